@@ -1,0 +1,27 @@
+# quillmesh_add_test(<source> [LABELS ...] [SOURCES ...] [LIBS ...])
+# The one way tests are registered. The test name mirrors the source path below tests/
+# (tests/net/tst_KCnxVpn.cpp -> net/tst_KCnxVpn). Every test runs through run_isolated.sh,
+# which gives it a fresh HOME, XDG folders and runtime folder, and on the offscreen platform.
+function(quillmesh_add_test source)
+    cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS" ${ARGN})
+    get_filename_component(abs ${source} ABSOLUTE)
+    file(RELATIVE_PATH rel ${QUILLMESH_TESTS_DIR} ${abs})
+    get_filename_component(dir ${rel} DIRECTORY)
+    get_filename_component(base ${rel} NAME_WE)
+    if(dir)
+        string(REPLACE "/" "_" target "${dir}_${base}")
+        set(name "${dir}/${base}")
+    else()
+        set(target ${base})
+        set(name ${base})
+    endif()
+    qt_add_executable(${target} ${abs} ${T_SOURCES})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    target_link_libraries(${target} PRIVATE quillmesh_testsupport ${T_LIBS})
+    target_precompile_headers(${target} REUSE_FROM quillmesh_testsupport)
+    add_test(NAME ${name} COMMAND ${QUILLMESH_TESTS_DIR}/run_isolated.sh $<TARGET_FILE:${target}>)
+    set_tests_properties(${name} PROPERTIES
+        LABELS "${T_LABELS}"
+        TIMEOUT 300
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLMESH_SERVICE_BIN=$<TARGET_FILE:quillmesh-service>;QUILLMESH_CLIENT_BIN=$<TARGET_FILE:quillmesh>;QUILLMESH_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()

@@ -1,0 +1,6 @@
+#include "KServerCommandList.h"
+
+KServerCommandList::KServerCommandList(QObject* parent)
+    : QObject(parent)
+{
+}

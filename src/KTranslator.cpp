@@ -1,0 +1,6 @@
+#include "KTranslator.h"
+
+KTranslator::KTranslator(QObject* parent)
+    : QTranslator(parent)
+{
+}

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs one test binary in a home of its own, so that no test reads or writes the user's real
+# settings, data, keyring or runtime folder, and two tests never share them.
+set -u
+root=$(mktemp -d "${TMPDIR:-/tmp}/quillmesh-test.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/runtime"
+chmod 700 "$root/runtime"
+export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
+       XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+cd "$root"
+"$@"
