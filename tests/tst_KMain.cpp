@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "KMain.h"
+#include "TestMain.h"
 
 class tst_KMain : public QObject {
     Q_OBJECT
@@ -14,11 +15,5 @@ void tst_KMain::constructs()
     QCOMPARE(App->applicationName(), QStringLiteral("Quillmesh"));
 }
 
-int main(int argc, char* argv[])
-{
-    KMain app(argc, argv);
-    app.init();
-    tst_KMain t;
-    return QTest::qExec(&t, argc, argv);
-}
+QUILLMESH_TEST_MAIN(tst_KMain)
 #include "tst_KMain.moc"
