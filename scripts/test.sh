@@ -9,5 +9,5 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$jobs"
 (cd build && ctest --no-tests=error --output-on-failure --parallel "$jobs" -LE fuzz)
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMESH_SANITIZE=ON >/dev/null
-cmake --build build-asan --parallel "$jobs"
+cmake --build build-asan --parallel "$jobs" --target fuzz_tests
 (cd build-asan && ctest --no-tests=ignore --output-on-failure --parallel "$jobs" -L fuzz)
