@@ -104,7 +104,7 @@ KCnxMsgIn& KCnxMsgIn::operator>>(QDateTime& dateTime)
     const QTime time = milliseconds >= 0 && milliseconds < kMillisecondsPerDay
         ? QTime::fromMSecsSinceStartOfDay(milliseconds)
         : QTime();
-    dateTime = QDateTime(date, time, spec == 2 || spec == 3 ? Qt::UTC : Qt::LocalTime);
+    dateTime = readable() ? QDateTime(date, time, spec == 2 || spec == 3 ? Qt::UTC : Qt::LocalTime) : QDateTime();
     return *this;
 }
 

@@ -155,7 +155,7 @@ KCnxMsgOut& KCnxMsgOut::append(const char* data, qsizetype size)
 void KCnxMsgOut::markOversize(const char* what, qsizetype size)
 {
     if (!_oversize)
-        qCCritical(utils::log::send) << "message" << messageType() << "refused: a" << what << "of" << size
+        qCCritical(utils::log::send).noquote() << "message" << messageType() << "refused: a" << what << "of" << size
                                      << "bytes does not fit in one frame";
     _oversize = true;
 }
