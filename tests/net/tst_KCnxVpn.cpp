@@ -7,47 +7,12 @@
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KCnxVpn.h"
+#include "LinkAcceptor.h"
 
 namespace {
 const QString kKey = QStringLiteral("0a1b2c3d4e5f6071");
 
-// Accepts connections as the listening server does: every accepted socket is a KCnxVpn keyed
-// with this computer's key, and it records the types of the messages it receives.
-class Acceptor : public QTcpServer {
-public:
-    explicit Acceptor(const QString& key)
-        : _key(key)
-    {
-        listen(QHostAddress::LocalHost);
-    }
-
-    QPointer<KCnxVpn> socket;
-    QList<quint16> types;
-    QList<QByteArray> bodies; // the first byte-array field of each message, when there is one
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        auto* accepted = new KCnxVpn(this);
-        accepted->setSocketDescriptor(descriptor);
-        accepted->SetupConnection(_key);
-        connect(accepted, &KCnxVpn::MsgReadyRead, this, [this, accepted] {
-            while (accepted->pendingMsgCount() > 0) {
-                KCnxMsgIn* message = accepted->nextPendingMsg();
-                qint16 type = 0;
-                QByteArray body;
-                *message >> type >> body;
-                types << quint16(type);
-                bodies << body;
-                delete message;
-            }
-        });
-        socket = accepted;
-    }
-
-private:
-    QString _key;
-};
+using Acceptor = testsupport::LinkAcceptor;
 
 // A plain socket connected to the acceptor, for writing and reading raw frames.
 struct RawPeer {
