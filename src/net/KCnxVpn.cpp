@@ -84,30 +84,45 @@ void KCnxVpn::OnReadBytes()
 {
     const QPointer<KCnxVpn> alive(this);
     while (alive && bytesAvailable() > 0) {
-        if (_frameRemaining == 0) {
-            if (bytesAvailable() < kLengthBytes)
-                return;
-            char length[kLengthBytes];
-            read(length, kLengthBytes);
-            const int frameLength = qFromLittleEndian<std::uint16_t>(length);
-            if (frameLength < kLengthBytes) {
-                qCWarning(utils::log::connection) << "invalid frame length" << frameLength << "from"
-                                                  << QHostAddress(_peerIp).toString();
-                abort();
-                return;
-            }
-            _frameRemaining = frameLength - kLengthBytes;
-            _buffer.clear();
+        if (_frameRemaining > 0) {
+            readFramePart();
             continue;
         }
-        const qsizetype buffered = _buffer.size();
-        const qint64 chunk = qMin<qint64>(_frameRemaining - buffered, bytesAvailable());
-        _buffer.resize(buffered + chunk);
-        read(_buffer.data() + buffered, chunk);
-        if (_buffer.size() == _frameRemaining) {
-            _frameRemaining = 0;
-            enqueueMsgToRead(_buffer);
+        if (bytesAvailable() < kLengthBytes)
+            return;
+        char length[kLengthBytes];
+        peek(length, kLengthBytes);
+        const int frameLength = qFromLittleEndian<std::uint16_t>(length);
+        if (frameLength < kLengthBytes) {
+            qCWarning(utils::log::connection) << "invalid frame length" << frameLength << "from"
+                                              << QHostAddress(_peerIp).toString();
+            abort();
+            return;
         }
+        if (bytesAvailable() >= frameLength) {
+            // The whole frame is at hand: one read, which the socket hands over without a copy
+            // when the frame fills one of its buffer chunks, and the length dropped in place.
+            QByteArray payload = read(frameLength);
+            payload.remove(0, kLengthBytes);
+            if (!payload.isEmpty())
+                enqueueMsgToRead(payload);
+            continue;
+        }
+        read(length, kLengthBytes);
+        _frameRemaining = frameLength - kLengthBytes;
+        _buffer.clear();
+    }
+}
+
+void KCnxVpn::readFramePart()
+{
+    const qsizetype buffered = _buffer.size();
+    const qint64 chunk = qMin<qint64>(_frameRemaining - buffered, bytesAvailable());
+    _buffer.resize(buffered + chunk);
+    read(_buffer.data() + buffered, chunk);
+    if (_buffer.size() == _frameRemaining) {
+        _frameRemaining = 0;
+        enqueueMsgToRead(_buffer);
     }
 }
 
@@ -122,12 +137,13 @@ void KCnxVpn::OnWriteBytes()
     } while (!fitsInFrame(data));
     if (data.isEmpty())
         return;
+    // Length and payload in one write, so that the frame leaves in one system call. Messages
+    // keep room in front of their payload for the length, so this normally copies nothing.
     char len[kLengthBytes];
     qToLittleEndian(static_cast<std::uint16_t>(data.size() + kLengthBytes), len);
-    const qint64 written = write(len, kLengthBytes);
-    ASSERT_LOG(written == kLengthBytes);
-    const qint64 writtenData = write(data);
-    ASSERT_LOG(writtenData == data.length());
+    data.prepend(len, kLengthBytes);
+    const qint64 written = write(data);
+    ASSERT_LOG(written == data.size());
 }
 
 void KCnxVpn::OnError(QAbstractSocket::SocketError error)

@@ -59,6 +59,7 @@ protected:
 
 private:
     void turnOnOptions();
+    void readFramePart();
     bool fitsInFrame(const QByteArray& payload) const;
 
     std::uint32_t _peerIp = 0;
