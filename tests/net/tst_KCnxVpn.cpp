@@ -32,6 +32,42 @@ struct RawPeer {
     QTcpSocket raw;
 };
 
+// An outgoing KCnxVpn to a plain server socket, which sees the raw frames.
+struct OutgoingLink {
+    explicit OutgoingLink(const QString& key)
+        : link(new KCnxVpn(key))
+    {
+        server.listen(QHostAddress::LocalHost);
+        link->connectToHost(QHostAddress::LocalHost, server.serverPort());
+    }
+    ~OutgoingLink() { delete link.data(); }
+    bool connected()
+    {
+        if (!link->waitForConnected(5000) || !server.waitForNewConnection(5000))
+            return false;
+        peer = server.nextPendingConnection();
+        return true;
+    }
+
+    QTcpServer server;
+    QPointer<KCnxVpn> link;
+    QTcpSocket* peer = nullptr;
+};
+
+// An outgoing KCnxVpn to a KCnxVpn accepted with the same key.
+struct KeyedLink {
+    explicit KeyedLink(const QString& key)
+        : acceptor(key)
+        , link(new KCnxVpn(key))
+    {
+        link->connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
+    }
+    ~KeyedLink() { delete link.data(); }
+
+    Acceptor acceptor;
+    QPointer<KCnxVpn> link;
+};
+
 KCnxMsgOut* message(EMessageType type, const QByteArray& body = QByteArray())
 {
     auto* out = new KCnxMsgOut(7, 0, 0x030816, false);
@@ -146,45 +182,33 @@ void tst_KCnxVpn::writtenFrames()
 {
     QFETCH(QString, key);
     QFETCH(QByteArray, frame);
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    auto* link = new KCnxVpn(key);
-    link->connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QVERIFY(link->waitForConnected(5000));
-    QTRY_VERIFY(server.hasPendingConnections());
-    QTcpSocket* peer = server.nextPendingConnection();
-    QCOMPARE(link->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
-    QCOMPARE(link->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
-    link->sendMsg(message(NETWORKMSG_STILLALIVE), false);
+    OutgoingLink out(key);
+    QVERIFY(out.connected());
+    QCOMPARE(out.link->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    QCOMPARE(out.link->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
+    out.link->sendMsg(message(NETWORKMSG_STILLALIVE), false);
     QByteArray stream;
-    QTRY_VERIFY((stream += peer->readAll()).size() >= frame.size() / 2);
+    QTRY_VERIFY((stream += out.peer->readAll()).size() >= frame.size() / 2);
     QCOMPARE(stream.toHex(), QByteArray::fromHex(frame).toHex());
-    delete link;
 }
 
 void tst_KCnxVpn::priorityOvertakes()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    auto* link = new KCnxVpn(QString());
-    link->connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QVERIFY(link->waitForConnected(5000));
-    QTRY_VERIFY(server.hasPendingConnections());
-    QTcpSocket* peer = server.nextPendingConnection();
-    QSignalSpy drained(link, &KCnxVpn::MsgReadyWrite);
+    OutgoingLink out { QString() };
+    QVERIFY(out.connected());
+    QSignalSpy drained(out.link.data(), &KCnxVpn::MsgReadyWrite);
 
-    link->sendMsg(message(TRAFFICMSG_DATABLOCK, "1"), false);
-    link->sendMsg(message(TRAFFICMSG_DATABLOCK, "2"), false);
-    link->sendMsg(message(TRAFFICMSG_DATABLOCK, "3"), false);
-    link->sendMsg(message(NETWORKMSG_DISCONNECTREQUEST), true);
-    const QList<QByteArray> frames = rawFrames(peer, 4);
+    out.link->sendMsg(message(TRAFFICMSG_DATABLOCK, "1"), false);
+    out.link->sendMsg(message(TRAFFICMSG_DATABLOCK, "2"), false);
+    out.link->sendMsg(message(TRAFFICMSG_DATABLOCK, "3"), false);
+    out.link->sendMsg(message(NETWORKMSG_DISCONNECTREQUEST), true);
+    const QList<QByteArray> frames = rawFrames(out.peer, 4);
     QCOMPARE(frames.size(), 4);
     QCOMPARE(frames[0].toHex(), QByteArray("0301"));
     QCOMPARE(frames[1].toHex(), QByteArray("0904010031"));
     QCOMPARE(frames[2].toHex(), QByteArray("0904010032"));
     QCOMPARE(frames[3].toHex(), QByteArray("0904010033"));
     QCOMPARE(drained.count(), 1);
-    delete link;
 }
 
 void tst_KCnxVpn::keyedRoundTrip_data()
@@ -200,19 +224,16 @@ void tst_KCnxVpn::keyedRoundTrip()
 {
     QFETCH(QString, key);
     QFETCH(int, size);
-    Acceptor acceptor(key);
-    auto* link = new KCnxVpn(key);
-    link->connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
-    QVERIFY(link->waitForConnected(5000));
+    KeyedLink keyed(key);
+    QVERIFY(keyed.link->waitForConnected(5000));
     QByteArray body(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         body[i] = char(i * 7);
     for (int i = 0; i < 3; ++i)
-        link->sendMsg(message(TRAFFICMSG_DATABLOCK, body), false);
-    QTRY_COMPARE(acceptor.bodies.size(), 3);
-    for (const QByteArray& received : std::as_const(acceptor.bodies))
+        keyed.link->sendMsg(message(TRAFFICMSG_DATABLOCK, body), false);
+    QTRY_COMPARE(keyed.acceptor.bodies.size(), 3);
+    for (const QByteArray& received : std::as_const(keyed.acceptor.bodies))
         QCOMPARE(received, body);
-    delete link;
 }
 
 void tst_KCnxVpn::refusesOversize_data()
@@ -232,56 +253,42 @@ void tst_KCnxVpn::refusesOversize()
     QFETCH(int, size);
     QFETCH(int, refusals);
     const bool refused = refusals > 0;
-    Acceptor acceptor(key);
-    auto* link = new KCnxVpn(key);
-    link->connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
-    QVERIFY(link->waitForConnected(5000));
+    KeyedLink keyed(key);
+    QVERIFY(keyed.link->waitForConnected(5000));
     for (int i = 0; i < refusals; ++i)
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("does not fit in one frame"));
-    link->sendMsg(message(TRAFFICMSG_DATABLOCK, QByteArray(size, 'x')), false);
-    link->sendMsg(message(NETWORKMSG_STILLALIVE), false);
+    keyed.link->sendMsg(message(TRAFFICMSG_DATABLOCK, QByteArray(size, 'x')), false);
+    keyed.link->sendMsg(message(NETWORKMSG_STILLALIVE), false);
     const QList<quint16> expected = refused ? QList<quint16> { 0x0107 } : QList<quint16> { 0x0409, 0x0107 };
-    QTRY_COMPARE(acceptor.types, expected);
-    QVERIFY(link->state() == QAbstractSocket::ConnectedState);
-    delete link;
+    QTRY_COMPARE(keyed.acceptor.types, expected);
+    QVERIFY(keyed.link->state() == QAbstractSocket::ConnectedState);
 }
 
 void tst_KCnxVpn::dropsWhileConnecting()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    auto* link = new KCnxVpn(QString());
-    link->connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QVERIFY(link->state() != QAbstractSocket::ConnectedState);
-    link->sendMsg(message(NETWORKMSG_STILLALIVE), false);
-    QVERIFY(link->waitForConnected(5000));
-    link->sendMsg(message(NETWORKMSG_ABORTSESSION), false);
-    QTRY_VERIFY(server.hasPendingConnections());
-    QTcpSocket* peer = server.nextPendingConnection();
-    const QList<QByteArray> frames = rawFrames(peer, 1);
+    OutgoingLink out { QString() };
+    QVERIFY(out.link->state() != QAbstractSocket::ConnectedState);
+    out.link->sendMsg(message(NETWORKMSG_STILLALIVE), false);
+    QVERIFY(out.connected());
+    out.link->sendMsg(message(NETWORKMSG_ABORTSESSION), false);
+    const QList<QByteArray> frames = rawFrames(out.peer, 1);
     QTest::qWait(50);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(frames[0].toHex(), QByteArray("0501"));
-    QCOMPARE(peer->bytesAvailable(), 0);
-    delete link;
+    QCOMPARE(out.peer->bytesAvailable(), 0);
 }
 
 void tst_KCnxVpn::disconnectionFreesAndDeletes()
 {
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    QPointer<KCnxVpn> link = new KCnxVpn(QString());
-    link->connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QVERIFY(link->waitForConnected(5000));
-    QTRY_VERIFY(server.hasPendingConnections());
-    QTcpSocket* peer = server.nextPendingConnection();
-    peer->write(QByteArray::fromHex("04000701"));
-    QTRY_COMPARE(link->pendingMsgCount(), 1);
+    OutgoingLink out { QString() };
+    QVERIFY(out.connected());
+    out.peer->write(QByteArray::fromHex("04000701"));
+    QTRY_COMPARE(out.link->pendingMsgCount(), 1);
     // Queued in this pass, so not yet written when the peer goes away.
-    link->sendMsg(message(TRAFFICMSG_DATABLOCK, QByteArray(1000, 'x')), false);
-    link->sendMsg(message(NETWORKMSG_STILLALIVE), true);
-    peer->abort();
-    QTRY_VERIFY(link.isNull());
+    out.link->sendMsg(message(TRAFFICMSG_DATABLOCK, QByteArray(1000, 'x')), false);
+    out.link->sendMsg(message(NETWORKMSG_STILLALIVE), true);
+    out.peer->abort();
+    QTRY_VERIFY(out.link.isNull());
 }
 
 QTEST_GUILESS_MAIN(tst_KCnxVpn)
