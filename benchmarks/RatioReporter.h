@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,8 @@ struct Goal {
     std::string label;
     std::string numerator;   // benchmark names; the ratio is numerator time / denominator time
     std::string denominator;
-    double limit;
-    bool atMost;  // the ratio must stay at or below the limit (else at or above)
+    std::optional<double> limit; // none: the ratio is printed for information only
+    bool atMost;                 // the ratio must stay at or below the limit (else at or above)
     bool cpuTime; // compare CPU time (for pure computation) rather than real time
 };
 
@@ -30,25 +31,25 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Prints every goal; false when a goal is missed or could not be measured.
-    bool printGoals(const std::vector<Goal>& goals) const
+    void printGoals(const std::vector<Goal>& goals) const
     {
-        bool met = true;
         for (const Goal& goal : goals) {
             const auto numerator = _times.find(goal.numerator);
             const auto denominator = _times.find(goal.denominator);
             if (numerator == _times.end() || denominator == _times.end()) {
                 std::printf("%s: not measured\n", goal.label.c_str());
-                met = false;
                 continue;
             }
             const double ratio = median(numerator->second, goal.cpuTime) / median(denominator->second, goal.cpuTime);
-            const bool ok = goal.atMost ? ratio <= goal.limit : ratio >= goal.limit;
-            met = met && ok;
-            std::printf("%s (%s time): %.3f (goal %s %.2f) %s\n", goal.label.c_str(), goal.cpuTime ? "CPU" : "real",
-                        ratio, goal.atMost ? "<=" : ">=", goal.limit, ok ? "met" : "MISSED");
+            const char* time = goal.cpuTime ? "CPU" : "real";
+            if (!goal.limit) {
+                std::printf("%s (%s time): %.3f (no goal)\n", goal.label.c_str(), time, ratio);
+                continue;
+            }
+            const bool ok = goal.atMost ? ratio <= *goal.limit : ratio >= *goal.limit;
+            std::printf("%s (%s time): %.3f (goal %s %.2f) %s\n", goal.label.c_str(), time, ratio,
+                        goal.atMost ? "<=" : ">=", *goal.limit, ok ? "met" : "MISSED");
         }
-        return met;
     }
 
 private:

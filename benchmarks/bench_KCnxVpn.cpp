@@ -125,6 +125,7 @@ private:
 void plain(benchmark::State& state)
 {
     PlainLink link;
+    link.round(); // warm-up: buffers reach their working size
     for (auto _ : state)
         link.round();
     state.SetBytesProcessed(state.iterations() * qint64(kFramesPerRound) * kFrameBytes);
@@ -134,6 +135,7 @@ void plain(benchmark::State& state)
 void vpn(benchmark::State& state, const QString& key)
 {
     VpnLink link { key };
+    link.send(link.build()); // warm-up: buffers reach their working size
     for (auto _ : state) {
         state.PauseTiming();
         const std::vector<KCnxMsgOut*> messages = link.build();
@@ -174,6 +176,6 @@ int main(int argc, char** argv)
                                    { "throughput without key, KCnxVpn / plain", "frames/QTcpSocket/real_time",
                                      "frames/KCnxVpn-no-key/real_time", 0.8, false, false },
                                    { "throughput with key, KCnxVpn / plain", "frames/QTcpSocket/real_time",
-                                     "frames/KCnxVpn-keyed/real_time", 0.0, false, false },
+                                     "frames/KCnxVpn-keyed/real_time", std::nullopt, false, false },
                                });
 }
