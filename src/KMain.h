@@ -41,6 +41,9 @@ public:
     void LaunchAtStartup();
     // One idle check with the given cursor position; the 1000 ms timer calls it.
     void checkIdle(const QPoint& cursor);
+    // The palette, style sheet and colour table of darkMode, and the font of fontSize (init()).
+    void applyPalette();
+    void applyFont();
 
     // The sound file that playSound plays for a name.
     static QString soundFile(const QString& name);
@@ -79,9 +82,6 @@ protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
-    void applyPalette();
-    void applyFont();
-
     QPoint lastCursorPos;
     int unchangedTicks = 0;
     int idleTimerId = 0;
