@@ -24,7 +24,8 @@ WDialog::WDialog(QDialogButtonBox::StandardButtons buttons, QWidget* parent, int
     setAttribute(Qt::WA_DeleteOnClose, flags & DeleteOnClose);
     m_buttons = new QDialogButtonBox((flags & NoButtons) ? QDialogButtonBox::NoButton : buttons, Qt::Horizontal, this);
     m_buttons->setContentsMargins(0, MARGIN, 0, MARGIN);
-    m_buttons->setVisible(m_buttons->buttons().size() > 0);
+    if (m_buttons->buttons().isEmpty())
+        m_buttons->hide();
     applyMargins();
 }
 
@@ -52,7 +53,8 @@ void WDialog::setDecoration(const QPixmap& picture)
     m_decoration->setPixmap(picture);
     m_decoration->setFixedSize(picture.size());
     m_decoration->move(MARGIN + MARGIN / 2, BASE + MARGIN);
-    m_decoration->setVisible(isVisible());
+    if (isVisible())
+        m_decoration->show();
     applyMargins();
 }
 
