@@ -1,4 +1,6 @@
+#include <QCursor>
 #include <QDir>
+#include <QHoverEvent>
 #include <QFile>
 #include <QImage>
 #include <QMovie>
@@ -28,6 +30,7 @@ private slots:
     void pictures_data();
     void pictures();
     void updatingAnimation();
+    void hoverMoveAtTheCursor();
 };
 
 void tst_KMain::firstStart()
@@ -251,6 +254,27 @@ void tst_KMain::updatingAnimation()
         QVERIFY(!frames.contains(frame));
         frames.append(frame);
     }
+}
+
+void tst_KMain::hoverMoveAtTheCursor()
+{
+    struct Watcher : QWidget {
+        QList<QPointF> moves;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::HoverMove)
+                moves.append(static_cast<QHoverEvent*>(e)->position());
+            return QWidget::event(e);
+        }
+    } widget;
+    widget.setGeometry(100, 100, 200, 200);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QCursor::setPos(150, 170);
+    widget.moves.clear();
+    App->postHoverMove(&widget);
+    QTRY_VERIFY(!widget.moves.isEmpty());
+    QCOMPARE(widget.moves.last(), QPointF(widget.mapFromGlobal(QCursor::pos())));
 }
 
 QUILLMESH_TEST_MAIN(tst_KMain)

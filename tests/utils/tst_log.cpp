@@ -23,8 +23,8 @@ private slots:
     void whatIsSent_data();
     void whatIsSent();
     void assertLogsAndCarriesOn();
+    void distantLogOverHttps_data();
     void distantLogOverHttps();
-    void distantLogChecksTheCertificate();
 };
 
 // Qt Test puts its own handler in place of the application's; these tests need the real one.
@@ -145,21 +145,34 @@ void tst_log::assertLogsAndCarriesOn()
     QVERIFY(sent.endsWith("assertLogsAndCarriesOn()"));
 }
 
+void tst_log::distantLogOverHttps_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("development CA trusted") << true;
+    QTest::newRow("certificate nobody vouches for") << false;
+}
+
 void tst_log::distantLogOverHttps()
 {
+    QFETCH(bool, trusted);
     testsupport::TestCertificates certs;
     QVERIFY2(certs.isValid(), qPrintable(certs.error()));
     testsupport::HttpsTestServer server(certs.certFile(), certs.keyFile());
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
     qputenv(net::SERVICE_HOST_ENV, server.hostPort().toUtf8());
-    qputenv(net::DEV_CA_FILE_ENV, certs.caFile().toUtf8());
+    if (trusted)
+        qputenv(net::DEV_CA_FILE_ENV, certs.caFile().toUtf8());
     QSignalSpy received(&server, &testsupport::HttpsTestServer::requestReceived);
+    QSignalSpy failed(&server, &testsupport::HttpsTestServer::connectionFailed);
 
     const int line = __LINE__ + 1;
     qCWarning(utils::log::command).noquote() << "disk full & 100% used\tnow";
-    QVERIFY(received.wait(10000));
+    QVERIFY((trusted ? received : failed).wait(10000));
     qunsetenv(net::SERVICE_HOST_ENV);
     qunsetenv(net::DEV_CA_FILE_ENV);
+    QCOMPARE(server.requests.size(), trusted ? 1 : 0);
+    if (!trusted)
+        return;
 
     const auto& request = server.requests.first();
     QCOMPARE(request.method, QByteArray("GET"));
@@ -174,20 +187,6 @@ void tst_log::distantLogOverHttps()
                                         .arg(QRegularExpression::escape(__FILE__))
                                         .arg(line));
     QVERIFY2(format.match(sentLine).hasMatch(), qPrintable(sentLine));
-}
-
-void tst_log::distantLogChecksTheCertificate()
-{
-    testsupport::TestCertificates certs;
-    QVERIFY2(certs.isValid(), qPrintable(certs.error()));
-    testsupport::HttpsTestServer server(certs.certFile(), certs.keyFile());
-    QVERIFY2(server.listen(), qPrintable(server.errorString()));
-    qputenv(net::SERVICE_HOST_ENV, server.hostPort().toUtf8());
-    QSignalSpy failed(&server, &testsupport::HttpsTestServer::connectionFailed);
-    qCWarning(utils::log::command) << "to a host nobody vouches for";
-    QVERIFY(failed.wait(10000));
-    qunsetenv(net::SERVICE_HOST_ENV);
-    QVERIFY(server.requests.isEmpty());
 }
 
 QUILLMESH_TEST_MAIN(tst_log)
