@@ -85,7 +85,6 @@ KServerCommand::KServerCommand(bool background)
 KServerCommand::~KServerCommand()
 {
     abort(false);
-    wait();
 }
 
 void KServerCommand::addParameter(const QString& name, const QString& value)
@@ -265,9 +264,6 @@ void KServerCommand::threadFinished()
 {
     if (!_running)
         return;
-    // finished() is emitted just before the thread stops running; a listener of done() may
-    // start this command again at once, which needs the thread fully ended.
-    wait();
     _running = false;
     emit aboutToBeDone();
     emit done();

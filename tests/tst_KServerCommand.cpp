@@ -44,6 +44,16 @@ QByteArray standardPairs()
         + "&branding=" + encoded(App->branding) + "&privatebuild=" + encoded(config::PRIVATE_BUILD);
 }
 
+QStringList* s_logged = nullptr;
+QtMessageHandler s_previousHandler = nullptr;
+
+void keepLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (s_logged != nullptr)
+        s_logged->append(message);
+    s_previousHandler(type, context, message);
+}
+
 bool runToEnd(KServerCommand& command, const QString& name, int timeoutMs = 15000)
 {
     QSignalSpy done(&command, &KServerCommand::done);
@@ -74,6 +84,7 @@ private slots:
     void reuseAfterClear();
     void applyRecords();
     void sidNotFoundEndsOpenedSession();
+    void logsHoldNoSecrets();
 
 private:
     void useCapture(CaptureServer& server) { qputenv("QUILLMESH_SERVICE_HOST", server.host().toUtf8()); }
@@ -433,6 +444,39 @@ void tst_KServerCommand::sidNotFoundEndsOpenedSession()
     QCOMPARE(stateSeenByListener, int(NETWORK_OPENED));
     QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
     QCOMPARE(App->network->error(), SERVERERROR_SIDNOTFOUND);
+}
+
+void tst_KServerCommand::logsHoldNoSecrets()
+{
+    QStringList logged;
+    s_logged = &logged;
+    s_previousHandler = qInstallMessageHandler(keepLogLine);
+    _service.useForClient();
+    const bool signedIn = testsupport::signIn(QStringLiteral("alice"), PASSWORD);
+    const QString sid = App->network->sid();
+    KServerCommand command;
+    command.addParameters(QStringLiteral("types"), QList<QString> {QStringLiteral("USER")});
+    command.addParameters(QStringLiteral("ids"), QList<QString> {QStringLiteral("1")});
+    const QByteArray picture = QByteArray(3000, 'x');
+    command.addParameterBase64(QStringLiteral("data"), picture);
+    const bool ran = runToEnd(command, QStringLiteral("GetObjects"));
+    qInstallMessageHandler(s_previousHandler);
+    s_logged = nullptr;
+    QVERIFY(signedIn && ran);
+    QCOMPARE(command.error(), SERVERERROR_OK);
+
+    const QString key = App->network->GetOpenNetworkAnswer()
+                            .documentElement()
+                            .firstChildElement("me")
+                            .firstChildElement("address")
+                            .attribute("key");
+    QVERIFY(!key.isEmpty());
+    const QString all = logged.join(QLatin1Char('\n'));
+    for (const QString& secret : {PASSWORD, sid, key})
+        QVERIFY2(!all.contains(secret), qPrintable(secret.left(3)));
+    QVERIFY(all.contains(QStringLiteral("p=********")));
+    QVERIFY(all.contains(QStringLiteral("sid=\"********\"")));
+    QVERIFY(!all.contains(QString::fromLatin1(picture.toBase64().mid(100, 200))));
 }
 
 QUILLMESH_TEST_MAIN(tst_KServerCommand)

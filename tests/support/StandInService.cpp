@@ -70,6 +70,8 @@ bool StandInService::addMember(const QString& user, const QString& group, const 
 
 bool StandInService::start()
 {
+    _host.clear();
+    _caFile.clear();
     _process.setProcessChannelMode(QProcess::SeparateChannels);
     _process.start(serviceBinary(),
         {QStringLiteral("serve"), QStringLiteral("--state"), stateDir(), QStringLiteral("--port"), QStringLiteral("0")});
