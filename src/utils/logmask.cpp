@@ -44,7 +44,7 @@ QByteArray maskSecretsInXml(const QByteArray& xml)
     // Built per call: the exchange runs on several worker threads at once.
     const QString names = secretNamePattern();
     const QRegularExpression attribute(
-        QStringLiteral(R"((\s%1\s*=\s*)(["'])(?:(?!\2).)*\2)").arg(names),
+        QStringLiteral(R"(((?<![\w.:-])%1\s*=\s*)(["'])(?:(?!\2).)*\2)").arg(names),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpression element(
         QStringLiteral(R"((<(%1)(?:\s[^>]*)?>)[^<]*(</\2\s*>))").arg(names),
