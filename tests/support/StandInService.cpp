@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <csignal>
+#include <sys/prctl.h>
 
 #include "TestSupport.h"
 
@@ -73,6 +75,8 @@ bool StandInService::start()
     _host.clear();
     _caFile.clear();
     _process.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test that crashes must not leave its service running.
+    _process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     _process.start(serviceBinary(),
         {QStringLiteral("serve"), QStringLiteral("--state"), stateDir(), QStringLiteral("--port"), QStringLiteral("0")});
     const QDeadlineTimer deadline(STARTUP_MS);
