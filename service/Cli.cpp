@@ -66,7 +66,7 @@ int serve(const Context& context)
 
 int addUser(const Context& context)
 {
-    NewAccount account;
+    Account account;
     account.name = context.options.value(QStringLiteral("name")).trimmed();
     account.format = context.options.value(QStringLiteral("format")).toInt();
     account.suspended = context.options.isSet(QStringLiteral("suspended"));
@@ -78,10 +78,10 @@ int addUser(const Context& context)
         return fail(QStringLiteral("add-user needs --name and a --format of 1 or 2"), EXIT_USAGE);
     if (!account.gender.isEmpty() && account.gender != QLatin1String("M") && account.gender != QLatin1String("F"))
         return fail(QStringLiteral("--gender is M or F"), EXIT_USAGE);
-    account.password = firstStdinLine();
-    if (account.password.isEmpty())
+    const QString password = firstStdinLine();
+    if (password.isEmpty())
         return fail(QStringLiteral("add-user reads a non-empty password from stdin"), EXIT_USAGE);
-    const std::optional<qint64> id = context.store.addAccount(account);
+    const std::optional<qint64> id = context.store.addAccount(account, password);
     if (!id)
         return fail(context.store.lastError());
     QTextStream(stdout) << "id=" << *id << '\n';

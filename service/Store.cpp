@@ -165,9 +165,9 @@ bool run(QSqlQuery& query, const QString& sql, const QVariantList& values)
 }
 } // namespace
 
-std::optional<qint64> Store::addAccount(const NewAccount& account)
+std::optional<qint64> Store::addAccount(const Account& account, const QString& password)
 {
-    const crypto::PasswordHash hash = crypto::hashPassword(account.password);
+    const crypto::PasswordHash hash = crypto::hashPassword(password);
     if (hash.salt.isEmpty() || hash.hash.isEmpty()) {
         fail(QStringLiteral("cannot hash the password"));
         return std::nullopt;

@@ -26,17 +26,6 @@ struct Account {
     QString lastConnection;
 };
 
-struct NewAccount {
-    QString name;
-    QString password;
-    int format = 2;
-    bool suspended = false;
-    bool admin = false;
-    QString gender;
-    QString email;
-    QString branding;
-};
-
 // One computer of a user, as its last sign-in described it.
 struct Device {
     QString connectionId;
@@ -85,7 +74,9 @@ public:
     bool open(const QString& path);
     QString lastError() const { return _lastError; }
 
-    std::optional<qint64> addAccount(const NewAccount& account);
+    // A new account with the given profile (its id, dates, status text and avatar are the
+    // service's own) and password.
+    std::optional<qint64> addAccount(const Account& account, const QString& password);
     std::optional<Account> accountByName(const QString& name);
     std::optional<Account> accountById(qint64 id);
     bool checkPassword(qint64 accountId, const QString& password);

@@ -224,7 +224,7 @@ void KServerCommand::abort(bool processEvents)
             if (processEvents)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
-    } else {
+    } else if (App != nullptr && App->commands != nullptr) {
         App->commands->removeCommand(this);
     }
     // A report already posted by the ended thread is delivered now, so that a stale one can

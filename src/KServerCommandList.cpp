@@ -2,6 +2,8 @@
 
 #include "KServerCommand.h"
 
+#include <utility>
+
 KServerCommandList::KServerCommandList(QObject* parent)
     : QObject(parent)
 {
@@ -9,8 +11,9 @@ KServerCommandList::KServerCommandList(QObject* parent)
 
 KServerCommandList::~KServerCommandList()
 {
-    qDeleteAll(_normal);
-    qDeleteAll(_background);
+    // Taken out first: a waiting command reports from its destructor and asks to be removed.
+    qDeleteAll(std::exchange(_normal, {}));
+    qDeleteAll(std::exchange(_background, {}));
     // No thread may be destroyed while it runs: end every exchange still going and let it
     // report, before the program tears down what its listeners use.
     while (!_running.isEmpty())
