@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "KServerCommand.h"
-#include "connectionId.h"
+#include "net/connectionId.h"
 
 class KCmdOpenNetwork : public KServerCommand {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <memory>
 
-#include "CaptureServer.h"
+#include "HttpsTestServer.h"
 #include "KCmdOpenNetwork.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -15,7 +15,7 @@
 #include "TestMain.h"
 #include "config.h"
 
-using testsupport::CaptureServer;
+using testsupport::HttpsTestServer;
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-word_1");
@@ -62,7 +62,7 @@ private:
     QByteArray signInBody(const QString& userName);
 
     testsupport::StandInService _service;
-    std::unique_ptr<CaptureServer> _capture;
+    std::unique_ptr<HttpsTestServer> _capture;
 };
 
 void tst_KCmdOpenNetwork::initTestCase()
@@ -90,7 +90,7 @@ void tst_KCmdOpenNetwork::initTestCase()
 void tst_KCmdOpenNetwork::init()
 {
     _service.useForClient();
-    _capture = std::make_unique<CaptureServer>(_service.serverCertificateFile(), _service.serverKeyFile());
+    _capture = std::make_unique<HttpsTestServer>(_service.serverCertificateFile(), _service.serverKeyFile());
     QVERIFY(_capture->listen());
 }
 
@@ -103,11 +103,11 @@ void tst_KCmdOpenNetwork::cleanup()
 
 QByteArray tst_KCmdOpenNetwork::signInBody(const QString& userName)
 {
-    qputenv("QUILLMESH_SERVICE_HOST", _capture->host().toUtf8());
-    _capture->setAnswer(R"(<answer format="2" status="WRONG_PASSWORD"/>)");
-    if (testsupport::signIn(userName, PASSWORD) || _capture->requests().isEmpty())
+    qputenv("QUILLMESH_SERVICE_HOST", _capture->hostPort().toUtf8());
+    _capture->setReply(R"(<answer format="2" status="WRONG_PASSWORD"/>)");
+    if (testsupport::signIn(userName, PASSWORD) || _capture->requests.isEmpty())
         return QByteArray();
-    return _capture->requests().last().body;
+    return _capture->requests.last().body;
 }
 
 void tst_KCmdOpenNetwork::connectionId_data()
@@ -208,8 +208,8 @@ void tst_KCmdOpenNetwork::requestParameters()
         + "&deviceName=desk%201&ver=" + encoded(config::VERSION) + "&lg=" + encoded(App->translator->languageCode)
         + "&branding=" + encoded(App->branding) + "&privatebuild=" + encoded(config::PRIVATE_BUILD);
     QCOMPARE(body, expected);
-    QCOMPARE(_capture->requests().last().path, QByteArray("/commands/cmd_opennetwork.php"));
-    QCOMPARE(_capture->requests().last().header("referer"), QByteArray("alice"));
+    QCOMPARE(_capture->requests.last().target, QByteArray("/commands/cmd_opennetwork.php"));
+    QCOMPARE(_capture->requests.last().headers.value("referer"), QByteArray("alice"));
     QCOMPARE(App->network->error(), SERVERERROR_WRONGPASSWORD);
 }
 
@@ -281,8 +281,8 @@ void tst_KCmdOpenNetwork::refused()
 
 void tst_KCmdOpenNetwork::emailNotValidatedKeepsTheAddress()
 {
-    qputenv("QUILLMESH_SERVICE_HOST", _capture->host().toUtf8());
-    _capture->setAnswer("<answer><status>EMAIL_NOT_VALIDATED</status><email>bob@example.test</email></answer>");
+    qputenv("QUILLMESH_SERVICE_HOST", _capture->hostPort().toUtf8());
+    _capture->setReply("<answer><status>EMAIL_NOT_VALIDATED</status><email>bob@example.test</email></answer>");
     QVERIFY(!testsupport::signIn(QStringLiteral("bob"), PASSWORD));
     QCOMPARE(App->network->error(), SERVERERROR_EMAILNOTVALIDATED);
     QCOMPARE(App->network->errorOption(), QStringLiteral("bob@example.test"));
@@ -290,7 +290,7 @@ void tst_KCmdOpenNetwork::emailNotValidatedKeepsTheAddress()
 
 void tst_KCmdOpenNetwork::cancelWhileOpening()
 {
-    qputenv("QUILLMESH_SERVICE_HOST", _capture->host().toUtf8());
+    qputenv("QUILLMESH_SERVICE_HOST", _capture->hostPort().toUtf8());
     _capture->setSilent(true);
     App->network->open(QStringLiteral("alice"), PASSWORD);
     QCOMPARE(KNetwork::state(), int(NETWORK_OPENING));

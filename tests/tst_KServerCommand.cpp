@@ -5,7 +5,7 @@
 #include <QTest>
 #include <memory>
 
-#include "CaptureServer.h"
+#include "HttpsTestServer.h"
 #include "KCommandCall.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -16,7 +16,7 @@
 #include "TestMain.h"
 #include "config.h"
 
-using testsupport::CaptureServer;
+using testsupport::HttpsTestServer;
 
 namespace {
 const QString PASSWORD = QStringLiteral("Secret-pass.1");
@@ -87,18 +87,19 @@ private slots:
     void logsHoldNoSecrets();
 
 private:
-    void useCapture(CaptureServer& server) { qputenv("QUILLMESH_SERVICE_HOST", server.host().toUtf8()); }
-    std::unique_ptr<CaptureServer> newCapture(const QHostAddress& address = QHostAddress::LocalHost);
+    void useCapture(HttpsTestServer& server) { qputenv("QUILLMESH_SERVICE_HOST", server.hostPort().toUtf8()); }
+    std::unique_ptr<HttpsTestServer> newCapture(const QHostAddress& address = QHostAddress::LocalHost);
 
     testsupport::StandInService _service;
-    std::unique_ptr<CaptureServer> _capture;
+    std::unique_ptr<HttpsTestServer> _capture;
 };
 
-std::unique_ptr<CaptureServer> tst_KServerCommand::newCapture(const QHostAddress& address)
+std::unique_ptr<HttpsTestServer> tst_KServerCommand::newCapture(const QHostAddress& address)
 {
-    auto server = std::make_unique<CaptureServer>(_service.serverCertificateFile(), _service.serverKeyFile());
+    auto server = std::make_unique<HttpsTestServer>(_service.serverCertificateFile(), _service.serverKeyFile());
     if (!server->listen(address))
         return nullptr;
+    server->setReply(R"(<answer format="2" status="OK"/>)");
     return server;
 }
 
@@ -182,20 +183,20 @@ void tst_KServerCommand::bodyAndHeaders()
     QVERIFY(runToEnd(command, name));
     QCOMPARE(command.error(), SERVERERROR_OK);
 
-    QCOMPARE(_capture->requests().size(), 1);
-    const CaptureServer::Request request = _capture->requests().first();
+    QCOMPARE(_capture->requests.size(), 1);
+    const HttpsTestServer::Request request = _capture->requests.first();
     QCOMPARE(request.method, QByteArray("POST"));
-    QCOMPARE(request.path, path);
+    QCOMPARE(request.target, path);
     QCOMPARE(request.body, own + standardPairs() + tail);
-    QCOMPARE(request.header("content-type"), QByteArray("application/x-www-form-urlencoded"));
-    QCOMPARE(request.header("content-length"), QByteArray::number(request.body.size()));
-    QCOMPARE(request.header("user-agent"),
+    QCOMPARE(request.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(request.headers.value("content-length"), QByteArray::number(request.body.size()));
+    QCOMPARE(request.headers.value("user-agent"),
         QStringLiteral("Quillmesh %1 (%2 %3)")
             .arg(config::VERSION, QSysInfo::productType(), QSysInfo::productVersion())
             .toUtf8());
-    QCOMPARE(request.header("host"), QByteArray("127.0.0.1"));
-    QCOMPARE(request.header("accept-language"), QLocale::system().name().section('_', 0, 0).toUtf8());
-    QVERIFY(request.header("referer").isNull());
+    QCOMPARE(request.headers.value("host"), QByteArray("127.0.0.1"));
+    QCOMPARE(request.headers.value("accept-language"), QLocale::system().name().section('_', 0, 0).toUtf8());
+    QVERIFY(!request.headers.contains("referer"));
 }
 
 void tst_KServerCommand::bodySignedIn()
@@ -209,9 +210,9 @@ void tst_KServerCommand::bodySignedIn()
     command.addParameter(QStringLiteral("x"), QStringLiteral("1"));
     command.addParameterBase64(QStringLiteral("data"), QByteArray("ab"));
     QVERIFY(runToEnd(command, QStringLiteral("Test")));
-    const CaptureServer::Request request = _capture->requests().first();
+    const HttpsTestServer::Request request = _capture->requests.first();
     QCOMPARE(request.body, "x=1&" + standardPairs() + "&sid=" + encoded(App->network->sid()) + "&data=YWI%3D");
-    QCOMPARE(request.header("referer"), QByteArray("alice"));
+    QCOMPARE(request.headers.value("referer"), QByteArray("alice"));
 }
 
 void tst_KServerCommand::statusDecoding_data()
@@ -253,7 +254,7 @@ void tst_KServerCommand::statusDecoding()
     QFETCH(QByteArray, answer);
     QFETCH(int, httpStatus);
     QFETCH(int, expected);
-    _capture->setAnswer(answer, httpStatus);
+    _capture->setReply(answer, httpStatus);
     KServerCommand command;
     QVERIFY(runToEnd(command, QStringLiteral("Test")));
     QCOMPARE(int(command.error()), expected);
@@ -335,7 +336,7 @@ void tst_KServerCommand::silentServerTimesOut()
     KServerCommand command;
     QVERIFY(runToEnd(command, QStringLiteral("Test"), 10000));
     QCOMPARE(command.error(), SERVERERROR_DOESNOTRESPOND);
-    QCOMPARE(_capture->requests().size(), 1);
+    QCOMPARE(_capture->requests.size(), 1);
 }
 
 void tst_KServerCommand::certificateChecks_data()
@@ -357,9 +358,9 @@ void tst_KServerCommand::certificateChecks()
     QFETCH(bool, devAuthority);
     QFETCH(QString, hostName);
     QFETCH(int, expected);
-    std::unique_ptr<CaptureServer> server = newCapture(QHostAddress(address));
+    std::unique_ptr<HttpsTestServer> server = newCapture(QHostAddress(address));
     QVERIFY(server);
-    qputenv("QUILLMESH_SERVICE_HOST", QStringLiteral("%1:%2").arg(hostName).arg(server->host().section(':', 1)).toUtf8());
+    qputenv("QUILLMESH_SERVICE_HOST", QStringLiteral("%1:%2").arg(hostName).arg(server->hostPort().section(':', 1)).toUtf8());
     if (!devAuthority)
         qunsetenv("QUILLMESH_DEV_CA_FILE");
 
@@ -367,7 +368,7 @@ void tst_KServerCommand::certificateChecks()
     QVERIFY(runToEnd(command, QStringLiteral("Test")));
     QCOMPARE(int(command.error()), expected);
     // A refused certificate means nothing was sent at all.
-    QCOMPARE(server->requests().size(), expected == 0 ? 1 : 0);
+    QCOMPARE(server->requests.size(), expected == 0 ? 1 : 0);
 }
 
 void tst_KServerCommand::twoCommandsRunAtOnce()
@@ -392,7 +393,7 @@ void tst_KServerCommand::reuseAfterClear()
     command.setReferer("bob");
     command.addParameter(QStringLiteral("a"), QStringLiteral("1"));
     QVERIFY(runToEnd(command, QStringLiteral("Test")));
-    _capture->setAnswer(R"(<answer format="2" status="WRONG_PASSWORD"/>)");
+    _capture->setReply(R"(<answer format="2" status="WRONG_PASSWORD"/>)");
     command.clear();
     QCOMPARE(command.error(), SERVERERROR_INITIALIZED);
     QVERIFY(command.document().isNull());
@@ -400,21 +401,21 @@ void tst_KServerCommand::reuseAfterClear()
     QVERIFY(runToEnd(command, QStringLiteral("Test")));
     QCOMPARE(command.error(), SERVERERROR_WRONGPASSWORD);
 
-    const CaptureServer::Request second = _capture->requests().at(1);
+    const HttpsTestServer::Request second = _capture->requests.at(1);
     QCOMPARE(second.body, "b=2&" + standardPairs());
-    QCOMPARE(second.header("referer"), QByteArray("bob"));
+    QCOMPARE(second.headers.value("referer"), QByteArray("bob"));
 }
 
 void tst_KServerCommand::applyRecords()
 {
-    _capture->setAnswer(R"(<answer format="2" status="WRONG_PASSWORD"><user/></answer>)");
+    _capture->setReply(R"(<answer format="2" status="WRONG_PASSWORD"><user/></answer>)");
     TestCommand refused;
     QVERIFY(runToEnd(refused, QStringLiteral("Test")));
     refused.updateObjectsFromXml();
     QVERIFY(refused.applied.isEmpty());
     QVERIFY(!refused.document().isNull());
 
-    _capture->setAnswer(R"(<answer format="2" status="OK"><group/>text<me/></answer>)");
+    _capture->setReply(R"(<answer format="2" status="OK"><group/>text<me/></answer>)");
     TestCommand accepted;
     QVERIFY(runToEnd(accepted, QStringLiteral("Test")));
     accepted.updateObjectsFromXml();

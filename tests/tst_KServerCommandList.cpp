@@ -2,14 +2,14 @@
 #include <QTest>
 #include <memory>
 
-#include "CaptureServer.h"
+#include "HttpsTestServer.h"
 #include "KMain.h"
 #include "KServerCommand.h"
 #include "KServerCommandList.h"
 #include "StandInService.h"
 #include "TestMain.h"
 
-using testsupport::CaptureServer;
+using testsupport::HttpsTestServer;
 
 class tst_KServerCommandList : public QObject {
     Q_OBJECT
@@ -20,7 +20,7 @@ private slots:
 
 private:
     testsupport::StandInService _service;
-    std::unique_ptr<CaptureServer> _capture;
+    std::unique_ptr<HttpsTestServer> _capture;
 };
 
 void tst_KServerCommandList::initTestCase()
@@ -31,9 +31,10 @@ void tst_KServerCommandList::initTestCase()
 
 void tst_KServerCommandList::init()
 {
-    _capture = std::make_unique<CaptureServer>(_service.serverCertificateFile(), _service.serverKeyFile());
+    _capture = std::make_unique<HttpsTestServer>(_service.serverCertificateFile(), _service.serverKeyFile());
     QVERIFY(_capture->listen());
-    qputenv("QUILLMESH_SERVICE_HOST", _capture->host().toUtf8());
+    _capture->setReply(R"(<answer format="2" status="OK"/>)");
+    qputenv("QUILLMESH_SERVICE_HOST", _capture->hostPort().toUtf8());
 }
 
 void tst_KServerCommandList::shutdownAbortsAndWaitsForRunningCommands()

@@ -1,40 +1,57 @@
 #include "net/ServiceEndpoint.h"
 
 #include <QSslCertificate>
+#include <QSslSocket>
 #include <QtGlobal>
+#include <atomic>
 
 #include "config.h"
+#include "utils/log.h"
 
 namespace net {
 namespace {
-QString overridden(const QString& buildValue)
+QString hostOr(const QString& built)
 {
-    const QString value = qEnvironmentVariable("QUILLMESH_SERVICE_HOST");
-    return value.isEmpty() ? buildValue : value;
+    const QString overridden = qEnvironmentVariable(SERVICE_HOST_ENV).trimmed();
+    return overridden.isEmpty() ? built : overridden;
+}
+
+QList<QSslCertificate> developmentCas()
+{
+    const QString path = qEnvironmentVariable(DEV_CA_FILE_ENV);
+    if (path.isEmpty())
+        return {};
+    const QList<QSslCertificate> cas = QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    // Said once: a warning goes to the remote log, whose request comes back here.
+    static std::atomic_flag warned = ATOMIC_FLAG_INIT;
+    if (cas.isEmpty() && !warned.test_and_set())
+        qCWarning(utils::log::command).noquote() << DEV_CA_FILE_ENV << "holds no PEM certificate:" << path;
+    return cas;
 }
 } // namespace
 
 QString commandHost()
 {
-    return overridden(config::COMMAND_HOST);
+    return hostOr(config::COMMAND_HOST);
 }
 
 QString distantLogHost()
 {
-    return overridden(config::DISTANTLOG_HOST);
+    return hostOr(config::DISTANTLOG_HOST);
 }
 
 QString webDomain()
 {
-    return overridden(config::WEB_DOMAIN);
+    return hostOr(config::WEB_DOMAIN);
 }
 
 QSslConfiguration serviceSslConfiguration()
 {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    const QString devCaFile = qEnvironmentVariable("QUILLMESH_DEV_CA_FILE");
-    if (!devCaFile.isEmpty())
-        configuration.addCaCertificates(QSslCertificate::fromPath(devCaFile, QSsl::Pem));
-    return configuration;
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QList<QSslCertificate> cas = developmentCas();
+    if (!cas.isEmpty())
+        ssl.addCaCertificates(cas);
+    return ssl;
 }
 } // namespace net
