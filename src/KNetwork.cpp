@@ -170,7 +170,7 @@ void KNetwork::setState(ENetworkState state, EServerCommandError error)
     const int oldState = s_state;
     s_state = state;
     qCInfo(utils::log::connection) << "NetworkStateChanged from:" << oldState << "to" << state;
-    emit stateChanged();
+    emit_stateChanged();
     if (oldState == NETWORK_OPENED) {
         emit openedChanged(false);
     } else if (s_state == NETWORK_OPENED) {
@@ -183,4 +183,9 @@ void KNetwork::setState(ENetworkState state, EServerCommandError error)
     if (oldState == NETWORK_OPENING && _commandStep != 2)
         return;
     App->resetBranding();
+}
+
+void KNetwork::emit_stateChanged()
+{
+    emit stateChanged();
 }

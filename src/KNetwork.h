@@ -19,6 +19,7 @@ public:
     KNetwork();
     ~KNetwork() override;
 
+    // One state for the whole process, whichever session pointer asks.
     static int state();
     bool isOpened() const;
     bool isClosed() const;
@@ -31,6 +32,7 @@ public:
     // A copy of the sign-in command's answer document.
     QDomDocument GetOpenNetworkAnswer() const;
     bool updateObjectFromXml(const QDomElement& element, bool attributeLayout);
+    void setState(ENetworkState state, EServerCommandError error = SERVERERROR_OK);
 
 signals:
     void commandStepChanged(int step);
@@ -46,7 +48,7 @@ public slots:
     void sharedFoldersRead();
 
 private:
-    void setState(ENetworkState state, EServerCommandError error);
+    void emit_stateChanged();
     void setCommandStep(int step);
 
     static int s_state;

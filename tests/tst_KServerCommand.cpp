@@ -44,15 +44,32 @@ QByteArray standardPairs()
         + "&branding=" + encoded(App->branding) + "&privatebuild=" + encoded(config::PRIVATE_BUILD);
 }
 
-QStringList* s_logged = nullptr;
-QtMessageHandler s_previousHandler = nullptr;
+// Keeps every message logged while it exists, and hands each on to the handler in place.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        s_lines = &_lines;
+        s_previous = qInstallMessageHandler(keep);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    QString text() const { return _lines.join(QLatin1Char('\n')); }
 
-void keepLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (s_logged != nullptr)
-        s_logged->append(message);
-    s_previousHandler(type, context, message);
-}
+private:
+    static void keep(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_lines != nullptr)
+            s_lines->append(message);
+        s_previous(type, context, message);
+    }
+    static inline QStringList* s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList _lines;
+};
 
 bool runToEnd(KServerCommand& command, const QString& name, int timeoutMs = 15000)
 {
@@ -85,6 +102,8 @@ private slots:
     void applyRecords();
     void sidNotFoundEndsOpenedSession();
     void logsHoldNoSecrets();
+    void avatarAnswersAreNotLogged_data();
+    void avatarAnswersAreNotLogged();
 
 private:
     void useCapture(HttpsTestServer& server) { qputenv("QUILLMESH_SERVICE_HOST", server.hostPort().toUtf8()); }
@@ -449,9 +468,7 @@ void tst_KServerCommand::sidNotFoundEndsOpenedSession()
 
 void tst_KServerCommand::logsHoldNoSecrets()
 {
-    QStringList logged;
-    s_logged = &logged;
-    s_previousHandler = qInstallMessageHandler(keepLogLine);
+    const LogCapture log;
     _service.useForClient();
     const bool signedIn = testsupport::signIn(QStringLiteral("alice"), PASSWORD);
     const QString sid = App->network->sid();
@@ -461,8 +478,7 @@ void tst_KServerCommand::logsHoldNoSecrets()
     const QByteArray picture = QByteArray(3000, 'x');
     command.addParameterBase64(QStringLiteral("data"), picture);
     const bool ran = runToEnd(command, QStringLiteral("GetObjects"));
-    qInstallMessageHandler(s_previousHandler);
-    s_logged = nullptr;
+    const QString all = log.text();
     QVERIFY(signedIn && ran);
     QCOMPARE(command.error(), SERVERERROR_OK);
 
@@ -472,12 +488,33 @@ void tst_KServerCommand::logsHoldNoSecrets()
                             .firstChildElement("address")
                             .attribute("key");
     QVERIFY(!key.isEmpty());
-    const QString all = logged.join(QLatin1Char('\n'));
     for (const QString& secret : {PASSWORD, sid, key})
         QVERIFY2(!all.contains(secret), qPrintable(secret.left(3)));
     QVERIFY(all.contains(QStringLiteral("p=********")));
     QVERIFY(all.contains(QStringLiteral("sid=\"********\"")));
     QVERIFY(!all.contains(QString::fromLatin1(picture.toBase64().mid(100, 200))));
+}
+
+void tst_KServerCommand::avatarAnswersAreNotLogged_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("logged");
+
+    QTest::newRow("GetAvatar") << "GetAvatar" << false;
+    QTest::newRow("other commands") << "GetObjects" << true;
+}
+
+void tst_KServerCommand::avatarAnswersAreNotLogged()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, logged);
+    _capture->setReply("<answer><status>OK</status><data>UGljdHVyZUJ5dGVz</data></answer>");
+    const LogCapture log;
+    KServerCommand command;
+    const bool ran = runToEnd(command, name);
+    const QString text = log.text();
+    QVERIFY(ran);
+    QCOMPARE(text.contains(QStringLiteral("UGljdHVyZUJ5dGVz")), logged);
 }
 
 QUILLMESH_TEST_MAIN(tst_KServerCommand)
