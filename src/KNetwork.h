@@ -33,6 +33,7 @@ public:
     QDomDocument GetOpenNetworkAnswer() const;
     bool updateObjectFromXml(const QDomElement& element, bool attributeLayout);
     void setState(ENetworkState state, EServerCommandError error = SERVERERROR_OK);
+    bool hasUserToInviteAtConnect() const;
 
 signals:
     void commandStepChanged(int step);
@@ -44,6 +45,9 @@ signals:
 public slots:
     void open(const QString& userName, const QString& password);
     void abort(EServerCommandError error = SERVERERROR_ABORTED, const QString& text = QString());
+    // Takes a product link (an invitation, a hashtag or a download), asks the user, and keeps
+    // the request until the session is opened.
+    void inviteUserAtConnect(QString const& link);
     void cmdOpenNetworkDone();
     void sharedFoldersRead();
 
@@ -60,4 +64,9 @@ private:
     // Kept in memory only, so that the session can sign in again; never written anywhere.
     QString _userName;
     QString _password;
+    // The request taken from a link: a user name or "#" and a hashtag, an invitation message, and
+    // the download link in the scheduler's form (two backslashes, user, path with backslashes).
+    QString m_userToInvite;
+    QString m_inviteMessage;
+    QString m_downloadLink;
 };
