@@ -105,9 +105,9 @@ QByteArray tst_KCmdOpenNetwork::signInBody(const QString& userName)
 {
     qputenv("QUILLMESH_SERVICE_HOST", _capture->hostPort().toUtf8());
     _capture->setReply(R"(<answer format="2" status="WRONG_PASSWORD"/>)");
-    if (testsupport::signIn(userName, PASSWORD) || _capture->requests.isEmpty())
+    if (testsupport::signIn(userName, PASSWORD) || _capture->requestsUnder("/commands/").isEmpty())
         return QByteArray();
-    return _capture->requests.last().body;
+    return _capture->requestsUnder("/commands/").last().body;
 }
 
 void tst_KCmdOpenNetwork::connectionId_data()
@@ -208,8 +208,8 @@ void tst_KCmdOpenNetwork::requestParameters()
         + "&deviceName=desk%201&ver=" + encoded(config::VERSION) + "&lg=" + encoded(App->translator->languageCode)
         + "&branding=" + encoded(App->branding) + "&privatebuild=" + encoded(config::PRIVATE_BUILD);
     QCOMPARE(body, expected);
-    QCOMPARE(_capture->requests.last().target, QByteArray("/commands/cmd_opennetwork.php"));
-    QCOMPARE(_capture->requests.last().headers.value("referer"), QByteArray("alice"));
+    QCOMPARE(_capture->requestsUnder("/commands/").last().target, QByteArray("/commands/cmd_opennetwork.php"));
+    QCOMPARE(_capture->requestsUnder("/commands/").last().headers.value("referer"), QByteArray("alice"));
     QCOMPARE(App->network->error(), SERVERERROR_WRONGPASSWORD);
 }
 

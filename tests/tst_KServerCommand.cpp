@@ -202,8 +202,8 @@ void tst_KServerCommand::bodyAndHeaders()
     QVERIFY(runToEnd(command, name));
     QCOMPARE(command.error(), SERVERERROR_OK);
 
-    QCOMPARE(_capture->requests.size(), 1);
-    const HttpsTestServer::Request request = _capture->requests.first();
+    QCOMPARE(_capture->requestsUnder("/commands/").size(), 1);
+    const HttpsTestServer::Request request = _capture->requestsUnder("/commands/").first();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.target, path);
     QCOMPARE(request.body, own + standardPairs() + tail);
@@ -229,7 +229,7 @@ void tst_KServerCommand::bodySignedIn()
     command.addParameter(QStringLiteral("x"), QStringLiteral("1"));
     command.addParameterBase64(QStringLiteral("data"), QByteArray("ab"));
     QVERIFY(runToEnd(command, QStringLiteral("Test")));
-    const HttpsTestServer::Request request = _capture->requests.first();
+    const HttpsTestServer::Request request = _capture->requestsUnder("/commands/").first();
     QCOMPARE(request.body, "x=1&" + standardPairs() + "&sid=" + encoded(App->network->sid()) + "&data=YWI%3D");
     QCOMPARE(request.headers.value("referer"), QByteArray("alice"));
 }
@@ -355,7 +355,7 @@ void tst_KServerCommand::silentServerTimesOut()
     KServerCommand command;
     QVERIFY(runToEnd(command, QStringLiteral("Test"), 10000));
     QCOMPARE(command.error(), SERVERERROR_DOESNOTRESPOND);
-    QCOMPARE(_capture->requests.size(), 1);
+    QCOMPARE(_capture->requestsUnder("/commands/").size(), 1);
 }
 
 void tst_KServerCommand::certificateChecks_data()
@@ -387,7 +387,7 @@ void tst_KServerCommand::certificateChecks()
     QVERIFY(runToEnd(command, QStringLiteral("Test")));
     QCOMPARE(int(command.error()), expected);
     // A refused certificate means nothing was sent at all.
-    QCOMPARE(server->requests.size(), expected == 0 ? 1 : 0);
+    QCOMPARE(server->requestsUnder("/commands/").size(), expected == 0 ? 1 : 0);
 }
 
 void tst_KServerCommand::twoCommandsRunAtOnce()
@@ -420,7 +420,7 @@ void tst_KServerCommand::reuseAfterClear()
     QVERIFY(runToEnd(command, QStringLiteral("Test")));
     QCOMPARE(command.error(), SERVERERROR_WRONGPASSWORD);
 
-    const HttpsTestServer::Request second = _capture->requests.at(1);
+    const HttpsTestServer::Request second = _capture->requestsUnder("/commands/").at(1);
     QCOMPARE(second.body, "b=2&" + standardPairs());
     QCOMPARE(second.headers.value("referer"), QByteArray("bob"));
 }

@@ -106,6 +106,16 @@ bool HttpsTestServer::takeRequest(QTcpSocket* socket)
     return true;
 }
 
+QList<HttpsTestServer::Request> HttpsTestServer::requestsUnder(const QByteArray& prefix) const
+{
+    QList<Request> found;
+    for (const Request& request : requests) {
+        if (request.target.startsWith(prefix))
+            found.append(request);
+    }
+    return found;
+}
+
 void HttpsTestServer::answerWaiting()
 {
     if (m_silent || m_waiting.size() < m_holdUntil)

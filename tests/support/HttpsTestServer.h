@@ -32,6 +32,9 @@ public:
     // Answers only once this many requests wait, then all of them.
     void setHoldUntil(int count) { m_holdUntil = count; }
     bool waitForRequests(int count, int timeoutMs = 10000);
+    // The requests whose target starts with the prefix, e.g. "/commands/": the remote log of the
+    // process under test may reach the same listener.
+    QList<Request> requestsUnder(const QByteArray& prefix) const;
 
     QList<Request> requests;
 
