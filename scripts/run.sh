@@ -1,9 +1,42 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the client and the stand-in service, starts the service with
-# demo accounts and runs the client against it.
+# demo accounts and runs the client against it; the service stops when the client exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)" --target quillmesh quillmesh-service
-exec build/bin/quillmesh "$@"
+
+service=build/bin/quillmesh-service
+state="${QUILLMESH_STANDIN_STATE:-build/standin}"
+# Demo passwords of the local stand-in only; change them here or through the environment.
+alice_password="${QUILLMESH_DEMO_ALICE_PASSWORD:-alice-demo.1}"
+bob_password="${QUILLMESH_DEMO_BOB_PASSWORD:-bob-demo.1}"
+
+if [ ! -f "$state/store.sqlite" ]; then
+  printf '%s\n' "$alice_password" | "$service" add-user --state "$state" --name alice --gender F --format 2 >/dev/null
+  printf '%s\n' "$bob_password" | "$service" add-user --state "$state" --name bob --gender M --format 1 >/dev/null
+  "$service" add-contact --state "$state" --user alice --contact bob --kind accepted
+  "$service" add-group --state "$state" --user alice --group Friends </dev/null >/dev/null
+  "$service" add-member --state "$state" --user alice --group Friends --member bob
+  "$service" add-group --state "$state" --user bob --group Family </dev/null >/dev/null
+  "$service" add-member --state "$state" --user bob --group Family --member alice
+  echo "run: demo accounts alice and bob created in $state (passwords: see scripts/run.sh)"
+fi
+
+"$service" serve --state "$state" --port "${QUILLMESH_STANDIN_PORT:-0}" >"$state/serve.out" 2>"$state/serve.log" &
+service_pid=$!
+trap 'kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true' EXIT
+
+host=""
+for _ in $(seq 100); do
+  host=$(sed -n 's/^listening=//p' "$state/serve.out")
+  [ -n "$host" ] && break
+  kill -0 "$service_pid" 2>/dev/null || { cat "$state/serve.log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$host" ] || { echo "run: the stand-in service did not start" >&2; exit 1; }
+ca_file=$(sed -n 's/^ca-file=//p' "$state/serve.out")
+echo "run: stand-in service on $host (log: $state/serve.log)"
+
+QUILLMESH_SERVICE_HOST="$host" QUILLMESH_DEV_CA_FILE="$ca_file" build/bin/quillmesh "$@"

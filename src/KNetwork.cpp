@@ -4,16 +4,35 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QUrl>
 #include <QWidget>
 
+#include "KCmdOpenNetwork.h"
 #include "KMain.h"
+#include "KUserAddress.h"
+#include "config.h"
 #include "utils/log.h"
 #include "views/WOpenNetwork.h"
 
 int KNetwork::s_state = NETWORK_CLOSED;
 
 namespace {
+bool isAttributeLayout(const QDomElement& root)
+{
+    return root.attribute(QStringLiteral("format"), QStringLiteral("1")).toInt() == 2;
+}
+
+// A value of the sign-in answer: a root attribute in the attribute layout, else a child element.
+QString answerValue(const QDomElement& root, const QString& name)
+{
+    return isAttributeLayout(root) ? root.attribute(name) : root.firstChildElement(name).text();
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("YES") : QStringLiteral("NO");
+}
 
 QString bold(const QString& text)
 {
@@ -38,8 +57,19 @@ void raiseTopLevelWindows()
 }
 } // namespace
 
-KNetwork::KNetwork() = default;
-KNetwork::~KNetwork() = default;
+KNetwork::KNetwork()
+    : _cmdOpenNetwork(new KCmdOpenNetwork)
+{
+    s_state = NETWORK_CLOSED;
+}
+
+KNetwork::~KNetwork()
+{
+    if (s_state != NETWORK_CLOSED)
+        setState(NETWORK_CLOSED, SERVERERROR_OK);
+    _cmdOpenNetwork->disconnect(this);
+    delete _cmdOpenNetwork;
+}
 
 int KNetwork::state()
 {
@@ -51,18 +81,137 @@ bool KNetwork::isOpened() const
     return s_state == NETWORK_OPENED;
 }
 
+bool KNetwork::isClosed() const
+{
+    return s_state == NETWORK_CLOSED;
+}
+
 QString KNetwork::sid() const
 {
     return m_sid;
 }
 
+EServerCommandError KNetwork::error() const
+{
+    return _error;
+}
+
+QString KNetwork::errorOption() const
+{
+    return _errorOption;
+}
+
+int KNetwork::commandStep() const
+{
+    return _commandStep;
+}
+
+int KNetwork::networkMode() const
+{
+    const uint mode = App->GetSettings()->value(QStringLiteral("Network/NetworkMode"), 0u).toUInt();
+    return mode == CNXMODE_DIRECT ? CNXMODE_DIRECT : CNXMODE_AUTOMATIC;
+}
+
+QDomDocument KNetwork::GetOpenNetworkAnswer() const
+{
+    return _cmdOpenNetwork != nullptr ? _cmdOpenNetwork->document() : QDomDocument();
+}
+
+bool KNetwork::updateObjectFromXml(const QDomElement&, bool)
+{
+    // The group list, the user list and the chat hub take records; none of them exists yet.
+    return false;
+}
+
+void KNetwork::open(const QString& userName, const QString& password)
+{
+    if (s_state != NETWORK_CLOSED)
+        return;
+    _userName = userName;
+    _password = password;
+    setCommandStep(1);
+    setState(NETWORK_OPENING, SERVERERROR_OK);
+    connect(_cmdOpenNetwork, &KServerCommand::done, this, &KNetwork::cmdOpenNetworkDone);
+    _cmdOpenNetwork->clear();
+    // No listening server yet: the sign-in announces what a listener that cannot listen gives
+    // (no token, port 0, no direct connections).
+    const int listeningPort = 0;
+    _cmdOpenNetwork->addParameter(QStringLiteral("p"), password);
+    _cmdOpenNetwork->addParameter(QStringLiteral("auth"), QString());
+    _cmdOpenNetwork->addParameter(QStringLiteral("port"), QString::number(listeningPort));
+    _cmdOpenNetwork->addParameter(QStringLiteral("privateip"), KUserAddress::myPrivateIp());
+    _cmdOpenNetwork->addParameter(QStringLiteral("tessavine"), yesNo(networkMode() == CNXMODE_AUTOMATIC));
+    _cmdOpenNetwork->addParameter(QStringLiteral("direct"), yesNo(false));
+    _cmdOpenNetwork->addParameter(QStringLiteral("chan"), config::RELEASE_CHANNEL.toLower());
+    _cmdOpenNetwork->addParameter(QStringLiteral("plat"), config::PLATEFORM);
+    _cmdOpenNetwork->startCmd(userName, listeningPort);
+}
+
+void KNetwork::abort(EServerCommandError error, const QString& text)
+{
+    if (s_state == NETWORK_CLOSED)
+        return;
+    if (s_state == NETWORK_OPENING) {
+        disconnect(_cmdOpenNetwork, &KServerCommand::done, this, &KNetwork::cmdOpenNetworkDone);
+        _cmdOpenNetwork->abort(false);
+    }
+    _errorOption = text;
+    setState(NETWORK_CLOSED, error);
+}
+
+void KNetwork::cmdOpenNetworkDone()
+{
+    const EServerCommandError status = _cmdOpenNetwork->error();
+    if (status != SERVERERROR_OK) {
+        const QString text = status == SERVERERROR_EMAILNOTVALIDATED
+            ? _cmdOpenNetwork->searchElementInXml(QStringLiteral("email")).text()
+            : QString();
+        abort(status, text);
+        return;
+    }
+    disconnect(_cmdOpenNetwork, &KServerCommand::done, this, &KNetwork::cmdOpenNetworkDone);
+    const QDomElement root = GetOpenNetworkAnswer().documentElement();
+    App->branding = answerValue(root, QStringLiteral("mebranding"));
+    m_sid = answerValue(root, QStringLiteral("sid"));
+    // There is no share tree yet, so there are no own shared folders to wait for.
+    sharedFoldersRead();
+    setCommandStep(2);
+    qCDebug(utils::log::user) << "OpenNetworkDone" << answerValue(root, QStringLiteral("meid"));
+}
+
+void KNetwork::sharedFoldersRead()
+{
+    setState(NETWORK_OPENED, SERVERERROR_OK);
+}
+
+void KNetwork::setCommandStep(int step)
+{
+    _commandStep = step;
+    if (step == 2)
+        emit commandStepChanged(step);
+}
+
 void KNetwork::setState(ENetworkState state, EServerCommandError error)
 {
-    qCDebug(utils::log::connection) << "session state" << state << "status" << error;
+    _error = error;
+    if (state == s_state)
+        return;
+    const int oldState = s_state;
     s_state = state;
-    if (state == NETWORK_CLOSED)
-        App->resetBranding();
+    qCInfo(utils::log::connection) << "NetworkStateChanged from:" << oldState << "to" << state;
     emit_stateChanged();
+    if (oldState == NETWORK_OPENED) {
+        emit openedChanged(false);
+    } else if (s_state == NETWORK_OPENED) {
+        emit openedChanged(true);
+        emit opened();
+    }
+    if (s_state != NETWORK_CLOSED)
+        return;
+    emit closed();
+    if (oldState == NETWORK_OPENING && _commandStep != 2)
+        return;
+    App->resetBranding();
 }
 
 void KNetwork::emit_stateChanged()
@@ -73,11 +222,6 @@ void KNetwork::emit_stateChanged()
 bool KNetwork::hasUserToInviteAtConnect() const
 {
     return !m_userToInvite.isEmpty();
-}
-
-void KNetwork::open(QString const& userName, QString const&)
-{
-    qCDebug(utils::log::connection).noquote() << "sign-in asked for" << userName;
 }
 
 void KNetwork::inviteUserAtConnect(QString const& link)

@@ -1,39 +1,69 @@
 #pragma once
 // The session: signs in and out and owns every per-session object.
+#include <QDomDocument>
+#include <QDomElement>
 #include <QObject>
 #include <QString>
 
 #include "EServerCommandError.h"
+
+class KCmdOpenNetwork;
 
 enum ENetworkState { NETWORK_CLOSED = 0, NETWORK_OPENING = 1, NETWORK_OPENED = 2, NETWORK_CLOSING = 3 };
 
 class KNetwork : public QObject {
     Q_OBJECT
 public:
+    enum ECnxMode { CNXMODE_AUTOMATIC = 0, CNXMODE_DIRECT = 1 };
+
     KNetwork();
     ~KNetwork() override;
 
     // One state for the whole process, whichever session pointer asks.
     static int state();
     bool isOpened() const;
+    bool isClosed() const;
+    // The session id of the sign-in answer: a secret of the session, never logged.
     QString sid() const;
+    EServerCommandError error() const;
+    QString errorOption() const;
+    int commandStep() const;
+    int networkMode() const;
+    // A copy of the sign-in command's answer document.
+    QDomDocument GetOpenNetworkAnswer() const;
+    bool updateObjectFromXml(const QDomElement& element, bool attributeLayout);
     void setState(ENetworkState state, EServerCommandError error = SERVERERROR_OK);
     bool hasUserToInviteAtConnect() const;
 
 signals:
+    void commandStepChanged(int step);
+    void opened();
+    void closed();
     void stateChanged();
+    void openedChanged(bool opened);
 
 public slots:
-    void open(QString const& userName, QString const& password);
+    void open(const QString& userName, const QString& password);
+    void abort(EServerCommandError error = SERVERERROR_ABORTED, const QString& text = QString());
     // Takes a product link (an invitation, a hashtag or a download), asks the user, and keeps
     // the request until the session is opened.
     void inviteUserAtConnect(QString const& link);
+    void cmdOpenNetworkDone();
+    void sharedFoldersRead();
 
 private:
     void emit_stateChanged();
+    void setCommandStep(int step);
 
     static int s_state;
+    KCmdOpenNetwork* _cmdOpenNetwork = nullptr;
+    int _commandStep = 0;
+    EServerCommandError _error = SERVERERROR_OK;
+    QString _errorOption;
     QString m_sid;
+    // Kept in memory only, so that the session can sign in again; never written anywhere.
+    QString _userName;
+    QString _password;
     // The request taken from a link: a user name or "#" and a hashtag, an invitation message, and
     // the download link in the scheduler's form (two backslashes, user, path with backslashes).
     QString m_userToInvite;

@@ -1,10 +1,13 @@
 #include "HttpsTestServer.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <utility>
 
 namespace testsupport {
 namespace {
@@ -32,11 +35,11 @@ HttpsTestServer::HttpsTestServer(const QString& certFile, const QString& keyFile
     });
 }
 
-bool HttpsTestServer::listen()
+bool HttpsTestServer::listen(const QHostAddress& address)
 {
     if (!m_error.isEmpty())
         return false;
-    if (!m_server.listen(QHostAddress::LocalHost, 0)) {
+    if (!m_server.listen(address, 0)) {
         m_error = m_server.errorString();
         return false;
     }
@@ -45,7 +48,22 @@ bool HttpsTestServer::listen()
 
 QString HttpsTestServer::hostPort() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(port());
+    return QStringLiteral("%1:%2").arg(m_server.serverAddress().toString()).arg(port());
+}
+
+void HttpsTestServer::setReply(const QByteArray& body, int httpStatus)
+{
+    m_replyBody = body;
+    m_replyStatus = httpStatus;
+}
+
+bool HttpsTestServer::waitForRequests(int count, int timeoutMs)
+{
+    QSignalSpy spy(this, &HttpsTestServer::requestReceived);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (requests.size() < count && !deadline.hasExpired())
+        spy.wait(int(qMax<qint64>(1, deadline.remainingTime())));
+    return requests.size() >= count;
 }
 
 void HttpsTestServer::serve(QTcpSocket* socket)
@@ -83,9 +101,31 @@ bool HttpsTestServer::takeRequest(QTcpSocket* socket)
     request.body = data.mid(headerEnd + 4, length);
     socket->read(headerEnd + 4 + length);
     requests.append(request);
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
-                  + QByteArray::number(m_replyBody.size()) + "\r\n\r\n" + m_replyBody);
-    socket->disconnectFromHost();
+    m_waiting.append(socket);
+    answerWaiting();
     return true;
+}
+
+QList<HttpsTestServer::Request> HttpsTestServer::requestsUnder(const QByteArray& prefix) const
+{
+    QList<Request> found;
+    for (const Request& request : requests) {
+        if (request.target.startsWith(prefix))
+            found.append(request);
+    }
+    return found;
+}
+
+void HttpsTestServer::answerWaiting()
+{
+    if (m_silent || m_waiting.size() < m_holdUntil)
+        return;
+    const QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_replyStatus)
+        + " X\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
+        + QByteArray::number(m_replyBody.size()) + "\r\n\r\n" + m_replyBody;
+    for (QTcpSocket* socket : std::exchange(m_waiting, {})) {
+        socket->write(reply);
+        socket->disconnectFromHost();
+    }
 }
 } // namespace testsupport

@@ -1,6 +1,8 @@
 #pragma once
 // A small HTTPS/1.1 listener on loopback that records every request and answers each with one
-// fixed reply. It stands for the service in tests of code that must verify the certificate.
+// fixed reply. It stands for the service in tests of code that must verify the certificate, and
+// in byte-exact checks of what the client sends. It can also stay silent, or hold its answers
+// until several requests wait at once.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -20,11 +22,19 @@ public:
 
     HttpsTestServer(const QString& certFile, const QString& keyFile, QObject* parent = nullptr);
 
-    bool listen();
+    bool listen(const QHostAddress& address = QHostAddress::LocalHost);
     quint16 port() const { return m_server.serverPort(); }
     QString hostPort() const;
     QString errorString() const { return m_error; }
-    void setReply(const QByteArray& body) { m_replyBody = body; }
+    void setReply(const QByteArray& body, int httpStatus = 200);
+    // Keeps every request and never answers.
+    void setSilent(bool silent) { m_silent = silent; }
+    // Answers only once this many requests wait, then all of them.
+    void setHoldUntil(int count) { m_holdUntil = count; }
+    bool waitForRequests(int count, int timeoutMs = 10000);
+    // The requests whose target starts with the prefix, e.g. "/commands/": the remote log of the
+    // process under test may reach the same listener.
+    QList<Request> requestsUnder(const QByteArray& prefix) const;
 
     QList<Request> requests;
 
@@ -36,9 +46,14 @@ signals:
 private:
     void serve(QTcpSocket* socket);
     bool takeRequest(QTcpSocket* socket);
+    void answerWaiting();
 
     QSslServer m_server;
     QByteArray m_replyBody = "OK";
+    int m_replyStatus = 200;
+    bool m_silent = false;
+    int m_holdUntil = 1;
+    QList<QTcpSocket*> m_waiting;
     QString m_error;
 };
 } // namespace testsupport

@@ -31,6 +31,8 @@ private slots:
 
 void tst_WOpenNetwork::cleanup()
 {
+    // A sign-in that a test started (no service answers here) is cancelled.
+    App->network->abort();
     delete WOpenNetwork::openNetwork(false, false, nullptr);
     App->GetSettings()->remove("WOpenNetwork");
 }
