@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 
+#include "IconCache.h"
 #include "utils/Colors.h"
 
 class KTranslator;
@@ -36,6 +37,7 @@ public:
     void resetBranding();
 
     bool controlUploads = false;
+    IconCache iconCache;
     unsigned int installId = 0;
     QString appDirPath;
     QString dataPath;
