@@ -48,7 +48,8 @@ void Completer::setPopup(QListView* popup)
 {
     Q_ASSERT(popup);
     if (m_popup) {
-        disconnect(m_popup->selectionModel(), nullptr, this, nullptr);
+        if (m_popup->selectionModel())
+            disconnect(m_popup->selectionModel(), nullptr, this, nullptr);
         disconnect(m_popup, nullptr, this, nullptr);
         if (m_popup != popup)
             delete m_popup;
