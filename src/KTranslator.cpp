@@ -150,8 +150,6 @@ QString KTranslator::userSinceString(const QDate& start)
 QString KTranslator::userStatusString(EUserType type, const QDate& since)
 {
     switch (static_cast<int>(type)) {
-    case 0:
-        return tr("Me");
     case 1:
         return tr("In my network since %1").arg(userSinceString(since));
     case 2:
@@ -160,12 +158,9 @@ QString KTranslator::userStatusString(EUserType type, const QDate& since)
         return tr("User who invites me in his/her network since %1").arg(userSinceString(since));
     case 4:
         return tr("Banned from my network");
-    case 5:
-        return tr("Type of user not found");
-    case 6:
-        return tr("Unknown user type");
     default:
-        return QString();
+        // The user, a user not found and an unknown kind read as their kind's name.
+        return userTypeString(type);
     }
 }
 

@@ -28,6 +28,18 @@ QImage transparentCanvas(int w, int h)
     return image;
 }
 
+// What a painter that takes a whole-image option draws on a transparent canvas.
+QImage paintedBy(void (*paint)(QPainter*, const QStyleOption*), int w, int h)
+{
+    QImage image = transparentCanvas(w, h);
+    QStyleOption option;
+    option.rect = image.rect();
+    QPainter painter(&image);
+    paint(&painter, &option);
+    painter.end();
+    return image;
+}
+
 bool isBlank(const QImage& image)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -245,12 +257,7 @@ void tst_KStyle::drawObjectListBackground()
 
 void tst_KStyle::drawDropIndicator()
 {
-    QImage image = transparentCanvas(40, 20);
-    QStyleOption option;
-    option.rect = image.rect();
-    QPainter painter(&image);
-    KStyle::drawDropIndicator(&painter, &option);
-    painter.end();
+    const QImage image = paintedBy(KStyle::drawDropIndicator, 40, 20);
 
     QVERIFY(qAbs(image.pixelColor(20, 10).alpha() - 10) <= 1);
     const QColor edge = image.pixelColor(20, 0);
@@ -260,12 +267,7 @@ void tst_KStyle::drawDropIndicator()
 
 void tst_KStyle::drawToolBarFrame()
 {
-    QImage image = transparentCanvas(60, 24);
-    QStyleOption option;
-    option.rect = image.rect();
-    QPainter painter(&image);
-    KStyle::drawToolBarFrame(&painter, &option);
-    painter.end();
+    const QImage image = paintedBy(KStyle::drawToolBarFrame, 60, 24);
 
     QCOMPARE(image.pixelColor(30, 12), BASE);
     QCOMPARE(image.pixelColor(30, 0), FRAME);
