@@ -68,12 +68,15 @@ void BM_zlibCrc32InMemory(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * FILE_SIZE);
 }
 
-// Records each run's mean time per iteration so that the ratio can be printed at the end.
+// Records each benchmark's time per iteration so that the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
+            // With repetitions, the mean stands for the benchmark; the other aggregates do not.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean")
+                continue;
             const double seconds = run.real_accumulated_time / double(run.iterations);
             if (run.benchmark_name().rfind("BM_computeBlockCrc", 0) == 0)
                 g_fileSeconds = seconds;
