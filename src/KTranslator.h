@@ -1,20 +1,40 @@
 #pragma once
-#include <QTranslator>
-
-// Used by the text helpers below.
+// The one interface translator: picks the language once at start-up, loads the program's and the
+// toolkit's catalogues for it, sets the default locale, and answers every translation of the
+// application with the product placeholders expanded. The static text helpers live here too.
 #include <QDate>
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QPixmap>
+#include <QString>
 #include <QStringList>
+#include <QTranslator>
 #include <optional>
 
+class QDir;
 enum EUserType : int; // the kind of a user, defined with the user classes
 
 class KTranslator : public QTranslator {
     Q_OBJECT
 public:
     explicit KTranslator(QObject* parent);
-    QString languageCode = QStringLiteral("en");
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                      int n = -1) const override;
+    bool loadLanguage(const QString& language);
+    // (display text, lower-case language key) of every usable catalogue.
+    QList<QPair<QString, QString>> languages() const;
+    QString language() const;
+    QString languageString() const;
+    QString languageInSettings() const;
+    void setLanguageInSettings(const QString& language);
+
+    // Expands ${PRODUCTNAME}, ${FULLPRODUCTNAME}, ${PRODUCTDOMAIN} and ${LINKWEBSITE:key};
+    // any other ${...} is left for the code that owns it.
+    static QString expandPlaceholders(QString text);
+
+    QString languageCode;
 
     // ---- Text helpers and web links ---------------------------------------------------------
     // Static, stateless: words translated in the context "KTranslator", numbers and dates written
@@ -53,4 +73,10 @@ public:
     // The same link for the given session, none while signed out. Logged without the session id.
     static QString url(const QString& key, const std::optional<WebSession>& session);
     // ---- end of the text helpers ------------------------------------------------------------
+
+private:
+    static QDir languagesFolder();
+    static QStringList catalogueFiles(const QDir& folder);
+
+    QTranslator* qtTranslator = nullptr;
 };

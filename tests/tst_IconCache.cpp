@@ -2,7 +2,6 @@
 #include <QFileIconProvider>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 #include <zlib.h>
 
 #include "IconCache.h"
@@ -13,7 +12,6 @@ class tst_IconCache : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void blockCrc_data();
     void blockCrc();
     void blockCrcChainsAndMatchesZlib();
@@ -28,8 +26,6 @@ private slots:
 
 private:
     QTemporaryDir dir;
-    // Lent to the application object while it has none of its own.
-    std::unique_ptr<QFileIconProvider> provider;
     QString writeFile(const QString& name, const QByteArray& bytes);
 };
 
@@ -45,16 +41,7 @@ QString tst_IconCache::writeFile(const QString& name, const QByteArray& bytes)
 void tst_IconCache::initTestCase()
 {
     QVERIFY(dir.isValid());
-    if (!App->iconProvider) {
-        provider = std::make_unique<QFileIconProvider>();
-        App->iconProvider = provider.get();
-    }
-}
-
-void tst_IconCache::cleanupTestCase()
-{
-    if (App->iconProvider == provider.get())
-        App->iconProvider = nullptr;
+    QVERIFY(App->iconProvider);
 }
 
 void tst_IconCache::blockCrc_data()

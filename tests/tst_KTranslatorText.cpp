@@ -89,9 +89,8 @@ void tst_KTranslatorText::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     qunsetenv("QUILLMESH_SERVICE_HOST");
-    // The flags that the build copies beside the program.
-    if (QDir::searchPaths(QStringLiteral("images")).isEmpty())
-        QDir::addSearchPath(QStringLiteral("images"), qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/images"));
+    // The flags that the build copies beside the program (the test runs from another folder).
+    QDir::addSearchPath(QStringLiteral("images"), qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/images"));
     g_previousHandler = qInstallMessageHandler(captureMessages);
 }
 
