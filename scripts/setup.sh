@@ -11,7 +11,7 @@ PACKAGES=(
   zlib1g-dev libssl-dev openssl libgl-dev
   libbenchmark-dev
   desktop-file-utils shared-mime-info xvfb xauth dbus fonts-dejavu-core
-  breeze-icon-theme
+  breeze-icon-theme famfamfam-flag-gif
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 
+#include "IconCache.h"
 #include "utils/Colors.h"
 
 class KTranslator;
@@ -51,6 +52,7 @@ public:
     static QString autostartExec(const QString& appImage);
 
     bool controlUploads = false;
+    IconCache iconCache;
     quint32 installId = 0;
     QString appDirPath;
     QString dataPath;

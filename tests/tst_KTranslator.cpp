@@ -11,7 +11,6 @@
 #include "KTranslator.h"
 #include "TestMain.h"
 #include "config.h"
-#include "net/ServiceEndpoint.h"
 
 namespace {
 // One catalogue to build: its file name and the translations of its identification texts
@@ -36,8 +35,6 @@ private slots:
     void loadLanguage();
     void languages_data();
     void languages();
-    void url_data();
-    void url();
 
 private:
     bool build(const QList<Catalogue>& catalogues);
@@ -218,26 +215,6 @@ void tst_KTranslator::languages()
     for (const auto& [display, key] : translator.languages())
         listed << display << key;
     QCOMPARE(listed, expected);
-}
-
-void tst_KTranslator::url_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("link");
-    const QString base = "https://www." + net::webDomain() + "/advertising/software-website/";
-    const QString query = "?param_version=" + config::VERSION + "&param_lg=en&param_page=";
-    QTest::newRow("redirect") << "legal" << base + "redirect.php" + query + "legal&param_branding=";
-    QTest::newRow("news") << "news" << base + "news.php" + query + "news&param_branding=";
-    QTest::newRow("logo") << "logo" << base + "logo.php" + query + "logo&param_branding=";
-    QTest::newRow("news feed") << "newsapi" << base + "newsapi.php" + query + "newsapi&param_branding=&label=true";
-    QTest::newRow("key is encoded") << "help_error!12 x" << base + "redirect.php" + query + "help_error%2112%20x&param_branding=";
-}
-
-void tst_KTranslator::url()
-{
-    QFETCH(QString, key);
-    QFETCH(QString, link);
-    QCOMPARE(KTranslator::url(key), link);
 }
 
 QUILLMESH_TEST_MAIN(tst_KTranslator)

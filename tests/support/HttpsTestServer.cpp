@@ -101,6 +101,11 @@ bool HttpsTestServer::takeRequest(QTcpSocket* socket)
     request.body = data.mid(headerEnd + 4, length);
     socket->read(headerEnd + 4 + length);
     requests.append(request);
+    if (m_rawReplies.contains(request.target)) {
+        socket->write(m_rawReplies.value(request.target));
+        socket->disconnectFromHost();
+        return true;
+    }
     m_waiting.append(socket);
     answerWaiting();
     return true;

@@ -27,6 +27,9 @@ public:
     QString hostPort() const;
     QString errorString() const { return m_error; }
     void setReply(const QByteArray& body, int httpStatus = 200);
+    // Answers requests for `target` with these bytes as they stand (status line, headers, body)
+    // instead of the fixed reply: redirects, error statuses, bodies cut short.
+    void setRawReply(const QByteArray& target, const QByteArray& response) { m_rawReplies.insert(target, response); }
     // Keeps every request and never answers.
     void setSilent(bool silent) { m_silent = silent; }
     // Answers only once this many requests wait, then all of them.
@@ -54,6 +57,7 @@ private:
     bool m_silent = false;
     int m_holdUntil = 1;
     QList<QTcpSocket*> m_waiting;
+    QMap<QByteArray, QByteArray> m_rawReplies;
     QString m_error;
 };
 } // namespace testsupport

@@ -1,0 +1,193 @@
+#include <QFile>
+#include <QFileIconProvider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <zlib.h>
+
+#include "IconCache.h"
+#include "KMain.h"
+#include "TestMain.h"
+
+class tst_IconCache : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void blockCrc_data();
+    void blockCrc();
+    void blockCrcChainsAndMatchesZlib();
+    void iconFromName_data();
+    void iconFromName();
+    void iconsRenderFromTheTheme();
+    void descriptionFromName_data();
+    void descriptionFromName();
+    void unknownSuffixDescriptionComesFromTheProviderOnce();
+    void isImageFromName_data();
+    void isImageFromName();
+
+private:
+    QTemporaryDir dir;
+    QString writeFile(const QString& name, const QByteArray& bytes);
+};
+
+QString tst_IconCache::writeFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void tst_IconCache::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QVERIFY(App->iconProvider);
+}
+
+void tst_IconCache::blockCrc_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<uint>("crc");
+    QTest::addColumn<uint>("expected");
+
+    QTest::newRow("check value of 1..9") << QByteArray("123456789") << qint64(0) << qint64(9) << 0xFFFFFFFFu << 0x340BC6D9u;
+    QTest::newRow("inner range") << QByteArray("xx123456789yy") << qint64(2) << qint64(9) << 0xFFFFFFFFu << 0x340BC6D9u;
+    QTest::newRow("range past the end") << QByteArray("123456789") << qint64(5) << qint64(5) << 0xFFFFFFFFu << 0u;
+    QTest::newRow("start past the end") << QByteArray("123456789") << qint64(20) << qint64(1) << 0xFFFFFFFFu << 0u;
+    QTest::newRow("seek fails") << QByteArray("123456789") << qint64(-1) << qint64(1) << 0xFFFFFFFFu << 0u;
+    QTest::newRow("empty range keeps the register") << QByteArray("123") << qint64(1) << qint64(0) << 0x1234u << 0x1234u;
+    QTest::newRow("empty range from 0 gives 1") << QByteArray("123") << qint64(0) << qint64(0) << 0u << 1u;
+    // Feeding the register's own bytes, lowest first, clears it: a 0 register comes back as 1.
+    QTest::newRow("register cleared to 0 gives 1") << QByteArray("\x78\x56\x34\x12", 4) << qint64(0) << qint64(4) << 0x12345678u << 1u;
+}
+
+void tst_IconCache::blockCrc()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qint64, position);
+    QFETCH(qint64, length);
+    QFETCH(uint, crc);
+    QFETCH(uint, expected);
+
+    QFile file(writeFile(QStringLiteral("crc.bin"), content));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(IconCache::computeBlockCrc(&file, position, length, crc), expected);
+}
+
+void tst_IconCache::blockCrcChainsAndMatchesZlib()
+{
+    // Larger than any read buffer, with an odd size, so that several reads and a short tail happen.
+    QByteArray content(3 * 1024 * 1024 + 12345, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 2654435761u) >> 13);
+    QFile file(writeFile(QStringLiteral("large.bin"), content));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+
+    const uLong reference = crc32_z(0, reinterpret_cast<const Bytef*>(content.constData()), size_t(content.size()));
+    const uint whole = IconCache::computeBlockCrc(&file, 0, content.size(), 0xFFFFFFFFu);
+    QCOMPARE(~whole, uint(reference));
+
+    // Two ranges one after the other give the CRC of their concatenation, as the whole-file CRC
+    // of the sharing side (head and tail of the file) relies on.
+    const qint64 split = 262144;
+    const qint64 tailStart = content.size() - 262144;
+    const uint head = IconCache::computeBlockCrc(&file, 0, split, 0xFFFFFFFFu);
+    const uint both = IconCache::computeBlockCrc(&file, tailStart, 262144, head);
+    const QByteArray joined = content.left(split) + content.mid(tailStart);
+    QCOMPARE(~both, uint(crc32_z(0, reinterpret_cast<const Bytef*>(joined.constData()), size_t(joined.size()))));
+}
+
+void tst_IconCache::iconFromName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("iconPath");
+
+    QTest::newRow("own icon") << "report.pdf" << ":/custom-icons/application-pdf";
+    QTest::newRow("capital suffix") << "REPORT.PDF" << ":/custom-icons/application-pdf";
+    QTest::newRow("partial download") << "report.pdf.downloading.state" << ":/custom-icons/application-pdf";
+    QTest::newRow("backslash path") << "C:\\docs\\a.b\\report.pdf" << ":/custom-icons/application-pdf";
+    QTest::newRow("generic icon") << "film.mkv" << ":/custom-icons/video-x-generic";
+    QTest::newRow("no type") << "qqzz" << ":/custom-icons/unknown";
+    QTest::newRow("type by whole name") << "README" << ":/custom-icons/text-x-readme";
+    QTest::newRow("unknown suffix") << "data.qqzz" << ":/custom-icons/unknown";
+    QTest::newRow("type without icon in the set") << "setup.exe" << ":/custom-icons/unknown";
+}
+
+void tst_IconCache::iconFromName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, iconPath);
+    IconCache cache;
+    QVERIFY(cache.fileExists(iconPath));
+    QCOMPARE(cache.iconFromName(name).cacheKey(), cache.cachedIcon(iconPath).cacheKey());
+}
+
+void tst_IconCache::iconsRenderFromTheTheme()
+{
+    IconCache cache;
+    for (const QString& name : {QStringLiteral("a.pdf"), QStringLiteral("a.qqzz")}) {
+        const QImage image = cache.iconFromName(name).pixmap(32).toImage();
+        QVERIFY2(!image.isNull(), qPrintable(name));
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x)
+                drawn = image.pixelColor(x, y).alpha() > 0;
+        QVERIFY2(drawn, qPrintable(name));
+    }
+}
+
+void tst_IconCache::descriptionFromName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("partial download") << "report.pdf.downloading.state" << "Incomplete file";
+    QTest::newRow("no dot") << "README" << "";
+    QTest::newRow("MIME comment") << "report.pdf" << "PDF document";
+    QTest::newRow("MIME comment, capital suffix") << "REPORT.PDF" << "PDF document";
+}
+
+void tst_IconCache::descriptionFromName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    const IconCache cache;
+    QCOMPARE(cache.descriptionFromName(name), description);
+}
+
+void tst_IconCache::unknownSuffixDescriptionComesFromTheProviderOnce()
+{
+    const IconCache cache;
+    const QString first = cache.descriptionFromName(QStringLiteral("one.qqzz"));
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(first, App->iconProvider->type(QFileInfo(QStringLiteral("one.qqzz"))));
+    // Remembered by suffix, whatever the rest of the name.
+    QCOMPARE(cache.descriptionFromName(QStringLiteral("other.QQZZ")), first);
+}
+
+void tst_IconCache::isImageFromName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("image");
+
+    QTest::newRow("png") << "a.png" << true;
+    QTest::newRow("capital format name") << "holiday.JPG" << true;
+    QTest::newRow("gif") << "flag.gif" << true;
+    QTest::newRow("text") << "a.txt" << false;
+    QTest::newRow("format name without dot") << "png" << false;
+    QTest::newRow("trailing dot") << "a." << false;
+    QTest::newRow("part of a format name") << "a.pn" << false;
+}
+
+void tst_IconCache::isImageFromName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, image);
+    const IconCache cache;
+    QCOMPARE(cache.isImageFromName(name), image);
+}
+
+QUILLMESH_TEST_MAIN(tst_IconCache)
+#include "tst_IconCache.moc"
