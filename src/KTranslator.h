@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QTranslator>
 
 class KTranslator : public QTranslator {
@@ -6,4 +7,9 @@ class KTranslator : public QTranslator {
 public:
     explicit KTranslator(QObject* parent);
     QString languageCode = QStringLiteral("en");
+
+    // When a day was, relative to today.
+    static QString agoString(const QDate& date);
+    // Where an item lies, from its backslash-separated pretty path: "folder ( way\there )".
+    static QString locationString(const QString& path);
 };
