@@ -1,0 +1,55 @@
+#pragma once
+// How one device of a user is reached: relay server, addresses, listening port, key and peer
+// protocol version. A plain value; its owner reads the fields directly.
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+class KCnxMsgIn;
+class QDomElement;
+
+class KUserAddress {
+public:
+    explicit KUserAddress(unsigned int version);
+    KUserAddress(const KUserAddress&) = default;
+    KUserAddress& operator=(const KUserAddress&) = default;
+    virtual ~KUserAddress();
+
+    void clear();
+    void set(int relayId, const QString& relayIp, const QString& publicIp, const QString& privateIp,
+             unsigned short port, const QString& key, const QString& contactIp);
+    void set(const KUserAddress& other);
+    void setFromXml(const QDomElement& element, bool attributeLayout);
+    // Leaves the address untouched, version included, when the message has nothing left.
+    void read(KCnxMsgIn* message, unsigned int version);
+
+    bool isNull() const;
+    bool isRelayed() const;
+    bool isLocal() const;
+    bool GetDirectIpIfPossible(QString& ip, unsigned short& port);
+    void GetTunnelIp(QString& ip, unsigned short& port, unsigned int& relayId);
+    bool isEqual(const KUserAddress& other) const;
+
+    static QString myPrivateIp();
+    // The first private IPv4 address (192.168/16, 10/8, 172.16/12) of the list, as text.
+    static QString privateIpAmong(const QList<QHostAddress>& addresses);
+
+    // The signed-in user's own address, against which isLocal() compares; null while nobody
+    // is signed in. The signed-in user registers its address here and clears it on exit.
+    static void setOwnAddress(const KUserAddress* own);
+
+    int _relayId = 0;
+    QHostAddress _relayIp;
+    QHostAddress _publicIp;
+    QHostAddress _contactIp;
+    QHostAddress _privateIp;
+    unsigned short _port = 0;
+    QString _key;
+    unsigned int _version = 0;
+
+private:
+    friend class KCnxMsgIn;
+    // A device whose public address is its relay's is reached at the relay: the public
+    // address it gave as contact is its real public one.
+    void normalise();
+};

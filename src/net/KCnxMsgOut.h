@@ -1,0 +1,87 @@
+#pragma once
+// One peer message being built: its receiver and its payload, the 16-bit type word first and
+// then the typed fields, little-endian except 128-bit ids (most significant byte first).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <concepts>
+#include <cstdint>
+
+#include "net/connectionId.h"
+#include "net/messageTypes.h"
+
+class KUserAddress;
+class QDateTime;
+class QSize;
+
+// Anything printable in both share-path text forms (the share path of the sharing subsystem).
+template <class Path>
+concept SharePathLike = requires(const Path& path) {
+    { path.toLocalPath() } -> std::convertible_to<QString>;
+    { path.toDistantPath() } -> std::convertible_to<QString>;
+};
+
+class KCnxMsgOut {
+public:
+    // Largest payload one frame carries (its 16-bit length counts its own two bytes).
+    static constexpr int MAX_PAYLOAD = 65533;
+    // Largest byte-array field (its count is 16 bits).
+    static constexpr int MAX_BYTE_ARRAY = 65535;
+
+    KCnxMsgOut();
+    KCnxMsgOut(std::uint32_t receiverId, ulid::ULID receiverConnectionId, std::uint32_t receiverVersion,
+               bool isUploadData);
+
+    static QString messageName(unsigned short type);
+
+    KCnxMsgOut& operator<<(EMessageType type);
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    KCnxMsgOut& operator<<(T value)
+    {
+        return appendLittleEndian(static_cast<std::make_unsigned_t<T>>(value), sizeof(T));
+    }
+    KCnxMsgOut& operator<<(bool value);
+    KCnxMsgOut& operator<<(const QString& text);
+    KCnxMsgOut& operator<<(const char*) = delete; // say which text encoding is meant
+    KCnxMsgOut& operator<<(const QByteArray& bytes);
+    KCnxMsgOut& operator<<(ulid::ULID id);
+    KCnxMsgOut& operator<<(const QDateTime& dateTime);
+    KCnxMsgOut& operator<<(const QSize& size);
+    KCnxMsgOut& operator<<(const QList<int>& values);
+    KCnxMsgOut& operator<<(const KUserAddress& address);
+    // The form with the computer's connection id goes only to peers that know connection ids.
+    template <SharePathLike Path>
+    KCnxMsgOut& operator<<(const Path& path)
+    {
+        return *this << (proto::hasMultiConnections(_toVersion) ? path.toLocalPath() : path.toDistantPath());
+    }
+
+    int length() const { return static_cast<int>(_payload.size()); }
+    bool isEmpty() const { return _payload.isEmpty(); }
+    const QByteArray& toByteArray() const { return _payload; }
+    // A field or the whole payload went past what one frame can carry: the message is
+    // corrupt and every link refuses it.
+    bool isOversize() const { return _oversize; }
+
+    bool hasReceiver() const { return _toUserId != 0; }
+    std::uint32_t toUserId() const { return _toUserId; }
+    ulid::ULID toConnectionId() const { return _toConnectionId; }
+    std::uint32_t toVersion() const { return _toVersion; }
+    bool isUploadData() const { return _isUploadData; }
+
+    unsigned short messageId() const;
+    QString messageType() const;
+
+private:
+    KCnxMsgOut& appendLittleEndian(std::uint64_t value, int size);
+    KCnxMsgOut& append(const char* data, qsizetype size);
+    void markOversize(const char* what, qsizetype size);
+
+    std::uint32_t _toUserId = 0;
+    ulid::ULID _toConnectionId = 0;
+    std::uint32_t _toVersion = 0;
+    bool _isUploadData = false;
+    bool _oversize = false;
+    QByteArray _payload;
+};
