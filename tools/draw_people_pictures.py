@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the pictures of people shown by the client: figures, avatars, overlays and presence dots.
+"""Draws the pictures of people shown by the client: figures, avatars, overlays, presence dots and
+the decorations of the deletion question.
 
 Run from the project root: python3 tools/draw_people_pictures.py
 It rewrites resources/people/. Standard library only: shapes are sampled 4 x 4 per pixel and the
@@ -153,6 +154,14 @@ def main():
     write("avatars/femaleuser.png", render(81, 81, figure(5, 0.5, 2, RED, True), avatar_bg))
     write("avatars/user.png", render(81, 81, figure(5, 0.5, 2, GREY, False), avatar_bg))
     write("avatars/group.png", render(79, 79, figure(3.6, 28, 12, BLUE, False) + figure(4, 2, 16, RED, True), avatar_bg))
+
+    # Decorations of the deletion question: a person crossed out, and a warning sign.
+    write("wdialog/deleteuser.png", render(48, 48, figure(3, 0, 0, BLUE, False)
+                                           + [(circle(36, 36, 10), RED), (segment(31, 31, 41, 41, 3), WHITE),
+                                              (segment(41, 31, 31, 41, 3), WHITE)]))
+    write("wdialog/error.png", render(48, 48, [(polygon([(24, 3), (46, 44), (2, 44)]), YELLOW),
+                                               (segment(24, 16, 24, 31, 4.5), (40, 40, 40)),
+                                               (circle(24, 38, 2.6), (40, 40, 40))]))
 
 
 if __name__ == "__main__":
