@@ -1,10 +1,14 @@
 #pragma once
 // The session: signs in and out and owns every per-session object.
+#include <QDomDocument>
 #include <QDomElement>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include "EServerCommandError.h"
+
+class KCmdOpenNetwork;
 class KGroupList;
 class KNetworkUpdate;
 class KObject;
@@ -17,12 +21,22 @@ enum ENetworkState { NETWORK_CLOSED = 0, NETWORK_OPENING = 1, NETWORK_OPENED = 2
 class KNetwork : public QObject {
     Q_OBJECT
 public:
+    enum ECnxMode { CNXMODE_AUTOMATIC = 0, CNXMODE_DIRECT = 1 };
+
     KNetwork();
     ~KNetwork() override;
 
     static int state();
     bool isOpened() const;
+    bool isClosed() const;
+    // The session id of the sign-in answer: a secret of the session, never logged.
     QString sid() const;
+    EServerCommandError error() const;
+    QString errorOption() const;
+    int commandStep() const;
+    int networkMode() const;
+    // A copy of the sign-in command's answer document.
+    QDomDocument GetOpenNetworkAnswer() const;
 
     // The per-session objects; null outside a session.
     KUserList* users() const { return _users; }
@@ -30,9 +44,9 @@ public:
     KThumbnails* thumbnails() const { return _thumbnails; }
     KNetworkUpdate* networkUpdate() const { return _networkUpdate; }
 
-    // The people model of a session: made from the sign-in answer (thumbnail store, user list,
-    // group list, in this order) and deleted when the session closes (the user list before the
-    // group list, so that every user has left its groups before the groups go).
+    // The people model of a session: made from the sign-in answer (refresh queue, thumbnail store,
+    // user list, group list, in this order) and deleted when the session closes (the user list
+    // before the group list, so that every user has left its groups before the groups go).
     void createSessionModel();
     void deleteSessionModel();
 
@@ -46,19 +60,38 @@ public:
     bool updateObjectFromXml(const QDomElement& element, bool attributeLayout);
 
 signals:
+    void commandStepChanged(int step);
+    void opened();
+    void closed();
     void stateChanged();
+    void openedChanged(bool opened);
     void objectCreated(KObject* object);
     void objectModified(KObject* object);
 
 public slots:
+    void open(const QString& userName, const QString& password);
+    void abort(EServerCommandError error = SERVERERROR_ABORTED, const QString& text = QString());
+    void cmdOpenNetworkDone();
+    void sharedFoldersRead();
     void onModified();
 
 private:
+    void setState(ENetworkState state, EServerCommandError error);
+    void setCommandStep(int step);
+    void readSignInPeople(const QDomElement& root, bool attributeLayout);
+
     static int s_state;
+    KCmdOpenNetwork* _cmdOpenNetwork = nullptr;
+    int _commandStep = 0;
+    EServerCommandError _error = SERVERERROR_OK;
+    QString _errorOption;
     QString m_sid;
+    // Kept in memory only, so that the session can sign in again; never written anywhere.
+    QString _userName;
+    QString _password;
+    KNetworkUpdate* _networkUpdate = nullptr;
     KThumbnails* _thumbnails = nullptr;
     KUserList* _users = nullptr;
     KGroupList* _groups = nullptr;
-    KNetworkUpdate* _networkUpdate = nullptr;
     QList<KUserSet*> _userSets;
 };

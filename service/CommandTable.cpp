@@ -1,0 +1,36 @@
+#include "CommandTable.h"
+
+#include "AnswerDocument.h"
+
+namespace standin {
+const QHash<QString, CommandHandler>& commandTable()
+{
+    static const QHash<QString, CommandHandler> table = {
+        {QStringLiteral("opennetwork"), &commands::openNetwork},
+        {QStringLiteral("closenetwork"), &commands::closeNetwork},
+        {QStringLiteral("getobjects"), &commands::getObjects},
+    };
+    return table;
+}
+
+Answer statusAnswer(const QString& status, int format, int httpStatus)
+{
+    return Answer {httpStatus, AnswerDocument(format, status).toBytes(), status};
+}
+
+Answer badRequest()
+{
+    return statusAnswer(QStringLiteral("BAD_REQUEST"), 1, 400);
+}
+
+std::optional<SignedIn> signedIn(const CommandRequest& request, Answer* refusal)
+{
+    const std::optional<Session> session = request.store.session(request.form.value(QStringLiteral("sid")));
+    const std::optional<Account> account = session ? request.store.accountById(session->userId) : std::nullopt;
+    if (!account) {
+        *refusal = statusAnswer(QStringLiteral("SID_NOT_FOUND"));
+        return std::nullopt;
+    }
+    return SignedIn {*session, *account};
+}
+} // namespace standin

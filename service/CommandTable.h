@@ -1,0 +1,48 @@
+#pragma once
+// The commands the stand-in answers, one handler per command, looked up by the lower-case
+// name of the script the client posts to ("/commands/cmd_<name>.php"). A new command is one
+// handler in commands/, declared below and listed in commandTable().
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QString>
+#include <optional>
+
+#include "Form.h"
+#include "Store.h"
+
+namespace standin {
+struct CommandRequest {
+    Store& store;
+    const Form& form;
+    QHostAddress peer;
+};
+
+struct Answer {
+    int httpStatus = 200;
+    QByteArray body;
+    QString status; // for the service's own log line
+};
+
+using CommandHandler = Answer (*)(const CommandRequest& request);
+
+const QHash<QString, CommandHandler>& commandTable();
+
+// An answer that carries only a status, in the given layout.
+Answer statusAnswer(const QString& status, int format = 1, int httpStatus = 200);
+// What a request the service cannot read gets.
+Answer badRequest();
+
+// The signed-in account behind the request's "sid", or the SID_NOT_FOUND answer in `refusal`.
+struct SignedIn {
+    Session session;
+    Account account;
+};
+std::optional<SignedIn> signedIn(const CommandRequest& request, Answer* refusal);
+
+namespace commands {
+Answer openNetwork(const CommandRequest& request);
+Answer closeNetwork(const CommandRequest& request);
+Answer getObjects(const CommandRequest& request);
+} // namespace commands
+} // namespace standin

@@ -1,0 +1,98 @@
+#include "Records.h"
+
+namespace standin::records {
+namespace {
+// The scalar fields every user record carries. In format 2 a missing attribute blanks the
+// client's field, so all of them are always written.
+QDomElement writeUserFields(AnswerDocument& answer, QDomElement parent, const QString& tag, const Account& account,
+    const QString& surname, const QString& comments)
+{
+    QDomElement user = answer.addElement(parent, tag);
+    answer.setField(user, QStringLiteral("id"), QString::number(account.id));
+    answer.setField(user, QStringLiteral("name"), account.name);
+    answer.setField(user, QStringLiteral("surname"), surname);
+    answer.setField(user, QStringLiteral("creationdate"), account.creationDate.toString(Qt::ISODate));
+    answer.setField(user, QStringLiteral("gender"), account.gender);
+    answer.setField(user, QStringLiteral("comments"), comments);
+    answer.setField(user, QStringLiteral("lastconnection"), account.lastConnection);
+    answer.setField(user, QStringLiteral("avatar"), QString::number(account.avatar));
+    return user;
+}
+
+// One computer of a user: attributes in both layouts.
+void writeConnection(AnswerDocument& answer, QDomElement user, const Device& device)
+{
+    QDomElement connection = answer.addElement(user, QStringLiteral("connection"));
+    connection.setAttribute(QStringLiteral("connectionId"), device.connectionId);
+    connection.setAttribute(QStringLiteral("platform"), device.platform);
+    connection.setAttribute(QStringLiteral("channel"), device.channel);
+    connection.setAttribute(QStringLiteral("version"), device.version);
+    connection.setAttribute(QStringLiteral("deviceName"), device.deviceName);
+}
+
+void writeAddress(AnswerDocument& answer, QDomElement me, const Device& device)
+{
+    QDomElement address = answer.addElement(me, QStringLiteral("address"));
+    address.setAttribute(QStringLiteral("connectionId"), device.connectionId);
+    address.setAttribute(QStringLiteral("deviceName"), device.deviceName);
+    // No relay yet: the device is reached at the address its sign-in came from.
+    answer.setField(address, QStringLiteral("key"), device.key);
+    answer.setField(address, QStringLiteral("relayip"), QString());
+    answer.setField(address, QStringLiteral("publicip"), device.publicIp);
+    answer.setField(address, QStringLiteral("contactIP"), QString());
+    answer.setField(address, QStringLiteral("privateip"), device.privateIp);
+    answer.setField(address, QStringLiteral("port"), QString::number(device.port));
+    if (answer.attributeLayout())
+        address.setAttribute(QStringLiteral("relayid"), QStringLiteral("0"));
+}
+
+void writeGroupIds(AnswerDocument& answer, QDomElement user, Store& store, qint64 ownerId, qint64 memberId)
+{
+    for (qint64 groupId : store.groupIdsOf(ownerId, memberId))
+        answer.addTextElement(user, QStringLiteral("group"), QString::number(groupId));
+}
+} // namespace
+
+void writeMe(AnswerDocument& answer, QDomElement parent, Store& store, const Account& me, const Device& device)
+{
+    QDomElement user = writeUserFields(answer, parent, QStringLiteral("me"), me, QString(), QString());
+    answer.setField(user, QStringLiteral("statustext"), me.statusText);
+    answer.setField(user, QStringLiteral("mebranding"), me.branding);
+    if (me.admin)
+        user.setAttribute(QStringLiteral("right"), QStringLiteral("admin"));
+    writeAddress(answer, user, device);
+    for (const Device& other : store.devices(me.id)) {
+        if (other.connectionId != device.connectionId)
+            writeConnection(answer, user, other);
+    }
+}
+
+void writeContact(AnswerDocument& answer, QDomElement parent, Store& store, qint64 ownerId, const Contact& contact)
+{
+    QDomElement user = writeUserFields(answer, parent, contact.tag, contact.account, contact.surname, contact.comments);
+    if (contact.tag == QLatin1String("accepteduser")) {
+        answer.setField(user, QStringLiteral("statustext"), contact.account.statusText);
+        writeGroupIds(answer, user, store, ownerId, contact.account.id);
+        for (const Device& device : store.devices(contact.account.id))
+            writeConnection(answer, user, device);
+    } else if (contact.tag == QLatin1String("inviteduser") || contact.tag == QLatin1String("invitemeuser")) {
+        answer.setField(user, QStringLiteral("message"), contact.message);
+        if (contact.tag == QLatin1String("inviteduser"))
+            answer.setField(user, QStringLiteral("refused"), QString::number(contact.refused));
+    }
+}
+
+void writeGroup(AnswerDocument& answer, QDomElement parent, const Group& group)
+{
+    QDomElement element = answer.addElement(parent, QStringLiteral("group"));
+    answer.setField(element, QStringLiteral("id"), QString::number(group.id));
+    answer.setField(element, QStringLiteral("name"), group.name);
+    answer.setField(element, QStringLiteral("password"), group.password);
+    answer.setField(element, QStringLiteral("creationdate"), group.creationDate.toString(Qt::ISODate));
+}
+
+void writeNotFound(AnswerDocument& answer, QDomElement parent, const QString& tag, qint64 id)
+{
+    answer.setField(answer.addElement(parent, tag), QStringLiteral("id"), QString::number(id));
+}
+} // namespace standin::records

@@ -1,0 +1,18 @@
+#pragma once
+// The records of users, groups and addresses that the service's answers carry.
+#include <QDomElement>
+#include <QString>
+
+#include "AnswerDocument.h"
+#include "Store.h"
+
+namespace standin::records {
+// The signed-in user's own record, with the address of the device the session came from and
+// the user's other devices.
+void writeMe(AnswerDocument& answer, QDomElement parent, Store& store, const Account& me, const Device& device);
+// Another user as the owner sees him (contact, invitation either way, block).
+void writeContact(AnswerDocument& answer, QDomElement parent, Store& store, qint64 ownerId, const Contact& contact);
+void writeGroup(AnswerDocument& answer, QDomElement parent, const Group& group);
+// A record saying the service has no such object ("usernotfound", "groupnotfound", ...).
+void writeNotFound(AnswerDocument& answer, QDomElement parent, const QString& tag, qint64 id);
+} // namespace standin::records

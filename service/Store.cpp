@@ -1,0 +1,466 @@
+#include "Store.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+namespace standin {
+namespace {
+const char* const SCHEMA[] = {
+    "PRAGMA foreign_keys = ON",
+    "CREATE TABLE IF NOT EXISTS accounts ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,"
+    " password_salt BLOB NOT NULL, password_hash BLOB NOT NULL, password_iterations INTEGER NOT NULL,"
+    " format INTEGER NOT NULL DEFAULT 2, suspended INTEGER NOT NULL DEFAULT 0, admin INTEGER NOT NULL DEFAULT 0,"
+    " gender TEXT NOT NULL DEFAULT '', email TEXT NOT NULL DEFAULT '', branding TEXT NOT NULL DEFAULT '',"
+    " status_text TEXT NOT NULL DEFAULT '', avatar INTEGER NOT NULL DEFAULT 0,"
+    " creation_date TEXT NOT NULL, last_connection TEXT NOT NULL DEFAULT '')",
+    // One row per direction: an accepted contact has two, an invitation or a block one.
+    "CREATE TABLE IF NOT EXISTS links ("
+    " owner_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " other_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " kind TEXT NOT NULL CHECK (kind IN ('accepted', 'invited', 'banned')),"
+    " surname TEXT NOT NULL DEFAULT '', comments TEXT NOT NULL DEFAULT '',"
+    " message TEXT NOT NULL DEFAULT '', refused INTEGER NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (owner_id, other_id), CHECK (owner_id <> other_id))",
+    "CREATE TABLE IF NOT EXISTS user_groups ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " owner_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " name TEXT NOT NULL, password TEXT NOT NULL DEFAULT '', creation_date TEXT NOT NULL,"
+    " UNIQUE (owner_id, name))",
+    "CREATE TABLE IF NOT EXISTS group_members ("
+    " group_id INTEGER NOT NULL REFERENCES user_groups(id) ON DELETE CASCADE,"
+    " user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " PRIMARY KEY (group_id, user_id))",
+    "CREATE TABLE IF NOT EXISTS devices ("
+    " user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, connection_id TEXT NOT NULL,"
+    " device_name TEXT NOT NULL DEFAULT '', platform TEXT NOT NULL DEFAULT '', channel TEXT NOT NULL DEFAULT '',"
+    " version TEXT NOT NULL DEFAULT '', key TEXT NOT NULL, port INTEGER NOT NULL DEFAULT 0,"
+    " private_ip TEXT NOT NULL DEFAULT '', public_ip TEXT NOT NULL DEFAULT '',"
+    " PRIMARY KEY (user_id, connection_id))",
+    "CREATE TABLE IF NOT EXISTS sessions ("
+    " sid_digest TEXT PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " connection_id TEXT NOT NULL, created TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS distant_logs ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, received TEXT NOT NULL, severity INTEGER NOT NULL,"
+    " uid TEXT NOT NULL, line TEXT NOT NULL)",
+};
+
+constexpr int SESSION_ID_BYTES = 32;
+constexpr int DEVICE_KEY_BYTES = 16;
+
+const char* const ACCOUNT_COLUMNS =
+    "id, name, format, suspended, admin, gender, email, branding, status_text, avatar, creation_date, last_connection";
+
+Account readAccount(const QSqlQuery& query, int first = 0)
+{
+    Account account;
+    account.id = query.value(first).toLongLong();
+    account.name = query.value(first + 1).toString();
+    account.format = query.value(first + 2).toInt();
+    account.suspended = query.value(first + 3).toBool();
+    account.admin = query.value(first + 4).toBool();
+    account.gender = query.value(first + 5).toString();
+    account.email = query.value(first + 6).toString();
+    account.branding = query.value(first + 7).toString();
+    account.statusText = query.value(first + 8).toString();
+    account.avatar = query.value(first + 9).toInt();
+    account.creationDate = QDate::fromString(query.value(first + 10).toString(), Qt::ISODate);
+    account.lastConnection = query.value(first + 11).toString();
+    return account;
+}
+
+Device readDevice(const QSqlQuery& query)
+{
+    Device device;
+    device.connectionId = query.value(0).toString();
+    device.deviceName = query.value(1).toString();
+    device.platform = query.value(2).toString();
+    device.channel = query.value(3).toString();
+    device.version = query.value(4).toString();
+    device.key = query.value(5).toString();
+    device.port = query.value(6).toInt();
+    device.privateIp = query.value(7).toString();
+    device.publicIp = query.value(8).toString();
+    return device;
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(Qt::ISODate);
+}
+
+QString linkTag(const QString& kind)
+{
+    if (kind == QLatin1String("accepted"))
+        return QStringLiteral("accepteduser");
+    if (kind == QLatin1String("invited"))
+        return QStringLiteral("inviteduser");
+    return QStringLiteral("banneduser");
+}
+
+// The account's own links, then the invitations it received from people it has no link to.
+const char* const CONTACTS_SQL =
+    "SELECT l.kind, l.surname, l.comments, l.message, l.refused, a.%1 FROM links l"
+    " JOIN accounts a ON a.id = l.other_id WHERE l.owner_id = :me %2"
+    " UNION ALL"
+    " SELECT 'inviteme', '', '', l.message, 0, a.%1 FROM links l JOIN accounts a ON a.id = l.owner_id"
+    " WHERE l.other_id = :me AND l.kind = 'invited'"
+    " AND l.owner_id NOT IN (SELECT other_id FROM links WHERE owner_id = :me) %3"
+    " ORDER BY 6";
+} // namespace
+
+Store::Store()
+    : _connectionName(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+Store::~Store()
+{
+    _db.close();
+    _db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(_connectionName);
+}
+
+bool Store::fail(const QString& message)
+{
+    _lastError = message;
+    return false;
+}
+
+bool Store::open(const QString& path)
+{
+    _db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), _connectionName);
+    _db.setDatabaseName(path);
+    _db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!_db.open())
+        return fail(_db.lastError().text());
+    return createSchema();
+}
+
+bool Store::createSchema()
+{
+    for (const char* statement : SCHEMA) {
+        QSqlQuery query(_db);
+        if (!query.exec(QString::fromLatin1(statement)))
+            return fail(query.lastError().text());
+    }
+    return true;
+}
+
+namespace {
+// Runs one prepared statement with its values bound in order.
+bool run(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    if (!query.prepare(sql))
+        return false;
+    // Text columns are NOT NULL: an unset text is stored as the empty text.
+    for (const QVariant& value : values) {
+        const bool nullText = value.typeId() == QMetaType::QString && value.toString().isNull();
+        query.addBindValue(nullText ? QVariant(QString(QLatin1String(""))) : value);
+    }
+    return query.exec();
+}
+} // namespace
+
+std::optional<qint64> Store::addAccount(const NewAccount& account)
+{
+    const crypto::PasswordHash hash = crypto::hashPassword(account.password);
+    if (hash.salt.isEmpty() || hash.hash.isEmpty()) {
+        fail(QStringLiteral("cannot hash the password"));
+        return std::nullopt;
+    }
+    QSqlQuery query(_db);
+    if (!run(query,
+            QStringLiteral("INSERT INTO accounts (name, name_key, password_salt, password_hash, password_iterations,"
+                           " format, suspended, admin, gender, email, branding, creation_date)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {account.name, account.name.toLower(), hash.salt, hash.hash, hash.iterations, account.format,
+                account.suspended, account.admin, account.gender, account.email, account.branding, today()})) {
+        fail(query.lastError().text());
+        return std::nullopt;
+    }
+    return query.lastInsertId().toLongLong();
+}
+
+std::optional<Account> Store::accountByName(const QString& name)
+{
+    QSqlQuery query(_db);
+    if (!run(query, QStringLiteral("SELECT %1 FROM accounts WHERE name_key = ?").arg(QLatin1String(ACCOUNT_COLUMNS)),
+            {name.toLower()})
+        || !query.next())
+        return std::nullopt;
+    return readAccount(query);
+}
+
+std::optional<Account> Store::accountById(qint64 id)
+{
+    QSqlQuery query(_db);
+    if (!run(query, QStringLiteral("SELECT %1 FROM accounts WHERE id = ?").arg(QLatin1String(ACCOUNT_COLUMNS)), {id})
+        || !query.next())
+        return std::nullopt;
+    return readAccount(query);
+}
+
+std::optional<qint64> Store::accountId(const QString& name)
+{
+    const std::optional<Account> account = accountByName(name);
+    if (!account) {
+        fail(QStringLiteral("no account named %1").arg(name));
+        return std::nullopt;
+    }
+    return account->id;
+}
+
+bool Store::checkPassword(qint64 accountId, const QString& password)
+{
+    QSqlQuery query(_db);
+    if (!run(query,
+            QStringLiteral("SELECT password_salt, password_hash, password_iterations FROM accounts WHERE id = ?"),
+            {accountId})
+        || !query.next())
+        return false;
+    crypto::PasswordHash stored;
+    stored.salt = query.value(0).toByteArray();
+    stored.hash = query.value(1).toByteArray();
+    stored.iterations = query.value(2).toInt();
+    return crypto::verifyPassword(password, stored);
+}
+
+bool Store::touchLastConnection(qint64 accountId)
+{
+    QSqlQuery query(_db);
+    return run(query, QStringLiteral("UPDATE accounts SET last_connection = ? WHERE id = ?"),
+        {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), accountId});
+}
+
+bool Store::addLink(const QString& owner, const QString& other, LinkKind kind, const QString& message)
+{
+    const std::optional<qint64> ownerId = accountId(owner);
+    const std::optional<qint64> otherId = accountId(other);
+    if (!ownerId || !otherId)
+        return false;
+    const QString sql = QStringLiteral(
+        "INSERT OR REPLACE INTO links (owner_id, other_id, kind, message) VALUES (?, ?, ?, ?)");
+    QSqlQuery query(_db);
+    bool ok = false;
+    switch (kind) {
+    case LinkKind::Accepted:
+        ok = run(query, sql, {*ownerId, *otherId, QStringLiteral("accepted"), QString()})
+            && run(query, sql, {*otherId, *ownerId, QStringLiteral("accepted"), QString()});
+        break;
+    case LinkKind::Invited:
+        ok = run(query, sql, {*ownerId, *otherId, QStringLiteral("invited"), message});
+        break;
+    case LinkKind::Inviting:
+        ok = run(query, sql, {*otherId, *ownerId, QStringLiteral("invited"), message});
+        break;
+    case LinkKind::Banned:
+        ok = run(query, sql, {*ownerId, *otherId, QStringLiteral("banned"), QString()});
+        break;
+    }
+    return ok || fail(query.lastError().text());
+}
+
+std::optional<qint64> Store::addGroup(const QString& owner, const QString& name, const QString& password)
+{
+    const std::optional<qint64> ownerId = accountId(owner);
+    if (!ownerId)
+        return std::nullopt;
+    QSqlQuery query(_db);
+    if (!run(query,
+            QStringLiteral("INSERT INTO user_groups (owner_id, name, password, creation_date) VALUES (?, ?, ?, ?)"),
+            {*ownerId, name, password, today()})) {
+        fail(query.lastError().text());
+        return std::nullopt;
+    }
+    return query.lastInsertId().toLongLong();
+}
+
+bool Store::addMember(const QString& owner, const QString& group, const QString& member)
+{
+    const std::optional<qint64> ownerId = accountId(owner);
+    const std::optional<qint64> memberId = accountId(member);
+    if (!ownerId || !memberId)
+        return false;
+    QSqlQuery query(_db);
+    if (!run(query,
+            QStringLiteral("INSERT OR IGNORE INTO group_members (group_id, user_id)"
+                           " SELECT id, ? FROM user_groups WHERE owner_id = ? AND name = ?"),
+            {*memberId, *ownerId, group}))
+        return fail(query.lastError().text());
+    return query.numRowsAffected() > 0 || fail(QStringLiteral("no group named %1").arg(group));
+}
+
+std::optional<Device> Store::saveDevice(qint64 userId, Device device)
+{
+    const std::optional<Device> known = this->device(userId, device.connectionId);
+    device.key = known ? known->key : QString::fromLatin1(crypto::randomBytes(DEVICE_KEY_BYTES).toHex());
+    QSqlQuery query(_db);
+    if (device.key.isEmpty()
+        || !run(query,
+            QStringLiteral("INSERT OR REPLACE INTO devices (user_id, connection_id, device_name, platform, channel,"
+                           " version, key, port, private_ip, public_ip) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {userId, device.connectionId, device.deviceName, device.platform, device.channel, device.version,
+                device.key, device.port, device.privateIp, device.publicIp})) {
+        fail(query.lastError().text());
+        return std::nullopt;
+    }
+    return device;
+}
+
+namespace {
+const char* const DEVICE_COLUMNS =
+    "connection_id, device_name, platform, channel, version, key, port, private_ip, public_ip";
+}
+
+std::optional<Device> Store::device(qint64 userId, const QString& connectionId)
+{
+    QSqlQuery query(_db);
+    if (!run(query,
+            QStringLiteral("SELECT %1 FROM devices WHERE user_id = ? AND connection_id = ?").arg(QLatin1String(DEVICE_COLUMNS)),
+            {userId, connectionId})
+        || !query.next())
+        return std::nullopt;
+    return readDevice(query);
+}
+
+QList<Device> Store::devices(qint64 userId)
+{
+    QList<Device> result;
+    QSqlQuery query(_db);
+    if (run(query,
+            QStringLiteral("SELECT %1 FROM devices WHERE user_id = ? ORDER BY connection_id").arg(QLatin1String(DEVICE_COLUMNS)),
+            {userId})) {
+        while (query.next())
+            result << readDevice(query);
+    }
+    return result;
+}
+
+std::optional<QString> Store::createSession(qint64 userId, const QString& connectionId)
+{
+    const QByteArray random = crypto::randomBytes(SESSION_ID_BYTES);
+    if (random.isEmpty())
+        return std::nullopt;
+    const QString sid = QString::fromLatin1(random.toHex());
+    QSqlQuery query(_db);
+    if (!run(query, QStringLiteral("INSERT INTO sessions (sid_digest, user_id, connection_id, created) VALUES (?, ?, ?, ?)"),
+            {crypto::sha256Hex(sid), userId, connectionId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)})) {
+        fail(query.lastError().text());
+        return std::nullopt;
+    }
+    return sid;
+}
+
+std::optional<Session> Store::session(const QString& sid)
+{
+    if (sid.isEmpty())
+        return std::nullopt;
+    QSqlQuery query(_db);
+    if (!run(query, QStringLiteral("SELECT user_id, connection_id FROM sessions WHERE sid_digest = ?"),
+            {crypto::sha256Hex(sid)})
+        || !query.next())
+        return std::nullopt;
+    return Session {query.value(0).toLongLong(), query.value(1).toString()};
+}
+
+bool Store::deleteSession(const QString& sid)
+{
+    QSqlQuery query(_db);
+    return run(query, QStringLiteral("DELETE FROM sessions WHERE sid_digest = ?"), {crypto::sha256Hex(sid)})
+        && query.numRowsAffected() > 0;
+}
+
+namespace {
+QString contactsSql(bool oneOther)
+{
+    const QString columns = QString::fromLatin1(ACCOUNT_COLUMNS).replace(QLatin1String(", "), QLatin1String(", a."));
+    return QString::fromLatin1(CONTACTS_SQL)
+        .arg(columns, oneOther ? QStringLiteral("AND l.other_id = :other") : QString(),
+            oneOther ? QStringLiteral("AND l.owner_id = :other") : QString());
+}
+
+Contact readContact(const QSqlQuery& query)
+{
+    Contact contact;
+    const QString kind = query.value(0).toString();
+    contact.tag = kind == QLatin1String("inviteme") ? QStringLiteral("invitemeuser") : linkTag(kind);
+    contact.surname = query.value(1).toString();
+    contact.comments = query.value(2).toString();
+    contact.message = query.value(3).toString();
+    contact.refused = query.value(4).toInt();
+    contact.account = readAccount(query, 5);
+    return contact;
+}
+} // namespace
+
+QList<Contact> Store::contacts(qint64 userId)
+{
+    QList<Contact> result;
+    QSqlQuery query(_db);
+    query.prepare(contactsSql(false));
+    query.bindValue(QStringLiteral(":me"), userId);
+    if (query.exec()) {
+        while (query.next())
+            result << readContact(query);
+    }
+    return result;
+}
+
+std::optional<Contact> Store::contact(qint64 userId, qint64 otherId)
+{
+    QSqlQuery query(_db);
+    query.prepare(contactsSql(true));
+    query.bindValue(QStringLiteral(":me"), userId);
+    query.bindValue(QStringLiteral(":other"), otherId);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return readContact(query);
+}
+
+QList<Group> Store::groups(qint64 ownerId)
+{
+    QList<Group> result;
+    QSqlQuery query(_db);
+    if (run(query, QStringLiteral("SELECT id, name, password, creation_date FROM user_groups WHERE owner_id = ? ORDER BY id"),
+            {ownerId})) {
+        while (query.next())
+            result << Group {query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                QDate::fromString(query.value(3).toString(), Qt::ISODate)};
+    }
+    return result;
+}
+
+std::optional<Group> Store::group(qint64 ownerId, qint64 groupId)
+{
+    for (const Group& group : groups(ownerId)) {
+        if (group.id == groupId)
+            return group;
+    }
+    return std::nullopt;
+}
+
+QList<qint64> Store::groupIdsOf(qint64 ownerId, qint64 memberId)
+{
+    QList<qint64> result;
+    QSqlQuery query(_db);
+    if (run(query,
+            QStringLiteral("SELECT g.id FROM user_groups g JOIN group_members m ON m.group_id = g.id"
+                           " WHERE g.owner_id = ? AND m.user_id = ? ORDER BY g.id"),
+            {ownerId, memberId})) {
+        while (query.next())
+            result << query.value(0).toLongLong();
+    }
+    return result;
+}
+
+bool Store::recordDistantLog(int severity, const QString& uid, const QString& line)
+{
+    QSqlQuery query(_db);
+    return run(query, QStringLiteral("INSERT INTO distant_logs (received, severity, uid, line) VALUES (?, ?, ?, ?)"),
+        {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), severity, uid, line});
+}
+} // namespace standin

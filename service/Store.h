@@ -1,0 +1,126 @@
+#pragma once
+// The stand-in's persistent state, one SQLite file in the state folder: accounts, contacts of
+// every kind, groups and their members, devices and sessions. Every statement is prepared with
+// bound values; passwords are kept only as salted slow hashes and session ids only as digests.
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+#include "Crypto.h"
+
+namespace standin {
+struct Account {
+    qint64 id = 0;
+    QString name;
+    int format = 2;
+    bool suspended = false;
+    bool admin = false;
+    QString gender;
+    QString email;
+    QString branding;
+    QString statusText;
+    int avatar = 0;
+    QDate creationDate;
+    QString lastConnection;
+};
+
+struct NewAccount {
+    QString name;
+    QString password;
+    int format = 2;
+    bool suspended = false;
+    bool admin = false;
+    QString gender;
+    QString email;
+    QString branding;
+};
+
+// One computer of a user, as its last sign-in described it.
+struct Device {
+    QString connectionId;
+    QString deviceName;
+    QString platform;
+    QString channel;
+    QString version;
+    QString key;
+    int port = 0;
+    QString privateIp;
+    QString publicIp;
+};
+
+// Another user as one account sees him: the record tag names the kind.
+struct Contact {
+    Account account;
+    QString tag; // accepteduser, inviteduser, invitemeuser, banneduser
+    QString surname;
+    QString comments;
+    QString message;
+    int refused = 0;
+};
+
+struct Group {
+    qint64 id = 0;
+    QString name;
+    QString password;
+    QDate creationDate;
+};
+
+struct Session {
+    qint64 userId = 0;
+    QString connectionId;
+};
+
+// The relation an account has with another, as the command line names it.
+enum class LinkKind { Accepted, Invited, Inviting, Banned };
+
+class Store {
+public:
+    Store();
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    bool open(const QString& path);
+    QString lastError() const { return _lastError; }
+
+    std::optional<qint64> addAccount(const NewAccount& account);
+    std::optional<Account> accountByName(const QString& name);
+    std::optional<Account> accountById(qint64 id);
+    bool checkPassword(qint64 accountId, const QString& password);
+    bool touchLastConnection(qint64 accountId);
+
+    bool addLink(const QString& owner, const QString& other, LinkKind kind, const QString& message);
+    std::optional<qint64> addGroup(const QString& owner, const QString& name, const QString& password);
+    bool addMember(const QString& owner, const QString& group, const QString& member);
+
+    // Records the device a sign-in came from; its key is made once and never changes.
+    std::optional<Device> saveDevice(qint64 userId, Device device);
+    std::optional<Device> device(qint64 userId, const QString& connectionId);
+    QList<Device> devices(qint64 userId);
+
+    // A new session: returns the session id, which is stored only as its digest.
+    std::optional<QString> createSession(qint64 userId, const QString& connectionId);
+    std::optional<Session> session(const QString& sid);
+    bool deleteSession(const QString& sid);
+
+    QList<Contact> contacts(qint64 userId);
+    std::optional<Contact> contact(qint64 userId, qint64 otherId);
+    QList<Group> groups(qint64 ownerId);
+    std::optional<Group> group(qint64 ownerId, qint64 groupId);
+    // The owner's groups that hold the member.
+    QList<qint64> groupIdsOf(qint64 ownerId, qint64 memberId);
+
+    bool recordDistantLog(int severity, const QString& uid, const QString& line);
+
+private:
+    bool createSchema();
+    std::optional<qint64> accountId(const QString& name);
+    bool fail(const QString& message);
+
+    QString _connectionName;
+    QSqlDatabase _db;
+    QString _lastError;
+};
+} // namespace standin

@@ -1,0 +1,75 @@
+// "OpenNetwork": signs a user in and answers with the whole sign-in answer in the account's
+// layout: the session, the user's own record, groups, contacts of every kind, relays, chat.
+#include <QRegularExpression>
+
+#include "AnswerDocument.h"
+#include "CommandTable.h"
+#include "Records.h"
+
+namespace standin::commands {
+namespace {
+bool isConnectionId(const QString& text)
+{
+    static const QRegularExpression ulid(QStringLiteral("^[0-7][0-9A-HJKMNP-TV-Z]{25}$"));
+    return ulid.match(text).hasMatch();
+}
+
+Device deviceOf(const CommandRequest& request)
+{
+    const Form& form = request.form;
+    Device device;
+    device.connectionId = form.value(QStringLiteral("connectionId"));
+    device.deviceName = form.value(QStringLiteral("deviceName"));
+    device.platform = form.value(QStringLiteral("plat"));
+    device.channel = form.value(QStringLiteral("chan"));
+    device.version = form.value(QStringLiteral("ver"));
+    device.port = qBound(0, form.value(QStringLiteral("port")).toInt(), 65535);
+    device.privateIp = QHostAddress(form.value(QStringLiteral("privateip"))).isNull()
+        ? QString()
+        : form.value(QStringLiteral("privateip"));
+    device.publicIp = QHostAddress(request.peer.toIPv4Address()).toString();
+    return device;
+}
+
+QByteArray signInAnswer(Store& store, const Account& me, const Device& device, const QString& sid)
+{
+    AnswerDocument answer(me.format, QStringLiteral("OK"));
+    QDomElement root = answer.root();
+    answer.setField(root, QStringLiteral("mebranding"), me.branding);
+    answer.setField(root, QStringLiteral("meid"), QString::number(me.id));
+    answer.setField(root, QStringLiteral("sid"), sid);
+    records::writeMe(answer, root, store, me, device);
+    answer.addElement(root, QStringLiteral("tunnels"));
+    QDomElement groups = answer.addElement(root, QStringLiteral("groups"));
+    for (const Group& group : store.groups(me.id))
+        records::writeGroup(answer, groups, group);
+    QDomElement users = answer.addElement(root, QStringLiteral("users"));
+    for (const Contact& contact : store.contacts(me.id))
+        records::writeContact(answer, users, store, me.id, contact);
+    answer.addElement(root, QStringLiteral("chat"));
+    return answer.toBytes();
+}
+} // namespace
+
+Answer openNetwork(const CommandRequest& request)
+{
+    const Form& form = request.form;
+    if (!isConnectionId(form.value(QStringLiteral("connectionId"))) || form.value(QStringLiteral("u")).isEmpty())
+        return badRequest();
+    const std::optional<Account> account = request.store.accountByName(form.value(QStringLiteral("u")));
+    if (!account)
+        return statusAnswer(QStringLiteral("USER_NOT_FOUND"));
+    // The password is checked before anything about the account is told.
+    if (!request.store.checkPassword(account->id, form.value(QStringLiteral("p"))))
+        return statusAnswer(QStringLiteral("WRONG_PASSWORD"), account->format);
+    if (account->suspended)
+        return statusAnswer(QStringLiteral("USER_SUSPENDED"), account->format);
+    const std::optional<Device> device = request.store.saveDevice(account->id, deviceOf(request));
+    const std::optional<QString> sid = device ? request.store.createSession(account->id, device->connectionId)
+                                              : std::nullopt;
+    if (!sid || !request.store.touchLastConnection(account->id))
+        return statusAnswer(QStringLiteral("SERVER_ERROR"), account->format, 500);
+    const Account me = request.store.accountById(account->id).value_or(*account);
+    return Answer {200, signInAnswer(request.store, me, *device, *sid), QStringLiteral("OK")};
+}
+} // namespace standin::commands

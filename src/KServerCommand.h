@@ -1,0 +1,72 @@
+#pragma once
+// One request to the service. The caller fills it with named parameters on the main thread and
+// starts it; the HTTPS exchange runs on the command's own thread, the status of the answer is
+// decoded there, and the command reports back on the main thread (aboutToBeDone(), done()).
+#include <QByteArray>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+#include "EServerCommandError.h"
+
+class KServerCommand : public QThread {
+    Q_OBJECT
+public:
+    explicit KServerCommand(bool background = false);
+    ~KServerCommand() override;
+
+    void addParameter(const QString& name, const QString& value);
+    void addParameterBase64(const QString& name, const QByteArray& value);
+    void addParameters(const QString& name, const QList<QString>& values);
+    void addParameters(const QString& name, const QMap<QString, QString>& values);
+    QString parameter(const QString& name) const;
+
+    virtual void clear();
+    virtual void start(const QString& name);
+    bool callServer();
+    void abort(bool processEvents);
+
+    bool isBackground() const { return _background; }
+    QString name() const { return _name; }
+    EServerCommandError error() const { return _error.load(); }
+    // The answer of the last run; readable after done() until the next clear().
+    const QDomDocument& document() const { return _document; }
+    QDomElement searchElementInXml(const QString& tagName) const;
+
+    virtual void updateObjectFromXml(const QDomElement& element, bool attributeLayout);
+
+    static QString errorName(EServerCommandError error);
+    // Reads a raw answer: the decoded status, with the parsed document left in `document`.
+    static EServerCommandError decodeAnswer(const QByteArray& answer, QDomDocument& document);
+    // The form body of the given pairs, and the copy of it that may be logged.
+    static QByteArray encodeBody(const QList<QPair<QString, QString>>& texts,
+        const QList<QPair<QString, QByteArray>>& base64s, QByteArray* loggable = nullptr);
+
+signals:
+    void aboutToBeDone();
+    void done();
+
+public slots:
+    void updateObjectsFromXml();
+    void threadFinished();
+
+protected:
+    void run() override;
+    void setReferer(const QByteArray& referer) { _referer = referer; }
+
+private:
+    const bool _background;
+    QString _name;
+    QList<QPair<QString, QString>> _textParameters;
+    QList<QPair<QString, QByteArray>> _base64Parameters;
+    QByteArray _referer;
+    QDomDocument _document;
+    // Written by the worker (decoded status) and by abort() on the main thread (ABORTED).
+    std::atomic<EServerCommandError> _error {SERVERERROR_INITIALIZED};
+    bool _running = false;
+};

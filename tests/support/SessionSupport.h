@@ -1,0 +1,10 @@
+#pragma once
+// Signing the application's session in and out from a test.
+#include <QString>
+
+namespace testsupport {
+// Calls KNetwork::open and waits until the session is opened or closed again; true when opened.
+bool signIn(const QString& userName, const QString& password, int timeoutMs = 15000);
+// Ends whatever session there is at once.
+void signOut();
+} // namespace testsupport

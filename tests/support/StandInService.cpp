@@ -1,0 +1,128 @@
+#include "StandInService.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+
+#include "TestSupport.h"
+
+namespace testsupport {
+namespace {
+constexpr int STARTUP_MS = 10000;
+
+QString serviceBinary()
+{
+    return builtProgram("QUILLMESH_SERVICE_BIN");
+}
+} // namespace
+
+StandInService::StandInService() = default;
+
+StandInService::~StandInService()
+{
+    stop();
+}
+
+bool StandInService::command(const QStringList& arguments, const QByteArray& input)
+{
+    QProcess process;
+    process.start(serviceBinary(), QStringList {arguments.first(), QStringLiteral("--state"), stateDir()} + arguments.mid(1));
+    if (!process.waitForStarted(STARTUP_MS))
+        return false;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(STARTUP_MS)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    const QByteArray errors = process.readAllStandardError();
+    if (!errors.isEmpty())
+        qWarning("quillmesh-service %s: %s", qPrintable(arguments.first()), errors.constData());
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool StandInService::addUser(const QString& name, const QString& password, int format, const QStringList& options)
+{
+    return command(QStringList {QStringLiteral("add-user"), QStringLiteral("--name"), name, QStringLiteral("--format"),
+                       QString::number(format)}
+            + options,
+        password.toUtf8() + '\n');
+}
+
+bool StandInService::addContact(const QString& user, const QString& contact, const QString& kind, const QString& message)
+{
+    return command({QStringLiteral("add-contact"), QStringLiteral("--user"), user, QStringLiteral("--contact"), contact,
+        QStringLiteral("--kind"), kind, QStringLiteral("--message"), message});
+}
+
+bool StandInService::addGroup(const QString& user, const QString& group, const QString& password)
+{
+    return command({QStringLiteral("add-group"), QStringLiteral("--user"), user, QStringLiteral("--group"), group,
+                       QStringLiteral("--password-stdin")},
+        password.toUtf8() + '\n');
+}
+
+bool StandInService::addMember(const QString& user, const QString& group, const QString& member)
+{
+    return command({QStringLiteral("add-member"), QStringLiteral("--user"), user, QStringLiteral("--group"), group,
+        QStringLiteral("--member"), member});
+}
+
+bool StandInService::start()
+{
+    _process.setProcessChannelMode(QProcess::SeparateChannels);
+    _process.start(serviceBinary(),
+        {QStringLiteral("serve"), QStringLiteral("--state"), stateDir(), QStringLiteral("--port"), QStringLiteral("0")});
+    const QDeadlineTimer deadline(STARTUP_MS);
+    QByteArray output;
+    while (_host.isEmpty() && !deadline.hasExpired() && _process.waitForReadyRead(int(deadline.remainingTime()))) {
+        output += _process.readAllStandardOutput();
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.startsWith("ca-file="))
+                _caFile = QString::fromUtf8(line.mid(8));
+            else if (line.startsWith("listening=") && !_caFile.isEmpty())
+                _host = QString::fromUtf8(line.mid(10));
+        }
+    }
+    return !_host.isEmpty();
+}
+
+void StandInService::stop()
+{
+    if (_process.state() == QProcess::NotRunning)
+        return;
+    _process.terminate();
+    if (!_process.waitForFinished(STARTUP_MS)) {
+        _process.kill();
+        _process.waitForFinished();
+    }
+    _log += _process.readAllStandardError();
+}
+
+QByteArray StandInService::log()
+{
+    _log += _process.readAllStandardError();
+    return _log;
+}
+
+QString StandInService::storeFile() const
+{
+    return QDir(stateDir()).filePath(QStringLiteral("store.sqlite"));
+}
+
+QString StandInService::serverCertificateFile() const
+{
+    return QDir(stateDir()).filePath(QStringLiteral("server.pem"));
+}
+
+QString StandInService::serverKeyFile() const
+{
+    return QDir(stateDir()).filePath(QStringLiteral("server.key"));
+}
+
+void StandInService::useForClient() const
+{
+    qputenv("QUILLMESH_SERVICE_HOST", _host.toUtf8());
+    qputenv("QUILLMESH_DEV_CA_FILE", _caFile.toUtf8());
+}
+} // namespace testsupport
