@@ -1,6 +1,7 @@
 #include "KNetworkUpdate.h"
 
 #include "KNetwork.h"
+#include "KServerCommand.h"
 #include "utils/log.h"
 
 KNetworkUpdate::KNetworkUpdate(KNetwork* network)
@@ -14,6 +15,10 @@ KNetworkUpdate::KNetworkUpdate(KNetwork* network)
 KNetworkUpdate::~KNetworkUpdate()
 {
     _queue.clear();
+    if (_command) {
+        _command->disconnect(this);
+        delete _command;
+    }
 }
 
 void KNetworkUpdate::addObjectToUpdate(EObjectType type, qint32 id, char)
@@ -51,10 +56,38 @@ void KNetworkUpdate::enqueue(EObjectType type, qint32 id)
 
 void KNetworkUpdate::start()
 {
+    if (!_command) {
+        _command = new KServerCommand(false);
+        connect(_command, &KServerCommand::done, this, &KNetworkUpdate::onObjectUpdated);
+    }
+    if (_command->running() || !_network->isOpened() || _queue.isEmpty())
+        return;
+    QList<QString> types;
+    QList<QString> ids;
+    while (!_queue.isEmpty() && types.size() < MAX_PER_COMMAND) {
+        const auto [type, id] = _queue.takeFirst();
+        types.append(KObject::typeString(type));
+        ids.append(QString::number(id));
+    }
+    _command->clear();
+    _command->addParameters(QStringLiteral("types"), types);
+    _command->addParameters(QStringLiteral("ids"), ids);
+    _command->start(QStringLiteral("GetObjects"));
 }
 
 void KNetworkUpdate::onObjectUpdated()
 {
+    _timer.start(FULL_REFRESH_MS);
+    if (_command) {
+        if (_command->error() != SERVERERROR_OK)
+            _timer.start(RETRY_MS);
+        else if (_network->isOpened())
+            _command->updateObjectsFromXml();
+        _command->deleteLater();
+        _command = nullptr;
+    }
+    if (!_queue.isEmpty())
+        start();
 }
 
 void KNetworkUpdate::updateTimeout()

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSet>
 
+#include "KCmdGetAvatar.h"
 #include "KGroup.h"
 #include "KGroupList.h"
 #include "KNetwork.h"
@@ -92,6 +93,8 @@ KUser::KUser(KNetwork* network, EUserType type, int id)
 
 KUser::~KUser()
 {
+    if (_avatarCmdGet)
+        _avatarCmdGet->disconnect(this);
     delete _avatarCmdGet;
     if (avatars)
         avatars->remove(id());
@@ -305,11 +308,37 @@ QByteArray KUser::avatarData(bool* loading)
         *loading = false;
     if (avatarVersion() == 0)
         return defaultData(_gender);
-    return QByteArray();
+    if (!_avatarCmdGet) {
+        _avatarCmdGet = new KCmdGetAvatar;
+        connect(_avatarCmdGet, &KServerCommand::done, this, &KUser::getAvatarDone);
+    }
+    const bool running = _avatarCmdGet->running();
+    if (running && loading)
+        *loading = true;
+    if (!running && !fetchedCurrentAvatar()) {
+        if (loading)
+            *loading = true;
+        _avatarCmdGet->start(this);
+    }
+    return _avatarCmdGet->data();
+}
+
+// Whether the fetch command holds the picture of the current avatar version and gender.
+bool KUser::fetchedCurrentAvatar() const
+{
+    return _avatarCmdGet->version() == avatarVersion() && _avatarCmdGet->gender() == _gender;
 }
 
 void KUser::getAvatarDone()
 {
+    if (_avatarCmdGet->error() != SERVERERROR_OK || fetchedCurrentAvatar()) {
+        if (avatars)
+            avatars->remove(id());
+        emit avatarDataChanged();
+        emit modified();
+        return;
+    }
+    _avatarCmdGet->start(this);
 }
 
 QPixmap KUser::avatarPixmap()

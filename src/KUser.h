@@ -106,6 +106,7 @@ private:
     void readCommunity(const QDomElement& community, bool attributeLayout);
     KGroup* groupOfRecord(const QDomElement& element) const;
     bool updateGroups(const QList<KGroup*>& recordGroups);
+    bool fetchedCurrentAvatar() const;
 
     KNetwork* _network;
     EUserType _userType;

@@ -1,6 +1,7 @@
 #include "KUserBanned.h"
 
 #include "KActionList.h"
+#include "KCmdDeleteObjects.h"
 
 KUserBanned::KUserBanned(KNetwork* network, int id)
     : KUser(network, USERTYPE_BANNED, id)
@@ -21,7 +22,12 @@ QList<int> KUserBanned::actions() const
 
 bool KUserBanned::doAction(int id, QWidget* parent)
 {
-    return KUser::doAction(id, parent);
+    if (id != USERACTION_CANCELBANISHMENT)
+        return KUser::doAction(id, parent);
+    auto* command = new KCmdDeleteObjects;
+    command->addObject(this);
+    command->confirmAndStart(parent, false);
+    return true;
 }
 
 // The signed-in user may give a blocked user a surname.

@@ -3,6 +3,7 @@
 #include <QDomElement>
 
 #include "KActionList.h"
+#include "KCmdDeleteObjects.h"
 #include "KTranslator.h"
 #include "utils/xml.h"
 
@@ -25,7 +26,12 @@ QList<int> KUserInvited::actions() const
 
 bool KUserInvited::doAction(int id, QWidget* parent)
 {
-    return KUser::doAction(id, parent);
+    if (id != USERACTION_CANCELINVITATION)
+        return KUser::doAction(id, parent);
+    auto* command = new KCmdDeleteObjects;
+    command->addObject(this);
+    command->confirmAndStart(parent, false);
+    return true;
 }
 
 QString KUserInvited::subtitleText() const
