@@ -21,9 +21,10 @@ KCmdGetAvatar::KCmdGetAvatar()
 {
 }
 
+// Empty while the application has no data folder: then nothing is cached.
 QString KCmdGetAvatar::cacheFolder()
 {
-    return App->dataPath + QStringLiteral("/avatars");
+    return App->dataPath.isEmpty() ? QString() : App->dataPath + QStringLiteral("/avatars");
 }
 
 QString KCmdGetAvatar::cacheFile(int id) const
@@ -71,8 +72,8 @@ void KCmdGetAvatar::run()
 {
     if (!waitBackOff())
         return;
-    QDir().mkpath(cacheFolder());
-    if (_id > 0 && _version >= 0 && QDir(cacheFolder()).exists() && readCache()) {
+    const bool cached = !cacheFolder().isEmpty() && QDir().mkpath(cacheFolder());
+    if (_id > 0 && _version >= 0 && cached && readCache()) {
         setResult(SERVERERROR_OK);
         return;
     }
@@ -84,7 +85,7 @@ void KCmdGetAvatar::run()
         _data.clear();
         return;
     }
-    readAnswer();
+    readAnswer(cached);
 }
 
 // The failures' cube in seconds; an abort ends the wait (and the run) at once.
@@ -126,7 +127,7 @@ bool KCmdGetAvatar::readCache()
     return true;
 }
 
-void KCmdGetAvatar::readAnswer()
+void KCmdGetAvatar::readAnswer(bool cached)
 {
     QDomDocument document = takeDocument();
     QDomElement root = document.documentElement();
@@ -147,7 +148,7 @@ void KCmdGetAvatar::readAnswer()
         _format = root.firstChildElement(QStringLiteral("format")).text().toLatin1();
         _data = QByteArray::fromBase64(root.firstChildElement(QStringLiteral("data")).text().toLatin1());
     }
-    if (_version >= 0 && QDir(cacheFolder()).exists()) {
+    if (_version >= 0 && cached) {
         QSaveFile file(cacheFile(_id));
         if (file.open(QIODevice::WriteOnly)) {
             QTextStream stream(&file);

@@ -35,7 +35,7 @@ private:
     void request(const QString& key, const QString& value);
     bool waitBackOff();
     bool readCache();
-    void readAnswer();
+    void readAnswer(bool cached);
     QString cacheFile(int id) const;
 
     int _id = 0;

@@ -1,4 +1,8 @@
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "KGroup.h"
@@ -33,6 +37,7 @@ private slots:
     void validateSurname();
     void composedIcons();
     void avatars();
+    void avatarFromTheDiskCache();
 
 private:
     KUser* create(const QString& record, bool attributeLayout = true)
@@ -285,6 +290,34 @@ void tst_KUser::avatars()
 
     App->network->users()->deleteUser(user);
     QVERIFY(!KUser::avatars->contains(5));
+}
+
+void tst_KUser::avatarFromTheDiskCache()
+{
+    QTemporaryDir data;
+    App->dataPath = data.path();
+    QImage picture(100, 50, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QVERIFY(QDir().mkpath(data.path() + QStringLiteral("/avatars")));
+    QFile cache(data.path() + QStringLiteral("/avatars/USER_5.xml"));
+    QVERIFY(cache.open(QIODevice::WriteOnly));
+    cache.write("<avatar><id>5</id><version>3</version><format>png</format><data>" + png.toBase64() + "</data></avatar>");
+    cache.close();
+
+    KUser* user = create(QStringLiteral("<banneduser id='5' avatar='3'/>"));
+    QSignalSpy changed(user, &KObject::avatarDataChanged);
+    bool loading = false;
+    QVERIFY(user->avatarData(&loading).isEmpty());
+    QVERIFY(loading);
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(user->avatarData(&loading), png);
+    QVERIFY(!loading);
+    QCOMPARE(user->avatarPixmap().size(), QSize(81, 81));
+    App->dataPath.clear();
 }
 
 QUILLMESH_TEST_MAIN(tst_KUser)

@@ -1,9 +1,11 @@
+#include <QSignalSpy>
 #include <QTest>
 
 #include "KGroup.h"
 #include "KGroupList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkUpdate.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
 #include "KUserAddress.h"
@@ -17,6 +19,7 @@
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
@@ -30,6 +33,7 @@ private slots:
     void cleanup() { testsupport::signOut(); }
     void readsTheWholeCircle_data();
     void readsTheWholeCircle();
+    void refreshQueueFetchesRecordsAgain();
 
 private:
     testsupport::StandInService _service;
@@ -107,6 +111,27 @@ void tst_SignInPeople::readsTheWholeCircle()
     QCOMPARE(App->network->users(), nullptr);
     QCOMPARE(App->network->groups(), nullptr);
     QCOMPARE(KUserMe::me(), nullptr);
+}
+
+void tst_SignInPeople::refreshQueueFetchesRecordsAgain()
+{
+    QVERIFY(testsupport::signIn(QStringLiteral("alice2"), PASSWORD));
+    KUserList* users = App->network->users();
+    KUser* bob = users->userFromName(QStringLiteral("bob"));
+    KNetworkUpdate* update = App->network->networkUpdate();
+    QVERIFY(update);
+
+    // A record asking for a refetch queues its user once; the queue sends it and the answer is
+    // applied to the same user.
+    const QString record = QStringLiteral("<accepteduser id='%1' name='bob'><needupdate>1</needupdate></accepteduser>")
+                               .arg(bob->id());
+    bob->setName(QStringLiteral("stale"));
+    QVERIFY(users->updateUserFromXml(testsupport::xmlElement(record), true));
+    QVERIFY(users->updateUserFromXml(testsupport::xmlElement(record), true));
+    QTRY_COMPARE_WITH_TIMEOUT(bob->name(), QStringLiteral("bob"), 10000);
+    QVERIFY(update->queue().isEmpty());
+    QCOMPARE(update->interval(), KNetworkUpdate::FULL_REFRESH_MS);
+    QCOMPARE(users->userFromId(bob->id()), bob);
 }
 
 QUILLMESH_TEST_MAIN(tst_SignInPeople)
