@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDomElement>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSet>
 
+#include "KCmdDeleteObjects.h"
 #include "KCmdGetAvatar.h"
 #include "KGroup.h"
 #include "KGroupList.h"
@@ -41,15 +41,6 @@ EUserGender genderFromText(const QString& text)
     if (text == QLatin1String("F"))
         return USERGENDER_FEMALE;
     return USERGENDER_UNKNOWN;
-}
-
-QByteArray pngBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QPixmap resourcePixmap(const QString& name)
@@ -237,6 +228,12 @@ bool KUser::updateGroups(const QList<KGroup*>& recordGroups)
 
 QString KUser::invitationMessage(const QDomElement& record, bool attributeLayout, const char* context)
 {
+    // The markers are translated in the context of each invitation kind (listed for the catalogues).
+    static const char* const catalogueEntries[] = {QT_TRANSLATE_NOOP("KUserInvited", "__LOCALIZED__:INVITEBYEMAIL"),
+        QT_TRANSLATE_NOOP("KUserInvited", "__LOCALIZED__:INVITEBYFACEBOOK"),
+        QT_TRANSLATE_NOOP("KUserInviteMe", "__LOCALIZED__:INVITEBYEMAIL"),
+        QT_TRANSLATE_NOOP("KUserInviteMe", "__LOCALIZED__:INVITEBYFACEBOOK")};
+    Q_UNUSED(catalogueEntries);
     static const QStringList markers = {
         QStringLiteral("__LOCALIZED__:INVITEBYEMAIL"), QStringLiteral("__LOCALIZED__:INVITEBYFACEBOOK")};
     const QString message = utils::xmlField(record, QStringLiteral("message"), attributeLayout).value_or(QString());
@@ -251,6 +248,13 @@ EUserType KUser::typeFromString(const QString& tag)
         QStringLiteral("invitemeuser"), QStringLiteral("banneduser"), QStringLiteral("usernotfound")};
     const qsizetype index = tags.indexOf(tag);
     return index < 0 ? USERTYPE_UNKNOWN : EUserType(index);
+}
+
+void KUser::deleteAtService(QWidget* parent)
+{
+    auto* command = new KCmdDeleteObjects;
+    command->addObject(this);
+    command->confirmAndStart(parent, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -288,8 +292,8 @@ QByteArray KUser::defaultData(EUserGender gender)
     // Made once, as encoded bytes from images, so the avatar download thread may ask too.
     static const std::array<QByteArray, 3> defaults = [] {
         utils::initResources();
-        return std::array<QByteArray, 3>{pngBytes(QImage(QStringLiteral(":/avatars/maleuser"))),
-            pngBytes(QImage(QStringLiteral(":/avatars/femaleuser"))), pngBytes(QImage(QStringLiteral(":/avatars/user")))};
+        return std::array<QByteArray, 3>{utils::pngBytes(QImage(QStringLiteral(":/avatars/maleuser"))),
+            utils::pngBytes(QImage(QStringLiteral(":/avatars/femaleuser"))), utils::pngBytes(QImage(QStringLiteral(":/avatars/user")))};
     }();
     switch (gender) {
     case USERGENDER_MALE:

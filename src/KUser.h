@@ -96,6 +96,9 @@ protected:
     // through Facebook are translated in the given context.
     static QString invitationMessage(const QDomElement& record, bool attributeLayout, const char* context);
 
+    // Asks the user to confirm, then deletes this user's record at the service.
+    void deleteAtService(QWidget* parent);
+
     // Gender changes that come from peers go through here too.
     void setGender(EUserGender gender);
 

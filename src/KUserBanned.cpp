@@ -1,7 +1,6 @@
 #include "KUserBanned.h"
 
 #include "KActionList.h"
-#include "KCmdDeleteObjects.h"
 
 KUserBanned::KUserBanned(KNetwork* network, int id)
     : KUser(network, USERTYPE_BANNED, id)
@@ -24,9 +23,7 @@ bool KUserBanned::doAction(int id, QWidget* parent)
 {
     if (id != USERACTION_CANCELBANISHMENT)
         return KUser::doAction(id, parent);
-    auto* command = new KCmdDeleteObjects;
-    command->addObject(this);
-    command->confirmAndStart(parent, false);
+    deleteAtService(parent);
     return true;
 }
 

@@ -19,11 +19,6 @@ QList<int> KUserInviteMe::actions() const
     return {USERACTION_ACCEPTINVITATION, USERACTION_REFUSEINVITATION};
 }
 
-bool KUserInviteMe::doAction(int id, QWidget* parent)
-{
-    return KUser::doAction(id, parent);
-}
-
 void KUserInviteMe::updateFromXml(const QDomElement& record, bool attributeLayout)
 {
     KUser::updateFromXml(record, attributeLayout);

@@ -11,7 +11,6 @@ public:
 
     QIcon icon() const override;
     QList<int> actions() const override;
-    bool doAction(int id, QWidget* parent) override;
     void updateFromXml(const QDomElement& record, bool attributeLayout) override;
 
 signals:

@@ -3,7 +3,6 @@
 #include <QDomElement>
 
 #include "KActionList.h"
-#include "KCmdDeleteObjects.h"
 #include "KTranslator.h"
 #include "utils/xml.h"
 
@@ -28,9 +27,7 @@ bool KUserInvited::doAction(int id, QWidget* parent)
 {
     if (id != USERACTION_CANCELINVITATION)
         return KUser::doAction(id, parent);
-    auto* command = new KCmdDeleteObjects;
-    command->addObject(this);
-    command->confirmAndStart(parent, false);
+    deleteAtService(parent);
     return true;
 }
 

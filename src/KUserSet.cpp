@@ -1,6 +1,5 @@
 #include "KUserSet.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QMimeData>
@@ -15,17 +14,6 @@
 
 QByteArray KUserSet::_avatarData;
 QByteArray KUserSet::grayAvatarData;
-
-namespace {
-QByteArray pngBytes(const QPixmap& picture)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
-} // namespace
 
 KUserSet::KUserSet(EObjectType type, int id, QObject* parent)
     : KObject(type, id, parent)
@@ -53,8 +41,8 @@ void KUserSet::initPictures()
         return;
     utils::initResources();
     const QPixmap picture(QStringLiteral(":/avatars/group"));
-    _avatarData = pngBytes(picture);
-    grayAvatarData = pngBytes(QIcon(picture).pixmap(QSize(32767, 32767), QIcon::Disabled, QIcon::Off));
+    _avatarData = utils::pngBytes(picture.toImage());
+    grayAvatarData = utils::pngBytes(QIcon(picture).pixmap(QSize(32767, 32767), QIcon::Disabled, QIcon::Off).toImage());
     qAddPostRoutine(releasePictures);
 }
 
@@ -121,11 +109,6 @@ QList<int> KUserSet::actions() const
     if (updatingType() != OBJECTUPDATING_NONE || !isInvitationSet() || _users.isEmpty())
         return {};
     return {GROUPACTION_ACCEPTINVITATIONS, GROUPACTION_REFUSEINVITATIONS};
-}
-
-bool KUserSet::doAction(int, QWidget*)
-{
-    return false;
 }
 
 QString KUserSet::subtitleText() const
