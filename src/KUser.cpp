@@ -324,7 +324,8 @@ QByteArray KUser::avatarData(bool* loading)
             *loading = true;
         _avatarCmdGet->start(this);
     }
-    return _avatarCmdGet->data();
+    // The download thread writes the bytes while it runs: they are read only between runs.
+    return _avatarCmdGet->running() ? QByteArray() : _avatarCmdGet->data();
 }
 
 // Whether the fetch command holds the picture of the current avatar version and gender.
