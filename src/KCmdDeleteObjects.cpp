@@ -89,7 +89,7 @@ bool KCmdDeleteObjects::confirm(QWidget* parent, bool banish)
         return true;
 
     utils::initResources();
-    WDialog dialog(QDialogButtonBox::Yes | QDialogButtonBox::No, parent, WDialog::MODAL);
+    WDialog dialog(QDialogButtonBox::Yes | QDialogButtonBox::No, parent, WDialog::Modal);
     dialog.buttonBox()->button(QDialogButtonBox::No)->setDefault(true);
     connect(dialog.buttonBox(), &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(dialog.buttonBox(), &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -1,44 +1,209 @@
 #include "KMain.h"
 
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
 #include <QFileIconProvider>
+#include <QHoverEvent>
 #include <QMovie>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointingDevice>
+#include <QSaveFile>
 #include <QSettings>
+#include <QSoundEffect>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QTimerEvent>
+#include <QUrl>
 
+#include "KActionList.h"
 #include "KNetwork.h"
 #include "KServerCommandList.h"
 #include "KTranslator.h"
+#include "config.h"
+#include "net/ServiceEndpoint.h"
+#include "utils/log.h"
 
 KMain* App = nullptr;
+
+namespace {
+constexpr int IDLE_CHECK_MS = 1000;
+constexpr int IDLE_TICKS = 180;
+
+struct PaletteEntry {
+    QPalette::ColorRole role;
+    QColor dark;
+    QColor darkDisabled; // invalid: same as the other groups
+    QColor light;
+    QColor lightDisabled;
+};
+
+const QColor NONE;
+const QColor ACCENT(0xEB, 0x78, 0x46);
+
+const PaletteEntry PALETTE[] = {
+    {QPalette::Window, QColor(0x35, 0x35, 0x35), NONE, QColor(0xEF, 0xEF, 0xEF), NONE},
+    {QPalette::WindowText, Qt::white, QColor(0x7F, 0x7F, 0x7F), Qt::black, QColor(0xBE, 0xBE, 0xBE)},
+    {QPalette::Base, QColor(0x2A, 0x2A, 0x2A), NONE, Qt::white, NONE},
+    {QPalette::AlternateBase, QColor(0x42, 0x42, 0x42), NONE, QColor(0xF7, 0xF7, 0xF7), NONE},
+    {QPalette::ToolTipBase, Qt::white, NONE, QColor(0xFF, 0xFF, 0xDC), NONE},
+    {QPalette::ToolTipText, QColor(0x35, 0x35, 0x35), NONE, Qt::black, NONE},
+    {QPalette::Text, Qt::white, QColor(0x7F, 0x7F, 0x7F), Qt::black, QColor(0xBE, 0xBE, 0xBE)},
+    {QPalette::Dark, QColor(0x23, 0x23, 0x23), NONE, QColor(0x9F, 0x9F, 0x9F), NONE},
+    {QPalette::Shadow, QColor(0x14, 0x14, 0x14), NONE, QColor(0x76, 0x76, 0x76), NONE},
+    {QPalette::Button, QColor(0x35, 0x35, 0x35), NONE, QColor(0xEF, 0xEF, 0xEF), NONE},
+    {QPalette::ButtonText, Qt::white, QColor(0x7F, 0x7F, 0x7F), Qt::black, QColor(0xBE, 0xBE, 0xBE)},
+    {QPalette::BrightText, Qt::red, NONE, Qt::white, NONE},
+    {QPalette::Link, QColor(0x2A, 0x82, 0xDA), NONE, Qt::blue, NONE},
+    {QPalette::HighlightedText, Qt::white, QColor(0x7F, 0x7F, 0x7F), Qt::white, Qt::white},
+    {QPalette::Highlight, ACCENT, NONE, ACCENT, NONE},
+};
+
+QString styleSheetFor(bool dark)
+{
+    const QString border = dark ? QStringLiteral("#7F7F7F") : QStringLiteral("#ababab");
+    return QStringLiteral("QCheckBox::indicator:!checked, QTreeView::indicator:!checked { border: 1px solid %1; }\n"
+                          " QLineEdit {border: 1px solid %1; padding: 2px 2px; }")
+        .arg(border);
+}
+
+int fontStep(int fontSize)
+{
+    switch (fontSize) {
+    case 0: return -1;
+    case 2: return 3;
+    case 3: return 6;
+    default: return 1;
+    }
+}
+
+// Quotes one argument of a desktop entry's Exec key: inside double quotes, '"', '`', '$' and '\'
+// take a backslash; '%' is doubled (field codes); then the string escapes of every value apply.
+QString quotedExecArgument(const QString& argument)
+{
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+        if (c == u'%')
+            quoted += u'%';
+    }
+    QString escaped;
+    for (const QChar c : u'"' + quoted + u'"') {
+        switch (c.unicode()) {
+        case '\\': escaped += QLatin1String("\\\\"); break;
+        case '\n': escaped += QLatin1String("\\n"); break;
+        case '\t': escaped += QLatin1String("\\t"); break;
+        case '\r': escaped += QLatin1String("\\r"); break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+} // namespace
 
 KMain::KMain(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // The resources live in the static core library; they must be registered by hand.
+    Q_INIT_RESOURCE(quillmesh);
     networkManager = new QNetworkAccessManager(this);
     App = this;
+    connect(this, &KMain::distantLog, this, &KMain::doDistantLog, Qt::QueuedConnection);
+    qInstallMessageHandler(utils::msgHandler);
+
+    controlUploads = QSettings(QDir::currentPath() + QStringLiteral("/Option.ini"), QSettings::IniFormat)
+                         .value(QStringLiteral("controlUploads"), false)
+                         .toBool();
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    idleTimerId = startTimer(IDLE_CHECK_MS, Qt::CoarseTimer);
+    setQuitOnLastWindowClosed(false);
+
     setApplicationName(QStringLiteral("Quillmesh"));
     setOrganizationName(QStringLiteral("Brimvale"));
+    setOrganizationDomain(config::WEB_DOMAIN);
+    setApplicationVersion(config::VERSION);
     settingsStore = new QSettings(this);
+
+    installId = settingsStore->value(QStringLiteral("InstallId")).toUInt();
+    if (installId == 0) {
+        installId = quint32(QDateTime::currentMSecsSinceEpoch() & 0xFFFFFFFF);
+        settingsStore->setValue(QStringLiteral("InstallId"), installId);
+    }
+    firstRun = settingsStore->value(QStringLiteral("FirstRun"), true).toBool();
+    settingsStore->setValue(QStringLiteral("FirstRun"), false);
+    connectAtBoot = settingsStore->value(QStringLiteral("ConnectAtBoot"), true).toBool();
+    appDirPath = applicationDirPath();
+    darkMode = settingsStore->value(QStringLiteral("DarkMode"), false).toBool();
+    fontSize = settingsStore->value(QStringLiteral("FontSize"), 1).toInt();
+    resetBranding();
+
+    dataPath = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brimvale/Quillmesh");
+    QDir().mkpath(dataPath);
+    for (const QString& folder : {QStringLiteral("images"), QStringLiteral("sounds"), QStringLiteral("languages")})
+        QDir::setSearchPaths(folder, {appDirPath + u'/' + folder});
+
     translator = new KTranslator(this);
+    LaunchAtStartup();
+    iconProvider = new QFileIconProvider;
 }
 
 KMain::~KMain()
 {
+    killTimer(idleTimerId);
     delete network;
+    delete actions;
     delete commands;
+    delete translator;
+    delete iconProvider;
+    delete updatingMovie;
+    // From here on the message handler only prints: there is nothing left to send the remote log.
     App = nullptr;
 }
 
 void KMain::init()
 {
+    applyPalette();
+    applyFont();
+    updatingMovie = new QMovie(QStringLiteral(":/icons/updating_16x16.gif"));
+    updatingMovie->start();
     commands = new KServerCommandList(this);
     network = new KNetwork();
     emit networkCreated(network);
+    actions = new KActionList(this);
+}
+
+void KMain::applyPalette()
+{
+    QPalette p = palette();
+    for (const PaletteEntry& e : PALETTE) {
+        p.setColor(QPalette::All, e.role, darkMode ? e.dark : e.light);
+        const QColor disabled = darkMode ? e.darkDisabled : e.lightDisabled;
+        if (disabled.isValid())
+            p.setColor(QPalette::Disabled, e.role, disabled);
+    }
+    setStyleSheet(styleSheetFor(darkMode));
+    setPalette(p);
+    colors = utils::Colors();
+    colors.palette = palette();
+    colors.dark = darkMode;
+    if (darkMode)
+        colors.blue = QColor(0x55, 0x55, 0xDC);
+}
+
+void KMain::applyFont()
+{
+    QFont f = font();
+    f.setPointSizeF(f.pointSizeF() + fontStep(fontSize));
+    setFont(f);
 }
 
 _TMainGeneralSettings KMain::settings() const
 {
-    return {connectAtBoot, darkMode, fontSize, QString()};
+    return {connectAtBoot, darkMode, fontSize, translator->languageInSettings()};
 }
 
 void KMain::setSettings(const _TMainGeneralSettings& s)
@@ -46,20 +211,122 @@ void KMain::setSettings(const _TMainGeneralSettings& s)
     connectAtBoot = s.connectAtBoot;
     darkMode = s.darkMode;
     fontSize = s.fontSize;
+    translator->setLanguageInSettings(s.language);
+    QSettings* store = GetSettings();
+    store->setValue(QStringLiteral("ConnectAtBoot"), connectAtBoot);
+    store->setValue(QStringLiteral("DarkMode"), darkMode);
+    store->setValue(QStringLiteral("FontSize"), fontSize);
 }
 
 QSettings* KMain::GetSettings() const
 {
+    if (!settingsStore->group().isEmpty())
+        qWarning().noquote() << settingsStore->group();
     return settingsStore;
 }
-
-void KMain::checkSettings(bool) {}
 
 void KMain::resetBranding()
 {
     branding = settingsStore->value(QStringLiteral("Branding")).toString();
 }
 
+void KMain::postHoverMove(QWidget* widget)
+{
+    const QPointF pos = widget->mapFromGlobal(QCursor::pos());
+    postEvent(widget, new QHoverEvent(QEvent::HoverMove, pos, QCursor::pos(), pos, Qt::NoModifier,
+                                      QPointingDevice::primaryPointingDevice()));
+}
+
+QString KMain::soundFile(const QString& name)
+{
+    const QString file = name.contains(u'.') ? name : name + QStringLiteral(".wav");
+    return QDir::searchPaths(QStringLiteral("sounds")).value(0) + u'/' + file;
+}
+
+void KMain::playSound(const QString& name)
+{
+    auto* effect = new QSoundEffect(this);
+    // The player lives until its sound has ended, or until it knows it cannot play it.
+    connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
+        if (!effect->isPlaying())
+            effect->deleteLater();
+    });
+    connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
+        if (effect->status() == QSoundEffect::Error)
+            effect->deleteLater();
+    });
+    effect->setSource(QUrl::fromLocalFile(soundFile(name)));
+    effect->setLoopCount(1);
+    effect->setVolume(1.0f);
+    effect->play();
+}
+
+QString KMain::autostartExec(const QString& appImage)
+{
+    return quotedExecArgument(appImage) + QStringLiteral(" -system:startup");
+}
+
+void KMain::LaunchAtStartup()
+{
+    const QString appImage = qEnvironmentVariable("APPIMAGE");
+    QDir home = QDir::home();
+    if (appImage.isEmpty() || !home.exists(QStringLiteral(".config")))
+        return;
+    home.mkpath(QStringLiteral(".config/autostart"));
+    QSaveFile entry(home.filePath(QStringLiteral(".config/autostart/quillmesh.desktop")));
+    if (!entry.open(QIODevice::WriteOnly))
+        return;
+    const QString lines[] = {
+        QStringLiteral("[Desktop Entry]"),
+        QStringLiteral("Type=Application"),
+        QStringLiteral("Name=Quillmesh"),
+        QStringLiteral("Comment=Quillmesh Private, Secure, Unlimited File Sharing "),
+        QStringLiteral("Exec=") + autostartExec(appImage),
+        QStringLiteral("Icon=/usr/share/icons/hicolor/scalable/apps/quillmesh.svg"),
+        QStringLiteral("Categories=Network;"),
+        QStringLiteral("Terminal=false"),
+        QStringLiteral("Hidden=false"),
+    };
+    for (const QString& line : lines)
+        entry.write(line.toUtf8() + '\n');
+    entry.commit();
+}
+
+void KMain::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() == idleTimerId)
+        checkIdle(QCursor::pos());
+}
+
+void KMain::checkIdle(const QPoint& cursor)
+{
+    if (userPresent) {
+        if (cursor == lastCursorPos) {
+            if (++unchangedTicks >= IDLE_TICKS) {
+                userPresent = false;
+                emit myStatusChanged(false);
+            }
+        } else {
+            unchangedTicks = 0;
+        }
+    } else if (cursor != lastCursorPos) {
+        userPresent = true;
+        unchangedTicks = 0;
+        emit myStatusChanged(true);
+    }
+    lastCursorPos = cursor;
+}
+
 void KMain::shutdownOperatingSystem() {}
 
-void KMain::doDistantLog(QString, int) {}
+void KMain::doDistantLog(QString line, int severity)
+{
+    QByteArray query = "line=" + QUrl::toPercentEncoding(line) + "&severity=" + QByteArray::number(severity);
+    QNetworkRequest request(QUrl::fromEncoded("https://" + net::distantLogHost().toUtf8() + "/rest/distantlogs?" + query,
+                                              QUrl::StrictMode));
+    request.setSslConfiguration(net::serviceSslConfiguration());
+    request.setRawHeader("User-Agent", utils::userAgent().toUtf8());
+    QNetworkReply* reply = networkManager->get(request);
+    // The answer is of no use; the reply is released once it is over.
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}

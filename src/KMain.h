@@ -1,7 +1,8 @@
 #pragma once
-// The application object: the one QApplication of the process, reachable as App.
+// The application object: the one QApplication of the process, reachable as App. It owns the
+// general settings, the folders, the palette and colour table, and the long-lived objects of the
+// run (translator, command list, session object, action table).
 #include <QApplication>
-#include <QPalette>
 #include <QPoint>
 #include <QString>
 
@@ -15,6 +16,8 @@ class QMovie;
 class QFileIconProvider;
 class QSettings;
 class QNetworkAccessManager;
+class QTimerEvent;
+class QWidget;
 
 struct _TMainGeneralSettings {
     bool connectAtBoot = true;
@@ -30,20 +33,32 @@ public:
     ~KMain() override;
 
     _TMainGeneralSettings settings() const;
-    void setSettings(const _TMainGeneralSettings& s);
+    void setSettings(const _TMainGeneralSettings& settings);
     QSettings* GetSettings() const;
-    static void checkSettings(bool signedIn);
     void resetBranding();
+    void postHoverMove(QWidget* widget);
+    void playSound(const QString& name);
+    void LaunchAtStartup();
+    // One idle check with the given cursor position; the 1000 ms timer calls it.
+    void checkIdle(const QPoint& cursor);
+    // The palette, style sheet and colour table of darkMode, and the font of fontSize (init()).
+    void applyPalette();
+    void applyFont();
+
+    // The sound file that playSound plays for a name.
+    static QString soundFile(const QString& name);
+    // The autostart entry's command line for the package at `appImage`, quoted for a desktop entry.
+    static QString autostartExec(const QString& appImage);
 
     bool controlUploads = false;
-    unsigned int installId = 0;
+    quint32 installId = 0;
     QString appDirPath;
     QString dataPath;
     QString branding;
     bool connectAtBoot = true;
     bool darkMode = false;
     int fontSize = 1;
-    bool firstRun = false;
+    bool firstRun = true;
     KTranslator* translator = nullptr;
     KNetwork* network = nullptr;
     KActionList* actions = nullptr;
@@ -63,7 +78,13 @@ public slots:
     void shutdownOperatingSystem();
     void doDistantLog(QString line, int severity);
 
+protected:
+    void timerEvent(QTimerEvent* e) override;
+
 private:
+    QPoint lastCursorPos;
+    int unchangedTicks = 0;
+    int idleTimerId = 0;
     QSettings* settingsStore = nullptr;
     QNetworkAccessManager* networkManager = nullptr;
 };

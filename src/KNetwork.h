@@ -26,6 +26,7 @@ public:
     KNetwork();
     ~KNetwork() override;
 
+    // One state for the whole process, whichever session pointer asks.
     static int state();
     bool isOpened() const;
     bool isClosed() const;
@@ -59,6 +60,9 @@ public:
     // of them took it.
     bool updateObjectFromXml(const QDomElement& element, bool attributeLayout);
 
+    void setState(ENetworkState state, EServerCommandError error = SERVERERROR_OK);
+    bool hasUserToInviteAtConnect() const;
+
 signals:
     void commandStepChanged(int step);
     void opened();
@@ -74,11 +78,14 @@ public slots:
     void cmdOpenNetworkDone();
     void sharedFoldersRead();
     void onModified();
+    // Takes a product link (an invitation, a hashtag or a download), asks the user, and keeps
+    // the request until the session is opened.
+    void inviteUserAtConnect(QString const& link);
 
 private:
-    void setState(ENetworkState state, EServerCommandError error);
     void setCommandStep(int step);
     void readSignInPeople(const QDomElement& root, bool attributeLayout);
+    void emit_stateChanged();
 
     static int s_state;
     KCmdOpenNetwork* _cmdOpenNetwork = nullptr;
@@ -94,4 +101,9 @@ private:
     KUserList* _users = nullptr;
     KGroupList* _groups = nullptr;
     QList<KUserSet*> _userSets;
+    // The request taken from a link: a user name or "#" and a hashtag, an invitation message, and
+    // the download link in the scheduler's form (two backslashes, user, path with backslashes).
+    QString m_userToInvite;
+    QString m_inviteMessage;
+    QString m_downloadLink;
 };

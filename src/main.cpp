@@ -1,8 +1,72 @@
+#include <QAction>
+#include <QStyleFactory>
+#include <cstdlib>
+#include <ctime>
+
+#include "KActionList.h"
 #include "KMain.h"
+#include "KNetwork.h"
+#include "utils/singleapp/SingleappManager.h"
+#include "views/WOpenNetwork.h"
+
+namespace {
+const QString STARTUP = QStringLiteral("-system:startup");
+const QString QUIT = QStringLiteral("-system:quit");
+const QString LINK_SCHEME = QStringLiteral("quillmesh://");
+
+// A link is the whole argument list when its first entry has the scheme: the desktop may have
+// split the link at its blanks.
+QString linkOf(const QStringList& arguments)
+{
+    if (!arguments.isEmpty() && arguments.first().startsWith(LINK_SCHEME))
+        return arguments.join(u' ');
+    return QString();
+}
+
+void handToPrimary(utils::SingleappManager& guard, const QStringList& arguments, const QString& link)
+{
+    if (arguments.contains(QUIT)) {
+        qDebug() << "Send EXIT to primary";
+        guard.exitPrimary();
+    } else if (!link.isEmpty()) {
+        qDebug().noquote() << "Send URL to primary" << link;
+        guard.sendUrlToPrimary(link);
+    } else {
+        qDebug() << "Send the ACTIVATE to primary";
+        guard.activatePrimary();
+    }
+    qDebug() << "Secondary is quitting";
+}
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    std::srand(unsigned(std::time(nullptr)));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     KMain app(argc, argv);
     app.init();
-    return 0;
+
+    QStringList arguments = app.arguments();
+    arguments.removeFirst();
+    const bool startup = arguments.contains(STARTUP);
+    if (startup && !app.connectAtBoot)
+        return 0;
+    const QString link = linkOf(arguments);
+
+    utils::SingleappManager guard;
+    QObject::connect(&guard, &utils::SingleappManager::activateMsg, aOpen, &QAction::trigger, Qt::QueuedConnection);
+    QObject::connect(&guard, &utils::SingleappManager::exitMsg, aQuit, &QAction::trigger, Qt::QueuedConnection);
+    QObject::connect(&guard, &utils::SingleappManager::followUrlMsg, app.network, &KNetwork::inviteUserAtConnect,
+                     Qt::QueuedConnection);
+    if (guard.isSecondary()) {
+        handToPrimary(guard, arguments, link);
+        return 0;
+    }
+    if (!link.isEmpty()) {
+        app.network->inviteUserAtConnect(link);
+        if (!app.network->hasUserToInviteAtConnect())
+            return 0;
+    }
+    WOpenNetwork::openNetwork(!link.isEmpty() || startup, !startup, nullptr);
+    return app.exec();
 }

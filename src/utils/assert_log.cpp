@@ -3,9 +3,9 @@
 #include "utils/log.h"
 
 namespace utils {
-void assert_log(const char* condition, const char* file, int line)
+void assert_log(const char* condition, const char* file, int line, const char* function)
 {
-    QMessageLogger(file, line, nullptr, log::debug.categoryName()).critical()
-        .noquote() << "ASSERT:" << condition << "in file" << file << ", line" << line;
+    QMessageLogger(file, line, function, log::debug().categoryName()).critical().noquote()
+        << "ASSERT:" << condition << "in file" << file << ", line" << line;
 }
 } // namespace utils

@@ -3,11 +3,13 @@
 // (so it also reaches the remote log) and the program carries on.
 
 namespace utils {
-void assert_log(const char* condition, const char* file, int line);
+// `function` names the caller in the message's context, so that the console and the remote log
+// show where the check failed; without it the line carries no context.
+void assert_log(const char* condition, const char* file, int line, const char* function = nullptr);
 } // namespace utils
 
 #define ASSERT_LOG(cond) \
     do { \
         if (!(cond)) \
-            ::utils::assert_log(#cond, __FILE__, __LINE__); \
+            ::utils::assert_log(#cond, __FILE__, __LINE__, Q_FUNC_INFO); \
     } while (false)

@@ -19,3 +19,27 @@ static const QLoggingCategory debug("debg", QtDebugMsg);
 
 // Version of the chat-history header, read when a chat history is loaded.
 static const QString CHAT_HISTORY_VERSION = QStringLiteral("1.0.2");
+
+class QMessageLogContext;
+
+// The one message handler, installed by the application object. It prints every message as one
+// coloured console line and hands warnings and worse to the remote log.
+namespace utils {
+void msgHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
+void messageHandlerImplementation(QtMsgType type, const QMessageLogContext& context, const QString& text);
+void messageHandlerDistantlog(QtMsgType type, const QMessageLogContext& context, const QString& text,
+                              const QString& time, const QString& fileTag);
+void messageHandlerCout(QtMsgType type, const QMessageLogContext& context, const QString& text,
+                        const QString& time, const QString& fileTag);
+
+// The pieces of a log line, kept apart so that the line formats can be checked on their own.
+QtMsgType demotedType(QtMsgType type, const QString& text);
+QString logFileTag(const char* file);
+QByteArray consoleLine(QtMsgType type, const QMessageLogContext& context, const QString& text,
+                       const QString& time, const QString& fileTag);
+QString distantLogLine(const QMessageLogContext& context, const QString& text, const QString& time);
+
+// User-Agent of the remote-log requests.
+QString userAgent();
+bool isBuild64Bit();
+} // namespace utils

@@ -1,28 +1,27 @@
 #pragma once
-// Base of every dialog: a painted header with a large title and a subtitle, an optional
-// decoration picture on the left, and a standard button box along the bottom edge placed outside
-// the layout, so that any layout set on the dialog lands in the content band.
+// Base of the program's dialogs: a painted header with title and subtitle, an optional
+// decoration picture on the left, and a standard button box along the bottom edge. Any layout
+// set on the dialog lands in the content band between them.
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QPixmap>
-#include <QString>
+
+class QLabel;
 
 class WDialog : public QDialog {
     Q_OBJECT
 public:
-    // Construction flags.
-    enum { DELETE_ON_CLOSE = 1, MODAL = 2, NO_BUTTONS = 4 };
+    // Construction flags, combined.
+    enum { DeleteOnClose = 1, Modal = 2, NoButtons = 4 };
 
+    WDialog(QWidget* parent, int flags);
     WDialog(QDialogButtonBox::StandardButtons buttons, QWidget* parent, int flags);
 
-    QString title() const { return _title; }
-    QString subTitle() const { return _subTitle; }
+    QString title() const { return m_title; }
+    QString subTitle() const { return m_subTitle; }
     void setTitle(const QString& title);
     void setSubTitle(const QString& subTitle);
-    void setDecoration(QWidget* decoration);
     void setDecoration(const QPixmap& picture);
-    QWidget* decoration() const { return _decoration; }
-    QDialogButtonBox* buttonBox() const { return _buttonBox; }
+    QDialogButtonBox* buttonBox() const { return m_buttons; }
     QFont titleFont() const;
 
 protected:
@@ -31,14 +30,10 @@ protected:
 
 private:
     void applyMargins();
-    int buttonAreaHeight() const;
+    int headerHeight() const;
 
-    QString _title;
-    QString _subTitle;
-    QWidget* _decoration = nullptr;
-    QDialogButtonBox* _buttonBox;
-    int _flags;
-    int _topBase;
-    int _bottomBase;
-    int _headerHeight;
+    QString m_title;
+    QString m_subTitle;
+    QLabel* m_decoration = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
 };

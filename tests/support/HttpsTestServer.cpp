@@ -25,6 +25,7 @@ HttpsTestServer::HttpsTestServer(const QString& certFile, const QString& keyFile
     ssl.setPeerVerifyMode(QSslSocket::VerifyNone); // no client certificates
     m_server.setSslConfiguration(ssl);
     // pendingConnectionAvailable comes after the handshake; newConnection would come before it.
+    connect(&m_server, &QSslServer::errorOccurred, this, &HttpsTestServer::connectionFailed);
     connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket* socket = m_server.nextPendingConnection())
             serve(socket);

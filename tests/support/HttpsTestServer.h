@@ -30,6 +30,8 @@ public:
 
 signals:
     void requestReceived();
+    // A connection ended before a request: a refused handshake, for one.
+    void connectionFailed();
 
 private:
     void serve(QTcpSocket* socket);

@@ -1,0 +1,148 @@
+#include "utils/log.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSysInfo>
+#include <QTime>
+#include <cstdio>
+
+#include "KMain.h"
+#include "config.h"
+
+namespace utils {
+namespace {
+// Framework messages that are noise rather than faults: printed as debug lines, never sent.
+const char* const DEMOTED_TEXTS[] = {"QNetwork", "JPEG", "Unsupported marker type", "libpng warning", "OpenType",
+                                     "PAC script", "Called attribute on invalid object", "QCollator"};
+constexpr int FILE_TAG_WIDTH = 16;
+
+struct Level {
+    const char* letters;
+    int colour;
+};
+
+Level levelOf(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return {" D ", 39};
+    case QtWarningMsg: return {" W ", 31};
+    case QtCriticalMsg: return {" C ", 31};
+    case QtFatalMsg: return {" F ", 41};
+    case QtInfoMsg: return {" I ", 39};
+    }
+    return {"", 39};
+}
+
+QByteArray colour(int code)
+{
+    return "\x1b[" + QByteArray::number(code) + 'm';
+}
+
+bool goesToDistantLog(QtMsgType type)
+{
+    return type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
+}
+
+// Recursive, so that a message raised by the handler itself on the same thread is dropped by the
+// flag below instead of dead-locking on the lock.
+QRecursiveMutex& handlerMutex()
+{
+    static QRecursiveMutex mutex;
+    return mutex;
+}
+bool handlerRunning = false;
+} // namespace
+
+void msgHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    QMutexLocker lock(&handlerMutex());
+    if (handlerRunning)
+        return;
+    handlerRunning = true;
+    messageHandlerImplementation(type, context, text);
+    handlerRunning = false;
+}
+
+void messageHandlerImplementation(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const QtMsgType effective = demotedType(type, text);
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    const QString tag = logFileTag(context.file);
+    messageHandlerDistantlog(effective, context, text, time, tag);
+    messageHandlerCout(effective, context, text, time, tag);
+}
+
+void messageHandlerDistantlog(QtMsgType type, const QMessageLogContext& context, const QString& text,
+                              const QString& time, const QString&)
+{
+    // Messages after the application object is gone have nowhere to be sent from.
+    if (goesToDistantLog(type) && App)
+        emit App->distantLog(distantLogLine(context, text, time), int(type));
+}
+
+void messageHandlerCout(QtMsgType type, const QMessageLogContext& context, const QString& text,
+                        const QString& time, const QString& fileTag)
+{
+    const QByteArray line = consoleLine(type, context, text, time, fileTag);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+QtMsgType demotedType(QtMsgType type, const QString& text)
+{
+    for (const char* demoted : DEMOTED_TEXTS) {
+        if (text.contains(QLatin1String(demoted)))
+            return QtDebugMsg;
+    }
+    return type;
+}
+
+QString logFileTag(const char* file)
+{
+    const QString path = QString::fromUtf8(file);
+    const qsizetype src = path.lastIndexOf(QLatin1String("src/"));
+    if (src < 1)
+        return path;
+    const QString name = path.mid(src + 4);
+    return name.left(name.size() - 4).left(FILE_TAG_WIDTH).leftJustified(FILE_TAG_WIDTH, u' ');
+}
+
+QByteArray consoleLine(QtMsgType type, const QMessageLogContext& context, const QString& text,
+                       const QString& time, const QString& fileTag)
+{
+    const Level level = levelOf(type);
+    QByteArray line = colour(level.colour) + time.toUtf8() + level.letters;
+    if (context.function) {
+        line += fileTag.toUtf8() + colour(32) + ' ' + context.category + colour(level.colour) + '\t' + colour(34)
+              + text.toUtf8() + colour(90) + "\t[context: " + context.file + ':' + QByteArray::number(context.line)
+              + ' ' + context.function + ']';
+    } else {
+        line += "[QT]" + QByteArray(FILE_TAG_WIDTH - 4, ' ') + colour(32) + ' ' + context.category
+              + colour(level.colour) + '\t' + text.toUtf8();
+    }
+    return line + colour(49) + colour(39) + '\n';
+}
+
+QString distantLogLine(const QMessageLogContext& context, const QString& text, const QString& time)
+{
+    const QChar tab = u'\t';
+    QString line = QStringLiteral("QUILLMESH") + tab + time + tab + QString::fromUtf8(context.category) + tab + text;
+    if (context.function) {
+        line += tab + QString::fromUtf8(context.file) + u':' + QString::number(context.line) + tab
+              + QString::fromUtf8(context.function);
+    }
+    return line;
+}
+
+bool isBuild64Bit()
+{
+    static const bool is64 = QSysInfo::buildCpuArchitecture().contains(QLatin1String("64"));
+    return is64;
+}
+
+QString userAgent()
+{
+    return QStringLiteral("quillmesh-") + config::VERSION + (isBuild64Bit() ? QStringLiteral("-x64/") : QStringLiteral("-x86/"))
+         + QSysInfo::prettyProductName();
+}
+} // namespace utils

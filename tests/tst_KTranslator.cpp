@@ -1,0 +1,244 @@
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "KMain.h"
+#include "KTranslator.h"
+#include "TestMain.h"
+#include "config.h"
+#include "net/ServiceEndpoint.h"
+
+namespace {
+// One catalogue to build: its file name and the translations of its identification texts
+// ("-" leaves a text out). "qt_*" files hold a toolkit text instead.
+struct Catalogue {
+    QString file;
+    QString key, name, credit, code;
+};
+} // namespace
+Q_DECLARE_METATYPE(QList<Catalogue>)
+
+class tst_KTranslator : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void placeholders_data();
+    void placeholders();
+    void everyTextIsExpanded();
+    void builtCatalogues_data();
+    void builtCatalogues();
+    void loadLanguage_data();
+    void loadLanguage();
+    void languages_data();
+    void languages();
+    void url_data();
+    void url();
+
+private:
+    bool build(const QList<Catalogue>& catalogues);
+    QTemporaryDir m_dir;
+};
+
+void tst_KTranslator::cleanup()
+{
+    App->GetSettings()->remove("Kernel/Language");
+    QLocale::setDefault(QLocale(QLocale::English));
+    QDir::setSearchPaths("languages", {App->appDirPath + "/languages"});
+}
+
+void tst_KTranslator::placeholders_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expanded");
+    const QString full = "Quillmesh " + config::VERSION + (config::RELEASE_CHANNEL.isEmpty() ? "" : " " + config::RELEASE_CHANNEL);
+    QTest::newRow("name") << "${PRODUCTNAME}" << "Quillmesh";
+    QTest::newRow("twice") << "${PRODUCTNAME} and ${PRODUCTNAME}" << "Quillmesh and Quillmesh";
+    QTest::newRow("full name") << "About ${FULLPRODUCTNAME}." << "About " + full + ".";
+    QTest::newRow("domain") << "www.${PRODUCTDOMAIN}" << "www." + config::WEB_DOMAIN;
+    QTest::newRow("shorter replacement, then the next one") << "${PRODUCTNAME}${PRODUCTDOMAIN}" << "Quillmesh" + config::WEB_DOMAIN;
+    QTest::newRow("others pass through") << "${FROM} invites you to check out ${PRODUCTNAME}"
+                                         << "${FROM} invites you to check out Quillmesh";
+    QTest::newRow("unknown, then known") << "${X}${PRODUCTNAME}" << "${X}Quillmesh";
+    QTest::newRow("names are case-sensitive") << "${productname}" << "${productname}";
+    QTest::newRow("unclosed") << "see ${PRODUCTNAME" << "see ${PRODUCTNAME";
+    QTest::newRow("web link") << "<a href='${LINKWEBSITE:legal}'>" << "<a href='" + KTranslator::url("legal") + "'>";
+}
+
+void tst_KTranslator::placeholders()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expanded);
+    QCOMPARE(KTranslator::expandPlaceholders(text), expanded);
+}
+
+void tst_KTranslator::everyTextIsExpanded()
+{
+    // Texts no catalogue knows come back as they are, expanded, whatever their context.
+    QCOMPARE(QCoreApplication::translate("Nowhere", "Open ${PRODUCTNAME} now"), QStringLiteral("Open Quillmesh now"));
+    QCOMPARE(QCoreApplication::translate("Nowhere", "${FROM} said"), QStringLiteral("${FROM} said"));
+    QCOMPARE(QCoreApplication::translate("Nowhere", "caf\xc3\xa9"), QStringLiteral("caf\u00e9"));
+}
+
+void tst_KTranslator::builtCatalogues_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("English") << "quillmesh_en.qm" << "english" << "en";
+    QTest::newRow("French") << "quillmesh_fr.qm" << "french" << "fr";
+}
+
+void tst_KTranslator::builtCatalogues()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, key);
+    QFETCH(QString, code);
+    const QString folder = qEnvironmentVariable("QUILLMESH_BIN_DIR") + "/languages";
+    QTranslator catalogue;
+    QVERIFY2(catalogue.load(file, folder), qPrintable(folder + "/" + file));
+    QCOMPARE(catalogue.translate("KTranslator", "system"), key);
+    QVERIFY(!catalogue.translate("KTranslator", "System").isEmpty());
+    QVERIFY(!catalogue.translate("KTranslator", "Translator").isEmpty());
+    QCOMPARE(catalogue.translate("KTranslator", "en"), code);
+
+    QDir::setSearchPaths("languages", {folder});
+    App->GetSettings()->setValue("Kernel/Language", key);
+    KTranslator translator(nullptr);
+    QCOMPARE(translator.languageCode, code);
+    QCOMPARE(translator.language(), key);
+    QCOMPARE(QLocale().name().left(2), code);
+}
+
+bool tst_KTranslator::build(const QList<Catalogue>& catalogues)
+{
+    QDir dir(m_dir.path());
+    dir.removeRecursively();
+    dir.mkpath(".");
+    for (const Catalogue& c : catalogues) {
+        QString ts = "<?xml version=\"1.0\" encoding=\"utf-8\"?><!DOCTYPE TS><TS version=\"2.1\">";
+        if (c.file.startsWith("qt_")) {
+            ts += "<context><name>QDialogButtonBox</name><message><source>Cancel</source><translation>" + c.name
+                + "</translation></message></context>";
+        } else {
+            ts += "<context><name>KTranslator</name>";
+            const QList<QPair<const char*, QString>> texts = {
+                {"system", c.key}, {"System", c.name}, {"Translator", c.credit}, {"en", c.code}, {"Translated by %1", "by %1"}};
+            for (const auto& [source, translation] : texts) {
+                if (translation != "-")
+                    ts += QString("<message><source>%1</source><translation>%2</translation></message>").arg(source, translation);
+            }
+            ts += "</context>";
+        }
+        ts += "</TS>";
+        const QString tsFile = dir.filePath(QString(c.file).replace(".qm", ".ts"));
+        QFile f(tsFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(ts.toUtf8()) < 0)
+            return false;
+        f.close();
+        QProcess lrelease;
+        lrelease.start(QLibraryInfo::path(QLibraryInfo::BinariesPath) + "/lrelease",
+                       {"-silent", tsFile, "-qm", dir.filePath(c.file)});
+        if (!lrelease.waitForFinished(30000) || lrelease.exitCode() != 0)
+            return false;
+        QFile::remove(tsFile);
+    }
+    QDir::setSearchPaths("languages", {dir.path()});
+    return true;
+}
+
+void tst_KTranslator::loadLanguage_data()
+{
+    QTest::addColumn<QList<Catalogue>>("catalogues");
+    QTest::addColumn<QString>("stored"); // null: no setting
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("cancel"); // the toolkit's text, from the toolkit catalogue
+    const Catalogue en{"quillmesh_en.qm", "english", "English", "X", "en"};
+    const Catalogue fr{"quillmesh_fr.qm", "French", "Français", "X", "fr"};
+    const Catalogue qtFr{"qt_fr.qm", "", "Annuler", "", ""};
+    const Catalogue noKey{"quillmesh_de.qm", "-", "Deutsch", "X", "de"};
+    const Catalogue noName{"quillmesh_it.qm", "italian", "-", "X", "it"};
+    QTest::newRow("stored French") << QList{en, fr, qtFr} << "french" << true << "fr" << "fr_FR" << "Annuler";
+    QTest::newRow("without its toolkit catalogue") << QList{en, fr} << "French" << true << "fr" << "fr_FR" << "Cancel";
+    QTest::newRow("german falls back to English") << QList{en, fr} << "german" << true << "en" << "en_US" << "Cancel";
+    QTest::newRow("no English either") << QList{fr} << "german" << false << "en" << "en_US" << "Cancel";
+    QTest::newRow("stored empty is English") << QList{en, fr} << "" << true << "en" << "en_US" << "Cancel";
+    QTest::newRow("no catalogue") << QList<Catalogue>{} << "french" << false << "en" << "en_US" << "Cancel";
+    QTest::newRow("a catalogue without key is never loaded") << QList{en, noKey} << "-" << true << "en" << "en_US" << "Cancel";
+    QTest::newRow("a catalogue without name still loads") << QList{en, noName} << "Italian" << true << "it" << "it_IT" << "Cancel";
+}
+
+void tst_KTranslator::loadLanguage()
+{
+    QFETCH(QList<Catalogue>, catalogues);
+    QFETCH(QString, stored);
+    QFETCH(bool, loaded);
+    QFETCH(QString, code);
+    QFETCH(QString, locale);
+    QFETCH(QString, cancel);
+    QVERIFY(build(catalogues));
+    App->GetSettings()->setValue("Kernel/Language", stored);
+    KTranslator translator(nullptr);
+    QCOMPARE(translator.languageCode, code);
+    QCOMPARE(QLocale().name(), locale);
+    QCOMPARE(QCoreApplication::translate("QDialogButtonBox", "Cancel"), cancel);
+    // A second pass through loadLanguage gives the same outcome.
+    QCOMPARE(translator.loadLanguage(stored), loaded);
+}
+
+void tst_KTranslator::languages_data()
+{
+    QTest::addColumn<QList<Catalogue>>("catalogues");
+    // display text, key, ...; the credit is worded by the loaded (English) catalogue: "by %1"
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("credits") << QList<Catalogue>{{"quillmesh_de.qm", "German", "Deutsch", "Hans", "de"},
+                                                  {"quillmesh_en.qm", "english", "English", "X", "en"},
+                                                  {"quillmesh_es.qm", "spanish", "Español", "Translator", "es"},
+                                                  {"quillmesh_fr.qm", "french", "Français", "-", "fr"}}
+                             << QStringList{"Deutsch (by Hans)", "german", "English", "english", "Español",
+                                            "spanish", "Français", "french"};
+    QTest::newRow("incomplete catalogues are left out")
+        << QList<Catalogue>{{"quillmesh_de.qm", "-", "Deutsch", "X", "de"}, {"quillmesh_it.qm", "italian", "-", "X", "it"}}
+        << QStringList{};
+}
+
+void tst_KTranslator::languages()
+{
+    QFETCH(QList<Catalogue>, catalogues);
+    QFETCH(QStringList, expected);
+    QVERIFY(build(catalogues));
+    KTranslator translator(nullptr);
+    QStringList listed;
+    for (const auto& [display, key] : translator.languages())
+        listed << display << key;
+    QCOMPARE(listed, expected);
+}
+
+void tst_KTranslator::url_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("link");
+    const QString base = "https://www." + net::webDomain() + "/advertising/software-website/";
+    const QString query = "?param_version=" + config::VERSION + "&param_lg=en&param_page=";
+    QTest::newRow("redirect") << "legal" << base + "redirect.php" + query + "legal&param_branding=";
+    QTest::newRow("news") << "news" << base + "news.php" + query + "news&param_branding=";
+    QTest::newRow("logo") << "logo" << base + "logo.php" + query + "logo&param_branding=";
+    QTest::newRow("news feed") << "newsapi" << base + "newsapi.php" + query + "newsapi&param_branding=&label=true";
+    QTest::newRow("key is encoded") << "help_error!12 x" << base + "redirect.php" + query + "help_error%2112%20x&param_branding=";
+}
+
+void tst_KTranslator::url()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, link);
+    QCOMPARE(KTranslator::url(key), link);
+}
+
+QUILLMESH_TEST_MAIN(tst_KTranslator)
+#include "tst_KTranslator.moc"

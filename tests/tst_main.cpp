@@ -1,0 +1,167 @@
+// The start-up table, checked with real processes of the built client sharing one home and
+// runtime folder: a first one that stays (the primary) and later ones.
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include "utils/singleapp/SingleappManager.h"
+
+namespace {
+constexpr int TIMEOUT_MS = 15000;
+
+class Client {
+public:
+    explicit Client(const QStringList& arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(qEnvironmentVariable("QUILLMESH_CLIENT_BIN"), arguments);
+    }
+    ~Client()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    // Waits until the client has printed `text`.
+    bool waitFor(const QByteArray& text)
+    {
+        const QDeadlineTimer deadline(TIMEOUT_MS);
+        while (!output().contains(text)) {
+            if (deadline.hasExpired() || !m_process.waitForReadyRead(int(deadline.remainingTime())))
+                return output().contains(text);
+        }
+        return true;
+    }
+    QByteArray output()
+    {
+        m_output += m_process.readAll();
+        return m_output;
+    }
+    // The exit code once the process has ended of itself; -1 otherwise.
+    int exitCode()
+    {
+        if (!m_process.waitForFinished(TIMEOUT_MS) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_process.exitCode();
+    }
+    void crash()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+const QByteArray PRIMARY = "singleApp: This is the primary instance";
+
+QByteArray received(const QByteArray& line)
+{
+    return "singleApp: recieved message: \"" + line + '"';
+}
+
+void setConnectAtBoot(bool value)
+{
+    QSettings settings(QStringLiteral("Brimvale"), QStringLiteral("Quillmesh"));
+    settings.setValue(QStringLiteral("ConnectAtBoot"), value);
+}
+} // namespace
+
+class tst_main : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void startupWithoutConnectAtBoot();
+    void secondStart_data();
+    void secondStart();
+    void quitWithoutPrimaryStartsNormally();
+    void crashedPrimaryIsReplaced();
+    void installIdSurvivesRestarts();
+};
+
+void tst_main::cleanup()
+{
+    QSettings(QStringLiteral("Brimvale"), QStringLiteral("Quillmesh")).clear();
+}
+
+void tst_main::startupWithoutConnectAtBoot()
+{
+    Client primary({});
+    QVERIFY(primary.waitFor(PRIMARY));
+    setConnectAtBoot(false);
+    Client startup({"-system:startup"});
+    QCOMPARE(startup.exitCode(), 0);
+    QVERIFY(!startup.output().contains("singleApp"));
+    QVERIFY(!primary.output().contains("recieved message"));
+}
+
+void tst_main::secondStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("no arguments") << QStringList{} << QByteArray("ACTIVATE");
+    QTest::newRow("startup with connect at boot") << QStringList{"-system:startup"} << QByteArray("ACTIVATE");
+    QTest::newRow("quit") << QStringList{"-system:quit"} << QByteArray("EXIT");
+    QTest::newRow("link") << QStringList{"quillmesh://alice"} << QByteArray("URL:quillmesh://alice");
+    QTest::newRow("link split at a blank") << QStringList{"quillmesh://alice:hello", "world"}
+                                           << QByteArray("URL:quillmesh://alice:hello world");
+    QTest::newRow("quit and a link") << QStringList{"quillmesh://alice", "-system:quit"} << QByteArray("EXIT");
+    QTest::newRow("link behind a switch") << QStringList{"-x", "quillmesh://alice"} << QByteArray("ACTIVATE");
+}
+
+void tst_main::secondStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, line);
+    Client primary({});
+    QVERIFY(primary.waitFor(PRIMARY));
+    Client second(arguments);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(second.output().contains("Secondary is quitting"));
+    QVERIFY2(primary.waitFor(received(line)), primary.output().right(2000).constData());
+    if (line == "EXIT")
+        QCOMPARE(primary.exitCode(), 0);
+}
+
+void tst_main::quitWithoutPrimaryStartsNormally()
+{
+    Client client({"-system:quit"});
+    QVERIFY(client.waitFor(PRIMARY));
+    QVERIFY(QFile::exists(utils::SingleappManager::socketName()));
+}
+
+void tst_main::crashedPrimaryIsReplaced()
+{
+    Client first({});
+    QVERIFY(first.waitFor(PRIMARY));
+    first.crash();
+    QVERIFY(QFile::exists(utils::SingleappManager::socketName())); // left behind
+    Client next({});
+    QVERIFY(next.waitFor(PRIMARY));
+    Client second({});
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(next.waitFor(received("ACTIVATE")));
+}
+
+void tst_main::installIdSurvivesRestarts()
+{
+    setConnectAtBoot(false);
+    const auto installId = [] { return QSettings(QStringLiteral("Brimvale"), QStringLiteral("Quillmesh")).value("InstallId"); };
+    QCOMPARE(Client({"-system:startup"}).exitCode(), 0);
+    const uint first = installId().toUInt();
+    QVERIFY(first != 0);
+    QCOMPARE(QSettings(QStringLiteral("Brimvale"), QStringLiteral("Quillmesh")).value("FirstRun").toBool(), false);
+    QCOMPARE(Client({"-system:startup"}).exitCode(), 0);
+    QCOMPARE(installId().toUInt(), first);
+    QSettings(QStringLiteral("Brimvale"), QStringLiteral("Quillmesh")).setValue("InstallId", 0);
+    QCOMPARE(Client({"-system:startup"}).exitCode(), 0);
+    QVERIFY(installId().toUInt() != 0);
+}
+
+QTEST_GUILESS_MAIN(tst_main)
+#include "tst_main.moc"

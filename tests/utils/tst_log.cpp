@@ -1,0 +1,193 @@
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "HttpsTestServer.h"
+#include "KMain.h"
+#include "TestCertificates.h"
+#include "TestMain.h"
+#include "net/ServiceEndpoint.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
+
+class tst_log : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fileTag_data();
+    void fileTag();
+    void consoleLine_data();
+    void consoleLine();
+    void whatIsSent_data();
+    void whatIsSent();
+    void assertLogsAndCarriesOn();
+    void distantLogOverHttps_data();
+    void distantLogOverHttps();
+};
+
+// Qt Test puts its own handler in place of the application's; these tests need the real one.
+static QtMessageHandler testHandler = nullptr;
+
+void tst_log::initTestCase()
+{
+    testHandler = qInstallMessageHandler(utils::msgHandler);
+}
+
+void tst_log::cleanupTestCase()
+{
+    qInstallMessageHandler(testHandler);
+}
+
+void tst_log::fileTag_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("short") << QByteArray("/w/src/KMain.cpp") << "KMain           ";
+    QTest::newRow("15 characters after src/") << QByteArray("/w/src/net/KCnxVpn.cpp") << "net/KCnxVpn     ";
+    QTest::newRow("20 or more") << QByteArray("/w/src/views/WNetworkView.cpp") << "views/WNetworkVi";
+    QTest::newRow("last src/ counts") << QByteArray("/src/a/src/KMain.cpp") << "KMain           ";
+    QTest::newRow("no src/") << QByteArray("/usr/include/qt6/qobject.h") << "/usr/include/qt6/qobject.h";
+    QTest::newRow("src/ at the start") << QByteArray("src/KMain.cpp") << "src/KMain.cpp";
+    QTest::newRow("no file") << QByteArray() << "";
+}
+
+void tst_log::fileTag()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, tag);
+    QCOMPARE(utils::logFileTag(file.isNull() ? nullptr : file.constData()), tag);
+}
+
+void tst_log::consoleLine_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("withContext");
+    QTest::addColumn<QByteArray>("line");
+    const QByteArray tag = "KMain           ";
+    QTest::newRow("debug with context")
+        << int(QtDebugMsg) << true
+        << QByteArray("\x1b[39m12:34:56 D " + tag + "\x1b[32m cmd \x1b[39m\t\x1b[34mhello\x1b[90m\t[context: /w/src/KMain.cpp:42 "
+                      "void f()]\x1b[49m\x1b[39m\n");
+    QTest::newRow("warning without context")
+        << int(QtWarningMsg) << false
+        << QByteArray("\x1b[31m12:34:56 W [QT]            \x1b[32m cmd \x1b[31m\thello\x1b[49m\x1b[39m\n");
+    QTest::newRow("critical") << int(QtCriticalMsg) << false
+                              << QByteArray("\x1b[31m12:34:56 C [QT]            \x1b[32m cmd \x1b[31m\thello\x1b[49m\x1b[39m\n");
+    QTest::newRow("fatal") << int(QtFatalMsg) << false
+                           << QByteArray("\x1b[41m12:34:56 F [QT]            \x1b[32m cmd \x1b[41m\thello\x1b[49m\x1b[39m\n");
+    QTest::newRow("info") << int(QtInfoMsg) << false
+                          << QByteArray("\x1b[39m12:34:56 I [QT]            \x1b[32m cmd \x1b[39m\thello\x1b[49m\x1b[39m\n");
+}
+
+void tst_log::consoleLine()
+{
+    QFETCH(int, type);
+    QFETCH(bool, withContext);
+    QFETCH(QByteArray, line);
+    const QMessageLogContext context(withContext ? "/w/src/KMain.cpp" : nullptr, withContext ? 42 : 0,
+                                     withContext ? "void f()" : nullptr, "cmd ");
+    const QString tag = utils::logFileTag(context.file);
+    QCOMPARE(utils::consoleLine(QtMsgType(type), context, "hello", "12:34:56", tag), line);
+}
+
+void tst_log::whatIsSent_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("debug") << int(QtDebugMsg) << "quiet" << false;
+    QTest::newRow("info") << int(QtInfoMsg) << "quiet" << false;
+    QTest::newRow("warning") << int(QtWarningMsg) << "disk full" << true;
+    QTest::newRow("critical") << int(QtCriticalMsg) << "broken" << true;
+    QTest::newRow("demoted QNetwork") << int(QtWarningMsg) << "QNetworkReply: gone" << false;
+    QTest::newRow("demoted libpng") << int(QtCriticalMsg) << "libpng warning: iCCP" << false;
+    QTest::newRow("demotion is case-sensitive") << int(QtWarningMsg) << "qnetwork" << true;
+}
+
+void tst_log::whatIsSent()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(bool, sent);
+    QSignalSpy spy(App, &KMain::distantLog);
+    QMessageLogger logger(__FILE__, __LINE__, Q_FUNC_INFO, "user");
+    if (type == QtDebugMsg)
+        logger.debug().noquote() << text;
+    else if (type == QtInfoMsg)
+        logger.info().noquote() << text;
+    else if (type == QtWarningMsg)
+        logger.warning().noquote() << text;
+    else
+        logger.critical().noquote() << text;
+    QCOMPARE(spy.size(), sent ? 1 : 0);
+    if (sent) {
+        QCOMPARE(spy.at(0).at(1).toInt(), type);
+        QVERIFY(spy.at(0).at(0).toString().contains("\tuser\t" + text + "\t" __FILE__ ":"));
+    }
+}
+
+void tst_log::assertLogsAndCarriesOn()
+{
+    QSignalSpy spy(App, &KMain::distantLog);
+    const void* me = nullptr;
+    bool carriedOn = false;
+    const int line = __LINE__ + 1;
+    ASSERT_LOG(me != nullptr);
+    carriedOn = true;
+    QVERIFY(carriedOn);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(1).toInt(), int(QtCriticalMsg));
+    const QString sent = spy.at(0).at(0).toString();
+    const QString expected = QStringLiteral("\tdebg\tASSERT: me != nullptr in file %1 , line %2\t%1:%2\t").arg(__FILE__).arg(line);
+    QVERIFY2(sent.contains(expected), qPrintable(sent));
+    QVERIFY(sent.endsWith("assertLogsAndCarriesOn()"));
+}
+
+void tst_log::distantLogOverHttps_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("development CA trusted") << true;
+    QTest::newRow("certificate nobody vouches for") << false;
+}
+
+void tst_log::distantLogOverHttps()
+{
+    QFETCH(bool, trusted);
+    testsupport::TestCertificates certs;
+    QVERIFY2(certs.isValid(), qPrintable(certs.error()));
+    testsupport::HttpsTestServer server(certs.certFile(), certs.keyFile());
+    QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    qputenv(net::SERVICE_HOST_ENV, server.hostPort().toUtf8());
+    if (trusted)
+        qputenv(net::DEV_CA_FILE_ENV, certs.caFile().toUtf8());
+    QSignalSpy received(&server, &testsupport::HttpsTestServer::requestReceived);
+    QSignalSpy failed(&server, &testsupport::HttpsTestServer::connectionFailed);
+
+    const int line = __LINE__ + 1;
+    qCWarning(utils::log::command).noquote() << "disk full & 100% used\tnow";
+    QVERIFY((trusted ? received : failed).wait(10000));
+    qunsetenv(net::SERVICE_HOST_ENV);
+    qunsetenv(net::DEV_CA_FILE_ENV);
+    QCOMPARE(server.requests.size(), trusted ? 1 : 0);
+    if (!trusted)
+        return;
+
+    const auto& request = server.requests.first();
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.headers.value("user-agent"), utils::userAgent().toUtf8());
+    // Everything outside the unreserved characters is percent-encoded.
+    QVERIFY2(QRegularExpression("^/rest/distantlogs\\?line=[A-Za-z0-9%._~-]+&severity=1$").match(request.target).hasMatch(),
+             request.target.constData());
+    const QUrlQuery query(QUrl::fromEncoded(request.target).query(QUrl::FullyEncoded));
+    QCOMPARE(query.queryItems().size(), 2);
+    const QString sentLine = query.queryItemValue("line", QUrl::FullyDecoded);
+    const QRegularExpression format(QStringLiteral("^QUILLMESH\\t\\d\\d:\\d\\d:\\d\\d\\tcmd \\tdisk full & 100% used\\tnow\\t%1:%2\\t.*distantLogOverHttps\\(\\)$")
+                                        .arg(QRegularExpression::escape(__FILE__))
+                                        .arg(line));
+    QVERIFY2(format.match(sentLine).hasMatch(), qPrintable(sentLine));
+}
+
+QUILLMESH_TEST_MAIN(tst_log)
+#include "tst_log.moc"

@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""Draws the product's own small pictures into resources/ (standard library only).
+
+Tray states (PNG, 16 x 16, RGBA) and the "updating" animation (GIF, 16 x 16, 8 frames, looping).
+Run it again after changing a drawing: python3 tools/draw_icons.py
+"""
+import math
+import os
+import struct
+import zlib
+
+SIZE = 16
+SUPERSAMPLE = 4
+ACCENT = (0xEB, 0x78, 0x46)
+GREY = (0x8C, 0x8C, 0x8C)
+AMBER = (0xE8, 0xB4, 0x2C)
+WHITE = (0xFF, 0xFF, 0xFF)
+BLUE = (0x2A, 0x82, 0xDA)
+GREEN = (0x28, 0xA1, 0x00)
+OUTLINE = (0x40, 0x40, 0x40)
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+
+# Three nodes of a small mesh drawn inside the badge.
+NODES = [(8.0, 4.6), (4.6, 10.6), (11.4, 10.6)]
+
+
+# --- shapes: each is (inside(x, y) -> bool, colour) and is drawn in order --------------------
+
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r_out, r_in):
+    return lambda x, y: r_in * r_in <= (x - cx) ** 2 + (y - cy) ** 2 <= r_out * r_out
+
+
+def segment(ax, ay, bx, by, width):
+    def inside(x, y):
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        px, py = ax + t * dx, ay + t * dy
+        return (x - px) ** 2 + (y - py) ** 2 <= (width / 2) ** 2
+    return inside
+
+
+def rounded_rect(x0, y0, x1, y1, r):
+    def inside(x, y):
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def triangle(p0, p1, p2):
+    def side(a, b, x, y):
+        return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0])
+
+    def inside(x, y):
+        s = [side(p0, p1, x, y), side(p1, p2, x, y), side(p2, p0, x, y)]
+        return all(v >= 0 for v in s) or all(v <= 0 for v in s)
+    return inside
+
+
+def render(shapes):
+    """Rasterises the shapes with supersampled coverage into rows of RGBA tuples."""
+    rows = []
+    step = 1.0 / SUPERSAMPLE
+    for py in range(SIZE):
+        row = []
+        for px in range(SIZE):
+            acc = [0.0, 0.0, 0.0, 0.0]  # premultiplied
+            for sy in range(SUPERSAMPLE):
+                for sx in range(SUPERSAMPLE):
+                    x, y = px + (sx + 0.5) * step, py + (sy + 0.5) * step
+                    sample = [0.0, 0.0, 0.0, 0.0]
+                    for inside, colour in shapes:
+                        if inside(x, y):
+                            sample = [colour[0], colour[1], colour[2], 1.0]
+                    acc = [a + s * (sample[3] if i < 3 else 1.0) for i, (a, s) in enumerate(zip(acc, sample))]
+            n = SUPERSAMPLE * SUPERSAMPLE
+            alpha = acc[3] / n
+            if alpha == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(round(acc[i] / n / alpha) for i in range(3)) + (round(alpha * 255),))
+        rows.append(row)
+    return rows
+
+
+def badge(fill):
+    """The tray badge: a filled disc with a dark rim and a white three-node mesh."""
+    shapes = [(disc(8, 8, 7.6), OUTLINE), (disc(8, 8, 6.8), fill)]
+    for i, a in enumerate(NODES):
+        b = NODES[(i + 1) % len(NODES)]
+        shapes.append((segment(a[0], a[1], b[0], b[1], 1.1), WHITE))
+    shapes += [(disc(x, y, 1.7), WHITE) for x, y in NODES]
+    return shapes
+
+
+def bubble(colour):
+    """Overlay of a message: a speech bubble in the top right corner, the rest transparent."""
+    return [
+        (rounded_rect(7.0, 0.5, 15.5, 7.5, 2.0), OUTLINE),
+        (triangle((9.0, 7.0), (12.0, 7.0), (8.5, 10.0)), OUTLINE),
+        (rounded_rect(7.8, 1.3, 14.7, 6.7, 1.5), colour),
+        (triangle((9.6, 6.5), (11.4, 6.5), (9.4, 8.6)), colour),
+        (segment(9.6, 3.2, 12.9, 3.2, 0.9), WHITE),
+        (segment(9.6, 4.8, 11.9, 4.8, 0.9), WHITE),
+    ]
+
+
+def away():
+    """Signed in but away or busy: the badge in amber with a small clock hand."""
+    return badge(AMBER) + [(segment(8, 8, 8, 5.2, 1.2), OUTLINE), (segment(8, 8, 10.3, 8, 1.2), OUTLINE)]
+
+
+# --- PNG ---------------------------------------------------------------------------------------
+
+def png(rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\x00" + bytes(v for pixel in row for v in pixel) for row in rows)
+    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+
+
+# --- GIF ---------------------------------------------------------------------------------------
+
+def lzw(indices, min_code_size):
+    """GIF's variable-width LZW, codes packed least significant bit first."""
+    clear, end = 1 << min_code_size, (1 << min_code_size) + 1
+    out, bits, nbits = bytearray(), 0, 0
+
+    def emit(code, width):
+        nonlocal bits, nbits
+        bits |= code << nbits
+        nbits += width
+        while nbits >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            nbits -= 8
+
+    def fresh():
+        return {bytes([i]): i for i in range(clear)}, end + 1, min_code_size + 1
+
+    table, next_code, width = fresh()
+    emit(clear, width)
+    word = bytes([indices[0]])
+    for k in indices[1:]:
+        grown = word + bytes([k])
+        if grown in table:
+            word = grown
+            continue
+        emit(table[word], width)
+        if next_code < 4096:
+            table[grown] = next_code
+            next_code += 1
+            # The reader adds each entry one code later, so it widens after this many entries.
+            if next_code > (1 << width) and width < 12:
+                width += 1
+        else:
+            emit(clear, width)
+            table, next_code, width = fresh()
+        word = bytes([k])
+    emit(table[word], width)
+    emit(end, width)
+    if nbits:
+        out.append(bits & 0xFF)
+    return bytes(out)
+
+
+def gif(frames, delay_cs):
+    """Frames are rows of RGBA; alpha below 128 is transparent (palette index 0)."""
+    palette = [(0, 0, 0)]
+    images = []
+    for rows in frames:
+        indices = []
+        for row in rows:
+            for r, g, b, a in row:
+                if a < 128:
+                    indices.append(0)
+                    continue
+                if (r, g, b) not in palette:
+                    palette.append((r, g, b))
+                indices.append(palette.index((r, g, b)))
+        images.append(indices)
+    assert len(palette) <= 256, "too many colours for one palette"
+    depth = max(1, math.ceil(math.log2(len(palette))))
+    palette += [(0, 0, 0)] * ((1 << depth) - len(palette))
+    min_code_size = max(2, depth)
+
+    data = bytearray(b"GIF89a")
+    data += struct.pack("<HHBBB", SIZE, SIZE, 0x80 | ((depth - 1) << 4) | (depth - 1), 0, 0)
+    data += bytes(v for colour in palette for v in colour)
+    data += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"  # loop for ever
+    for indices in images:
+        # Disposal 2 (restore to background) with transparency index 0.
+        data += b"\x21\xF9\x04" + struct.pack("<BHB", (2 << 2) | 1, delay_cs, 0) + b"\x00"
+        data += b"\x2C" + struct.pack("<HHHHB", 0, 0, SIZE, SIZE, 0)
+        data += bytes([min_code_size])
+        packed = lzw(indices, min_code_size)
+        for i in range(0, len(packed), 255):
+            block = packed[i:i + 255]
+            data += bytes([len(block)]) + block
+        data += b"\x00"
+    return bytes(data + b"\x3B")
+
+
+def spinner_frame(step, count):
+    """Eight dots on a circle; the dot at `step` is the head, the ones behind it fade."""
+    shapes = []
+    for i in range(count):
+        age = (step - i) % count
+        angle = 2 * math.pi * i / count - math.pi / 2
+        x, y = 8 + 5.2 * math.cos(angle), 8 + 5.2 * math.sin(angle)
+        shade = tuple(round(c + (0xD0 - c) * min(age, 4) / 4) for c in ACCENT)
+        shapes.append((disc(x, y, 1.9 if age == 0 else 1.5), shade))
+    return render(shapes)
+
+
+def write(relative, data):
+    path = os.path.join(ROOT, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path + ".tmp", "wb") as f:
+        f.write(data)
+    os.replace(path + ".tmp", path)
+
+
+def main():
+    write("tray/closed_16x16.png", png(render(badge(GREY))))
+    write("tray/opened_16x16.png", png(render(badge(ACCENT))))
+    write("tray/away_16x16.png", png(render(away())))
+    write("tray/privatemsg_16x16.png", png(render(bubble(BLUE))))
+    write("tray/publicmsg_16x16.png", png(render(bubble(GREEN))))
+    write("icons/updating_16x16.gif", gif([spinner_frame(s, 8) for s in range(8)], 10))
+
+
+if __name__ == "__main__":
+    main()
