@@ -52,12 +52,6 @@ endif()
 qt_add_resources(quillmesh_core quillmesh_custom_icons
     PREFIX /custom-icons BASE ${QUILLMESH_ICON_OUT} FILES ${QUILLMESH_CUSTOM_ICON_FILES})
 
-set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/avatars/background.png
-    PROPERTIES QT_RESOURCE_ALIAS background)
-qt_add_resources(quillmesh_core quillmesh_style
-    PREFIX /avatars BASE ${PROJECT_SOURCE_DIR}/resources/avatars
-    FILES ${PROJECT_SOURCE_DIR}/resources/avatars/background.png)
-
 file(GLOB QUILLMESH_FLAG_PICTURES ${QUILLMESH_FLAG_DIR}/*.gif)
 if(NOT QUILLMESH_FLAG_PICTURES)
     message(FATAL_ERROR "No flag pictures in ${QUILLMESH_FLAG_DIR} (run scripts/setup.sh)")

@@ -9,8 +9,13 @@
 #include <QWidget>
 
 #include "KCmdOpenNetwork.h"
+#include "KGroupList.h"
 #include "KMain.h"
+#include "KNetworkUpdate.h"
+#include "KThumbnails.h"
 #include "KUserAddress.h"
+#include "KUserList.h"
+#include "KUserSet.h"
 #include "config.h"
 #include "utils/log.h"
 #include "views/WOpenNetwork.h"
@@ -67,6 +72,7 @@ KNetwork::~KNetwork()
 {
     if (s_state != NETWORK_CLOSED)
         setState(NETWORK_CLOSED, SERVERERROR_OK);
+    deleteSessionModel();
     _cmdOpenNetwork->disconnect(this);
     delete _cmdOpenNetwork;
 }
@@ -117,10 +123,72 @@ QDomDocument KNetwork::GetOpenNetworkAnswer() const
     return _cmdOpenNetwork != nullptr ? _cmdOpenNetwork->document() : QDomDocument();
 }
 
-bool KNetwork::updateObjectFromXml(const QDomElement&, bool)
+void KNetwork::createSessionModel()
 {
-    // The group list, the user list and the chat hub take records; none of them exists yet.
-    return false;
+    _networkUpdate = new KNetworkUpdate(this);
+    _thumbnails = new KThumbnails(this);
+    _users = new KUserList(this);
+    _groups = new KGroupList(this);
+}
+
+void KNetwork::deleteSessionModel()
+{
+    delete _users;
+    _users = nullptr;
+    delete _groups;
+    _groups = nullptr;
+    delete _thumbnails;
+    _thumbnails = nullptr;
+    delete _networkUpdate;
+    _networkUpdate = nullptr;
+}
+
+void KNetwork::registerUserSet(KUserSet* set)
+{
+    if (!_userSets.contains(set))
+        _userSets.append(set);
+}
+
+void KNetwork::unregisterUserSet(KUserSet* set)
+{
+    _userSets.removeOne(set);
+}
+
+KUserSet* KNetwork::usersetFromId(int id) const
+{
+    for (KUserSet* set : _userSets) {
+        if (set->id() == id)
+            return set;
+    }
+    return nullptr;
+}
+
+bool KNetwork::updateObjectFromXml(const QDomElement& element, bool attributeLayout)
+{
+    return (_groups && _groups->updateGroupFromXml(element, attributeLayout))
+        || (_users && _users->updateUserFromXml(element, attributeLayout));
+}
+
+void KNetwork::onModified()
+{
+    if (auto* object = qobject_cast<KObject*>(sender()))
+        emit objectModified(object);
+}
+
+// The signed-in user first, then the groups (the default group when the answer lists none).
+void KNetwork::readSignInPeople(const QDomElement& root, bool attributeLayout)
+{
+    createSessionModel();
+    _users->createUserFromXml(root.firstChildElement(QStringLiteral("me")), attributeLayout);
+    const QDomElement groups = root.firstChildElement(QStringLiteral("groups"));
+    bool anyGroup = false;
+    for (QDomElement group = groups.firstChildElement(QStringLiteral("group")); !group.isNull();
+         group = group.nextSiblingElement(QStringLiteral("group"))) {
+        _groups->createGroupFromXml(group, attributeLayout);
+        anyGroup = true;
+    }
+    if (!anyGroup)
+        _groups->createDefaultGroup();
 }
 
 void KNetwork::open(const QString& userName, const QString& password)
@@ -171,6 +239,7 @@ void KNetwork::cmdOpenNetworkDone()
     }
     disconnect(_cmdOpenNetwork, &KServerCommand::done, this, &KNetwork::cmdOpenNetworkDone);
     const QDomElement root = GetOpenNetworkAnswer().documentElement();
+    readSignInPeople(root, isAttributeLayout(root));
     App->branding = answerValue(root, QStringLiteral("mebranding"));
     m_sid = answerValue(root, QStringLiteral("sid"));
     // There is no share tree yet, so there are no own shared folders to wait for.
@@ -182,6 +251,11 @@ void KNetwork::cmdOpenNetworkDone()
 void KNetwork::sharedFoldersRead()
 {
     setState(NETWORK_OPENED, SERVERERROR_OK);
+    const QDomElement root = GetOpenNetworkAnswer().documentElement();
+    const bool attributeLayout = isAttributeLayout(root);
+    const QDomElement users = root.firstChildElement(QStringLiteral("users"));
+    for (QDomElement user = users.firstChildElement(); !user.isNull(); user = user.nextSiblingElement())
+        _users->createUserFromXml(user, attributeLayout);
 }
 
 void KNetwork::setCommandStep(int step)
@@ -208,6 +282,7 @@ void KNetwork::setState(ENetworkState state, EServerCommandError error)
     }
     if (s_state != NETWORK_CLOSED)
         return;
+    deleteSessionModel();
     emit closed();
     if (oldState == NETWORK_OPENING && _commandStep != 2)
         return;

@@ -2,12 +2,19 @@
 // The session: signs in and out and owns every per-session object.
 #include <QDomDocument>
 #include <QDomElement>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include "EServerCommandError.h"
 
 class KCmdOpenNetwork;
+class KGroupList;
+class KNetworkUpdate;
+class KObject;
+class KThumbnails;
+class KUserList;
+class KUserSet;
 
 enum ENetworkState { NETWORK_CLOSED = 0, NETWORK_OPENING = 1, NETWORK_OPENED = 2, NETWORK_CLOSING = 3 };
 
@@ -31,6 +38,26 @@ public:
     int networkMode() const;
     // A copy of the sign-in command's answer document.
     QDomDocument GetOpenNetworkAnswer() const;
+
+    // The per-session objects; null outside a session.
+    KUserList* users() const { return _users; }
+    KGroupList* groups() const { return _groups; }
+    KThumbnails* thumbnails() const { return _thumbnails; }
+    KNetworkUpdate* networkUpdate() const { return _networkUpdate; }
+
+    // The people model of a session: made from the sign-in answer (refresh queue, thumbnail store,
+    // user list, group list, in this order) and deleted when the session closes (the user list
+    // before the group list, so that every user has left its groups before the groups go).
+    void createSessionModel();
+    void deleteSessionModel();
+
+    // The fixed user sets of the contacts tree, registered by its model in the order -1 to -4.
+    void registerUserSet(KUserSet* set);
+    void unregisterUserSet(KUserSet* set);
+    KUserSet* usersetFromId(int id) const;
+
+    // Offers one record of a service answer to the group list, then the user list; true when one
+    // of them took it.
     bool updateObjectFromXml(const QDomElement& element, bool attributeLayout);
     void setState(ENetworkState state, EServerCommandError error = SERVERERROR_OK);
     bool hasUserToInviteAtConnect() const;
@@ -41,10 +68,13 @@ signals:
     void closed();
     void stateChanged();
     void openedChanged(bool opened);
+    void objectCreated(KObject* object);
+    void objectModified(KObject* object);
 
 public slots:
     void open(const QString& userName, const QString& password);
     void abort(EServerCommandError error = SERVERERROR_ABORTED, const QString& text = QString());
+    void onModified();
     // Takes a product link (an invitation, a hashtag or a download), asks the user, and keeps
     // the request until the session is opened.
     void inviteUserAtConnect(QString const& link);
@@ -52,8 +82,9 @@ public slots:
     void sharedFoldersRead();
 
 private:
-    void emit_stateChanged();
     void setCommandStep(int step);
+    void readSignInPeople(const QDomElement& root, bool attributeLayout);
+    void emit_stateChanged();
 
     static int s_state;
     KCmdOpenNetwork* _cmdOpenNetwork = nullptr;
@@ -64,6 +95,11 @@ private:
     // Kept in memory only, so that the session can sign in again; never written anywhere.
     QString _userName;
     QString _password;
+    KNetworkUpdate* _networkUpdate = nullptr;
+    KThumbnails* _thumbnails = nullptr;
+    KUserList* _users = nullptr;
+    KGroupList* _groups = nullptr;
+    QList<KUserSet*> _userSets;
     // The request taken from a link: a user name or "#" and a hashtag, an invitation message, and
     // the download link in the scheduler's form (two backslashes, user, path with backslashes).
     QString m_userToInvite;

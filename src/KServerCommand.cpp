@@ -213,6 +213,19 @@ bool KServerCommand::callServer()
     return status == SERVERERROR_OK;
 }
 
+void KServerCommand::setResult(EServerCommandError status)
+{
+    EServerCommandError expected = SERVERERROR_INITIALIZED;
+    _error.compare_exchange_strong(expected, status);
+}
+
+QDomDocument KServerCommand::takeDocument()
+{
+    QDomDocument document = _document;
+    _document = QDomDocument();
+    return document;
+}
+
 void KServerCommand::abort(bool processEvents)
 {
     if (!_running)

@@ -32,6 +32,8 @@ public:
     void abort(bool processEvents);
 
     bool isBackground() const { return _background; }
+    // From start() until the command has reported or been aborted. Main thread.
+    bool running() const { return _running; }
     QString name() const { return _name; }
     EServerCommandError error() const { return _error.load(); }
     // The answer of the last run; readable after done() until the next clear().
@@ -58,6 +60,11 @@ public slots:
 protected:
     void run() override;
     void setReferer(const QByteArray& referer) { _referer = referer; }
+    // For subclasses that answer a run without an exchange (a cache hit): the status, unless an
+    // abort came first. Worker thread.
+    void setResult(EServerCommandError status);
+    // The answer document, taken out of the command. Worker thread, after callServer().
+    QDomDocument takeDocument();
 
 private:
     const bool _background;

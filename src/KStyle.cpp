@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "KMain.h"
+#include "utils/resources.h"
 
 namespace {
 const QString AVATAR_BACKGROUND = QStringLiteral(":/avatars/background");
@@ -54,6 +55,7 @@ bool isViewItem(const QStyleOption* option)
 // Styles 2 and 3: the picture covers the avatar background, its corners rounded by an alpha mask.
 QImage roundOnBackground(const QImage& image, int border)
 {
+    utils::initResources();
     QImage background(AVATAR_BACKGROUND, border == THUMBNAILBORDER_AVATAR ? "PNG" : nullptr);
     QImage scaled = image.scaled(background.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
 

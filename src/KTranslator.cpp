@@ -14,11 +14,8 @@
 #include "net/ServiceEndpoint.h"
 #include "utils/Countries.h"
 
-// Web links carry the signed-in user's name and community: read once the people model exists.
-#if __has_include("KUserMe.h")
 #include "KNetwork.h"
 #include "KUserMe.h"
-#endif
 
 namespace {
 const char* const CONTEXT = "KTranslator";
@@ -205,11 +202,9 @@ QString webSiteHost()
 
 std::optional<KTranslator::WebSession> currentWebSession()
 {
-#if __has_include("KUserMe.h")
     const KUserMe* me = KUserMe::me();
     if (App && App->network && App->network->isOpened() && me)
         return KTranslator::WebSession{me->name(), me->communityName(), App->network->sid()};
-#endif
     return std::nullopt;
 }
 } // namespace

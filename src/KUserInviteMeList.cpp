@@ -1,0 +1,11 @@
+#include "KUserInviteMeList.h"
+
+KUserInviteMeList::KUserInviteMeList(KNetwork* network)
+    : KUserKindList(network)
+{
+}
+
+KUserInviteMeList::~KUserInviteMeList()
+{
+    ASSERT_LOG(_inviteMeUsers.isEmpty());
+}
