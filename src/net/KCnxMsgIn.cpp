@@ -27,8 +27,9 @@ KCnxMsgIn::KCnxMsgIn(const QByteArray& payload)
     : _payload(payload)
     , _reader(_payload)
 {
-    // The Qt 4.7 stream format, little-endian, as every peer writes it.
-    _reader.setVersion(QDataStream::Qt_4_7);
+    // Stream version 11, little-endian, as every peer writes. Fields are taken as raw bytes
+    // here, so the version only matters to code that uses the stream's own operators.
+    _reader.setVersion(11);
     _reader.setByteOrder(QDataStream::LittleEndian);
 }
 
@@ -104,7 +105,7 @@ KCnxMsgIn& KCnxMsgIn::operator>>(QDateTime& dateTime)
     const QTime time = milliseconds >= 0 && milliseconds < kMillisecondsPerDay
         ? QTime::fromMSecsSinceStartOfDay(milliseconds)
         : QTime();
-    dateTime = QDateTime(date, time, spec == 2 || spec == 3 ? Qt::UTC : Qt::LocalTime);
+    dateTime = readable() ? QDateTime(date, time, spec == 2 || spec == 3 ? Qt::UTC : Qt::LocalTime) : QDateTime();
     return *this;
 }
 

@@ -9,6 +9,9 @@
 #include "utils/log.h"
 
 namespace {
+constexpr int kFrameHeadroom = 2;
+constexpr int kInitialCapacity = 62;
+
 // The time of day as the wire counts it; an invalid time has every component -1.
 std::int32_t wireMilliseconds(const QTime& time)
 {
@@ -35,7 +38,10 @@ std::uint32_t wireIPv4(const QHostAddress& address)
 }
 } // namespace
 
-KCnxMsgOut::KCnxMsgOut() = default;
+KCnxMsgOut::KCnxMsgOut()
+    : KCnxMsgOut(0, 0, 0, false)
+{
+}
 
 KCnxMsgOut::KCnxMsgOut(std::uint32_t receiverId, ulid::ULID receiverConnectionId, std::uint32_t receiverVersion,
                        bool isUploadData)
@@ -44,6 +50,13 @@ KCnxMsgOut::KCnxMsgOut(std::uint32_t receiverId, ulid::ULID receiverConnectionId
     , _toVersion(receiverVersion)
     , _isUploadData(isUploadData)
 {
+    // Free room in front of the payload, which growing keeps: the socket puts the frame
+    // length there and writes length and payload as one block without copying the payload.
+    // (Removing leading bytes moves the start forward; removing every byte would not.)
+    _payload.reserve(kFrameHeadroom + kInitialCapacity);
+    _payload.resize(kFrameHeadroom + 1);
+    _payload.remove(0, kFrameHeadroom);
+    _payload.resize(0);
 }
 
 QString KCnxMsgOut::messageName(unsigned short type)
@@ -155,7 +168,7 @@ KCnxMsgOut& KCnxMsgOut::append(const char* data, qsizetype size)
 void KCnxMsgOut::markOversize(const char* what, qsizetype size)
 {
     if (!_oversize)
-        qCCritical(utils::log::send) << "message" << messageType() << "refused: a" << what << "of" << size
+        qCCritical(utils::log::send).noquote() << "message" << messageType() << "refused: a" << what << "of" << size
                                      << "bytes does not fit in one frame";
     _oversize = true;
 }

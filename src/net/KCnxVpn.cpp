@@ -1,0 +1,220 @@
+#include "net/KCnxVpn.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QtEndian>
+
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
+
+namespace {
+constexpr int kLengthBytes = 2;
+}
+
+KCnxVpn::KCnxVpn(QObject* parent)
+    : QTcpSocket(parent)
+{
+}
+
+KCnxVpn::KCnxVpn(const QString& key)
+    : QTcpSocket(nullptr)
+{
+    SetupConnection(key);
+}
+
+KCnxVpn::~KCnxVpn()
+{
+    disconnect(this, nullptr, this, nullptr);
+    if (state() != UnconnectedState)
+        abort();
+    clearQueues();
+}
+
+void KCnxVpn::SetupConnection(const QString& key)
+{
+    _cipher.setKey(key);
+    _peerIp = peerAddress().toIPv4Address();
+    _writeScheduled = false;
+    _frameRemaining = 0;
+    turnOnOptions();
+    // Options set before the connection exists are lost: an outgoing link sets them again.
+    connect(this, &QTcpSocket::connected, this, &KCnxVpn::turnOnOptions);
+    connect(this, &QTcpSocket::readyRead, this, &KCnxVpn::OnReadBytes);
+    connect(this, &QTcpSocket::bytesWritten, this, &KCnxVpn::OnWriteBytes);
+    connect(this, &QTcpSocket::stateChanged, this, &KCnxVpn::OnStateChanged);
+    connect(this, &QTcpSocket::disconnected, this, &KCnxVpn::OnDisconnected);
+    connect(this, &QTcpSocket::errorOccurred, this, &KCnxVpn::OnError);
+    if (bytesAvailable() > 0)
+        OnReadBytes();
+}
+
+void KCnxVpn::sendMsg(const KCnxMsgOut* message, bool priority)
+{
+    if (state() != ConnectedState) {
+        delete message;
+        return;
+    }
+    if (message->isOversize() || _cipher.encodedSize(message->length()) > KCnxMsgOut::MAX_PAYLOAD) {
+        qCCritical(utils::log::send).noquote() << "message" << message->messageType() << "of" << message->length()
+                                               << "bytes refused: it does not fit in one frame";
+        delete message;
+        return;
+    }
+    qCDebug(utils::log::send).noquote() << "enqueue message" << message->messageType() << message->toUserId()
+                                        << proto::marshallULID(message->toConnectionId());
+    (priority ? _priorityQueue : _normalQueue).push_back(message);
+    if (!_writeScheduled) {
+        QMetaObject::invokeMethod(this, "OnWriteBytes", Qt::QueuedConnection);
+        _writeScheduled = true;
+    }
+}
+
+KCnxMsgIn* KCnxVpn::nextPendingMsg()
+{
+    if (_pending.empty())
+        return nullptr;
+    KCnxMsgIn* message = _pending.front();
+    _pending.pop_front();
+    return message;
+}
+
+void KCnxVpn::OnReadBytes()
+{
+    const QPointer<KCnxVpn> alive(this);
+    while (alive && bytesAvailable() > 0) {
+        if (_frameRemaining > 0) {
+            readFramePart();
+            continue;
+        }
+        if (bytesAvailable() < kLengthBytes)
+            return;
+        char length[kLengthBytes];
+        peek(length, kLengthBytes);
+        const int frameLength = qFromLittleEndian<std::uint16_t>(length);
+        if (frameLength < kLengthBytes) {
+            qCWarning(utils::log::connection) << "invalid frame length" << frameLength << "from"
+                                              << QHostAddress(_peerIp).toString();
+            abort();
+            return;
+        }
+        if (bytesAvailable() >= frameLength) {
+            // The whole frame is at hand: one read, which the socket hands over without a copy
+            // when the frame fills one of its buffer chunks, and the length dropped in place.
+            QByteArray payload = read(frameLength);
+            payload.remove(0, kLengthBytes);
+            if (!payload.isEmpty())
+                enqueueMsgToRead(payload);
+            continue;
+        }
+        read(length, kLengthBytes);
+        _frameRemaining = frameLength - kLengthBytes;
+        _buffer.clear();
+    }
+}
+
+void KCnxVpn::readFramePart()
+{
+    const qsizetype buffered = _buffer.size();
+    const qint64 chunk = qMin<qint64>(_frameRemaining - buffered, bytesAvailable());
+    _buffer.resize(buffered + chunk);
+    read(_buffer.data() + buffered, chunk);
+    if (_buffer.size() == _frameRemaining) {
+        _frameRemaining = 0;
+        enqueueMsgToRead(_buffer);
+    }
+}
+
+void KCnxVpn::OnWriteBytes()
+{
+    _writeScheduled = false;
+    if ((_priorityQueue.empty() && _normalQueue.empty()) || bytesToWrite() != 0)
+        return;
+    QByteArray data;
+    do {
+        data = dequeueMsgToWrite();
+    } while (!fitsInFrame(data));
+    if (data.isEmpty())
+        return;
+    // Length and payload in one write, so that the frame leaves in one system call. Messages
+    // keep room in front of their payload for the length, so this normally copies nothing.
+    char len[kLengthBytes];
+    qToLittleEndian(static_cast<std::uint16_t>(data.size() + kLengthBytes), len);
+    data.prepend(len, kLengthBytes);
+    const qint64 written = write(data);
+    ASSERT_LOG(written == data.size());
+}
+
+void KCnxVpn::OnError(QAbstractSocket::SocketError error)
+{
+    qCDebug(utils::log::connection) << "connection error" << error << QHostAddress(_peerIp).toString()
+                                    << _lastReceiverId;
+}
+
+void KCnxVpn::OnStateChanged(QAbstractSocket::SocketState) { }
+
+void KCnxVpn::OnDisconnected()
+{
+    clearQueues();
+    deleteLater();
+}
+
+void KCnxVpn::enqueueMsgToRead(QByteArray& payload)
+{
+    // Deciphered in place: a payload that is not whole blocks passes as it came.
+    if (_cipher.HasKey() && payload.size() % KBlowFish::BLOCK == 0)
+        _cipher.decode(payload.data(), payload.size());
+    addPendingMsg(new KCnxMsgIn(payload));
+}
+
+QByteArray KCnxVpn::dequeueMsgToWrite()
+{
+    const bool fromPriority = !_priorityQueue.empty();
+    auto& queue = fromPriority ? _priorityQueue : _normalQueue;
+    if (queue.empty())
+        return QByteArray();
+    const KCnxMsgOut* message = queue.front();
+    queue.pop_front();
+    if (fromPriority && message->hasReceiver())
+        _lastReceiverId = message->toUserId();
+    QByteArray payload = message->toByteArray();
+    delete message;
+    _cipher.encode(payload);
+    if (_priorityQueue.empty() && _normalQueue.empty())
+        emit MsgReadyWrite();
+    return payload;
+}
+
+void KCnxVpn::clearQueues()
+{
+    qDeleteAll(_normalQueue);
+    qDeleteAll(_priorityQueue);
+    qDeleteAll(_pending);
+    _normalQueue.clear();
+    _priorityQueue.clear();
+    _pending.clear();
+    _buffer.clear();
+    _frameRemaining = 0;
+    _writeScheduled = false;
+}
+
+void KCnxVpn::addPendingMsg(KCnxMsgIn* message)
+{
+    _pending.push_back(message);
+    emit MsgReadyRead();
+}
+
+void KCnxVpn::turnOnOptions()
+{
+    setSocketOption(KeepAliveOption, 1);
+    setSocketOption(LowDelayOption, 1);
+}
+
+bool KCnxVpn::fitsInFrame(const QByteArray& payload) const
+{
+    if (payload.size() <= KCnxMsgOut::MAX_PAYLOAD)
+        return true;
+    qCCritical(utils::log::send) << "frame of" << payload.size() << "bytes refused: its length does not fit in 16 bits";
+    return false;
+}

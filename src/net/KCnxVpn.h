@@ -1,0 +1,71 @@
+#pragma once
+// The TCP socket that carries peer messages: it cuts the incoming stream into frames (a 16-bit
+// little-endian length counting itself, then the payload), deciphers each payload and keeps the
+// messages until a consumer takes them; outgoing messages wait in a priority and a normal
+// queue and are written enciphered, one frame at a time, so that a priority message never
+// waits behind more than one frame. Everything runs on the thread that owns the socket.
+#include <QByteArray>
+#include <QTcpSocket>
+#include <cstdint>
+#include <deque>
+
+#include "net/KBlowFish.h"
+
+class KCnxMsgIn;
+class KCnxMsgOut;
+
+class KCnxVpn : public QTcpSocket {
+    Q_OBJECT
+public:
+    // A socket set up later with SetupConnection (accepted sockets, the relay connection).
+    explicit KCnxVpn(QObject* parent);
+    // An outgoing direct link, set up at once with the accepting computer's key.
+    explicit KCnxVpn(const QString& key);
+    ~KCnxVpn() override;
+
+    // Keys the cipher (an empty key or "NoKey": no cipher) and starts framing. Once per socket.
+    void SetupConnection(const QString& key);
+
+    // Takes the message over; it is dropped unless the socket is connected.
+    virtual void sendMsg(const KCnxMsgOut* message, bool priority);
+    int pendingMsgCount() const { return static_cast<int>(_pending.size()); }
+    // The oldest received message, now the caller's; null when none is pending.
+    KCnxMsgIn* nextPendingMsg();
+
+signals:
+    void MsgReadyRead();
+    void MsgReadyWrite();
+
+public slots:
+    void OnReadBytes();
+    void OnWriteBytes();
+    void OnError(QAbstractSocket::SocketError error);
+
+protected slots:
+    virtual void OnStateChanged(QAbstractSocket::SocketState state);
+    // Frees everything queued, then deletes the socket later: a direct link is used once.
+    virtual void OnDisconnected();
+
+protected:
+    virtual void enqueueMsgToRead(QByteArray& payload);
+    virtual QByteArray dequeueMsgToWrite();
+    // The clean-up of a disconnection, without deleting the socket.
+    void clearQueues();
+    void addPendingMsg(KCnxMsgIn* message);
+
+    KBlowFish _cipher;
+    std::deque<const KCnxMsgOut*> _normalQueue;
+    std::deque<const KCnxMsgOut*> _priorityQueue;
+
+private:
+    void turnOnOptions();
+    void readFramePart();
+    bool fitsInFrame(const QByteArray& payload) const;
+
+    std::uint32_t _peerIp = 0;
+    bool _writeScheduled = false;
+    QByteArray _buffer;
+    int _frameRemaining = 0;
+    std::deque<KCnxMsgIn*> _pending;
+    std::uint32_t _lastReceiverId = 0;
+};

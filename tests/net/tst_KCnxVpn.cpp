@@ -1,0 +1,295 @@
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include "net/KBlowFish.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KCnxVpn.h"
+#include "LinkAcceptor.h"
+
+namespace {
+const QString kKey = QStringLiteral("0a1b2c3d4e5f6071");
+
+using Acceptor = testsupport::LinkAcceptor;
+
+// A plain socket connected to the acceptor, for writing and reading raw frames.
+struct RawPeer {
+    explicit RawPeer(Acceptor& acceptor)
+    {
+        raw.connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
+    }
+    bool connected(Acceptor& acceptor)
+    {
+        return raw.waitForConnected(5000) && QTest::qWaitFor([&] { return !acceptor.socket.isNull(); }, 5000);
+    }
+    void send(const QByteArray& hex)
+    {
+        raw.write(QByteArray::fromHex(hex));
+        raw.waitForBytesWritten(5000);
+    }
+    QTcpSocket raw;
+};
+
+// An outgoing KCnxVpn to a plain server socket, which sees the raw frames.
+struct OutgoingLink {
+    explicit OutgoingLink(const QString& key)
+        : link(new KCnxVpn(key))
+    {
+        server.listen(QHostAddress::LocalHost);
+        link->connectToHost(QHostAddress::LocalHost, server.serverPort());
+    }
+    ~OutgoingLink() { delete link.data(); }
+    bool connected()
+    {
+        if (!link->waitForConnected(5000) || !server.waitForNewConnection(5000))
+            return false;
+        peer = server.nextPendingConnection();
+        return true;
+    }
+
+    QTcpServer server;
+    QPointer<KCnxVpn> link;
+    QTcpSocket* peer = nullptr;
+};
+
+// An outgoing KCnxVpn to a KCnxVpn accepted with the same key.
+struct KeyedLink {
+    explicit KeyedLink(const QString& key)
+        : acceptor(key)
+        , link(new KCnxVpn(key))
+    {
+        link->connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
+    }
+    ~KeyedLink() { delete link.data(); }
+
+    Acceptor acceptor;
+    QPointer<KCnxVpn> link;
+};
+
+KCnxMsgOut* message(EMessageType type, const QByteArray& body = QByteArray())
+{
+    auto* out = new KCnxMsgOut(7, 0, 0x030816, false);
+    *out << type;
+    if (!body.isNull())
+        *out << body;
+    return out;
+}
+
+// The frames a raw server receives from an outgoing KCnxVpn, until count frames are in.
+QList<QByteArray> rawFrames(QTcpSocket* peer, int count)
+{
+    QByteArray stream;
+    QList<QByteArray> frames;
+    (void)QTest::qWaitFor([&] {
+        stream += peer->readAll();
+        while (stream.size() >= 2) {
+            const int length = quint8(stream[0]) | quint8(stream[1]) << 8;
+            if (stream.size() < length)
+                break;
+            frames << stream.mid(2, length - 2);
+            stream.remove(0, length);
+        }
+        return frames.size() >= count;
+    }, 5000);
+    return frames;
+}
+} // namespace
+
+class tst_KCnxVpn : public QObject {
+    Q_OBJECT
+private slots:
+    void frameArrivingByteByByte();
+    void incomingFrames_data();
+    void incomingFrames();
+    void writtenFrames_data();
+    void writtenFrames();
+    void priorityOvertakes();
+    void keyedRoundTrip_data();
+    void keyedRoundTrip();
+    void refusesOversize_data();
+    void refusesOversize();
+    void dropsWhileConnecting();
+    void disconnectionFreesAndDeletes();
+};
+
+void tst_KCnxVpn::frameArrivingByteByByte()
+{
+    Acceptor acceptor { QString() };
+    RawPeer peer(acceptor);
+    QVERIFY(peer.connected(acceptor));
+    QSignalSpy ready(acceptor.socket.data(), &KCnxVpn::MsgReadyRead);
+    for (const char* byte : { "04", "00", "07" }) {
+        peer.send(byte);
+        QTest::qWait(20);
+        QCOMPARE(ready.count(), 0);
+    }
+    peer.send("01");
+    QTRY_COMPARE(acceptor.types, QList<quint16> { NETWORKMSG_STILLALIVE });
+    QCOMPARE(ready.count(), 1);
+}
+
+void tst_KCnxVpn::incomingFrames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<quint16>>("types");
+    QTest::addColumn<bool>("aborted");
+    QTest::newRow("empty frame skipped") << QByteArray("02 00 04 00 07 01") << QList<quint16> { 0x0107 } << false;
+    QTest::newRow("two frames in one read") << QByteArray("04 00 07 01 07 00 04 01 01 00 2a")
+                                            << QList<quint16> { 0x0107, 0x0104 } << false;
+    QTest::newRow("length 1 aborts") << QByteArray("01 00 04 00 07 01") << QList<quint16> {} << true;
+    QTest::newRow("length 0 after a frame") << QByteArray("04 00 07 01 00 00 04 00 07 01")
+                                            << QList<quint16> { 0x0107 } << true;
+    QTest::newRow("largest frame") << QByteArray("ff ff 09 04") + QByteArray(65531, 'a').toHex()
+                                   << QList<quint16> { 0x0409 } << false;
+}
+
+void tst_KCnxVpn::incomingFrames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<quint16>, types);
+    QFETCH(bool, aborted);
+    Acceptor acceptor { QString() };
+    RawPeer peer(acceptor);
+    QVERIFY(peer.connected(acceptor));
+    QSignalSpy ready(acceptor.socket.data(), &KCnxVpn::MsgReadyRead);
+    if (aborted)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("invalid frame length"));
+    peer.send(bytes);
+    if (aborted)
+        QTRY_VERIFY(acceptor.socket.isNull()); // aborted, then deleted
+    else
+        QTRY_COMPARE(acceptor.types.size(), types.size());
+    QCOMPARE(acceptor.types, types);
+    QCOMPARE(ready.count(), types.size());
+}
+
+void tst_KCnxVpn::writtenFrames_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("no key") << QString() << QByteArray("0400 0701");
+    QTest::newRow("NoKey") << "NoKey" << QByteArray("0400 0701");
+    KBlowFish cipher;
+    cipher.setKey(kKey);
+    QByteArray padded = QByteArray::fromHex("0701");
+    cipher.encode(padded);
+    QTest::newRow("keyed, padded to a block") << kKey << QByteArray("0a00") + padded.toHex();
+}
+
+void tst_KCnxVpn::writtenFrames()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, frame);
+    OutgoingLink out(key);
+    QVERIFY(out.connected());
+    QCOMPARE(out.link->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    QCOMPARE(out.link->socketOption(QAbstractSocket::KeepAliveOption).toInt(), 1);
+    out.link->sendMsg(message(NETWORKMSG_STILLALIVE), false);
+    QByteArray stream;
+    QTRY_VERIFY((stream += out.peer->readAll()).size() >= frame.size() / 2);
+    QCOMPARE(stream.toHex(), QByteArray::fromHex(frame).toHex());
+}
+
+void tst_KCnxVpn::priorityOvertakes()
+{
+    OutgoingLink out { QString() };
+    QVERIFY(out.connected());
+    QSignalSpy drained(out.link.data(), &KCnxVpn::MsgReadyWrite);
+
+    out.link->sendMsg(message(TRAFFICMSG_DATABLOCK, "1"), false);
+    out.link->sendMsg(message(TRAFFICMSG_DATABLOCK, "2"), false);
+    out.link->sendMsg(message(TRAFFICMSG_DATABLOCK, "3"), false);
+    out.link->sendMsg(message(NETWORKMSG_DISCONNECTREQUEST), true);
+    const QList<QByteArray> frames = rawFrames(out.peer, 4);
+    QCOMPARE(frames.size(), 4);
+    QCOMPARE(frames[0].toHex(), QByteArray("0301"));
+    QCOMPARE(frames[1].toHex(), QByteArray("0904010031"));
+    QCOMPARE(frames[2].toHex(), QByteArray("0904010032"));
+    QCOMPARE(frames[3].toHex(), QByteArray("0904010033"));
+    QCOMPARE(drained.count(), 1);
+}
+
+void tst_KCnxVpn::keyedRoundTrip_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("size");
+    QTest::newRow("no key, 60 KiB") << QString() << 61440;
+    QTest::newRow("keyed, 60 KiB") << kKey << 61440;
+    QTest::newRow("keyed, odd size") << kKey << 13;
+}
+
+void tst_KCnxVpn::keyedRoundTrip()
+{
+    QFETCH(QString, key);
+    QFETCH(int, size);
+    KeyedLink keyed(key);
+    QVERIFY(keyed.link->waitForConnected(5000));
+    QByteArray body(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        body[i] = char(i * 7);
+    for (int i = 0; i < 3; ++i)
+        keyed.link->sendMsg(message(TRAFFICMSG_DATABLOCK, body), false);
+    QTRY_COMPARE(keyed.acceptor.bodies.size(), 3);
+    for (const QByteArray& received : std::as_const(keyed.acceptor.bodies))
+        QCOMPARE(received, body);
+}
+
+void tst_KCnxVpn::refusesOversize_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("refusals"); // logged by the builder and by the socket
+    QTest::newRow("no key, largest frame") << QString() << KCnxMsgOut::MAX_PAYLOAD - 4 << 0;
+    QTest::newRow("keyed, padding fits") << kKey << KCnxMsgOut::MAX_PAYLOAD - 9 << 0;
+    QTest::newRow("keyed, padding would wrap the length") << kKey << KCnxMsgOut::MAX_PAYLOAD - 8 << 1;
+    QTest::newRow("refused by the builder") << QString() << KCnxMsgOut::MAX_PAYLOAD << 2;
+}
+
+void tst_KCnxVpn::refusesOversize()
+{
+    QFETCH(QString, key);
+    QFETCH(int, size);
+    QFETCH(int, refusals);
+    const bool refused = refusals > 0;
+    KeyedLink keyed(key);
+    QVERIFY(keyed.link->waitForConnected(5000));
+    for (int i = 0; i < refusals; ++i)
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("does not fit in one frame"));
+    keyed.link->sendMsg(message(TRAFFICMSG_DATABLOCK, QByteArray(size, 'x')), false);
+    keyed.link->sendMsg(message(NETWORKMSG_STILLALIVE), false);
+    const QList<quint16> expected = refused ? QList<quint16> { 0x0107 } : QList<quint16> { 0x0409, 0x0107 };
+    QTRY_COMPARE(keyed.acceptor.types, expected);
+    QVERIFY(keyed.link->state() == QAbstractSocket::ConnectedState);
+}
+
+void tst_KCnxVpn::dropsWhileConnecting()
+{
+    OutgoingLink out { QString() };
+    QVERIFY(out.link->state() != QAbstractSocket::ConnectedState);
+    out.link->sendMsg(message(NETWORKMSG_STILLALIVE), false);
+    QVERIFY(out.connected());
+    out.link->sendMsg(message(NETWORKMSG_ABORTSESSION), false);
+    const QList<QByteArray> frames = rawFrames(out.peer, 1);
+    QTest::qWait(50);
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(frames[0].toHex(), QByteArray("0501"));
+    QCOMPARE(out.peer->bytesAvailable(), 0);
+}
+
+void tst_KCnxVpn::disconnectionFreesAndDeletes()
+{
+    OutgoingLink out { QString() };
+    QVERIFY(out.connected());
+    out.peer->write(QByteArray::fromHex("04000701"));
+    QTRY_COMPARE(out.link->pendingMsgCount(), 1);
+    // Queued in this pass, so not yet written when the peer goes away.
+    out.link->sendMsg(message(TRAFFICMSG_DATABLOCK, QByteArray(1000, 'x')), false);
+    out.link->sendMsg(message(NETWORKMSG_STILLALIVE), true);
+    out.peer->abort();
+    QTRY_VERIFY(out.link.isNull());
+}
+
+QTEST_GUILESS_MAIN(tst_KCnxVpn)
+#include "tst_KCnxVpn.moc"

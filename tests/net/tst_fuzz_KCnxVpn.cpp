@@ -1,0 +1,163 @@
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTest>
+
+#include "net/KBlowFish.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KCnxVpn.h"
+#include "LinkAcceptor.h"
+
+// Byte streams written over loopback to an accepted KCnxVpn in random pieces: valid frames
+// must come out whole and in order however they are split; random and truncated frames must
+// never crash the socket or make it read outside its buffers (AddressSanitizer watches), and a
+// length below 2 must end the link.
+class tst_fuzz_KCnxVpn : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void splitValidFrames_data();
+    void splitValidFrames();
+    void randomStreams();
+
+private:
+    QtMessageHandler _previousHandler = nullptr;
+};
+
+namespace {
+const QString kKey = QStringLiteral("5f0e1d2c3b4a6978");
+
+struct Link {
+    explicit Link(const QString& key)
+        : acceptor(key)
+    {
+    }
+
+    testsupport::LinkAcceptor acceptor;
+    QTcpSocket raw;
+
+    bool open()
+    {
+        raw.connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
+        return raw.waitForConnected(5000) && QTest::qWaitFor([this] { return !acceptor.socket.isNull(); }, 5000);
+    }
+
+    // Writes the stream in random pieces, letting the receiver run between them.
+    void write(const QByteArray& stream, QRandomGenerator& random, int largestPiece)
+    {
+        for (qsizetype at = 0; at < stream.size() && raw.state() == QAbstractSocket::ConnectedState;) {
+            const qsizetype piece = qMin<qsizetype>(random.bounded(1, largestPiece + 1), stream.size() - at);
+            raw.write(stream.constData() + at, piece);
+            raw.flush();
+            at += piece;
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+QByteArray frame(QByteArray payload, const KBlowFish& cipher)
+{
+    cipher.encode(payload);
+    const int length = int(payload.size()) + 2;
+    return QByteArray(1, char(length & 0xFF)) + char(length >> 8) + payload;
+}
+
+QByteArray randomBytes(QRandomGenerator& random, int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random.generate());
+    return bytes;
+}
+} // namespace
+
+void tst_fuzz_KCnxVpn::initTestCase()
+{
+    _previousHandler = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
+void tst_fuzz_KCnxVpn::cleanupTestCase()
+{
+    qInstallMessageHandler(_previousHandler);
+}
+
+void tst_fuzz_KCnxVpn::splitValidFrames_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("largestPiece");
+    QTest::newRow("clear, byte by byte") << QString() << 1;
+    QTest::newRow("clear, small pieces") << QString() << 7;
+    QTest::newRow("keyed, byte by byte") << kKey << 1;
+    QTest::newRow("keyed, large pieces") << kKey << 70000;
+}
+
+void tst_fuzz_KCnxVpn::splitValidFrames()
+{
+    QFETCH(QString, key);
+    QFETCH(int, largestPiece);
+    QRandomGenerator random(0x4119 + largestPiece);
+    KBlowFish cipher;
+    cipher.setKey(key);
+    Link link(key);
+    QVERIFY(link.open());
+
+    QList<QByteArray> sent;
+    QByteArray stream;
+    // Small pieces cost one event-loop pass each: keep their streams short.
+    const bool smallPieces = largestPiece < 100;
+    for (int i = 0; i < (smallPieces ? 80 : 400); ++i) {
+        const QByteArray body = randomBytes(random, int(random.bounded(smallPieces ? 40 * largestPiece : 3000)));
+        KCnxMsgOut out;
+        out << TRAFFICMSG_DATABLOCK << body;
+        sent << body;
+        stream += frame(out.toByteArray(), cipher);
+        if (random.bounded(8) == 0)
+            stream += QByteArray::fromHex("0200"); // an empty frame between messages
+    }
+    link.write(stream, random, largestPiece);
+    QTRY_COMPARE(link.acceptor.bodies.size(), sent.size());
+    QCOMPARE(link.acceptor.bodies, sent);
+    QVERIFY(!link.acceptor.socket.isNull());
+}
+
+void tst_fuzz_KCnxVpn::randomStreams()
+{
+    QRandomGenerator random(0x4119);
+    for (int round = 0; round < 40; ++round) {
+        const QString key = round % 2 ? kKey : QString();
+        Link link(key);
+        QVERIFY(link.open());
+        KBlowFish cipher;
+        cipher.setKey(key);
+
+        // Whole frames first, then a tail: a bad length, which must end the link by itself, or
+        // noise and frames cut short, after which the writer goes away.
+        QByteArray stream;
+        int frames = 0;
+        for (int piece = int(random.bounded(20)); piece > 0; --piece) {
+            stream += random.bounded(6) ? frame(randomBytes(random, int(random.bounded(2000))), cipher)
+                                        : QByteArray::fromHex("0200");
+            ++frames;
+        }
+        const bool badLength = random.bounded(2);
+        if (badLength) {
+            stream += QByteArray::fromHex(random.bounded(2) ? "0100" : "0000");
+        } else {
+            for (int piece = int(random.bounded(1, 10)); piece > 0; --piece) {
+                stream += random.bounded(2) ? QByteArray::fromHex("ffff") + randomBytes(random, int(random.bounded(500)))
+                                            : randomBytes(random, int(random.bounded(300)));
+            }
+        }
+        link.write(stream, random, 1500);
+        if (badLength)
+            QTRY_VERIFY(link.acceptor.socket.isNull());
+        link.raw.abort();
+        QTRY_VERIFY(link.acceptor.socket.isNull());
+        QVERIFY(link.acceptor.types.size() <= frames);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_fuzz_KCnxVpn)
+#include "tst_fuzz_KCnxVpn.moc"
