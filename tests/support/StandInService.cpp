@@ -9,7 +9,8 @@
 
 namespace testsupport {
 namespace {
-constexpr int STARTUP_MS = 10000;
+// Generous: under a sanitizer and a full parallel test run, starting a process takes seconds.
+constexpr int STARTUP_MS = 60000;
 
 QString serviceBinary()
 {

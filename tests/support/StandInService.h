@@ -26,7 +26,7 @@ public:
     bool addGroup(const QString& user, const QString& group, const QString& password = {});
     bool addMember(const QString& user, const QString& group, const QString& member);
 
-    // Serves on an ephemeral port; false when the service did not come up within ten seconds.
+    // Serves on an ephemeral port; false when the service did not come up within a minute.
     bool start();
     void stop();
 
