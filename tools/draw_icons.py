@@ -7,7 +7,8 @@ Run it again after changing a drawing: python3 tools/draw_icons.py
 import math
 import os
 import struct
-import zlib
+
+from pictures import circle as disc, png as encode_png, rounded_rect, segment, write as write_file
 
 SIZE = 16
 SUPERSAMPLE = 4
@@ -26,29 +27,8 @@ NODES = [(8.0, 4.6), (4.6, 10.6), (11.4, 10.6)]
 
 # --- shapes: each is (inside(x, y) -> bool, colour) and is drawn in order --------------------
 
-def disc(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
 def ring(cx, cy, r_out, r_in):
     return lambda x, y: r_in * r_in <= (x - cx) ** 2 + (y - cy) ** 2 <= r_out * r_out
-
-
-def segment(ax, ay, bx, by, width):
-    def inside(x, y):
-        dx, dy = bx - ax, by - ay
-        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
-        px, py = ax + t * dx, ay + t * dy
-        return (x - px) ** 2 + (y - py) ** 2 <= (width / 2) ** 2
-    return inside
-
-
-def rounded_rect(x0, y0, x1, y1, r):
-    def inside(x, y):
-        cx = min(max(x, x0 + r), x1 - r)
-        cy = min(max(y, y0 + r), y1 - r)
-        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-    return inside
 
 
 def triangle(p0, p1, p2):
@@ -117,12 +97,8 @@ def away():
 # --- PNG ---------------------------------------------------------------------------------------
 
 def png(rows):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
     raw = b"".join(b"\x00" + bytes(v for pixel in row for v in pixel) for row in rows)
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    return encode_png(SIZE, SIZE, raw)
 
 
 # --- GIF ---------------------------------------------------------------------------------------
@@ -220,11 +196,7 @@ def spinner_frame(step, count):
 
 
 def write(relative, data):
-    path = os.path.join(ROOT, relative)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path + ".tmp", "wb") as f:
-        f.write(data)
-    os.replace(path + ".tmp", path)
+    write_file(os.path.join(ROOT, relative), data)
 
 
 def main():

@@ -4,12 +4,11 @@ the decorations of the deletion question.
 
 Run from the project root: python3 tools/draw_people_pictures.py
 It rewrites resources/people/. Standard library only: shapes are sampled 4 x 4 per pixel and the
-PNG files are written with zlib and struct.
+PNG files are written by tools/pictures.py.
 """
-import math
 import os
-import struct
-import zlib
+
+from pictures import circle, png, rounded_rect, segment, write as write_file
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "people")
 SAMPLES = 4
@@ -25,34 +24,12 @@ GREY = (120, 120, 120)
 
 
 # Shapes: functions of a point giving True inside.
-def circle(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
 def ellipse(cx, cy, rx, ry):
     return lambda x, y: ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
 
 
 def rect(x0, y0, x1, y1):
     return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
-
-
-def rounded_rect(x0, y0, x1, y1, r):
-    def inside(x, y):
-        if not (x0 <= x <= x1 and y0 <= y <= y1):
-            return False
-        cx = min(max(x, x0 + r), x1 - r)
-        cy = min(max(y, y0 + r), y1 - r)
-        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-    return inside
-
-
-def segment(ax, ay, bx, by, width):
-    def inside(x, y):
-        dx, dy = bx - ax, by - ay
-        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
-        return math.hypot(x - ax - t * dx, y - ay - t * dy) <= width / 2
-    return inside
 
 
 def polygon(points):
@@ -101,15 +78,6 @@ def render(width, height, layers, background=None):
     return png(width, height, bytes(pixels))
 
 
-def png(width, height, raw):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
-
-
 def figure(scale, ox, oy, color, female):
     """A person: head and shoulders; a woman has long hair and a dress-like outline."""
     s = scale
@@ -125,10 +93,7 @@ def figure(scale, ox, oy, color, female):
 
 
 def write(name, data):
-    path = os.path.join(OUT, name)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
+    write_file(os.path.join(OUT, name), data)
 
 
 def main():
