@@ -27,10 +27,6 @@ NODES = [(8.0, 4.6), (4.6, 10.6), (11.4, 10.6)]
 
 # --- shapes: each is (inside(x, y) -> bool, colour) and is drawn in order --------------------
 
-def ring(cx, cy, r_out, r_in):
-    return lambda x, y: r_in * r_in <= (x - cx) ** 2 + (y - cy) ** 2 <= r_out * r_out
-
-
 def triangle(p0, p1, p2):
     def side(a, b, x, y):
         return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0])
