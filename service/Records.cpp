@@ -60,6 +60,7 @@ void writeMe(AnswerDocument& answer, QDomElement parent, Store& store, const Acc
     answer.setField(user, QStringLiteral("mebranding"), me.branding);
     if (me.admin)
         user.setAttribute(QStringLiteral("right"), QStringLiteral("admin"));
+    writeGroupIds(answer, user, store, me.id, me.id);
     writeAddress(answer, user, device);
     for (const Device& other : store.devices(me.id)) {
         if (other.connectionId != device.connectionId)

@@ -11,9 +11,10 @@
 #include "views/WDialog.h"
 
 namespace {
+// Names of contacts and groups are shown as text, never read as markup.
 QString bold(const QString& text)
 {
-    return QStringLiteral("<b>") + text + QStringLiteral("</b>");
+    return QStringLiteral("<b>") + text.toHtmlEscaped() + QStringLiteral("</b>");
 }
 } // namespace
 

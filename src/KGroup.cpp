@@ -1,10 +1,15 @@
 #include "KGroup.h"
 
-#include <QFile>
+#include <algorithm>
 
+#include "KMain.h"
+
+#include "KActionList.h"
+#include "KCmdDeleteObjects.h"
 #include "KGroupList.h"
 #include "KNetwork.h"
-#include "KUser.h"
+#include "KUserAccepted.h"
+#include "KUserAcceptedSet.h"
 #include "utils/assert_log.h"
 #include "utils/resources.h"
 #include "utils/xml.h"
@@ -12,13 +17,117 @@
 KGroup::KGroup(KGroupList* list, int id)
     : KUserSet(OBJECTTYPE_GROUP, id, nullptr)
     , _list(list)
+    , _connectedUsers(new KUserAcceptedSet(nullptr))
 {
     _acceptDrops = true;
+    connect(this, &KUserSet::userAdded, this, &KGroup::onUserAdded);
+    connect(this, &KUserSet::userRemoved, this, &KGroup::onUserRemoved);
 }
 
 KGroup::~KGroup()
 {
+    ASSERT_LOG(_connectedUsers->users().isEmpty());
     ASSERT_LOG(!_list->list().contains(this));
+    emit _connectedUsers->aboutToBeDeleted();
+    delete _connectedUsers;
+}
+
+namespace {
+const QString FORBIDDEN_NAME_CHARS = QStringLiteral("#/+&\\");
+constexpr int MAX_NAME_LENGTH = 32;
+constexpr int MAX_PASSWORD_LENGTH = 16;
+
+bool isPasswordChar(QChar c)
+{
+    return c.unicode() < 128 && (c.isLetterOrNumber() || QStringLiteral("-.*_").contains(c));
+}
+} // namespace
+
+QString KGroup::validateName(const QString& name, KGroup* group)
+{
+    const QString used = tr("This name is already used");
+    const QString length = tr("The name should have between 1 and 32 chars.\nYou can't use %1.").arg(FORBIDDEN_NAME_CHARS);
+    KGroup* other = nullptr;
+    if (KNetwork* network = group ? group->GetNetwork() : App->network; network && network->groups())
+        other = network->groups()->groupFromName(name);
+    if (other && other != group)
+        return used;
+    if ((name.isEmpty() && (!group || group->id() != 0)) || name.size() > MAX_NAME_LENGTH)
+        return length;
+    for (QChar c : FORBIDDEN_NAME_CHARS) {
+        if (name.contains(c))
+            return length;
+    }
+    if (name != name.trimmed())
+        return used;
+    return QString();
+}
+
+QString KGroup::validatePassword(const QString& password)
+{
+    if (!password.isEmpty() && password.size() <= MAX_PASSWORD_LENGTH && std::all_of(password.begin(), password.end(), isPasswordChar))
+        return QString();
+    return tr("The password must have between 1 and 16 characters. It can only contains letters, digits or the "
+              "following characters: -.*_");
+}
+
+// Inviting into the group and editing it come with the invitation wizard and the group editor.
+QList<int> KGroup::actions() const
+{
+    if (updatingType() != OBJECTUPDATING_NONE || id() == 0)
+        return {};
+    return {GROUPACTION_DELETEGROUP};
+}
+
+bool KGroup::doAction(int id, QWidget* parent)
+{
+    if (id != GROUPACTION_DELETEGROUP)
+        return KUserSet::doAction(id, parent);
+    auto* command = new KCmdDeleteObjects;
+    command->addObject(this);
+    command->confirmAndStart(parent, false);
+    return true;
+}
+
+void KGroup::onUserAdded(KUser* user)
+{
+    if (user->userType() != USERTYPE_ACCEPTED)
+        return;
+    auto* contact = qobject_cast<KUserAccepted*>(user);
+    ASSERT_LOG(contact);
+    if (!contact)
+        return;
+    connect(contact, &KUserAccepted::connected, this, &KGroup::addConnected);
+    connect(contact, &KUserAccepted::disconnected, this, &KGroup::removeConnected);
+    if (contact->connections()->isConnected())
+        _connectedUsers->addUser(contact);
+}
+
+void KGroup::onUserRemoved(KUser* user)
+{
+    if (user->userType() != USERTYPE_ACCEPTED)
+        return;
+    auto* contact = qobject_cast<KUserAccepted*>(user);
+    ASSERT_LOG(contact);
+    if (!contact)
+        return;
+    disconnect(contact, &KUserAccepted::connected, this, &KGroup::addConnected);
+    disconnect(contact, &KUserAccepted::disconnected, this, &KGroup::removeConnected);
+    _connectedUsers->removeUser(contact);
+}
+
+void KGroup::addConnected()
+{
+    if (auto* contact = qobject_cast<KUserAccepted*>(sender()))
+        _connectedUsers->addUser(contact);
+    emit modified();
+}
+
+void KGroup::removeConnected()
+{
+    if (auto* contact = qobject_cast<KUserAccepted*>(sender()))
+        _connectedUsers->removeUser(contact);
+    emit modified();
 }
 
 KNetwork* KGroup::GetNetwork() const
@@ -41,9 +150,7 @@ QByteArray KGroup::avatarData(bool* editable)
 {
     if (editable)
         *editable = false;
-    utils::initResources();
-    QFile file(QStringLiteral(":/avatars/group"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return KUserAcceptedSet::groupPicture();
 }
 
 void KGroup::updateFromXml(const QDomElement& record, bool attributeLayout)

@@ -7,6 +7,8 @@
 
 class KGroupList;
 class KNetwork;
+class KUserAccepted;
+class KUserAcceptedSet;
 
 class KGroup : public KUserSet {
     Q_OBJECT
@@ -14,15 +16,28 @@ public:
     KGroup(KGroupList* list, int id);
     ~KGroup() override;
 
+    // Empty when acceptable, else the text that tells why not.
+    static QString validateName(const QString& name, KGroup* group);
+    static QString validatePassword(const QString& password);
+
     KNetwork* GetNetwork() const;
     QString password() const { return _password; }
     QDate creationDate() const { return _creationDate; }
+    KUserAcceptedSet* connectedUsers() const { return _connectedUsers; }
 
     QIcon icon() const override;
+    QList<int> actions() const override;
+    bool doAction(int id, QWidget* parent) override;
     bool canRename() const override;
     QByteArray avatarData(bool* editable) override;
 
     virtual void updateFromXml(const QDomElement& record, bool attributeLayout);
+
+public slots:
+    void onUserAdded(KUser* user);
+    void onUserRemoved(KUser* user);
+    void addConnected();
+    void removeConnected();
 
 protected:
     void addSetIntoUser(KUser* user) override;
@@ -34,4 +49,5 @@ private:
     KGroupList* _list;
     QString _password;
     QDate _creationDate;
+    KUserAcceptedSet* _connectedUsers;
 };

@@ -15,6 +15,7 @@
 #include "KThumbnails.h"
 #include "KUserAddress.h"
 #include "KUserList.h"
+#include "KUserMe.h"
 #include "KUserSet.h"
 #include "config.h"
 #include "utils/log.h"
@@ -179,7 +180,8 @@ void KNetwork::onModified()
 void KNetwork::readSignInPeople(const QDomElement& root, bool attributeLayout)
 {
     createSessionModel();
-    _users->createUserFromXml(root.firstChildElement(QStringLiteral("me")), attributeLayout);
+    const QDomElement me = root.firstChildElement(QStringLiteral("me"));
+    _users->createUserFromXml(me, attributeLayout);
     const QDomElement groups = root.firstChildElement(QStringLiteral("groups"));
     bool anyGroup = false;
     for (QDomElement group = groups.firstChildElement(QStringLiteral("group")); !group.isNull();
@@ -189,6 +191,8 @@ void KNetwork::readSignInPeople(const QDomElement& root, bool attributeLayout)
     }
     if (!anyGroup)
         _groups->createDefaultGroup();
+    if (KUserMe* signedIn = _users->me())
+        signedIn->updateGroupsFromXml(me);
 }
 
 void KNetwork::open(const QString& userName, const QString& password)

@@ -9,6 +9,7 @@
 #include "KNetwork.h"
 #include "KServerCommandList.h"
 #include "KTranslator.h"
+#include "KUserMe.h"
 #include "config.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
@@ -67,10 +68,8 @@ bool isAttributeLayout(const QDomElement& root)
 // The signed-in user's name as the service gave it in the sign-in answer.
 QString signedInUserName()
 {
-    const QDomElement me = App->network->GetOpenNetworkAnswer().documentElement().firstChildElement(QStringLiteral("me"));
-    if (isAttributeLayout(me.ownerDocument().documentElement()))
-        return me.attribute(QStringLiteral("name"));
-    return me.firstChildElement(QStringLiteral("name")).text();
+    const KUserMe* me = KUserMe::me();
+    return me ? me->name() : QString();
 }
 } // namespace
 

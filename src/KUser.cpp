@@ -111,19 +111,25 @@ void KUser::updateFromXml(const QDomElement& record, bool attributeLayout)
         for (const QString& field : SCALAR_FIELDS)
             applyField(field, record.attribute(field));
     }
-    QList<KGroup*> recordGroups;
-    bool groupMet = false;
     for (QDomElement child = record.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         const QString tag = child.tagName();
-        if (tag == QLatin1String("community")) {
+        if (tag == QLatin1String("community"))
             readCommunity(child, attributeLayout);
-        } else if (tag == QLatin1String("group")) {
-            groupMet = true;
-            if (KGroup* group = groupOfRecord(child))
-                recordGroups.append(group);
-        } else if (!attributeLayout && SCALAR_FIELDS.contains(tag)) {
+        else if (!attributeLayout && SCALAR_FIELDS.contains(tag))
             applyField(tag, child.text());
-        }
+    }
+    updateGroupsFromXml(record);
+}
+
+void KUser::updateGroupsFromXml(const QDomElement& record)
+{
+    QList<KGroup*> recordGroups;
+    bool groupMet = false;
+    for (QDomElement child = record.firstChildElement(QStringLiteral("group")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("group"))) {
+        groupMet = true;
+        if (KGroup* group = groupOfRecord(child))
+            recordGroups.append(group);
     }
     if (groupMet && updateGroups(recordGroups))
         emit modified();

@@ -64,6 +64,9 @@ public:
     QPixmap avatarPixmap();
 
     virtual void updateFromXml(const QDomElement& record, bool attributeLayout);
+    // The group memberships of a record alone: the signed-in user's record is read before the
+    // groups of the sign-in answer exist, so they are applied again once they do.
+    void updateGroupsFromXml(const QDomElement& record);
     void setCommunity(const QString& name, const QColor& textColor, const QColor& enabledColor, QColor disabledColor);
 
     static EUserType typeFromString(const QString& tag);

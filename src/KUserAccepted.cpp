@@ -1,13 +1,36 @@
 #include "KUserAccepted.h"
 
+#include <QDate>
+#include <QDesktopServices>
 #include <QDomElement>
 #include <QDomNodeList>
+#include <QUrl>
 
+#include "KActionList.h"
+#include "KCmdDeleteObjects.h"
+#include "KNetwork.h"
+#include "KNetworkUpdate.h"
+#include "KTranslator.h"
+#include "net/KCnxMsgIn.h"
+#include "net/messageTypes.h"
+#include "net/KUserConnection.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
 #include "utils/xml.h"
+
+namespace {
+QString hex(int value)
+{
+    return QString::number(value, 16).toUpper();
+}
+} // namespace
 
 KUserAccepted::KUserAccepted(KNetwork* network, bool isMe, int id)
     : KUser(network, isMe ? USERTYPE_ME : USERTYPE_ACCEPTED, id)
+    , _computers(this)
 {
+    connect(&_computers, &KUserConnectionList::connected, this, &KUserAccepted::connected);
+    connect(&_computers, &KUserConnectionList::disconnected, this, &KUserAccepted::disconnected);
 }
 
 bool KUserAccepted::canRename() const
@@ -29,6 +52,9 @@ void KUserAccepted::updateFromXml(const QDomElement& record, bool attributeLayou
     const QDomNodeList tagElements = record.elementsByTagName(QStringLiteral("tag"));
     for (int i = 0; i < tagElements.size(); ++i)
         _tags.append(tagElements.at(i).firstChild().nodeValue());
+    for (QDomElement computer = record.firstChildElement(QStringLiteral("connection")); !computer.isNull();
+         computer = computer.nextSiblingElement(QStringLiteral("connection")))
+        KUserConnection::createFromXML(computer, this);
 }
 
 void KUserAccepted::setStatus(EUserStatus status)
@@ -59,4 +85,176 @@ QString KUserAccepted::statusString(EUserStatus status)
         return tr("Away");
     }
     return QString();
+}
+
+QString KUserAccepted::stateString() const
+{
+    const int state = _computers.state();
+    if (state == net::UNCONNECTED || state == net::UNREACHABLE) {
+        switch (_computers.presenceState()) {
+        case KUserConnection::PRESENCE_OFFLINE:
+            return tr("Unconnected") + QStringLiteral(" (%1)").arg(KTranslator::agoDaysString(lastConnectionDate()));
+        case KUserConnection::PRESENCE_OTHERDEVICE:
+            return tr("Connected with my other device")
+                + QStringLiteral(" (%1)").arg(KTranslator::agoDaysString(QDate::currentDate()));
+        case KUserConnection::PRESENCE_ONLINE:
+            return tr("Unreachable");
+        default:
+            return tr("Connected") + QStringLiteral(" (%1)").arg(statusString());
+        }
+    }
+    switch (state) {
+    case net::CONNECTED:
+        return tr("Connected") + QStringLiteral(" (%1)").arg(statusString());
+    case net::DISCONNECTING:
+        return tr("Disconnecting...");
+    case net::CONNECTING:
+    case net::NEGOCIATING:
+        return tr("Connecting...");
+    default:
+        ASSERT_LOG(false);
+        return QString();
+    }
+}
+
+QString KUserAccepted::subtitleText() const
+{
+    if (_computers.isConnected())
+        return stateString();
+    return tr("Last connexion %1").arg(KTranslator::agoString(lastConnectionDate()).toLower());
+}
+
+QVariant KUserAccepted::data(int role) const
+{
+    if (role == USERROLE_STATE)
+        return stateString();
+    if (role == USERROLE_COMMENTS)
+        return comments();
+    return KUser::data(role);
+}
+
+QIcon KUserAccepted::icon() const
+{
+    int presence = PRESENCE_UNCONNECTED;
+    if (_computers.isConnected())
+        presence = _status == USERSTATUS_AVAILABLE ? PRESENCE_AVAILABLE : PRESENCE_BUSY;
+    return iconForUser(ICON_CONTACT, presence, gender());
+}
+
+// Renaming and notes come with their own commands; the contact offers what it can carry out.
+QList<int> KUserAccepted::actions() const
+{
+    if (updatingType() != OBJECTUPDATING_NONE)
+        return {};
+    return {ITEMACTION_SHAREONFACEBOOK, USERACTION_DELETEUSER};
+}
+
+bool KUserAccepted::doAction(int id, QWidget* parent)
+{
+    switch (id) {
+    case ITEMACTION_SHAREONFACEBOOK:
+        shareOnFacebook();
+        return true;
+    case USERACTION_DELETEUSER: {
+        auto* command = new KCmdDeleteObjects;
+        command->addObject(this);
+        command->confirmAndStart(parent, false);
+        return true;
+    }
+    default:
+        return KUser::doAction(id, parent);
+    }
+}
+
+void KUserAccepted::shareOnFacebook() const
+{
+    const QByteArray link = QUrl(QStringLiteral("quillmesh://") + name()).toEncoded(QUrl::FullyEncoded);
+    QDesktopServices::openUrl(QUrl(KTranslator::url(QStringLiteral("share_facebook!") + QString::fromLatin1(link))));
+}
+
+bool KUserAccepted::msgEvent(qint16 type, KCnxMsgIn* message, KUserConnection* connection)
+{
+    const qint16 family = qint16(type & 0xFF00);
+    switch (family) {
+    case NETWORKMSG_MASK:
+        return onProfileMsg(type, message);
+    case 0x0800:
+        return true;
+    default:
+        break;
+    }
+    // The owners of the other families (chat, transfers, search, thumbnails, cache) take their
+    // messages before they reach a contact in this build, so what comes here has no owner.
+    QString line = QStringLiteral("CNX_RCVD_ERR unknown message mask: ") + hex(quint16(family)) + QStringLiteral(" / ")
+        + hex(quint16(type));
+    if (connection)
+        line += u' ' + proto::marshallULID(connection->connectionId());
+    qInfo().noquote() << line;
+    return false;
+}
+
+bool KUserAccepted::onProfileMsg(qint16 type, KCnxMsgIn* message)
+{
+    switch (quint16(type)) {
+    case NETWORKMSG_STATUSCHANGED:
+        on_msg_statusChanged(message);
+        return true;
+    case NETWORKMSG_NEEDUPDATE:
+        on_msg_needUpdate(message);
+        return true;
+    case NETWORKMSG_GENDERCHANGED:
+        on_msg_genderChanged(message);
+        return true;
+    case NETWORKMSG_STATUSTEXTCHANGED:
+        on_msg_statusTextChanged(message);
+        return true;
+    case NETWORKMSG_AVATARCHANGED:
+        on_msg_avatarChanged(message);
+        return true;
+    case NETWORKMSG_BLOGCHANGED:
+        return true;
+    default:
+        qDebug().noquote() << "KUserAccepted::msgEvent(), unknown network message: " + hex(quint16(type));
+        return false;
+    }
+}
+
+void KUserAccepted::on_msg_statusChanged(KCnxMsgIn* message)
+{
+    qint32 status = 0;
+    *message >> status;
+    setStatus(EUserStatus(status));
+}
+
+void KUserAccepted::on_msg_needUpdate(KCnxMsgIn*)
+{
+    if (KNetworkUpdate* update = network()->networkUpdate())
+        update->addObjectToUpdate(OBJECTTYPE_USER, id(), 'O');
+}
+
+void KUserAccepted::on_msg_genderChanged(KCnxMsgIn* message)
+{
+    qint32 gender = 0;
+    *message >> gender;
+    setGender(EUserGender(gender));
+}
+
+void KUserAccepted::on_msg_statusTextChanged(KCnxMsgIn* message)
+{
+    QString text;
+    *message >> text;
+    setStatusText(text);
+}
+
+void KUserAccepted::on_msg_avatarChanged(KCnxMsgIn* message)
+{
+    qint32 version = 0;
+    *message >> version;
+    setAvatarVersion(version);
+}
+
+void KUserAccepted::StallTraffic(uchar code)
+{
+    emit TrafficStalled(code);
+    _computers.stallTraffic();
 }

@@ -1,9 +1,14 @@
 #pragma once
 // A contact in the signed-in user's circle, and the base of the signed-in user: adds the
-// contact's presence status, status message and profile tags to the user fields.
+// contact's computers, presence status, status message and profile tags to the user fields, and
+// is the switch through which every peer message from the contact reaches its owner.
 #include <QStringList>
 
 #include "KUser.h"
+#include "net/KUserConnectionList.h"
+
+class KCnxMsgIn;
+class KUserConnection;
 
 // The presence status that a user chooses.
 enum EUserStatus : qint32 {
@@ -12,16 +17,27 @@ enum EUserStatus : qint32 {
     USERSTATUS_AWAY = 2,
 };
 
+// Model roles of a contact: its connection text and the signed-in user's notes on it.
+constexpr int USERROLE_STATE = 290;
+constexpr int USERROLE_COMMENTS = 295;
+
 class KUserAccepted : public KUser {
     Q_OBJECT
 public:
     KUserAccepted(KNetwork* network, bool isMe, int id);
 
+    KUserConnectionList* connections() { return &_computers; }
+    const KUserConnectionList* connections() const { return &_computers; }
     EUserStatus status() const { return _status; }
     QString statusText() const { return _statusText; }
     QStringList tags() const { return _tags; }
 
+    QIcon icon() const override;
+    QVariant data(int role) const override;
+    QList<int> actions() const override;
+    bool doAction(int id, QWidget* parent) override;
     bool canRename() const override;
+    QString subtitleText() const override;
     QString descriptionText() const override;
     void updateFromXml(const QDomElement& record, bool attributeLayout) override;
 
@@ -30,11 +46,29 @@ public:
 
     static QString statusString(EUserStatus status);
     QString statusString() const { return statusString(_status); }
+    QString stateString() const;
+
+    // Routes one received peer message, positioned after its type, to the owner of its family;
+    // true when the message was taken.
+    bool msgEvent(qint16 type, KCnxMsgIn* message, KUserConnection* connection);
+    void StallTraffic(uchar code);
 
 signals:
+    void TrafficStalled(uchar code);
+    void connected();
+    void disconnected();
     void statusTextModified(const QString& text);
 
 private:
+    bool onProfileMsg(qint16 type, KCnxMsgIn* message);
+    void on_msg_statusChanged(KCnxMsgIn* message);
+    void on_msg_needUpdate(KCnxMsgIn* message);
+    void on_msg_genderChanged(KCnxMsgIn* message);
+    void on_msg_statusTextChanged(KCnxMsgIn* message);
+    void on_msg_avatarChanged(KCnxMsgIn* message);
+    void shareOnFacebook() const;
+
+    KUserConnectionList _computers;
     EUserStatus _status = USERSTATUS_AVAILABLE;
     QString _statusText;
     QStringList _tags;

@@ -1,19 +1,33 @@
 #pragma once
-// The accepted contacts of the session, in creation order. The user list owns the contacts.
+// The accepted contacts of the session, in creation order, and those of them connected now. The
+// user list owns the contacts; this list re-announces their connections and keeps the connected
+// direct links alive while the session is open.
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
+class KCnxMsgOut;
 class KNetwork;
 class KUserAccepted;
+class KUserAcceptedSet;
 
 class KUserAcceptedList : public QObject {
     Q_OBJECT
 public:
+    static constexpr int STILL_ALIVE_INTERVAL = 180000;
+
     explicit KUserAcceptedList(KNetwork* network);
+    ~KUserAcceptedList() override;
 
     KUserAccepted* createUser(int id);
     void removeUser(KUserAccepted* user);
     QList<KUserAccepted*> users() const { return _users; }
+    KUserAcceptedSet* connectedUsers() const { return _connectedUsers; }
+    QTimer* stillAliveTimer() { return &_stillAliveTimer; }
+
+    // The whole contact list for the relay: type, operation 128, then every id in list order;
+    // null when there is no contact.
+    KCnxMsgOut* createContactList() const;
 
     // The user list announces a new contact here once it has read its first record.
     void emit_userAdded(KUserAccepted* user) { emit userAdded(user); }
@@ -21,7 +35,19 @@ public:
 signals:
     void userAdded(KUserAccepted* user);
     void userAboutToBeDeleted(KUserAccepted* user);
+    void UserConnected(KUserAccepted* user);
+    void UserDisconnected(KUserAccepted* user);
+
+public slots:
+    void onNetworkStateChanged();
+    void OnTunnelStateChanged(bool identified);
+    void sendStillAlive();
 
 private:
+    void onUserConnected(KUserAccepted* user);
+    void onUserDisconnected(KUserAccepted* user);
+
     QList<KUserAccepted*> _users;
+    KUserAcceptedSet* _connectedUsers;
+    QTimer _stillAliveTimer;
 };

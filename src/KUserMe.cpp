@@ -5,9 +5,13 @@
 
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KUserAcceptedList.h"
+#include "KUserAcceptedSet.h"
 #include "KUserAddress.h"
 #include "KUserList.h"
 #include "config.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
 
@@ -15,7 +19,13 @@ KUserMe::KUserMe(KNetwork* network, int id)
     : KUserAccepted(network, true, id)
     , _address(new KUserAddress(0))
 {
+    const auto stored = EUserStatus(App->GetSettings()->value(statusKey(), 0).toInt());
+    KUserAccepted::setStatus(stored);
+    _awayChosenByHand = stored != USERSTATUS_AVAILABLE;
+    connect(App, &KMain::myStatusChanged, this, &KUserMe::onRealStatusChanged);
+    connect(this, &KUser::genderChanged, this, &KUserMe::onGenderChanged);
     setAvatarEditable(true);
+    connect(this, &KObject::avatarVersionChanged, this, &KUserMe::onAvatarVersionChanged);
     KUserAddress::setOwnAddress(_address);
 }
 
@@ -82,4 +92,123 @@ void KUserMe::readOwnAddress(const QDomElement& addressElement, bool attributeLa
 void KUserMe::abortSession() const
 {
     QMetaObject::invokeMethod(network(), "abort", Qt::QueuedConnection);
+}
+
+// Kept in the account's own group of the settings, as every per-account setting.
+QString KUserMe::statusKey() const
+{
+    return QString::number(id()) + QStringLiteral("/Status");
+}
+
+void KUserMe::setStatus(EUserStatus status)
+{
+    if (status == this->status())
+        return;
+    App->GetSettings()->remove(statusKey());
+    _awayChosenByHand = false;
+    KUserAccepted::setStatus(status);
+    announce(NETWORKMSG_STATUSCHANGED, qint32(status));
+}
+
+void KUserMe::forceStatus(EUserStatus status)
+{
+    if (status == this->status())
+        return;
+    setStatus(status);
+    _awayChosenByHand = status == USERSTATUS_AWAY;
+    App->GetSettings()->setValue(statusKey(), int(status));
+}
+
+void KUserMe::setStatusText(const QString& text)
+{
+    if (text == statusText())
+        return;
+    KUserAccepted::setStatusText(text);
+    announce(NETWORKMSG_STATUSTEXTCHANGED, text);
+}
+
+// Idle detection: an Available user becomes Away, and Available again when active, unless Away
+// was chosen by hand. Busy is never changed here.
+void KUserMe::onRealStatusChanged(bool active)
+{
+    if (!active && status() == USERSTATUS_AVAILABLE)
+        setStatus(USERSTATUS_AWAY);
+    else if (active && status() == USERSTATUS_AWAY && !_awayChosenByHand)
+        setStatus(USERSTATUS_AVAILABLE);
+}
+
+void KUserMe::onGenderChanged()
+{
+    announce(NETWORKMSG_GENDERCHANGED, qint32(gender()));
+}
+
+void KUserMe::onAvatarVersionChanged()
+{
+    announce(NETWORKMSG_AVATARCHANGED, qint32(avatarVersion()));
+}
+
+template <class Value>
+void KUserMe::announce(EMessageType type, const Value& value) const
+{
+    KUserList* users = network() ? network()->users() : nullptr;
+    if (!users)
+        return;
+    const QList<KUserAccepted*> contacts = users->acceptedList()->connectedUsers()->users();
+    for (KUserAccepted* contact : contacts) {
+        for (KUserConnection* computer : contact->connections()->connections()) {
+            if (!computer->isConnected())
+                continue;
+            KCnxMsgOut* message = computer->newOut();
+            *message << type << value;
+            computer->sendMsg(message, true);
+        }
+    }
+}
+
+KCnxMsgOut* KUserMe::createIdentificationMessage(int receiverId, proto::ULID receiverConnectionId,
+                                                 quint32 peerVersion) const
+{
+    return createIdentification(false, receiverId, receiverConnectionId, peerVersion);
+}
+
+KCnxMsgOut* KUserMe::createIdentificationOk(int receiverId, proto::ULID receiverConnectionId, quint32 peerVersion) const
+{
+    return createIdentification(true, receiverId, receiverConnectionId, peerVersion);
+}
+
+// Peers that know several computers per user also learn which computer speaks, and check that
+// the message was meant for them.
+KCnxMsgOut* KUserMe::createIdentification(bool acknowledgement, int receiverId, proto::ULID receiverConnectionId,
+                                          quint32 peerVersion) const
+{
+    auto* message = new KCnxMsgOut(quint32(receiverId), receiverConnectionId, peerVersion, false);
+    const bool multi = proto::hasMultiConnections(peerVersion);
+    if (acknowledgement)
+        *message << NETWORKMSG_IDENTIFICATIONOK;
+    else
+        *message << NETWORKMSG_IDENTIFICATION << qint32(id());
+    *message << NETWORK_NEWPROTOCOL << proto::unmarshallVersion(config::VERSION);
+    if (multi)
+        *message << _connectionId << _deviceName << config::RELEASE_CHANNEL << config::PLATEFORM;
+    *message << qint32(gender()) << qint32(avatarVersion()) << qint32(status()) << statusText() << *_address;
+    if (multi)
+        *message << qint32(receiverId) << receiverConnectionId;
+    return message;
+}
+
+QIcon KUserMe::icon() const
+{
+    return iconForUser(ICON_ME, status() == USERSTATUS_AVAILABLE ? PRESENCE_AVAILABLE : PRESENCE_BUSY, gender());
+}
+
+// Editing the profile and the status message come with the profile views and the status-text
+// command; the contact actions are not offered on the signed-in user.
+QList<int> KUserMe::actions() const
+{
+    return {};
+}
+
+QString KUserMe::subtitleText() const
+{
+    return tr("Connected") + QStringLiteral(" (") + statusString() + u')';
 }

@@ -6,6 +6,7 @@
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KSystemTray.h"
 #include "utils/singleapp/SingleappManager.h"
 #include "views/WOpenNetwork.h"
 
@@ -67,6 +68,7 @@ int main(int argc, char* argv[])
         if (!app.network->hasUserToInviteAtConnect())
             return 0;
     }
+    KSystemTray tray(app.network);
     WOpenNetwork::openNetwork(!link.isEmpty() || startup, !startup, nullptr);
     return app.exec();
 }

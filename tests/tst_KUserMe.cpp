@@ -1,4 +1,5 @@
 #include <QSettings>
+#include <memory>
 #include <QTest>
 
 #include "KMain.h"
@@ -7,9 +8,38 @@
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "TestMain.h"
+#include "config.h"
+#include "net/KCnxMsgOut.h"
 #include "TestSupport.h"
 
 using testsupport::xmlElement;
+
+namespace {
+// Little-endian fields of the peer codec, written out by hand.
+QByteArray le(quint64 value, int size)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+QByteArray text(const QString& value)
+{
+    QByteArray units;
+    for (QChar c : value)
+        units += le(c.unicode(), 2);
+    return le(quint64(units.size()), 4) + units;
+}
+
+QByteArray ulidBytes(proto::ULID id)
+{
+    QByteArray bytes;
+    for (int i = 15; i >= 0; --i)
+        bytes.append(char((id >> (8 * i)) & 0xFF));
+    return bytes;
+}
+} // namespace
 
 namespace {
 const QString CONNECTION_ID = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z6");
@@ -36,6 +66,9 @@ private slots:
     void ownRecordSetsAddressOnce_data();
     void ownRecordSetsAddressOnce();
     void anotherInstallationsRecordChangesNothing();
+    void identificationFollowsReceiverVersion_data();
+    void identificationFollowsReceiverVersion();
+    void statusChosenByHandSurvivesIdleness();
 };
 
 void tst_KUserMe::ownRecordSetsAddressOnce_data()
@@ -75,6 +108,79 @@ void tst_KUserMe::anotherInstallationsRecordChangesNothing()
     QVERIFY(me->address()->isNull());
     QCOMPARE(me->connectionId(), proto::ULID(0));
     QCOMPARE(me->name(), QStringLiteral("Alice"));
+}
+
+void tst_KUserMe::identificationFollowsReceiverVersion_data()
+{
+    QTest::addColumn<quint32>("peerVersion");
+    QTest::addColumn<bool>("acknowledgement");
+    QTest::addColumn<bool>("multi");
+    QTest::newRow("old peer, identification") << 0x030500u << false << false;
+    QTest::newRow("old peer, acknowledgement") << 0x03060Fu << true << false;
+    QTest::newRow("first multi version, identification") << 0x030610u << false << true;
+    QTest::newRow("this build, acknowledgement") << proto::unmarshallVersion(config::VERSION) << true << true;
+}
+
+// Every field of both messages, in order, for a peer with and without connection ids.
+void tst_KUserMe::identificationFollowsReceiverVersion()
+{
+    QFETCH(quint32, peerVersion);
+    QFETCH(bool, acknowledgement);
+    QFETCH(bool, multi);
+    App->network->users()->createUserFromXml(
+        xmlElement(ownRecord(CONNECTION_ID, QStringLiteral("203.0.113.9"), QStringLiteral("gender='F' statustext='hi'"))),
+        true);
+    KUserMe* me = KUserMe::me();
+    me->setAvatarVersion(5);
+    const proto::ULID receiverCid = proto::unmarshallULID(QStringLiteral("01J0000000000000000000000Z"));
+    std::unique_ptr<KCnxMsgOut> message(acknowledgement ? me->createIdentificationOk(77, receiverCid, peerVersion)
+                                                        : me->createIdentificationMessage(77, receiverCid, peerVersion));
+    KCnxMsgOut address;
+    address << *me->address();
+
+    QByteArray expected = le(acknowledgement ? 0x0102 : 0x0101, 2);
+    if (!acknowledgement)
+        expected += le(3, 4);
+    expected += le(0x300, 4) + le(proto::unmarshallVersion(config::VERSION), 4);
+    if (multi)
+        expected += ulidBytes(proto::unmarshallULID(CONNECTION_ID)) + text(QStringLiteral("desk"))
+            + text(config::RELEASE_CHANNEL) + text(config::PLATEFORM);
+    expected += le(1, 4) + le(5, 4) + le(0, 4) + text(QStringLiteral("hi")) + address.toByteArray();
+    if (multi)
+        expected += le(77, 4) + ulidBytes(receiverCid);
+    QCOMPARE(message->toByteArray().toHex(' '), expected.toHex(' '));
+    QCOMPARE(message->toUserId(), 77u);
+    QCOMPARE(message->toConnectionId(), receiverCid);
+    QCOMPARE(message->toVersion(), peerVersion);
+}
+
+// A status chosen by hand is stored for the account and idleness does not lift it; an automatic
+// change removes it.
+void tst_KUserMe::statusChosenByHandSurvivesIdleness()
+{
+    App->network->users()->createUserFromXml(xmlElement(ownRecord(CONNECTION_ID, QStringLiteral("203.0.113.9"))), true);
+    KUserMe* me = KUserMe::me();
+    const QString key = QStringLiteral("3/Status");
+    emit App->myStatusChanged(false);
+    QCOMPARE(me->status(), USERSTATUS_AWAY);
+    QVERIFY(!App->GetSettings()->contains(key));
+    emit App->myStatusChanged(true);
+    QCOMPARE(me->status(), USERSTATUS_AVAILABLE);
+
+    me->forceStatus(USERSTATUS_AWAY);
+    QCOMPARE(App->GetSettings()->value(key).toInt(), int(USERSTATUS_AWAY));
+    emit App->myStatusChanged(true);
+    QCOMPARE(me->status(), USERSTATUS_AWAY);
+
+    me->forceStatus(USERSTATUS_BUSY);
+    App->network->deleteSessionModel();
+    App->network->createSessionModel();
+    App->network->users()->createUserFromXml(xmlElement(ownRecord(CONNECTION_ID, QStringLiteral("203.0.113.9"))), true);
+    QCOMPARE(KUserMe::me()->status(), USERSTATUS_BUSY);
+    emit App->myStatusChanged(false);
+    emit App->myStatusChanged(true);
+    QCOMPARE(KUserMe::me()->status(), USERSTATUS_BUSY);
+    App->GetSettings()->remove(key);
 }
 
 QUILLMESH_TEST_MAIN(tst_KUserMe)

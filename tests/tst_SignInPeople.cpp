@@ -52,6 +52,7 @@ void tst_SignInPeople::initTestCase()
         QVERIFY(_service.addContact(me, QStringLiteral("eve"), QStringLiteral("banned")));
         QVERIFY(_service.addGroup(me, QStringLiteral("Friends")));
         QVERIFY(_service.addMember(me, QStringLiteral("Friends"), QStringLiteral("bob")));
+        QVERIFY(_service.addMember(me, QStringLiteral("Friends"), me));
     }
     QVERIFY(_service.start());
     _service.useForClient();
@@ -97,7 +98,9 @@ void tst_SignInPeople::readsTheWholeCircle()
     KGroup* friends = App->network->groups()->groupFromName(QStringLiteral("friends"));
     QVERIFY(friends);
     QCOMPARE(bob->groups(), QList<KGroup*>({friends}));
-    QCOMPARE(friends->users(), QList<KUser*>({bob}));
+    // The signed-in user's record comes before the groups: its membership is applied once they exist.
+    QCOMPARE(me->groups(), QList<KGroup*>({friends}));
+    QCOMPARE(friends->users(), QList<KUser*>({me, bob}));
 
     QCOMPARE(users->invitedList()->users().size(), 1);
     QCOMPARE(users->invitedList()->users().first()->message(), QStringLiteral("join me"));

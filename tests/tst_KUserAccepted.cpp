@@ -1,0 +1,179 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "KGroup.h"
+#include "KGroupList.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KUserAccepted.h"
+#include "KUserAcceptedList.h"
+#include "KUserAcceptedSet.h"
+#include "KUserList.h"
+#include "SignalLog.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+
+using testsupport::xmlElement;
+
+namespace {
+const QString CID_A = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1");
+const QString CID_B = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2");
+
+// A contact with two computers, member of group 4.
+QString contactRecord()
+{
+    return QStringLiteral("<accepteduser id='12' name='bob' gender='M' statustext='hey'><group>4</group>"
+                          "<connection connectionId='%1' version='3.08.022'/>"
+                          "<connection connectionId='%2' version='3.08.022' platform='android'/></accepteduser>")
+        .arg(CID_A, CID_B);
+}
+} // namespace
+
+// An accepted contact: its profile messages, its computers' connections and who hears of them.
+class tst_KUserAccepted : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup() { App->network->deleteSessionModel(); }
+
+    void profileMessages_data();
+    void profileMessages();
+    void connectionsReachListSetsAndGroups();
+    void removingConnectedContactDisconnectsFirst();
+    void contactListForRelay();
+
+private:
+    KUserAccepted* _bob = nullptr;
+};
+
+void tst_KUserAccepted::init()
+{
+    App->network->createSessionModel();
+    App->network->groups()->createGroupFromXml(xmlElement(QStringLiteral("<group id='4' name='Friends'/>")), true);
+    _bob = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(xmlElement(contactRecord()), true));
+    QVERIFY(_bob);
+}
+
+void tst_KUserAccepted::profileMessages_data()
+{
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QStringList>("signals_");
+    QTest::addColumn<QString>("logLine");
+    auto int32 = [](qint32 v) { return (KCnxMsgOut() << v).toByteArray(); };
+    QTest::newRow("status changes") << quint16(0x0104) << int32(2) << true << QStringList{"bob:modified"} << "";
+    QTest::newRow("same status") << quint16(0x0104) << int32(0) << true << QStringList{} << "";
+    QTest::newRow("status text changes")
+        << quint16(0x0111) << (KCnxMsgOut() << QStringLiteral("away now")).toByteArray() << true
+        << QStringList{"bob:modified", "bob:statusTextModified"} << "";
+    QTest::newRow("same status text") << quint16(0x0111) << (KCnxMsgOut() << QStringLiteral("hey")).toByteArray()
+                                      << true << QStringList{} << "";
+    QTest::newRow("gender with default picture")
+        << quint16(0x0108) << int32(1) << true
+        << QStringList{"bob:modified", "bob:genderChanged", "bob:avatarDataChanged"} << "";
+    QTest::newRow("avatar version") << quint16(0x0112) << int32(3) << true
+                                    << QStringList{"bob:avatarVersionChanged", "bob:modified", "bob:avatarDataChanged"} << "";
+    QTest::newRow("short body reads zero") << quint16(0x0104) << QByteArray() << true << QStringList{} << "";
+    QTest::newRow("blog is taken") << quint16(0x0113) << QByteArray("x") << true << QStringList{} << "";
+    QTest::newRow("family 0x0800 dropped") << quint16(0x0801) << QByteArray() << true << QStringList{} << "";
+    QTest::newRow("identification is no profile message")
+        << quint16(0x0101) << QByteArray() << false << QStringList{}
+        << "KUserAccepted::msgEvent(), unknown network message: 101";
+    QTest::newRow("unknown family") << quint16(0x0301) << QByteArray() << false << QStringList{}
+                                    << "CNX_RCVD_ERR unknown message mask: 300 / 301";
+    QTest::newRow("relay type") << quint16(0xF00B) << QByteArray() << false << QStringList{}
+                                << "CNX_RCVD_ERR unknown message mask: F000 / F00B";
+}
+
+void tst_KUserAccepted::profileMessages()
+{
+    QFETCH(quint16, type);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, taken);
+    QFETCH(QStringList, signals_);
+    QFETCH(QString, logLine);
+    testsupport::SignalLog log;
+    log.watch(_bob, QStringLiteral("bob"));
+    if (!logLine.isEmpty())
+        QTest::ignoreMessage(logLine.startsWith(u'C') ? QtInfoMsg : QtDebugMsg, qPrintable(logLine));
+    KCnxMsgIn message(body);
+    QCOMPARE(_bob->msgEvent(qint16(type), &message, nullptr), taken);
+    QStringList emitted = log.take();
+    emitted.removeAll(QStringLiteral("bob:emit_modified"));
+    QCOMPARE(emitted, signals_);
+}
+
+// A contact enters the connected set before UserConnected, its group's connected set follows,
+// and leaving the connected state undoes both, each change announced once through the group list.
+void tst_KUserAccepted::connectionsReachListSetsAndGroups()
+{
+    KUserAcceptedList* list = App->network->users()->acceptedList();
+    KGroup* group = App->network->groups()->groupFromId(4);
+    QVERIFY(group->users().contains(_bob));
+    QCOMPARE(_bob->connections()->connections().size(), 2);
+    QCOMPARE(_bob->stateString().left(11), QStringLiteral("Unconnected"));
+    bool inSetWhenAnnounced = false;
+    connect(list, &KUserAcceptedList::UserConnected, this,
+            [&] { inSetWhenAnnounced = list->connectedUsers()->contains(_bob); });
+    QSignalSpy connectedSpy(list, &KUserAcceptedList::UserConnected);
+    QSignalSpy disconnectedSpy(list, &KUserAcceptedList::UserDisconnected);
+    QSignalSpy groupModified(App->network->groups(), &KGroupList::groupModified);
+
+    KUserConnection* phone = _bob->connections()->connections().at(1);
+    phone->setState(net::CONNECTING);
+    QCOMPARE(_bob->stateString(), QStringLiteral("Connecting..."));
+    phone->setState(net::CONNECTED);
+    QCOMPARE(connectedSpy.size(), 1);
+    QVERIFY(inSetWhenAnnounced);
+    QVERIFY(group->connectedUsers()->contains(_bob));
+    QCOMPARE(groupModified.size(), 1);
+    QCOMPARE(_bob->stateString(), QStringLiteral("Connected (Available)"));
+    _bob->connections()->connections().at(0)->setState(net::CONNECTED);
+    QCOMPARE(connectedSpy.size(), 1);
+
+    _bob->connections()->disconnect();
+    QCOMPARE(disconnectedSpy.size(), 1);
+    QVERIFY(!list->connectedUsers()->contains(_bob));
+    QVERIFY(!group->connectedUsers()->contains(_bob));
+    QCOMPARE(groupModified.size(), 2);
+    QCOMPARE(KUserConnection::connectionName(phone->connectionId(), QString(), phone->platform()),
+             QStringLiteral("Phone %1").arg(proto::shortId(phone->connectionId())));
+}
+
+void tst_KUserAccepted::removingConnectedContactDisconnectsFirst()
+{
+    _bob->connections()->connections().at(0)->setState(net::CONNECTED);
+    testsupport::SignalLog log;
+    KUserAcceptedList* list = App->network->users()->acceptedList();
+    log.watch(list, QStringLiteral("list"));
+    App->network->users()->deleteUser(_bob);
+    const QStringList emitted = log.take();
+    QCOMPARE(emitted.indexOf(QStringLiteral("list:UserDisconnected")), 0);
+    QVERIFY(emitted.contains(QStringLiteral("list:userAboutToBeDeleted")));
+    QVERIFY(list->connectedUsers()->users().isEmpty());
+}
+
+// Contacts 12, 7 and 40 in that order: type, operation 128, then the ids.
+void tst_KUserAccepted::contactListForRelay()
+{
+    KUserList* users = App->network->users();
+    for (int id : {7, 40})
+        users->createUserFromXml(xmlElement(QStringLiteral("<accepteduser id='%1' name='u%1'/>").arg(id)), true);
+    std::unique_ptr<KCnxMsgOut> message(users->acceptedList()->createContactList());
+    QCOMPARE(message->toByteArray().toHex(' '), QByteArray("0b f0 80 00 00 00 0c 00 00 00 07 00 00 00 28 00 00 00"));
+    QVERIFY(!message->hasReceiver());
+
+    _bob->connections()->connections().at(0)->setPresenceState(KUserConnection::PRESENCE_ONLINE);
+    users->acceptedList()->OnTunnelStateChanged(false);
+    QCOMPARE(_bob->connections()->presenceState(), int(KUserConnection::PRESENCE_ONLINE));
+    QCOMPARE(_bob->stateString(), QStringLiteral("Unreachable"));
+    users->acceptedList()->OnTunnelStateChanged(true);
+    QCOMPARE(_bob->connections()->presenceState(), int(KUserConnection::PRESENCE_OFFLINE));
+}
+
+QUILLMESH_TEST_MAIN(tst_KUserAccepted)
+#include "tst_KUserAccepted.moc"
