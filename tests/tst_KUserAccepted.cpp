@@ -44,6 +44,7 @@ private slots:
     void connectionsReachListSetsAndGroups();
     void removingConnectedContactDisconnectsFirst();
     void contactListForRelay();
+    void sessionStateDrivesKeepAliveAndDisconnects();
 
 private:
     KUserAccepted* _bob = nullptr;
@@ -173,6 +174,26 @@ void tst_KUserAccepted::contactListForRelay()
     QCOMPARE(_bob->stateString(), QStringLiteral("Unreachable"));
     users->acceptedList()->OnTunnelStateChanged(true);
     QCOMPARE(_bob->connections()->presenceState(), int(KUserConnection::PRESENCE_OFFLINE));
+}
+
+// The keep-alive runs while opened and closing; closing disconnects only the connected contacts.
+void tst_KUserAccepted::sessionStateDrivesKeepAliveAndDisconnects()
+{
+    KUserAcceptedList* list = App->network->users()->acceptedList();
+    QCOMPARE(list->stillAliveTimer()->interval(), KUserAcceptedList::STILL_ALIVE_INTERVAL);
+    App->network->setState(NETWORK_OPENED);
+    QVERIFY(list->stillAliveTimer()->isActive());
+    _bob->connections()->connections().at(0)->setState(net::CONNECTED);
+    QSignalSpy disconnectedSpy(list, &KUserAcceptedList::UserDisconnected);
+    App->network->setState(NETWORK_CLOSING);
+    QCOMPARE(disconnectedSpy.size(), 1);
+    QVERIFY(list->stillAliveTimer()->isActive());
+    // Opening never follows closing in a session: the list reports it and changes nothing.
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^ASSERT: false"));
+    App->network->setState(NETWORK_OPENING);
+    QVERIFY(list->stillAliveTimer()->isActive());
+    App->network->setState(NETWORK_CLOSED);
+    QCOMPARE(App->network->users(), nullptr);
 }
 
 QUILLMESH_TEST_MAIN(tst_KUserAccepted)
