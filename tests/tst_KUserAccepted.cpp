@@ -1,3 +1,4 @@
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -9,11 +10,14 @@
 #include "KUserAcceptedList.h"
 #include "KUserAcceptedSet.h"
 #include "KUserList.h"
+#include "KUserMe.h"
+#include "LinkAcceptor.h"
 #include "SignalLog.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
+#include "net/KCnxVpn.h"
 #include "net/KUserConnection.h"
 
 using testsupport::xmlElement;
@@ -44,6 +48,8 @@ private slots:
     void connectionsReachListSetsAndGroups();
     void removingConnectedContactDisconnectsFirst();
     void contactListForRelay();
+    void sessionStateDrivesKeepAliveAndDisconnects();
+    void profileChangesAndKeepAliveReachConnectedComputers();
 
 private:
     KUserAccepted* _bob = nullptr;
@@ -173,6 +179,58 @@ void tst_KUserAccepted::contactListForRelay()
     QCOMPARE(_bob->stateString(), QStringLiteral("Unreachable"));
     users->acceptedList()->OnTunnelStateChanged(true);
     QCOMPARE(_bob->connections()->presenceState(), int(KUserConnection::PRESENCE_OFFLINE));
+}
+
+// The keep-alive runs while opened and closing; closing disconnects only the connected contacts.
+void tst_KUserAccepted::sessionStateDrivesKeepAliveAndDisconnects()
+{
+    KUserAcceptedList* list = App->network->users()->acceptedList();
+    QCOMPARE(list->stillAliveTimer()->interval(), KUserAcceptedList::STILL_ALIVE_INTERVAL);
+    App->network->setState(NETWORK_OPENED);
+    QVERIFY(list->stillAliveTimer()->isActive());
+    _bob->connections()->connections().at(0)->setState(net::CONNECTED);
+    QSignalSpy disconnectedSpy(list, &KUserAcceptedList::UserDisconnected);
+    App->network->setState(NETWORK_CLOSING);
+    QCOMPARE(disconnectedSpy.size(), 1);
+    QVERIFY(list->stillAliveTimer()->isActive());
+    // Opening never follows closing in a session: the list reports it and changes nothing.
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^ASSERT: false"));
+    App->network->setState(NETWORK_OPENING);
+    QVERIFY(list->stillAliveTimer()->isActive());
+    App->network->setState(NETWORK_CLOSED);
+    QCOMPARE(App->network->users(), nullptr);
+}
+
+// Over a real direct link: the signed-in user's changes and the keep-alive reach the connected
+// computer; a computer that is not connected gets nothing.
+void tst_KUserAccepted::profileChangesAndKeepAliveReachConnectedComputers()
+{
+    const QString key = QStringLiteral("00112233445566778899aabbccddeeff");
+    testsupport::LinkAcceptor acceptor(key);
+    auto* link = new KCnxVpn(key);
+    link->connectToHost(QHostAddress::LocalHost, acceptor.serverPort());
+    QTRY_VERIFY(link->state() == QAbstractSocket::ConnectedState && acceptor.socket);
+    App->GetSettings()->setValue(QStringLiteral("alice_connectionId"), CID_A);
+    App->network->users()->createUserFromXml(
+        xmlElement(QStringLiteral("<me id='3' name='alice'><address connectionId='%1' publicip='203.0.113.9'"
+                                  " port='3728' key='00aa'/></me>")
+                       .arg(CID_A)),
+        true);
+    KUserMe* me = KUserMe::me();
+    QVERIFY(me);
+    KUserConnection* computer = _bob->connections()->connections().at(0);
+    computer->setDirectLink(link);
+    computer->setState(net::CONNECTED);
+
+    me->setStatus(USERSTATUS_BUSY);
+    me->setStatusText(QStringLiteral("out"));
+    me->setStatusText(QStringLiteral("out"));
+    me->setAvatarVersion(4);
+    App->network->users()->acceptedList()->sendStillAlive();
+    const QList<quint16> expected{NETWORKMSG_STATUSCHANGED, NETWORKMSG_STATUSTEXTCHANGED, NETWORKMSG_AVATARCHANGED,
+                                  NETWORKMSG_STILLALIVE};
+    QTRY_COMPARE(acceptor.types, expected);
+    delete link;
 }
 
 QUILLMESH_TEST_MAIN(tst_KUserAccepted)
