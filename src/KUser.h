@@ -64,6 +64,8 @@ public:
     QPixmap avatarPixmap();
 
     virtual void updateFromXml(const QDomElement& record, bool attributeLayout);
+    // The signed-in user's notes on this user, as a record or the notes command sets them.
+    void setComments(const QString& comments);
     void setCommunity(const QString& name, const QColor& textColor, const QColor& enabledColor, QColor disabledColor);
 
     static EUserType typeFromString(const QString& tag);
@@ -110,6 +112,7 @@ private:
     KGroup* groupOfRecord(const QDomElement& element) const;
     bool updateGroups(const QList<KGroup*>& recordGroups);
     bool fetchedCurrentAvatar() const;
+    void startAvatarFetch();
 
     KNetwork* _network;
     EUserType _userType;
@@ -124,4 +127,7 @@ private:
     QColor _communityDisabledColor;
     QColor _communityTextColor;
     KCmdGetAvatar* _avatarCmdGet = nullptr;
+    // The user's avatar version and gender when the last fetch started; -1: fetch on demand.
+    int _avatarFetchVersion = -1;
+    EUserGender _avatarFetchGender = USERGENDER_UNKNOWN;
 };

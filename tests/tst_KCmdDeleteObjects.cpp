@@ -42,6 +42,8 @@ void tst_KCmdDeleteObjects::init()
     for (int id : {3, 4, 5})
         App->network->groups()->createGroupFromXml(
             xmlElement(QStringLiteral("<group id='%1' name='Friends%1'/>").arg(id)), true);
+    App->network->groups()->createGroupFromXml(
+        xmlElement(QStringLiteral("<group id='6' name='&lt;img src=x&gt; A&amp;B'/>")), true);
 }
 
 // Objects by short names: u12 is user 12, g3 group 3.
@@ -68,6 +70,9 @@ void tst_KCmdDeleteObjects::question_data()
     const QString sure = QStringLiteral(".<br><br>Are you sure ?");
     QTest::newRow("one group") << "g3" << "You will delete the group <b>Friends3</b>" + sure << "Deletion of a group"
                                << "" << ":/wdialog/error";
+    QTest::newRow("a name is text, not markup")
+        << "g6" << "You will delete the group <b>&lt;img src=x&gt; A&amp;B</b>" + sure << "Deletion of a group" << ""
+        << ":/wdialog/error";
     QTest::newRow("two users, one blocked, three groups")
         << "u12 u13 g3 g4 g5" << "You will delete <b>2 users</b> and <b>3 groups</b>" + sure
         << "Deletion of several users" << "Bann users" << ":/wdialog/error";
