@@ -9,6 +9,16 @@ const QHash<QString, CommandHandler>& commandTable()
         {QStringLiteral("opennetwork"), &commands::openNetwork},
         {QStringLiteral("closenetwork"), &commands::closeNetwork},
         {QStringLiteral("getobjects"), &commands::getObjects},
+        {QStringLiteral("changestatustext"), &commands::changeStatusText},
+        {QStringLiteral("deleteobjects"), &commands::deleteObjects},
+        {QStringLiteral("renameobject"), &commands::renameObject},
+        {QStringLiteral("moveusers"), &commands::moveUsers},
+        {QStringLiteral("acceptusers"), &commands::acceptUsers},
+        {QStringLiteral("refuseusers"), &commands::refuseUsers},
+        {QStringLiteral("modifygrouppassword"), &commands::modifyGroupPassword},
+        {QStringLiteral("getavatar"), &commands::getAvatar},
+        {QStringLiteral("putavatar"), &commands::putAvatar},
+        {QStringLiteral("searchusers"), &commands::searchUsers},
     };
     return table;
 }

@@ -44,5 +44,15 @@ namespace commands {
 Answer openNetwork(const CommandRequest& request);
 Answer closeNetwork(const CommandRequest& request);
 Answer getObjects(const CommandRequest& request);
+Answer changeStatusText(const CommandRequest& request);
+Answer deleteObjects(const CommandRequest& request);
+Answer renameObject(const CommandRequest& request);
+Answer moveUsers(const CommandRequest& request);
+Answer acceptUsers(const CommandRequest& request);
+Answer refuseUsers(const CommandRequest& request);
+Answer modifyGroupPassword(const CommandRequest& request);
+Answer getAvatar(const CommandRequest& request);
+Answer putAvatar(const CommandRequest& request);
+Answer searchUsers(const CommandRequest& request);
 } // namespace commands
 } // namespace standin

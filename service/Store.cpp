@@ -43,6 +43,9 @@ const char* const SCHEMA[] = {
     "CREATE TABLE IF NOT EXISTS sessions ("
     " sid_digest TEXT PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
     " connection_id TEXT NOT NULL, created TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS avatars ("
+    " type TEXT NOT NULL, object_id INTEGER NOT NULL, version INTEGER NOT NULL, format TEXT NOT NULL,"
+    " data BLOB NOT NULL, thumbnail BLOB NOT NULL, PRIMARY KEY (type, object_id))",
     "CREATE TABLE IF NOT EXISTS distant_logs ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, received TEXT NOT NULL, severity INTEGER NOT NULL,"
     " uid TEXT NOT NULL, line TEXT NOT NULL)",
@@ -107,7 +110,7 @@ const char* const CONTACTS_SQL =
     " JOIN accounts a ON a.id = l.other_id WHERE l.owner_id = :me %2"
     " UNION ALL"
     " SELECT 'inviteme', '', '', l.message, 0, a.%1 FROM links l JOIN accounts a ON a.id = l.owner_id"
-    " WHERE l.other_id = :me AND l.kind = 'invited'"
+    " WHERE l.other_id = :me AND l.kind = 'invited' AND l.refused = 0"
     " AND l.owner_id NOT IN (SELECT other_id FROM links WHERE owner_id = :me) %3"
     " ORDER BY 6";
 } // namespace
@@ -462,5 +465,144 @@ bool Store::recordDistantLog(int severity, const QString& uid, const QString& li
     QSqlQuery query(_db);
     return run(query, QStringLiteral("INSERT INTO distant_logs (received, severity, uid, line) VALUES (?, ?, ?, ?)"),
         {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), severity, uid, line});
+}
+
+bool Store::setStatusText(qint64 userId, const QString& text)
+{
+    QSqlQuery query(_db);
+    return run(query, QStringLiteral("UPDATE accounts SET status_text = ? WHERE id = ?"), {text, userId})
+        && query.numRowsAffected() > 0;
+}
+
+bool Store::setLinkText(qint64 ownerId, qint64 otherId, const char* column, const QString& text)
+{
+    // The column is one of the code's own names, never taken from a request.
+    const QString name = QString::fromLatin1(column);
+    if (name != QLatin1String("surname") && name != QLatin1String("comments"))
+        return false;
+    QSqlQuery query(_db);
+    return run(query, QStringLiteral("UPDATE links SET %1 = ? WHERE owner_id = ? AND other_id = ?").arg(name),
+               {text, ownerId, otherId})
+        && query.numRowsAffected() > 0;
+}
+
+bool Store::deleteLink(qint64 ownerId, qint64 otherId)
+{
+    QSqlQuery query(_db);
+    // An accepted contact goes both ways; an invitation or a block only from the owner.
+    const bool accepted = run(query,
+        QStringLiteral("DELETE FROM links WHERE owner_id = ? AND other_id = ? AND kind = 'accepted'"), {otherId, ownerId});
+    return accepted && run(query, QStringLiteral("DELETE FROM links WHERE owner_id = ? AND other_id = ?"), {ownerId, otherId})
+        && query.numRowsAffected() > 0;
+}
+
+bool Store::banUser(qint64 ownerId, qint64 otherId)
+{
+    QSqlQuery query(_db);
+    return run(query, QStringLiteral("DELETE FROM links WHERE owner_id = ? AND other_id = ? AND kind = 'accepted'"),
+               {otherId, ownerId})
+        && run(query, QStringLiteral("DELETE FROM group_members WHERE user_id = ?"
+                                     " AND group_id IN (SELECT id FROM user_groups WHERE owner_id = ?)"),
+            {otherId, ownerId})
+        && run(query, QStringLiteral("INSERT OR REPLACE INTO links (owner_id, other_id, kind) VALUES (?, ?, 'banned')"),
+            {ownerId, otherId});
+}
+
+bool Store::acceptInvitation(qint64 ownerId, qint64 otherId, const QString& message)
+{
+    QSqlQuery query(_db);
+    const QString sql = QStringLiteral(
+        "INSERT OR REPLACE INTO links (owner_id, other_id, kind, message) VALUES (?, ?, 'accepted', ?)");
+    return run(query, QStringLiteral("SELECT 1 FROM links WHERE owner_id = ? AND other_id = ? AND kind = 'invited'"),
+               {otherId, ownerId})
+        && query.next() && run(query, sql, {ownerId, otherId, message}) && run(query, sql, {otherId, ownerId, QString()});
+}
+
+bool Store::refuseInvitation(qint64 ownerId, qint64 otherId)
+{
+    QSqlQuery query(_db);
+    return run(query,
+               QStringLiteral("UPDATE links SET refused = 1 WHERE owner_id = ? AND other_id = ? AND kind = 'invited'"),
+               {otherId, ownerId})
+        && query.numRowsAffected() > 0;
+}
+
+bool Store::deleteGroup(qint64 ownerId, qint64 groupId)
+{
+    QSqlQuery query(_db);
+    return run(query, QStringLiteral("DELETE FROM user_groups WHERE owner_id = ? AND id = ?"), {ownerId, groupId})
+        && query.numRowsAffected() > 0;
+}
+
+bool Store::setGroupText(qint64 ownerId, qint64 groupId, const char* column, const QString& text)
+{
+    const QString name = QString::fromLatin1(column);
+    if (name != QLatin1String("name") && name != QLatin1String("password"))
+        return false;
+    QSqlQuery query(_db);
+    return run(query, QStringLiteral("UPDATE user_groups SET %1 = ? WHERE owner_id = ? AND id = ?").arg(name),
+               {text, ownerId, groupId})
+        && query.numRowsAffected() > 0;
+}
+
+bool Store::addMemberById(qint64 ownerId, qint64 groupId, qint64 memberId)
+{
+    QSqlQuery query(_db);
+    return run(query,
+        QStringLiteral("INSERT OR IGNORE INTO group_members (group_id, user_id)"
+                       " SELECT id, ? FROM user_groups WHERE owner_id = ? AND id = ?"),
+        {memberId, ownerId, groupId});
+}
+
+bool Store::removeMember(qint64 ownerId, qint64 groupId, qint64 memberId)
+{
+    QSqlQuery query(_db);
+    return run(query,
+        QStringLiteral("DELETE FROM group_members WHERE user_id = ?"
+                       " AND group_id IN (SELECT id FROM user_groups WHERE owner_id = ? AND id = ?)"),
+        {memberId, ownerId, groupId});
+}
+
+std::optional<Store::Avatar> Store::avatar(const QString& type, qint64 id)
+{
+    QSqlQuery query(_db);
+    if (!run(query, QStringLiteral("SELECT version, format, data FROM avatars WHERE type = ? AND object_id = ?"), {type, id})
+        || !query.next())
+        return std::nullopt;
+    return Avatar {query.value(0).toInt(), query.value(1).toString(), query.value(2).toByteArray()};
+}
+
+std::optional<int> Store::putAvatar(const QString& type, qint64 id, const QString& format, const QByteArray& data,
+    const QByteArray& thumbnail)
+{
+    const int version = avatar(type, id).value_or(Avatar {}).version + 1;
+    QSqlQuery query(_db);
+    if (!run(query,
+            QStringLiteral("INSERT OR REPLACE INTO avatars (type, object_id, version, format, data, thumbnail)"
+                           " VALUES (?, ?, ?, ?, ?, ?)"),
+            {type, id, version, format, data, thumbnail}))
+        return std::nullopt;
+    if (type == QLatin1String("USER")
+        && !run(query, QStringLiteral("UPDATE accounts SET avatar = ? WHERE id = ?"), {version, id}))
+        return std::nullopt;
+    return version;
+}
+
+QList<Account> Store::searchAccounts(const QString& name, bool like, int offset, int limit)
+{
+    QList<Account> result;
+    QSqlQuery query(_db);
+    // The typed text is a value, its wildcard characters escaped: never part of the statement.
+    QString pattern = name.toLower();
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('%'), QLatin1String("\\%")).replace(QLatin1Char('_'), QLatin1String("\\_"));
+    const QString where = like ? QStringLiteral("name_key LIKE ? ESCAPE '\\'") : QStringLiteral("name_key = ?");
+    if (run(query,
+            QStringLiteral("SELECT %1 FROM accounts WHERE %2 ORDER BY name_key LIMIT ? OFFSET ?")
+                .arg(QLatin1String(ACCOUNT_COLUMNS), where),
+            {like ? QLatin1Char('%') + pattern + QLatin1Char('%') : name.toLower(), limit, qMax(0, offset)})) {
+        while (query.next())
+            result << readAccount(query);
+    }
+    return result;
 }
 } // namespace standin

@@ -105,6 +105,34 @@ public:
 
     bool recordDistantLog(int severity, const QString& uid, const QString& line);
 
+    // What the signed-in user changes on his own circle. Each is false when nothing matched.
+    bool setStatusText(qint64 userId, const QString& text);
+    bool setLinkText(qint64 ownerId, qint64 otherId, const char* column, const QString& text);
+    bool deleteLink(qint64 ownerId, qint64 otherId);
+    bool banUser(qint64 ownerId, qint64 otherId);
+    // Answers an invitation `otherId` sent to `ownerId`: accepted both ways, or dropped.
+    bool acceptInvitation(qint64 ownerId, qint64 otherId, const QString& message);
+    bool refuseInvitation(qint64 ownerId, qint64 otherId);
+    bool deleteGroup(qint64 ownerId, qint64 groupId);
+    // Group columns changed by the owner: "name" (unique per owner) or "password".
+    bool setGroupText(qint64 ownerId, qint64 groupId, const char* column, const QString& text);
+    bool addMemberById(qint64 ownerId, qint64 groupId, qint64 memberId);
+    bool removeMember(qint64 ownerId, qint64 groupId, qint64 memberId);
+
+    // Avatars of users and groups, by the type text and id of the object.
+    struct Avatar {
+        int version = 0;
+        QString format;
+        QByteArray data;
+    };
+    std::optional<Avatar> avatar(const QString& type, qint64 id);
+    // Stores a new picture and returns its version (one above the last).
+    std::optional<int> putAvatar(const QString& type, qint64 id, const QString& format, const QByteArray& data,
+        const QByteArray& thumbnail);
+
+    // Accounts by id, or by name (exact, or containing the text), page by page in name order.
+    QList<Account> searchAccounts(const QString& name, bool like, int offset, int limit);
+
 private:
     bool createSchema();
     std::optional<qint64> accountId(const QString& name);

@@ -11,10 +11,15 @@
 #include "views/WDialog.h"
 
 namespace {
-// Names of contacts and groups are shown as text, never read as markup.
 QString bold(const QString& text)
 {
-    return QStringLiteral("<b>") + text.toHtmlEscaped() + QStringLiteral("</b>");
+    return QStringLiteral("<b>") + text + QStringLiteral("</b>");
+}
+
+// Names are chosen by people: they are shown as typed, never read as markup.
+QString boldName(const KObject* object)
+{
+    return bold(object->displayName().toHtmlEscaped());
 }
 } // namespace
 
@@ -53,9 +58,9 @@ bool KCmdDeleteObjects::question(Question& q) const
     if (users == 1 && allBlocked) {
         q.message += tr("%1 from your blocked list. If you want this user to be a part of your network again, you 'll "
                         "have to invite him again")
-                         .arg(bold(lastUser->displayName()));
+                         .arg(boldName(lastUser));
     } else if (users == 1) {
-        q.message += tr("the user %1").arg(bold(lastUser->displayName()));
+        q.message += tr("the user %1").arg(boldName(lastUser));
         q.checkBoxText = tr("Bann user");
     } else if (users > 1 && allBlocked) {
         q.message += tr("%1 users from your blocked list. If you want theses users to be a part of your network again, "
@@ -68,7 +73,7 @@ bool KCmdDeleteObjects::question(Question& q) const
     if (users > 0 && groups > 0)
         q.message += tr(" and ");
     if (groups == 1)
-        q.message += tr("the group %1").arg(bold(lastGroup->displayName()));
+        q.message += tr("the group %1").arg(boldName(lastGroup));
     else if (groups > 1)
         q.message += bold(tr("%1 groups").arg(groups));
     q.message += QStringLiteral(".<br><br>") + tr("Are you sure ?");

@@ -78,7 +78,9 @@ void KCmdGetAvatar::run()
         return;
     }
     if (!callServer()) {
-        ++_failures;
+        // Only a service that could not be reached is asked less often; a refusal is an answer.
+        if (error() == SERVERERROR_DOESNOTRESPOND)
+            ++_failures;
         _version = 0;
         _gender = USERGENDER_UNKNOWN;
         _format.clear();
@@ -88,12 +90,20 @@ void KCmdGetAvatar::run()
     readAnswer(cached);
 }
 
-// The failures' cube in seconds; an abort ends the wait (and the run) at once.
+qint64 KCmdGetAvatar::backOffMs(int failures)
+{
+    if (failures <= 0)
+        return 0;
+    const qint64 n = failures;
+    return n >= 7 ? MAX_BACKOFF_MS : qMin(n * n * n * 1000, MAX_BACKOFF_MS);
+}
+
+// An abort ends the wait (and the run) at once.
 bool KCmdGetAvatar::waitBackOff()
 {
-    if (_failures <= 0)
+    const qint64 delayMs = backOffMs(_failures);
+    if (delayMs == 0)
         return true;
-    const qint64 delayMs = qint64(qint32(_failures * _failures * _failures)) * 1000;
     QElapsedTimer elapsed;
     elapsed.start();
     while (elapsed.elapsed() < delayMs) {

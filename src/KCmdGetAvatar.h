@@ -27,6 +27,11 @@ public:
     int gender() const { return _gender; }
 
     static QString cacheFolder();
+    // The wait before a run after that many unreachable exchanges: the cube of the count in
+    // seconds, capped.
+    static qint64 backOffMs(int failures);
+    static constexpr qint64 MAX_BACKOFF_MS = 300000;
+    int failures() const { return _failures; }
 
 protected:
     void run() override;

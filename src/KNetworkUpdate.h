@@ -29,6 +29,9 @@ public:
 
     QList<QPair<EObjectType, qint32>> queue() const { return _queue; }
     int interval() const { return _timer.interval(); }
+    bool isTimerActive() const { return _timer.isActive(); }
+    // The "GetObjects" command in use, or null.
+    KServerCommand* command() const { return _command; }
 
 public slots:
     void addAllToUpdate();

@@ -24,10 +24,8 @@ void KServerCommandList::addCommand(KServerCommand* command)
 {
     if (_normal.contains(command) || _background.contains(command))
         return;
-    const bool wasIdle = _normal.isEmpty() && _background.isEmpty();
     (command->isBackground() ? _background : _normal).append(command);
-    if (wasIdle)
-        startNextCommand();
+    startNextCommand();
 }
 
 void KServerCommandList::removeCommand(KServerCommand* command)
@@ -37,17 +35,25 @@ void KServerCommandList::removeCommand(KServerCommand* command)
 
 void KServerCommandList::startNextCommand()
 {
-    QList<KServerCommand*>& list = _normal.isEmpty() ? _background : _normal;
-    if (list.isEmpty())
-        return;
-    KServerCommand* command = list.takeFirst();
-    connect(command, &KServerCommand::done, this, &KServerCommandList::startNextCommand, Qt::UniqueConnection);
+    while (!_normal.isEmpty())
+        startCommand(_normal.takeFirst());
+    while (!_background.isEmpty() && _runningBackground < MAX_BACKGROUND)
+        startCommand(_background.takeFirst());
+}
+
+void KServerCommandList::startCommand(KServerCommand* command)
+{
     connect(command, &KServerCommand::done, this, &KServerCommandList::commandDone, Qt::UniqueConnection);
     _running.append(command);
+    if (command->isBackground())
+        ++_runningBackground;
     command->QThread::start(QThread::LowestPriority);
 }
 
 void KServerCommandList::commandDone()
 {
-    _running.removeAll(static_cast<KServerCommand*>(sender()));
+    auto* command = static_cast<KServerCommand*>(sender());
+    if (_running.removeAll(command) > 0 && command->isBackground())
+        --_runningBackground;
+    startNextCommand();
 }

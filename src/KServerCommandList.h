@@ -1,6 +1,8 @@
 #pragma once
-// Starts the threads of the service commands. Every command starts the moment it is added, so
-// any number run at once; at shutdown the list aborts and waits for those still running.
+// Starts the threads of the service commands. A foreground command starts the moment it is
+// added, so any number run at once; background commands (avatar fetches, which a long contact
+// list asks for by the hundred) run at most MAX_BACKGROUND at a time and wait their turn in
+// order. At shutdown the list aborts and waits for those still running.
 #include <QList>
 #include <QObject>
 
@@ -9,11 +11,14 @@ class KServerCommand;
 class KServerCommandList : public QObject {
     Q_OBJECT
 public:
+    static constexpr int MAX_BACKGROUND = 8;
+
     explicit KServerCommandList(QObject* parent = nullptr);
     ~KServerCommandList() override;
 
     void addCommand(KServerCommand* command);
     void removeCommand(KServerCommand* command);
+    int runningBackground() const { return _runningBackground; }
 
 public slots:
     void startNextCommand();
@@ -22,8 +27,11 @@ private slots:
     void commandDone();
 
 private:
+    void startCommand(KServerCommand* command);
+
     QList<KServerCommand*> _normal;
     QList<KServerCommand*> _background;
     // Started and not yet reported; not owned.
     QList<KServerCommand*> _running;
+    int _runningBackground = 0;
 };

@@ -146,11 +146,7 @@ void KUser::applyField(const QString& field, const QString& value)
             emit modified();
         }
     } else if (field == QLatin1String("comments")) {
-        if (value != _comments) {
-            _comments = value;
-            emit commentsChanged(value);
-            emit modified();
-        }
+        setComments(value);
     } else if (field == QLatin1String("gender")) {
         setGender(genderFromText(value));
     } else if (field == QLatin1String("avatar")) {
@@ -163,6 +159,15 @@ void KUser::applyField(const QString& field, const QString& value)
             emit modified();
         }
     }
+}
+
+void KUser::setComments(const QString& comments)
+{
+    if (comments == _comments)
+        return;
+    _comments = comments;
+    emit commentsChanged(comments);
+    emit modified();
 }
 
 void KUser::setGender(EUserGender gender)
@@ -328,28 +333,40 @@ QByteArray KUser::avatarData(bool* loading)
     if (!running && !fetchedCurrentAvatar()) {
         if (loading)
             *loading = true;
-        _avatarCmdGet->start(this);
+        startAvatarFetch();
     }
     // The download thread writes the bytes while it runs: they are read only between runs.
     return _avatarCmdGet->running() ? QByteArray() : _avatarCmdGet->data();
 }
 
-// Whether the fetch command holds the picture of the current avatar version and gender.
+// Whether the last fetch was made for the user's current avatar version and gender. What the
+// service answered is not compared: an answer that never matches the record would otherwise
+// start the fetch again for ever.
 bool KUser::fetchedCurrentAvatar() const
 {
-    return _avatarCmdGet->version() == avatarVersion() && _avatarCmdGet->gender() == _gender;
+    return _avatarFetchVersion == avatarVersion() && _avatarFetchGender == _gender;
+}
+
+void KUser::startAvatarFetch()
+{
+    _avatarFetchVersion = avatarVersion();
+    _avatarFetchGender = _gender;
+    _avatarCmdGet->start(this);
 }
 
 void KUser::getAvatarDone()
 {
-    if (_avatarCmdGet->error() != SERVERERROR_OK || fetchedCurrentAvatar()) {
-        if (avatars)
-            avatars->remove(id());
-        emit avatarDataChanged();
-        emit modified();
+    if (!fetchedCurrentAvatar()) {
+        startAvatarFetch();
         return;
     }
-    _avatarCmdGet->start(this);
+    // A service out of reach is asked again on the next demand, after the command's back-off.
+    if (_avatarCmdGet->error() == SERVERERROR_DOESNOTRESPOND)
+        _avatarFetchVersion = -1;
+    if (avatars)
+        avatars->remove(id());
+    emit avatarDataChanged();
+    emit modified();
 }
 
 QPixmap KUser::avatarPixmap()

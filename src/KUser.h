@@ -67,6 +67,8 @@ public:
     // The group memberships of a record alone: the signed-in user's record is read before the
     // groups of the sign-in answer exist, so they are applied again once they do.
     void updateGroupsFromXml(const QDomElement& record);
+    // The signed-in user's notes on this user, as a record or the notes command sets them.
+    void setComments(const QString& comments);
     void setCommunity(const QString& name, const QColor& textColor, const QColor& enabledColor, QColor disabledColor);
 
     static EUserType typeFromString(const QString& tag);
@@ -113,6 +115,7 @@ private:
     KGroup* groupOfRecord(const QDomElement& element) const;
     bool updateGroups(const QList<KGroup*>& recordGroups);
     bool fetchedCurrentAvatar() const;
+    void startAvatarFetch();
 
     KNetwork* _network;
     EUserType _userType;
@@ -127,4 +130,7 @@ private:
     QColor _communityDisabledColor;
     QColor _communityTextColor;
     KCmdGetAvatar* _avatarCmdGet = nullptr;
+    // The user's avatar version and gender when the last fetch started; -1: fetch on demand.
+    int _avatarFetchVersion = -1;
+    EUserGender _avatarFetchGender = USERGENDER_UNKNOWN;
 };

@@ -17,6 +17,7 @@ private slots:
     void initTestCase();
     void init();
     void shutdownAbortsAndWaitsForRunningCommands();
+    void backgroundCommandsTakeTurns();
 
 private:
     testsupport::StandInService _service;
@@ -58,6 +59,27 @@ void tst_KServerCommandList::shutdownAbortsAndWaitsForRunningCommands()
     }
     QCOMPARE(firstDone.count(), 1);
     QCOMPARE(secondDone.count(), 1);
+}
+
+// A long contact list asks for its avatars all at once: only a few exchanges run at a time,
+// foreground commands never wait behind them, and every one of them reports in the end.
+void tst_KServerCommandList::backgroundCommandsTakeTurns()
+{
+    constexpr int count = 3 * KServerCommandList::MAX_BACKGROUND;
+    std::vector<std::unique_ptr<KServerCommand>> background;
+    int reported = 0;
+    for (int i = 0; i < count; ++i) {
+        background.push_back(std::make_unique<KServerCommand>(true));
+        connect(background.back().get(), &KServerCommand::done, this, [&reported] { ++reported; });
+        background.back()->start(QStringLiteral("Background"));
+    }
+    QCOMPARE(App->commands->runningBackground(), KServerCommandList::MAX_BACKGROUND);
+    KServerCommand foreground;
+    foreground.start(QStringLiteral("Foreground"));
+    QVERIFY(foreground.isRunning() || foreground.isFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(reported, count, 30000);
+    QCOMPARE(App->commands->runningBackground(), 0);
+    QTRY_VERIFY(!foreground.running());
 }
 
 QUILLMESH_TEST_MAIN(tst_KServerCommandList)

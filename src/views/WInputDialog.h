@@ -1,0 +1,26 @@
+#pragma once
+// A one-line text question on the dialog base: a label above a line edit holding the current
+// text selected. OK hands the text on trimmed; the dialog deletes itself when closed.
+#include <QPixmap>
+
+#include "views/WDialog.h"
+
+class QLineEdit;
+
+class WInputDialog : public WDialog {
+    Q_OBJECT
+public:
+    WInputDialog(const QPixmap& decoration, const QString& title, const QString& subtitle, const QString& label,
+        int maxLength, const QString& text, QWidget* parent);
+
+    QLineEdit* lineEdit() const { return m_edit; }
+
+signals:
+    void textValidated(const QString& text);
+
+private slots:
+    void validate();
+
+private:
+    QLineEdit* m_edit;
+};
