@@ -41,6 +41,16 @@ bool isPasswordChar(QChar c)
 {
     return c.unicode() < 128 && (c.isLetterOrNumber() || QStringLiteral("-.*_").contains(c));
 }
+
+// Only accepted contacts can be connected; other members are not followed.
+KUserAccepted* acceptedContact(KUser* user)
+{
+    if (user->userType() != USERTYPE_ACCEPTED)
+        return nullptr;
+    auto* contact = qobject_cast<KUserAccepted*>(user);
+    ASSERT_LOG(contact);
+    return contact;
+}
 } // namespace
 
 QString KGroup::validateName(const QString& name, KGroup* group)
@@ -91,10 +101,7 @@ bool KGroup::doAction(int id, QWidget* parent)
 
 void KGroup::onUserAdded(KUser* user)
 {
-    if (user->userType() != USERTYPE_ACCEPTED)
-        return;
-    auto* contact = qobject_cast<KUserAccepted*>(user);
-    ASSERT_LOG(contact);
+    KUserAccepted* contact = acceptedContact(user);
     if (!contact)
         return;
     connect(contact, &KUserAccepted::connected, this, &KGroup::addConnected);
@@ -105,10 +112,7 @@ void KGroup::onUserAdded(KUser* user)
 
 void KGroup::onUserRemoved(KUser* user)
 {
-    if (user->userType() != USERTYPE_ACCEPTED)
-        return;
-    auto* contact = qobject_cast<KUserAccepted*>(user);
-    ASSERT_LOG(contact);
+    KUserAccepted* contact = acceptedContact(user);
     if (!contact)
         return;
     disconnect(contact, &KUserAccepted::connected, this, &KGroup::addConnected);
