@@ -19,24 +19,16 @@ void writeEverything(AnswerDocument& answer, Store& store, const SignedIn& user)
 
 Answer getObjects(const CommandRequest& request)
 {
-    Answer refusal;
-    const std::optional<SignedIn> user = signedIn(request, &refusal);
-    if (!user)
-        return refusal;
-    const std::optional<QList<ObjectRef>> refs = objectRefs(request.form);
-    if (!refs)
-        return badRequest();
-    AnswerDocument answer(user->account.format, QStringLiteral("OK"));
-    for (const auto& [type, id] : *refs) {
-        if (type == QLatin1String("UNKNOWN") && id == 0)
-            writeEverything(answer, request.store, *user);
-        else if (type == QLatin1String("USER") || type == QLatin1String("INVITEME"))
-            writeUserRecord(answer, request.store, *user, id);
-        else if (type == QLatin1String("GROUP"))
-            writeGroupRecord(answer, request.store, *user, id);
-        else if (type == QLatin1String("CHATMESSAGE"))
-            records::writeNotFound(answer, answer.root(), QStringLiteral("chatmessagenotfound"), id);
-    }
-    return Answer {200, answer.toBytes(), QStringLiteral("OK")};
+    return objectsCommand(request, [&request](AnswerDocument& answer, const SignedIn& user, const ObjectRef& ref) {
+        if (ref.type == QLatin1String("UNKNOWN") && ref.id == 0)
+            writeEverything(answer, request.store, user);
+        else if (ref.type == QLatin1String("USER") || ref.type == QLatin1String("INVITEME"))
+            writeUserRecord(answer, request.store, user, ref.id);
+        else if (ref.type == QLatin1String("GROUP"))
+            writeGroupRecord(answer, request.store, user, ref.id);
+        else if (ref.type == QLatin1String("CHATMESSAGE"))
+            records::writeNotFound(answer, answer.root(), QStringLiteral("chatmessagenotfound"), ref.id);
+        return QString();
+    });
 }
 } // namespace standin::commands
