@@ -1,0 +1,417 @@
+#include <QPointer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <memory>
+
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkServer.h"
+#include "KUserAccepted.h"
+#include "KUserList.h"
+#include "KUserMe.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "config.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KCnxVpn.h"
+#include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
+
+using net::ConnectionState;
+using testsupport::xmlElement;
+
+namespace {
+const QString MY_KEY = QStringLiteral("00112233445566778899aabbccddeeff");
+const QString BOB_KEY = QStringLiteral("ffeeddccbbaa99887766554433221100");
+const QString CID_ME = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1");
+const QString CID_BOB = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2");
+const QString CID_NEW = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5C3");
+constexpr qint32 ME = 3;
+constexpr qint32 BOB = 12;
+const quint32 VERSION = proto::unmarshallVersion(QStringLiteral("3.08.022"));
+
+ulid::ULID cid(const QString& text)
+{
+    return proto::unmarshallULID(text);
+}
+
+// What bob's computer says of itself, addressed to the given receiver ids.
+KCnxMsgOut* bobIdentification(bool answer, qint32 sender, const QString& senderCid, qint32 receiver,
+                              const QString& receiverCid)
+{
+    auto* msg = new KCnxMsgOut;
+    if (answer)
+        *msg << NETWORKMSG_IDENTIFICATIONOK;
+    else
+        *msg << NETWORKMSG_IDENTIFICATION << sender;
+    KUserAddress address(VERSION);
+    address.set(0, QString(), QStringLiteral("127.0.0.1"), QString(), 4000, BOB_KEY, QString());
+    *msg << NETWORK_NEWPROTOCOL << VERSION << cid(senderCid) << QStringLiteral("bobpc") << QStringLiteral("beta")
+         << QStringLiteral("linux") << qint32(USERGENDER_FEMALE) << qint32(0) << qint32(USERSTATUS_BUSY)
+         << QStringLiteral("hi") << address << receiver << cid(receiverCid);
+    return msg;
+}
+
+// A loopback peer that keeps every message its one accepted socket receives.
+class Peer : public QTcpServer {
+public:
+    explicit Peer(const QString& key)
+        : _key(key)
+    {
+        listen(QHostAddress::LocalHost);
+    }
+    QPointer<KCnxVpn> socket;
+    std::vector<std::unique_ptr<KCnxMsgIn>> received;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        socket = new KCnxVpn(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->SetupConnection(_key);
+        connect(socket, &KCnxVpn::MsgReadyRead, this, [this] {
+            while (KCnxMsgIn* msg = socket->nextPendingMsg())
+                received.emplace_back(msg);
+        });
+    }
+
+private:
+    QString _key;
+};
+
+// The fields of an identification or its answer that tell who speaks and to whom.
+struct Heard {
+    quint16 type = 0;
+    qint32 sender = 0;
+    qint32 protocol = 0;
+    quint32 version = 0;
+    ulid::ULID senderCid = 0;
+    QString deviceName, channel, platform;
+    qint32 receiver = 0;
+    ulid::ULID receiverCid = 0;
+};
+
+Heard hear(KCnxMsgIn& msg)
+{
+    Heard h;
+    msg >> h.type;
+    if (h.type == NETWORKMSG_IDENTIFICATION)
+        msg >> h.sender;
+    msg >> h.protocol >> h.version >> h.senderCid >> h.deviceName >> h.channel >> h.platform;
+    qint32 ignored = 0;
+    QString text;
+    KUserAddress address(0);
+    msg >> ignored >> ignored >> ignored >> text >> address >> h.receiver >> h.receiverCid;
+    return h;
+}
+} // namespace
+
+// Contact computers: the link choice, the identification handshake on both sides over real
+// loopback sockets through the listening server, and the routing of what links receive.
+class tst_KUserConnection : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void computeState_data();
+    void computeState();
+    void names_data();
+    void names();
+    void acceptedIdentificationConnectsAndAnswers();
+    void identificationOfNewComputerCreatesIt();
+    void refusedConnections_data();
+    void refusedConnections();
+    void callerHandshake_data();
+    void callerHandshake();
+    void directConnectLimits();
+    void presenceOnlineWithPrimaryDropsLinks();
+    void routing_data();
+    void routing();
+
+private:
+    KUserConnection* bobComputer() const { return _bob->connections()->connections().at(0); }
+    KUserAccepted* _bob = nullptr;
+};
+
+void tst_KUserConnection::init()
+{
+    App->network->createSessionModel();
+    App->GetSettings()->setValue(QStringLiteral("alice_connectionId"), CID_ME);
+    App->network->users()->createUserFromXml(
+        xmlElement(QStringLiteral("<me id='3' name='alice'><address connectionId='%1' publicip='127.0.0.1'"
+                                  " port='3728' key='%2'/></me>")
+                       .arg(CID_ME, MY_KEY)),
+        true);
+    QVERIFY(KUserMe::me());
+    _bob = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(
+        xmlElement(QStringLiteral("<accepteduser id='12' name='bob'><connection connectionId='%1' version='3.08.022'"
+                                  " platform='linux' deviceName='old'/></accepteduser>")
+                       .arg(CID_BOB)),
+        true));
+    QVERIFY(_bob);
+    App->network->setState(NETWORK_OPENED);
+}
+
+void tst_KUserConnection::cleanup()
+{
+    App->network->setState(NETWORK_CLOSED);
+    App->network->deleteSessionModel();
+}
+
+void tst_KUserConnection::computeState_data()
+{
+    QTest::addColumn<int>("direct");
+    QTest::addColumn<int>("relay");
+    QTest::addColumn<int>("combined");
+    QTest::newRow("direct connecting, relay connected") << 1 << 3 << 3;
+    QTest::newRow("direct connected, relay negotiating") << 3 << 2 << 3;
+    QTest::newRow("connecting ranks above negotiating") << 2 << 1 << 1;
+    QTest::newRow("disconnecting") << 0 << 4 << 4;
+    QTest::newRow("unconnected and unreachable") << 0 << 5 << 0;
+    QTest::newRow("both unconnected") << 0 << 0 << 0;
+}
+
+void tst_KUserConnection::computeState()
+{
+    QFETCH(int, direct);
+    QFETCH(int, relay);
+    QFETCH(int, combined);
+    QCOMPARE(bobComputer()->computeState(ConnectionState(direct), ConnectionState(relay)), ConnectionState(combined));
+}
+
+void tst_KUserConnection::names_data()
+{
+    QTest::addColumn<QString>("deviceName");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("device name wins") << "desk" << "android" << "desk";
+    QTest::newRow("phone") << "" << "android" << "Phone ";
+    QTest::newRow("platform compared exactly") << "" << "Android" << "Computer ";
+    QTest::newRow("computer") << "" << "linux" << "Computer ";
+}
+
+void tst_KUserConnection::names()
+{
+    QFETCH(QString, deviceName);
+    QFETCH(QString, platform);
+    QFETCH(QString, prefix);
+    const ulid::ULID id = cid(CID_NEW);
+    const QString name = KUserConnection::connectionName(id, deviceName, platform);
+    QCOMPARE(name, deviceName.isEmpty() ? prefix + proto::shortId(id) : prefix);
+}
+
+// The callee side: the listener sorts the socket, the identification updates the contact and
+// its computer, the link is accepted and the answer names this computer and the caller.
+void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers()
+{
+    QSignalSpy connected(_bob, &KUserAccepted::connected);
+    auto* peer = new KCnxVpn(MY_KEY);
+    peer->connectToHost(QHostAddress::LocalHost, App->network->networkServer()->serverPort());
+    QVERIFY(QTest::qWaitFor([peer] { return peer->state() == QAbstractSocket::ConnectedState; }));
+    peer->sendMsg(bobIdentification(false, BOB, CID_BOB, ME, CID_ME), true);
+    QTRY_COMPARE(connected.size(), 1);
+    KUserConnection* computer = bobComputer();
+    QCOMPARE(_bob->connections()->size(), 1);
+    QCOMPARE(computer->direct()->state(), ConnectionState::connected);
+    QVERIFY(computer->isIncoming());
+    QCOMPARE(computer->connectionMethod(), 1);
+    QCOMPARE(computer->presenceState(), PresenceState::online);
+    QCOMPARE(computer->deviceName(), QStringLiteral("bobpc"));
+    QCOMPARE(computer->address()._key, BOB_KEY);
+    QCOMPARE(_bob->status(), USERSTATUS_BUSY);
+    QCOMPARE(_bob->gender(), USERGENDER_FEMALE);
+
+    QTRY_COMPARE(peer->pendingMsgCount(), 1);
+    std::unique_ptr<KCnxMsgIn> answer(peer->nextPendingMsg());
+    const Heard heard = hear(*answer);
+    QCOMPARE(heard.type, quint16(NETWORKMSG_IDENTIFICATIONOK));
+    QCOMPARE(heard.protocol, NETWORK_NEWPROTOCOL);
+    QCOMPARE(heard.version, proto::unmarshallVersion(config::VERSION));
+    QCOMPARE(heard.senderCid, cid(CID_ME));
+    QCOMPARE(heard.receiver, BOB);
+    QCOMPARE(heard.receiverCid, cid(CID_BOB));
+    delete peer;
+}
+
+void tst_KUserConnection::identificationOfNewComputerCreatesIt()
+{
+    KCnxMsgIn msg(bobIdentification(false, BOB, CID_NEW, ME, CID_ME)->toByteArray());
+    qint16 type = 0;
+    msg >> type;
+    KUserConnection* computer = KUserConnection::createFromDirectIdentification(&msg);
+    QVERIFY(computer);
+    QCOMPARE(_bob->connections()->size(), 2);
+    QCOMPARE(computer->connectionId(), cid(CID_NEW));
+    QCOMPARE(computer->tunnelId(), quint32(0));
+    QCOMPARE(computer->channel(), QStringLiteral("beta"));
+    QCOMPARE(_bob->connections()->connectionById(cid(CID_NEW)), computer);
+}
+
+// Every refusal aborts the caller's socket and changes nothing of the contact.
+void tst_KUserConnection::refusedConnections_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("reason");
+    auto framed = [](KCnxMsgOut* msg) {
+        QByteArray payload = msg->toByteArray();
+        delete msg;
+        return payload;
+    };
+    const QString refused = QStringLiteral("Abort connection: wrong data (cannot create connection).");
+    QTest::newRow("unknown user") << framed(bobIdentification(false, 77, CID_BOB, ME, CID_ME)) << true << refused;
+    QTest::newRow("not my user id") << framed(bobIdentification(false, BOB, CID_BOB, 4, CID_ME)) << true << refused;
+    QTest::newRow("not my connection id") << framed(bobIdentification(false, BOB, CID_BOB, ME, CID_NEW)) << true
+                                          << refused;
+    QTest::newRow("first message no identification")
+        << framed(&(*new KCnxMsgOut << NETWORKMSG_STATUSCHANGED << qint32(1))) << true
+        << "Abort connection: wrong data (msgID does not match).";
+    QTest::newRow("signed out") << framed(bobIdentification(false, BOB, CID_BOB, ME, CID_ME)) << false << "";
+    QTest::newRow("first word 0x2000") << QByteArray() << true << "Abort connection: Unknown data (> 0x2000)";
+}
+
+void tst_KUserConnection::refusedConnections()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, opened);
+    QFETCH(QString, reason);
+    if (!opened)
+        App->network->setState(NETWORK_CLOSED);
+    if (!reason.isEmpty())
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(reason));
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, App->network->networkServer()->serverPort());
+    QVERIFY(peer.waitForConnected(5000));
+    if (frame.isEmpty()) {
+        peer.write(QByteArray("\x00\x20", 2) + QByteArray(64, 'x'));
+    } else {
+        // The listener keys accepted sockets with this computer's key.
+        KBlowFish cipher;
+        cipher.setKey(MY_KEY);
+        cipher.encode(frame);
+        const quint16 length = quint16(frame.size() + 2);
+        peer.write(QByteArray(reinterpret_cast<const char*>(&length), 2) + frame);
+    }
+    QTRY_COMPARE(peer.state(), QAbstractSocket::UnconnectedState);
+    if (!opened)
+        return;
+    QCOMPARE(_bob->connections()->size(), 1);
+    QCOMPARE(bobComputer()->state(), ConnectionState::unconnected);
+    QCOMPARE(bobComputer()->deviceName(), QStringLiteral("old"));
+    QCOMPARE(_bob->status(), USERSTATUS_AVAILABLE);
+}
+
+// The caller side: the first message on the new link is the identification; a good answer
+// makes the link connected, an answer from another computer aborts it.
+void tst_KUserConnection::callerHandshake_data()
+{
+    QTest::addColumn<QString>("answerCid");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("right computer") << CID_BOB << true;
+    QTest::newRow("other computer") << CID_NEW << false;
+}
+
+void tst_KUserConnection::callerHandshake()
+{
+    QFETCH(QString, answerCid);
+    QFETCH(bool, accepted);
+    Peer peer(BOB_KEY);
+    KUserConnection* computer = bobComputer();
+    KUserAddress address(VERSION);
+    address.set(0, QString(), QStringLiteral("127.0.0.1"), QString(), peer.serverPort(), BOB_KEY, QString());
+    computer->setAddress(address, QStringLiteral("beta"), QStringLiteral("linux"));
+    QSignalSpy states(computer, &KUserConnection::stateChanged);
+    QVERIFY(computer->tryConnect());
+    QCOMPARE(computer->state(), ConnectionState::connecting);
+    QVERIFY(computer->connectionTryCount());
+    QTRY_COMPARE(peer.received.size(), size_t(1));
+    const Heard heard = hear(*peer.received.front());
+    QCOMPARE(heard.type, quint16(NETWORKMSG_IDENTIFICATION));
+    QCOMPARE(heard.sender, ME);
+    QCOMPARE(heard.senderCid, cid(CID_ME));
+    QCOMPARE(heard.channel, config::RELEASE_CHANNEL);
+    QCOMPARE(heard.platform, config::PLATEFORM);
+    QCOMPARE(heard.receiver, BOB);
+    QCOMPARE(heard.receiverCid, cid(CID_BOB));
+
+    peer.socket->sendMsg(bobIdentification(true, BOB, answerCid, ME, CID_ME), true);
+    const ConnectionState expected = accepted ? ConnectionState::connected : ConnectionState::unconnected;
+    QTRY_COMPARE(computer->direct()->state(), expected);
+    // What describes the computer is stored before its id is checked.
+    QCOMPARE(computer->deviceName(), QStringLiteral("bobpc"));
+    QCOMPARE(_bob->status(), accepted ? USERSTATUS_BUSY : USERSTATUS_AVAILABLE);
+    QCOMPARE(computer->direct()->tryCount(), quint32(accepted ? 0 : 1));
+    QCOMPARE(states.last().at(0).value<ConnectionState>(), expected);
+}
+
+void tst_KUserConnection::directConnectLimits()
+{
+    KUserConnection* computer = bobComputer();
+    QVERIFY(!computer->directConnect()); // no public address known
+    KUserAddress address(VERSION);
+    address.set(0, QString(), QStringLiteral("127.0.0.1"), QString(), 1, BOB_KEY, QString());
+    computer->setAddress(address, QString(), QString());
+    const int running = net::DirectConnection::_connectingCount;
+    net::DirectConnection::_connectingCount = KUserConnection::MAX_DIRECT_CONNECTING + 1;
+    QVERIFY(!computer->directConnect());
+    net::DirectConnection::_connectingCount = KUserConnection::MAX_DIRECT_CONNECTING;
+    QVERIFY(computer->directConnect());
+    net::DirectConnection::_connectingCount -= KUserConnection::MAX_DIRECT_CONNECTING - running;
+    // The attempt just made postpones the next one.
+    computer->direct()->abort();
+    QVERIFY(!computer->directConnect());
+}
+
+void tst_KUserConnection::presenceOnlineWithPrimaryDropsLinks()
+{
+    KUserConnection* computer = bobComputer();
+    computer->direct()->accept(new KCnxVpn(nullptr));
+    QVERIFY(computer->isConnected());
+    QSignalSpy disconnected(computer, &KUserConnection::disconnected);
+    computer->setPresenceState(PresenceState::onlineWithPrimary);
+    QCOMPARE(computer->presenceState(), PresenceState::onlineWithPrimary);
+    QCOMPARE(disconnected.size(), 1);
+    QCOMPARE(_bob->connections()->presenceState(), PresenceState::onlineWithPrimary);
+}
+
+void tst_KUserConnection::routing_data()
+{
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<bool>("handled");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("keep-alive") << quint16(NETWORKMSG_STILLALIVE) << true << "";
+    QTest::newRow("profile to the contact") << quint16(NETWORKMSG_STATUSCHANGED) << true << "";
+    QTest::newRow("sharing without share node") << quint16(0x0301) << false << "";
+    QTest::newRow("family 0x0800") << quint16(0x0805) << true << "";
+    QTest::newRow("answer while connected is dropped") << quint16(NETWORKMSG_IDENTIFICATIONOK) << true << "";
+    QTest::newRow("family 0x0700") << quint16(0x0702) << false << "CNX_RCVD_ERR unknown message mask: 700 / 702";
+    QTest::newRow("relay type") << quint16(0xF00B) << false << "CNX_RCVD_ERR unknown message mask: -1000 / -FF5";
+}
+
+void tst_KUserConnection::routing()
+{
+    QFETCH(quint16, type);
+    QFETCH(bool, handled);
+    QFETCH(QString, logLine);
+    KUserConnection* computer = bobComputer();
+    computer->direct()->accept(new KCnxVpn(nullptr));
+    if (!logLine.isEmpty())
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^" + QRegularExpression::escape(logLine)));
+    KCnxMsgIn msg((KCnxMsgOut() << qint32(USERSTATUS_AWAY)).toByteArray());
+    QCOMPARE(computer->onMessage(qint16(type), &msg, *computer->direct()), handled);
+    QCOMPARE(msg.connection(), computer);
+    QCOMPARE(computer->direct()->state(), ConnectionState::connected);
+    if (type == NETWORKMSG_STATUSCHANGED)
+        QCOMPARE(_bob->status(), USERSTATUS_AWAY);
+    // A request to disconnect drops the link at once.
+    KCnxMsgIn request{QByteArray()};
+    computer->onMessage(NETWORKMSG_DISCONNECTREQUEST, &request, *computer->direct());
+    QCOMPARE(computer->direct()->state(), ConnectionState::unconnected);
+}
+
+QUILLMESH_TEST_MAIN(tst_KUserConnection)
+#include "tst_KUserConnection.moc"
