@@ -1,0 +1,157 @@
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkServer.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+
+namespace {
+// A control client: the two zero bytes that select the line protocol, then whatever follows.
+std::unique_ptr<QTcpSocket> control(const QByteArray& first)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, App->network->networkServer()->serverPort());
+    if (!socket->waitForConnected(5000))
+        return nullptr;
+    socket->write(QByteArray(2, '\0') + first);
+    return socket;
+}
+
+QByteArray readAnswer(QTcpSocket& socket, int size)
+{
+    QByteArray answer;
+    const bool complete = QTest::qWaitFor([&] {
+        answer += socket.readAll();
+        return answer.size() >= size;
+    });
+    return complete ? answer : answer + "<incomplete>";
+}
+} // namespace
+
+// The listening server: its token and port, and the control lines on its port.
+class tst_KNetworkServer : public QObject {
+    Q_OBJECT
+private slots:
+    void listensOnConfiguredPort();
+    void startDrawsNewToken();
+    void controlLines_data();
+    void controlLines();
+    void lineSortedOnSecondByte();
+    void tokenOfSortingTime();
+    void endClosesConnection();
+    void setServerPortMovesListener();
+};
+
+void tst_KNetworkServer::listensOnConfiguredPort()
+{
+    KNetworkServer* server = App->network->networkServer();
+    QVERIFY(server);
+    QVERIFY(App->network->DirectToMeIsPossible());
+    QCOMPARE(server->serverPort(), App->network->getServerPort());
+    QVERIFY(server->token().isEmpty());
+}
+
+void tst_KNetworkServer::startDrawsNewToken()
+{
+    KNetworkServer* server = App->network->networkServer();
+    QElapsedTimer timer;
+    timer.start();
+    server->Start();
+    const QString first = server->token();
+    server->Start();
+    // A listener that listens already is not waited for.
+    QVERIFY(timer.elapsed() < KNetworkServer::START_WAIT_MS);
+    QCOMPARE(first.size(), 32);
+    QCOMPARE(first, first.toLower());
+    QVERIFY(server->token() != first);
+}
+
+void tst_KNetworkServer::controlLines_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("right token") << QByteArray("TEST_CONNECTION %1\n") << QByteArray("OK");
+    QTest::newRow("token in other case") << QByteArray("TEST_CONNECTION %U\n") << QByteArray("ERROR");
+    QTest::newRow("carriage return and blanks") << QByteArray("  TEST_CONNECTION %1 \r\n") << QByteArray("OK");
+    QTest::newRow("no token") << QByteArray("TEST_CONNECTION\n") << QByteArray("ERROR");
+    QTest::newRow("other command") << QByteArray("HELLO %1\n") << QByteArray("ERROR");
+    QTest::newRow("two lines, two answers") << QByteArray("TEST_CONNECTION %1\nTEST_CONNECTION x\n")
+                                            << QByteArray("OKERROR");
+}
+
+void tst_KNetworkServer::controlLines()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, answer);
+    App->network->networkServer()->Start();
+    const QByteArray token = App->network->networkServer()->token().toLatin1();
+    lines.replace("%1", token).replace("%U", token.toUpper());
+    auto socket = control(lines);
+    QVERIFY(socket);
+    QCOMPARE(readAnswer(*socket, int(answer.size())), answer);
+    QTest::qWait(20);
+    QCOMPARE(socket->readAll(), QByteArray());
+    QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+}
+
+// One byte is not enough to sort a connection: it waits, open, for the second.
+void tst_KNetworkServer::lineSortedOnSecondByte()
+{
+    App->network->networkServer()->Start();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, App->network->networkServer()->serverPort());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write(QByteArray(1, '\0'));
+    QTest::qWait(50);
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    socket.write(QByteArray(1, '\0') + "TEST_CONNECTION " + App->network->networkServer()->token().toLatin1() + '\n');
+    QCOMPARE(readAnswer(socket, 2), QByteArray("OK"));
+}
+
+void tst_KNetworkServer::tokenOfSortingTime()
+{
+    KNetworkServer* server = App->network->networkServer();
+    server->Start();
+    const QByteArray old = server->token().toLatin1();
+    auto socket = control(QByteArray());
+    QVERIFY(socket);
+    QTest::qWait(50);
+    server->Start();
+    socket->write("TEST_CONNECTION " + old + "\nTEST_CONNECTION " + server->token().toLatin1() + '\n');
+    QCOMPARE(readAnswer(*socket, 7), QByteArray("OKERROR"));
+}
+
+void tst_KNetworkServer::endClosesConnection()
+{
+    auto socket = control(" END \n");
+    QVERIFY(socket);
+    QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(socket->readAll(), QByteArray());
+}
+
+// Moved while listening; while not listening only stored, and the next start listens there.
+void tst_KNetworkServer::setServerPortMovesListener()
+{
+    KNetworkServer* server = App->network->networkServer();
+    const quint16 port = testsupport::freePort();
+    App->network->SetServerPort(port);
+    QCOMPARE(App->network->getServerPort(), port);
+    QVERIFY(server->isListening());
+    QCOMPARE(server->serverPort(), port);
+
+    server->listener().close();
+    const quint16 next = testsupport::freePort();
+    server->SetServerPort(next);
+    QVERIFY(!server->isListening());
+    const QString token = server->token();
+    server->Start();
+    QVERIFY(server->isListening());
+    QCOMPARE(server->serverPort(), next);
+    QVERIFY(server->token() != token);
+}
+
+QUILLMESH_TEST_MAIN(tst_KNetworkServer)
+#include "tst_KNetworkServer.moc"
