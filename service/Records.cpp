@@ -19,7 +19,8 @@ QDomElement writeUserFields(AnswerDocument& answer, QDomElement parent, const QS
     return user;
 }
 
-// One computer of a user: attributes in both layouts.
+// One computer of a user: attributes in both layouts, with where its last sign-in said it listens
+// and the key with which others encipher for it.
 void writeConnection(AnswerDocument& answer, QDomElement user, const Device& device)
 {
     QDomElement connection = answer.addElement(user, QStringLiteral("connection"));
@@ -28,6 +29,10 @@ void writeConnection(AnswerDocument& answer, QDomElement user, const Device& dev
     connection.setAttribute(QStringLiteral("channel"), device.channel);
     connection.setAttribute(QStringLiteral("version"), device.version);
     connection.setAttribute(QStringLiteral("deviceName"), device.deviceName);
+    connection.setAttribute(QStringLiteral("publicip"), device.publicIp);
+    connection.setAttribute(QStringLiteral("privateip"), device.privateIp);
+    connection.setAttribute(QStringLiteral("port"), QString::number(device.port));
+    connection.setAttribute(QStringLiteral("key"), device.key);
 }
 
 void writeAddress(AnswerDocument& answer, QDomElement me, const Device& device)

@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QDomDocument>
 #include <QFile>
 #include <QSqlDatabase>
@@ -43,6 +44,7 @@ private slots:
     void badInputIsAnsweredAndTheServiceGoesOn();
     void connectionsThatNeverFinish();
     void getObjectsAndCloseNetwork();
+    void contactsComputersCarryTheirAddress();
     void secretsAreNotStoredInClear();
     void certificates();
     void distantLogIsRecorded();
@@ -180,6 +182,28 @@ void tst_StandInService::connectionsThatNeverFinish()
     QCOMPARE(signIn().answerStatus(), QStringLiteral("OK"));
     half.abort();
     QCOMPARE(signIn().answerStatus(), QStringLiteral("OK"));
+}
+
+// What a direct attempt needs of a contact's computer: where its last sign-in listened, and the
+// key made for it, the same that computer got in its own address.
+void tst_StandInService::contactsComputersCarryTheirAddress()
+{
+    const QByteArray bobCid = "01ARZ3NDEKTSV4RRFFQ69G5FB0";
+    const Response bob = exchange(post("opennetwork",
+        "p=bob-Pass.9&auth=&port=4100&privateip=10.9.8.7&u=bob&connectionId=" + bobCid + "&ver=3.08.022&plat=linux&chan=beta"));
+    QCOMPARE(bob.answerStatus(), QStringLiteral("OK"));
+    const QDomElement bobAddress = bob.root().firstChildElement("me").firstChildElement("address");
+    QVERIFY(QRegularExpression(QStringLiteral("^([0-9a-f]{2})+$")).match(bobAddress.attribute("key")).hasMatch());
+
+    const QDomElement contact = signIn().root().firstChildElement("users").firstChildElement("accepteduser");
+    QDomElement computer = contact.firstChildElement("connection");
+    while (!computer.isNull() && computer.attribute("connectionId").toLatin1() != bobCid)
+        computer = computer.nextSiblingElement("connection");
+    QVERIFY(!computer.isNull());
+    QCOMPARE(computer.attribute("port"), QStringLiteral("4100"));
+    QCOMPARE(computer.attribute("privateip"), QStringLiteral("10.9.8.7"));
+    QCOMPARE(computer.attribute("publicip"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(computer.attribute("key"), bobAddress.attribute("key"));
 }
 
 void tst_StandInService::getObjectsAndCloseNetwork()
