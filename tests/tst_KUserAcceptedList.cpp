@@ -8,6 +8,7 @@
 #include "KUserAcceptedList.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "SessionSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "net/KUserConnection.h"
@@ -42,11 +43,7 @@ void tst_KUserAcceptedList::init()
 {
     _silent.listen(QHostAddress::LocalHost);
     App->network->createSessionModel();
-    App->GetSettings()->setValue(QStringLiteral("alice_connectionId"), CID_ME);
-    App->network->users()->createUserFromXml(
-        xmlElement(QStringLiteral("<me id='3' name='alice'><address connectionId='%1' key='00aa'/>%2</me>")
-                       .arg(CID_ME, computerOf(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5M1")))),
-        true);
+    QVERIFY(testsupport::createMe(CID_ME, QStringLiteral("00aa"), computerOf(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5M1"))));
     const QList<QPair<int, QStringList>> contacts{
         {12, {QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5C1"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5C2")}},
         {7, {QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5D1")}}};

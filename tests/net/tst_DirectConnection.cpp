@@ -73,6 +73,16 @@ struct SocketPair {
         accepted = server.accepted;
         return true;
     }
+
+    // Opened, with that many numbered messages waiting, unread, at the accepted end.
+    bool openWithWaiting(int count)
+    {
+        if (!open())
+            return false;
+        for (int i = 0; i < count; ++i)
+            caller->sendMsg(numbered(i), false);
+        return QTest::qWaitFor([this, count] { return accepted && accepted->pendingMsgCount() == count; });
+    }
 };
 } // namespace
 
@@ -150,10 +160,7 @@ void tst_DirectConnection::messagesSentOnlyWhileNegotiatingOrConnected()
 void tst_DirectConnection::deliversEightMessagesPerPass()
 {
     SocketPair pair;
-    QVERIFY(pair.open());
-    for (int i = 0; i < 20; ++i)
-        pair.caller->sendMsg(numbered(i), false);
-    QTRY_COMPARE(pair.accepted->pendingMsgCount(), 20);
+    QVERIFY(pair.openWithWaiting(20));
     Recorder recorder;
     net::DirectConnection link(&recorder);
     link.accept(pair.accepted);
@@ -169,10 +176,7 @@ void tst_DirectConnection::deliversEightMessagesPerPass()
 void tst_DirectConnection::handlerThatClosesLinkEndsBatch()
 {
     SocketPair pair;
-    QVERIFY(pair.open());
-    for (int i = 0; i < 5; ++i)
-        pair.caller->sendMsg(numbered(i), false);
-    QTRY_COMPARE(pair.accepted->pendingMsgCount(), 5);
+    QVERIFY(pair.openWithWaiting(5));
     Recorder recorder;
     recorder.onEach = [](net::Connection& link) { link.abort(); };
     net::DirectConnection link(&recorder);

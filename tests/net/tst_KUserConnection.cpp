@@ -11,6 +11,7 @@
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "SessionSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "config.h"
@@ -140,13 +141,7 @@ private:
 void tst_KUserConnection::init()
 {
     App->network->createSessionModel();
-    App->GetSettings()->setValue(QStringLiteral("alice_connectionId"), CID_ME);
-    App->network->users()->createUserFromXml(
-        xmlElement(QStringLiteral("<me id='3' name='alice'><address connectionId='%1' publicip='127.0.0.1'"
-                                  " port='3728' key='%2'/></me>")
-                       .arg(CID_ME, MY_KEY)),
-        true);
-    QVERIFY(KUserMe::me());
+    QVERIFY(testsupport::createMe(CID_ME, MY_KEY));
     _bob = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(
         xmlElement(QStringLiteral("<accepteduser id='12' name='bob'><connection connectionId='%1' version='3.08.022'"
                                   " platform='linux' deviceName='old'/></accepteduser>")

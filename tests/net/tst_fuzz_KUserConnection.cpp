@@ -7,6 +7,7 @@
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "SessionSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "net/KCnxMsgIn.h"
@@ -83,10 +84,7 @@ private:
 void tst_fuzz_KUserConnection::initTestCase()
 {
     App->network->createSessionModel();
-    App->GetSettings()->setValue(QStringLiteral("alice_connectionId"), CID_ME);
-    App->network->users()->createUserFromXml(
-        xmlElement(QStringLiteral("<me id='3' name='alice'><address connectionId='%1' key='00aa'/></me>").arg(CID_ME)),
-        true);
+    QVERIFY(testsupport::createMe(CID_ME, QStringLiteral("00aa")));
     App->network->users()->createUserFromXml(
         xmlElement(QStringLiteral("<accepteduser id='12' name='bob'><connection connectionId='%1' version='3.08.022'/>"
                                   "</accepteduser>")

@@ -1,10 +1,14 @@
 #include "SessionSupport.h"
 
 #include <QDeadlineTimer>
+#include <QSettings>
 #include <QSignalSpy>
 
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KUserList.h"
+#include "KUserMe.h"
+#include "TestSupport.h"
 
 namespace testsupport {
 bool signIn(const QString& userName, const QString& password, int timeoutMs)
@@ -20,5 +24,17 @@ bool signIn(const QString& userName, const QString& password, int timeoutMs)
 void signOut()
 {
     App->network->abort(SERVERERROR_OK);
+}
+
+KUserMe* createMe(const QString& connectionId, const QString& key, const QString& children)
+{
+    // The signed-in user's record is checked against the id this installation keeps for it.
+    App->GetSettings()->setValue(QStringLiteral("alice_connectionId"), connectionId);
+    App->network->users()->createUserFromXml(
+        xmlElement(QStringLiteral("<me id='3' name='alice'><address connectionId='%1' publicip='127.0.0.1'"
+                                  " port='3728' key='%2'/>%3</me>")
+                       .arg(connectionId, key, children)),
+        true);
+    return KUserMe::me();
 }
 } // namespace testsupport

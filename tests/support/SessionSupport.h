@@ -2,9 +2,14 @@
 // Signing the application's session in and out from a test.
 #include <QString>
 
+class KUserMe;
+
 namespace testsupport {
 // Calls KNetwork::open and waits until the session is opened or closed again; true when opened.
 bool signIn(const QString& userName, const QString& password, int timeoutMs = 15000);
 // Ends whatever session there is at once.
 void signOut();
+// In the session model made by the test: the signed-in user "alice" (id 3) on this computer,
+// whose address record has the given connection id and key, with the given child records.
+KUserMe* createMe(const QString& connectionId, const QString& key, const QString& children = QString());
 } // namespace testsupport
