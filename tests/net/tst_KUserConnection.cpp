@@ -234,7 +234,8 @@ void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers()
 
 void tst_KUserConnection::identificationOfNewComputerCreatesIt()
 {
-    KCnxMsgIn msg(bobIdentification(false, BOB, CID_NEW, ME, CID_ME)->toByteArray());
+    const std::unique_ptr<KCnxMsgOut> sent(bobIdentification(false, BOB, CID_NEW, ME, CID_ME));
+    KCnxMsgIn msg(sent->toByteArray());
     qint16 type = 0;
     msg >> type;
     KUserConnection* computer = KUserConnection::createFromDirectIdentification(&msg);
