@@ -1,0 +1,34 @@
+#pragma once
+// A contact's computer reached over a real loopback direct link: what this client sends to it
+// arrives at the other end, where every message is kept whole for the test to read.
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <memory>
+
+class KCnxMsgIn;
+class KCnxVpn;
+class KUserConnection;
+
+namespace testsupport {
+class PeerComputer : public QTcpServer {
+public:
+    // Joins the computer to a new link and marks it connected; false when the link did not come up.
+    bool attach(KUserConnection* computer);
+    ~PeerComputer() override;
+
+    // The messages sent to the computer so far, each to be read from its type word on: a keep-alive
+    // is queued behind them, so that once it has arrived nothing sent before it is still on its way.
+    // False when the keep-alive did not come back.
+    bool takeSent(QList<std::shared_ptr<KCnxMsgIn>>& sent);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    QList<std::shared_ptr<KCnxMsgIn>> _received;
+    QPointer<KUserConnection> _computer;
+    QPointer<KCnxVpn> _link;
+    QPointer<KCnxVpn> _accepted;
+};
+} // namespace testsupport
