@@ -6,7 +6,6 @@
 #include "KUserList.h"
 #include "PeerComputer.h"
 #include "TestMain.h"
-#include "TestSupport.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
@@ -29,11 +28,7 @@ private:
 void tst_KNetworkSearch::init()
 {
     App->network->createSessionModel();
-    _bob = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(
-        testsupport::xmlElement(QStringLiteral("<accepteduser id='12' name='bob'><connection"
-                                               " connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5A1' version='3.08.022'/>"
-                                               "</accepteduser>")),
-        true));
+    _bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
     QVERIFY(_bob);
 }
 
@@ -64,7 +59,7 @@ void tst_KNetworkSearch::messages()
 {
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, answer);
-    KUserConnection* computer = _bob->connections()->connections().value(0);
+    KUserConnection* computer = testsupport::computerOf(_bob);
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computer));
     KCnxMsgIn received(message);

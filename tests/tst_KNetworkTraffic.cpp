@@ -20,24 +20,12 @@
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 
+using testsupport::computerOf;
+using testsupport::createContact;
 using testsupport::TestTrafficItem;
 using testsupport::xmlElement;
 
 namespace {
-KUserAccepted* createContact(int id, const QString& name, const QString& connectionId)
-{
-    const QString record = QStringLiteral("<accepteduser id='%1' name='%2'><connection connectionId='%3'"
-                                          " version='3.08.022'/></accepteduser>")
-                               .arg(id)
-                               .arg(name, connectionId);
-    return qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(xmlElement(record), true));
-}
-
-KUserConnection* computerOf(KUserAccepted* contact)
-{
-    return contact->connections()->connections().value(0);
-}
-
 // An answer as the peer reads it: the type, then 32-bit fields.
 QList<qint32> readAnswer(KCnxMsgIn& message, qsizetype fields)
 {

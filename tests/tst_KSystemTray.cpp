@@ -10,8 +10,8 @@
 #include "KTranslator.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
+#include "PeerComputer.h"
 #include "TestMain.h"
-#include "TestSupport.h"
 #include "TestTrafficItem.h"
 #include "net/KUserConnection.h"
 
@@ -113,13 +113,7 @@ void tst_KSystemTray::speedLine()
     const QList<QPair<int, QString>> contacts{{12, QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1")},
                                               {13, QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2")}};
     for (const auto& [id, connectionId] : contacts) {
-        const QString record = QStringLiteral("<accepteduser id='%1' name='u%1'><connection connectionId='%2'"
-                                              " version='3.08.022'/></accepteduser>")
-                                   .arg(id)
-                                   .arg(connectionId);
-        auto* contact = qobject_cast<KUserAccepted*>(
-            App->network->users()->createUserFromXml(testsupport::xmlElement(record), true));
-        computer = contact->connections()->connections().value(0);
+        computer = testsupport::computerOf(testsupport::createContact(id, QStringLiteral("u%1").arg(id), connectionId));
         computer->setState(net::CONNECTED);
     }
     KSystemTray tray(App->network);

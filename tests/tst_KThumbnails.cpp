@@ -9,7 +9,6 @@
 #include "KUserList.h"
 #include "PeerComputer.h"
 #include "TestMain.h"
-#include "TestSupport.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
@@ -40,13 +39,9 @@ private:
 void tst_KThumbnails::init()
 {
     App->network->createSessionModel();
-    _bob = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(
-        testsupport::xmlElement(QStringLiteral("<accepteduser id='12' name='bob'><connection"
-                                               " connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5A1' version='3.08.022'/>"
-                                               "</accepteduser>")),
-        true));
+    _bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
     QVERIFY(_bob);
-    _computer = _bob->connections()->connections().value(0);
+    _computer = testsupport::computerOf(_bob);
     _thumbnail = new KThumbnail(App->network->thumbnails(), KEY, THUMBNAILBORDER_FRAMED);
     _thumbnail->setState(KThumbnail::STATE_REQUESTED);
 }

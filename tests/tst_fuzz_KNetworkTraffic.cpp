@@ -9,8 +9,8 @@
 #include "KThumbnails.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
+#include "PeerComputer.h"
 #include "TestMain.h"
-#include "TestSupport.h"
 #include "TestTrafficItem.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -64,13 +64,9 @@ QByteArray mutated(QByteArray payload, QRandomGenerator& random)
 void tst_fuzz_KNetworkTraffic::randomBodies()
 {
     App->network->createSessionModel();
-    auto* bob = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(
-        testsupport::xmlElement(QStringLiteral("<accepteduser id='12' name='bob'><connection"
-                                               " connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5A1' version='3.08.022'/>"
-                                               "</accepteduser>")),
-        true));
+    auto* bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
     QVERIFY(bob);
-    KUserConnection* computer = bob->connections()->connections().value(0);
+    KUserConnection* computer = testsupport::computerOf(bob);
     KNetworkTraffic* traffic = App->network->networkTraffic();
     auto* item = new testsupport::TestTrafficItem(TRAFFICTYPE_SOURCE, computer, traffic);
     traffic->addTrafficItem(item);

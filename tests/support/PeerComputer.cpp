@@ -2,6 +2,12 @@
 
 #include <QTest>
 
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KUserAccepted.h"
+#include "KUserList.h"
+#include "TestSupport.h"
+
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KCnxVpn.h"
@@ -13,6 +19,20 @@ const QString KEY = QStringLiteral("00112233445566778899aabbccddeeff");
 } // namespace
 
 namespace testsupport {
+KUserAccepted* createContact(int id, const QString& name, const QString& connectionId)
+{
+    const QString record = QStringLiteral("<accepteduser id='%1' name='%2'><connection connectionId='%3'"
+                                          " version='3.08.022'/></accepteduser>")
+                               .arg(id)
+                               .arg(name, connectionId);
+    return qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(xmlElement(record), true));
+}
+
+KUserConnection* computerOf(KUserAccepted* contact)
+{
+    return contact->connections()->connections().value(0);
+}
+
 bool PeerComputer::attach(KUserConnection* computer)
 {
     if (!listen(QHostAddress::LocalHost))

@@ -8,9 +8,15 @@
 
 class KCnxMsgIn;
 class KCnxVpn;
+class KUserAccepted;
 class KUserConnection;
 
 namespace testsupport {
+// An accepted contact of the current session with one computer of that connection id.
+KUserAccepted* createContact(int id, const QString& name, const QString& connectionId);
+// The contact's first computer.
+KUserConnection* computerOf(KUserAccepted* contact);
+
 class PeerComputer : public QTcpServer {
 public:
     // Joins the computer to a new link and marks it connected; false when the link did not come up.
