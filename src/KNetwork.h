@@ -11,10 +11,12 @@
 class KCmdOpenNetwork;
 class KGroupList;
 class KNetworkSearch;
+class KNetworkServer;
 class KNetworkTraffic;
 class KNetworkUpdate;
 class KObject;
 class KThumbnails;
+class KUserAccepted;
 class KUserList;
 class KUserSet;
 
@@ -24,6 +26,7 @@ class KNetwork : public QObject {
     Q_OBJECT
 public:
     enum ECnxMode { CNXMODE_AUTOMATIC = 0, CNXMODE_DIRECT = 1 };
+    static constexpr quint16 DEFAULT_PORT = 3728;
 
     KNetwork();
     ~KNetwork() override;
@@ -38,6 +41,14 @@ public:
     QString errorOption() const;
     int commandStep() const;
     int networkMode() const;
+    // The listening server, and the port it is set to listen on.
+    KNetworkServer* networkServer() const { return _networkServer; }
+    quint16 getServerPort() const { return _serverPort; }
+    void SetServerPort(quint16 port);
+    // Contacts can open direct links to this computer: the listener is listening.
+    bool DirectToMeIsPossible() const;
+    // The accepted contact of that id, the signed-in user included; null for 0 or outside a session.
+    KUserAccepted* userAcceptedById(quint32 id) const;
     // A copy of the sign-in command's answer document.
     QDomDocument GetOpenNetworkAnswer() const;
 
@@ -92,6 +103,8 @@ private:
 
     static int s_state;
     KCmdOpenNetwork* _cmdOpenNetwork = nullptr;
+    quint16 _serverPort = DEFAULT_PORT;
+    KNetworkServer* _networkServer = nullptr;
     int _commandStep = 0;
     EServerCommandError _error = SERVERERROR_OK;
     QString _errorOption;

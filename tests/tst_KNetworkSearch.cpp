@@ -20,6 +20,7 @@ private slots:
 
     void messages_data();
     void messages();
+    void searchArrivesOverTheLink();
 
 private:
     KUserAccepted* _bob = nullptr;
@@ -77,6 +78,26 @@ void tst_KNetworkSearch::messages()
     qint32 searchId = 0;
     *sent.first() >> answerType >> searchId;
     QCOMPARE((KCnxMsgOut() << answerType << searchId).toByteArray().toHex(' '), answer);
+}
+
+// The whole way: the search is written on bob's link, routed by his computer, and its end mark
+// comes back on the same link.
+void tst_KNetworkSearch::searchArrivesOverTheLink()
+{
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(testsupport::computerOf(_bob)));
+    auto* search = new KCnxMsgOut;
+    *search << SEARCHMSG_SEARCHOBJECTS << qint32(31) << QStringLiteral("*cat*");
+    peer.send(search);
+    QVERIFY(peer.waitForSent());
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(peer.takeSent(sent));
+    QCOMPARE(sent.size(), 1);
+    quint16 type = 0;
+    qint32 searchId = 0;
+    *sent.first() >> type >> searchId;
+    QCOMPARE(type, quint16(SEARCHMSG_NOOBJECTFOUND));
+    QCOMPARE(searchId, 31);
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkSearch)

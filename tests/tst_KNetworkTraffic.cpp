@@ -71,6 +71,7 @@ private slots:
     void messages_data();
     void messages();
     void messagesReachTheirItem();
+    void requestsArriveOverTheLink();
 
 private:
     TestTrafficItem* addItem(int kind, KUserAccepted* contact, int state = TRAFFICSTATE_STANDBY);
@@ -527,6 +528,22 @@ void tst_KNetworkTraffic::messagesReachTheirItem()
     QCOMPARE(readAnswer(*answers.at(0), 2), (QList<qint32>{TRAFFICMSG_ERROR, 34, source->error()}));
     QCOMPARE(readAnswer(*answers.at(1), 2), (QList<qint32>{TRAFFICMSG_ERROR, 40, TRAFFICERROR_DELETED}));
     QVERIFY(carolsUpload->routed.isEmpty());
+}
+
+// The whole way: bob's computer writes a request on its link, the computer routes it through bob
+// to the scheduler, and the answer comes back on the same link.
+void tst_KNetworkTraffic::requestsArriveOverTheLink()
+{
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    auto* request = new KCnxMsgOut;
+    *request << TRAFFICMSG_REQUESTDIRECTORY << qint32(21) << QStringLiteral("\\red*fox\films") << QString();
+    peer.send(request);
+    QVERIFY(peer.waitForSent());
+    QList<std::shared_ptr<KCnxMsgIn>> answers;
+    QVERIFY(peer.takeSent(answers));
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(readAnswer(*answers.first(), 2), (QList<qint32>{TRAFFICMSG_ERROR, 21, TRAFFICERROR_FILENOTFOUND}));
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkTraffic)

@@ -13,6 +13,7 @@
 #include "PeerComputer.h"
 #include "TestMain.h"
 #include "TestTrafficItem.h"
+#include "net/KCnxVpn.h"
 #include "net/KUserConnection.h"
 
 // The tray icon on a desktop without a tray: invisible, yet its state, blinking, tool tips and
@@ -114,7 +115,7 @@ void tst_KSystemTray::speedLine()
                                               {13, QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2")}};
     for (const auto& [id, connectionId] : contacts) {
         computer = testsupport::computerOf(testsupport::createContact(id, QStringLiteral("u%1").arg(id), connectionId));
-        computer->setState(net::CONNECTED);
+        computer->direct()->accept(new KCnxVpn(nullptr));
     }
     KSystemTray tray(App->network);
     App->network->setState(NETWORK_OPENED);

@@ -42,9 +42,8 @@ bool PeerComputer::attach(KUserConnection* computer)
     if (!QTest::qWaitFor([this] { return _link && _link->state() == QAbstractSocket::ConnectedState && _accepted; }))
         return false;
     _computer = computer;
-    computer->setDirectLink(_link);
-    computer->setState(net::CONNECTED);
-    return true;
+    computer->direct()->accept(_link);
+    return computer->isConnected();
 }
 
 bool PeerComputer::takeSent(QList<std::shared_ptr<KCnxMsgIn>>& sent)
@@ -67,6 +66,16 @@ bool PeerComputer::takeSent(QList<std::shared_ptr<KCnxMsgIn>>& sent)
     sent.removeLast();
     _received.clear();
     return true;
+}
+
+bool PeerComputer::waitForSent()
+{
+    return QTest::qWaitFor([this] { return !_received.isEmpty(); });
+}
+
+void PeerComputer::send(KCnxMsgOut* message)
+{
+    _accepted->sendMsg(message, true);
 }
 
 PeerComputer::~PeerComputer()

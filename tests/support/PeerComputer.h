@@ -7,6 +7,7 @@
 #include <memory>
 
 class KCnxMsgIn;
+class KCnxMsgOut;
 class KCnxVpn;
 class KUserAccepted;
 class KUserConnection;
@@ -27,6 +28,10 @@ public:
     // is queued behind them, so that once it has arrived nothing sent before it is still on its way.
     // False when the keep-alive did not come back.
     bool takeSent(QList<std::shared_ptr<KCnxMsgIn>>& sent);
+    // Waits until something was sent to the computer; false when nothing came.
+    bool waitForSent();
+    // Sends a message as the computer's peer, over the link.
+    void send(KCnxMsgOut* message);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
