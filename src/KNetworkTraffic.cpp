@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include "KMain.h"
 #include "KNetwork.h"
@@ -38,7 +39,6 @@ bool sameContact(const KUserAccepted* a, const KUserAccepted* b)
 
 KNetworkTraffic::KNetworkTraffic(KNetwork* network)
     : QObject(network)
-    , _network(network)
 {
     _queueTimer.setSingleShot(true);
     _queueTimer.setInterval(QUEUE_INTERVAL);

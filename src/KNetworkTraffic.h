@@ -114,7 +114,6 @@ private:
     void onMsgRequestFileCrc(KCnxMsgIn* message);
     void onMsgUploadObject(KCnxMsgIn* message, KUserConnection* connection);
 
-    KNetwork* _network;
     QString _downloadPath;
     int _maxDownloads = 32767;
     int _maxUploads = 4;
