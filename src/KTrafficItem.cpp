@@ -28,6 +28,11 @@ KTrafficItem::~KTrafficItem()
     emit aboutToBeDeleted(this);
 }
 
+KUserConnection* KTrafficItem::connection() const
+{
+    return _connection;
+}
+
 KUserAccepted* KTrafficItem::user() const
 {
     return _connection ? _connection->user() : nullptr;

@@ -78,7 +78,7 @@ public:
     bool isCompleted() const { return _state == TRAFFICSTATE_COMPLETED; }
     bool isDownload() const { return _kind == TRAFFICTYPE_DOWNLOAD; }
     bool isDirectory() const { return _kind == TRAFFICTYPE_DIRECTORY; }
-    KUserConnection* connection() const { return _connection; }
+    KUserConnection* connection() const;
     KUserAccepted* user() const;
     int remoteId() const { return _remoteId; }
     void setRemoteId(int id) { _remoteId = id; }
