@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
@@ -11,13 +12,16 @@
 #include "KCmdOpenNetwork.h"
 #include "KGroupList.h"
 #include "KMain.h"
+#include "KNetworkTunnel.h"
 #include "KNetworkUpdate.h"
+#include "KServerCommand.h"
 #include "KThumbnails.h"
 #include "KUserAddress.h"
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "KUserSet.h"
 #include "config.h"
+#include "utils/assert_log.h"
 #include "utils/log.h"
 #include "views/WOpenNetwork.h"
 
@@ -65,6 +69,7 @@ void raiseTopLevelWindows()
 
 KNetwork::KNetwork()
     : _cmdOpenNetwork(new KCmdOpenNetwork)
+    , _cmdCloseNetwork(new KServerCommand)
 {
     s_state = NETWORK_CLOSED;
 }
@@ -76,6 +81,8 @@ KNetwork::~KNetwork()
     deleteSessionModel();
     _cmdOpenNetwork->disconnect(this);
     delete _cmdOpenNetwork;
+    _cmdCloseNetwork->disconnect(this);
+    delete _cmdCloseNetwork;
 }
 
 int KNetwork::state()
@@ -124,8 +131,27 @@ QDomDocument KNetwork::GetOpenNetworkAnswer() const
     return _cmdOpenNetwork != nullptr ? _cmdOpenNetwork->document() : QDomDocument();
 }
 
+bool KNetwork::isTunnelConnected() const
+{
+    return _tunnel && _tunnel->IsIdentified();
+}
+
+KUserAccepted* KNetwork::userAcceptedById(quint32 id) const
+{
+    if (id == 0 || !_users)
+        return nullptr;
+    KUser* user = _users->userFromId(int(id));
+    return user && (user->userType() == USERTYPE_ACCEPTED || user->isMe()) ? static_cast<KUserAccepted*>(user) : nullptr;
+}
+
+int KNetwork::randInt(int low, int high)
+{
+    return low + int(QRandomGenerator::global()->generate() % quint32(high - low + 1));
+}
+
 void KNetwork::createSessionModel()
 {
+    _tunnel = new KNetworkTunnel;
     _networkUpdate = new KNetworkUpdate(this);
     _thumbnails = new KThumbnails(this);
     _users = new KUserList(this);
@@ -142,6 +168,8 @@ void KNetwork::deleteSessionModel()
     _thumbnails = nullptr;
     delete _networkUpdate;
     _networkUpdate = nullptr;
+    delete _tunnel;
+    _tunnel = nullptr;
 }
 
 void KNetwork::registerUserSet(KUserSet* set)
@@ -180,8 +208,10 @@ void KNetwork::onModified()
 void KNetwork::readSignInPeople(const QDomElement& root, bool attributeLayout)
 {
     createSessionModel();
+    _tunnel->ReadTunnelsFromXml(root.firstChildElement(QStringLiteral("tunnels")));
     const QDomElement me = root.firstChildElement(QStringLiteral("me"));
     _users->createUserFromXml(me, attributeLayout);
+    _tunnel->SetConnectionInfos(KUserMe::me());
     const QDomElement groups = root.firstChildElement(QStringLiteral("groups"));
     bool anyGroup = false;
     for (QDomElement group = groups.firstChildElement(QStringLiteral("group")); !group.isNull();
@@ -227,8 +257,35 @@ void KNetwork::abort(EServerCommandError error, const QString& text)
         disconnect(_cmdOpenNetwork, &KServerCommand::done, this, &KNetwork::cmdOpenNetworkDone);
         _cmdOpenNetwork->abort(false);
     }
+    if (s_state == NETWORK_CLOSING) {
+        disconnect(_cmdCloseNetwork, &KServerCommand::done, this, &KNetwork::cmdCloseNetworkDone);
+        _cmdCloseNetwork->abort(false);
+        error = SERVERERROR_OK;
+    }
     _errorOption = text;
     setState(NETWORK_CLOSED, error);
+}
+
+void KNetwork::close()
+{
+    ASSERT_LOG(s_state == NETWORK_OPENED);
+    setCommandStep(1);
+    setState(NETWORK_CLOSING, SERVERERROR_OK);
+    connect(_cmdCloseNetwork, &KServerCommand::done, this, &KNetwork::cmdCloseNetworkDone);
+    _cmdCloseNetwork->clear();
+    _cmdCloseNetwork->addParameter(QStringLiteral("direct"), yesNo(networkMode() == CNXMODE_DIRECT));
+    // The transfer totals of the session; no transfer has run before the scheduler exists.
+    _cmdCloseNetwork->addParameter(QStringLiteral("dwnlSize"), QStringLiteral("0"));
+    _cmdCloseNetwork->addParameter(QStringLiteral("uplSize"), QStringLiteral("0"));
+    _cmdCloseNetwork->addParameter(QStringLiteral("uplSpeed"), QString::number(0.0, 'g', 6));
+    _cmdCloseNetwork->addParameter(QStringLiteral("dwnlSpeed"), QString::number(0.0, 'g', 6));
+    _cmdCloseNetwork->start(QStringLiteral("CloseNetwork"));
+}
+
+void KNetwork::cmdCloseNetworkDone()
+{
+    disconnect(_cmdCloseNetwork, &KServerCommand::done, this, &KNetwork::cmdCloseNetworkDone);
+    setState(NETWORK_CLOSED, SERVERERROR_OK);
 }
 
 void KNetwork::cmdOpenNetworkDone()

@@ -10,7 +10,10 @@
 
 class KCmdOpenNetwork;
 class KGroupList;
+class KNetworkTunnel;
 class KNetworkUpdate;
+class KServerCommand;
+class KUserAccepted;
 class KObject;
 class KThumbnails;
 class KUserList;
@@ -40,6 +43,9 @@ public:
     QDomDocument GetOpenNetworkAnswer() const;
 
     // The per-session objects; null outside a session.
+    KNetworkTunnel* tunnel() const { return _tunnel; }
+    // The relay connection exists and the relay accepted this client's identification.
+    bool isTunnelConnected() const;
     KUserList* users() const { return _users; }
     KGroupList* groups() const { return _groups; }
     KThumbnails* thumbnails() const { return _thumbnails; }
@@ -50,6 +56,11 @@ public:
     // before the group list, so that every user has left its groups before the groups go).
     void createSessionModel();
     void deleteSessionModel();
+
+    // The accepted contact of that id, the signed-in user included; null for 0 or outside a session.
+    KUserAccepted* userAcceptedById(quint32 id) const;
+    // low + a draw of the process-wide generator modulo (high - low + 1).
+    static int randInt(int low, int high);
 
     // The fixed user sets of the contacts tree, registered by its model in the order -1 to -4.
     void registerUserSet(KUserSet* set);
@@ -74,6 +85,9 @@ signals:
 public slots:
     void open(const QString& userName, const QString& password);
     void abort(EServerCommandError error = SERVERERROR_ABORTED, const QString& text = QString());
+    // Signs out: the session closes when the service has answered, whatever it answers.
+    void close();
+    void cmdCloseNetworkDone();
     void onModified();
     // Takes a product link (an invitation, a hashtag or a download), asks the user, and keeps
     // the request until the session is opened.
@@ -88,6 +102,7 @@ private:
 
     static int s_state;
     KCmdOpenNetwork* _cmdOpenNetwork = nullptr;
+    KServerCommand* _cmdCloseNetwork = nullptr;
     int _commandStep = 0;
     EServerCommandError _error = SERVERERROR_OK;
     QString _errorOption;
@@ -95,6 +110,7 @@ private:
     // Kept in memory only, so that the session can sign in again; never written anywhere.
     QString _userName;
     QString _password;
+    KNetworkTunnel* _tunnel = nullptr;
     KNetworkUpdate* _networkUpdate = nullptr;
     KThumbnails* _thumbnails = nullptr;
     KUserList* _users = nullptr;

@@ -1,6 +1,7 @@
 #include "KUserAcceptedList.h"
 
 #include "KNetwork.h"
+#include "KNetworkTunnel.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedSet.h"
 #include "KUserMe.h"
@@ -23,6 +24,8 @@ KUserAcceptedList::KUserAcceptedList(KNetwork* network)
     , _connectedUsers(new KUserAcceptedSet(nullptr))
 {
     _stillAliveTimer.setInterval(STILL_ALIVE_INTERVAL);
+    if (KNetworkTunnel* tunnel = network->tunnel())
+        connect(tunnel, &KNetworkTunnel::identifiedChanged, this, &KUserAcceptedList::OnTunnelStateChanged);
     connect(network, &KNetwork::stateChanged, this, &KUserAcceptedList::onNetworkStateChanged);
     connect(&_stillAliveTimer, &QTimer::timeout, this, &KUserAcceptedList::sendStillAlive);
 }
@@ -88,6 +91,19 @@ void KUserAcceptedList::OnTunnelStateChanged(bool identified)
         setAllOffline(user);
     if (KUserMe* me = KUserMe::me())
         setAllOffline(me);
+    SendContactList();
+}
+
+void KUserAcceptedList::SendContactList()
+{
+    KNetworkTunnel* tunnel = static_cast<KNetwork*>(parent())->tunnel();
+    KCnxMsgOut* message = createContactList();
+    if (!message)
+        return;
+    if (tunnel)
+        tunnel->sendMsg(message, true);
+    else
+        delete message;
 }
 
 KCnxMsgOut* KUserAcceptedList::createContactList() const

@@ -1,0 +1,504 @@
+#include <QDomElement>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QtEndian>
+
+#include "FakeRelay.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTunnel.h"
+#include "KNetworkUpdate.h"
+#include "KServerCommand.h"
+#include "KUserAccepted.h"
+#include "KUserAcceptedList.h"
+#include "KUserAddress.h"
+#include "KUserList.h"
+#include "KUserMe.h"
+#include "RelayServer.h"
+#include "RelayWire.h"
+#include "SessionSupport.h"
+#include "StandInService.h"
+#include "Store.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "config.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+#include "net/TunnelAddress.h"
+#include "net/connectionId.h"
+
+using namespace standin::relay;
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+const QString BOB_COMPUTER = QStringLiteral("01HZX0000000000000000000B0");
+const QString BOB_OTHER_COMPUTER = QStringLiteral("01HZX0000000000000000000B1");
+constexpr int WAIT_MS = 15000;
+
+ConnectionId idBytes(const QString& text)
+{
+    const ulid::ULID id = proto::unmarshallULID(text);
+    QByteArray bytes(16, '\0');
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = char(quint8(id >> (8 * (15 - i))));
+    return bytes;
+}
+
+using Entries = QList<QPair<qint32, QString>>;
+
+KNetworkTunnel* tunnel()
+{
+    return App->network->tunnel();
+}
+
+// A relay computer driven by the test: bob's device, identified with a session of its own.
+class RawComputer {
+public:
+    bool identify(const QHostAddress& host, quint16 port, qint64 userId, const QString& sid, const QString& computer)
+    {
+        _socket.connectToHost(host, port);
+        if (!_socket.waitForConnected(WAIT_MS))
+            return false;
+        const QByteArray address = Writer(0).u32(0).u32(0).u32(0).u32(0).u32(0).u16(0).bytes("\x01\x02").payload().mid(2);
+        _socket.write(frame(Writer(IDENTIFICATION)
+                                .i32(qint32(userId))
+                                .bytes(sid.toLatin1())
+                                .u32(0x030816)
+                                .i32(0)
+                                .id(idBytes(computer))
+                                .raw(address)
+                                .u32(20251006)
+                                .payload()));
+        return _socket.waitForBytesWritten(WAIT_MS);
+    }
+    void close() { _socket.disconnectFromHost(); }
+
+private:
+    QTcpSocket _socket;
+};
+
+// The refresh requests of the session: those queued, and those of the command under way.
+QList<QPair<QString, qint32>> refreshRequests()
+{
+    QList<QPair<QString, qint32>> requests;
+    KNetworkUpdate* update = App->network->networkUpdate();
+    for (const auto& [type, id] : update->queue())
+        requests.append({KObject::typeString(type), id});
+    if (KServerCommand* command = update->command()) {
+        for (int i = 0; !command->parameter(QStringLiteral("types[%1]").arg(i)).isEmpty(); ++i)
+            requests.append({command->parameter(QStringLiteral("types[%1]").arg(i)),
+                command->parameter(QStringLiteral("ids[%1]").arg(i)).toInt()});
+    }
+    return requests;
+}
+
+// Messages from the relay are handled in order: once a refresh request sent behind others has
+// been queued, those before it have been handled.
+void sendMarkerAndWait(testsupport::FakeRelay& relay)
+{
+    static qint32 marker = 900;
+    ++marker;
+    relay.send(Writer(NEEDGETLISTCOMPUTERS).i32(marker));
+    QTRY_VERIFY_WITH_TIMEOUT(refreshRequests().contains(qMakePair(QStringLiteral("USER"), marker)), WAIT_MS);
+}
+} // namespace
+
+// The session's relay connection against the stand-in relay, and against a relay under the
+// test's control where the bytes matter.
+class tst_KNetworkTunnel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void identifiesWithItsSession();
+    void presenceReachesTheContactsComputers();
+    void identificationMessage();
+    void contactListAndChanges();
+    void stateReports_data();
+    void stateReports();
+    void refreshRequestsFromTheRelay_data();
+    void refreshRequestsFromTheRelay();
+    void trafficControl_data();
+    void trafficControl();
+    void unknownMessagesAreRefused();
+    void keepAlive();
+    void unansweredIdentificationMovesOn();
+    void lossMovesToTheNextServer_data();
+    void lossMovesToTheNextServer();
+    void refusedIdentificationSignsOut();
+    void abortFromTheRelaySignsOut();
+
+private:
+    void prepareRelays(const QString& tunnelsXml, int assignedId);
+    void useRelays(const QString& tunnelsXml, int assignedId);
+    void useStandInRelay();
+    KUserAccepted* bob() const;
+
+    testsupport::StandInService _service;
+    qint64 _bobId = 0;
+    QString _bobSid;
+};
+
+void tst_KNetworkTunnel::initTestCase()
+{
+    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(_service.addUser(QStringLiteral("bob"), PASSWORD));
+    QVERIFY(_service.addUser(QStringLiteral("carol"), PASSWORD));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
+    {
+        // Bob's computers and a session of his, as his own sign-in would have left them.
+        standin::Store store;
+        QVERIFY(store.open(_service.storeFile()));
+        _bobId = store.accountByName(QStringLiteral("bob"))->id;
+        for (const QString& computer : {BOB_COMPUTER, BOB_OTHER_COMPUTER}) {
+            standin::Device device;
+            device.connectionId = computer;
+            device.version = QStringLiteral("3.08.022");
+            QVERIFY(store.saveDevice(_bobId, device));
+        }
+        _bobSid = store.createSession(_bobId, BOB_COMPUTER).value_or(QString());
+        QVERIFY(!_bobSid.isEmpty());
+    }
+    QVERIFY(_service.start());
+    QVERIFY(_service.relayPort() != 0);
+    _service.useForClient();
+}
+
+// Every test starts signed in, identified at the stand-in relay.
+void tst_KNetworkTunnel::init()
+{
+    if (!App->network->isOpened())
+        QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    if (tunnel()->currentTunnel()->port != _service.relayPort() || !App->network->isTunnelConnected())
+        useStandInRelay();
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+}
+
+KUserAccepted* tst_KNetworkTunnel::bob() const
+{
+    return App->network->userAcceptedById(quint32(_bobId));
+}
+
+// Drops the link and takes the given servers, the one assigned to this computer first.
+void tst_KNetworkTunnel::prepareRelays(const QString& tunnelsXml, int assignedId)
+{
+    tunnel()->stop();
+    QTRY_COMPARE(tunnel()->state(), QAbstractSocket::UnconnectedState);
+    tunnel()->ReadTunnelsFromXml(testsupport::xmlElement(QStringLiteral("<tunnels>%1</tunnels>").arg(tunnelsXml)));
+    KUserMe::me()->address()->_relayId = assignedId;
+    tunnel()->SetConnectionInfos(KUserMe::me());
+}
+
+void tst_KNetworkTunnel::useRelays(const QString& tunnelsXml, int assignedId)
+{
+    prepareRelays(tunnelsXml, assignedId);
+    tunnel()->OnTimeoutRetry();
+}
+
+void tst_KNetworkTunnel::useStandInRelay()
+{
+    useRelays(QStringLiteral(R"(<tunnel id="1" version="1" ip="%1" port="%2"/>)")
+                  .arg(_service.relayAddress().toString())
+                  .arg(_service.relayPort()),
+        1);
+}
+
+void tst_KNetworkTunnel::identifiesWithItsSession()
+{
+    // The sign-in answer names the stand-in relay and assigns it to this computer.
+    const QList<TunnelAddress*> servers = tunnel()->tunnels();
+    QCOMPARE(servers.size(), 1);
+    QCOMPARE(servers.first()->ip, _service.relayAddress().toString());
+    QCOMPARE(KUserMe::me()->address()->_relayId, int(standin::RelayServer::RELAY_ID));
+    QCOMPARE(KUserMe::me()->address()->_relayIp, _service.relayAddress());
+    // Identified: the server's own version replaces the listed one, the keep-alive runs and the
+    // link is dropped only after a long silence.
+    QCOMPARE(tunnel()->currentTunnel()->version, standin::RelayServer::RELAY_VERSION);
+    QVERIFY(tunnel()->keepAliveTimer().isActive());
+    QCOMPARE(tunnel()->keepAliveTimer().interval(), KNetworkTunnel::KEEP_ALIVE_MS);
+    QCOMPARE(tunnel()->connectionTimeout().interval(), KNetworkTunnel::INACTIVITY_TIMEOUT_MS);
+    QVERIFY(!tunnel()->retryTimer().isActive());
+    QVERIFY(tunnel()->retryTimer().interval() >= KNetworkTunnel::RETRY_MIN_MS);
+    QVERIFY(tunnel()->retryTimer().interval() <= KNetworkTunnel::RETRY_MAX_MS);
+}
+
+void tst_KNetworkTunnel::presenceReachesTheContactsComputers()
+{
+    KUserConnection* computer = bob()->connections()->connection(proto::unmarshallULID(BOB_COMPUTER));
+    KUserConnection* other = bob()->connections()->connection(proto::unmarshallULID(BOB_OTHER_COMPUTER));
+    QVERIFY(computer && other);
+    QCOMPARE(computer->presenceState(), int(KUserConnection::PRESENCE_OFFLINE));
+
+    RawComputer bobComputer;
+    QVERIFY(bobComputer.identify(_service.relayAddress(), _service.relayPort(), _bobId, _bobSid, BOB_COMPUTER));
+    QTRY_COMPARE_WITH_TIMEOUT(computer->presenceState(), int(KUserConnection::PRESENCE_ONLINE), WAIT_MS);
+    QCOMPARE(other->presenceState(), int(KUserConnection::PRESENCE_OFFLINE));
+
+    bobComputer.close();
+    QTRY_COMPARE_WITH_TIMEOUT(computer->presenceState(), int(KUserConnection::PRESENCE_OFFLINE), WAIT_MS);
+}
+
+void tst_KNetworkTunnel::identificationMessage()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    const QByteArray identification = relay.waitFor(IDENTIFICATION);
+    QVERIFY(!identification.isEmpty());
+    QCOMPARE(relay.payloads.first(), identification);
+
+    KUserMe* me = KUserMe::me();
+    Reader reader(identification);
+    reader.u16();
+    QCOMPARE(reader.i32(), me->id());
+    QCOMPARE(reader.bytes(), App->network->sid().toLatin1());
+    QCOMPARE(reader.u32(), proto::unmarshallVersion(config::VERSION));
+    QCOMPARE(reader.i32(), 0);
+    QCOMPARE(reader.id(), idBytes(proto::marshallULID(me->connectionId())));
+    const QByteArray address = reader.addressRecord();
+    QCOMPARE(qFromLittleEndian<quint32>(address.constData()), quint32(me->address()->_relayId));
+    QCOMPARE(address.mid(24).toHex(), me->address()->_key.toLatin1());
+    QCOMPARE(reader.u32(), config::PRIVATE_BUILD.toUInt());
+    QVERIFY(reader.ok() && reader.atEnd());
+    QTRY_VERIFY(App->network->isTunnelConnected());
+    QCOMPARE(tunnel()->currentTunnel()->version, 7u);
+}
+
+void tst_KNetworkTunnel::contactListAndChanges()
+{
+    testsupport::FakeRelay relay;
+    const auto record = [](const QString& tag, int id) {
+        return testsupport::xmlElement(QStringLiteral(R"(<%1 id="%2" name="user%2" gender="M" avatar="0"/>)").arg(tag).arg(id));
+    };
+    useRelays(relay.tunnelXml(1), 1);
+    // On identification: every contact in list order, after the operation, without count.
+    QByteArray contacts = relay.waitFor(CONTACTS);
+    QCOMPARE(contacts, Writer(CONTACTS).u32(CONTACTS_ALL).i32(qint32(_bobId)).payload());
+
+    // Contacts that come and go while the link is up are told one by one.
+    for (int id : {12, 7, 40})
+        QVERIFY(App->network->updateObjectFromXml(record(QStringLiteral("accepteduser"), id), true));
+    for (int id : {12, 7, 40})
+        QCOMPARE(relay.waitFor(CONTACTS), Writer(CONTACTS).u32(CONTACTS_ADD).u32(id).payload());
+    QVERIFY(App->network->updateObjectFromXml(record(QStringLiteral("usernotfound"), 7), true));
+    QCOMPARE(relay.waitFor(CONTACTS), Writer(CONTACTS).u32(CONTACTS_REMOVE).u32(7).payload());
+
+    // A new link sends the whole list again.
+    relay.dropClient();
+    QTRY_COMPARE(tunnel()->state(), QAbstractSocket::UnconnectedState);
+    tunnel()->OnTimeoutRetry();
+    contacts = relay.waitFor(CONTACTS);
+    QCOMPARE(contacts, Writer(CONTACTS).u32(CONTACTS_ALL).i32(qint32(_bobId)).i32(12).i32(40).payload());
+    for (int id : {12, 40})
+        QVERIFY(App->network->updateObjectFromXml(record(QStringLiteral("usernotfound"), id), true));
+}
+
+void tst_KNetworkTunnel::stateReports_data()
+{
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<int>("presence");
+    QTest::addColumn<int>("otherPresence");
+    QTest::addColumn<bool>("refresh");
+    const int online = KUserConnection::PRESENCE_ONLINE;
+    const int offline = KUserConnection::PRESENCE_OFFLINE;
+    QTest::newRow("offline and online") << Entries {{0, BOB_COMPUTER}, {1, BOB_OTHER_COMPUTER}} << offline << online << false;
+    QTest::newRow("online with my other device")
+        << Entries {{3, BOB_COMPUTER}} << int(KUserConnection::PRESENCE_OTHERDEVICE) << offline << false;
+    QTest::newRow("unknown state") << Entries {{9, BOB_COMPUTER}} << offline << offline << false;
+    QTest::newRow("unknown computer") << Entries {{1, QStringLiteral("01HZX00000000000000000000Z")}} << offline << offline
+                                      << false;
+    QTest::newRow("refresh ends the report") << Entries {{2, BOB_COMPUTER}, {1, BOB_OTHER_COMPUTER}} << offline
+                                             << offline << true;
+}
+
+void tst_KNetworkTunnel::stateReports()
+{
+    QFETCH(Entries, entries);
+    QFETCH(int, presence);
+    QFETCH(int, otherPresence);
+    QFETCH(bool, refresh);
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY(App->network->isTunnelConnected());
+    KUserConnection* computer = bob()->connections()->connection(proto::unmarshallULID(BOB_COMPUTER));
+    KUserConnection* other = bob()->connections()->connection(proto::unmarshallULID(BOB_OTHER_COMPUTER));
+
+    Writer report(STATECHANGED);
+    report.i32(qint32(_bobId));
+    for (const auto& [state, id] : entries)
+        report.i32(state).id(idBytes(id));
+    relay.send(report);
+    sendMarkerAndWait(relay);
+    QCOMPARE(computer->presenceState(), presence);
+    QCOMPARE(other->presenceState(), otherPresence);
+    QCOMPARE(refreshRequests().contains(qMakePair(QStringLiteral("USER"), qint32(_bobId))), refresh);
+}
+
+void tst_KNetworkTunnel::refreshRequestsFromTheRelay_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<qint32>("id");
+    QTest::newRow("everything") << Writer(NEEDGETLISTCOMPUTERS).i32(0).payload() << "UNKNOWN" << 0;
+    QTest::newRow("one user") << Writer(NEEDGETLISTCOMPUTERS).i32(77).payload() << "USER" << 77;
+    QTest::newRow("state 2") << Writer(STATECHANGED).i32(78).i32(2).id(idBytes(BOB_COMPUTER)).payload() << "USER" << 78;
+}
+
+void tst_KNetworkTunnel::refreshRequestsFromTheRelay()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, type);
+    QFETCH(qint32, id);
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY(App->network->isTunnelConnected());
+    relay.send(message);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshRequests().contains(qMakePair(type, id)), WAIT_MS);
+}
+
+void tst_KNetworkTunnel::trafficControl_data()
+{
+    QTest::addColumn<bool>("contact");
+    QTest::addColumn<quint8>("flags");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::newRow("stall") << true << quint8(0x01) << QList<int> {0x81};
+    QTest::newRow("release") << true << quint8(0x00) << QList<int> {0x80};
+    QTest::newRow("other bits ignored") << true << quint8(0xFE) << QList<int> {0x80};
+    QTest::newRow("unknown user") << false << quint8(0x01) << QList<int> {};
+}
+
+void tst_KNetworkTunnel::trafficControl()
+{
+    QFETCH(bool, contact);
+    QFETCH(quint8, flags);
+    QFETCH(QList<int>, codes);
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY(App->network->isTunnelConnected());
+    QList<int> stalled;
+    connect(bob(), &KUserAccepted::TrafficStalled, this, [&stalled](uchar code) { stalled.append(code); });
+    relay.send(Writer(RELAYMSG_CTRLTRAFFIC).i32(contact ? qint32(_bobId) : 4242).raw(QByteArray(1, char(flags))).i32(5));
+    sendMarkerAndWait(relay);
+    QCOMPARE(stalled, codes);
+    bob()->disconnect(this);
+}
+
+void tst_KNetworkTunnel::unknownMessagesAreRefused()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY(App->network->isTunnelConnected());
+    for (quint16 type : {quint16(0x0201), quint16(IDENTIFICATION), quint16(MESSAGETO), quint16(0xF00A)}) {
+        QTest::ignoreMessage(QtWarningMsg,
+            qPrintable(QStringLiteral("recieved broken message from tunnel: Unknow message ID %1").arg(type, 0, 16)));
+        relay.send(Writer(type).i32(1));
+    }
+    sendMarkerAndWait(relay);
+    QVERIFY(App->network->isTunnelConnected());
+}
+
+void tst_KNetworkTunnel::keepAlive()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY(App->network->isTunnelConnected());
+    QCOMPARE(tunnel()->keepAliveTimer().interval(), KNetworkTunnel::KEEP_ALIVE_MS);
+    QVERIFY(tunnel()->keepAliveTimer().isActive());
+    tunnel()->OnTimeoutStillAlive();
+    QCOMPARE(relay.waitFor(STILLALIVE), Writer(STILLALIVE).payload());
+    // A peer message with no receiver never goes to the relay.
+    auto* stray = new KCnxMsgOut;
+    *stray << NETWORKMSG_STILLALIVE;
+    QTest::ignoreMessage(QtWarningMsg, "SendMsg to tunnel without receiver NETWORKMSG_STILLALIVE");
+    tunnel()->sendMsg(stray, true);
+    tunnel()->OnTimeoutStillAlive();
+    QCOMPARE(relay.waitFor(STILLALIVE), Writer(STILLALIVE).payload());
+    QCOMPARE(relay.received(0x0107).size(), 0);
+}
+
+void tst_KNetworkTunnel::unansweredIdentificationMovesOn()
+{
+    testsupport::FakeRelay silent(false);
+    testsupport::FakeRelay next;
+    useRelays(silent.tunnelXml(1) + next.tunnelXml(2), 1);
+    QVERIFY(!silent.waitFor(IDENTIFICATION).isEmpty());
+    QVERIFY(tunnel()->connectionTimeout().isActive());
+    QCOMPARE(tunnel()->connectionTimeout().interval(), KNetworkTunnel::IDENTIFY_TIMEOUT_MS);
+    QVERIFY(!App->network->isTunnelConnected());
+
+    // The time-out is driven here, not waited for.
+    tunnel()->OnConnectionTimeout();
+    QTRY_COMPARE(tunnel()->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(tunnel()->currentTunnel()->id, 2u);
+    QVERIFY(tunnel()->retryTimer().isActive());
+    tunnel()->OnTimeoutRetry();
+    QVERIFY(!next.waitFor(IDENTIFICATION).isEmpty());
+    QTRY_VERIFY(App->network->isTunnelConnected());
+}
+
+void tst_KNetworkTunnel::lossMovesToTheNextServer_data()
+{
+    QTest::addColumn<int>("assigned");
+    QTest::addColumn<QList<quint32>>("order");
+    QTest::newRow("assigned server in the list") << 2 << QList<quint32> {2, 3, 1, 2};
+    QTest::newRow("assigned server not in the list") << 9 << QList<quint32> {1, 1, 1};
+}
+
+void tst_KNetworkTunnel::lossMovesToTheNextServer()
+{
+    QFETCH(int, assigned);
+    QFETCH(QList<quint32>, order);
+    // Servers that refuse connections: a port that was just free.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 deadPort = probe.serverPort();
+    probe.close();
+    QString servers;
+    for (int id = 1; id <= 3; ++id)
+        servers += QStringLiteral(R"(<tunnel id="%1" ip="127.0.0.1" port="%2"/>)").arg(id).arg(deadPort);
+    const int interval = tunnel()->retryTimer().interval();
+
+    prepareRelays(servers, assigned);
+    QSignalSpy states(tunnel(), &QAbstractSocket::stateChanged);
+    const QVariantList unconnected {QVariant::fromValue(QAbstractSocket::UnconnectedState)};
+    // Each failure moves on to the next server; the retry tick is driven here, not waited for.
+    for (quint32 expected : order) {
+        QCOMPARE(tunnel()->currentTunnel()->id, expected);
+        states.clear();
+        tunnel()->OnTimeoutRetry();
+        QTRY_VERIFY(states.contains(unconnected));
+        QVERIFY(tunnel()->retryTimer().isActive());
+        QCOMPARE(tunnel()->retryTimer().interval(), interval);
+    }
+}
+
+void tst_KNetworkTunnel::refusedIdentificationSignsOut()
+{
+    {
+        standin::Store store;
+        QVERIFY(store.open(_service.storeFile()));
+        QVERIFY(store.deleteSession(App->network->sid()));
+    }
+    tunnel()->OnConnectionTimeout();
+    QTRY_COMPARE(tunnel()->state(), QAbstractSocket::UnconnectedState);
+    QSignalSpy closed(App->network, &KNetwork::closed);
+    tunnel()->OnTimeoutRetry();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, WAIT_MS);
+    QCOMPARE(App->network->error(), SERVERERROR_OK);
+    QCOMPARE(App->network->tunnel(), nullptr);
+}
+
+void tst_KNetworkTunnel::abortFromTheRelaySignsOut()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY(App->network->isTunnelConnected());
+    QSignalSpy closed(App->network, &KNetwork::closed);
+    relay.send(Writer(ABORTRELAY));
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSING), WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, WAIT_MS);
+    QCOMPARE(App->network->error(), SERVERERROR_OK);
+}
+
+QUILLMESH_TEST_MAIN(tst_KNetworkTunnel)
+#include "tst_KNetworkTunnel.moc"
