@@ -1,6 +1,6 @@
 #include <QDomElement>
 #include <QSignalSpy>
-#include <QTcpSocket>
+#include <QTcpServer>
 #include <QTest>
 #include <QtEndian>
 
@@ -15,6 +15,7 @@
 #include "KUserAddress.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "RelayPeer.h"
 #include "RelayServer.h"
 #include "RelayWire.h"
 #include "SessionSupport.h"
@@ -36,47 +37,12 @@ const QString BOB_COMPUTER = QStringLiteral("01HZX0000000000000000000B0");
 const QString BOB_OTHER_COMPUTER = QStringLiteral("01HZX0000000000000000000B1");
 constexpr int WAIT_MS = 15000;
 
-ConnectionId idBytes(const QString& text)
-{
-    const ulid::ULID id = proto::unmarshallULID(text);
-    QByteArray bytes(16, '\0');
-    for (int i = 0; i < 16; ++i)
-        bytes[i] = char(quint8(id >> (8 * (15 - i))));
-    return bytes;
-}
-
 using Entries = QList<QPair<qint32, QString>>;
 
 KNetworkTunnel* tunnel()
 {
     return App->network->tunnel();
 }
-
-// A relay computer driven by the test: bob's device, identified with a session of its own.
-class RawComputer {
-public:
-    bool identify(const QHostAddress& host, quint16 port, qint64 userId, const QString& sid, const QString& computer)
-    {
-        _socket.connectToHost(host, port);
-        if (!_socket.waitForConnected(WAIT_MS))
-            return false;
-        const QByteArray address = Writer(0).u32(0).u32(0).u32(0).u32(0).u32(0).u16(0).bytes("\x01\x02").payload().mid(2);
-        _socket.write(frame(Writer(IDENTIFICATION)
-                                .i32(qint32(userId))
-                                .bytes(sid.toLatin1())
-                                .u32(0x030816)
-                                .i32(0)
-                                .id(idBytes(computer))
-                                .raw(address)
-                                .u32(20251006)
-                                .payload()));
-        return _socket.waitForBytesWritten(WAIT_MS);
-    }
-    void close() { _socket.disconnectFromHost(); }
-
-private:
-    QTcpSocket _socket;
-};
 
 // The refresh requests of the session: those queued, and those of the command under way.
 QList<QPair<QString, qint32>> refreshRequests()
@@ -230,8 +196,9 @@ void tst_KNetworkTunnel::presenceReachesTheContactsComputers()
     QVERIFY(computer && other);
     QCOMPARE(computer->presenceState(), int(KUserConnection::PRESENCE_OFFLINE));
 
-    RawComputer bobComputer;
-    QVERIFY(bobComputer.identify(_service.relayAddress(), _service.relayPort(), _bobId, _bobSid, BOB_COMPUTER));
+    testsupport::RelayPeer bobComputer;
+    QVERIFY(bobComputer.connectTo(_service.relayAddress(), _service.relayPort()));
+    bobComputer.identify(_bobId, _bobSid, BOB_COMPUTER);
     QTRY_COMPARE_WITH_TIMEOUT(computer->presenceState(), int(KUserConnection::PRESENCE_ONLINE), WAIT_MS);
     QCOMPARE(other->presenceState(), int(KUserConnection::PRESENCE_OFFLINE));
 
@@ -254,7 +221,7 @@ void tst_KNetworkTunnel::identificationMessage()
     QCOMPARE(reader.bytes(), App->network->sid().toLatin1());
     QCOMPARE(reader.u32(), proto::unmarshallVersion(config::VERSION));
     QCOMPARE(reader.i32(), 0);
-    QCOMPARE(reader.id(), idBytes(proto::marshallULID(me->connectionId())));
+    QCOMPARE(reader.id(), testsupport::connectionIdBytes(proto::marshallULID(me->connectionId())));
     const QByteArray address = reader.addressRecord();
     QCOMPARE(qFromLittleEndian<quint32>(address.constData()), quint32(me->address()->_relayId));
     QCOMPARE(address.mid(24).toHex(), me->address()->_key.toLatin1());
@@ -326,7 +293,7 @@ void tst_KNetworkTunnel::stateReports()
     Writer report(STATECHANGED);
     report.i32(qint32(_bobId));
     for (const auto& [state, id] : entries)
-        report.i32(state).id(idBytes(id));
+        report.i32(state).id(testsupport::connectionIdBytes(id));
     relay.send(report);
     sendMarkerAndWait(relay);
     QCOMPARE(computer->presenceState(), presence);
@@ -341,7 +308,7 @@ void tst_KNetworkTunnel::refreshRequestsFromTheRelay_data()
     QTest::addColumn<qint32>("id");
     QTest::newRow("everything") << Writer(NEEDGETLISTCOMPUTERS).i32(0).payload() << "UNKNOWN" << 0;
     QTest::newRow("one user") << Writer(NEEDGETLISTCOMPUTERS).i32(77).payload() << "USER" << 77;
-    QTest::newRow("state 2") << Writer(STATECHANGED).i32(78).i32(2).id(idBytes(BOB_COMPUTER)).payload() << "USER" << 78;
+    QTest::newRow("state 2") << Writer(STATECHANGED).i32(78).i32(2).id(testsupport::connectionIdBytes(BOB_COMPUTER)).payload() << "USER" << 78;
 }
 
 void tst_KNetworkTunnel::refreshRequestsFromTheRelay()
