@@ -11,11 +11,12 @@
 class KCmdOpenNetwork;
 class KGroupList;
 class KNetworkTunnel;
+class KNetworkServer;
 class KNetworkUpdate;
 class KServerCommand;
-class KUserAccepted;
 class KObject;
 class KThumbnails;
+class KUserAccepted;
 class KUserList;
 class KUserSet;
 
@@ -25,6 +26,7 @@ class KNetwork : public QObject {
     Q_OBJECT
 public:
     enum ECnxMode { CNXMODE_AUTOMATIC = 0, CNXMODE_DIRECT = 1 };
+    static constexpr quint16 DEFAULT_PORT = 3728;
 
     KNetwork();
     ~KNetwork() override;
@@ -39,6 +41,14 @@ public:
     QString errorOption() const;
     int commandStep() const;
     int networkMode() const;
+    // The listening server, and the port it is set to listen on.
+    KNetworkServer* networkServer() const { return _networkServer; }
+    quint16 getServerPort() const { return _serverPort; }
+    void SetServerPort(quint16 port);
+    // Contacts can open direct links to this computer: the listener is listening.
+    bool DirectToMeIsPossible() const;
+    // The accepted contact of that id, the signed-in user included; null for 0 or outside a session.
+    KUserAccepted* userAcceptedById(quint32 id) const;
     // A copy of the sign-in command's answer document.
     QDomDocument GetOpenNetworkAnswer() const;
 
@@ -57,8 +67,6 @@ public:
     void createSessionModel();
     void deleteSessionModel();
 
-    // The accepted contact of that id, the signed-in user included; null for 0 or outside a session.
-    KUserAccepted* userAcceptedById(quint32 id) const;
     // low + a draw of the process-wide generator modulo (high - low + 1).
     static int randInt(int low, int high);
 
@@ -103,6 +111,8 @@ private:
     static int s_state;
     KCmdOpenNetwork* _cmdOpenNetwork = nullptr;
     KServerCommand* _cmdCloseNetwork = nullptr;
+    quint16 _serverPort = DEFAULT_PORT;
+    KNetworkServer* _networkServer = nullptr;
     int _commandStep = 0;
     EServerCommandError _error = SERVERERROR_OK;
     QString _errorOption;

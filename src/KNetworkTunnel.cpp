@@ -399,15 +399,15 @@ void KNetworkTunnel::onStateChanged(KCnxMsgIn* message)
             queueUserRefresh(userId);
             return;
         }
-        KUserConnection* computer = user ? user->connections()->connection(connectionId) : nullptr;
+        KUserConnection* computer = user ? user->connections()->connectionById(connectionId) : nullptr;
         if (!computer)
             continue;
         if (relayState == RELAY_OFFLINE)
-            computer->setPresenceState(KUserConnection::PRESENCE_OFFLINE);
+            computer->setPresenceState(PresenceState::offline);
         else if (relayState == RELAY_ONLINE)
-            computer->setPresenceState(KUserConnection::PRESENCE_ONLINE);
+            computer->setPresenceState(PresenceState::online);
         else if (relayState == RELAY_ONLINE_WITH_PRIMARY)
-            computer->setPresenceState(KUserConnection::PRESENCE_OTHERDEVICE);
+            computer->setPresenceState(PresenceState::onlineWithPrimary);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "KUserAcceptedList.h"
 
+#include <QRandomGenerator>
+
 #include "KNetwork.h"
 #include "KNetworkTunnel.h"
 #include "KUserAccepted.h"
@@ -15,7 +17,13 @@ constexpr quint32 CONTACTS_ALL = 128;
 void setAllOffline(KUserAccepted* user)
 {
     for (KUserConnection* computer : user->connections()->connections())
-        computer->setPresenceState(KUserConnection::PRESENCE_OFFLINE);
+        computer->setPresenceState(PresenceState::offline);
+}
+
+void tryConnectEach(KUserAccepted* user)
+{
+    for (KUserConnection* computer : user->connections()->connections())
+        computer->tryConnect();
 }
 } // namespace
 
@@ -28,6 +36,7 @@ KUserAcceptedList::KUserAcceptedList(KNetwork* network)
         connect(tunnel, &KNetworkTunnel::identifiedChanged, this, &KUserAcceptedList::OnTunnelStateChanged);
     connect(network, &KNetwork::stateChanged, this, &KUserAcceptedList::onNetworkStateChanged);
     connect(&_stillAliveTimer, &QTimer::timeout, this, &KUserAcceptedList::sendStillAlive);
+    connect(&_reconnectTimer, &QTimer::timeout, this, &KUserAcceptedList::tryConnectAll);
 }
 
 KUserAcceptedList::~KUserAcceptedList()
@@ -68,13 +77,19 @@ void KUserAcceptedList::onNetworkStateChanged()
 {
     switch (KNetwork::state()) {
     case NETWORK_OPENED:
+        // Spread over a few hundred milliseconds, so that clients started together do not dial
+        // each other in step.
+        _reconnectTimer.start(RECONNECT_INTERVAL + int(QRandomGenerator::global()->generate() & 0x1FF));
         _stillAliveTimer.start();
+        tryConnectAll();
         break;
     case NETWORK_CLOSING:
         for (KUserAccepted* user : _connectedUsers->users())
             user->connections()->disconnect();
+        _reconnectTimer.stop();
         break;
     case NETWORK_CLOSED:
+        _reconnectTimer.stop();
         _stillAliveTimer.stop();
         break;
     default:
@@ -115,6 +130,14 @@ KCnxMsgOut* KUserAcceptedList::createContactList() const
     for (KUserAccepted* user : _users)
         *message << qint32(user->id());
     return message;
+}
+
+void KUserAcceptedList::tryConnectAll()
+{
+    for (KUserAccepted* user : users())
+        tryConnectEach(user);
+    if (KUserMe* me = KUserMe::me())
+        tryConnectEach(me);
 }
 
 void KUserAcceptedList::sendStillAlive()

@@ -191,19 +191,19 @@ void tst_KNetworkTunnel::identifiesWithItsSession()
 
 void tst_KNetworkTunnel::presenceReachesTheContactsComputers()
 {
-    KUserConnection* computer = bob()->connections()->connection(proto::unmarshallULID(BOB_COMPUTER));
-    KUserConnection* other = bob()->connections()->connection(proto::unmarshallULID(BOB_OTHER_COMPUTER));
+    KUserConnection* computer = bob()->connections()->connectionById(proto::unmarshallULID(BOB_COMPUTER));
+    KUserConnection* other = bob()->connections()->connectionById(proto::unmarshallULID(BOB_OTHER_COMPUTER));
     QVERIFY(computer && other);
-    QCOMPARE(computer->presenceState(), int(KUserConnection::PRESENCE_OFFLINE));
+    QCOMPARE(int(computer->presenceState()), int(::PresenceState::offline));
 
     testsupport::RelayPeer bobComputer;
     QVERIFY(bobComputer.connectTo(_service.relayAddress(), _service.relayPort()));
     bobComputer.identify(_bobId, _bobSid, BOB_COMPUTER);
-    QTRY_COMPARE_WITH_TIMEOUT(computer->presenceState(), int(KUserConnection::PRESENCE_ONLINE), WAIT_MS);
-    QCOMPARE(other->presenceState(), int(KUserConnection::PRESENCE_OFFLINE));
+    QTRY_COMPARE_WITH_TIMEOUT(int(computer->presenceState()), int(::PresenceState::online), WAIT_MS);
+    QCOMPARE(int(other->presenceState()), int(::PresenceState::offline));
 
     bobComputer.close();
-    QTRY_COMPARE_WITH_TIMEOUT(computer->presenceState(), int(KUserConnection::PRESENCE_OFFLINE), WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(int(computer->presenceState()), int(::PresenceState::offline), WAIT_MS);
 }
 
 void tst_KNetworkTunnel::identificationMessage()
@@ -266,11 +266,11 @@ void tst_KNetworkTunnel::stateReports_data()
     QTest::addColumn<int>("presence");
     QTest::addColumn<int>("otherPresence");
     QTest::addColumn<bool>("refresh");
-    const int online = KUserConnection::PRESENCE_ONLINE;
-    const int offline = KUserConnection::PRESENCE_OFFLINE;
+    const int online = int(::PresenceState::online);
+    const int offline = int(::PresenceState::offline);
     QTest::newRow("offline and online") << Entries {{0, BOB_COMPUTER}, {1, BOB_OTHER_COMPUTER}} << offline << online << false;
     QTest::newRow("online with my other device")
-        << Entries {{3, BOB_COMPUTER}} << int(KUserConnection::PRESENCE_OTHERDEVICE) << offline << false;
+        << Entries {{3, BOB_COMPUTER}} << int(::PresenceState::onlineWithPrimary) << offline << false;
     QTest::newRow("unknown state") << Entries {{9, BOB_COMPUTER}} << offline << offline << false;
     QTest::newRow("unknown computer") << Entries {{1, QStringLiteral("01HZX00000000000000000000Z")}} << offline << offline
                                       << false;
@@ -287,8 +287,8 @@ void tst_KNetworkTunnel::stateReports()
     testsupport::FakeRelay relay;
     useRelays(relay.tunnelXml(1), 1);
     QTRY_VERIFY(App->network->isTunnelConnected());
-    KUserConnection* computer = bob()->connections()->connection(proto::unmarshallULID(BOB_COMPUTER));
-    KUserConnection* other = bob()->connections()->connection(proto::unmarshallULID(BOB_OTHER_COMPUTER));
+    KUserConnection* computer = bob()->connections()->connectionById(proto::unmarshallULID(BOB_COMPUTER));
+    KUserConnection* other = bob()->connections()->connectionById(proto::unmarshallULID(BOB_OTHER_COMPUTER));
 
     Writer report(STATECHANGED);
     report.i32(qint32(_bobId));
@@ -296,8 +296,8 @@ void tst_KNetworkTunnel::stateReports()
         report.i32(state).id(testsupport::connectionIdBytes(id));
     relay.send(report);
     sendMarkerAndWait(relay);
-    QCOMPARE(computer->presenceState(), presence);
-    QCOMPARE(other->presenceState(), otherPresence);
+    QCOMPARE(int(computer->presenceState()), presence);
+    QCOMPARE(int(other->presenceState()), otherPresence);
     QCOMPARE(refreshRequests().contains(qMakePair(QStringLiteral("USER"), qint32(_bobId))), refresh);
 }
 
