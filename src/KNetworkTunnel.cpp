@@ -2,6 +2,7 @@
 
 #include <QDomElement>
 #include <QPointer>
+#include <QThread>
 #include <QtEndian>
 #include <memory>
 
@@ -268,21 +269,106 @@ void KNetworkTunnel::sendMsg(const KCnxMsgOut* message, bool priority)
         _stillAliveTimer.start(KEEP_ALIVE_MS);
 }
 
+bool KNetworkTunnel::LinkToHost(quint32 userId, ulid::ULID connectionId)
+{
+    ASSERT_LOG(_address != nullptr);
+    ASSERT_LOG(_address == nullptr || _address->id != 0);
+    ASSERT_LOG(userId != 0);
+    if (state() != ConnectedState)
+        return false;
+    auto* message = new KCnxMsgOut;
+    *message << RELAYMSG_CONNECTTO << userId << connectionId;
+    sendMsg(message, true);
+    return true;
+}
+
+KUserConnection* KNetworkTunnel::connectionById(quint32 userId, ulid::ULID connectionId) const
+{
+    KUserAccepted* user = network() ? network()->userAcceptedById(userId) : nullptr;
+    return user ? user->connections()->connectionById(connectionId) : nullptr;
+}
+
+bool KNetworkTunnel::isHeldBack(const KCnxMsgOut& message) const
+{
+    if (!message.hasReceiver())
+        return false;
+    const KUserConnection* computer = connectionById(message.toUserId(), message.toConnectionId());
+    if (!computer || !computer->tunnelLink()->isAtTransitLimit())
+        return false;
+    qCDebug(utils::log::send).noquote() << "Message skiped due to tunnel flux control" << message.messageType()
+                                        << message.toUserId() << proto::marshallULID(message.toConnectionId());
+    return true;
+}
+
+const KCnxMsgOut* KNetworkTunnel::GetNextMessage()
+{
+    for (auto* queue : {&_priorityQueue, &_normalQueue}) {
+        for (auto it = queue->begin(); it != queue->end(); ++it) {
+            if (isHeldBack(**it))
+                continue;
+            const KCnxMsgOut* message = *it;
+            queue->erase(it);
+            return message;
+        }
+    }
+    return nullptr;
+}
+
+bool KNetworkTunnel::CheckMsgStockID(KUserConnection* computer)
+{
+    for (const auto* queue : {&_priorityQueue, &_normalQueue}) {
+        for (const KCnxMsgOut* message : *queue) {
+            if (message->hasReceiver() && message->toConnectionId() == computer->connectionId())
+                return false;
+        }
+    }
+    emit computer->readyWrite();
+    return true;
+}
+
+// A message whose computer is gone is dropped and the next one taken, so that it does not leave
+// the writer idle with messages still queued.
 QByteArray KNetworkTunnel::dequeueMsgToWrite()
 {
-    const bool fromPriority = !_priorityQueue.empty();
-    auto& queue = fromPriority ? _priorityQueue : _normalQueue;
-    if (queue.empty()) {
-        qCDebug(utils::log::send) << "empty message: nothing to send to the tunnel";
+    for (;;) {
+        const std::unique_ptr<const KCnxMsgOut> message(GetNextMessage());
+        if (!message) {
+            qCDebug(utils::log::send) << "empty message: nothing to send to the tunnel";
+            return QByteArray();
+        }
+        qCDebug(utils::log::send).noquote() << "Sending message" << message->messageType() << message->toUserId()
+                                            << proto::marshallULID(message->toConnectionId()) << QThread::currentThread();
+        if (!message->hasReceiver()) {
+            if (_priorityQueue.empty() && _normalQueue.empty())
+                emit MsgReadyWrite();
+            return message->toByteArray();
+        }
+        const QByteArray wrapped = wrapForComputer(*message);
+        if (!wrapped.isEmpty())
+            return wrapped;
+    }
+}
+
+// The peer payload enciphered with the receiving computer's key, in a relay message naming it.
+QByteArray KNetworkTunnel::wrapForComputer(const KCnxMsgOut& message)
+{
+    const EMessageType wrapper = message.isUploadData() ? RELAYMSG_DATATO : RELAYMSG_MESSAGETO;
+    KUserConnection* computer = connectionById(message.toUserId(), message.toConnectionId());
+    if (!computer) {
+        qCDebug(utils::log::send).noquote() << "Message trashed (no connection)" << message.messageType()
+                                            << message.toUserId() << proto::marshallULID(message.toConnectionId());
         return QByteArray();
     }
-    const std::unique_ptr<const KCnxMsgOut> message(queue.front());
-    queue.pop_front();
-    qCDebug(utils::log::send).noquote() << "Sending message" << message->messageType() << message->toUserId()
-                                        << proto::marshallULID(message->toConnectionId());
-    if (_priorityQueue.empty() && _normalQueue.empty())
-        emit MsgReadyWrite();
-    return message->toByteArray();
+    computer->tunnelLink()->incTransitingMessageCount();
+    KBlowFish cipher;
+    cipher.setKey(computer->address()._key);
+    QByteArray data = message.toByteArray();
+    cipher.encode(data);
+    ASSERT_LOG(cipher.HasKey() == false || (data.size() % KBlowFish::BLOCK) == 0);
+    KCnxMsgOut relayed;
+    relayed << wrapper << message.toUserId() << message.toConnectionId() << data;
+    CheckMsgStockID(computer);
+    return relayed.toByteArray();
 }
 
 void KNetworkTunnel::enqueueMsgToRead(QByteArray& payload)
@@ -325,6 +411,16 @@ void KNetworkTunnel::handleMessage(qint16 type, KCnxMsgIn* message)
 {
     const QString name = KCnxMsgOut::messageName(quint16(type));
     switch (quint16(type)) {
+    case RELAYMSG_ACCEPTED:
+    case RELAYMSG_CONNECTED:
+        onComputerAnnounced(quint16(type), message);
+        break;
+    case RELAYMSG_LISTTOSENDEMPTY:
+    case RELAYMSG_ERROR:
+    case RELAYMSG_MESSAGEFROM:
+    case RELAYMSG_DATAFROM:
+        routeToComputer(quint16(type), message);
+        break;
     case RELAYMSG_NEEDGETLISTCOMPUTERS:
         onNeedGetListComputers(message);
         break;
@@ -354,6 +450,38 @@ void KNetworkTunnel::handleMessage(qint16 type, KCnxMsgIn* message)
                                                   << QString::number(quint16(type), 16);
         break;
     }
+}
+
+// Only computers of accepted contacts are linked; the relay's word for others is ignored.
+void KNetworkTunnel::onComputerAnnounced(quint16 type, KCnxMsgIn* message)
+{
+    KUserConnection* computer = KUserConnection::createFromTunnelIdentification(message);
+    if (!computer)
+        return;
+    if (type == RELAYMSG_ACCEPTED)
+        computer->tunnelAcceptRelay();
+    else
+        computer->tunnelConnectedRelay();
+}
+
+void KNetworkTunnel::routeToComputer(quint16 type, KCnxMsgIn* message)
+{
+    qint32 userId = 0;
+    ulid::ULID connectionId = 0;
+    *message >> userId >> connectionId;
+    KUserConnection* computer = userId != 0 ? connectionById(quint32(userId), connectionId) : nullptr;
+    const char* broken = userId == 0  ? "user id is 0"
+        : computer == nullptr          ? "connection not found"
+        : computer->user()->id() != userId ? "userId in connection does not match"
+                                       : nullptr;
+    const QString name = KCnxMsgOut::messageName(type);
+    if (broken) {
+        qCWarning(utils::log::recieved).noquote() << "recieved broken message from tunnel:" << broken << name << userId
+                                                  << proto::marshallULID(connectionId);
+        return;
+    }
+    qCDebug(utils::log::recieved).noquote() << "recieved from tunnel" << name << userId << proto::marshallULID(connectionId);
+    computer->onTunnelMessage(qint16(type), message);
 }
 
 void KNetworkTunnel::onIdentificationOk(KCnxMsgIn* message)

@@ -45,6 +45,15 @@ public:
 
     // Relay control messages go as they are; peer messages are refused unless addressed.
     void sendMsg(const KCnxMsgOut* message, bool priority) override;
+    // Asks the relay to link this computer to that one; false when the relay socket is down.
+    bool LinkToHost(quint32 userId, ulid::ULID connectionId);
+    // The computer of that accepted contact with that connection id, or null.
+    KUserConnection* connectionById(quint32 userId, ulid::ULID connectionId) const;
+    // The next queued message that may be written now (a computer at its transit limit waits),
+    // taken out of its queue; null when none may.
+    const KCnxMsgOut* GetNextMessage();
+    // True, and the computer told it may send more, when nothing for it is queued any more.
+    bool CheckMsgStockID(KUserConnection* computer);
 
 signals:
     void identifiedChanged(bool identified);
@@ -75,7 +84,12 @@ private:
     void watchContacts(bool on);
     void dropLink();
 
+    QByteArray wrapForComputer(const KCnxMsgOut& message);
+    bool isHeldBack(const KCnxMsgOut& message) const;
+
     void handleMessage(qint16 type, KCnxMsgIn* message);
+    void onComputerAnnounced(quint16 type, KCnxMsgIn* message);
+    void routeToComputer(quint16 type, KCnxMsgIn* message);
     void onIdentificationOk(KCnxMsgIn* message);
     void onNeedGetListComputers(KCnxMsgIn* message);
     void onStateChanged(KCnxMsgIn* message);

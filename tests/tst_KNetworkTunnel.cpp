@@ -150,7 +150,7 @@ KUserAccepted* tst_KNetworkTunnel::bob() const
 void tst_KNetworkTunnel::prepareRelays(const QString& tunnelsXml, int assignedId)
 {
     tunnel()->stop();
-    QTRY_COMPARE(tunnel()->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(tunnel()->state(), QAbstractSocket::UnconnectedState, WAIT_MS);
     tunnel()->ReadTunnelsFromXml(testsupport::xmlElement(QStringLiteral("<tunnels>%1</tunnels>").arg(tunnelsXml)));
     KUserMe::me()->address()->_relayId = assignedId;
     tunnel()->SetConnectionInfos(KUserMe::me());
@@ -227,7 +227,7 @@ void tst_KNetworkTunnel::identificationMessage()
     QCOMPARE(address.mid(24).toHex(), me->address()->_key.toLatin1());
     QCOMPARE(reader.u32(), config::PRIVATE_BUILD.toUInt());
     QVERIFY(reader.ok() && reader.atEnd());
-    QTRY_VERIFY(App->network->isTunnelConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
     QCOMPARE(tunnel()->currentTunnel()->version, 7u);
 }
 
@@ -252,7 +252,7 @@ void tst_KNetworkTunnel::contactListAndChanges()
 
     // A new link sends the whole list again.
     relay.dropClient();
-    QTRY_COMPARE(tunnel()->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(tunnel()->state(), QAbstractSocket::UnconnectedState, WAIT_MS);
     tunnel()->OnTimeoutRetry();
     contacts = relay.waitFor(CONTACTS);
     QCOMPARE(contacts, Writer(CONTACTS).u32(CONTACTS_ALL).i32(qint32(_bobId)).i32(12).i32(40).payload());
@@ -286,7 +286,7 @@ void tst_KNetworkTunnel::stateReports()
     QFETCH(bool, refresh);
     testsupport::FakeRelay relay;
     useRelays(relay.tunnelXml(1), 1);
-    QTRY_VERIFY(App->network->isTunnelConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
     KUserConnection* computer = bob()->connections()->connectionById(proto::unmarshallULID(BOB_COMPUTER));
     KUserConnection* other = bob()->connections()->connectionById(proto::unmarshallULID(BOB_OTHER_COMPUTER));
 
@@ -318,7 +318,7 @@ void tst_KNetworkTunnel::refreshRequestsFromTheRelay()
     QFETCH(qint32, id);
     testsupport::FakeRelay relay;
     useRelays(relay.tunnelXml(1), 1);
-    QTRY_VERIFY(App->network->isTunnelConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
     relay.send(message);
     QTRY_VERIFY_WITH_TIMEOUT(refreshRequests().contains(qMakePair(type, id)), WAIT_MS);
 }
@@ -341,7 +341,7 @@ void tst_KNetworkTunnel::trafficControl()
     QFETCH(QList<int>, codes);
     testsupport::FakeRelay relay;
     useRelays(relay.tunnelXml(1), 1);
-    QTRY_VERIFY(App->network->isTunnelConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
     QList<int> stalled;
     connect(bob(), &KUserAccepted::TrafficStalled, this, [&stalled](uchar code) { stalled.append(code); });
     relay.send(Writer(RELAYMSG_CTRLTRAFFIC).i32(contact ? qint32(_bobId) : 4242).raw(QByteArray(1, char(flags))).i32(5));
@@ -354,7 +354,7 @@ void tst_KNetworkTunnel::unknownMessagesAreRefused()
 {
     testsupport::FakeRelay relay;
     useRelays(relay.tunnelXml(1), 1);
-    QTRY_VERIFY(App->network->isTunnelConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
     for (quint16 type : {quint16(0x0201), quint16(IDENTIFICATION), quint16(MESSAGETO), quint16(0xF00A)}) {
         QTest::ignoreMessage(QtWarningMsg,
             qPrintable(QStringLiteral("recieved broken message from tunnel: Unknow message ID %1").arg(type, 0, 16)));
@@ -368,7 +368,7 @@ void tst_KNetworkTunnel::keepAlive()
 {
     testsupport::FakeRelay relay;
     useRelays(relay.tunnelXml(1), 1);
-    QTRY_VERIFY(App->network->isTunnelConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
     QCOMPARE(tunnel()->keepAliveTimer().interval(), KNetworkTunnel::KEEP_ALIVE_MS);
     QVERIFY(tunnel()->keepAliveTimer().isActive());
     tunnel()->OnTimeoutStillAlive();
@@ -395,12 +395,12 @@ void tst_KNetworkTunnel::unansweredIdentificationMovesOn()
 
     // The time-out is driven here, not waited for.
     tunnel()->OnConnectionTimeout();
-    QTRY_COMPARE(tunnel()->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(tunnel()->state(), QAbstractSocket::UnconnectedState, WAIT_MS);
     QCOMPARE(tunnel()->currentTunnel()->id, 2u);
     QVERIFY(tunnel()->retryTimer().isActive());
     tunnel()->OnTimeoutRetry();
     QVERIFY(!next.waitFor(IDENTIFICATION).isEmpty());
-    QTRY_VERIFY(App->network->isTunnelConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
 }
 
 void tst_KNetworkTunnel::lossMovesToTheNextServer_data()
@@ -433,7 +433,7 @@ void tst_KNetworkTunnel::lossMovesToTheNextServer()
         QCOMPARE(tunnel()->currentTunnel()->id, expected);
         states.clear();
         tunnel()->OnTimeoutRetry();
-        QTRY_VERIFY(states.contains(unconnected));
+        QTRY_VERIFY_WITH_TIMEOUT(states.contains(unconnected), WAIT_MS);
         QVERIFY(tunnel()->retryTimer().isActive());
         QCOMPARE(tunnel()->retryTimer().interval(), interval);
     }
@@ -447,7 +447,7 @@ void tst_KNetworkTunnel::refusedIdentificationSignsOut()
         QVERIFY(store.deleteSession(App->network->sid()));
     }
     tunnel()->OnConnectionTimeout();
-    QTRY_COMPARE(tunnel()->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(tunnel()->state(), QAbstractSocket::UnconnectedState, WAIT_MS);
     QSignalSpy closed(App->network, &KNetwork::closed);
     tunnel()->OnTimeoutRetry();
     QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, WAIT_MS);
@@ -459,7 +459,7 @@ void tst_KNetworkTunnel::abortFromTheRelaySignsOut()
 {
     testsupport::FakeRelay relay;
     useRelays(relay.tunnelXml(1), 1);
-    QTRY_VERIFY(App->network->isTunnelConnected());
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
     QSignalSpy closed(App->network, &KNetwork::closed);
     relay.send(Writer(ABORTRELAY));
     QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSING), WAIT_MS);
