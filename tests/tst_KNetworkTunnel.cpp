@@ -24,6 +24,7 @@
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "config.h"
+#include "net/KBlowFish.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "net/TunnelAddress.h"
@@ -36,6 +37,7 @@ const QString PASSWORD = QStringLiteral("pass-Word1");
 const QString BOB_COMPUTER = QStringLiteral("01HZX0000000000000000000B0");
 const QString BOB_OTHER_COMPUTER = QStringLiteral("01HZX0000000000000000000B1");
 constexpr int WAIT_MS = 15000;
+const QByteArray BOB_KEY = QByteArray::fromHex("1122334455667788");
 
 using Entries = QList<QPair<qint32, QString>>;
 
@@ -92,6 +94,11 @@ private slots:
     void unansweredIdentificationMovesOn();
     void lossMovesToTheNextServer_data();
     void lossMovesToTheNextServer();
+    void relayedLinkCarriesWrappedMessages();
+    void pacingPerComputer();
+    void routedMessagesAreChecked_data();
+    void routedMessagesAreChecked();
+    void linkAskedForThroughTheRelay();
     void refusedIdentificationSignsOut();
     void abortFromTheRelaySignsOut();
 
@@ -100,6 +107,10 @@ private:
     void useRelays(const QString& tunnelsXml, int assignedId);
     void useStandInRelay();
     KUserAccepted* bob() const;
+    KUserConnection* bobComputer(const QString& id) const;
+    // Bob's computer as the relay announces it, with the key others encipher for it.
+    QByteArray announcement(quint16 type, const QString& computer) const;
+    KUserConnection* acceptRelayedLink(testsupport::FakeRelay& relay, const QString& computer);
 
     testsupport::StandInService _service;
     qint64 _bobId = 0;
@@ -144,6 +155,35 @@ void tst_KNetworkTunnel::init()
 KUserAccepted* tst_KNetworkTunnel::bob() const
 {
     return App->network->userAcceptedById(quint32(_bobId));
+}
+
+KUserConnection* tst_KNetworkTunnel::bobComputer(const QString& id) const
+{
+    return bob()->connections()->connectionById(proto::unmarshallULID(id));
+}
+
+QByteArray tst_KNetworkTunnel::announcement(quint16 type, const QString& computer) const
+{
+    const QByteArray address = Writer(0).u32(1).u32(0x0200007F).u32(0).u32(0).u32(0).u16(0).bytes(BOB_KEY).payload().mid(2);
+    return Writer(type)
+        .i32(qint32(_bobId))
+        .id(testsupport::connectionIdBytes(computer))
+        .i32(1)
+        .i32(0x030816)
+        .i32(0)
+        .raw(address)
+        .text(QStringLiteral("beta"))
+        .text(QStringLiteral("linux"))
+        .payload();
+}
+
+KUserConnection* tst_KNetworkTunnel::acceptRelayedLink(testsupport::FakeRelay& relay, const QString& computer)
+{
+    relay.send(announcement(ACCEPTED, computer));
+    KUserConnection* linked = bobComputer(computer);
+    if (!QTest::qWaitFor([linked] { return linked->tunnel()->state() == net::ConnectionState::connected; }, WAIT_MS))
+        return nullptr;
+    return linked;
 }
 
 // Drops the link and takes the given servers, the one assigned to this computer first.
@@ -437,6 +477,151 @@ void tst_KNetworkTunnel::lossMovesToTheNextServer()
         QVERIFY(tunnel()->retryTimer().isActive());
         QCOMPARE(tunnel()->retryTimer().interval(), interval);
     }
+}
+
+void tst_KNetworkTunnel::relayedLinkCarriesWrappedMessages()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* computer = acceptRelayedLink(relay, BOB_COMPUTER);
+    QVERIFY(computer);
+    QVERIFY(computer->isConnected());
+    QCOMPARE(computer->connectionMethod(), 2);
+    QCOMPARE(computer->channel(), QStringLiteral("beta"));
+    QCOMPARE(computer->address()._key, QString::fromLatin1(BOB_KEY.toHex()));
+
+    // Out: a 5-byte payload, enciphered with bob's key into 8 bytes.
+    KCnxMsgOut* message = computer->newOut();
+    *message << NETWORKMSG_STATUSCHANGED << quint8(7) << quint8(9) << quint8(1);
+    const QByteArray clear = message->toByteArray();
+    QCOMPARE(clear.size(), 5);
+    computer->sendMsg(message, false);
+    Reader wrapped(relay.waitFor(MESSAGETO));
+    QCOMPARE(wrapped.u16(), quint16(MESSAGETO));
+    QCOMPARE(wrapped.u32(), quint32(_bobId));
+    QCOMPARE(wrapped.id(), testsupport::connectionIdBytes(BOB_COMPUTER));
+    const QByteArray enciphered = wrapped.bytes();
+    QCOMPARE(enciphered.size(), 8);
+    KBlowFish bobCipher;
+    bobCipher.setKey(QString::fromLatin1(BOB_KEY.toHex()));
+    QCOMPARE(bobCipher.decode(enciphered), clear + QByteArray(3, '\0'));
+    // Upload data goes as data.
+    auto* data = new KCnxMsgOut(quint32(_bobId), proto::unmarshallULID(BOB_COMPUTER), 0x030816, true);
+    *data << NETWORKMSG_STATUSCHANGED;
+    computer->sendMsg(data, false);
+    QVERIFY(!relay.waitFor(DATATO).isEmpty());
+
+    // In: bob's message, enciphered with this computer's key, reaches his contact object.
+    KCnxMsgOut inner;
+    inner << NETWORKMSG_STATUSTEXTCHANGED << QStringLiteral("relayed hello");
+    QByteArray payload = inner.toByteArray();
+    KBlowFish myCipher;
+    myCipher.setKey(KUserMe::me()->address()->_key);
+    myCipher.encode(payload);
+    relay.send(Writer(MESSAGEFROM).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)).bytes(payload));
+    QTRY_COMPARE_WITH_TIMEOUT(bob()->statusText(), QStringLiteral("relayed hello"), WAIT_MS);
+
+    // The relay's error for that computer drops the relayed link at once.
+    relay.send(Writer(ERROR).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
+    QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), WAIT_MS);
+}
+
+void tst_KNetworkTunnel::pacingPerComputer()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* busy = acceptRelayedLink(relay, BOB_COMPUTER);
+    KUserConnection* other = acceptRelayedLink(relay, BOB_OTHER_COMPUTER);
+    QVERIFY(busy && other);
+    QSignalSpy busyReady(busy, &KUserConnection::readyWrite);
+    const auto send = [](KUserConnection* computer, quint8 tag) {
+        KCnxMsgOut* message = computer->newOut();
+        *message << NETWORKMSG_STATUSCHANGED << tag;
+        computer->sendMsg(message, false);
+    };
+    const auto writtenFor = [&relay](const QString& computer) {
+        int count = 0;
+        for (const QByteArray& payload : relay.received(MESSAGETO)) {
+            Reader reader(payload);
+            reader.u16();
+            reader.u32();
+            count += reader.id() == testsupport::connectionIdBytes(computer) ? 1 : 0;
+        }
+        return count;
+    };
+    // Ten at once for one computer: eight go, two wait; a message for another computer, queued
+    // behind them, goes at once.
+    for (quint8 tag = 0; tag < 10; ++tag)
+        send(busy, tag);
+    send(other, 100);
+    QTRY_COMPARE_WITH_TIMEOUT(writtenFor(BOB_OTHER_COMPUTER), 1, WAIT_MS);
+    QCOMPARE(writtenFor(BOB_COMPUTER), 8);
+    QCOMPARE(busy->tunnelLink()->transitingMessageCount(), 8u);
+    QCOMPARE(busyReady.size(), 0);
+
+    // The relay reports bob's list empty; the next send wakes the writer.
+    relay.send(Writer(LISTTOSENDEMPTY).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
+    QTRY_COMPARE_WITH_TIMEOUT(busy->tunnelLink()->transitingMessageCount(), 0u, WAIT_MS);
+    QCOMPARE(busyReady.size(), 1);
+    send(other, 101);
+    QTRY_COMPARE_WITH_TIMEOUT(writtenFor(BOB_COMPUTER), 10, WAIT_MS);
+    // Once the last queued message for it has gone, the computer may send more.
+    QTRY_COMPARE_WITH_TIMEOUT(busyReady.size(), 2, WAIT_MS);
+    // A stalled contact's computers start counting afresh.
+    bob()->StallTraffic(0x81);
+    QCOMPARE(busy->tunnelLink()->transitingMessageCount(), 0u);
+}
+
+void tst_KNetworkTunnel::routedMessagesAreChecked_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("warning");
+    const QByteArray bobId = Writer(0).i32(qint32(_bobId)).payload().mid(2);
+    QTest::newRow("user id 0") << Writer(MESSAGEFROM).i32(0).id(testsupport::connectionIdBytes(BOB_COMPUTER)).bytes("12345678").payload()
+                               << "recieved broken message from tunnel: user id is 0 RELAYMSG_MESSAGEFROM 0 "
+                                      + BOB_COMPUTER;
+    QTest::newRow("computer of another contact")
+        << Writer(LISTTOSENDEMPTY).i32(4242).id(testsupport::connectionIdBytes(BOB_COMPUTER)).payload()
+        << "recieved broken message from tunnel: connection not found RELAYMSG_LISTTOSENDEMPTY 4242 " + BOB_COMPUTER;
+    QTest::newRow("announcement of a stranger") << Writer(ACCEPTED).i32(4242).payload() << QString();
+}
+
+void tst_KNetworkTunnel::routedMessagesAreChecked()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, warning);
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    const qsizetype computers = bob()->connections()->size();
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    relay.send(message);
+    sendMarkerAndWait(relay);
+    QCOMPARE(bob()->connections()->size(), computers);
+    QVERIFY(!bobComputer(BOB_COMPUTER)->isConnected());
+}
+
+void tst_KNetworkTunnel::linkAskedForThroughTheRelay()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* computer = bobComputer(BOB_COMPUTER);
+    computer->tunnel()->connect(QString(), 0, QString(), quint32(_bobId), computer->connectionId(), computer->version());
+    QCOMPARE(relay.waitFor(CONNECTTO),
+        Writer(CONNECTTO).u32(quint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)).payload());
+    QCOMPARE(computer->tunnel()->state(), net::ConnectionState::connecting);
+    // The relay reached it: negotiating, then connected on the next pass, with no peer handshake.
+    relay.send(announcement(CONNECTED, BOB_COMPUTER));
+    QTRY_COMPARE_WITH_TIMEOUT(computer->tunnel()->state(), net::ConnectionState::connected, WAIT_MS);
+    QCOMPARE(relay.received(MESSAGETO).size(), 0);
+    // A relay that comes back resets every relayed link.
+    relay.dropClient();
+    QTRY_COMPARE_WITH_TIMEOUT(computer->tunnel()->state(), net::ConnectionState::unconnected, WAIT_MS);
+    QCOMPARE(computer->tunnel()->tryCount(), 0u);
 }
 
 void tst_KNetworkTunnel::refusedIdentificationSignsOut()
