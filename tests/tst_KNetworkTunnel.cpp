@@ -46,21 +46,6 @@ KNetworkTunnel* tunnel()
     return App->network->tunnel();
 }
 
-// The refresh requests of the session: those queued, and those of the command under way.
-QList<QPair<QString, qint32>> refreshRequests()
-{
-    QList<QPair<QString, qint32>> requests;
-    KNetworkUpdate* update = App->network->networkUpdate();
-    for (const auto& [type, id] : update->queue())
-        requests.append({KObject::typeString(type), id});
-    if (KServerCommand* command = update->command()) {
-        for (int i = 0; !command->parameter(QStringLiteral("types[%1]").arg(i)).isEmpty(); ++i)
-            requests.append({command->parameter(QStringLiteral("types[%1]").arg(i)),
-                command->parameter(QStringLiteral("ids[%1]").arg(i)).toInt()});
-    }
-    return requests;
-}
-
 // Messages from the relay are handled in order: once a refresh request sent behind others has
 // been queued, those before it have been handled.
 void sendMarkerAndWait(testsupport::FakeRelay& relay)
@@ -68,7 +53,7 @@ void sendMarkerAndWait(testsupport::FakeRelay& relay)
     static qint32 marker = 900;
     ++marker;
     relay.send(Writer(NEEDGETLISTCOMPUTERS).i32(marker));
-    QTRY_VERIFY_WITH_TIMEOUT(refreshRequests().contains(qMakePair(QStringLiteral("USER"), marker)), WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::refreshRequests().contains(qMakePair(QStringLiteral("USER"), marker)), WAIT_MS);
 }
 } // namespace
 
@@ -338,7 +323,7 @@ void tst_KNetworkTunnel::stateReports()
     sendMarkerAndWait(relay);
     QCOMPARE(int(computer->presenceState()), presence);
     QCOMPARE(int(other->presenceState()), otherPresence);
-    QCOMPARE(refreshRequests().contains(qMakePair(QStringLiteral("USER"), qint32(_bobId))), refresh);
+    QCOMPARE(testsupport::refreshRequests().contains(qMakePair(QStringLiteral("USER"), qint32(_bobId))), refresh);
 }
 
 void tst_KNetworkTunnel::refreshRequestsFromTheRelay_data()
@@ -360,7 +345,7 @@ void tst_KNetworkTunnel::refreshRequestsFromTheRelay()
     useRelays(relay.tunnelXml(1), 1);
     QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
     relay.send(message);
-    QTRY_VERIFY_WITH_TIMEOUT(refreshRequests().contains(qMakePair(type, id)), WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::refreshRequests().contains(qMakePair(type, id)), WAIT_MS);
 }
 
 void tst_KNetworkTunnel::trafficControl_data()

@@ -5,6 +5,8 @@
 
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkUpdate.h"
+#include "KServerCommand.h"
 
 namespace testsupport {
 bool signIn(const QString& userName, const QString& password, int timeoutMs)
@@ -20,5 +22,21 @@ bool signIn(const QString& userName, const QString& password, int timeoutMs)
 void signOut()
 {
     App->network->abort(SERVERERROR_OK);
+}
+
+QList<QPair<QString, qint32>> refreshRequests()
+{
+    QList<QPair<QString, qint32>> requests;
+    KNetworkUpdate* update = App->network->networkUpdate();
+    if (!update)
+        return requests;
+    for (const auto& [type, id] : update->queue())
+        requests.append({KObject::typeString(type), id});
+    if (KServerCommand* command = update->command()) {
+        for (int i = 0; !command->parameter(QStringLiteral("types[%1]").arg(i)).isEmpty(); ++i)
+            requests.append({command->parameter(QStringLiteral("types[%1]").arg(i)),
+                command->parameter(QStringLiteral("ids[%1]").arg(i)).toInt()});
+    }
+    return requests;
 }
 } // namespace testsupport

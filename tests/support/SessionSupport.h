@@ -1,5 +1,7 @@
 #pragma once
 // Signing the application's session in and out from a test.
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace testsupport {
@@ -7,4 +9,7 @@ namespace testsupport {
 bool signIn(const QString& userName, const QString& password, int timeoutMs = 15000);
 // Ends whatever session there is at once.
 void signOut();
+// The session's refresh requests (object type text and id): those queued, and those of the
+// command under way.
+QList<QPair<QString, qint32>> refreshRequests();
 } // namespace testsupport
