@@ -33,9 +33,6 @@ public:
     RelayEndpoint endpoint() const;
     QString errorString() const { return _server.errorString(); }
 
-    // One received payload from a computer's socket; public so that tests can drive the reader.
-    void handlePayload(QTcpSocket* socket, const QByteArray& payload);
-
 private:
     struct Computer {
         quint64 serial = 0;
@@ -55,6 +52,7 @@ private:
 
     void acceptConnections();
     void readFrames(QTcpSocket* socket);
+    void handlePayload(QTcpSocket* socket, const QByteArray& payload);
     void dropComputer(QTcpSocket* socket);
     void send(const Computer& to, const relay::Writer& message);
     void refuse(Computer& computer, const char* why);
