@@ -13,7 +13,9 @@
 #include "KGroupList.h"
 #include "KMain.h"
 #include "KNetworkTunnel.h"
+#include "KNetworkSearch.h"
 #include "KNetworkServer.h"
+#include "KNetworkTraffic.h"
 #include "KNetworkUpdate.h"
 #include "KServerCommand.h"
 #include "KThumbnails.h"
@@ -173,10 +175,16 @@ void KNetwork::createSessionModel()
     _thumbnails = new KThumbnails(this);
     _users = new KUserList(this);
     _groups = new KGroupList(this);
+    _networkTraffic = new KNetworkTraffic(this);
+    _networkSearch = new KNetworkSearch(this);
 }
 
 void KNetwork::deleteSessionModel()
 {
+    delete _networkSearch;
+    _networkSearch = nullptr;
+    delete _networkTraffic;
+    _networkTraffic = nullptr;
     delete _users;
     _users = nullptr;
     delete _groups;
@@ -229,6 +237,8 @@ void KNetwork::readSignInPeople(const QDomElement& root, bool attributeLayout)
     const QDomElement me = root.firstChildElement(QStringLiteral("me"));
     _users->createUserFromXml(me, attributeLayout);
     _tunnel->SetConnectionInfos(KUserMe::me());
+    // The transfer options are the signed-in user's own.
+    _networkTraffic->readSettings();
     const QDomElement groups = root.firstChildElement(QStringLiteral("groups"));
     bool anyGroup = false;
     for (QDomElement group = groups.firstChildElement(QStringLiteral("group")); !group.isNull();
@@ -299,11 +309,8 @@ void KNetwork::close()
     connect(_cmdCloseNetwork, &KServerCommand::done, this, &KNetwork::cmdCloseNetworkDone);
     _cmdCloseNetwork->clear();
     _cmdCloseNetwork->addParameter(QStringLiteral("direct"), yesNo(networkMode() == CNXMODE_DIRECT));
-    // The transfer totals of the session; no transfer has run before the scheduler exists.
-    _cmdCloseNetwork->addParameter(QStringLiteral("dwnlSize"), QStringLiteral("0"));
-    _cmdCloseNetwork->addParameter(QStringLiteral("uplSize"), QStringLiteral("0"));
-    _cmdCloseNetwork->addParameter(QStringLiteral("uplSpeed"), QString::number(0.0, 'g', 6));
-    _cmdCloseNetwork->addParameter(QStringLiteral("dwnlSpeed"), QString::number(0.0, 'g', 6));
+    if (_networkTraffic)
+        _networkTraffic->addTotalsTo(_cmdCloseNetwork);
     _cmdCloseNetwork->start(QStringLiteral("CloseNetwork"));
 }
 

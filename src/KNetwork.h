@@ -11,7 +11,9 @@
 class KCmdOpenNetwork;
 class KGroupList;
 class KNetworkTunnel;
+class KNetworkSearch;
 class KNetworkServer;
+class KNetworkTraffic;
 class KNetworkUpdate;
 class KServerCommand;
 class KObject;
@@ -60,6 +62,8 @@ public:
     KGroupList* groups() const { return _groups; }
     KThumbnails* thumbnails() const { return _thumbnails; }
     KNetworkUpdate* networkUpdate() const { return _networkUpdate; }
+    KNetworkTraffic* networkTraffic() const { return _networkTraffic; }
+    KNetworkSearch* networkSearch() const { return _networkSearch; }
 
     // The people model of a session: made from the sign-in answer (refresh queue, thumbnail store,
     // user list, group list, in this order) and deleted when the session closes (the user list
@@ -125,6 +129,8 @@ private:
     KThumbnails* _thumbnails = nullptr;
     KUserList* _users = nullptr;
     KGroupList* _groups = nullptr;
+    KNetworkTraffic* _networkTraffic = nullptr;
+    KNetworkSearch* _networkSearch = nullptr;
     QList<KUserSet*> _userSets;
     // The request taken from a link: a user name or "#" and a hashtag, an invitation message, and
     // the download link in the scheduler's form (two backslashes, user, path with backslashes).

@@ -5,8 +5,16 @@
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
 #include "KSystemTray.h"
+#include "KTranslator.h"
+#include "KUserAccepted.h"
+#include "KUserList.h"
+#include "PeerComputer.h"
 #include "TestMain.h"
+#include "TestTrafficItem.h"
+#include "net/KCnxVpn.h"
+#include "net/KUserConnection.h"
 
 // The tray icon on a desktop without a tray: invisible, yet its state, blinking, tool tips and
 // clicks behave.
@@ -20,6 +28,7 @@ private slots:
     void unreadMessagesBlinkOnlyWhileSignedIn();
     void clicks_data();
     void clicks();
+    void speedLine();
 };
 
 void tst_KSystemTray::followsSessionState_data()
@@ -94,6 +103,40 @@ void tst_KSystemTray::clicks()
     tray.on_mIcon_activated(QSystemTrayIcon::ActivationReason(reason));
     QCOMPARE(openSpy.size(), opened);
     QCOMPARE(doubleSpy.size(), doubleClicked);
+}
+
+// Signed in with two connected contacts: the contacts line, then both speeds, redrawn when the
+// scheduler's speeds change.
+void tst_KSystemTray::speedLine()
+{
+    App->network->createSessionModel();
+    KUserConnection* computer = nullptr;
+    const QList<QPair<int, QString>> contacts{{12, QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1")},
+                                              {13, QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2")}};
+    for (const auto& [id, connectionId] : contacts) {
+        computer = testsupport::computerOf(testsupport::createContact(id, QStringLiteral("u%1").arg(id), connectionId));
+        computer->direct()->accept(new KCnxVpn(nullptr));
+    }
+    KSystemTray tray(App->network);
+    App->network->setState(NETWORK_OPENED);
+    const QString contactsLine = QObject::tr("%n connected user(s)", nullptr, 2);
+    auto toolTip = [&](double download, double upload) {
+        return contactsLine + QStringLiteral("\nDownload: %1, Upload: %2")
+                                  .arg(KTranslator::trafficSpeedString(download), KTranslator::trafficSpeedString(upload));
+    };
+    QCOMPARE(tray.trayIcon()->toolTip(), toolTip(0, 0));
+
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    auto* source = new testsupport::TestTrafficItem(TRAFFICTYPE_SOURCE, computer, traffic);
+    traffic->addTrafficItem(source);
+    source->setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    for (int second = 0; second < 3; ++second) {
+        source->addSpeedSample(20480);
+        traffic->animateBusyItems();
+        traffic->animateBusyItems();
+    }
+    QCOMPARE(tray.trayIcon()->toolTip(), toolTip(20, 0));
+    source->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
 }
 
 QUILLMESH_TEST_MAIN(tst_KSystemTray)
