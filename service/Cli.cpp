@@ -9,6 +9,7 @@
 
 #include "CertificateAuthority.h"
 #include "HttpsServer.h"
+#include "RelayServer.h"
 #include "Store.h"
 
 namespace standin {
@@ -17,8 +18,9 @@ constexpr int EXIT_USAGE = 2;
 
 const char* const USAGE = R"(usage: quillmesh-service <subcommand> --state DIR [options]
 
-  serve       --port N                 run the service on 127.0.0.1 (port 0: any free port);
-                                       prints "ca-file=PATH" and "listening=127.0.0.1:PORT"
+  serve       --port N [--relay-port N] run the service on 127.0.0.1 and its relay on 127.0.0.2
+                                       (port 0: any free port); prints "ca-file=PATH",
+                                       "listening=127.0.0.1:PORT" and "relay=127.0.0.2:PORT"
   add-user    --name NAME [--format 1|2] [--suspended] [--admin]
               [--gender M|F] [--email ADDRESS] [--branding TEXT]
                                        the password is read from the first line of stdin
@@ -45,21 +47,38 @@ struct Context {
     QString stateDir;
 };
 
-int serve(const Context& context)
+std::optional<quint16> portOption(const Context& context, const QString& name)
 {
     bool ok = false;
-    const uint port = context.options.value(QStringLiteral("port")).toUInt(&ok);
+    const uint port = context.options.value(name).toUInt(&ok);
     if (!ok || port > 65535)
-        return fail(QStringLiteral("--port must be a number from 0 to 65535"), EXIT_USAGE);
+        return std::nullopt;
+    return quint16(port);
+}
+
+int serve(const Context& context)
+{
+    const std::optional<quint16> port = portOption(context, QStringLiteral("port"));
+    const std::optional<quint16> relayPort = portOption(context, QStringLiteral("relay-port"));
+    if (!port || !relayPort)
+        return fail(QStringLiteral("--port and --relay-port must be numbers from 0 to 65535"), EXIT_USAGE);
     CertificateFiles files;
     QString error;
     if (!ensureCertificates(context.stateDir, &files, &error))
         return fail(error);
+    // The relay has a loopback address of its own: a device whose public address were its
+    // relay's would count as reachable only through the relay.
+    RelayServer relay(context.store);
+    if (!relay.listen(QHostAddress(QStringLiteral("127.0.0.2")), *relayPort))
+        return fail(QStringLiteral("relay cannot listen: %1").arg(relay.errorString()));
     HttpsServer server(context.store, serverConfiguration(files));
-    if (!server.listen(static_cast<quint16>(port)))
+    server.setRelays({relay.endpoint()});
+    if (!server.listen(*port))
         return fail(QStringLiteral("cannot listen: %1").arg(server.errorString()));
     QTextStream out(stdout);
-    out << "ca-file=" << files.caCertificate << '\n' << "listening=127.0.0.1:" << server.port() << '\n';
+    out << "ca-file=" << files.caCertificate << '\n'
+        << "relay=" << relay.endpoint().host.toString() << ':' << relay.endpoint().port << '\n'
+        << "listening=127.0.0.1:" << server.port() << '\n';
     out.flush();
     return QCoreApplication::exec();
 }
@@ -129,6 +148,7 @@ void addOptions(QCommandLineParser& parser)
     const QList<QCommandLineOption> options = {
         {QStringLiteral("state"), QStringLiteral("State folder."), QStringLiteral("dir")},
         {QStringLiteral("port"), QStringLiteral("Port to listen on."), QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("relay-port"), QStringLiteral("Port of the relay."), QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("name"), QStringLiteral("Account name."), QStringLiteral("name")},
         {QStringLiteral("format"), QStringLiteral("Answer layout."), QStringLiteral("1|2"), QStringLiteral("2")},
         {QStringLiteral("suspended"), QStringLiteral("The account is suspended.")},

@@ -41,6 +41,6 @@ std::optional<SignedIn> signedIn(const CommandRequest& request, Answer* refusal)
         *refusal = statusAnswer(QStringLiteral("SID_NOT_FOUND"));
         return std::nullopt;
     }
-    return SignedIn {*session, *account};
+    return SignedIn {*session, *account, request.relays.isEmpty() ? nullptr : &request.relays.first()};
 }
 } // namespace standin

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Form.h"
+#include "RelayEndpoint.h"
 #include "Store.h"
 
 namespace standin {
@@ -16,6 +17,8 @@ struct CommandRequest {
     Store& store;
     const Form& form;
     QHostAddress peer;
+    // The relays the sign-in answer lists.
+    QList<RelayEndpoint> relays = {};
 };
 
 struct Answer {
@@ -37,6 +40,8 @@ Answer badRequest();
 struct SignedIn {
     Session session;
     Account account;
+    // The relay the session's device uses; null when the service runs without one.
+    const RelayEndpoint* relay = nullptr;
 };
 std::optional<SignedIn> signedIn(const CommandRequest& request, Answer* refusal);
 

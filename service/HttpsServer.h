@@ -25,6 +25,9 @@ public:
     quint16 port() const { return _server.serverPort(); }
     QString errorString() const { return _server.errorString(); }
 
+    // The relays that sign-in answers list; the first is every device's own relay.
+    void setRelays(const QList<RelayEndpoint>& relays) { _relays = relays; }
+
     // The answer to one complete request.
     Answer answer(const HttpRequest& request, const QHostAddress& peer);
 
@@ -34,5 +37,6 @@ private:
 
     Store& _store;
     QSslServer _server;
+    QList<RelayEndpoint> _relays;
 };
 } // namespace standin

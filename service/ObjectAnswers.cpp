@@ -29,7 +29,7 @@ void writeUserRecord(AnswerDocument& answer, Store& store, const SignedIn& user,
     if (id == user.account.id) {
         const std::optional<Device> device = store.device(id, user.session.connectionId);
         const Account me = store.accountById(id).value_or(user.account);
-        records::writeMe(answer, answer.root(), store, me, device.value_or(Device {}));
+        records::writeMe(answer, answer.root(), store, me, device.value_or(Device {}), user.relay);
         return;
     }
     const std::optional<Contact> contact = store.contact(user.account.id, id);

@@ -35,20 +35,20 @@ void writeConnection(AnswerDocument& answer, QDomElement user, const Device& dev
     connection.setAttribute(QStringLiteral("key"), device.key);
 }
 
-void writeAddress(AnswerDocument& answer, QDomElement me, const Device& device)
+void writeAddress(AnswerDocument& answer, QDomElement me, const Device& device, const RelayEndpoint* relay)
 {
     QDomElement address = answer.addElement(me, QStringLiteral("address"));
     address.setAttribute(QStringLiteral("connectionId"), device.connectionId);
     address.setAttribute(QStringLiteral("deviceName"), device.deviceName);
-    // No relay yet: the device is reached at the address its sign-in came from.
+    // The device is reached directly at the address its sign-in came from, or through its relay.
     answer.setField(address, QStringLiteral("key"), device.key);
-    answer.setField(address, QStringLiteral("relayip"), QString());
+    answer.setField(address, QStringLiteral("relayip"), relay ? relay->host.toString() : QString());
     answer.setField(address, QStringLiteral("publicip"), device.publicIp);
     answer.setField(address, QStringLiteral("contactIP"), QString());
     answer.setField(address, QStringLiteral("privateip"), device.privateIp);
     answer.setField(address, QStringLiteral("port"), QString::number(device.port));
     if (answer.attributeLayout())
-        address.setAttribute(QStringLiteral("relayid"), QStringLiteral("0"));
+        address.setAttribute(QStringLiteral("relayid"), QString::number(relay ? relay->id : 0));
 }
 
 void writeGroupIds(AnswerDocument& answer, QDomElement user, Store& store, qint64 ownerId, qint64 memberId)
@@ -58,7 +58,8 @@ void writeGroupIds(AnswerDocument& answer, QDomElement user, Store& store, qint6
 }
 } // namespace
 
-void writeMe(AnswerDocument& answer, QDomElement parent, Store& store, const Account& me, const Device& device)
+void writeMe(AnswerDocument& answer, QDomElement parent, Store& store, const Account& me, const Device& device,
+    const RelayEndpoint* relay)
 {
     QDomElement user = writeUserFields(answer, parent, QStringLiteral("me"), me, QString(), QString());
     answer.setField(user, QStringLiteral("statustext"), me.statusText);
@@ -66,7 +67,7 @@ void writeMe(AnswerDocument& answer, QDomElement parent, Store& store, const Acc
     if (me.admin)
         user.setAttribute(QStringLiteral("right"), QStringLiteral("admin"));
     writeGroupIds(answer, user, store, me.id, me.id);
-    writeAddress(answer, user, device);
+    writeAddress(answer, user, device, relay);
     for (const Device& other : store.devices(me.id)) {
         if (other.connectionId != device.connectionId)
             writeConnection(answer, user, other);

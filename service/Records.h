@@ -4,12 +4,14 @@
 #include <QString>
 
 #include "AnswerDocument.h"
+#include "RelayEndpoint.h"
 #include "Store.h"
 
 namespace standin::records {
 // The signed-in user's own record, with the address of the device the session came from and
-// the user's other devices.
-void writeMe(AnswerDocument& answer, QDomElement parent, Store& store, const Account& me, const Device& device);
+// the user's other devices; the device is reached through the relay when one is given.
+void writeMe(AnswerDocument& answer, QDomElement parent, Store& store, const Account& me, const Device& device,
+    const RelayEndpoint* relay = nullptr);
 // Another user as the owner sees him (contact, invitation either way, block).
 void writeContact(AnswerDocument& answer, QDomElement parent, Store& store, qint64 ownerId, const Contact& contact);
 void writeGroup(AnswerDocument& answer, QDomElement parent, const Group& group);

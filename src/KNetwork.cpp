@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QUrl>
@@ -11,10 +12,12 @@
 #include "KCmdOpenNetwork.h"
 #include "KGroupList.h"
 #include "KMain.h"
+#include "KNetworkTunnel.h"
 #include "KNetworkSearch.h"
 #include "KNetworkServer.h"
 #include "KNetworkTraffic.h"
 #include "KNetworkUpdate.h"
+#include "KServerCommand.h"
 #include "KThumbnails.h"
 #include "KUserAddress.h"
 #include "KUserList.h"
@@ -69,6 +72,7 @@ void raiseTopLevelWindows()
 
 KNetwork::KNetwork()
     : _cmdOpenNetwork(new KCmdOpenNetwork)
+    , _cmdCloseNetwork(new KServerCommand)
 {
     s_state = NETWORK_CLOSED;
     _serverPort = quint16(App->GetSettings()->value(QStringLiteral("Network/Port"), DEFAULT_PORT).toUInt());
@@ -83,6 +87,8 @@ KNetwork::~KNetwork()
     deleteSessionModel();
     _cmdOpenNetwork->disconnect(this);
     delete _cmdOpenNetwork;
+    _cmdCloseNetwork->disconnect(this);
+    delete _cmdCloseNetwork;
 }
 
 int KNetwork::state()
@@ -152,8 +158,19 @@ QDomDocument KNetwork::GetOpenNetworkAnswer() const
     return _cmdOpenNetwork != nullptr ? _cmdOpenNetwork->document() : QDomDocument();
 }
 
+bool KNetwork::isTunnelConnected() const
+{
+    return _tunnel && _tunnel->IsIdentified();
+}
+
+int KNetwork::randInt(int low, int high)
+{
+    return low + int(QRandomGenerator::global()->generate() % quint32(high - low + 1));
+}
+
 void KNetwork::createSessionModel()
 {
+    _tunnel = new KNetworkTunnel;
     _networkUpdate = new KNetworkUpdate(this);
     _thumbnails = new KThumbnails(this);
     _users = new KUserList(this);
@@ -176,6 +193,8 @@ void KNetwork::deleteSessionModel()
     _thumbnails = nullptr;
     delete _networkUpdate;
     _networkUpdate = nullptr;
+    delete _tunnel;
+    _tunnel = nullptr;
 }
 
 void KNetwork::registerUserSet(KUserSet* set)
@@ -214,8 +233,10 @@ void KNetwork::onModified()
 void KNetwork::readSignInPeople(const QDomElement& root, bool attributeLayout)
 {
     createSessionModel();
+    _tunnel->ReadTunnelsFromXml(root.firstChildElement(QStringLiteral("tunnels")));
     const QDomElement me = root.firstChildElement(QStringLiteral("me"));
     _users->createUserFromXml(me, attributeLayout);
+    _tunnel->SetConnectionInfos(KUserMe::me());
     // The transfer options are the signed-in user's own.
     _networkTraffic->readSettings();
     const QDomElement groups = root.firstChildElement(QStringLiteral("groups"));
@@ -269,8 +290,34 @@ void KNetwork::abort(EServerCommandError error, const QString& text)
     }
     if (_networkServer)
         _networkServer->Stop();
+    if (s_state == NETWORK_CLOSING) {
+        disconnect(_cmdCloseNetwork, &KServerCommand::done, this, &KNetwork::cmdCloseNetworkDone);
+        _cmdCloseNetwork->abort(false);
+        error = SERVERERROR_OK;
+    }
     _errorOption = text;
     setState(NETWORK_CLOSED, error);
+}
+
+void KNetwork::close()
+{
+    ASSERT_LOG(s_state == NETWORK_OPENED);
+    setCommandStep(1);
+    setState(NETWORK_CLOSING, SERVERERROR_OK);
+    if (_networkServer)
+        _networkServer->Stop();
+    connect(_cmdCloseNetwork, &KServerCommand::done, this, &KNetwork::cmdCloseNetworkDone);
+    _cmdCloseNetwork->clear();
+    _cmdCloseNetwork->addParameter(QStringLiteral("direct"), yesNo(networkMode() == CNXMODE_DIRECT));
+    if (_networkTraffic)
+        _networkTraffic->addTotalsTo(_cmdCloseNetwork);
+    _cmdCloseNetwork->start(QStringLiteral("CloseNetwork"));
+}
+
+void KNetwork::cmdCloseNetworkDone()
+{
+    disconnect(_cmdCloseNetwork, &KServerCommand::done, this, &KNetwork::cmdCloseNetworkDone);
+    setState(NETWORK_CLOSED, SERVERERROR_OK);
 }
 
 void KNetwork::cmdOpenNetworkDone()

@@ -10,10 +10,12 @@
 
 class KCmdOpenNetwork;
 class KGroupList;
+class KNetworkTunnel;
 class KNetworkSearch;
 class KNetworkServer;
 class KNetworkTraffic;
 class KNetworkUpdate;
+class KServerCommand;
 class KObject;
 class KThumbnails;
 class KUserAccepted;
@@ -53,6 +55,9 @@ public:
     QDomDocument GetOpenNetworkAnswer() const;
 
     // The per-session objects; null outside a session.
+    KNetworkTunnel* tunnel() const { return _tunnel; }
+    // The relay connection exists and the relay accepted this client's identification.
+    bool isTunnelConnected() const;
     KUserList* users() const { return _users; }
     KGroupList* groups() const { return _groups; }
     KThumbnails* thumbnails() const { return _thumbnails; }
@@ -65,6 +70,9 @@ public:
     // before the group list, so that every user has left its groups before the groups go).
     void createSessionModel();
     void deleteSessionModel();
+
+    // low + a draw of the process-wide generator modulo (high - low + 1).
+    static int randInt(int low, int high);
 
     // The fixed user sets of the contacts tree, registered by its model in the order -1 to -4.
     void registerUserSet(KUserSet* set);
@@ -89,6 +97,9 @@ signals:
 public slots:
     void open(const QString& userName, const QString& password);
     void abort(EServerCommandError error = SERVERERROR_ABORTED, const QString& text = QString());
+    // Signs out: the session closes when the service has answered, whatever it answers.
+    void close();
+    void cmdCloseNetworkDone();
     void onModified();
     // Takes a product link (an invitation, a hashtag or a download), asks the user, and keeps
     // the request until the session is opened.
@@ -103,6 +114,7 @@ private:
 
     static int s_state;
     KCmdOpenNetwork* _cmdOpenNetwork = nullptr;
+    KServerCommand* _cmdCloseNetwork = nullptr;
     quint16 _serverPort = DEFAULT_PORT;
     KNetworkServer* _networkServer = nullptr;
     int _commandStep = 0;
@@ -112,6 +124,7 @@ private:
     // Kept in memory only, so that the session can sign in again; never written anywhere.
     QString _userName;
     QString _password;
+    KNetworkTunnel* _tunnel = nullptr;
     KNetworkUpdate* _networkUpdate = nullptr;
     KThumbnails* _thumbnails = nullptr;
     KUserList* _users = nullptr;

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include "KNetwork.h"
+#include "KNetworkTunnel.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedSet.h"
 #include "KUserMe.h"
@@ -31,6 +32,8 @@ KUserAcceptedList::KUserAcceptedList(KNetwork* network)
     , _connectedUsers(new KUserAcceptedSet(nullptr))
 {
     _stillAliveTimer.setInterval(STILL_ALIVE_INTERVAL);
+    if (KNetworkTunnel* tunnel = network->tunnel())
+        connect(tunnel, &KNetworkTunnel::identifiedChanged, this, &KUserAcceptedList::OnTunnelStateChanged);
     connect(network, &KNetwork::stateChanged, this, &KUserAcceptedList::onNetworkStateChanged);
     connect(&_stillAliveTimer, &QTimer::timeout, this, &KUserAcceptedList::sendStillAlive);
     connect(&_reconnectTimer, &QTimer::timeout, this, &KUserAcceptedList::tryConnectAll);
@@ -103,6 +106,19 @@ void KUserAcceptedList::OnTunnelStateChanged(bool identified)
         setAllOffline(user);
     if (KUserMe* me = KUserMe::me())
         setAllOffline(me);
+    SendContactList();
+}
+
+void KUserAcceptedList::SendContactList()
+{
+    KNetworkTunnel* tunnel = static_cast<KNetwork*>(parent())->tunnel();
+    KCnxMsgOut* message = createContactList();
+    if (!message)
+        return;
+    if (tunnel)
+        tunnel->sendMsg(message, true);
+    else
+        delete message;
 }
 
 KCnxMsgOut* KUserAcceptedList::createContactList() const

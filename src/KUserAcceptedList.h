@@ -31,6 +31,8 @@ public:
     // The whole contact list for the relay: type, operation 128, then every id in list order;
     // null when there is no contact.
     KCnxMsgOut* createContactList() const;
+    // Tells the relay the whole contact list, so that it reports their computers' presence.
+    void SendContactList();
 
     // The user list announces a new contact here once it has read its first record.
     void emit_userAdded(KUserAccepted* user) { emit userAdded(user); }

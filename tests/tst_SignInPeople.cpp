@@ -5,6 +5,7 @@
 #include "KGroupList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTunnel.h"
 #include "KNetworkUpdate.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
@@ -16,10 +17,12 @@
 #include "KUserInvitedList.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "RelayServer.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "net/TunnelAddress.h"
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
@@ -88,6 +91,11 @@ void tst_SignInPeople::readsTheWholeCircle()
     QVERIFY(me->connectionId() != 0);
     QVERIFY(!me->address()->isNull());
     QCOMPARE(me->address()->_publicIp, QHostAddress(QHostAddress::LocalHost));
+    // The relay of the answer, in both layouts; only the attribute layout names its id.
+    QCOMPARE(me->address()->_relayIp, _service.relayAddress());
+    QCOMPARE(me->address()->_relayId, account == QLatin1String("alice2") ? int(standin::RelayServer::RELAY_ID) : 0);
+    QCOMPARE(App->network->tunnel()->tunnels().size(), 1);
+    QCOMPARE(App->network->tunnel()->currentTunnel()->port, _service.relayPort());
 
     KUserList* users = App->network->users();
     QCOMPARE(users->allUsers().size(), 5);

@@ -31,15 +31,30 @@ Device deviceOf(const CommandRequest& request)
     return device;
 }
 
-QByteArray signInAnswer(Store& store, const Account& me, const Device& device, const QString& sid)
+void writeTunnels(AnswerDocument& answer, QDomElement root, const QList<RelayEndpoint>& relays)
 {
+    QDomElement tunnels = answer.addElement(root, QStringLiteral("tunnels"));
+    // Attributes in both layouts.
+    for (const RelayEndpoint& relay : relays) {
+        QDomElement tunnel = answer.addElement(tunnels, QStringLiteral("tunnel"));
+        tunnel.setAttribute(QStringLiteral("id"), QString::number(relay.id));
+        tunnel.setAttribute(QStringLiteral("version"), QString::number(relay.version));
+        tunnel.setAttribute(QStringLiteral("ip"), relay.host.toString());
+        tunnel.setAttribute(QStringLiteral("port"), QString::number(relay.port));
+    }
+}
+
+QByteArray signInAnswer(const CommandRequest& request, const Account& me, const Device& device, const QString& sid)
+{
+    Store& store = request.store;
+    const RelayEndpoint* relay = request.relays.isEmpty() ? nullptr : &request.relays.first();
     AnswerDocument answer(me.format, QStringLiteral("OK"));
     QDomElement root = answer.root();
     answer.setField(root, QStringLiteral("mebranding"), me.branding);
     answer.setField(root, QStringLiteral("meid"), QString::number(me.id));
     answer.setField(root, QStringLiteral("sid"), sid);
-    records::writeMe(answer, root, store, me, device);
-    answer.addElement(root, QStringLiteral("tunnels"));
+    records::writeMe(answer, root, store, me, device, relay);
+    writeTunnels(answer, root, request.relays);
     QDomElement groups = answer.addElement(root, QStringLiteral("groups"));
     for (const Group& group : store.groups(me.id))
         records::writeGroup(answer, groups, group);
@@ -70,6 +85,6 @@ Answer openNetwork(const CommandRequest& request)
     if (!sid || !request.store.touchLastConnection(account->id))
         return statusAnswer(QStringLiteral("SERVER_ERROR"), account->format, 500);
     const Account me = request.store.accountById(account->id).value_or(*account);
-    return Answer {200, signInAnswer(request.store, me, *device, *sid), QStringLiteral("OK")};
+    return Answer {200, signInAnswer(request, me, *device, *sid), QStringLiteral("OK")};
 }
 } // namespace standin::commands

@@ -65,10 +65,16 @@ void KCnxVpn::sendMsg(const KCnxMsgOut* message, bool priority)
     qCDebug(utils::log::send).noquote() << "enqueue message" << message->messageType() << message->toUserId()
                                         << proto::marshallULID(message->toConnectionId());
     (priority ? _priorityQueue : _normalQueue).push_back(message);
-    if (!_writeScheduled) {
-        QMetaObject::invokeMethod(this, "OnWriteBytes", Qt::QueuedConnection);
-        _writeScheduled = true;
-    }
+    scheduleWrite();
+}
+
+bool KCnxVpn::scheduleWrite()
+{
+    if (_writeScheduled)
+        return false;
+    QMetaObject::invokeMethod(this, "OnWriteBytes", Qt::QueuedConnection);
+    _writeScheduled = true;
+    return true;
 }
 
 KCnxMsgIn* KCnxVpn::nextPendingMsg()

@@ -53,6 +53,8 @@ protected:
     virtual QByteArray dequeueMsgToWrite();
     // The clean-up of a disconnection, without deleting the socket.
     void clearQueues();
+    // Wakes the idle writer on the next pass of the event loop; false when it is already due.
+    bool scheduleWrite();
     void addPendingMsg(KCnxMsgIn* message);
 
     KBlowFish _cipher;

@@ -104,10 +104,17 @@ KUserConnection::KUserConnection(KUserAccepted* user, const KUserAddress& addres
     , _platform(platform)
     , _deviceName(deviceName)
     , _direct(this)
+    , _tunnel(std::make_unique<net::TunnelConnection>(this, connectionId))
 {
     // The computer's share node joins it with the share tree.
     user->connections()->addConnection(this);
     watchLink(&_direct);
+    watchLink(_tunnel.get());
+}
+
+net::TunnelConnection* KUserConnection::tunnelLink() const
+{
+    return static_cast<net::TunnelConnection*>(_tunnel.get());
 }
 
 // The links go with the computer without telling it.
@@ -455,8 +462,51 @@ void KUserConnection::disconnect()
         _tunnel->disconnect();
 }
 
-// The relay link keeps the count of its messages in transit; it comes with that link.
-void KUserConnection::resetTransitingMessageCount() { }
+void KUserConnection::resetTransitingMessageCount()
+{
+    tunnelLink()->resetTransitingMessageCount();
+}
+
+KUserConnection* KUserConnection::createFromTunnelIdentification(KCnxMsgIn* msg)
+{
+    qint32 userId = 0;
+    ulid::ULID id = 0;
+    qint32 tunnelId = 0;
+    qint32 version = 0;
+    qint32 unused = 0;
+    *msg >> userId >> id >> tunnelId >> version >> unused;
+    KUserAccepted* user = App->network->userAcceptedById(quint32(userId));
+    if (!user)
+        return nullptr;
+    KUserAddress address {quint32(version)};
+    address.read(msg, quint32(version));
+    QString channel = DEFAULT_CHANNEL;
+    QString platform = DEFAULT_PLATFORM;
+    if (proto::hasMultiConnections(quint32(version)) && !msg->AtEnd())
+        msg->ReadString(channel).ReadString(platform);
+    if (KUserConnection* known = user->connections()->connectionById(id)) {
+        known->setAddress(address, channel, platform);
+        known->setTunnelId(quint32(tunnelId));
+        return known;
+    }
+    return new KUserConnection(user, address, channel, platform, quint32(tunnelId), id, QString());
+}
+
+void KUserConnection::tunnelAcceptRelay()
+{
+    _tunnel->accept(_connectionId, _tunnelId);
+}
+
+void KUserConnection::tunnelConnectedRelay()
+{
+    tunnelLink()->setNegociating();
+}
+
+bool KUserConnection::onTunnelMessage(qint16 type, KCnxMsgIn* msg)
+{
+    tunnelLink()->onMessage(quint16(type), msg);
+    return true;
+}
 
 bool KUserConnection::onMessage(qint16 type, KCnxMsgIn* msg, net::Connection& link)
 {

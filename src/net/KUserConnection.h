@@ -10,6 +10,7 @@
 #include "KUserAddress.h"
 #include "net/Connection.h"
 #include "net/DirectConnection.h"
+#include "net/TunnelConnection.h"
 #include "net/KCnxMsgOut.h"
 #include "net/connectionId.h"
 
@@ -43,6 +44,9 @@ public:
     // The computer that identified itself in the first message of an accepted socket; null when
     // the sender is no accepted contact or the message was not meant for this computer.
     static KUserConnection* createFromDirectIdentification(KCnxMsgIn* msg);
+    // The computer the relay announced (RELAYMSG_ACCEPTED or RELAYMSG_CONNECTED, read after the
+    // type); null when its user is no accepted contact.
+    static KUserConnection* createFromTunnelIdentification(KCnxMsgIn* msg);
 
     KUserAccepted* user() const { return _user; }
     ulid::ULID connectionId() const { return _connectionId; }
@@ -55,6 +59,7 @@ public:
     net::DirectConnection* direct() { return &_direct; }
     // The relay link; null until the relay connection provides one.
     net::Connection* tunnel() const { return _tunnel.get(); }
+    net::TunnelConnection* tunnelLink() const;
     PresenceState presenceState() const { return _presence; }
 
     QString name() const;
@@ -99,6 +104,12 @@ public:
     // The calling side: the answer to its identification arrived on the link.
     void directConnectedRelay(net::Connection& link, KCnxMsgIn* msg);
     bool directReadIdentification(KCnxMsgIn* msg);
+    // That computer linked to this one through the relay: the relay link is up.
+    void tunnelAcceptRelay();
+    // The relay reached the computer this one asked for: the relay link negotiates.
+    void tunnelConnectedRelay();
+    // A relay message for this computer, handed to its relay link.
+    bool onTunnelMessage(qint16 type, KCnxMsgIn* msg);
 
 signals:
     void connected();

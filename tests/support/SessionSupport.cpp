@@ -8,6 +8,8 @@
 #include "KNetwork.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "KNetworkUpdate.h"
+#include "KServerCommand.h"
 #include "TestSupport.h"
 
 namespace testsupport {
@@ -36,5 +38,19 @@ KUserMe* createMe(const QString& connectionId, const QString& key, const QString
                        .arg(connectionId, key, children)),
         true);
     return KUserMe::me();
+QList<QPair<QString, qint32>> refreshRequests()
+{
+    QList<QPair<QString, qint32>> requests;
+    KNetworkUpdate* update = App->network->networkUpdate();
+    if (!update)
+        return requests;
+    for (const auto& [type, id] : update->queue())
+        requests.append({KObject::typeString(type), id});
+    if (KServerCommand* command = update->command()) {
+        for (int i = 0; !command->parameter(QStringLiteral("types[%1]").arg(i)).isEmpty(); ++i)
+            requests.append({command->parameter(QStringLiteral("types[%1]").arg(i)),
+                command->parameter(QStringLiteral("ids[%1]").arg(i)).toInt()});
+    }
+    return requests;
 }
 } // namespace testsupport

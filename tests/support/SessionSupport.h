@@ -1,5 +1,7 @@
 #pragma once
 // Signing the application's session in and out from a test.
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class KUserMe;
@@ -12,4 +14,7 @@ void signOut();
 // In the session model made by the test: the signed-in user "alice" (id 3) on this computer,
 // whose address record has the given connection id and key, with the given child records.
 KUserMe* createMe(const QString& connectionId, const QString& key, const QString& children = QString());
+// The session's refresh requests (object type text and id): those queued, and those of the
+// command under way.
+QList<QPair<QString, qint32>> refreshRequests();
 } // namespace testsupport

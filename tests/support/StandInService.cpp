@@ -85,10 +85,15 @@ bool StandInService::start()
     while (_host.isEmpty() && !deadline.hasExpired() && _process.waitForReadyRead(int(deadline.remainingTime()))) {
         output += _process.readAllStandardOutput();
         for (const QByteArray& line : output.split('\n')) {
-            if (line.startsWith("ca-file="))
+            if (line.startsWith("ca-file=")) {
                 _caFile = QString::fromUtf8(line.mid(8));
-            else if (line.startsWith("listening=") && !_caFile.isEmpty())
+            } else if (line.startsWith("relay=")) {
+                const QList<QByteArray> hostPort = line.mid(6).split(':');
+                _relayAddress = QHostAddress(QString::fromLatin1(hostPort.value(0)));
+                _relayPort = quint16(hostPort.value(1).toUInt());
+            } else if (line.startsWith("listening=") && !_caFile.isEmpty()) {
                 _host = QString::fromUtf8(line.mid(10));
+            }
         }
     }
     return !_host.isEmpty();

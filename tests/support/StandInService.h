@@ -2,6 +2,7 @@
 // A private stand-in service for one test: its own state folder, accounts made through its
 // command line, served on an ephemeral loopback port with its own certificate authority.
 #include <QByteArray>
+#include <QHostAddress>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,9 @@ public:
     void stop();
 
     QString host() const { return _host; } // "127.0.0.1:PORT"
+    // The service's relay (plain TCP on its own loopback address).
+    QHostAddress relayAddress() const { return _relayAddress; }
+    quint16 relayPort() const { return _relayPort; }
     QString caFile() const { return _caFile; }
     QString stateDir() const { return _dir.path(); }
     QString storeFile() const;
@@ -47,6 +51,8 @@ private:
     QProcess _process;
     QString _host;
     QString _caFile;
+    QHostAddress _relayAddress;
+    quint16 _relayPort = 0;
     QByteArray _log;
 };
 } // namespace testsupport

@@ -1,0 +1,554 @@
+#include "KNetworkTunnel.h"
+
+#include <QDomElement>
+#include <QPointer>
+#include <QThread>
+#include <QtEndian>
+#include <memory>
+
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkUpdate.h"
+#include "KUserAccepted.h"
+#include "KUserAddress.h"
+#include "KUserList.h"
+#include "KUserMe.h"
+#include "config.h"
+#include "net/KBlowFish.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+#include "net/TunnelAddress.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
+
+namespace {
+constexpr quint32 CONTACT_ADDED = 1;
+constexpr quint32 CONTACT_REMOVED = 2;
+// Presence values of the relay's state reports.
+constexpr qint32 RELAY_OFFLINE = 0;
+constexpr qint32 RELAY_ONLINE = 1;
+constexpr qint32 RELAY_NEEDS_REFRESH = 2;
+constexpr qint32 RELAY_ONLINE_WITH_PRIMARY = 3;
+// Type, sender user id, sender connection id, byte count: then the enciphered peer payload.
+constexpr int ROUTED_HEADER_BYTES = 24;
+constexpr int ROUTED_USER_AT = 2;
+constexpr quint8 STALL_BIT = 0x01;
+constexpr quint8 TRAFFIC_FROM_RELAY = 0x80;
+
+quint32 buildNumber()
+{
+    bool ok = false;
+    const quint32 build = config::PRIVATE_BUILD.toUInt(&ok);
+    return ok ? build : 0;
+}
+
+bool isRoutedData(quint16 type)
+{
+    return type == RELAYMSG_MESSAGEFROM || type == RELAYMSG_DATAFROM;
+}
+} // namespace
+
+KNetworkTunnel::KNetworkTunnel()
+    : KCnxVpn(static_cast<QObject*>(nullptr))
+{
+    _retryTimer.setInterval(KNetwork::randInt(RETRY_MIN_MS, RETRY_MAX_MS));
+    _stillAliveTimer.setInterval(KEEP_ALIVE_MS);
+    _connectionTimeout.setSingleShot(true);
+    connect(&_retryTimer, &QTimer::timeout, this, &KNetworkTunnel::OnTimeoutRetry);
+    connect(&_stillAliveTimer, &QTimer::timeout, this, &KNetworkTunnel::OnTimeoutStillAlive);
+    connect(&_connectionTimeout, &QTimer::timeout, this, &KNetworkTunnel::OnConnectionTimeout);
+    if (KNetwork* session = network()) {
+        connect(session, &KNetwork::opened, this, &KNetworkTunnel::start);
+        connect(session, &KNetwork::closed, this, &KNetworkTunnel::stop);
+    }
+    // No cipher on the relay link itself: peer payloads are enciphered one by one.
+    SetupConnection(QString());
+}
+
+KNetworkTunnel::~KNetworkTunnel()
+{
+    qDeleteAll(_received);
+}
+
+KNetwork* KNetworkTunnel::network() const
+{
+    return App ? App->network : nullptr;
+}
+
+QString KNetworkTunnel::serverText() const
+{
+    if (!_address)
+        return QStringLiteral("(no server)");
+    return QStringLiteral("%1 %2:%3").arg(_address->id).arg(_address->ip).arg(_address->port);
+}
+
+void KNetworkTunnel::ReadTunnelsFromXml(const QDomElement& element)
+{
+    _address = nullptr;
+    qDeleteAll(_tunnels);
+    _tunnels.clear();
+    for (QDomElement tunnel = element.firstChildElement(QStringLiteral("tunnel")); !tunnel.isNull();
+         tunnel = tunnel.nextSiblingElement(QStringLiteral("tunnel")))
+        _tunnels.append(TunnelAddress::fromXml(tunnel, this));
+}
+
+void KNetworkTunnel::SetConnectionInfos(KUserMe* me)
+{
+    _preferredTunnelId = me && me->address() ? quint32(me->address()->_relayId) : 0;
+    SelectPreferredTunnel();
+}
+
+void KNetworkTunnel::SelectPreferredTunnel()
+{
+    ASSERT_LOG(_preferredTunnelId != 0);
+    auto it = std::find_if(_tunnels.cbegin(), _tunnels.cend(),
+        [this](const TunnelAddress* tunnel) { return tunnel->id == _preferredTunnelId; });
+    if (it == _tunnels.cend())
+        it = _tunnels.cbegin();
+    ASSERT_LOG(it != _tunnels.end());
+    _address = it != _tunnels.cend() ? *it : nullptr;
+    emit tunnelChanged(_address);
+}
+
+void KNetworkTunnel::start()
+{
+    ASSERT_LOG(_address != nullptr);
+    if (!_address)
+        return;
+    ASSERT_LOG(_address->ip.isEmpty() == false);
+    ASSERT_LOG(_address->id != 0);
+    qCInfo(utils::log::tunnel).noquote() << "connecting to tunnel" << serverText();
+    connectToHost(_address->ip, _address->port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+void KNetworkTunnel::stop()
+{
+    qCInfo(utils::log::tunnel).noquote() << "stopping tunnel service" << serverText();
+    _retryTimer.stop();
+    _stillAliveTimer.stop();
+    dropLink();
+}
+
+void KNetworkTunnel::dropLink()
+{
+    if (state() == ConnectedState)
+        disconnectFromHost();
+    else
+        abort();
+}
+
+void KNetworkTunnel::OnStateChanged(QAbstractSocket::SocketState socketState)
+{
+    qCInfo(utils::log::tunnel).noquote() << "tunnel socket state changed to: " << socketState << serverText();
+    if (socketState == ConnectedState) {
+        if (network() && network()->isOpened()) {
+            qCInfo(utils::log::tunnel) << "Sending Identification to Tunnel";
+            sendIdentification();
+            _connectionTimeout.start(IDENTIFY_TIMEOUT_MS);
+            watchContacts(true);
+        }
+        _retryTimer.stop();
+    } else if (socketState == UnconnectedState) {
+        qCInfo(utils::log::tunnel).noquote() << "tunnel is disconnected: " << error() << serverText();
+        emit identifiedChanged(false);
+        _identified = false;
+        _stillAliveTimer.stop();
+        advanceTunnel();
+        qCDebug(utils::log::tunnel) << "starting tunnel retry timeout";
+        _retryTimer.start();
+        _connectionTimeout.stop();
+        watchContacts(false);
+    }
+}
+
+// The next server of the list, after the preferred one; a preferred id no server has stays.
+void KNetworkTunnel::advanceTunnel()
+{
+    for (qsizetype i = 0; i < _tunnels.size(); ++i) {
+        if (_tunnels.at(i)->id == _preferredTunnelId) {
+            _preferredTunnelId = _tunnels.at((i + 1) % _tunnels.size())->id;
+            SelectPreferredTunnel();
+            return;
+        }
+    }
+}
+
+// Contacts added or removed during the link are told to the relay at once.
+void KNetworkTunnel::watchContacts(bool on)
+{
+    KUserList* users = network() ? network()->users() : nullptr;
+    if (!users)
+        return;
+    if (on) {
+        connect(users, &KUserList::AddContact, this, &KNetworkTunnel::OnNewContact, Qt::UniqueConnection);
+        connect(users, &KUserList::RemoveContact, this, &KNetworkTunnel::OnDeleteContact, Qt::UniqueConnection);
+    } else {
+        disconnect(users, &KUserList::AddContact, this, &KNetworkTunnel::OnNewContact);
+        disconnect(users, &KUserList::RemoveContact, this, &KNetworkTunnel::OnDeleteContact);
+    }
+}
+
+void KNetworkTunnel::OnTimeoutRetry()
+{
+    if (state() != UnconnectedState || !network() || !network()->isOpened())
+        return;
+    qCInfo(utils::log::tunnel).noquote() << "waiting is over, we try to connect to the tunnel now" << serverText();
+    start();
+}
+
+void KNetworkTunnel::OnConnectionTimeout()
+{
+    qCInfo(utils::log::tunnel).noquote() << "OnConnectionTimeout: disconnecting from tunnel" << serverText();
+    _connectionTimeout.stop();
+    dropLink();
+}
+
+void KNetworkTunnel::OnDisconnected()
+{
+    _connectionTimeout.stop();
+    clearQueues();
+}
+
+void KNetworkTunnel::OnTimeoutStillAlive()
+{
+    auto* message = new KCnxMsgOut;
+    *message << RELAYMSG_STILLALIVE;
+    sendMsg(message, true);
+}
+
+void KNetworkTunnel::OnNewContact(unsigned int id)
+{
+    sendContactOperation(CONTACT_ADDED, id);
+}
+
+void KNetworkTunnel::OnDeleteContact(unsigned int id)
+{
+    sendContactOperation(CONTACT_REMOVED, id);
+}
+
+void KNetworkTunnel::sendContactOperation(quint32 operation, unsigned int id)
+{
+    auto* message = new KCnxMsgOut;
+    *message << RELAYMSG_CONTACTS << operation << quint32(id);
+    sendMsg(message, true);
+}
+
+// Who this computer is, proven by the session id of the sign-in; the log line leaves it out.
+void KNetworkTunnel::sendIdentification()
+{
+    KUserMe* me = KUserMe::me();
+    if (!me || !network())
+        return;
+    const quint32 version = proto::unmarshallVersion(config::VERSION);
+    auto* message = new KCnxMsgOut;
+    *message << RELAYMSG_IDENTIFICATION << qint32(me->id()) << network()->sid().toLatin1() << version << qint32(0)
+             << me->connectionId() << *me->address() << buildNumber();
+    qCDebug(utils::log::tunnel).noquote() << "identification: user" << me->id() << "version" << Qt::hex << version
+                                          << Qt::dec << proto::marshallULID(me->connectionId()) << "address version"
+                                          << me->address()->_version << "build" << buildNumber();
+    sendMsg(message, true);
+}
+
+void KNetworkTunnel::sendMsg(const KCnxMsgOut* message, bool priority)
+{
+    if (!message->hasReceiver() && message->messageId() <= 0xEFFF) {
+        qCWarning(utils::log::send).noquote() << "SendMsg to tunnel without receiver" << message->messageType();
+        delete message;
+        return;
+    }
+    if (state() != ConnectedState || message->isOversize()) {
+        qCDebug(utils::log::send).noquote() << "message not sent because tunnel state is:" << state()
+                                            << message->messageType() << message->toUserId()
+                                            << proto::marshallULID(message->toConnectionId());
+        delete message;
+        return;
+    }
+    (priority ? _priorityQueue : _normalQueue).push_back(message);
+    if (scheduleWrite())
+        _stillAliveTimer.start(KEEP_ALIVE_MS);
+}
+
+bool KNetworkTunnel::LinkToHost(quint32 userId, ulid::ULID connectionId)
+{
+    ASSERT_LOG(_address != nullptr);
+    ASSERT_LOG(_address == nullptr || _address->id != 0);
+    ASSERT_LOG(userId != 0);
+    if (state() != ConnectedState)
+        return false;
+    auto* message = new KCnxMsgOut;
+    *message << RELAYMSG_CONNECTTO << userId << connectionId;
+    sendMsg(message, true);
+    return true;
+}
+
+KUserConnection* KNetworkTunnel::connectionById(quint32 userId, ulid::ULID connectionId) const
+{
+    KUserAccepted* user = network() ? network()->userAcceptedById(userId) : nullptr;
+    return user ? user->connections()->connectionById(connectionId) : nullptr;
+}
+
+bool KNetworkTunnel::isHeldBack(const KCnxMsgOut& message) const
+{
+    if (!message.hasReceiver())
+        return false;
+    const KUserConnection* computer = connectionById(message.toUserId(), message.toConnectionId());
+    if (!computer || !computer->tunnelLink()->isAtTransitLimit())
+        return false;
+    qCDebug(utils::log::send).noquote() << "Message skiped due to tunnel flux control" << message.messageType()
+                                        << message.toUserId() << proto::marshallULID(message.toConnectionId());
+    return true;
+}
+
+const KCnxMsgOut* KNetworkTunnel::GetNextMessage()
+{
+    for (auto* queue : {&_priorityQueue, &_normalQueue}) {
+        for (auto it = queue->begin(); it != queue->end(); ++it) {
+            if (isHeldBack(**it))
+                continue;
+            const KCnxMsgOut* message = *it;
+            queue->erase(it);
+            return message;
+        }
+    }
+    return nullptr;
+}
+
+bool KNetworkTunnel::CheckMsgStockID(KUserConnection* computer)
+{
+    for (const auto* queue : {&_priorityQueue, &_normalQueue}) {
+        for (const KCnxMsgOut* message : *queue) {
+            if (message->hasReceiver() && message->toConnectionId() == computer->connectionId())
+                return false;
+        }
+    }
+    emit computer->readyWrite();
+    return true;
+}
+
+// A message whose computer is gone is dropped and the next one taken, so that it does not leave
+// the writer idle with messages still queued.
+QByteArray KNetworkTunnel::dequeueMsgToWrite()
+{
+    for (;;) {
+        const std::unique_ptr<const KCnxMsgOut> message(GetNextMessage());
+        if (!message) {
+            qCDebug(utils::log::send) << "empty message: nothing to send to the tunnel";
+            return QByteArray();
+        }
+        qCDebug(utils::log::send).noquote() << "Sending message" << message->messageType() << message->toUserId()
+                                            << proto::marshallULID(message->toConnectionId()) << QThread::currentThread();
+        if (!message->hasReceiver()) {
+            if (_priorityQueue.empty() && _normalQueue.empty())
+                emit MsgReadyWrite();
+            return message->toByteArray();
+        }
+        const QByteArray wrapped = wrapForComputer(*message);
+        if (!wrapped.isEmpty())
+            return wrapped;
+    }
+}
+
+// The peer payload enciphered with the receiving computer's key, in a relay message naming it.
+QByteArray KNetworkTunnel::wrapForComputer(const KCnxMsgOut& message)
+{
+    const EMessageType wrapper = message.isUploadData() ? RELAYMSG_DATATO : RELAYMSG_MESSAGETO;
+    KUserConnection* computer = connectionById(message.toUserId(), message.toConnectionId());
+    if (!computer) {
+        qCDebug(utils::log::send).noquote() << "Message trashed (no connection)" << message.messageType()
+                                            << message.toUserId() << proto::marshallULID(message.toConnectionId());
+        return QByteArray();
+    }
+    computer->tunnelLink()->incTransitingMessageCount();
+    KBlowFish cipher;
+    cipher.setKey(computer->address()._key);
+    QByteArray data = message.toByteArray();
+    cipher.encode(data);
+    ASSERT_LOG(cipher.HasKey() == false || (data.size() % KBlowFish::BLOCK) == 0);
+    KCnxMsgOut relayed;
+    relayed << wrapper << message.toUserId() << message.toConnectionId() << data;
+    CheckMsgStockID(computer);
+    return relayed.toByteArray();
+}
+
+void KNetworkTunnel::enqueueMsgToRead(QByteArray& payload)
+{
+    KNetwork* session = network();
+    if (!session || !session->users())
+        return;
+    const quint16 type = payload.size() >= 2 ? qFromLittleEndian<quint16>(payload.constData()) : 0;
+    if (isRoutedData(type) && payload.size() >= ROUTED_USER_AT + 4
+        && qFromLittleEndian<qint32>(payload.constData() + ROUTED_USER_AT) > 0 && KUserMe::me()
+        && payload.size() > ROUTED_HEADER_BYTES) {
+        KBlowFish cipher;
+        cipher.setKey(KUserMe::me()->address()->_key);
+        const qsizetype size = payload.size() - ROUTED_HEADER_BYTES;
+        ASSERT_LOG(!cipher.HasKey() || size % KBlowFish::BLOCK == 0);
+        cipher.decode(payload.data() + ROUTED_HEADER_BYTES, size);
+    }
+    _received.append(new KCnxMsgIn(payload));
+    OnMsgReadyToRead();
+}
+
+void KNetworkTunnel::OnMsgReadyToRead()
+{
+    const QPointer<KNetworkTunnel> alive(this);
+    while (alive && !_received.isEmpty()) {
+        const std::unique_ptr<KCnxMsgIn> message(_received.takeFirst());
+        qint16 type = 0;
+        *message >> type;
+        if (!network() || !network()->users()) {
+            qDeleteAll(_received);
+            _received.clear();
+            return;
+        }
+        _connectionTimeout.start(INACTIVITY_TIMEOUT_MS);
+        handleMessage(type, message.get());
+    }
+}
+
+void KNetworkTunnel::handleMessage(qint16 type, KCnxMsgIn* message)
+{
+    const QString name = KCnxMsgOut::messageName(quint16(type));
+    switch (quint16(type)) {
+    case RELAYMSG_ACCEPTED:
+    case RELAYMSG_CONNECTED:
+        onComputerAnnounced(quint16(type), message);
+        break;
+    case RELAYMSG_LISTTOSENDEMPTY:
+    case RELAYMSG_ERROR:
+    case RELAYMSG_MESSAGEFROM:
+    case RELAYMSG_DATAFROM:
+        routeToComputer(quint16(type), message);
+        break;
+    case RELAYMSG_NEEDGETLISTCOMPUTERS:
+        onNeedGetListComputers(message);
+        break;
+    case RELAYMSG_ABORTRELAY:
+        qCInfo(utils::log::recieved).noquote() << "recieved from tunnel" << name;
+        network()->close();
+        break;
+    case RELAYMSG_STILLALIVE:
+        qCDebug(utils::log::recieved).noquote() << name;
+        break;
+    case RELAYMSG_IDENTIFICATIONOK:
+        onIdentificationOk(message);
+        break;
+    case RELAYMSG_OBJECTNEEDUPDATE:
+        break;
+    case RELAYMSG_STATECHANGED:
+        onStateChanged(message);
+        break;
+    case 0xF00D:
+        qCDebug(utils::log::recieved).noquote() << name + QStringLiteral("\ttunnel");
+        break;
+    case RELAYMSG_CTRLTRAFFIC:
+        onControlTraffic(message);
+        break;
+    default:
+        qCWarning(utils::log::recieved).noquote() << "recieved broken message from tunnel: Unknow message ID"
+                                                  << QString::number(quint16(type), 16);
+        break;
+    }
+}
+
+// Only computers of accepted contacts are linked; the relay's word for others is ignored.
+void KNetworkTunnel::onComputerAnnounced(quint16 type, KCnxMsgIn* message)
+{
+    KUserConnection* computer = KUserConnection::createFromTunnelIdentification(message);
+    if (!computer)
+        return;
+    if (type == RELAYMSG_ACCEPTED)
+        computer->tunnelAcceptRelay();
+    else
+        computer->tunnelConnectedRelay();
+}
+
+void KNetworkTunnel::routeToComputer(quint16 type, KCnxMsgIn* message)
+{
+    qint32 userId = 0;
+    ulid::ULID connectionId = 0;
+    *message >> userId >> connectionId;
+    KUserConnection* computer = userId != 0 ? connectionById(quint32(userId), connectionId) : nullptr;
+    const char* broken = userId == 0  ? "user id is 0"
+        : computer == nullptr          ? "connection not found"
+        : computer->user()->id() != userId ? "userId in connection does not match"
+                                       : nullptr;
+    const QString name = KCnxMsgOut::messageName(type);
+    if (broken) {
+        qCWarning(utils::log::recieved).noquote() << "recieved broken message from tunnel:" << broken << name << userId
+                                                  << proto::marshallULID(connectionId);
+        return;
+    }
+    qCDebug(utils::log::recieved).noquote() << "recieved from tunnel" << name << userId << proto::marshallULID(connectionId);
+    computer->onTunnelMessage(qint16(type), message);
+}
+
+void KNetworkTunnel::onIdentificationOk(KCnxMsgIn* message)
+{
+    qint32 version = 0;
+    *message >> version;
+    if (_address)
+        _address->version = quint32(version);
+    _stillAliveTimer.start(KEEP_ALIVE_MS);
+    _identified = true;
+    emit identifiedChanged(true);
+    qCInfo(utils::log::tunnel) << "Tunnel connection OK (identified)" << (_address ? _address->id : 0);
+}
+
+void KNetworkTunnel::onNeedGetListComputers(KCnxMsgIn* message)
+{
+    qint32 userId = 0;
+    *message >> userId;
+    KNetworkUpdate* update = network()->networkUpdate();
+    if (userId == 0 && update)
+        update->addAllToUpdate();
+    else
+        queueUserRefresh(userId);
+}
+
+void KNetworkTunnel::queueUserRefresh(qint32 userId)
+{
+    if (KNetworkUpdate* update = network()->networkUpdate())
+        update->addObjectToUpdate(OBJECTTYPE_USER, userId, 'T');
+}
+
+// Entries of presence for the computers of one user; a request to refresh the user ends them.
+void KNetworkTunnel::onStateChanged(KCnxMsgIn* message)
+{
+    qint32 userId = 0;
+    *message >> userId;
+    KUserAccepted* user = network()->userAcceptedById(quint32(userId));
+    while (!message->AtEnd() && message->status() == QDataStream::Ok) {
+        qint32 relayState = 0;
+        ulid::ULID connectionId = 0;
+        *message >> relayState >> connectionId;
+        if (relayState == RELAY_NEEDS_REFRESH) {
+            queueUserRefresh(userId);
+            return;
+        }
+        KUserConnection* computer = user ? user->connections()->connectionById(connectionId) : nullptr;
+        if (!computer)
+            continue;
+        if (relayState == RELAY_OFFLINE)
+            computer->setPresenceState(PresenceState::offline);
+        else if (relayState == RELAY_ONLINE)
+            computer->setPresenceState(PresenceState::online);
+        else if (relayState == RELAY_ONLINE_WITH_PRIMARY)
+            computer->setPresenceState(PresenceState::onlineWithPrimary);
+    }
+}
+
+void KNetworkTunnel::onControlTraffic(KCnxMsgIn* message)
+{
+    qint32 userId = 0;
+    quint8 flags = 0;
+    qint32 value = 0;
+    *message >> userId >> flags >> value;
+    qCDebug(utils::log::recieved) << "RELAYMSG_CTRLTRAFFIC" << userId << flags << value;
+    KUserAccepted* user = network()->userAcceptedById(quint32(userId));
+    if (!user)
+        return;
+    qCInfo(utils::log::tunnel) << "Stall trafic" << (_address ? _address->id : 0);
+    user->StallTraffic(quint8((flags & STALL_BIT) | TRAFFIC_FROM_RELAY));
+}

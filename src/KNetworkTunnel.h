@@ -1,0 +1,107 @@
+#pragma once
+// The session's one connection to a relay server of the service. Over it this client identifies
+// itself with its session, keeps the link alive, tells the relay which contacts to watch, learns
+// which contact computers are online, and exchanges messages with the computers it does not
+// reach directly. After each loss of the link it moves on to the next server of the list and
+// tries again after a delay drawn once per session.
+#include <QList>
+#include <QTimer>
+
+#include "net/KCnxVpn.h"
+#include "net/connectionId.h"
+
+class KCnxMsgIn;
+class KNetwork;
+class KUserConnection;
+class KUserMe;
+class QDomElement;
+class TunnelAddress;
+
+class KNetworkTunnel : public KCnxVpn {
+    Q_OBJECT
+public:
+    static constexpr int KEEP_ALIVE_MS = 30000;
+    static constexpr int IDENTIFY_TIMEOUT_MS = 60000;
+    static constexpr int INACTIVITY_TIMEOUT_MS = 60000000;
+    static constexpr int RETRY_MIN_MS = 1000;
+    static constexpr int RETRY_MAX_MS = 6000;
+
+    KNetworkTunnel();
+    ~KNetworkTunnel() override;
+
+    // The servers of the sign-in answer's "tunnels" element, in document order.
+    void ReadTunnelsFromXml(const QDomElement& element);
+    // Starts with the relay the service assigned to this computer.
+    void SetConnectionInfos(KUserMe* me);
+    void SelectPreferredTunnel();
+
+    bool IsIdentified() const { return _identified; }
+    QList<TunnelAddress*> tunnels() const { return _tunnels; }
+    TunnelAddress* currentTunnel() const { return _address; }
+    quint32 preferredTunnelId() const { return _preferredTunnelId; }
+    const QTimer& retryTimer() const { return _retryTimer; }
+    const QTimer& keepAliveTimer() const { return _stillAliveTimer; }
+    const QTimer& connectionTimeout() const { return _connectionTimeout; }
+
+    // Relay control messages go as they are; peer messages are refused unless addressed.
+    void sendMsg(const KCnxMsgOut* message, bool priority) override;
+    // Asks the relay to link this computer to that one; false when the relay socket is down.
+    bool LinkToHost(quint32 userId, ulid::ULID connectionId);
+    // The computer of that accepted contact with that connection id, or null.
+    KUserConnection* connectionById(quint32 userId, ulid::ULID connectionId) const;
+    // The next queued message that may be written now (a computer at its transit limit waits),
+    // taken out of its queue; null when none may.
+    const KCnxMsgOut* GetNextMessage();
+    // True, and the computer told it may send more, when nothing for it is queued any more.
+    bool CheckMsgStockID(KUserConnection* computer);
+
+signals:
+    void identifiedChanged(bool identified);
+    void tunnelChanged(TunnelAddress* address);
+
+public slots:
+    void start();
+    void stop();
+    void OnTimeoutRetry();
+    void OnConnectionTimeout();
+    void OnStateChanged(QAbstractSocket::SocketState state) override;
+    void OnDisconnected() override;
+    void OnMsgReadyToRead();
+    void OnNewContact(unsigned int id);
+    void OnDeleteContact(unsigned int id);
+    void OnTimeoutStillAlive();
+
+protected:
+    void enqueueMsgToRead(QByteArray& payload) override;
+    QByteArray dequeueMsgToWrite() override;
+
+private:
+    KNetwork* network() const;
+    QString serverText() const;
+    void sendIdentification();
+    void sendContactOperation(quint32 operation, unsigned int id);
+    void advanceTunnel();
+    void watchContacts(bool on);
+    void dropLink();
+
+    QByteArray wrapForComputer(const KCnxMsgOut& message);
+    bool isHeldBack(const KCnxMsgOut& message) const;
+
+    void handleMessage(qint16 type, KCnxMsgIn* message);
+    void onComputerAnnounced(quint16 type, KCnxMsgIn* message);
+    void routeToComputer(quint16 type, KCnxMsgIn* message);
+    void onIdentificationOk(KCnxMsgIn* message);
+    void onNeedGetListComputers(KCnxMsgIn* message);
+    void onStateChanged(KCnxMsgIn* message);
+    void onControlTraffic(KCnxMsgIn* message);
+    void queueUserRefresh(qint32 userId);
+
+    QList<TunnelAddress*> _tunnels;
+    TunnelAddress* _address = nullptr;
+    quint32 _preferredTunnelId = 0;
+    bool _identified = false;
+    QTimer _retryTimer;
+    QTimer _stillAliveTimer;
+    QTimer _connectionTimeout;
+    QList<KCnxMsgIn*> _received;
+};

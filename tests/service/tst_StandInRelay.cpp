@@ -1,0 +1,247 @@
+#include <QTest>
+
+#include "RelayPeer.h"
+#include "RelayServer.h"
+#include "RelayWire.h"
+#include "StandInService.h"
+#include "Store.h"
+
+using namespace standin::relay;
+using testsupport::connectionIdBytes;
+using testsupport::RelayPeer;
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+const QString ALICE_DESK = QStringLiteral("01HZX0000000000000000000A0");
+const QString ALICE_PHONE = QStringLiteral("01HZX0000000000000000000A1");
+const QString BOB_DESK = QStringLiteral("01HZX0000000000000000000B0");
+const QString CAROL_DESK = QStringLiteral("01HZX0000000000000000000C0");
+const QString DAVE_DESK = QStringLiteral("01HZX0000000000000000000D0");
+// Long enough for a report that would come at once; the relay answers within milliseconds.
+constexpr int QUIET_MS = 300;
+
+struct Computer {
+    qint64 userId = 0;
+    QString sid;
+    QString id;
+};
+} // namespace
+
+// The stand-in relay over real loopback sockets: who it lets in, whose presence it reports to
+// whom, and how it links and forwards between computers.
+class tst_StandInRelay : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void identification_data();
+    void identification();
+    void presenceOnlyBetweenMutualContacts();
+    void linkAndForward();
+    void keepAliveIsAnswered();
+
+private:
+    bool connectAndIdentify(RelayPeer& peer, const Computer& computer);
+
+    testsupport::StandInService _service;
+    QHash<QString, Computer> _computers;
+};
+
+void tst_StandInRelay::initTestCase()
+{
+    for (const char* name : {"alice", "bob", "carol", "dave"})
+        QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("carol"), QStringLiteral("invited")));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("dave"), QStringLiteral("accepted")));
+    standin::Store store;
+    QVERIFY(store.open(_service.storeFile()));
+    // Dave removed alice on his side: the contact is no longer mutual.
+    QVERIFY(store.deleteLink(store.accountByName(QStringLiteral("dave"))->id, store.accountByName(QStringLiteral("alice"))->id));
+    const QList<QPair<QString, QString>> devices = {{QStringLiteral("alice"), ALICE_DESK},
+        {QStringLiteral("alice"), ALICE_PHONE}, {QStringLiteral("bob"), BOB_DESK}, {QStringLiteral("carol"), CAROL_DESK},
+        {QStringLiteral("dave"), DAVE_DESK}};
+    for (const auto& [user, id] : devices) {
+        Computer entry;
+        entry.userId = store.accountByName(user)->id;
+        entry.id = id;
+        standin::Device device;
+        device.connectionId = id;
+        device.version = QStringLiteral("3.08.022");
+        device.channel = QStringLiteral("beta");
+        device.platform = QStringLiteral("linux");
+        QVERIFY(store.saveDevice(entry.userId, device));
+        entry.sid = store.createSession(entry.userId, id).value_or(QString());
+        QVERIFY(!entry.sid.isEmpty());
+        _computers.insert(id, entry);
+    }
+    QVERIFY(_service.start());
+}
+
+bool tst_StandInRelay::connectAndIdentify(RelayPeer& peer, const Computer& computer)
+{
+    if (!peer.connectTo(_service.relayAddress(), _service.relayPort()))
+        return false;
+    peer.identify(computer.userId, computer.sid, computer.id);
+    return Reader(peer.waitFor(IDENTIFICATIONOK)).u16() == IDENTIFICATIONOK;
+}
+
+void tst_StandInRelay::identification_data()
+{
+    QTest::addColumn<QString>("computer");
+    QTest::addColumn<QString>("sid");
+    QTest::addColumn<qint64>("userDelta");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("live session of that computer") << ALICE_DESK << QString() << 0ll << QByteArray() << true;
+    QTest::newRow("unknown session id") << ALICE_DESK << QStringLiteral("0123456789abcdef") << 0ll << QByteArray() << false;
+    QTest::newRow("session of another user") << ALICE_DESK << QStringLiteral("bob") << 0ll << QByteArray() << false;
+    QTest::newRow("user id that is not the session's") << ALICE_DESK << QString() << 1ll << QByteArray() << false;
+    QTest::newRow("another computer of the same user") << ALICE_PHONE << QStringLiteral("alice-desk") << 0ll
+                                                       << QByteArray() << false;
+    QTest::newRow("message before identification")
+        << ALICE_DESK << QString() << 0ll << frame(Writer(STILLALIVE).payload()) << false;
+    QTest::newRow("broken frame length") << ALICE_DESK << QString() << 0ll << QByteArray("\x01\x00", 2) << false;
+}
+
+void tst_StandInRelay::identification()
+{
+    QFETCH(QString, computer);
+    QFETCH(QString, sid);
+    QFETCH(qint64, userDelta);
+    QFETCH(QByteArray, before);
+    QFETCH(bool, accepted);
+    Computer who = _computers.value(computer);
+    if (sid == QLatin1String("bob"))
+        who.sid = _computers.value(BOB_DESK).sid;
+    else if (sid == QLatin1String("alice-desk"))
+        who.sid = _computers.value(ALICE_DESK).sid;
+    else if (!sid.isEmpty())
+        who.sid = sid;
+    who.userId += userDelta;
+
+    RelayPeer peer;
+    QVERIFY(peer.connectTo(_service.relayAddress(), _service.relayPort()));
+    peer.sendRaw(before);
+    peer.identify(who.userId, who.sid, who.id);
+    if (accepted) {
+        Reader ok(peer.waitFor(IDENTIFICATIONOK));
+        QCOMPARE(ok.u16(), quint16(IDENTIFICATIONOK));
+        QCOMPARE(ok.i32(), qint32(standin::RelayServer::RELAY_VERSION));
+        QVERIFY(peer.isConnected());
+    } else {
+        QVERIFY(peer.waitForClosed());
+        QVERIFY(peer.nothingOf(IDENTIFICATIONOK, 0));
+    }
+    // A refused computer leaves the relay serving the others.
+    RelayPeer next;
+    QVERIFY(connectAndIdentify(next, _computers.value(BOB_DESK)));
+}
+
+void tst_StandInRelay::presenceOnlyBetweenMutualContacts()
+{
+    const Computer desk = _computers.value(ALICE_DESK);
+    const Computer bob = _computers.value(BOB_DESK);
+    RelayPeer alice;
+    QVERIFY(connectAndIdentify(alice, desk));
+    // The whole list: carol (only invited) and dave (who removed alice) are not watched.
+    alice.send(Writer(CONTACTS).u32(CONTACTS_ALL).i32(qint32(bob.userId))
+            .i32(qint32(_computers.value(CAROL_DESK).userId)).i32(qint32(_computers.value(DAVE_DESK).userId)));
+
+    RelayPeer bobPeer, carol, dave;
+    QVERIFY(connectAndIdentify(bobPeer, bob));
+    QCOMPARE(alice.waitFor(STATECHANGED),
+        Writer(STATECHANGED).i32(qint32(bob.userId)).i32(PRESENCE_ONLINE).id(connectionIdBytes(BOB_DESK)).payload());
+    QVERIFY(connectAndIdentify(carol, _computers.value(CAROL_DESK)));
+    QVERIFY(connectAndIdentify(dave, _computers.value(DAVE_DESK)));
+    QVERIFY(alice.nothingOf(STATECHANGED, QUIET_MS));
+
+    // The user's own other computer is told at once, and tells the first one.
+    RelayPeer phone;
+    QVERIFY(connectAndIdentify(phone, _computers.value(ALICE_PHONE)));
+    QCOMPARE(phone.waitFor(STATECHANGED),
+        Writer(STATECHANGED).i32(qint32(desk.userId)).i32(PRESENCE_ONLINE).id(connectionIdBytes(ALICE_DESK)).payload());
+    QCOMPARE(alice.waitFor(STATECHANGED),
+        Writer(STATECHANGED).i32(qint32(desk.userId)).i32(PRESENCE_ONLINE).id(connectionIdBytes(ALICE_PHONE)).payload());
+
+    // A contact added later is reported at once when online; a removed one no more.
+    phone.send(Writer(CONTACTS).u32(CONTACTS_ADD).u32(quint32(bob.userId)));
+    QCOMPARE(phone.waitFor(STATECHANGED),
+        Writer(STATECHANGED).i32(qint32(bob.userId)).i32(PRESENCE_ONLINE).id(connectionIdBytes(BOB_DESK)).payload());
+    phone.send(Writer(CONTACTS).u32(CONTACTS_REMOVE).u32(quint32(bob.userId)));
+    // Answered in order: the removal has been applied once the keep-alive comes back.
+    phone.send(Writer(STILLALIVE));
+    QVERIFY(!phone.waitFor(STILLALIVE).isEmpty());
+    bobPeer.close();
+    QCOMPARE(alice.waitFor(STATECHANGED),
+        Writer(STATECHANGED).i32(qint32(bob.userId)).i32(PRESENCE_OFFLINE).id(connectionIdBytes(BOB_DESK)).payload());
+    QVERIFY(phone.nothingOf(STATECHANGED, QUIET_MS));
+}
+
+void tst_StandInRelay::linkAndForward()
+{
+    const Computer desk = _computers.value(ALICE_DESK);
+    const Computer bob = _computers.value(BOB_DESK);
+    const Computer carol = _computers.value(CAROL_DESK);
+    RelayPeer alice, bobPeer, carolPeer;
+    QVERIFY(connectAndIdentify(alice, desk));
+    QVERIFY(connectAndIdentify(bobPeer, bob));
+    QVERIFY(connectAndIdentify(carolPeer, carol));
+
+    // Bob asks for alice's computer: she gets his announcement, he gets hers.
+    bobPeer.send(Writer(CONNECTTO).u32(quint32(desk.userId)).id(connectionIdBytes(ALICE_DESK)));
+    Reader accepted(alice.waitFor(ACCEPTED));
+    QCOMPARE(accepted.u16(), quint16(ACCEPTED));
+    QCOMPARE(accepted.i32(), qint32(bob.userId));
+    QCOMPARE(accepted.id(), connectionIdBytes(BOB_DESK));
+    QCOMPARE(accepted.i32(), qint32(standin::RelayServer::RELAY_ID));
+    QCOMPARE(accepted.u32(), 0x030816u);
+    accepted.i32();
+    const QByteArray address = accepted.addressRecord();
+    // The relay puts itself in the record: others reach that computer through it.
+    QCOMPARE(Reader(address).u32(), standin::RelayServer::RELAY_ID);
+    QCOMPARE(Reader(address.mid(4)).u32(), _service.relayAddress().toIPv4Address());
+    QCOMPARE(address.right(2), QByteArray("\x01\x02"));
+    QCOMPARE(accepted.text(), QStringLiteral("beta"));
+    QCOMPARE(accepted.text(), QStringLiteral("linux"));
+    QVERIFY(accepted.ok() && accepted.atEnd());
+    Reader connected(bobPeer.waitFor(CONNECTED));
+    QCOMPARE(connected.u16(), quint16(CONNECTED));
+    QCOMPARE(connected.i32(), qint32(desk.userId));
+
+    // Messages and data pass with the sender's ids; the sender hears when they have left.
+    const QByteArray enciphered("\x10\x20\x30\x40\x50\x60\x70\x80", 8);
+    bobPeer.send(Writer(MESSAGETO).u32(quint32(desk.userId)).id(connectionIdBytes(ALICE_DESK)).bytes(enciphered));
+    QCOMPARE(alice.waitFor(MESSAGEFROM),
+        Writer(MESSAGEFROM).i32(qint32(bob.userId)).id(connectionIdBytes(BOB_DESK)).bytes(enciphered).payload());
+    QCOMPARE(bobPeer.waitFor(LISTTOSENDEMPTY),
+        Writer(LISTTOSENDEMPTY).i32(qint32(desk.userId)).id(connectionIdBytes(ALICE_DESK)).payload());
+    bobPeer.send(Writer(DATATO).u32(quint32(desk.userId)).id(connectionIdBytes(ALICE_DESK)).bytes(enciphered));
+    QCOMPARE(alice.waitFor(DATAFROM),
+        Writer(DATAFROM).i32(qint32(bob.userId)).id(connectionIdBytes(BOB_DESK)).bytes(enciphered).payload());
+
+    // Who is not a mutual contact, or not online, is unreachable.
+    const QList<QPair<RelayPeer*, Writer>> refused = {
+        {&carolPeer, Writer(MESSAGETO).u32(quint32(desk.userId)).id(connectionIdBytes(ALICE_DESK)).bytes(enciphered)},
+        {&carolPeer, Writer(CONNECTTO).u32(quint32(desk.userId)).id(connectionIdBytes(ALICE_DESK))},
+        {&alice, Writer(CONNECTTO).u32(quint32(desk.userId)).id(connectionIdBytes(ALICE_PHONE))},
+    };
+    for (const auto& [peer, message] : refused) {
+        peer->send(message);
+        Reader error(peer->waitFor(ERROR));
+        QCOMPARE(error.u16(), quint16(ERROR));
+        QCOMPARE(error.i32(), qint32(desk.userId));
+    }
+    QVERIFY(alice.nothingOf(MESSAGEFROM, QUIET_MS));
+    QVERIFY(alice.nothingOf(ACCEPTED, 0));
+}
+
+void tst_StandInRelay::keepAliveIsAnswered()
+{
+    RelayPeer alice;
+    QVERIFY(connectAndIdentify(alice, _computers.value(ALICE_DESK)));
+    alice.send(Writer(STILLALIVE));
+    QCOMPARE(alice.waitFor(STILLALIVE), Writer(STILLALIVE).payload());
+}
+
+QTEST_GUILESS_MAIN(tst_StandInRelay)
+#include "tst_StandInRelay.moc"

@@ -1,0 +1,641 @@
+#include <QDomElement>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QtEndian>
+
+#include "FakeRelay.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTunnel.h"
+#include "KNetworkUpdate.h"
+#include "KServerCommand.h"
+#include "KUserAccepted.h"
+#include "KUserAcceptedList.h"
+#include "KUserAddress.h"
+#include "KUserList.h"
+#include "KUserMe.h"
+#include "RelayPeer.h"
+#include "RelayServer.h"
+#include "RelayWire.h"
+#include "SessionSupport.h"
+#include "StandInService.h"
+#include "Store.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "config.h"
+#include "net/KBlowFish.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+#include "net/TunnelAddress.h"
+#include "net/connectionId.h"
+
+using namespace standin::relay;
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+const QString BOB_COMPUTER = QStringLiteral("01HZX0000000000000000000B0");
+const QString BOB_OTHER_COMPUTER = QStringLiteral("01HZX0000000000000000000B1");
+constexpr int WAIT_MS = 15000;
+const QByteArray BOB_KEY = QByteArray::fromHex("1122334455667788");
+
+using Entries = QList<QPair<qint32, QString>>;
+
+KNetworkTunnel* tunnel()
+{
+    return App->network->tunnel();
+}
+
+// Messages from the relay are handled in order: once a refresh request sent behind others has
+// been queued, those before it have been handled.
+void sendMarkerAndWait(testsupport::FakeRelay& relay)
+{
+    static qint32 marker = 900;
+    ++marker;
+    relay.send(Writer(NEEDGETLISTCOMPUTERS).i32(marker));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::refreshRequests().contains(qMakePair(QStringLiteral("USER"), marker)), WAIT_MS);
+}
+} // namespace
+
+// The session's relay connection against the stand-in relay, and against a relay under the
+// test's control where the bytes matter.
+class tst_KNetworkTunnel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void identifiesWithItsSession();
+    void presenceReachesTheContactsComputers();
+    void identificationMessage();
+    void contactListAndChanges();
+    void stateReports_data();
+    void stateReports();
+    void refreshRequestsFromTheRelay_data();
+    void refreshRequestsFromTheRelay();
+    void trafficControl_data();
+    void trafficControl();
+    void unknownMessagesAreRefused();
+    void keepAlive();
+    void unansweredIdentificationMovesOn();
+    void lossMovesToTheNextServer_data();
+    void lossMovesToTheNextServer();
+    void relayedLinkCarriesWrappedMessages();
+    void pacingPerComputer();
+    void routedMessagesAreChecked_data();
+    void routedMessagesAreChecked();
+    void linkAskedForThroughTheRelay();
+    void refusedIdentificationSignsOut();
+    void abortFromTheRelaySignsOut();
+
+private:
+    void prepareRelays(const QString& tunnelsXml, int assignedId);
+    void useRelays(const QString& tunnelsXml, int assignedId);
+    void useStandInRelay();
+    KUserAccepted* bob() const;
+    KUserConnection* bobComputer(const QString& id) const;
+    // Bob's computer as the relay announces it, with the key others encipher for it.
+    QByteArray announcement(quint16 type, const QString& computer) const;
+    KUserConnection* acceptRelayedLink(testsupport::FakeRelay& relay, const QString& computer);
+
+    testsupport::StandInService _service;
+    qint64 _bobId = 0;
+    QString _bobSid;
+};
+
+void tst_KNetworkTunnel::initTestCase()
+{
+    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(_service.addUser(QStringLiteral("bob"), PASSWORD));
+    QVERIFY(_service.addUser(QStringLiteral("carol"), PASSWORD));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
+    {
+        // Bob's computers and a session of his, as his own sign-in would have left them.
+        standin::Store store;
+        QVERIFY(store.open(_service.storeFile()));
+        _bobId = store.accountByName(QStringLiteral("bob"))->id;
+        for (const QString& computer : {BOB_COMPUTER, BOB_OTHER_COMPUTER}) {
+            standin::Device device;
+            device.connectionId = computer;
+            device.version = QStringLiteral("3.08.022");
+            QVERIFY(store.saveDevice(_bobId, device));
+        }
+        _bobSid = store.createSession(_bobId, BOB_COMPUTER).value_or(QString());
+        QVERIFY(!_bobSid.isEmpty());
+    }
+    QVERIFY(_service.start());
+    QVERIFY(_service.relayPort() != 0);
+    _service.useForClient();
+}
+
+// Every test starts signed in, identified at the stand-in relay.
+void tst_KNetworkTunnel::init()
+{
+    if (!App->network->isOpened())
+        QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    if (tunnel()->currentTunnel()->port != _service.relayPort() || !App->network->isTunnelConnected())
+        useStandInRelay();
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+}
+
+KUserAccepted* tst_KNetworkTunnel::bob() const
+{
+    return App->network->userAcceptedById(quint32(_bobId));
+}
+
+KUserConnection* tst_KNetworkTunnel::bobComputer(const QString& id) const
+{
+    return bob()->connections()->connectionById(proto::unmarshallULID(id));
+}
+
+QByteArray tst_KNetworkTunnel::announcement(quint16 type, const QString& computer) const
+{
+    const QByteArray address = Writer(0).u32(1).u32(0x0200007F).u32(0).u32(0).u32(0).u16(0).bytes(BOB_KEY).payload().mid(2);
+    return Writer(type)
+        .i32(qint32(_bobId))
+        .id(testsupport::connectionIdBytes(computer))
+        .i32(1)
+        .i32(0x030816)
+        .i32(0)
+        .raw(address)
+        .text(QStringLiteral("beta"))
+        .text(QStringLiteral("linux"))
+        .payload();
+}
+
+KUserConnection* tst_KNetworkTunnel::acceptRelayedLink(testsupport::FakeRelay& relay, const QString& computer)
+{
+    relay.send(announcement(ACCEPTED, computer));
+    KUserConnection* linked = bobComputer(computer);
+    if (!QTest::qWaitFor([linked] { return linked->tunnel()->state() == net::ConnectionState::connected; }, WAIT_MS))
+        return nullptr;
+    return linked;
+}
+
+// Drops the link and takes the given servers, the one assigned to this computer first.
+void tst_KNetworkTunnel::prepareRelays(const QString& tunnelsXml, int assignedId)
+{
+    tunnel()->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(tunnel()->state(), QAbstractSocket::UnconnectedState, WAIT_MS);
+    tunnel()->ReadTunnelsFromXml(testsupport::xmlElement(QStringLiteral("<tunnels>%1</tunnels>").arg(tunnelsXml)));
+    KUserMe::me()->address()->_relayId = assignedId;
+    tunnel()->SetConnectionInfos(KUserMe::me());
+}
+
+void tst_KNetworkTunnel::useRelays(const QString& tunnelsXml, int assignedId)
+{
+    prepareRelays(tunnelsXml, assignedId);
+    tunnel()->OnTimeoutRetry();
+}
+
+void tst_KNetworkTunnel::useStandInRelay()
+{
+    useRelays(QStringLiteral(R"(<tunnel id="1" version="1" ip="%1" port="%2"/>)")
+                  .arg(_service.relayAddress().toString())
+                  .arg(_service.relayPort()),
+        1);
+}
+
+void tst_KNetworkTunnel::identifiesWithItsSession()
+{
+    // The sign-in answer names the stand-in relay and assigns it to this computer.
+    const QList<TunnelAddress*> servers = tunnel()->tunnels();
+    QCOMPARE(servers.size(), 1);
+    QCOMPARE(servers.first()->ip, _service.relayAddress().toString());
+    QCOMPARE(KUserMe::me()->address()->_relayId, int(standin::RelayServer::RELAY_ID));
+    QCOMPARE(KUserMe::me()->address()->_relayIp, _service.relayAddress());
+    // Identified: the server's own version replaces the listed one, the keep-alive runs and the
+    // link is dropped only after a long silence.
+    QCOMPARE(tunnel()->currentTunnel()->version, standin::RelayServer::RELAY_VERSION);
+    QVERIFY(tunnel()->keepAliveTimer().isActive());
+    QCOMPARE(tunnel()->keepAliveTimer().interval(), KNetworkTunnel::KEEP_ALIVE_MS);
+    QCOMPARE(tunnel()->connectionTimeout().interval(), KNetworkTunnel::INACTIVITY_TIMEOUT_MS);
+    QVERIFY(!tunnel()->retryTimer().isActive());
+    QVERIFY(tunnel()->retryTimer().interval() >= KNetworkTunnel::RETRY_MIN_MS);
+    QVERIFY(tunnel()->retryTimer().interval() <= KNetworkTunnel::RETRY_MAX_MS);
+}
+
+void tst_KNetworkTunnel::presenceReachesTheContactsComputers()
+{
+    KUserConnection* computer = bob()->connections()->connectionById(proto::unmarshallULID(BOB_COMPUTER));
+    KUserConnection* other = bob()->connections()->connectionById(proto::unmarshallULID(BOB_OTHER_COMPUTER));
+    QVERIFY(computer && other);
+    QCOMPARE(int(computer->presenceState()), int(::PresenceState::offline));
+
+    testsupport::RelayPeer bobComputer;
+    QVERIFY(bobComputer.connectTo(_service.relayAddress(), _service.relayPort()));
+    bobComputer.identify(_bobId, _bobSid, BOB_COMPUTER);
+    QTRY_COMPARE_WITH_TIMEOUT(int(computer->presenceState()), int(::PresenceState::online), WAIT_MS);
+    QCOMPARE(int(other->presenceState()), int(::PresenceState::offline));
+
+    bobComputer.close();
+    QTRY_COMPARE_WITH_TIMEOUT(int(computer->presenceState()), int(::PresenceState::offline), WAIT_MS);
+}
+
+void tst_KNetworkTunnel::identificationMessage()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    const QByteArray identification = relay.waitFor(IDENTIFICATION);
+    QVERIFY(!identification.isEmpty());
+    QCOMPARE(relay.payloads.first(), identification);
+
+    KUserMe* me = KUserMe::me();
+    Reader reader(identification);
+    reader.u16();
+    QCOMPARE(reader.i32(), me->id());
+    QCOMPARE(reader.bytes(), App->network->sid().toLatin1());
+    QCOMPARE(reader.u32(), proto::unmarshallVersion(config::VERSION));
+    QCOMPARE(reader.i32(), 0);
+    QCOMPARE(reader.id(), testsupport::connectionIdBytes(proto::marshallULID(me->connectionId())));
+    const QByteArray address = reader.addressRecord();
+    QCOMPARE(qFromLittleEndian<quint32>(address.constData()), quint32(me->address()->_relayId));
+    QCOMPARE(address.mid(24).toHex(), me->address()->_key.toLatin1());
+    QCOMPARE(reader.u32(), config::PRIVATE_BUILD.toUInt());
+    QVERIFY(reader.ok() && reader.atEnd());
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    QCOMPARE(tunnel()->currentTunnel()->version, 7u);
+}
+
+void tst_KNetworkTunnel::contactListAndChanges()
+{
+    testsupport::FakeRelay relay;
+    const auto record = [](const QString& tag, int id) {
+        return testsupport::xmlElement(QStringLiteral(R"(<%1 id="%2" name="user%2" gender="M" avatar="0"/>)").arg(tag).arg(id));
+    };
+    useRelays(relay.tunnelXml(1), 1);
+    // On identification: every contact in list order, after the operation, without count.
+    QByteArray contacts = relay.waitFor(CONTACTS);
+    QCOMPARE(contacts, Writer(CONTACTS).u32(CONTACTS_ALL).i32(qint32(_bobId)).payload());
+
+    // Contacts that come and go while the link is up are told one by one.
+    for (int id : {12, 7, 40})
+        QVERIFY(App->network->updateObjectFromXml(record(QStringLiteral("accepteduser"), id), true));
+    for (int id : {12, 7, 40})
+        QCOMPARE(relay.waitFor(CONTACTS), Writer(CONTACTS).u32(CONTACTS_ADD).u32(id).payload());
+    QVERIFY(App->network->updateObjectFromXml(record(QStringLiteral("usernotfound"), 7), true));
+    QCOMPARE(relay.waitFor(CONTACTS), Writer(CONTACTS).u32(CONTACTS_REMOVE).u32(7).payload());
+
+    // A new link sends the whole list again.
+    relay.dropClient();
+    QTRY_COMPARE_WITH_TIMEOUT(tunnel()->state(), QAbstractSocket::UnconnectedState, WAIT_MS);
+    tunnel()->OnTimeoutRetry();
+    contacts = relay.waitFor(CONTACTS);
+    QCOMPARE(contacts, Writer(CONTACTS).u32(CONTACTS_ALL).i32(qint32(_bobId)).i32(12).i32(40).payload());
+    for (int id : {12, 40})
+        QVERIFY(App->network->updateObjectFromXml(record(QStringLiteral("usernotfound"), id), true));
+}
+
+void tst_KNetworkTunnel::stateReports_data()
+{
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<int>("presence");
+    QTest::addColumn<int>("otherPresence");
+    QTest::addColumn<bool>("refresh");
+    const int online = int(::PresenceState::online);
+    const int offline = int(::PresenceState::offline);
+    QTest::newRow("offline and online") << Entries {{0, BOB_COMPUTER}, {1, BOB_OTHER_COMPUTER}} << offline << online << false;
+    QTest::newRow("online with my other device")
+        << Entries {{3, BOB_COMPUTER}} << int(::PresenceState::onlineWithPrimary) << offline << false;
+    QTest::newRow("unknown state") << Entries {{9, BOB_COMPUTER}} << offline << offline << false;
+    QTest::newRow("unknown computer") << Entries {{1, QStringLiteral("01HZX00000000000000000000Z")}} << offline << offline
+                                      << false;
+    QTest::newRow("refresh ends the report") << Entries {{2, BOB_COMPUTER}, {1, BOB_OTHER_COMPUTER}} << offline
+                                             << offline << true;
+}
+
+void tst_KNetworkTunnel::stateReports()
+{
+    QFETCH(Entries, entries);
+    QFETCH(int, presence);
+    QFETCH(int, otherPresence);
+    QFETCH(bool, refresh);
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* computer = bob()->connections()->connectionById(proto::unmarshallULID(BOB_COMPUTER));
+    KUserConnection* other = bob()->connections()->connectionById(proto::unmarshallULID(BOB_OTHER_COMPUTER));
+
+    Writer report(STATECHANGED);
+    report.i32(qint32(_bobId));
+    for (const auto& [state, id] : entries)
+        report.i32(state).id(testsupport::connectionIdBytes(id));
+    relay.send(report);
+    sendMarkerAndWait(relay);
+    QCOMPARE(int(computer->presenceState()), presence);
+    QCOMPARE(int(other->presenceState()), otherPresence);
+    QCOMPARE(testsupport::refreshRequests().contains(qMakePair(QStringLiteral("USER"), qint32(_bobId))), refresh);
+}
+
+void tst_KNetworkTunnel::refreshRequestsFromTheRelay_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<qint32>("id");
+    QTest::newRow("everything") << Writer(NEEDGETLISTCOMPUTERS).i32(0).payload() << "UNKNOWN" << 0;
+    QTest::newRow("one user") << Writer(NEEDGETLISTCOMPUTERS).i32(77).payload() << "USER" << 77;
+    QTest::newRow("state 2") << Writer(STATECHANGED).i32(78).i32(2).id(testsupport::connectionIdBytes(BOB_COMPUTER)).payload() << "USER" << 78;
+}
+
+void tst_KNetworkTunnel::refreshRequestsFromTheRelay()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, type);
+    QFETCH(qint32, id);
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    relay.send(message);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::refreshRequests().contains(qMakePair(type, id)), WAIT_MS);
+}
+
+void tst_KNetworkTunnel::trafficControl_data()
+{
+    QTest::addColumn<bool>("contact");
+    QTest::addColumn<quint8>("flags");
+    QTest::addColumn<QList<int>>("codes");
+    QTest::newRow("stall") << true << quint8(0x01) << QList<int> {0x81};
+    QTest::newRow("release") << true << quint8(0x00) << QList<int> {0x80};
+    QTest::newRow("other bits ignored") << true << quint8(0xFE) << QList<int> {0x80};
+    QTest::newRow("unknown user") << false << quint8(0x01) << QList<int> {};
+}
+
+void tst_KNetworkTunnel::trafficControl()
+{
+    QFETCH(bool, contact);
+    QFETCH(quint8, flags);
+    QFETCH(QList<int>, codes);
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    QList<int> stalled;
+    connect(bob(), &KUserAccepted::TrafficStalled, this, [&stalled](uchar code) { stalled.append(code); });
+    relay.send(Writer(RELAYMSG_CTRLTRAFFIC).i32(contact ? qint32(_bobId) : 4242).raw(QByteArray(1, char(flags))).i32(5));
+    sendMarkerAndWait(relay);
+    QCOMPARE(stalled, codes);
+    bob()->disconnect(this);
+}
+
+void tst_KNetworkTunnel::unknownMessagesAreRefused()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    for (quint16 type : {quint16(0x0201), quint16(IDENTIFICATION), quint16(MESSAGETO), quint16(0xF00A)}) {
+        QTest::ignoreMessage(QtWarningMsg,
+            qPrintable(QStringLiteral("recieved broken message from tunnel: Unknow message ID %1").arg(type, 0, 16)));
+        relay.send(Writer(type).i32(1));
+    }
+    sendMarkerAndWait(relay);
+    QVERIFY(App->network->isTunnelConnected());
+}
+
+void tst_KNetworkTunnel::keepAlive()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    QCOMPARE(tunnel()->keepAliveTimer().interval(), KNetworkTunnel::KEEP_ALIVE_MS);
+    QVERIFY(tunnel()->keepAliveTimer().isActive());
+    tunnel()->OnTimeoutStillAlive();
+    QCOMPARE(relay.waitFor(STILLALIVE), Writer(STILLALIVE).payload());
+    // A peer message with no receiver never goes to the relay.
+    auto* stray = new KCnxMsgOut;
+    *stray << NETWORKMSG_STILLALIVE;
+    QTest::ignoreMessage(QtWarningMsg, "SendMsg to tunnel without receiver NETWORKMSG_STILLALIVE");
+    tunnel()->sendMsg(stray, true);
+    tunnel()->OnTimeoutStillAlive();
+    QCOMPARE(relay.waitFor(STILLALIVE), Writer(STILLALIVE).payload());
+    QCOMPARE(relay.received(0x0107).size(), 0);
+}
+
+void tst_KNetworkTunnel::unansweredIdentificationMovesOn()
+{
+    testsupport::FakeRelay silent(false);
+    testsupport::FakeRelay next;
+    useRelays(silent.tunnelXml(1) + next.tunnelXml(2), 1);
+    QVERIFY(!silent.waitFor(IDENTIFICATION).isEmpty());
+    QVERIFY(tunnel()->connectionTimeout().isActive());
+    QCOMPARE(tunnel()->connectionTimeout().interval(), KNetworkTunnel::IDENTIFY_TIMEOUT_MS);
+    QVERIFY(!App->network->isTunnelConnected());
+
+    // The time-out is driven here, not waited for.
+    tunnel()->OnConnectionTimeout();
+    QTRY_COMPARE_WITH_TIMEOUT(tunnel()->state(), QAbstractSocket::UnconnectedState, WAIT_MS);
+    QCOMPARE(tunnel()->currentTunnel()->id, 2u);
+    QVERIFY(tunnel()->retryTimer().isActive());
+    tunnel()->OnTimeoutRetry();
+    QVERIFY(!next.waitFor(IDENTIFICATION).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+}
+
+void tst_KNetworkTunnel::lossMovesToTheNextServer_data()
+{
+    QTest::addColumn<int>("assigned");
+    QTest::addColumn<QList<quint32>>("order");
+    QTest::newRow("assigned server in the list") << 2 << QList<quint32> {2, 3, 1, 2};
+    QTest::newRow("assigned server not in the list") << 9 << QList<quint32> {1, 1, 1};
+}
+
+void tst_KNetworkTunnel::lossMovesToTheNextServer()
+{
+    QFETCH(int, assigned);
+    QFETCH(QList<quint32>, order);
+    // Servers that refuse connections: a port that was just free.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 deadPort = probe.serverPort();
+    probe.close();
+    QString servers;
+    for (int id = 1; id <= 3; ++id)
+        servers += QStringLiteral(R"(<tunnel id="%1" ip="127.0.0.1" port="%2"/>)").arg(id).arg(deadPort);
+    const int interval = tunnel()->retryTimer().interval();
+
+    prepareRelays(servers, assigned);
+    QSignalSpy states(tunnel(), &QAbstractSocket::stateChanged);
+    const QVariantList unconnected {QVariant::fromValue(QAbstractSocket::UnconnectedState)};
+    // Each failure moves on to the next server; the retry tick is driven here, not waited for.
+    for (quint32 expected : order) {
+        QCOMPARE(tunnel()->currentTunnel()->id, expected);
+        states.clear();
+        tunnel()->OnTimeoutRetry();
+        QTRY_VERIFY_WITH_TIMEOUT(states.contains(unconnected), WAIT_MS);
+        QVERIFY(tunnel()->retryTimer().isActive());
+        QCOMPARE(tunnel()->retryTimer().interval(), interval);
+    }
+}
+
+void tst_KNetworkTunnel::relayedLinkCarriesWrappedMessages()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* computer = acceptRelayedLink(relay, BOB_COMPUTER);
+    QVERIFY(computer);
+    QVERIFY(computer->isConnected());
+    QCOMPARE(computer->connectionMethod(), 2);
+    QCOMPARE(computer->channel(), QStringLiteral("beta"));
+    QCOMPARE(computer->address()._key, QString::fromLatin1(BOB_KEY.toHex()));
+
+    // Out: a 5-byte payload, enciphered with bob's key into 8 bytes.
+    KCnxMsgOut* message = computer->newOut();
+    *message << NETWORKMSG_STATUSCHANGED << quint8(7) << quint8(9) << quint8(1);
+    const QByteArray clear = message->toByteArray();
+    QCOMPARE(clear.size(), 5);
+    computer->sendMsg(message, false);
+    Reader wrapped(relay.waitFor(MESSAGETO));
+    QCOMPARE(wrapped.u16(), quint16(MESSAGETO));
+    QCOMPARE(wrapped.u32(), quint32(_bobId));
+    QCOMPARE(wrapped.id(), testsupport::connectionIdBytes(BOB_COMPUTER));
+    const QByteArray enciphered = wrapped.bytes();
+    QCOMPARE(enciphered.size(), 8);
+    KBlowFish bobCipher;
+    bobCipher.setKey(QString::fromLatin1(BOB_KEY.toHex()));
+    QCOMPARE(bobCipher.decode(enciphered), clear + QByteArray(3, '\0'));
+    // Upload data goes as data.
+    auto* data = new KCnxMsgOut(quint32(_bobId), proto::unmarshallULID(BOB_COMPUTER), 0x030816, true);
+    *data << NETWORKMSG_STATUSCHANGED;
+    computer->sendMsg(data, false);
+    QVERIFY(!relay.waitFor(DATATO).isEmpty());
+
+    // In: bob's message, enciphered with this computer's key, reaches his contact object.
+    KCnxMsgOut inner;
+    inner << NETWORKMSG_STATUSTEXTCHANGED << QStringLiteral("relayed hello");
+    QByteArray payload = inner.toByteArray();
+    KBlowFish myCipher;
+    myCipher.setKey(KUserMe::me()->address()->_key);
+    myCipher.encode(payload);
+    relay.send(Writer(MESSAGEFROM).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)).bytes(payload));
+    QTRY_COMPARE_WITH_TIMEOUT(bob()->statusText(), QStringLiteral("relayed hello"), WAIT_MS);
+
+    // The relay's error for that computer drops the relayed link at once.
+    relay.send(Writer(ERROR).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
+    QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), WAIT_MS);
+}
+
+void tst_KNetworkTunnel::pacingPerComputer()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* busy = acceptRelayedLink(relay, BOB_COMPUTER);
+    KUserConnection* other = acceptRelayedLink(relay, BOB_OTHER_COMPUTER);
+    QVERIFY(busy && other);
+    QSignalSpy busyReady(busy, &KUserConnection::readyWrite);
+    const auto send = [](KUserConnection* computer, quint8 tag) {
+        KCnxMsgOut* message = computer->newOut();
+        *message << NETWORKMSG_STATUSCHANGED << tag;
+        computer->sendMsg(message, false);
+    };
+    const auto writtenFor = [&relay](const QString& computer) {
+        int count = 0;
+        for (const QByteArray& payload : relay.received(MESSAGETO)) {
+            Reader reader(payload);
+            reader.u16();
+            reader.u32();
+            count += reader.id() == testsupport::connectionIdBytes(computer) ? 1 : 0;
+        }
+        return count;
+    };
+    // Ten at once for one computer: eight go, two wait; a message for another computer, queued
+    // behind them, goes at once.
+    for (quint8 tag = 0; tag < 10; ++tag)
+        send(busy, tag);
+    send(other, 100);
+    QTRY_COMPARE_WITH_TIMEOUT(writtenFor(BOB_OTHER_COMPUTER), 1, WAIT_MS);
+    QCOMPARE(writtenFor(BOB_COMPUTER), 8);
+    QCOMPARE(busy->tunnelLink()->transitingMessageCount(), 8u);
+    QCOMPARE(busyReady.size(), 0);
+
+    // The relay reports bob's list empty; the next send wakes the writer.
+    relay.send(Writer(LISTTOSENDEMPTY).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
+    QTRY_COMPARE_WITH_TIMEOUT(busy->tunnelLink()->transitingMessageCount(), 0u, WAIT_MS);
+    QCOMPARE(busyReady.size(), 1);
+    send(other, 101);
+    QTRY_COMPARE_WITH_TIMEOUT(writtenFor(BOB_COMPUTER), 10, WAIT_MS);
+    // Once the last queued message for it has gone, the computer may send more.
+    QTRY_COMPARE_WITH_TIMEOUT(busyReady.size(), 2, WAIT_MS);
+    // A stalled contact's computers start counting afresh.
+    bob()->StallTraffic(0x81);
+    QCOMPARE(busy->tunnelLink()->transitingMessageCount(), 0u);
+}
+
+void tst_KNetworkTunnel::routedMessagesAreChecked_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("warning");
+    const QByteArray bobId = Writer(0).i32(qint32(_bobId)).payload().mid(2);
+    QTest::newRow("user id 0") << Writer(MESSAGEFROM).i32(0).id(testsupport::connectionIdBytes(BOB_COMPUTER)).bytes("12345678").payload()
+                               << "recieved broken message from tunnel: user id is 0 RELAYMSG_MESSAGEFROM 0 "
+                                      + BOB_COMPUTER;
+    QTest::newRow("computer of another contact")
+        << Writer(LISTTOSENDEMPTY).i32(4242).id(testsupport::connectionIdBytes(BOB_COMPUTER)).payload()
+        << "recieved broken message from tunnel: connection not found RELAYMSG_LISTTOSENDEMPTY 4242 " + BOB_COMPUTER;
+    QTest::newRow("announcement of a stranger") << Writer(ACCEPTED).i32(4242).payload() << QString();
+}
+
+void tst_KNetworkTunnel::routedMessagesAreChecked()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, warning);
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    const qsizetype computers = bob()->connections()->size();
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    relay.send(message);
+    sendMarkerAndWait(relay);
+    QCOMPARE(bob()->connections()->size(), computers);
+    QVERIFY(!bobComputer(BOB_COMPUTER)->isConnected());
+}
+
+void tst_KNetworkTunnel::linkAskedForThroughTheRelay()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* computer = bobComputer(BOB_COMPUTER);
+    computer->tunnel()->connect(QString(), 0, QString(), quint32(_bobId), computer->connectionId(), computer->version());
+    QCOMPARE(relay.waitFor(CONNECTTO),
+        Writer(CONNECTTO).u32(quint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)).payload());
+    QCOMPARE(computer->tunnel()->state(), net::ConnectionState::connecting);
+    // The relay reached it: negotiating, then connected on the next pass, with no peer handshake.
+    relay.send(announcement(CONNECTED, BOB_COMPUTER));
+    QTRY_COMPARE_WITH_TIMEOUT(computer->tunnel()->state(), net::ConnectionState::connected, WAIT_MS);
+    QCOMPARE(relay.received(MESSAGETO).size(), 0);
+    // A relay that comes back resets every relayed link.
+    relay.dropClient();
+    QTRY_COMPARE_WITH_TIMEOUT(computer->tunnel()->state(), net::ConnectionState::unconnected, WAIT_MS);
+    QCOMPARE(computer->tunnel()->tryCount(), 0u);
+}
+
+void tst_KNetworkTunnel::refusedIdentificationSignsOut()
+{
+    {
+        standin::Store store;
+        QVERIFY(store.open(_service.storeFile()));
+        QVERIFY(store.deleteSession(App->network->sid()));
+    }
+    tunnel()->OnConnectionTimeout();
+    QTRY_COMPARE_WITH_TIMEOUT(tunnel()->state(), QAbstractSocket::UnconnectedState, WAIT_MS);
+    QSignalSpy closed(App->network, &KNetwork::closed);
+    tunnel()->OnTimeoutRetry();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, WAIT_MS);
+    QCOMPARE(App->network->error(), SERVERERROR_OK);
+    QCOMPARE(App->network->tunnel(), nullptr);
+}
+
+void tst_KNetworkTunnel::abortFromTheRelaySignsOut()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    QSignalSpy closed(App->network, &KNetwork::closed);
+    relay.send(Writer(ABORTRELAY));
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSING), WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, WAIT_MS);
+    QCOMPARE(App->network->error(), SERVERERROR_OK);
+}
+
+QUILLMESH_TEST_MAIN(tst_KNetworkTunnel)
+#include "tst_KNetworkTunnel.moc"
