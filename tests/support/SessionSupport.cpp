@@ -38,6 +38,8 @@ KUserMe* createMe(const QString& connectionId, const QString& key, const QString
                        .arg(connectionId, key, children)),
         true);
     return KUserMe::me();
+}
+
 QList<QPair<QString, qint32>> refreshRequests()
 {
     QList<QPair<QString, qint32>> requests;
