@@ -1,6 +1,7 @@
 #include "KNetwork.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -17,6 +18,8 @@
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "KUserSet.h"
+#include "chat/KNetworkCache.h"
+#include "chat/KNetworkChat.h"
 #include "config.h"
 #include "utils/log.h"
 #include "views/WOpenNetwork.h"
@@ -65,6 +68,7 @@ void raiseTopLevelWindows()
 
 KNetwork::KNetwork()
     : _cmdOpenNetwork(new KCmdOpenNetwork)
+    , _settings(new QSettings(this))
 {
     s_state = NETWORK_CLOSED;
 }
@@ -127,6 +131,8 @@ QDomDocument KNetwork::GetOpenNetworkAnswer() const
 void KNetwork::createSessionModel()
 {
     _networkUpdate = new KNetworkUpdate(this);
+    _networkCache = new KNetworkCache(this);
+    _networkChat = new KNetworkChat(this);
     _thumbnails = new KThumbnails(this);
     _users = new KUserList(this);
     _groups = new KGroupList(this);
@@ -140,8 +146,31 @@ void KNetwork::deleteSessionModel()
     _groups = nullptr;
     delete _thumbnails;
     _thumbnails = nullptr;
+    delete _networkCache;
+    _networkCache = nullptr;
+    delete _networkChat;
+    _networkChat = nullptr;
     delete _networkUpdate;
     _networkUpdate = nullptr;
+}
+
+void KNetwork::enterAccount(int userId)
+{
+    while (!_settings->group().isEmpty())
+        _settings->endGroup();
+    _settings->beginGroup(QString::number(userId));
+    _dataPath = App->dataPath + u'/' + QString::number(userId);
+    QDir().mkpath(_dataPath);
+}
+
+KUserAccepted* KNetwork::userAcceptedById(quint32 id) const
+{
+    if (id == 0 || !_users)
+        return nullptr;
+    KUser* user = _users->userFromId(int(id));
+    if (!user || (user->userType() != USERTYPE_ME && user->userType() != USERTYPE_ACCEPTED))
+        return nullptr;
+    return qobject_cast<KUserAccepted*>(user);
 }
 
 void KNetwork::registerUserSet(KUserSet* set)
@@ -167,7 +196,8 @@ KUserSet* KNetwork::usersetFromId(int id) const
 bool KNetwork::updateObjectFromXml(const QDomElement& element, bool attributeLayout)
 {
     return (_groups && _groups->updateGroupFromXml(element, attributeLayout))
-        || (_users && _users->updateUserFromXml(element, attributeLayout));
+        || (_users && _users->updateUserFromXml(element, attributeLayout))
+        || (_networkChat && _networkChat->updateChatMessageFromXml(element, attributeLayout));
 }
 
 void KNetwork::onModified()
@@ -243,6 +273,7 @@ void KNetwork::cmdOpenNetworkDone()
     }
     disconnect(_cmdOpenNetwork, &KServerCommand::done, this, &KNetwork::cmdOpenNetworkDone);
     const QDomElement root = GetOpenNetworkAnswer().documentElement();
+    enterAccount(answerValue(root, QStringLiteral("meid")).toInt());
     readSignInPeople(root, isAttributeLayout(root));
     App->branding = answerValue(root, QStringLiteral("mebranding"));
     m_sid = answerValue(root, QStringLiteral("sid"));
@@ -260,6 +291,11 @@ void KNetwork::sharedFoldersRead()
     const QDomElement users = root.firstChildElement(QStringLiteral("users"));
     for (QDomElement user = users.firstChildElement(); !user.isNull(); user = user.nextSiblingElement())
         _users->createUserFromXml(user, attributeLayout);
+    // Messages the service stored while the user was away.
+    const QDomElement chat = root.firstChildElement(QStringLiteral("chat"));
+    for (QDomElement record = chat.firstChildElement(); !record.isNull() && _networkChat;
+         record = record.nextSiblingElement())
+        _networkChat->updateChatMessageFromXml(record, attributeLayout);
 }
 
 void KNetwork::setCommandStep(int step)

@@ -11,6 +11,9 @@
 #include "KNetwork.h"
 #include "KNetworkUpdate.h"
 #include "KTranslator.h"
+#include "chat/KNetworkCache.h"
+#include "chat/KNetworkChat.h"
+#include "chat/KUserChat.h"
 #include "net/KCnxMsgIn.h"
 #include "net/messageTypes.h"
 #include "net/KUserConnection.h"
@@ -28,9 +31,16 @@ QString hex(int value)
 KUserAccepted::KUserAccepted(KNetwork* network, bool isMe, int id)
     : KUser(network, isMe ? USERTYPE_ME : USERTYPE_ACCEPTED, id)
     , _computers(this)
+    , _userChat(new KUserChat(this))
 {
     connect(&_computers, &KUserConnectionList::connected, this, &KUserAccepted::connected);
     connect(&_computers, &KUserConnectionList::disconnected, this, &KUserAccepted::disconnected);
+}
+
+KUserAccepted::~KUserAccepted()
+{
+    // The chat talks to its contact while it goes, so it goes while the contact is whole.
+    delete _userChat;
 }
 
 bool KUserAccepted::canRename() const
@@ -178,19 +188,38 @@ bool KUserAccepted::msgEvent(qint16 type, KCnxMsgIn* message, KUserConnection* c
     switch (family) {
     case NETWORKMSG_MASK:
         return onProfileMsg(type, message);
+    case CHATMSG_MASK:
+        return onChatMsg(type, message);
+    case CACHEMSG_MASK:
+        if (KNetworkCache* cache = network() ? network()->networkCache() : nullptr)
+            cache->msgEvent(type, message);
+        return true;
     case 0x0800:
         return true;
     default:
         break;
     }
-    // The owners of the other families (chat, transfers, search, thumbnails, cache) take their
-    // messages before they reach a contact in this build, so what comes here has no owner.
+    // The owners of the other families (transfers, search, thumbnails) take their messages before
+    // they reach a contact in this build, so what comes here has no owner.
     QString line = QStringLiteral("CNX_RCVD_ERR unknown message mask: ") + hex(quint16(family)) + QStringLiteral(" / ")
         + hex(quint16(type));
     if (connection)
         line += u' ' + proto::marshallULID(connection->connectionId());
     qInfo().noquote() << line;
     return false;
+}
+
+// The public chat first, then this contact's private chat. Before the session has opened there is
+// no public chat, and a message then goes straight to the private chat.
+bool KUserAccepted::onChatMsg(qint16 type, KCnxMsgIn* message)
+{
+    KNetworkChat* hub = network() ? network()->networkChat() : nullptr;
+    KChat* publicChat = hub ? hub->chatById(KNetworkChat::pubChatId()) : nullptr;
+    if (publicChat && publicChat->onMsg(type, message))
+        return true;
+    if (_userChat)
+        _userChat->onMsg(type, message);
+    return true;
 }
 
 bool KUserAccepted::onProfileMsg(qint16 type, KCnxMsgIn* message)

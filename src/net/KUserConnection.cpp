@@ -55,6 +55,8 @@ void KUserConnection::setPresenceState(int presence)
 void KUserConnection::setDirectLink(KCnxVpn* link)
 {
     _directLink = link;
+    if (link)
+        connect(link, &KCnxVpn::MsgReadyWrite, this, &KUserConnection::readyWrite);
 }
 
 bool KUserConnection::directLinkUp() const

@@ -62,6 +62,8 @@ public:
 
 signals:
     void stateChanged(int state);
+    // The link has sent everything it was given and takes more.
+    void readyWrite();
 
 private:
     bool directLinkUp() const;
