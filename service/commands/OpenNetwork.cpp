@@ -46,7 +46,9 @@ QByteArray signInAnswer(Store& store, const Account& me, const Device& device, c
     QDomElement users = answer.addElement(root, QStringLiteral("users"));
     for (const Contact& contact : store.contacts(me.id))
         records::writeContact(answer, users, store, me.id, contact);
-    answer.addElement(root, QStringLiteral("chat"));
+    QDomElement chat = answer.addElement(root, QStringLiteral("chat"));
+    for (const ChatMessage& message : store.chatMessages(me.id))
+        records::writeChatMessage(answer, chat, message);
     return answer.toBytes();
 }
 } // namespace
