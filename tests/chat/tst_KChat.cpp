@@ -58,6 +58,8 @@ KCnxMsgOut valueMessage(unsigned short type, const QList<qint32>& values)
 class tst_KChat : public QObject {
     Q_OBJECT
 private slots:
+    // Messages queued for the service must not leave the machine: nothing listens there.
+    void initTestCase() { qputenv("QUILLMESH_SERVICE_HOST", "127.0.0.1:1"); }
     void init() { _session = std::make_unique<testsupport::ChatSession>(); }
     void cleanup() { _session.reset(); }
 
@@ -72,6 +74,7 @@ private slots:
     void recommendationSteps_data();
     void recommendationSteps();
     void ownRequestWithNobodyConnected();
+    void acceptingRecommendsToOtherContacts();
     void unreadFlagAnnouncedOnChange();
 
 private:
@@ -297,6 +300,32 @@ void tst_KChat::ownRequestWithNobodyConnected()
              QStringLiteral("This user is not connected, therefore you can't use the recommendation with him."));
     QTest::qWait(50);
     QVERIFY(far->types.isEmpty());
+}
+
+// Accepting bob's request in his private chat: the step goes to bob as 522, and every other
+// connected contact gets the recommendation as a public text message.
+void tst_KChat::acceptingRecommendsToOtherContacts()
+{
+    testsupport::LinkAcceptor* toBob = _session->link(_session->bob, 0);
+    testsupport::LinkAcceptor* toCarol = _session->link(_session->carol, 0);
+    QVERIFY(toBob && toCarol);
+    Heard log;
+    log.listen(_session->bob->userChat(), QStringLiteral("bob"));
+    _session->bob->userChat()->makeMeTurnStep(CHATSTEP_ACCEPT, _session->me, _session->bob);
+    QCOMPARE(log.texts, QStringList{"bob:step 3 user 12 You have accepted the request to recommend him to your users."});
+    QTRY_COMPARE(toBob->types, QList<quint16>{CHATMSG_APPPRIVATEMESSAGE});
+    QTRY_COMPARE(toCarol->types, QList<quint16>{CHATMSG_PUBLICMESSAGE});
+    KCnxMsgIn step(*toBob->messages.first());
+    qint16 type = 0;
+    qint32 application = 0;
+    qint32 stepValue = 0;
+    step >> type >> application >> stepValue;
+    QCOMPARE((QList<qint32>{application, stepValue}), (QList<qint32>{1, 3}));
+    KCnxMsgIn recommendation(*toCarol->messages.first());
+    QString text;
+    recommendation >> type >> text;
+    QVERIFY2(text.contains(QStringLiteral("I recommend you to invite <a href=\"chat://localhost/makemeturn_inviterequest/")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("_user_3/bob\">bob</a>")));
 }
 
 void tst_KChat::unreadFlagAnnouncedOnChange()
