@@ -39,7 +39,9 @@ KUserAccepted::KUserAccepted(KNetwork* network, bool isMe, int id)
 
 KUserAccepted::~KUserAccepted()
 {
-    // The chat talks to its contact while it goes, so it goes while the contact is whole.
+    // The chat talks to its contact while it goes, so it goes while the contact is whole; its
+    // last unread change is no longer the contact's news.
+    _userChat->disconnect(this);
     delete _userChat;
 }
 
