@@ -82,6 +82,7 @@ private slots:
     void createRessource_data();
     void createRessource();
     void servesMineInChunks();
+    void disconnectionDropsWhatIsServed();
     void refusesOtherNames_data();
     void refusesOtherNames();
     void fetchesAndResumes();
@@ -199,6 +200,23 @@ void tst_KNetworkCache::servesMineInChunks()
     QCOMPARE(got.at(3).name, mine(10));
     QCOMPARE(got.at(3).chunk, QByteArray("tiny"));
     QVERIFY(cache()->ressourcesSet(12)->_requestedRessources.isEmpty());
+}
+
+void tst_KNetworkCache::disconnectionDropsWhatIsServed()
+{
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    QVERIFY(far);
+    cache()->setRessourceData(mine(11), QByteArray(5000, 'x'));
+    KCnxMsgOut request;
+    request << CACHEMSG_REQUESTRESSOURCE << mine(11) << qint32(0);
+    fromBob(request);
+    QCOMPARE(cache()->ressourcesSet(12)->_requestedRessources, QStringList{mine(11)});
+    _session->computer(_session->bob, 0)->setState(net::UNCONNECTED);
+    QVERIFY(cache()->ressourcesSet(12)->_requestedRessources.isEmpty());
+    QVERIFY(cache()->ressourcesSet(12)->_sendOffsets.isEmpty());
+    QTRY_COMPARE(far->messages.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(far->messages.size(), 1);
 }
 
 void tst_KNetworkCache::refusesOtherNames_data()
