@@ -12,6 +12,7 @@
 #include "KCmdOpenNetwork.h"
 #include "KGroupList.h"
 #include "KMain.h"
+#include "KNetworkServer.h"
 #include "KNetworkUpdate.h"
 #include "KThumbnails.h"
 #include "KUserAddress.h"
@@ -21,6 +22,7 @@
 #include "chat/KNetworkCache.h"
 #include "chat/KNetworkChat.h"
 #include "config.h"
+#include "utils/assert_log.h"
 #include "utils/log.h"
 #include "views/WOpenNetwork.h"
 
@@ -71,6 +73,9 @@ KNetwork::KNetwork()
     , _settings(new QSettings(this))
 {
     s_state = NETWORK_CLOSED;
+    _serverPort = quint16(App->GetSettings()->value(QStringLiteral("Network/Port"), DEFAULT_PORT).toUInt());
+    if (_serverPort != 0)
+        _networkServer = new KNetworkServer(this, _serverPort);
 }
 
 KNetwork::~KNetwork()
@@ -123,6 +128,27 @@ int KNetwork::networkMode() const
     return mode == CNXMODE_DIRECT ? CNXMODE_DIRECT : CNXMODE_AUTOMATIC;
 }
 
+void KNetwork::SetServerPort(quint16 port)
+{
+    if (port == _serverPort)
+        return;
+    _serverPort = port;
+    if (_networkServer)
+        _networkServer->SetServerPort(port);
+}
+
+bool KNetwork::DirectToMeIsPossible() const
+{
+    return _networkServer && _networkServer->isListening();
+}
+
+KUserAccepted* KNetwork::userAcceptedById(quint32 id) const
+{
+    if (id == 0 || !_users)
+        return nullptr;
+    return qobject_cast<KUserAccepted*>(_users->userFromId(int(id)));
+}
+
 QDomDocument KNetwork::GetOpenNetworkAnswer() const
 {
     return _cmdOpenNetwork != nullptr ? _cmdOpenNetwork->document() : QDomDocument();
@@ -161,16 +187,6 @@ void KNetwork::enterAccount(int userId)
     _settings->beginGroup(QString::number(userId));
     _dataPath = App->dataPath + u'/' + QString::number(userId);
     QDir().mkpath(_dataPath);
-}
-
-KUserAccepted* KNetwork::userAcceptedById(quint32 id) const
-{
-    if (id == 0 || !_users)
-        return nullptr;
-    KUser* user = _users->userFromId(int(id));
-    if (!user || (user->userType() != USERTYPE_ME && user->userType() != USERTYPE_ACCEPTED))
-        return nullptr;
-    return qobject_cast<KUserAccepted*>(user);
 }
 
 void KNetwork::registerUserSet(KUserSet* set)
@@ -231,19 +247,23 @@ void KNetwork::open(const QString& userName, const QString& password)
         return;
     _userName = userName;
     _password = password;
+    if (!_networkServer) {
+        ASSERT_LOG(_networkServer != nullptr);
+        _networkServer = new KNetworkServer(this, _serverPort);
+    }
+    _networkServer->Start();
     setCommandStep(1);
     setState(NETWORK_OPENING, SERVERERROR_OK);
     connect(_cmdOpenNetwork, &KServerCommand::done, this, &KNetwork::cmdOpenNetworkDone);
     _cmdOpenNetwork->clear();
-    // No listening server yet: the sign-in announces what a listener that cannot listen gives
-    // (no token, port 0, no direct connections).
-    const int listeningPort = 0;
+    const bool listening = DirectToMeIsPossible();
+    const quint16 listeningPort = listening ? _networkServer->serverPort() : 0;
     _cmdOpenNetwork->addParameter(QStringLiteral("p"), password);
-    _cmdOpenNetwork->addParameter(QStringLiteral("auth"), QString());
+    _cmdOpenNetwork->addParameter(QStringLiteral("auth"), _networkServer->token());
     _cmdOpenNetwork->addParameter(QStringLiteral("port"), QString::number(listeningPort));
     _cmdOpenNetwork->addParameter(QStringLiteral("privateip"), KUserAddress::myPrivateIp());
     _cmdOpenNetwork->addParameter(QStringLiteral("tessavine"), yesNo(networkMode() == CNXMODE_AUTOMATIC));
-    _cmdOpenNetwork->addParameter(QStringLiteral("direct"), yesNo(false));
+    _cmdOpenNetwork->addParameter(QStringLiteral("direct"), yesNo(listening));
     _cmdOpenNetwork->addParameter(QStringLiteral("chan"), config::RELEASE_CHANNEL.toLower());
     _cmdOpenNetwork->addParameter(QStringLiteral("plat"), config::PLATEFORM);
     _cmdOpenNetwork->startCmd(userName, listeningPort);
@@ -257,6 +277,8 @@ void KNetwork::abort(EServerCommandError error, const QString& text)
         disconnect(_cmdOpenNetwork, &KServerCommand::done, this, &KNetwork::cmdOpenNetworkDone);
         _cmdOpenNetwork->abort(false);
     }
+    if (_networkServer)
+        _networkServer->Stop();
     _errorOption = text;
     setState(NETWORK_CLOSED, error);
 }

@@ -12,6 +12,7 @@ class KCmdOpenNetwork;
 class KGroupList;
 class KNetworkCache;
 class KNetworkChat;
+class KNetworkServer;
 class KNetworkUpdate;
 class KObject;
 class KThumbnails;
@@ -26,6 +27,7 @@ class KNetwork : public QObject {
     Q_OBJECT
 public:
     enum ECnxMode { CNXMODE_AUTOMATIC = 0, CNXMODE_DIRECT = 1 };
+    static constexpr quint16 DEFAULT_PORT = 3728;
 
     KNetwork();
     ~KNetwork() override;
@@ -40,6 +42,14 @@ public:
     QString errorOption() const;
     int commandStep() const;
     int networkMode() const;
+    // The listening server, and the port it is set to listen on.
+    KNetworkServer* networkServer() const { return _networkServer; }
+    quint16 getServerPort() const { return _serverPort; }
+    void SetServerPort(quint16 port);
+    // Contacts can open direct links to this computer: the listener is listening.
+    bool DirectToMeIsPossible() const;
+    // The accepted contact of that id, the signed-in user included; null for 0 or outside a session.
+    KUserAccepted* userAcceptedById(quint32 id) const;
     // A copy of the sign-in command's answer document.
     QDomDocument GetOpenNetworkAnswer() const;
 
@@ -56,8 +66,6 @@ public:
     QString dataPath() const { return _dataPath; }
     QSettings* GetSettings() const { return _settings; }
     void enterAccount(int userId);
-    // The signed-in user or the accepted contact of that id; null for any other user.
-    KUserAccepted* userAcceptedById(quint32 id) const;
 
     // The per-session objects: made from the sign-in answer (refresh queue, picture cache, chat
     // hub, thumbnail store, user list, group list, in this order) and deleted when the session closes (the user list
@@ -102,6 +110,8 @@ private:
 
     static int s_state;
     KCmdOpenNetwork* _cmdOpenNetwork = nullptr;
+    quint16 _serverPort = DEFAULT_PORT;
+    KNetworkServer* _networkServer = nullptr;
     int _commandStep = 0;
     EServerCommandError _error = SERVERERROR_OK;
     QString _errorOption;

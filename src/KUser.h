@@ -109,6 +109,7 @@ protected:
 
 private:
     friend class KGroup; // a group records itself in its members' list of groups
+    friend class KUserConnection; // identifications bring the contact's gender
 
     void applyField(const QString& field, const QString& value);
     void readCommunity(const QDomElement& community, bool attributeLayout);

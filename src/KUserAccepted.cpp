@@ -101,27 +101,27 @@ QString KUserAccepted::statusString(EUserStatus status)
 
 QString KUserAccepted::stateString() const
 {
-    const int state = _computers.state();
-    if (state == net::UNCONNECTED || state == net::UNREACHABLE) {
+    const net::ConnectionState state = _computers.state();
+    if (state == net::ConnectionState::unconnected || state == net::ConnectionState::unreachable) {
         switch (_computers.presenceState()) {
-        case KUserConnection::PRESENCE_OFFLINE:
+        case PresenceState::offline:
             return tr("Unconnected") + QStringLiteral(" (%1)").arg(KTranslator::agoDaysString(lastConnectionDate()));
-        case KUserConnection::PRESENCE_OTHERDEVICE:
+        case PresenceState::onlineWithPrimary:
             return tr("Connected with my other device")
                 + QStringLiteral(" (%1)").arg(KTranslator::agoDaysString(QDate::currentDate()));
-        case KUserConnection::PRESENCE_ONLINE:
+        case PresenceState::online:
             return tr("Unreachable");
         default:
             return tr("Connected") + QStringLiteral(" (%1)").arg(statusString());
         }
     }
     switch (state) {
-    case net::CONNECTED:
+    case net::ConnectionState::connected:
         return tr("Connected") + QStringLiteral(" (%1)").arg(statusString());
-    case net::DISCONNECTING:
+    case net::ConnectionState::disconnecting:
         return tr("Disconnecting...");
-    case net::CONNECTING:
-    case net::NEGOCIATING:
+    case net::ConnectionState::connecting:
+    case net::ConnectionState::negotiating:
         return tr("Connecting...");
     default:
         ASSERT_LOG(false);

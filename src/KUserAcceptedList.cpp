@@ -1,5 +1,7 @@
 #include "KUserAcceptedList.h"
 
+#include <QRandomGenerator>
+
 #include "KNetwork.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedSet.h"
@@ -14,7 +16,13 @@ constexpr quint32 CONTACTS_ALL = 128;
 void setAllOffline(KUserAccepted* user)
 {
     for (KUserConnection* computer : user->connections()->connections())
-        computer->setPresenceState(KUserConnection::PRESENCE_OFFLINE);
+        computer->setPresenceState(PresenceState::offline);
+}
+
+void tryConnectEach(KUserAccepted* user)
+{
+    for (KUserConnection* computer : user->connections()->connections())
+        computer->tryConnect();
 }
 } // namespace
 
@@ -25,6 +33,7 @@ KUserAcceptedList::KUserAcceptedList(KNetwork* network)
     _stillAliveTimer.setInterval(STILL_ALIVE_INTERVAL);
     connect(network, &KNetwork::stateChanged, this, &KUserAcceptedList::onNetworkStateChanged);
     connect(&_stillAliveTimer, &QTimer::timeout, this, &KUserAcceptedList::sendStillAlive);
+    connect(&_reconnectTimer, &QTimer::timeout, this, &KUserAcceptedList::tryConnectAll);
 }
 
 KUserAcceptedList::~KUserAcceptedList()
@@ -65,13 +74,19 @@ void KUserAcceptedList::onNetworkStateChanged()
 {
     switch (KNetwork::state()) {
     case NETWORK_OPENED:
+        // Spread over a few hundred milliseconds, so that clients started together do not dial
+        // each other in step.
+        _reconnectTimer.start(RECONNECT_INTERVAL + int(QRandomGenerator::global()->generate() & 0x1FF));
         _stillAliveTimer.start();
+        tryConnectAll();
         break;
     case NETWORK_CLOSING:
         for (KUserAccepted* user : _connectedUsers->users())
             user->connections()->disconnect();
+        _reconnectTimer.stop();
         break;
     case NETWORK_CLOSED:
+        _reconnectTimer.stop();
         _stillAliveTimer.stop();
         break;
     default:
@@ -99,6 +114,14 @@ KCnxMsgOut* KUserAcceptedList::createContactList() const
     for (KUserAccepted* user : _users)
         *message << qint32(user->id());
     return message;
+}
+
+void KUserAcceptedList::tryConnectAll()
+{
+    for (KUserAccepted* user : users())
+        tryConnectEach(user);
+    if (KUserMe* me = KUserMe::me())
+        tryConnectEach(me);
 }
 
 void KUserAcceptedList::sendStillAlive()

@@ -15,6 +15,8 @@ class KUserAcceptedList : public QObject {
     Q_OBJECT
 public:
     static constexpr int STILL_ALIVE_INTERVAL = 180000;
+    // The reconnect interval is this plus a random 0 to 511 ms, drawn once per opened session.
+    static constexpr int RECONNECT_INTERVAL = 2000;
 
     explicit KUserAcceptedList(KNetwork* network);
     ~KUserAcceptedList() override;
@@ -24,6 +26,7 @@ public:
     QList<KUserAccepted*> users() const { return _users; }
     KUserAcceptedSet* connectedUsers() const { return _connectedUsers; }
     QTimer* stillAliveTimer() { return &_stillAliveTimer; }
+    QTimer* reconnectTimer() { return &_reconnectTimer; }
 
     // The whole contact list for the relay: type, operation 128, then every id in list order;
     // null when there is no contact.
@@ -42,6 +45,9 @@ public slots:
     void onNetworkStateChanged();
     void OnTunnelStateChanged(bool identified);
     void sendStillAlive();
+    // Every computer of every contact, then the signed-in user's other devices, takes its next
+    // connection step.
+    void tryConnectAll();
 
 private:
     void onUserConnected(KUserAccepted* user);
@@ -50,4 +56,5 @@ private:
     QList<KUserAccepted*> _users;
     KUserAcceptedSet* _connectedUsers;
     QTimer _stillAliveTimer;
+    QTimer _reconnectTimer;
 };

@@ -8,6 +8,7 @@
 #include "KCmdOpenNetwork.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkServer.h"
 #include "KTranslator.h"
 #include "KUserAddress.h"
 #include "SessionSupport.h"
@@ -202,8 +203,12 @@ void tst_KCmdOpenNetwork::requestParameters()
 
     const QByteArray body = signInBody(QStringLiteral("Alice"));
     App->GetSettings()->remove(QStringLiteral("Network/NetworkMode"));
-    const QByteArray expected = "p=" + encoded(PASSWORD) + "&auth=&port=0&privateip=" + encoded(KUserAddress::myPrivateIp())
-        + "&tessavine=" + tessavine.toLatin1() + "&direct=NO&chan=" + encoded(config::RELEASE_CHANNEL.toLower())
+    // The listening server announces its port and the token it drew for this sign-in.
+    const KNetworkServer* server = App->network->networkServer();
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(server->token()).hasMatch());
+    const QByteArray expected = "p=" + encoded(PASSWORD) + "&auth=" + server->token().toLatin1()
+        + "&port=" + QByteArray::number(server->serverPort()) + "&privateip=" + encoded(KUserAddress::myPrivateIp())
+        + "&tessavine=" + tessavine.toLatin1() + "&direct=YES&chan=" + encoded(config::RELEASE_CHANNEL.toLower())
         + "&plat=" + encoded(config::PLATEFORM) + "&u=Alice&connectionId=" + proto::marshallULID(id).toLatin1()
         + "&deviceName=desk%201&ver=" + encoded(config::VERSION) + "&lg=" + encoded(App->translator->languageCode)
         + "&branding=" + encoded(App->branding) + "&privatebuild=" + encoded(config::PRIVATE_BUILD);

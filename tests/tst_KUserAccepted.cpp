@@ -130,15 +130,18 @@ void tst_KUserAccepted::connectionsReachListSetsAndGroups()
     QSignalSpy groupModified(App->network->groups(), &KGroupList::groupModified);
 
     KUserConnection* phone = _bob->connections()->connections().at(1);
-    phone->setState(net::CONNECTING);
+    testsupport::LinkAcceptor acceptor{QString()};
+    phone->direct()->connect(QStringLiteral("127.0.0.1"), acceptor.serverPort(), QString(), 12, phone->connectionId(),
+                             phone->version());
     QCOMPARE(_bob->stateString(), QStringLiteral("Connecting..."));
-    phone->setState(net::CONNECTED);
+    phone->direct()->abort();
+    phone->direct()->accept(new KCnxVpn(nullptr));
     QCOMPARE(connectedSpy.size(), 1);
     QVERIFY(inSetWhenAnnounced);
     QVERIFY(group->connectedUsers()->contains(_bob));
     QCOMPARE(groupModified.size(), 1);
     QCOMPARE(_bob->stateString(), QStringLiteral("Connected (Available)"));
-    _bob->connections()->connections().at(0)->setState(net::CONNECTED);
+    _bob->connections()->connections().at(0)->direct()->accept(new KCnxVpn(nullptr));
     QCOMPARE(connectedSpy.size(), 1);
 
     _bob->connections()->disconnect();
@@ -152,7 +155,7 @@ void tst_KUserAccepted::connectionsReachListSetsAndGroups()
 
 void tst_KUserAccepted::removingConnectedContactDisconnectsFirst()
 {
-    _bob->connections()->connections().at(0)->setState(net::CONNECTED);
+    _bob->connections()->connections().at(0)->direct()->accept(new KCnxVpn(nullptr));
     testsupport::SignalLog log;
     KUserAcceptedList* list = App->network->users()->acceptedList();
     log.watch(list, QStringLiteral("list"));
@@ -173,12 +176,12 @@ void tst_KUserAccepted::contactListForRelay()
     QCOMPARE(message->toByteArray().toHex(' '), QByteArray("0b f0 80 00 00 00 0c 00 00 00 07 00 00 00 28 00 00 00"));
     QVERIFY(!message->hasReceiver());
 
-    _bob->connections()->connections().at(0)->setPresenceState(KUserConnection::PRESENCE_ONLINE);
+    _bob->connections()->connections().at(0)->setPresenceState(PresenceState::online);
     users->acceptedList()->OnTunnelStateChanged(false);
-    QCOMPARE(_bob->connections()->presenceState(), int(KUserConnection::PRESENCE_ONLINE));
+    QCOMPARE(_bob->connections()->presenceState(), PresenceState::online);
     QCOMPARE(_bob->stateString(), QStringLiteral("Unreachable"));
     users->acceptedList()->OnTunnelStateChanged(true);
-    QCOMPARE(_bob->connections()->presenceState(), int(KUserConnection::PRESENCE_OFFLINE));
+    QCOMPARE(_bob->connections()->presenceState(), PresenceState::offline);
 }
 
 // The keep-alive runs while opened and closing; closing disconnects only the connected contacts.
@@ -188,7 +191,7 @@ void tst_KUserAccepted::sessionStateDrivesKeepAliveAndDisconnects()
     QCOMPARE(list->stillAliveTimer()->interval(), KUserAcceptedList::STILL_ALIVE_INTERVAL);
     App->network->setState(NETWORK_OPENED);
     QVERIFY(list->stillAliveTimer()->isActive());
-    _bob->connections()->connections().at(0)->setState(net::CONNECTED);
+    _bob->connections()->connections().at(0)->direct()->accept(new KCnxVpn(nullptr));
     QSignalSpy disconnectedSpy(list, &KUserAcceptedList::UserDisconnected);
     App->network->setState(NETWORK_CLOSING);
     QCOMPARE(disconnectedSpy.size(), 1);
@@ -219,18 +222,19 @@ void tst_KUserAccepted::profileChangesAndKeepAliveReachConnectedComputers()
     KUserMe* me = KUserMe::me();
     QVERIFY(me);
     KUserConnection* computer = _bob->connections()->connections().at(0);
-    computer->setDirectLink(link);
-    computer->setState(net::CONNECTED);
+    computer->direct()->accept(link);
 
     me->setStatus(USERSTATUS_BUSY);
     me->setStatusText(QStringLiteral("out"));
     me->setStatusText(QStringLiteral("out"));
     me->setAvatarVersion(4);
-    App->network->users()->acceptedList()->sendStillAlive();
-    const QList<quint16> expected{NETWORKMSG_STATUSCHANGED, NETWORKMSG_STATUSTEXTCHANGED, NETWORKMSG_AVATARCHANGED,
-                                  NETWORKMSG_STILLALIVE};
+    // The keep-alive waits until nothing else is queued on the link.
+    QVERIFY(!computer->sendStillAlive());
+    QList<quint16> expected{NETWORKMSG_STATUSCHANGED, NETWORKMSG_STATUSTEXTCHANGED, NETWORKMSG_AVATARCHANGED};
     QTRY_COMPARE(acceptor.types, expected);
-    delete link;
+    App->network->users()->acceptedList()->sendStillAlive();
+    expected << NETWORKMSG_STILLALIVE;
+    QTRY_COMPARE(acceptor.types, expected);
 }
 
 QUILLMESH_TEST_MAIN(tst_KUserAccepted)

@@ -258,7 +258,8 @@ void KNetworkCache::onMsgRequestRessource(KCnxMsgIn* message)
     if (!s) {
         s = new TRessourcesSet;
         _sets.insert(userId, s);
-        connect(connection, &KUserConnection::stateChanged, this, &KNetworkCache::onConnectionStateChanged);
+        connect(connection, &KUserConnection::connected, this, &KNetworkCache::ConnectionConnected);
+        connect(connection, &KUserConnection::disconnected, this, &KNetworkCache::ConnectionDisconnected);
     }
     ASSERT_LOG(!s->_requestedRessources.contains(name));
     s->_sendOffsets.insert(name, offset);
@@ -397,12 +398,4 @@ void KNetworkCache::ConnectionDisconnected()
     auto* connection = qobject_cast<KUserConnection*>(sender());
     if (TRessourcesSet* s = connection ? _sets.value(connection->user()->id()) : nullptr)
         stopServing(s, connection);
-}
-
-void KNetworkCache::onConnectionStateChanged(int state)
-{
-    if (state == net::CONNECTED)
-        ConnectionConnected();
-    else
-        ConnectionDisconnected();
 }

@@ -63,10 +63,6 @@ public slots:
     void ConnectionDisconnected();
     void continueToSendRessourcesSlot();
 
-private slots:
-    // A computer's link state: connected, or no longer.
-    void onConnectionStateChanged(int state);
-
 private:
     void onMsgRequestRessource(KCnxMsgIn* message);
     void onMsgRessourceData(KCnxMsgIn* message);

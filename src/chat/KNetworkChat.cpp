@@ -44,13 +44,6 @@ QString soundFileName(_ECHATTYPE type)
     return type == CHATTYPE_PUBLIC ? QStringLiteral("chatpublic.wav") : QStringLiteral("chatprivate.wav");
 }
 
-// Every computer of the user is connected; a user without known computers counts as connected.
-bool allConnected(KUserAccepted* user)
-{
-    const QList<KUserConnection*> computers = user->connections()->connections();
-    return std::all_of(computers.begin(), computers.end(), [](KUserConnection* c) { return c->isConnected(); });
-}
-
 void sendToConnected(KUserAccepted* user, const std::function<void(KCnxMsgOut&)>& write)
 {
     for (KUserConnection* computer : user->connections()->connections()) {
@@ -299,7 +292,7 @@ void KNetworkChat::sendMessage(KChatMessage* message, short type)
             continue;
         auto* contact = static_cast<KUserAccepted*>(user);
         sendToConnected(contact, [&](KCnxMsgOut& out) { out << quint16(type) << message->text(); });
-        if (!allConnected(contact))
+        if (!contact->connections()->isAllConnected())
             offline.append(contact);
     }
     if (KUserMe* me = KUserMe::me()) {
@@ -308,7 +301,7 @@ void KNetworkChat::sendMessage(KChatMessage* message, short type)
             out << copyType;
             message->toNetwork(&out);
         });
-        if (!allConnected(me))
+        if (!me->connections()->isAllConnected())
             offline.append(me);
     }
     if (offline.isEmpty()) {

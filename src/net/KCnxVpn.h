@@ -29,6 +29,8 @@ public:
     // Takes the message over; it is dropped unless the socket is connected.
     virtual void sendMsg(const KCnxMsgOut* message, bool priority);
     int pendingMsgCount() const { return static_cast<int>(_pending.size()); }
+    // Messages in the two send queues, not yet handed to the socket.
+    int pendingWriteCount() const { return static_cast<int>(_normalQueue.size() + _priorityQueue.size()); }
     // The oldest received message, now the caller's; null when none is pending.
     KCnxMsgIn* nextPendingMsg();
 

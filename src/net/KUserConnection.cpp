@@ -2,102 +2,502 @@
 
 #include <QDomElement>
 
+#include "KMain.h"
+#include "KNetwork.h"
 #include "KUserAccepted.h"
-#include "net/KCnxMsgOut.h"
+#include "KUserMe.h"
+#include "net/KCnxMsgIn.h"
 #include "net/KCnxVpn.h"
 #include "net/KUserConnectionList.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
 
-KUserConnection::KUserConnection(KUserAccepted* user, ulid::ULID connectionId, std::uint32_t version, QObject* parent)
-    : QObject(parent)
+using net::ConnectionState;
+
+namespace {
+const QString DEFAULT_CHANNEL = QStringLiteral("release");
+const QString DEFAULT_PLATFORM = QStringLiteral("win64");
+const QString ANDROID = QStringLiteral("android");
+
+// A signed 16-bit number in upper-case hexadecimal, as the reception log writes types.
+QString signedHex(qint16 value)
+{
+    const QString digits = QString::number(qAbs(int(value)), 16).toUpper();
+    return value < 0 ? u'-' + digits : digits;
+}
+
+void readProtocol(KCnxMsgIn* msg, quint32& version)
+{
+    qint32 protocol = 0;
+    *msg >> protocol >> version;
+    ASSERT_LOG(protocol == NETWORK_NEWPROTOCOL);
+}
+
+bool readsIds(quint32 version)
+{
+    return proto::hasMultiConnections(version) && !proto::isOldAlpha(version);
+}
+
+// The receiver's ids as the sender knows them must be this computer's.
+bool checkMyIds(KCnxMsgIn* msg)
+{
+    qint32 userId = 0;
+    ulid::ULID connectionId = 0;
+    *msg >> userId >> connectionId;
+    const KUserMe* me = KUserMe::me();
+    if (!me)
+        return false;
+    if (userId != me->id()) {
+        qCDebug(utils::log::recieved) << "my user id does not match" << me->id() << "!=" << userId;
+        return false;
+    }
+    if (connectionId != me->connectionId()) {
+        qCDebug(utils::log::recieved).noquote() << "my connection id does not match"
+                                                << proto::marshallULID(me->connectionId()) << "!="
+                                                << proto::marshallULID(connectionId);
+        return false;
+    }
+    return true;
+}
+
+bool checkMessage(KCnxMsgIn* msg)
+{
+    ASSERT_LOG(msg != nullptr);
+    if (!msg)
+        return false;
+    ASSERT_LOG(!msg->AtEnd());
+    return true;
+}
+} // namespace
+
+// What every identification tells of the sender's profile.
+struct KUserConnection::Profile {
+    qint32 gender = 0;
+    qint32 avatarVersion = 0;
+    qint32 status = 0;
+    QString statusText;
+
+    void read(KCnxMsgIn* msg)
+    {
+        *msg >> gender >> avatarVersion >> status;
+        msg->ReadString(statusText);
+    }
+};
+
+void KUserConnection::applyProfile(KUserAccepted* user, const Profile& profile)
+{
+    static_cast<KUser*>(user)->setGender(EUserGender(profile.gender));
+    user->setAvatarVersion(profile.avatarVersion);
+    user->setStatus(EUserStatus(profile.status));
+    user->setStatusText(profile.statusText);
+}
+
+KUserConnection::KUserConnection(KUserAccepted* user, const KUserAddress& address, const QString& channel,
+                                 const QString& platform, quint32 tunnelId, ulid::ULID connectionId,
+                                 const QString& deviceName)
+    : QObject(user)
     , _user(user)
     , _connectionId(connectionId)
-    , _version(version)
+    , _tunnelId(tunnelId)
+    , _address(address)
+    , _channel(channel)
+    , _platform(platform)
+    , _deviceName(deviceName)
+    , _direct(this)
 {
+    // The computer's share node joins it with the share tree.
+    user->connections()->addConnection(this);
+    watchLink(&_direct);
+}
+
+// The links go with the computer without telling it.
+KUserConnection::~KUserConnection()
+{
+    QObject::disconnect(&_direct, nullptr, this, nullptr);
+    if (_tunnel)
+        QObject::disconnect(_tunnel.get(), nullptr, this, nullptr);
+}
+
+void KUserConnection::watchLink(net::Connection* link)
+{
+    connect(link, &net::Connection::stateChanged, this,
+            [this, link](ConnectionState newState, ConnectionState oldState) {
+                onStateChanged(link, newState, oldState);
+            });
+    connect(link, &net::Connection::readyWrite, this, &KUserConnection::readyWrite);
 }
 
 QString KUserConnection::connectionName(ulid::ULID id, const QString& deviceName, const QString& platform)
 {
     if (!deviceName.isEmpty())
         return deviceName;
-    if (platform.compare(QLatin1String("android"), Qt::CaseInsensitive) == 0)
-        return tr("Phone %1").arg(proto::shortId(id));
-    return tr("Computer %1").arg(proto::shortId(id));
+    if (platform == ANDROID)
+        return QObject::tr("Phone %1").arg(proto::shortId(id));
+    return QObject::tr("Computer %1").arg(proto::shortId(id));
+}
+
+QString KUserConnection::name() const
+{
+    return connectionName(_connectionId, _deviceName, _platform);
+}
+
+QString KUserConnection::iconName() const
+{
+    if (_platform == ANDROID)
+        return QStringLiteral(":/devices/phone.svg");
+    return proto::hasMultiConnections(version()) ? QStringLiteral(":/devices/computer.svg")
+                                                 : QStringLiteral(":/devices/old-computer.png");
+}
+
+void KUserConnection::setAddress(const KUserAddress& address, const QString& channel, const QString& platform)
+{
+    _address.set(address);
+    _channel = channel;
+    _platform = platform;
 }
 
 KUserConnection* KUserConnection::createFromXML(const QDomElement& element, KUserAccepted* user)
 {
     const ulid::ULID id = proto::unmarshallULID(element.attribute(QStringLiteral("connectionId")));
-    KUserConnectionList* list = user->connections();
-    if (KUserConnection* known = list->connection(id))
+    if (KUserConnection* known = user->connections()->connectionById(id))
         return known;
-    const std::uint32_t version = proto::unmarshallVersion(element.attribute(QStringLiteral("version")));
-    auto* connection = new KUserConnection(user, id, version, list);
-    connection->_platform = element.attribute(QStringLiteral("platform"));
-    connection->_channel = element.attribute(QStringLiteral("channel"));
-    connection->_deviceName = element.attribute(QStringLiteral("deviceName"));
-    list->add(connection);
-    return connection;
+    const quint32 version = proto::unmarshallVersion(element.attribute(QStringLiteral("version")));
+    return new KUserConnection(user, KUserAddress(version), element.attribute(QStringLiteral("channel")),
+                               element.attribute(QStringLiteral("platform")), 0, id,
+                               element.attribute(QStringLiteral("deviceName")));
 }
 
-void KUserConnection::setState(int state)
+// The accepting side checks that the message was meant for it before it changes anything.
+KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg)
 {
-    if (state == _state)
+    if (!checkMessage(msg))
+        return nullptr;
+    qint32 userId = 0;
+    *msg >> userId;
+    KUserAccepted* user = App->network->userAcceptedById(quint32(userId));
+    if (!user)
+        return nullptr;
+    quint32 version = 0;
+    readProtocol(msg, version);
+    const bool multi = proto::hasMultiConnections(version);
+    const ulid::ULID id = proto::readConnectionId(*msg, quint32(userId), version);
+    QString deviceName;
+    QString channel = DEFAULT_CHANNEL;
+    QString platform = DEFAULT_PLATFORM;
+    if (multi) {
+        if (!proto::isOldAlpha(version))
+            msg->ReadString(deviceName);
+        msg->ReadString(channel).ReadString(platform);
+    }
+    Profile profile;
+    profile.read(msg);
+    KUserAddress address(version);
+    address.read(msg, version);
+    if (readsIds(version) && !checkMyIds(msg))
+        return nullptr;
+    applyProfile(user, profile);
+    KUserConnection* computer = user->connections()->connectionById(id);
+    if (!computer)
+        return new KUserConnection(user, address, channel, platform, 0, id, deviceName);
+    computer->setAddress(address, channel, platform);
+    computer->_deviceName = deviceName;
+    return computer;
+}
+
+// The calling side stores what describes the computer before it checks the ids.
+bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
+{
+    if (!checkMessage(msg))
+        return false;
+    quint32 version = 0;
+    readProtocol(msg, version);
+    const bool multi = proto::hasMultiConnections(version);
+    const bool oldAlpha = proto::isOldAlpha(version);
+    const ulid::ULID id = proto::readConnectionId(*msg, quint32(_user->id()), version);
+    if (multi && !oldAlpha)
+        msg->ReadString(_deviceName).ReadString(_channel).ReadString(_platform);
+    if (!(multi && oldAlpha) && id != _connectionId) {
+        qCDebug(utils::log::recieved).noquote() << "other connection id does not match"
+                                                << proto::marshallULID(_connectionId) << "!="
+                                                << proto::marshallULID(id);
+        return false;
+    }
+    Profile profile;
+    profile.read(msg);
+    applyProfile(_user, profile);
+    _address.read(msg, version);
+    return !readsIds(version) || checkMyIds(msg);
+}
+
+void KUserConnection::directAcceptRelay(KCnxVpn* socket)
+{
+    _direct.accept(socket);
+    if (const KUserMe* me = KUserMe::me())
+        _direct.sendMessage(me->createIdentificationOk(_user->id(), _connectionId, version()), true);
+}
+
+void KUserConnection::directConnectedRelay(net::Connection& link, KCnxMsgIn* msg)
+{
+    if (directReadIdentification(msg))
+        link.setConnectionIdentified();
+    else
+        link.abort();
+}
+
+ConnectionState KUserConnection::tunnelState() const
+{
+    return _tunnel ? _tunnel->state() : ConnectionState::unconnected;
+}
+
+ConnectionState KUserConnection::computeState(ConnectionState direct, ConnectionState relay) const
+{
+    for (ConnectionState ranked : {ConnectionState::connected, ConnectionState::connecting,
+                                   ConnectionState::negotiating, ConnectionState::disconnecting}) {
+        if (direct == ranked || relay == ranked)
+            return ranked;
+    }
+    if (direct == ConnectionState::unconnected || relay == ConnectionState::unconnected)
+        return ConnectionState::unconnected;
+    return ConnectionState::unreachable;
+}
+
+ConnectionState KUserConnection::state() const
+{
+    return computeState(_direct.state(), tunnelState());
+}
+
+int KUserConnection::connectionMethod() const
+{
+    if (_direct.state() == ConnectionState::connected)
+        return 1;
+    return tunnelState() == ConnectionState::connected ? 2 : 0;
+}
+
+bool KUserConnection::isIncoming() const
+{
+    switch (connectionMethod()) {
+    case 1:
+        return _direct.isIncoming();
+    case 2:
+        return _tunnel->isIncoming();
+    default:
+        return false;
+    }
+}
+
+bool KUserConnection::connectionTryCount() const
+{
+    return _direct.tryCount() != 0 || (_tunnel && _tunnel->tryCount() != 0);
+}
+
+void KUserConnection::onStateChanged(net::Connection* link, ConnectionState newState, ConnectionState oldState)
+{
+    if (newState == oldState)
         return;
-    _state = state;
-    emit stateChanged(state);
+    if (newState == ConnectionState::negotiating)
+        QMetaObject::invokeMethod(this, [this, link] { identify(link); }, Qt::QueuedConnection);
+    const ConnectionState previous = link == &_direct ? computeState(oldState, tunnelState())
+                                                      : computeState(_direct.state(), oldState);
+    const ConnectionState current = state();
+    if (previous == current)
+        return;
+    emit stateChanged(current);
+    qCDebug(utils::log::connection).noquote() << "new state:" << link->stateStr()
+                                              << (link->isTunnel() ? "tunnel" : "direct")
+                                              << proto::marshallULID(_connectionId);
+    if (previous == ConnectionState::connected)
+        emit disconnected();
+    else if (current == ConnectionState::connected)
+        emit connected();
 }
 
-void KUserConnection::setPresenceState(int presence)
+// A relay link is identified by the relay; a direct one by the identification exchange.
+void KUserConnection::identify(net::Connection* link)
 {
+    if (link->isTunnel()) {
+        link->setConnectionIdentified();
+        return;
+    }
+    const KUserMe* me = KUserMe::me();
+    ASSERT_LOG(me != nullptr);
+    if (me)
+        link->sendMessage(me->createIdentificationMessage(_user->id(), _connectionId, version()), true);
+}
+
+// The direct link is always preferred: once it is up, the relay link goes.
+bool KUserConnection::tryConnect()
+{
+    const ConnectionState relay = tunnelState();
+    switch (_direct.state()) {
+    case ConnectionState::connected:
+        if (relay == ConnectionState::connecting || relay == ConnectionState::negotiating) {
+            _tunnel->abort();
+            return true;
+        }
+        if (relay == ConnectionState::connected) {
+            _tunnel->disconnect();
+            return true;
+        }
+        return false;
+    case ConnectionState::unconnected:
+        if (relay == ConnectionState::unconnected || relay == ConnectionState::unreachable)
+            return directConnectFallbackTunnel();
+        if (relay == ConnectionState::connected)
+            return directConnect();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool KUserConnection::directConnectFallbackTunnel()
+{
+    if (!_address.isRelayed() && directConnect())
+        return true;
+    return tunnelConnect();
+}
+
+void KUserConnection::logAttempt(const char* what, const QString& host, quint16 port) const
+{
+    qCDebug(utils::log::user).noquote() << _user->id() << proto::marshallULID(_connectionId) << what << host << port
+                                        << proto::marshallVersion(version());
+}
+
+bool KUserConnection::directConnect()
+{
+    if (_direct.shouldConnectionAttemptBePostponed() || _direct.connectingCount() > MAX_DIRECT_CONNECTING)
+        return false;
+    QString host;
+    quint16 port = 0;
+    if (!_address.GetDirectIpIfPossible(host, port))
+        return false;
+    logAttempt("trying to directConnect", host, port);
+    _direct.connect(std::move(host), port, QString(_address._key), quint32(_user->id()), _connectionId, version());
+    tryConnect();
+    return true;
+}
+
+// The relay connection that identifies this client comes with the relay link; until then no
+// computer is tried through the relay.
+bool KUserConnection::tunnelConnect()
+{
+    if (!_tunnel)
+        return false;
+    const ConnectionState relay = _tunnel->state();
+    if (relay == ConnectionState::connecting || relay == ConnectionState::negotiating
+        || _tunnel->shouldConnectionAttemptBePostponed() || _tunnel->connectingCount() > MAX_TUNNEL_CONNECTING)
+        return false;
+    QString host;
+    quint16 port = 0;
+    quint32 relayId = 0;
+    _address.GetTunnelIp(host, port, relayId);
+    logAttempt("trying to tunnelConnect", host, port);
+    _tunnel->connect(std::move(host), port, QString(_address._key), quint32(_user->id()), _connectionId, version());
+    tryConnect();
+    return true;
+}
+
+void KUserConnection::setPresenceState(PresenceState presence)
+{
+    qCDebug(utils::log::user).noquote() << _user->id() << proto::marshallULID(_connectionId)
+                                        << (presence == PresenceState::offline ? "is now offline" : "is now online")
+                                        << (_presence == PresenceState::offline ? "(was offline)" : "(was online)");
     _presence = presence;
-}
-
-void KUserConnection::setDirectLink(KCnxVpn* link)
-{
-    _directLink = link;
-    if (link)
-        connect(link, &KCnxVpn::MsgReadyWrite, this, &KUserConnection::readyWrite);
-}
-
-bool KUserConnection::directLinkUp() const
-{
-    return _directLink && _directLink->state() == QAbstractSocket::ConnectedState;
+    switch (presence) {
+    case PresenceState::offline:
+        if (_tunnel)
+            _tunnel->disconnect();
+        break;
+    case PresenceState::onlineWithPrimary:
+        if (_tunnel)
+            _tunnel->disconnect();
+        _direct.disconnect();
+        break;
+    case PresenceState::online:
+        if (_tunnel && _tunnel->state() == ConnectionState::unreachable)
+            _tunnel->reset();
+        tryConnect();
+        break;
+    }
 }
 
 KCnxMsgOut* KUserConnection::newOut() const
 {
-    return new KCnxMsgOut(std::uint32_t(_user->id()), _connectionId, _version, false);
+    return new KCnxMsgOut(quint32(_user->id()), _connectionId, version(), false);
 }
 
-void KUserConnection::sendMsg(const KCnxMsgOut* message, bool priority)
+void KUserConnection::sendMsg(const KCnxMsgOut* msg, bool priority)
 {
-    if (!directLinkUp()) {
-        delete message;
-        return;
+    if (_direct.state() == ConnectionState::connected)
+        _direct.sendMessage(msg, priority);
+    else if (tunnelState() == ConnectionState::connected)
+        _tunnel->sendMessage(msg, priority);
+    else
+        delete msg;
+}
+
+bool KUserConnection::sendStillAlive()
+{
+    return _direct.sendStillAlive(quint32(_user->id()), _connectionId, version());
+}
+
+void KUserConnection::abordConnection()
+{
+    _direct.abort();
+    if (_tunnel)
+        _tunnel->abort();
+}
+
+void KUserConnection::disconnect()
+{
+    _direct.disconnect();
+    if (_tunnel)
+        _tunnel->disconnect();
+}
+
+// The relay link keeps the count of its messages in transit; it comes with that link.
+void KUserConnection::resetTransitingMessageCount() { }
+
+bool KUserConnection::onMessage(qint16 type, KCnxMsgIn* msg, net::Connection& link)
+{
+    msg->setConnection(this);
+    qCDebug(utils::log::recieved).noquote() << KCnxMsgOut::messageName(quint16(type))
+                                            << proto::marshallULID(_connectionId) << _user->id();
+    const qint16 family = qint16(type & 0xFF00);
+    switch (family) {
+    case 0x0100:
+        switch (quint16(type)) {
+        case NETWORKMSG_IDENTIFICATION:
+            // An identification is only read as the first message of an accepted socket.
+            ASSERT_LOG(false);
+            return true;
+        case NETWORKMSG_IDENTIFICATIONOK:
+            if (link.state() == ConnectionState::negotiating || link.state() == ConnectionState::connecting)
+                directConnectedRelay(link, msg);
+            return true;
+        case NETWORKMSG_DISCONNECTREQUEST:
+            link.disconnectNow();
+            return true;
+        case NETWORKMSG_STILLALIVE:
+            return true;
+        default:
+            return _user->msgEvent(type, msg, this);
+        }
+    case 0x0300:
+        // Sharing messages go to the computer's share node, which comes with the share tree.
+        return false;
+    case 0x0800:
+        return true;
+    case 0x0200:
+    case 0x0400:
+    case 0x0500:
+    case 0x0600:
+    case 0x0900:
+        return _user->msgEvent(type, msg, this);
+    default:
+        qInfo().noquote()
+            << "CNX_RCVD_ERR unknown message mask: " + signedHex(family) + " / " + signedHex(type)
+            << proto::marshallULID(_connectionId) << (link.isTunnel() ? "true" : "false");
+        return false;
     }
-    ++_msgInTransit;
-    _directLink->sendMsg(message, priority);
-}
-
-void KUserConnection::sendStillAlive()
-{
-    if (!directLinkUp())
-        return;
-    auto* message = newOut();
-    *message << NETWORKMSG_STILLALIVE;
-    _directLink->sendMsg(message, true);
-}
-
-void KUserConnection::abortLinks()
-{
-    if (_directLink)
-        _directLink->abort();
-    setState(net::UNCONNECTED);
-}
-
-void KUserConnection::disconnectLinks()
-{
-    if (_directLink)
-        _directLink->disconnectFromHost();
-    setState(net::UNCONNECTED);
 }

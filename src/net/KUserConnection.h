@@ -1,81 +1,129 @@
 #pragma once
-// One computer (device) of a user: its connection id and description, the aggregated state of
-// its links, its presence as the relay reports it, and the direct link that carries messages.
+// One computer (device) of a contact, or one of the signed-in user's other devices. It owns a
+// direct link (the relay link joins it with the relay connection), chooses which link to try and
+// which to keep, follows the presence the relay reports, starts the identification when a link
+// reaches `negotiating`, sums the two link states into one and routes what the links receive.
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <cstdint>
+#include <memory>
 
+#include "KUserAddress.h"
+#include "net/Connection.h"
+#include "net/DirectConnection.h"
+#include "net/KCnxMsgOut.h"
 #include "net/connectionId.h"
 
-class KCnxMsgOut;
+class KCnxMsgIn;
 class KCnxVpn;
 class KUserAccepted;
 class QDomElement;
 
-namespace net {
-enum ConnectionState : int {
-    UNCONNECTED = 0,
-    CONNECTING = 1,
-    NEGOCIATING = 2,
-    CONNECTED = 3,
-    DISCONNECTING = 4,
-    UNREACHABLE = 5,
+// The presence of one computer as the relay reports it.
+enum class PresenceState : int {
+    online = 0,
+    offline = 1,
+    // Online, but attached to another device of the signed-in user.
+    onlineWithPrimary = 2,
 };
-} // namespace net
 
-class KUserConnection : public QObject {
+class KUserConnection : public QObject, public net::MsgReciever {
     Q_OBJECT
 public:
-    enum PresenceState : int { PRESENCE_ONLINE = 0, PRESENCE_OFFLINE = 1, PRESENCE_OTHERDEVICE = 2 };
+    // Direct attempts that may run at once in the whole program, and relay attempts.
+    static constexpr int MAX_DIRECT_CONNECTING = 64;
+    static constexpr int MAX_TUNNEL_CONNECTING = 8;
 
-    KUserConnection(KUserAccepted* user, ulid::ULID connectionId, std::uint32_t version, QObject* parent);
+    KUserConnection(KUserAccepted* user, const KUserAddress& address, const QString& channel, const QString& platform,
+                    quint32 tunnelId, ulid::ULID connectionId, const QString& deviceName);
+    ~KUserConnection() override;
 
     static QString connectionName(ulid::ULID id, const QString& deviceName, const QString& platform);
-    // The user's computer named by a "connection" element, created when the user has none.
+    // The user's computer named by a "connection" element of the service, created when unknown.
     static KUserConnection* createFromXML(const QDomElement& element, KUserAccepted* user);
+    // The computer that identified itself in the first message of an accepted socket; null when
+    // the sender is no accepted contact or the message was not meant for this computer.
+    static KUserConnection* createFromDirectIdentification(KCnxMsgIn* msg);
 
     KUserAccepted* user() const { return _user; }
     ulid::ULID connectionId() const { return _connectionId; }
-    std::uint32_t version() const { return _version; }
-    QString deviceName() const { return _deviceName; }
-    QString platform() const { return _platform; }
+    quint32 tunnelId() const { return _tunnelId; }
+    const KUserAddress& address() const { return _address; }
+    quint32 version() const { return _address._version; }
     QString channel() const { return _channel; }
-    int state() const { return _state; }
-    bool isConnected() const { return _state == net::CONNECTED; }
-    int presenceState() const { return _presence; }
-    int msgInTransit() const { return _msgInTransit; }
+    QString platform() const { return _platform; }
+    QString deviceName() const { return _deviceName; }
+    net::DirectConnection* direct() { return &_direct; }
+    // The relay link; null until the relay connection provides one.
+    net::Connection* tunnel() const { return _tunnel.get(); }
+    PresenceState presenceState() const { return _presence; }
 
-    // The link layer reports every change of the computer's aggregated link state here.
-    void setState(int state);
-    void setPresenceState(int presence);
-    // The direct link once it is up; it stays the link's to delete.
-    void setDirectLink(KCnxVpn* link);
+    QString name() const;
+    QString iconName() const;
+    void setAddress(const KUserAddress& address, const QString& channel, const QString& platform);
+    void setTunnelId(quint32 tunnelId) { _tunnelId = tunnelId; }
+    void setPresenceState(PresenceState presence);
+
+    bool tryConnect();
+    bool directConnectFallbackTunnel();
+    bool directConnect();
+    bool tunnelConnect();
+
+    net::ConnectionState computeState(net::ConnectionState direct, net::ConnectionState relay) const;
+    net::ConnectionState state() const;
+    bool isConnected() const { return state() == net::ConnectionState::connected; }
+    // 1 direct, 2 relay, 0 none connected.
+    int connectionMethod() const;
+    bool isIncoming() const;
+    bool connectionTryCount() const;
 
     KCnxMsgOut* newOut() const;
-    // Takes the message over: sent on the direct link when it is connected, dropped otherwise.
-    void sendMsg(const KCnxMsgOut* message, bool priority);
-    void sendStillAlive();
-    void abortLinks();
-    void disconnectLinks();
-    void stallTraffic() { _msgInTransit = 0; }
+    // Takes the message over: sent on the connected link, the direct one first, else dropped.
+    void sendMsg(const KCnxMsgOut* msg, bool priority);
+    bool sendStillAlive();
+    void abordConnection();
+    void disconnect();
+    void resetTransitingMessageCount();
+
+    bool onMessage(qint16 type, KCnxMsgIn* msg, net::Connection& link) override;
+    template <class... Values>
+    void sendMessage(quint16 type, const Values&... values)
+    {
+        KCnxMsgOut* msg = newOut();
+        *msg << EMessageType(type);
+        (*msg << ... << values);
+        sendMsg(msg, true);
+    }
+
+    // The accepting side of a direct link: takes the socket and answers the identification.
+    void directAcceptRelay(KCnxVpn* socket);
+    // The calling side: the answer to its identification arrived on the link.
+    void directConnectedRelay(net::Connection& link, KCnxMsgIn* msg);
+    bool directReadIdentification(KCnxMsgIn* msg);
 
 signals:
-    void stateChanged(int state);
-    // The link has sent everything it was given and takes more.
+    void connected();
+    void disconnected();
+    void stateChanged(net::ConnectionState newState);
     void readyWrite();
+    void trafficStalled(quint8 nTrafficMode);
 
 private:
-    bool directLinkUp() const;
+    struct Profile;
+    static void applyProfile(KUserAccepted* user, const Profile& profile);
+    void watchLink(net::Connection* link);
+    void onStateChanged(net::Connection* link, net::ConnectionState newState, net::ConnectionState oldState);
+    void identify(net::Connection* link);
+    net::ConnectionState tunnelState() const;
+    void logAttempt(const char* what, const QString& host, quint16 port) const;
 
     KUserAccepted* _user;
     ulid::ULID _connectionId;
-    std::uint32_t _version;
-    QString _deviceName;
-    QString _platform;
+    quint32 _tunnelId;
+    KUserAddress _address;
     QString _channel;
-    int _state = net::UNCONNECTED;
-    int _presence = PRESENCE_OFFLINE;
-    int _msgInTransit = 0;
-    QPointer<KCnxVpn> _directLink;
+    QString _platform;
+    QString _deviceName;
+    net::DirectConnection _direct;
+    std::unique_ptr<net::Connection> _tunnel;
+    PresenceState _presence = PresenceState::offline;
 };

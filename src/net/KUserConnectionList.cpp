@@ -1,9 +1,12 @@
 #include "net/KUserConnectionList.h"
 
+#include "KUserAccepted.h"
 #include "net/KUserConnection.h"
 
-KUserConnectionList::KUserConnectionList(QObject* parent)
-    : QObject(parent)
+using net::ConnectionState;
+
+KUserConnectionList::KUserConnectionList(KUserAccepted* user)
+    : QObject(user)
 {
 }
 
@@ -14,15 +17,23 @@ KUserConnectionList::~KUserConnectionList()
     qDeleteAll(connections);
 }
 
-void KUserConnectionList::add(KUserConnection* connection)
+bool KUserConnectionList::isAllConnected() const
 {
-    connection->setParent(this);
-    _connections.append(connection);
-    connect(connection, &KUserConnection::stateChanged, this, &KUserConnectionList::onConnectionStateChanged);
-    onConnectionStateChanged();
+    return std::all_of(_connections.cbegin(), _connections.cend(),
+                       [](const KUserConnection* connection) { return connection->isConnected(); });
 }
 
-KUserConnection* KUserConnectionList::connection(ulid::ULID id) const
+PresenceState KUserConnectionList::presenceState() const
+{
+    for (const KUserConnection* connection : _connections) {
+        const PresenceState presence = connection->presenceState();
+        if (presence == PresenceState::online || presence == PresenceState::onlineWithPrimary)
+            return presence;
+    }
+    return PresenceState::offline;
+}
+
+KUserConnection* KUserConnectionList::connectionById(ulid::ULID id) const
 {
     for (KUserConnection* connection : _connections) {
         if (connection->connectionId() == id)
@@ -31,54 +42,67 @@ KUserConnection* KUserConnectionList::connection(ulid::ULID id) const
     return nullptr;
 }
 
-int KUserConnectionList::state() const
+KUserConnection* KUserConnectionList::connectionByName(const QString& text) const
+{
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return nullptr;
+    const QString last = words.last().trimmed();
+    for (KUserConnection* connection : _connections) {
+        if (connection->name().endsWith(last))
+            return connection;
+    }
+    return nullptr;
+}
+
+void KUserConnectionList::addConnection(KUserConnection* connection)
+{
+    _connections.append(connection);
+    connect(connection, &KUserConnection::stateChanged, this, &KUserConnectionList::updateState);
+    updateState();
+}
+
+// Unlike one computer's two links, the user ranks negotiating above connecting.
+ConnectionState KUserConnectionList::computeState() const
 {
     if (_connections.isEmpty())
-        return net::UNCONNECTED;
-    bool negotiating = false;
-    bool unconnected = false;
-    int lastMoving = -1;
-    for (KUserConnection* connection : _connections) {
-        const int state = connection->state();
-        if (state == net::CONNECTED)
-            return net::CONNECTED;
-        negotiating |= state == net::NEGOCIATING;
-        unconnected |= state == net::UNCONNECTED;
-        if (state == net::CONNECTING || state == net::DISCONNECTING)
-            lastMoving = state;
+        return ConnectionState::unconnected;
+    ConnectionState result = ConnectionState::unreachable;
+    for (const KUserConnection* connection : _connections) {
+        switch (const ConnectionState state = connection->state()) {
+        case ConnectionState::connected:
+            return state;
+        case ConnectionState::negotiating:
+            result = state;
+            break;
+        case ConnectionState::connecting:
+        case ConnectionState::disconnecting:
+            if (result != ConnectionState::negotiating)
+                result = state;
+            break;
+        case ConnectionState::unconnected:
+            if (result == ConnectionState::unreachable)
+                result = state;
+            break;
+        case ConnectionState::unreachable:
+            break;
+        }
     }
-    if (negotiating)
-        return net::NEGOCIATING;
-    if (lastMoving >= 0)
-        return lastMoving;
-    return unconnected ? net::UNCONNECTED : net::UNREACHABLE;
+    return result;
 }
 
-bool KUserConnectionList::isConnected() const
+void KUserConnectionList::updateState()
 {
-    return state() == net::CONNECTED;
-}
-
-int KUserConnectionList::presenceState() const
-{
-    for (KUserConnection* connection : _connections) {
-        const int presence = connection->presenceState();
-        if (presence == KUserConnection::PRESENCE_ONLINE || presence == KUserConnection::PRESENCE_OTHERDEVICE)
-            return presence;
-    }
-    return KUserConnection::PRESENCE_OFFLINE;
-}
-
-void KUserConnectionList::abordConnection()
-{
-    for (KUserConnection* connection : connections())
-        connection->abortLinks();
-}
-
-void KUserConnectionList::disconnect()
-{
-    for (KUserConnection* connection : connections())
-        connection->disconnectLinks();
+    const ConnectionState state = computeState();
+    if (state == _state)
+        return;
+    const ConnectionState old = _state;
+    _state = state;
+    emit stateChanged(state);
+    if (state == ConnectionState::connected)
+        emit connected();
+    if (old == ConnectionState::connected)
+        emit disconnected();
 }
 
 void KUserConnectionList::sendStillAlive()
@@ -89,18 +113,18 @@ void KUserConnectionList::sendStillAlive()
 
 void KUserConnectionList::stallTraffic()
 {
-    for (KUserConnection* connection : _connections)
-        connection->stallTraffic();
+    for (KUserConnection* connection : connections())
+        connection->resetTransitingMessageCount();
 }
 
-void KUserConnectionList::onConnectionStateChanged()
+void KUserConnectionList::abordConnection()
 {
-    const bool nowConnected = isConnected();
-    if (nowConnected == _wasConnected)
-        return;
-    _wasConnected = nowConnected;
-    if (nowConnected)
-        emit connected();
-    else
-        emit disconnected();
+    for (KUserConnection* connection : connections())
+        connection->abordConnection();
+}
+
+void KUserConnectionList::disconnect()
+{
+    for (KUserConnection* connection : connections())
+        connection->disconnect();
 }

@@ -15,6 +15,12 @@ extern const char Encoding[33];
 // Character -> 5-bit value; 0xFF for a character outside the alphabet.
 extern const std::array<std::uint8_t, 256> dec;
 
+// -1, 0 or 1 as a is below, equal to or above b.
+inline int CompareULIDs(ULID a, ULID b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
 // Writes the 26 characters of the text form into dst, without terminator.
 void MarshalTo(ULID id, char dst[26]);
 } // namespace ulid

@@ -291,7 +291,7 @@ void tst_KChat::ownRequestWithNobodyConnected()
     log.listen(_session->hub->publicChat(), QStringLiteral("pub"));
     testsupport::LinkAcceptor* far = _session->link(_session->dave, 0);
     QVERIFY(far);
-    _session->computer(_session->dave, 0)->setState(net::UNCONNECTED);
+    _session->disconnect(_session->dave, 0);
     _session->hub->publicChat()->makeMeTurnStep(CHATSTEP_REQUEST, _session->me, nullptr);
     QCOMPARE(log.texts, QStringList{"pub:step 1 user 0 No user connected."});
     // The private chat with a disconnected contact says so in his gender, and sends nothing.

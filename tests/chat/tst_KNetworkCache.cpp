@@ -211,12 +211,12 @@ void tst_KNetworkCache::disconnectionDropsWhatIsServed()
     request << CACHEMSG_REQUESTRESSOURCE << mine(11) << qint32(0);
     fromBob(request);
     QCOMPARE(cache()->ressourcesSet(12)->_requestedRessources, QStringList{mine(11)});
-    _session->computer(_session->bob, 0)->setState(net::UNCONNECTED);
+    _session->disconnect(_session->bob, 0);
     QVERIFY(cache()->ressourcesSet(12)->_requestedRessources.isEmpty());
     QVERIFY(cache()->ressourcesSet(12)->_sendOffsets.isEmpty());
-    QTRY_COMPARE(far->messages.size(), 1);
-    QTest::qWait(50);
-    QCOMPARE(far->messages.size(), 1);
+    // The first chunk left before the link went down, if it had the time; no other follows.
+    QTest::qWait(100);
+    QVERIFY(far->messages.size() <= 1);
 }
 
 void tst_KNetworkCache::refusesOtherNames_data()
@@ -278,10 +278,11 @@ void tst_KNetworkCache::fetchesAndResumes()
     QCOMPARE(cache()->ressourcesSet(12)->_receivedRessources.value(name).size(), 2048);
 
     QSignalSpy modified(cache(), &KNetworkCache::ressourceModified);
-    _session->computer(_session->bob, 0)->setState(net::UNCONNECTED);
-    _session->computer(_session->bob, 0)->setState(net::CONNECTED);
-    QTRY_COMPARE(far->messages.size(), 2);
-    QCOMPARE(received(far).at(1).offset, 2048);
+    _session->disconnect(_session->bob, 0);
+    testsupport::LinkAcceptor* again = _session->link(_session->bob, 0);
+    QVERIFY(again);
+    QTRY_COMPARE(again->messages.size(), 1);
+    QCOMPARE(received(again).first().offset, 2048);
     fromBob(chunk(2048));
     fromBob(chunk(4096));
     QCOMPARE(modified.size(), 1);

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KCnxVpn.h"
+#include "net/DirectConnection.h"
 #include "net/KUserConnection.h"
 
 namespace testsupport {
@@ -68,7 +69,12 @@ KUserConnection* ChatSession::computer(KUserAccepted* user, int index) const
 
 void ChatSession::connect(KUserAccepted* user, int index) const
 {
-    computer(user, index)->setState(net::CONNECTED);
+    computer(user, index)->direct()->accept(new KCnxVpn(nullptr));
+}
+
+void ChatSession::disconnect(KUserAccepted* user, int index) const
+{
+    computer(user, index)->direct()->abort();
 }
 
 LinkAcceptor* ChatSession::link(KUserAccepted* user, int index)
@@ -80,8 +86,7 @@ LinkAcceptor* ChatSession::link(KUserAccepted* user, int index)
     vpn->connectToHost(QHostAddress::LocalHost, acceptor->serverPort());
     if (!QTest::qWaitFor([&] { return vpn->state() == QAbstractSocket::ConnectedState && acceptor->socket; }))
         return nullptr;
-    computer(user, index)->setDirectLink(vpn);
-    connect(user, index);
+    computer(user, index)->direct()->accept(vpn);
     return acceptor.get();
 }
 

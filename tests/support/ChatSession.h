@@ -27,8 +27,9 @@ struct ChatSession {
     ChatSession& operator=(const ChatSession&) = delete;
 
     KUserConnection* computer(KUserAccepted* user, int index) const;
-    // The computer's state becomes connected (as the link layer reports it).
+    // The computer's direct link comes up on a socket that goes nowhere, or goes down.
     void connect(KUserAccepted* user, int index) const;
+    void disconnect(KUserAccepted* user, int index) const;
     // Gives the computer a loopback link whose far end is the returned acceptor; the computer is
     // connected. Null when the link did not come up.
     LinkAcceptor* link(KUserAccepted* user, int index);

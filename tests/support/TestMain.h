@@ -4,11 +4,13 @@
 #include <QTest>
 
 #include "KMain.h"
+#include "TestSupport.h"
 
 #define QUILLMESH_TEST_MAIN(TestObject) \
     int main(int argc, char* argv[]) \
     { \
         KMain app(argc, argv); \
+        testsupport::useFreeListeningPort(); \
         app.init(); \
         TestObject tc; \
         QTEST_SET_MAIN_SOURCE_PATH \

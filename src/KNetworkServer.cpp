@@ -1,0 +1,141 @@
+#include "KNetworkServer.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QtEndian>
+
+#include "KAdminServer.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KUserAddress.h"
+#include "KUserMe.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxVpn.h"
+#include "net/KUserConnection.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
+
+namespace {
+// The sockets the server gives up on are children of the listener: released once closed.
+void drop(KCnxVpn* socket, const char* reason)
+{
+    if (reason)
+        qInfo() << reason;
+    socket->abort();
+    socket->deleteLater();
+}
+} // namespace
+
+KNetworkServer::KNetworkServer(KNetwork* network, quint16 port)
+    : QObject(network)
+    , _port(port)
+{
+    connect(&_listener, &QTcpServer::newConnection, this, &KNetworkServer::onNewConnection);
+    listen();
+}
+
+KNetworkServer::~KNetworkServer()
+{
+    Stop();
+    ASSERT_LOG(children().isEmpty());
+}
+
+void KNetworkServer::listen()
+{
+    if (!_listener.listen(QHostAddress::Any, _port))
+        qWarning() << "cannot listen on port" << _port << _listener.serverError() << _listener.errorString();
+}
+
+void KNetworkServer::Start()
+{
+    if (!_listener.isListening()) {
+        listen();
+        QThread::msleep(START_WAIT_MS);
+    }
+    if (!_listener.isListening()) {
+        qInfo() << "tcpserver is not listening";
+        return;
+    }
+    const QByteArray seed = QByteArray::number(QRandomGenerator::global()->generate());
+    _token = QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Md5).toHex());
+}
+
+void KNetworkServer::SetServerPort(quint16 port)
+{
+    _port = port;
+    if (!_listener.isListening())
+        return;
+    _listener.close();
+    listen();
+}
+
+void KNetworkServer::onNewConnection()
+{
+    auto* socket = qobject_cast<KCnxVpn*>(_listener.nextPendingConnection());
+    if (!socket)
+        return;
+    connect(socket, &QAbstractSocket::disconnected, this, &KNetworkServer::onSocketDisconnected);
+    connect(socket, &QIODevice::readyRead, this, &KNetworkServer::onSocketReadyRead);
+}
+
+void KNetworkServer::onSocketDisconnected()
+{
+    sender()->deleteLater();
+}
+
+void KNetworkServer::onSocketReadyRead()
+{
+    auto* socket = qobject_cast<KCnxVpn*>(sender());
+    if (socket->bytesAvailable() < 2)
+        return;
+    char first[2];
+    socket->peek(first, 2);
+    const quint16 word = qFromLittleEndian<quint16>(first);
+    socket->disconnect(this);
+    if (word == 0) {
+        new KAdminServer(socket, _token);
+        return;
+    }
+    if (KNetwork::state() != NETWORK_OPENED) {
+        socket->close();
+        socket->deleteLater();
+        return;
+    }
+    if (word > MAX_FIRST_FRAME) {
+        qCInfo(utils::log::connection) << "Abort connection: Unknown data (> 0x2000)";
+        drop(socket, nullptr);
+        return;
+    }
+    acceptPeer(socket);
+}
+
+// Both directions of an accepted direct link use this computer's own key.
+void KNetworkServer::acceptPeer(KCnxVpn* socket)
+{
+    qCDebug(utils::log::connection) << "accepting a new connection";
+    const KUserMe* me = KUserMe::me();
+    ASSERT_LOG(me != nullptr);
+    if (!me) {
+        drop(socket, nullptr);
+        return;
+    }
+    socket->SetupConnection(me->address()->_key);
+    KCnxMsgIn* first = socket->nextPendingMsg();
+    if (!first) {
+        drop(socket, "Abort connection: wrong data (no more messages).");
+        return;
+    }
+    qint16 type = 0;
+    *first >> type;
+    KUserConnection* computer = nullptr;
+    if (quint16(type) != NETWORKMSG_IDENTIFICATION)
+        drop(socket, "Abort connection: wrong data (msgID does not match).");
+    else if (!(computer = KUserConnection::createFromDirectIdentification(first)))
+        drop(socket, "Abort connection: wrong data (cannot create connection).");
+    delete first;
+    if (!computer)
+        return;
+    computer->setPresenceState(PresenceState::online);
+    computer->directAcceptRelay(socket);
+}
