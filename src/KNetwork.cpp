@@ -12,7 +12,9 @@
 #include "KCmdOpenNetwork.h"
 #include "KGroupList.h"
 #include "KMain.h"
+#include "KNetworkSearch.h"
 #include "KNetworkServer.h"
+#include "KNetworkTraffic.h"
 #include "KNetworkUpdate.h"
 #include "KThumbnails.h"
 #include "KUserAddress.h"
@@ -162,10 +164,16 @@ void KNetwork::createSessionModel()
     _thumbnails = new KThumbnails(this);
     _users = new KUserList(this);
     _groups = new KGroupList(this);
+    _networkTraffic = new KNetworkTraffic(this);
+    _networkSearch = new KNetworkSearch(this);
 }
 
 void KNetwork::deleteSessionModel()
 {
+    delete _networkSearch;
+    _networkSearch = nullptr;
+    delete _networkTraffic;
+    _networkTraffic = nullptr;
     delete _users;
     _users = nullptr;
     delete _groups;
@@ -228,6 +236,8 @@ void KNetwork::readSignInPeople(const QDomElement& root, bool attributeLayout)
     createSessionModel();
     const QDomElement me = root.firstChildElement(QStringLiteral("me"));
     _users->createUserFromXml(me, attributeLayout);
+    // The transfer options are the signed-in user's own.
+    _networkTraffic->readSettings();
     const QDomElement groups = root.firstChildElement(QStringLiteral("groups"));
     bool anyGroup = false;
     for (QDomElement group = groups.firstChildElement(QStringLiteral("group")); !group.isNull();

@@ -12,7 +12,9 @@ class KCmdOpenNetwork;
 class KGroupList;
 class KNetworkCache;
 class KNetworkChat;
+class KNetworkSearch;
 class KNetworkServer;
+class KNetworkTraffic;
 class KNetworkUpdate;
 class KObject;
 class KThumbnails;
@@ -60,6 +62,8 @@ public:
     KNetworkUpdate* networkUpdate() const { return _networkUpdate; }
     KNetworkCache* networkCache() const { return _networkCache; }
     KNetworkChat* networkChat() const { return _networkChat; }
+    KNetworkTraffic* networkTraffic() const { return _networkTraffic; }
+    KNetworkSearch* networkSearch() const { return _networkSearch; }
 
     // The signed-in account: its data folder (kept after sign-out) and its settings store,
     // positioned in the group of the account's user id while signed in.
@@ -127,6 +131,8 @@ private:
     KThumbnails* _thumbnails = nullptr;
     KUserList* _users = nullptr;
     KGroupList* _groups = nullptr;
+    KNetworkTraffic* _networkTraffic = nullptr;
+    KNetworkSearch* _networkSearch = nullptr;
     QList<KUserSet*> _userSets;
     // The request taken from a link: a user name or "#" and a hashtag, an invitation message, and
     // the download link in the scheduler's form (two backslashes, user, path with backslashes).

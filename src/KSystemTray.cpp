@@ -7,6 +7,8 @@
 
 #include "KActionList.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KTranslator.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
 #include "KUserAcceptedSet.h"
@@ -64,13 +66,21 @@ void KSystemTray::on_network_stateChanged()
         connect(hub, &KNetworkChat::allMessRead, this, &KSystemTray::on_allMessRead, Qt::UniqueConnection);
         connect(hub, &KNetworkChat::sendNotification, this, &KSystemTray::showNotification, Qt::UniqueConnection);
     }
+    if (network->isOpened() && network->networkTraffic())
+        connect(network->networkTraffic(), &KNetworkTraffic::trafficSpeedChanged, this, &KSystemTray::set,
+                Qt::UniqueConnection);
     set();
 }
 
 QString KSystemTray::openedToolTip() const
 {
     const int connected = network->users() ? int(network->users()->acceptedList()->connectedUsers()->users().size()) : 0;
-    return QObject::tr("%n connected user(s)", nullptr, connected);
+    const KNetworkTraffic* traffic = network->networkTraffic();
+    const double download = traffic ? traffic->downloadSpeed() : 0;
+    const double upload = traffic ? traffic->uploadSpeed() : 0;
+    return QObject::tr("%n connected user(s)", nullptr, connected) + u'\n'
+        + QObject::tr("Download: %1").arg(KTranslator::trafficSpeedString(download))
+        + QObject::tr(", Upload: %1").arg(KTranslator::trafficSpeedString(upload));
 }
 
 void KSystemTray::set()

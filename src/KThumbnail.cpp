@@ -21,7 +21,11 @@ KThumbnail::~KThumbnail()
 void KThumbnail::setImage(const QImage& image)
 {
     _image = image;
-    const int state = image.isNull() ? STATE_EMPTY : STATE_READY;
+    setState(image.isNull() ? STATE_EMPTY : STATE_READY);
+}
+
+void KThumbnail::setState(int state)
+{
     if (state == _state)
         return;
     _state = state;

@@ -13,7 +13,8 @@ class KThumbnails;
 class KThumbnail : public QObject {
     Q_OBJECT
 public:
-    enum { STATE_READY = 0, STATE_EMPTY = 1 };
+    // A contact's thumbnail is asked for (2) and may turn out unavailable (3).
+    enum { STATE_READY = 0, STATE_EMPTY = 1, STATE_REQUESTED = 2, STATE_UNAVAILABLE = 3 };
 
     KThumbnail(KThumbnails* store, const QString& key, ETHUMBNAILBORDER border);
     ~KThumbnail() override;
@@ -25,6 +26,8 @@ public:
 
     // A new picture makes the thumbnail ready; a null one empties it.
     void setImage(const QImage& image);
+    // Announces a change of state only.
+    void setState(int state);
 
 signals:
     void stateChanged();

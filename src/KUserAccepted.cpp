@@ -9,7 +9,10 @@
 #include "KActionList.h"
 #include "KCmdDeleteObjects.h"
 #include "KNetwork.h"
+#include "KNetworkSearch.h"
+#include "KNetworkTraffic.h"
 #include "KNetworkUpdate.h"
+#include "KThumbnails.h"
 #include "KTranslator.h"
 #include "chat/KNetworkCache.h"
 #include "chat/KNetworkChat.h"
@@ -193,16 +196,26 @@ bool KUserAccepted::msgEvent(qint16 type, KCnxMsgIn* message, KUserConnection* c
     case CHATMSG_MASK:
         return onChatMsg(type, message);
     case CACHEMSG_MASK:
-        if (KNetworkCache* cache = network() ? network()->networkCache() : nullptr)
+        if (KNetworkCache* cache = network()->networkCache())
             cache->msgEvent(type, message);
+        return true;
+    case TRAFFICMSG_MASK:
+        if (KNetworkTraffic* traffic = network()->networkTraffic())
+            traffic->msgEvent(type, message, connection);
+        return true;
+    case SEARCHMSG_MASK:
+        if (KNetworkSearch* search = network()->networkSearch())
+            search->msgEvent(type, message);
+        return true;
+    case THUMBNAILSMSG_MASK:
+        if (KThumbnails* thumbnails = network()->thumbnails())
+            thumbnails->msgEvent(type, message, connection);
         return true;
     case 0x0800:
         return true;
     default:
         break;
     }
-    // The owners of the other families (transfers, search, thumbnails) take their messages before
-    // they reach a contact in this build, so what comes here has no owner.
     QString line = QStringLiteral("CNX_RCVD_ERR unknown message mask: ") + hex(quint16(family)) + QStringLiteral(" / ")
         + hex(quint16(type));
     if (connection)

@@ -7,15 +7,22 @@
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
 #include "KSystemTray.h"
+#include "KTranslator.h"
 #include "KUserAccepted.h"
+#include "KUserList.h"
 #include "KUserSet.h"
+#include "PeerComputer.h"
 #include "TestMain.h"
+#include "TestTrafficItem.h"
 #include "chat/KChatMessage.h"
 #include "chat/KNetworkChat.h"
 #include "chat/KPublicChat.h"
 #include "chat/KUserChat.h"
 #include "net/KCnxMsgOut.h"
+#include "net/KCnxVpn.h"
+#include "net/KUserConnection.h"
 
 // The tray icon on a desktop without a tray: invisible, yet its state, blinking, tool tips and
 // clicks behave.
@@ -31,6 +38,7 @@ private slots:
     void clicks();
     void chatAlertsBlinkAndOpenTheChat();
     void notificationShowsSenderAndPlainText();
+    void speedLine();
 };
 
 void tst_KSystemTray::followsSessionState_data()
@@ -155,6 +163,40 @@ void tst_KSystemTray::notificationShowsSenderAndPlainText()
     QCOMPARE(KSystemTray::notificationBody(message.get()), QStringLiteral("Hi there & you"));
     KSystemTray tray(App->network);
     tray.showNotification(CHATTYPE_PRIVATE, message.get());
+}
+
+// Signed in with two connected contacts: the contacts line, then both speeds, redrawn when the
+// scheduler's speeds change.
+void tst_KSystemTray::speedLine()
+{
+    App->network->createSessionModel();
+    KUserConnection* computer = nullptr;
+    const QList<QPair<int, QString>> contacts{{12, QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1")},
+                                              {13, QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2")}};
+    for (const auto& [id, connectionId] : contacts) {
+        computer = testsupport::computerOf(testsupport::createContact(id, QStringLiteral("u%1").arg(id), connectionId));
+        computer->direct()->accept(new KCnxVpn(nullptr));
+    }
+    KSystemTray tray(App->network);
+    App->network->setState(NETWORK_OPENED);
+    const QString contactsLine = QObject::tr("%n connected user(s)", nullptr, 2);
+    auto toolTip = [&](double download, double upload) {
+        return contactsLine + QStringLiteral("\nDownload: %1, Upload: %2")
+                                  .arg(KTranslator::trafficSpeedString(download), KTranslator::trafficSpeedString(upload));
+    };
+    QCOMPARE(tray.trayIcon()->toolTip(), toolTip(0, 0));
+
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    auto* source = new testsupport::TestTrafficItem(TRAFFICTYPE_SOURCE, computer, traffic);
+    traffic->addTrafficItem(source);
+    source->setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    for (int second = 0; second < 3; ++second) {
+        source->addSpeedSample(20480);
+        traffic->animateBusyItems();
+        traffic->animateBusyItems();
+    }
+    QCOMPARE(tray.trayIcon()->toolTip(), toolTip(20, 0));
+    source->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
 }
 
 QUILLMESH_TEST_MAIN(tst_KSystemTray)

@@ -1,0 +1,144 @@
+#pragma once
+// The transfer scheduler of the session: keeps every transfer item by id, starts queued items
+// within the limits, grants the per-second upload allowance, sums the busy items' speeds and
+// keeps the session's totals, and takes the peer messages of the transfer family.
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <initializer_list>
+
+#include "net/messageTypes.h"
+
+class KCnxMsgIn;
+class KNetwork;
+class KServerCommand;
+class KTrafficItem;
+class KUserConnection;
+
+class KNetworkTraffic : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int NEW_SECOND_INTERVAL = 1000;
+    static constexpr int QUEUE_INTERVAL = 100;
+    static constexpr int ANIMATION_INTERVAL = 500;
+    // A queue pass yields to the event loop once it has worked longer than this.
+    static constexpr int QUEUE_PASS_BUDGET_MS = 10;
+    static constexpr qint64 MAX_UPLOAD_BLOCK = 8192;
+
+    explicit KNetworkTraffic(KNetwork* network);
+    ~KNetworkTraffic() override;
+
+    // The options of the signed-in user's account, read once that user is known.
+    void readSettings();
+    QString downloadPath() const { return _downloadPath; }
+    int maxDownloads() const { return _maxDownloads; }
+    int maxUploads() const { return _maxUploads; }
+    int maxDownloadsPerUser() const { return _maxDownloadsPerUser; }
+    int maxUploadsPerUser() const { return _maxUploadsPerUser; }
+    bool downloadSound() const { return _downloadSound; }
+    bool preAllocateDownloads() const { return _preAllocateDownloads; }
+    bool limitUploadSpeed() const { return _limitUploadSpeed; }
+    bool limitUploadSpeedWhileIdle() const { return _limitUploadSpeedWhileIdle; }
+    // Bytes per second.
+    qint64 uploadSpeedLimit() const { return _uploadSpeedLimit; }
+
+    void addTrafficItem(KTrafficItem* item);
+    KTrafficItem* trafficItem(int id) const { return _itemsById.value(id); }
+    const QList<KTrafficItem*>& queuedItems() const { return _queuedItems; }
+    const QList<KTrafficItem*>& busyItems() const { return _busyItems; }
+    // Busy items of a kind, on one peer computer or, with no computer, on all of them.
+    int busyItems(int kind, const KUserConnection* connection) const;
+    int busySources(const KUserConnection* connection) const;
+    int busyUploads(const KUserConnection* connection) const;
+
+    // The part of the wanted size that an upload may send now, taken off this second's allowance
+    // while the speed limit applies.
+    qint64 allowedSizeForUpload(qint64 wanted);
+    qint64 uploadAllowance() const { return _uploadAllowance; }
+    qint64 uploadBlockSize() const { return _uploadBlockSize; }
+    int animationStep() const { return _animationStep; }
+    // Kilobytes per second, as the busy items measure them.
+    double downloadSpeed() const { return _downloadSpeed; }
+    double uploadSpeed() const { return _uploadSpeed; }
+    double maxDownloadSpeed() const { return _maxDownloadSpeed; }
+    double maxUploadSpeed() const { return _maxUploadSpeed; }
+
+    // Every data block received by a source or sent by an upload is counted here.
+    void addDownloadedBytes(qint64 bytes);
+    void addUploadedBytes(qint64 bytes);
+    // Kibibytes moved since sign-in.
+    qint64 downloadedTotal() const { return _downloadedBytes / 1024; }
+    qint64 uploadedTotal() const { return _uploadedBytes / 1024; }
+    // The totals and peaks that the sign-out command reports.
+    void addTotalsTo(KServerCommand* command) const;
+
+    // Puts a queued upload in front of the queue, making room by re-queueing a busy upload.
+    void uploadItemNow(KTrafficItem* upload);
+
+    QTimer* newSecondTimer() { return &_newSecondTimer; }
+    QTimer* queueTimer() { return &_queueTimer; }
+    QTimer* animationTimer() { return &_animationTimer; }
+
+    // Takes every message of the transfer family; true for any type.
+    bool msgEvent(short type, KCnxMsgIn* message, KUserConnection* connection);
+    void sendErrorToUser(KUserConnection* connection, int itemId, int error) const;
+    // One transfer message of 32-bit fields, with priority, to a peer computer (nothing without one).
+    static void sendTrafficMsg(KUserConnection* connection, EMessageType type, std::initializer_list<qint32> fields);
+
+signals:
+    void newSecondStarted();
+    void trafficSpeedChanged(double downloadSpeed, double uploadSpeed);
+    void trafficItemAboutToBeAdded(KTrafficItem* item);
+    void trafficItemAdded(KTrafficItem* item);
+    void trafficItemAboutToBeRemoved(KTrafficItem* item);
+    void trafficItemRemoved(KTrafficItem* item);
+    void trafficItemModified(KTrafficItem* item);
+
+public slots:
+    void removeTrafficItem(KTrafficItem* item);
+    void trafficItemStateChanged(KTrafficItem* item, qint32 oldState);
+    void startNewSecond();
+    void startNextQueuedItem();
+    void animateBusyItems();
+
+private:
+    void addBusyItem(KTrafficItem* item);
+    void removeBusyItem(KTrafficItem* item);
+    void updateUploadBlockSize();
+    void onMsgForTrafficItem(short type, KCnxMsgIn* message, KUserConnection* connection);
+    void onMsgRequestObject(KCnxMsgIn* message, KUserConnection* connection);
+    void onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection* connection);
+    void onMsgSearchObject(KCnxMsgIn* message);
+    void onMsgRequestFileCrc(KCnxMsgIn* message);
+    void onMsgUploadObject(KCnxMsgIn* message, KUserConnection* connection);
+
+    QString _downloadPath;
+    int _maxDownloads = 32767;
+    int _maxUploads = 4;
+    int _maxDownloadsPerUser = 1;
+    int _maxUploadsPerUser = 1;
+    bool _downloadSound = true;
+    bool _preAllocateDownloads = false;
+    bool _limitUploadSpeed = false;
+    bool _limitUploadSpeedWhileIdle = false;
+    qint64 _uploadSpeedLimit = 50;
+    qint64 _uploadAllowance = 0;
+    qint64 _uploadBlockSize = MAX_UPLOAD_BLOCK;
+    QMap<int, KTrafficItem*> _itemsById;
+    QList<KTrafficItem*> _queuedItems;
+    QList<KTrafficItem*> _busyItems;
+    int _busyUploadsCount = 0;
+    int _busySourcesCount = 0;
+    QTimer _newSecondTimer;
+    QTimer _queueTimer;
+    QTimer _animationTimer;
+    int _animationStep = 0;
+    double _uploadSpeed = 0;
+    double _downloadSpeed = 0;
+    double _maxUploadSpeed = 0;
+    double _maxDownloadSpeed = 0;
+    qint64 _uploadedBytes = 0;
+    qint64 _downloadedBytes = 0;
+};

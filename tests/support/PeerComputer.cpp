@@ -1,0 +1,97 @@
+#include "PeerComputer.h"
+
+#include <QTest>
+
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KUserAccepted.h"
+#include "KUserList.h"
+#include "TestSupport.h"
+
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KCnxVpn.h"
+#include "net/KUserConnection.h"
+#include "net/messageTypes.h"
+
+namespace {
+const QString KEY = QStringLiteral("00112233445566778899aabbccddeeff");
+} // namespace
+
+namespace testsupport {
+KUserAccepted* createContact(int id, const QString& name, const QString& connectionId)
+{
+    const QString record = QStringLiteral("<accepteduser id='%1' name='%2'><connection connectionId='%3'"
+                                          " version='3.08.022'/></accepteduser>")
+                               .arg(id)
+                               .arg(name, connectionId);
+    return qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(xmlElement(record), true));
+}
+
+KUserConnection* computerOf(KUserAccepted* contact)
+{
+    return contact->connections()->connections().value(0);
+}
+
+bool PeerComputer::attach(KUserConnection* computer)
+{
+    if (!listen(QHostAddress::LocalHost))
+        return false;
+    _link = new KCnxVpn(KEY);
+    _link->connectToHost(QHostAddress::LocalHost, serverPort());
+    if (!QTest::qWaitFor([this] { return _link && _link->state() == QAbstractSocket::ConnectedState && _accepted; }))
+        return false;
+    _computer = computer;
+    computer->direct()->accept(_link);
+    return computer->isConnected();
+}
+
+bool PeerComputer::takeSent(QList<std::shared_ptr<KCnxMsgIn>>& sent)
+{
+    // Behind everything: priority messages are written ahead of the normal queue.
+    KCnxMsgOut* marker = _computer->newOut();
+    *marker << NETWORKMSG_STILLALIVE;
+    _computer->sendMsg(marker, false);
+    const auto markerArrived = [this] {
+        if (_received.isEmpty())
+            return false;
+        KCnxMsgIn last(*_received.last());
+        quint16 type = 0;
+        last >> type;
+        return type == NETWORKMSG_STILLALIVE;
+    };
+    if (!QTest::qWaitFor(markerArrived))
+        return false;
+    sent = _received;
+    sent.removeLast();
+    _received.clear();
+    return true;
+}
+
+bool PeerComputer::waitForSent()
+{
+    return QTest::qWaitFor([this] { return !_received.isEmpty(); });
+}
+
+void PeerComputer::send(KCnxMsgOut* message)
+{
+    _accepted->sendMsg(message, true);
+}
+
+PeerComputer::~PeerComputer()
+{
+    delete _link;
+}
+
+void PeerComputer::incomingConnection(qintptr descriptor)
+{
+    auto* accepted = new KCnxVpn(this);
+    accepted->setSocketDescriptor(descriptor);
+    accepted->SetupConnection(KEY);
+    connect(accepted, &KCnxVpn::MsgReadyRead, this, [this, accepted] {
+        while (accepted->pendingMsgCount() > 0)
+            _received << std::shared_ptr<KCnxMsgIn>(accepted->nextPendingMsg());
+    });
+    _accepted = accepted;
+}
+} // namespace testsupport

@@ -1,0 +1,550 @@
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <functional>
+
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkSearch.h"
+#include "KNetworkTraffic.h"
+#include "KServerCommand.h"
+#include "KUserAccepted.h"
+#include "KUserList.h"
+#include "PeerComputer.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "TestTrafficItem.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+
+using testsupport::computerOf;
+using testsupport::createContact;
+using testsupport::TestTrafficItem;
+using testsupport::xmlElement;
+
+namespace {
+// An answer as the peer reads it: the type, then 32-bit fields.
+QList<qint32> readAnswer(KCnxMsgIn& message, qsizetype fields)
+{
+    quint16 type = 0;
+    message >> type;
+    QList<qint32> answer{qint32(type)};
+    for (qsizetype i = 0; i < fields; ++i) {
+        qint32 field = 0;
+        message >> field;
+        answer << field;
+    }
+    return answer;
+}
+
+using Body = std::function<void(KCnxMsgOut&)>;
+} // namespace
+
+Q_DECLARE_METATYPE(Body)
+
+// The transfer scheduler: its options, queue, busy slots, upload allowance, speeds and totals,
+// and the transfer messages of a contact as they arrive over a real link.
+class tst_KNetworkTraffic : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void livesWithTheSession();
+    void settings_data();
+    void settings();
+    void defaultDownloadFolder();
+    void uploadBlockSize_data();
+    void uploadBlockSize();
+    void uploadAllowance_data();
+    void uploadAllowance();
+    void speedsSummedOnceASecond();
+    void queuePassStartsInOrder();
+    void queuePassYieldsWhenOutOfTime();
+    void uploadNowMakesRoom_data();
+    void uploadNowMakesRoom();
+    void registration();
+    void totalsForSignOut();
+    void messages_data();
+    void messages();
+    void messagesReachTheirItem();
+    void requestsArriveOverTheLink();
+
+private:
+    TestTrafficItem* addItem(int kind, KUserAccepted* contact, int state = TRAFFICSTATE_STANDBY);
+
+    KNetworkTraffic* _traffic = nullptr;
+    KUserAccepted* _bob = nullptr;
+    KUserAccepted* _carol = nullptr;
+    KUserAccepted* _dave = nullptr;
+};
+
+void tst_KNetworkTraffic::init()
+{
+    App->network->createSessionModel();
+    App->GetSettings()->setValue(QStringLiteral("red*fox_connectionId"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"));
+    App->network->users()->createUserFromXml(
+        xmlElement(QStringLiteral("<me id='3' name='Red*Fox'><address connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5Z9'"
+                                  " publicip='203.0.113.9' port='3728' key='00aa'/></me>")),
+        true);
+    _traffic = App->network->networkTraffic();
+    QVERIFY(_traffic);
+    _bob = createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
+    _carol = createContact(13, QStringLiteral("carol"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2"));
+    _dave = createContact(14, QStringLiteral("dave"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5C3"));
+    QVERIFY(_bob && _carol && _dave);
+}
+
+void tst_KNetworkTraffic::cleanup()
+{
+    App->network->deleteSessionModel();
+    App->GetSettings()->remove(QStringLiteral("3"));
+    App->userPresent = true;
+}
+
+TestTrafficItem* tst_KNetworkTraffic::addItem(int kind, KUserAccepted* contact, int state)
+{
+    auto* item = new TestTrafficItem(kind, computerOf(contact), _traffic);
+    _traffic->addTrafficItem(item);
+    if (state != TRAFFICSTATE_STANDBY)
+        item->setState(state, TRAFFICERROR_NONE);
+    return item;
+}
+
+void tst_KNetworkTraffic::livesWithTheSession()
+{
+    QVERIFY(App->network->networkSearch());
+    QCOMPARE(_traffic->newSecondTimer()->interval(), KNetworkTraffic::NEW_SECOND_INTERVAL);
+    QVERIFY(_traffic->newSecondTimer()->isActive());
+    QCOMPARE(_traffic->animationTimer()->interval(), KNetworkTraffic::ANIMATION_INTERVAL);
+    QVERIFY(_traffic->animationTimer()->isActive());
+    QVERIFY(_traffic->queueTimer()->isSingleShot());
+    QVERIFY(!_traffic->queueTimer()->isActive());
+    App->network->deleteSessionModel();
+    QCOMPARE(App->network->networkTraffic(), nullptr);
+    QCOMPARE(App->network->networkSearch(), nullptr);
+}
+
+void tst_KNetworkTraffic::settings_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<qint64>("read");
+    QTest::newRow("uploads above the bound") << "TrafficMaxUploads" << QVariant(40) << qint64(16);
+    QTest::newRow("negative uploads") << "TrafficMaxUploads" << QVariant(-3) << qint64(0);
+    QTest::newRow("default uploads") << "TrafficMaxUploads" << QVariant() << qint64(4);
+    QTest::newRow("default downloads") << "TrafficMaxDownloads" << QVariant() << qint64(32767);
+    QTest::newRow("downloads per user") << "TrafficMaxDownloadsPerUser" << QVariant(17) << qint64(16);
+    QTest::newRow("uploads per user not a number") << "TrafficMaxUploadsPerUser" << QVariant("many") << qint64(0);
+    QTest::newRow("speed limit above the bound") << "TrafficUploadSpeedLimit" << QVariant(qint64(5) << 20)
+                                                 << qint64(1048576);
+    QTest::newRow("default speed limit") << "TrafficUploadSpeedLimit" << QVariant() << qint64(50);
+    QTest::newRow("default sound") << "TrafficDownloadSound" << QVariant() << qint64(1);
+    QTest::newRow("limit while idle") << "TrafficLimitUploadSpeedWhileIdle" << QVariant(true) << qint64(1);
+}
+
+void tst_KNetworkTraffic::settings()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(qint64, read);
+    const QMap<QString, std::function<qint64()>> members{
+        {"TrafficMaxUploads", [this] { return _traffic->maxUploads(); }},
+        {"TrafficMaxDownloads", [this] { return _traffic->maxDownloads(); }},
+        {"TrafficMaxDownloadsPerUser", [this] { return _traffic->maxDownloadsPerUser(); }},
+        {"TrafficMaxUploadsPerUser", [this] { return _traffic->maxUploadsPerUser(); }},
+        {"TrafficUploadSpeedLimit", [this] { return _traffic->uploadSpeedLimit(); }},
+        {"TrafficDownloadSound", [this] { return qint64(_traffic->downloadSound()); }},
+        {"TrafficLimitUploadSpeedWhileIdle", [this] { return qint64(_traffic->limitUploadSpeedWhileIdle()); }},
+    };
+    if (stored.isValid())
+        App->GetSettings()->setValue(QStringLiteral("3/Traffic/") + key, stored);
+    _traffic->readSettings();
+    QCOMPARE(members.value(key)(), read);
+}
+
+// A new account's folder: Documents, the product's download folder, the user's name with every
+// "*" replaced; it is created and remembered.
+void tst_KNetworkTraffic::defaultDownloadFolder()
+{
+    _traffic->readSettings();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = _traffic->downloadPath();
+    QVERIFY2(path.startsWith(documents + u'/') && path.endsWith(QStringLiteral(" Downloads/red_fox")), qPrintable(path));
+    QVERIFY(!path.contains(u'*') && !path.contains(QStringLiteral("${")));
+    QVERIFY(QDir(path).exists());
+    QCOMPARE(App->GetSettings()->value(QStringLiteral("3/Traffic/TrafficDownloadPath")).toString(), path);
+
+    App->GetSettings()->setValue(QStringLiteral("3/Traffic/TrafficDownloadPath"), QStringLiteral("/tmp/mine"));
+    _traffic->readSettings();
+    QCOMPARE(_traffic->downloadPath(), QStringLiteral("/tmp/mine"));
+}
+
+void tst_KNetworkTraffic::uploadBlockSize_data()
+{
+    QTest::addColumn<int>("busy");
+    QTest::addColumn<qint64>("blockSize");
+    QTest::newRow("1") << 1 << qint64(8192);
+    QTest::newRow("4") << 4 << qint64(8192);
+    QTest::newRow("5") << 5 << qint64(6553);
+    QTest::newRow("8") << 8 << qint64(4096);
+    QTest::newRow("16") << 16 << qint64(2048);
+}
+
+void tst_KNetworkTraffic::uploadBlockSize()
+{
+    QFETCH(int, busy);
+    QFETCH(qint64, blockSize);
+    QList<TestTrafficItem*> uploads;
+    for (int i = 0; i < busy; ++i)
+        uploads << addItem(TRAFFICTYPE_UPLOAD, _bob, TRAFFICSTATE_UPLOAD);
+    addItem(TRAFFICTYPE_SOURCE, _bob, TRAFFICSTATE_DOWNLOAD);
+    QCOMPARE(_traffic->busyUploads(nullptr), busy);
+    QCOMPARE(_traffic->busySources(nullptr), 1);
+    QCOMPARE(_traffic->busyUploads(computerOf(_bob)), busy);
+    QCOMPARE(_traffic->busyUploads(computerOf(_carol)), 0);
+    QCOMPARE(_traffic->uploadBlockSize(), blockSize);
+    for (TestTrafficItem* upload : uploads)
+        upload->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QCOMPARE(_traffic->uploadBlockSize(), qint64(8192));
+    QCOMPARE(_traffic->busyUploads(nullptr), 0);
+}
+
+void tst_KNetworkTraffic::uploadAllowance_data()
+{
+    QTest::addColumn<bool>("limit");
+    QTest::addColumn<bool>("whileIdle");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QList<qint64>>("grants");
+    const QList<qint64> unlimited{8192, 8192, 8192};
+    QTest::newRow("no limit") << false << true << true << unlimited;
+    QTest::newRow("idle user, limit only while present") << true << false << false << unlimited;
+    QTest::newRow("present user") << true << false << true << QList<qint64>{8192, 2048, 0};
+    QTest::newRow("idle user, limit always") << true << true << false << QList<qint64>{8192, 2048, 0};
+}
+
+// A limit of 10240 bytes a second shared by three requests of 8192 bytes within one second.
+void tst_KNetworkTraffic::uploadAllowance()
+{
+    QFETCH(bool, limit);
+    QFETCH(bool, whileIdle);
+    QFETCH(bool, present);
+    QFETCH(QList<qint64>, grants);
+    App->GetSettings()->setValue(QStringLiteral("3/Traffic/TrafficLimitUploadSpeed"), limit);
+    App->GetSettings()->setValue(QStringLiteral("3/Traffic/TrafficLimitUploadSpeedWhileIdle"), whileIdle);
+    App->GetSettings()->setValue(QStringLiteral("3/Traffic/TrafficUploadSpeedLimit"), qint64(10240));
+    _traffic->readSettings();
+    App->userPresent = present;
+    if (grants.last() == 0)
+        QCOMPARE(_traffic->allowedSizeForUpload(8192), qint64(0)); // nothing before the first second
+    QSignalSpy newSecond(_traffic, &KNetworkTraffic::newSecondStarted);
+    _traffic->startNewSecond();
+    QCOMPARE(newSecond.size(), 1);
+    QList<qint64> granted;
+    for (int i = 0; i < 3; ++i)
+        granted << _traffic->allowedSizeForUpload(8192);
+    QCOMPARE(granted, grants);
+    _traffic->startNewSecond();
+    QCOMPARE(_traffic->uploadAllowance(), qint64(10240));
+}
+
+// Speeds are sampled on every second tick of the half-second timer; the first value comes after
+// three seconds, and the signal follows only a change of either sum.
+void tst_KNetworkTraffic::speedsSummedOnceASecond()
+{
+    TestTrafficItem* source = addItem(TRAFFICTYPE_SOURCE, _bob, TRAFFICSTATE_DOWNLOAD);
+    TestTrafficItem* upload = addItem(TRAFFICTYPE_UPLOAD, _carol, TRAFFICSTATE_UPLOAD);
+    addItem(TRAFFICTYPE_SOURCE, _dave, TRAFFICSTATE_QUEUED);
+    QSignalSpy speeds(_traffic, &KNetworkTraffic::trafficSpeedChanged);
+    QSignalSpy modified(_traffic, &KNetworkTraffic::trafficItemModified);
+    auto second = [&](qint64 downloaded, qint64 uploaded) {
+        source->addSpeedSample(downloaded);
+        upload->addSpeedSample(uploaded);
+        _traffic->animateBusyItems();
+        _traffic->animateBusyItems();
+    };
+    second(20480, 10240);
+    QCOMPARE(modified.size(), 4); // both busy items, on both ticks
+    second(20480, 10240);
+    QCOMPARE(speeds.size(), 0);
+    second(20480, 10240);
+    QCOMPARE(speeds.size(), 1);
+    QCOMPARE(speeds.last(), (QVariantList{20.0, 10.0}));
+    QCOMPARE(_traffic->downloadSpeed(), 20.0);
+    QCOMPARE(_traffic->uploadSpeed(), 10.0);
+    QCOMPARE(source->remainingTime(), (1 << 20) / (20 * 1024));
+
+    second(20480, 10240);
+    QCOMPARE(speeds.size(), 1);
+    second(81920, 10240); // the upload's sum alone is unchanged
+    QCOMPARE(speeds.size(), 2);
+    QCOMPARE(speeds.last().at(1).toDouble(), 10.0);
+    const double peak = _traffic->maxDownloadSpeed();
+    QVERIFY(peak > 20.0);
+
+    source->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    upload->setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_READ);
+    second(0, 0);
+    QCOMPARE(speeds.last(), (QVariantList{0.0, 0.0}));
+    QCOMPARE(_traffic->maxDownloadSpeed(), peak);
+    QCOMPARE(_traffic->maxUploadSpeed(), 10.0);
+    QCOMPARE(_traffic->animationStep(), 12);
+}
+
+void tst_KNetworkTraffic::queuePassStartsInOrder()
+{
+    _traffic->startNextQueuedItem();
+    QVERIFY(!_traffic->queueTimer()->isActive());
+    TestTrafficItem* p = addItem(TRAFFICTYPE_SOURCE, _bob, TRAFFICSTATE_QUEUED);
+    TestTrafficItem* q = addItem(TRAFFICTYPE_UPLOAD, _carol, TRAFFICSTATE_QUEUED);
+    TestTrafficItem* r = addItem(TRAFFICTYPE_SOURCE, _dave, TRAFFICSTATE_QUEUED);
+    addItem(TRAFFICTYPE_DIRECTORY, _dave, TRAFFICSTATE_QUEUED); // only sources and uploads queue here
+    QVERIFY(_traffic->queueTimer()->isActive());
+    _traffic->queueTimer()->stop();
+    q->startable = true;
+    _traffic->startNextQueuedItem();
+    QCOMPARE(_traffic->queuedItems(), (QList<KTrafficItem*>{p, r}));
+    QCOMPARE(_traffic->busyItems(), (QList<KTrafficItem*>{q}));
+    QVERIFY(_traffic->queueTimer()->isActive());
+
+    p->startable = r->startable = true;
+    _traffic->startNextQueuedItem();
+    QVERIFY(_traffic->queuedItems().isEmpty());
+    // Only a freed slot or a newly queued item asks for another pass.
+    _traffic->queueTimer()->stop();
+    _traffic->startNextQueuedItem();
+    QVERIFY(!_traffic->queueTimer()->isActive());
+    q->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QVERIFY(_traffic->queueTimer()->isActive());
+}
+
+// P cannot start, Q starts but takes longer than a pass may: R and S wait for the next pass,
+// ahead of P.
+void tst_KNetworkTraffic::queuePassYieldsWhenOutOfTime()
+{
+    TestTrafficItem* p = addItem(TRAFFICTYPE_SOURCE, _bob, TRAFFICSTATE_QUEUED);
+    TestTrafficItem* q = addItem(TRAFFICTYPE_SOURCE, _carol, TRAFFICSTATE_QUEUED);
+    TestTrafficItem* r = addItem(TRAFFICTYPE_SOURCE, _dave, TRAFFICSTATE_QUEUED);
+    TestTrafficItem* s = addItem(TRAFFICTYPE_UPLOAD, _dave, TRAFFICSTATE_QUEUED);
+    q->startable = true;
+    q->startCostMs = KNetworkTraffic::QUEUE_PASS_BUDGET_MS + 1;
+    _traffic->startNextQueuedItem();
+    QCOMPARE(_traffic->queuedItems(), (QList<KTrafficItem*>{r, s, p}));
+    QCOMPARE(q->state(), int(TRAFFICSTATE_DOWNLOAD));
+}
+
+void tst_KNetworkTraffic::uploadNowMakesRoom_data()
+{
+    QTest::addColumn<QStringList>("busy");
+    QTest::addColumn<int>("givesWay");
+    // The busy uploads in the order they started; the upload made to go first is bob's.
+    QTest::newRow("same contact first") << QStringList{"carol", "bob", "dave"} << 1;
+    QTest::newRow("else the newest") << QStringList{"carol", "dave"} << 1;
+    QTest::newRow("none busy") << QStringList{} << -1;
+}
+
+void tst_KNetworkTraffic::uploadNowMakesRoom()
+{
+    QFETCH(QStringList, busy);
+    QFETCH(int, givesWay);
+    const QMap<QString, KUserAccepted*> contacts{{"bob", _bob}, {"carol", _carol}, {"dave", _dave}};
+    QList<TestTrafficItem*> busyUploads;
+    for (const QString& name : busy)
+        busyUploads << addItem(TRAFFICTYPE_UPLOAD, contacts.value(name), TRAFFICSTATE_UPLOAD);
+    TestTrafficItem* waiting = addItem(TRAFFICTYPE_SOURCE, _carol, TRAFFICSTATE_QUEUED);
+    TestTrafficItem* upload = addItem(TRAFFICTYPE_UPLOAD, _bob, TRAFFICSTATE_QUEUED);
+    upload->startable = true;
+    _traffic->uploadItemNow(upload);
+    if (givesWay < 0) {
+        QCOMPARE(_traffic->queuedItems(), (QList<KTrafficItem*>{waiting, upload}));
+        return;
+    }
+    QCOMPARE(upload->state(), int(TRAFFICSTATE_UPLOAD));
+    for (int i = 0; i < busyUploads.size(); ++i)
+        QCOMPARE(busyUploads.at(i)->state(), int(i == givesWay ? TRAFFICSTATE_QUEUED : TRAFFICSTATE_UPLOAD));
+    QCOMPARE(_traffic->queuedItems(), (QList<KTrafficItem*>{waiting, busyUploads.at(givesWay)}));
+}
+
+void tst_KNetworkTraffic::registration()
+{
+    QSignalSpy aboutToBeAdded(_traffic, &KNetworkTraffic::trafficItemAboutToBeAdded);
+    QSignalSpy added(_traffic, &KNetworkTraffic::trafficItemAdded);
+    QSignalSpy removed(_traffic, &KNetworkTraffic::trafficItemRemoved);
+    auto* started = new TestTrafficItem(TRAFFICTYPE_UPLOAD, computerOf(_bob), _traffic);
+    started->setState(TRAFFICSTATE_UPLOAD, TRAFFICERROR_NONE);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^ASSERT: item->isStandby\\(\\)"));
+    _traffic->addTrafficItem(started);
+    QCOMPARE(_traffic->trafficItem(started->id()), started);
+    QCOMPARE(aboutToBeAdded.size(), 1);
+    QCOMPARE(added.size(), 1);
+
+    // Registered while already busy, it never took a slot; a busy upload that did gives it back.
+    TestTrafficItem* busy = addItem(TRAFFICTYPE_UPLOAD, _bob, TRAFFICSTATE_UPLOAD);
+    addItem(TRAFFICTYPE_UPLOAD, _carol, TRAFFICSTATE_UPLOAD);
+    QCOMPARE(_traffic->uploadBlockSize(), qint64(8192));
+    QCOMPARE(_traffic->busyUploads(nullptr), 2);
+    _traffic->queueTimer()->stop();
+    _traffic->removeTrafficItem(busy);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(_traffic->busyUploads(nullptr), 1);
+    QCOMPARE(_traffic->trafficItem(busy->id()), nullptr);
+    QVERIFY(_traffic->queueTimer()->isActive());
+    // Unregistered, its changes are no longer the scheduler's.
+    QSignalSpy modified(_traffic, &KNetworkTraffic::trafficItemModified);
+    busy->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QCOMPARE(modified.size(), 0);
+    QCOMPARE(_traffic->busyUploads(nullptr), 1);
+    delete busy;
+    started->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+}
+
+// Bytes are counted exactly and reported in whole kibibytes: blocks below 1 KiB are not lost.
+void tst_KNetworkTraffic::totalsForSignOut()
+{
+    for (int i = 0; i < 3; ++i)
+        _traffic->addDownloadedBytes(1000);
+    _traffic->addUploadedBytes(8192);
+    QCOMPARE(_traffic->downloadedTotal(), qint64(2));
+    QCOMPARE(_traffic->uploadedTotal(), qint64(8));
+    TestTrafficItem* upload = addItem(TRAFFICTYPE_UPLOAD, _bob, TRAFFICSTATE_UPLOAD);
+    for (int second = 0; second < 3; ++second) {
+        upload->addSpeedSample(3072);
+        _traffic->animateBusyItems();
+        _traffic->animateBusyItems();
+    }
+    KServerCommand command;
+    _traffic->addTotalsTo(&command);
+    QCOMPARE(command.parameter(QStringLiteral("dwnlSize")), QStringLiteral("2"));
+    QCOMPARE(command.parameter(QStringLiteral("uplSize")), QStringLiteral("8"));
+    QCOMPARE(command.parameter(QStringLiteral("uplSpeed")), QStringLiteral("3"));
+    QCOMPARE(command.parameter(QStringLiteral("dwnlSpeed")), QStringLiteral("0"));
+}
+
+void tst_KNetworkTraffic::messages_data()
+{
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<Body>("body");
+    QTest::addColumn<QList<qint32>>("answer");
+    const QString path = QStringLiteral("\\\\red*fox\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\clip.avi");
+    const QString password = QStringLiteral("secret");
+    auto ints = [](QList<qint32> fields) { return Body([fields](KCnxMsgOut& m) { for (qint32 f : fields) m << f; }); };
+    const qint32 error = TRAFFICMSG_ERROR;
+    QTest::newRow("file by an unknown item of mine")
+        << quint16(TRAFFICMSG_REQUESTOBJECT) << Body([path, password](KCnxMsgOut& m) { m << qint32(17) << qint32(5) << path << password; })
+        << QList<qint32>{error, 5, TRAFFICERROR_DELETED};
+    QTest::newRow("new file request")
+        << quint16(TRAFFICMSG_REQUESTOBJECT) << Body([path, password](KCnxMsgOut& m) { m << qint32(0) << qint32(5) << path << password; })
+        << QList<qint32>{error, 5, TRAFFICERROR_FILENOTFOUND};
+    QTest::newRow("negative id is a new request")
+        << quint16(TRAFFICMSG_REQUESTOBJECT) << Body([path, password](KCnxMsgOut& m) { m << qint32(-4) << qint32(6) << path << QString(); })
+        << QList<qint32>{error, 6, TRAFFICERROR_FILENOTFOUND};
+    QTest::newRow("folder listing")
+        << quint16(TRAFFICMSG_REQUESTDIRECTORY) << Body([path, password](KCnxMsgOut& m) { m << qint32(8) << path << password; })
+        << QList<qint32>{error, 8, TRAFFICERROR_FILENOTFOUND};
+    QTest::newRow("push into a folder of mine")
+        << quint16(TRAFFICMSG_UPLOADOBJECT) << Body([path, password](KCnxMsgOut& m) {
+               m << qint32(9) << qint32(1) << QStringLiteral("clip.avi") << qint64(1 << 20)
+                 << QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC) << path << password;
+           })
+        << QList<qint32>{error, 9, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("search for a source") << quint16(TRAFFICMSG_SEARCHOBJECT) << Body([](KCnxMsgOut& m) {
+        m << qint32(4) << QStringLiteral("clip.avi") << qint64(1 << 20) << qint64(0) << qint32(0x1234);
+    }) << QList<qint32>{};
+    QTest::newRow("file CRC") << quint16(TRAFFICMSG_REQUESTFILECRC)
+                              << Body([path](KCnxMsgOut& m) { m << qint32(4) << path; }) << QList<qint32>{};
+    QTest::newRow("upload free for a download I no longer have")
+        << quint16(TRAFFICMSG_UPLOADFREE) << ints({17, 5}) << QList<qint32>{error, 5, TRAFFICERROR_DELETED};
+    QTest::newRow("queued for a download I no longer have")
+        << quint16(TRAFFICMSG_OBJECTQUEUED) << ints({17, 5}) << QList<qint32>{error, 5, TRAFFICERROR_DELETED};
+    QTest::newRow("accepted request of a download I no longer have")
+        << quint16(TRAFFICMSG_REQUESTOBJECTOK) << ints({17, 5, 1000, 0}) << QList<qint32>{error, 5, TRAFFICERROR_DELETED};
+    QTest::newRow("late data block") << quint16(TRAFFICMSG_DATABLOCK) << ints({17, 0, 0}) << QList<qint32>{};
+    QTest::newRow("error for an unknown item") << quint16(TRAFFICMSG_ERROR) << ints({17, 1}) << QList<qint32>{};
+    QTest::newRow("family value") << quint16(TRAFFICMSG_MASK) << ints({17, 5}) << QList<qint32>{};
+    QTest::newRow("beyond the family's types") << quint16(0x0410) << ints({17, 5}) << QList<qint32>{};
+    QTest::newRow("empty body") << quint16(TRAFFICMSG_UPLOADFREE) << ints({})
+                                << QList<qint32>{error, 0, TRAFFICERROR_DELETED};
+}
+
+// Each message as bob's computer writes it, through bob and the scheduler; the answers are read
+// at the other end of a real link.
+void tst_KNetworkTraffic::messages()
+{
+    QFETCH(quint16, type);
+    QFETCH(Body, body);
+    QFETCH(QList<qint32>, answer);
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    KCnxMsgOut sent;
+    sent << type;
+    body(sent);
+    KCnxMsgIn received(sent.toByteArray());
+    quint16 readType = 0;
+    received >> readType;
+    received.setConnection(computerOf(_bob));
+    QVERIFY(_bob->msgEvent(qint16(type), &received, computerOf(_bob)));
+    QList<std::shared_ptr<KCnxMsgIn>> answers;
+    QVERIFY(peer.takeSent(answers));
+    QCOMPARE(answers.size(), answer.isEmpty() ? 0 : 1);
+    if (!answer.isEmpty())
+        QCOMPARE(readAnswer(*answers.first(), answer.size() - 1), answer);
+}
+
+// Replies reach the item they name; a request naming an item of mine is taken up only from the
+// contact that item serves.
+void tst_KNetworkTraffic::messagesReachTheirItem()
+{
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    TestTrafficItem* source = addItem(TRAFFICTYPE_SOURCE, _bob, TRAFFICSTATE_REQUEST);
+    TestTrafficItem* carolsUpload = addItem(TRAFFICTYPE_UPLOAD, _carol);
+    auto deliver = [&](quint16 type, QList<qint32> fields) {
+        KCnxMsgOut sent;
+        sent << type;
+        for (qint32 field : fields)
+            sent << field;
+        KCnxMsgIn received(sent.toByteArray());
+        quint16 readType = 0;
+        received >> readType;
+        return _bob->msgEvent(qint16(type), &received, computerOf(_bob));
+    };
+    QVERIFY(deliver(TRAFFICMSG_OBJECTQUEUED, {source->id(), 33}));
+    QCOMPARE(source->state(), int(TRAFFICSTATE_REMOTEQUEUED));
+    QCOMPARE(source->remoteId(), 33);
+    QVERIFY(deliver(TRAFFICMSG_ERROR, {source->id(), TRAFFICERROR_PROTECTED}));
+    QCOMPARE(source->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(source->error(), TRAFFICERROR_PROTECTED | TRAFFICERROR_REMOTE);
+    // Out of step: the aborted source tells the peer its error.
+    QVERIFY(deliver(TRAFFICMSG_OBJECTQUEUED, {source->id(), 34}));
+    QCOMPARE(source->routed, (QList<quint16>{TRAFFICMSG_OBJECTQUEUED, TRAFFICMSG_ERROR, TRAFFICMSG_OBJECTQUEUED}));
+    QVERIFY(deliver(TRAFFICMSG_REQUESTOBJECT, {carolsUpload->id(), 40}));
+
+    QList<std::shared_ptr<KCnxMsgIn>> answers;
+    QVERIFY(peer.takeSent(answers));
+    QCOMPARE(answers.size(), 2);
+    QCOMPARE(readAnswer(*answers.at(0), 2), (QList<qint32>{TRAFFICMSG_ERROR, 34, source->error()}));
+    QCOMPARE(readAnswer(*answers.at(1), 2), (QList<qint32>{TRAFFICMSG_ERROR, 40, TRAFFICERROR_DELETED}));
+    QVERIFY(carolsUpload->routed.isEmpty());
+}
+
+// The whole way: bob's computer writes a request on its link, the computer routes it through bob
+// to the scheduler, and the answer comes back on the same link.
+void tst_KNetworkTraffic::requestsArriveOverTheLink()
+{
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    auto* request = new KCnxMsgOut;
+    *request << TRAFFICMSG_REQUESTDIRECTORY << qint32(21) << QStringLiteral("\\red*fox\films") << QString();
+    peer.send(request);
+    QVERIFY(peer.waitForSent());
+    QList<std::shared_ptr<KCnxMsgIn>> answers;
+    QVERIFY(peer.takeSent(answers));
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(readAnswer(*answers.first(), 2), (QList<qint32>{TRAFFICMSG_ERROR, 21, TRAFFICERROR_FILENOTFOUND}));
+}
+
+QUILLMESH_TEST_MAIN(tst_KNetworkTraffic)
+#include "tst_KNetworkTraffic.moc"
