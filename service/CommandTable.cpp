@@ -19,6 +19,7 @@ const QHash<QString, CommandHandler>& commandTable()
         {QStringLiteral("getavatar"), &commands::getAvatar},
         {QStringLiteral("putavatar"), &commands::putAvatar},
         {QStringLiteral("searchusers"), &commands::searchUsers},
+        {QStringLiteral("sendchatmessage"), &commands::sendChatMessage},
     };
     return table;
 }

@@ -59,5 +59,6 @@ Answer modifyGroupPassword(const CommandRequest& request);
 Answer getAvatar(const CommandRequest& request);
 Answer putAvatar(const CommandRequest& request);
 Answer searchUsers(const CommandRequest& request);
+Answer sendChatMessage(const CommandRequest& request);
 } // namespace commands
 } // namespace standin

@@ -98,6 +98,18 @@ void writeGroup(AnswerDocument& answer, QDomElement parent, const Group& group)
     answer.setField(element, QStringLiteral("creationdate"), group.creationDate.toString(Qt::ISODate));
 }
 
+void writeChatMessage(AnswerDocument& answer, QDomElement parent, const ChatMessage& message)
+{
+    QDomElement element = answer.addElement(parent, QStringLiteral("chatmessage"));
+    answer.setField(element, QStringLiteral("id"), QString::number(message.id));
+    answer.setField(element, QStringLiteral("senderid"), QString::number(message.senderId));
+    answer.setField(element, QStringLiteral("creationdate"), message.created.toString(Qt::ISODate));
+    answer.setField(element, QStringLiteral("text"), message.text);
+    answer.setField(element, QStringLiteral("html"), message.html);
+    element.setAttribute(QStringLiteral("messageid"), message.messageId);
+    element.setAttribute(QStringLiteral("public"), message.isPublic ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 void writeNotFound(AnswerDocument& answer, QDomElement parent, const QString& tag, qint64 id)
 {
     answer.setField(answer.addElement(parent, tag), QStringLiteral("id"), QString::number(id));

@@ -15,6 +15,9 @@ void writeMe(AnswerDocument& answer, QDomElement parent, Store& store, const Acc
 // Another user as the owner sees him (contact, invitation either way, block).
 void writeContact(AnswerDocument& answer, QDomElement parent, Store& store, qint64 ownerId, const Contact& contact);
 void writeGroup(AnswerDocument& answer, QDomElement parent, const Group& group);
+// A chat message kept for the signed-in user; its message id and public flag are attributes in
+// both layouts.
+void writeChatMessage(AnswerDocument& answer, QDomElement parent, const ChatMessage& message);
 // A record saying the service has no such object ("usernotfound", "groupnotfound", ...).
 void writeNotFound(AnswerDocument& answer, QDomElement parent, const QString& tag, qint64 id);
 } // namespace standin::records

@@ -46,6 +46,10 @@ const char* const SCHEMA[] = {
     "CREATE TABLE IF NOT EXISTS avatars ("
     " type TEXT NOT NULL, object_id INTEGER NOT NULL, version INTEGER NOT NULL, format TEXT NOT NULL,"
     " data BLOB NOT NULL, thumbnail BLOB NOT NULL, PRIMARY KEY (type, object_id))",
+    "CREATE TABLE IF NOT EXISTS chat_messages ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, recipient_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+    " sender_id INTEGER NOT NULL, message_id TEXT NOT NULL, public INTEGER NOT NULL, text TEXT NOT NULL,"
+    " html TEXT NOT NULL, created TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS distant_logs ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, received TEXT NOT NULL, severity INTEGER NOT NULL,"
     " uid TEXT NOT NULL, line TEXT NOT NULL)",
@@ -465,6 +469,43 @@ bool Store::recordDistantLog(int severity, const QString& uid, const QString& li
     QSqlQuery query(_db);
     return run(query, QStringLiteral("INSERT INTO distant_logs (received, severity, uid, line) VALUES (?, ?, ?, ?)"),
         {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), severity, uid, line});
+}
+
+std::optional<qint64> Store::addChatMessage(qint64 recipientId, const ChatMessage& message)
+{
+    QSqlQuery query(_db);
+    if (!run(query,
+            QStringLiteral("INSERT INTO chat_messages (recipient_id, sender_id, message_id, public, text, html, created)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {recipientId, message.senderId, message.messageId, message.isPublic ? 1 : 0, message.text, message.html,
+             message.created.toString(Qt::ISODate)})) {
+        fail(query.lastError().text());
+        return std::nullopt;
+    }
+    return query.lastInsertId().toLongLong();
+}
+
+QList<ChatMessage> Store::chatMessages(qint64 recipientId)
+{
+    QList<ChatMessage> result;
+    QSqlQuery query(_db);
+    if (run(query,
+            QStringLiteral("SELECT id, sender_id, message_id, public, text, html, created FROM chat_messages"
+                           " WHERE recipient_id = ? ORDER BY id"),
+            {recipientId})) {
+        while (query.next())
+            result << ChatMessage {query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString(),
+                query.value(3).toInt() != 0, query.value(4).toString(), query.value(5).toString(),
+                QDateTime::fromString(query.value(6).toString(), Qt::ISODate)};
+    }
+    return result;
+}
+
+bool Store::deleteChatMessage(qint64 recipientId, qint64 id)
+{
+    QSqlQuery query(_db);
+    return run(query, QStringLiteral("DELETE FROM chat_messages WHERE recipient_id = ? AND id = ?"), {recipientId, id})
+        && query.numRowsAffected() > 0;
 }
 
 bool Store::setStatusText(qint64 userId, const QString& text)

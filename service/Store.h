@@ -3,6 +3,7 @@
 // every kind, groups and their members, devices and sessions. Every statement is prepared with
 // bound values; passwords are kept only as salted slow hashes and session ids only as digests.
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -56,6 +57,17 @@ struct Group {
     QDate creationDate;
 };
 
+// A chat message kept for a recipient who had a device that was not connected.
+struct ChatMessage {
+    qint64 id = 0;
+    qint64 senderId = 0;
+    QString messageId;
+    bool isPublic = false;
+    QString text;
+    QString html;
+    QDateTime created;
+};
+
 struct Session {
     qint64 userId = 0;
     QString connectionId;
@@ -102,6 +114,10 @@ public:
     std::optional<Group> group(qint64 ownerId, qint64 groupId);
     // The owner's groups that hold the member.
     QList<qint64> groupIdsOf(qint64 ownerId, qint64 memberId);
+
+    std::optional<qint64> addChatMessage(qint64 recipientId, const ChatMessage& message);
+    QList<ChatMessage> chatMessages(qint64 recipientId);
+    bool deleteChatMessage(qint64 recipientId, qint64 id);
 
     bool recordDistantLog(int severity, const QString& uid, const QString& line);
 

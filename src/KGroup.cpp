@@ -10,6 +10,8 @@
 #include "KNetwork.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedSet.h"
+#include "chat/KGroupChat.h"
+#include "chat/KNetworkChat.h"
 #include "utils/assert_log.h"
 #include "utils/resources.h"
 #include "utils/xml.h"
@@ -22,6 +24,9 @@ KGroup::KGroup(KGroupList* list, int id)
     _acceptDrops = true;
     connect(this, &KUserSet::userAdded, this, &KGroup::onUserAdded);
     connect(this, &KUserSet::userRemoved, this, &KGroup::onUserRemoved);
+    _chat = new KGroupChat(this, {}, GetNetwork()->networkChat(), nullptr);
+    // The chat carries the group's name as its object name.
+    connect(this, &KObject::modified, _chat, [this] { _chat->setObjectName(name()); });
 }
 
 KGroup::~KGroup()
@@ -30,6 +35,7 @@ KGroup::~KGroup()
     ASSERT_LOG(!_list->list().contains(this));
     emit _connectedUsers->aboutToBeDeleted();
     delete _connectedUsers;
+    delete _chat;
 }
 
 namespace {
@@ -108,6 +114,7 @@ void KGroup::onUserAdded(KUser* user)
     connect(contact, &KUserAccepted::disconnected, this, &KGroup::removeConnected);
     if (contact->connections()->isConnected())
         _connectedUsers->addUser(contact);
+    _chat->addMember(contact);
 }
 
 void KGroup::onUserRemoved(KUser* user)
@@ -118,6 +125,7 @@ void KGroup::onUserRemoved(KUser* user)
     disconnect(contact, &KUserAccepted::connected, this, &KGroup::addConnected);
     disconnect(contact, &KUserAccepted::disconnected, this, &KGroup::removeConnected);
     _connectedUsers->removeUser(contact);
+    _chat->removeMember(contact);
 }
 
 void KGroup::addConnected()

@@ -5,6 +5,7 @@
 
 #include "KUserSet.h"
 
+class KGroupChat;
 class KGroupList;
 class KNetwork;
 class KUserAccepted;
@@ -24,6 +25,7 @@ public:
     QString password() const { return _password; }
     QDate creationDate() const { return _creationDate; }
     KUserAcceptedSet* connectedUsers() const { return _connectedUsers; }
+    KGroupChat* chat() const { return _chat; }
 
     QIcon icon() const override;
     QList<int> actions() const override;
@@ -50,4 +52,5 @@ private:
     QString _password;
     QDate _creationDate;
     KUserAcceptedSet* _connectedUsers;
+    KGroupChat* _chat;
 };

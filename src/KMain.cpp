@@ -245,6 +245,11 @@ QString KMain::soundFile(const QString& name)
 
 void KMain::playSound(const QString& name)
 {
+    playSoundFile(soundFile(name));
+}
+
+void KMain::playSoundFile(const QString& path)
+{
     auto* effect = new QSoundEffect(this);
     // The player lives until its sound has ended, or until it knows it cannot play it.
     connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
@@ -255,7 +260,7 @@ void KMain::playSound(const QString& name)
         if (effect->status() == QSoundEffect::Error)
             effect->deleteLater();
     });
-    effect->setSource(QUrl::fromLocalFile(soundFile(name)));
+    effect->setSource(QUrl::fromLocalFile(path));
     effect->setLoopCount(1);
     effect->setVolume(1.0f);
     effect->play();

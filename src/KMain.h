@@ -39,6 +39,8 @@ public:
     void resetBranding();
     void postHoverMove(QWidget* widget);
     void playSound(const QString& name);
+    // Plays a sound file once.
+    void playSoundFile(const QString& path);
     void LaunchAtStartup();
     // One idle check with the given cursor position; the 1000 ms timer calls it.
     void checkIdle(const QPoint& cursor);

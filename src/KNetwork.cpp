@@ -1,6 +1,7 @@
 #include "KNetwork.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -23,6 +24,8 @@
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "KUserSet.h"
+#include "chat/KNetworkCache.h"
+#include "chat/KNetworkChat.h"
 #include "config.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
@@ -73,6 +76,7 @@ void raiseTopLevelWindows()
 KNetwork::KNetwork()
     : _cmdOpenNetwork(new KCmdOpenNetwork)
     , _cmdCloseNetwork(new KServerCommand)
+    , _settings(new QSettings(this))
 {
     s_state = NETWORK_CLOSED;
     _serverPort = quint16(App->GetSettings()->value(QStringLiteral("Network/Port"), DEFAULT_PORT).toUInt());
@@ -172,6 +176,8 @@ void KNetwork::createSessionModel()
 {
     _tunnel = new KNetworkTunnel;
     _networkUpdate = new KNetworkUpdate(this);
+    _networkCache = new KNetworkCache(this);
+    _networkChat = new KNetworkChat(this);
     _thumbnails = new KThumbnails(this);
     _users = new KUserList(this);
     _groups = new KGroupList(this);
@@ -191,10 +197,23 @@ void KNetwork::deleteSessionModel()
     _groups = nullptr;
     delete _thumbnails;
     _thumbnails = nullptr;
+    delete _networkCache;
+    _networkCache = nullptr;
+    delete _networkChat;
+    _networkChat = nullptr;
     delete _networkUpdate;
     _networkUpdate = nullptr;
     delete _tunnel;
     _tunnel = nullptr;
+}
+
+void KNetwork::enterAccount(int userId)
+{
+    while (!_settings->group().isEmpty())
+        _settings->endGroup();
+    _settings->beginGroup(QString::number(userId));
+    _dataPath = App->dataPath + u'/' + QString::number(userId);
+    QDir().mkpath(_dataPath);
 }
 
 void KNetwork::registerUserSet(KUserSet* set)
@@ -220,7 +239,8 @@ KUserSet* KNetwork::usersetFromId(int id) const
 bool KNetwork::updateObjectFromXml(const QDomElement& element, bool attributeLayout)
 {
     return (_groups && _groups->updateGroupFromXml(element, attributeLayout))
-        || (_users && _users->updateUserFromXml(element, attributeLayout));
+        || (_users && _users->updateUserFromXml(element, attributeLayout))
+        || (_networkChat && _networkChat->updateChatMessageFromXml(element, attributeLayout));
 }
 
 void KNetwork::onModified()
@@ -332,6 +352,7 @@ void KNetwork::cmdOpenNetworkDone()
     }
     disconnect(_cmdOpenNetwork, &KServerCommand::done, this, &KNetwork::cmdOpenNetworkDone);
     const QDomElement root = GetOpenNetworkAnswer().documentElement();
+    enterAccount(answerValue(root, QStringLiteral("meid")).toInt());
     readSignInPeople(root, isAttributeLayout(root));
     App->branding = answerValue(root, QStringLiteral("mebranding"));
     m_sid = answerValue(root, QStringLiteral("sid"));
@@ -349,6 +370,11 @@ void KNetwork::sharedFoldersRead()
     const QDomElement users = root.firstChildElement(QStringLiteral("users"));
     for (QDomElement user = users.firstChildElement(); !user.isNull(); user = user.nextSiblingElement())
         _users->createUserFromXml(user, attributeLayout);
+    // Messages the service stored while the user was away.
+    const QDomElement chat = root.firstChildElement(QStringLiteral("chat"));
+    for (QDomElement record = chat.firstChildElement(); !record.isNull() && _networkChat;
+         record = record.nextSiblingElement())
+        _networkChat->updateChatMessageFromXml(record, attributeLayout);
 }
 
 void KNetwork::setCommandStep(int step)

@@ -10,10 +10,12 @@
 
 class KCmdOpenNetwork;
 class KGroupList;
-class KNetworkTunnel;
+class KNetworkCache;
+class KNetworkChat;
 class KNetworkSearch;
 class KNetworkServer;
 class KNetworkTraffic;
+class KNetworkTunnel;
 class KNetworkUpdate;
 class KServerCommand;
 class KObject;
@@ -21,6 +23,7 @@ class KThumbnails;
 class KUserAccepted;
 class KUserList;
 class KUserSet;
+class QSettings;
 
 enum ENetworkState { NETWORK_CLOSED = 0, NETWORK_OPENING = 1, NETWORK_OPENED = 2, NETWORK_CLOSING = 3 };
 
@@ -62,11 +65,19 @@ public:
     KGroupList* groups() const { return _groups; }
     KThumbnails* thumbnails() const { return _thumbnails; }
     KNetworkUpdate* networkUpdate() const { return _networkUpdate; }
+    KNetworkCache* networkCache() const { return _networkCache; }
+    KNetworkChat* networkChat() const { return _networkChat; }
     KNetworkTraffic* networkTraffic() const { return _networkTraffic; }
     KNetworkSearch* networkSearch() const { return _networkSearch; }
 
-    // The people model of a session: made from the sign-in answer (refresh queue, thumbnail store,
-    // user list, group list, in this order) and deleted when the session closes (the user list
+    // The signed-in account: its data folder (kept after sign-out) and its settings store,
+    // positioned in the group of the account's user id while signed in.
+    QString dataPath() const { return _dataPath; }
+    QSettings* GetSettings() const { return _settings; }
+    void enterAccount(int userId);
+
+    // The per-session objects: made from the sign-in answer (refresh queue, picture cache, chat
+    // hub, thumbnail store, user list, group list, in this order) and deleted when the session closes (the user list
     // before the group list, so that every user has left its groups before the groups go).
     void createSessionModel();
     void deleteSessionModel();
@@ -79,8 +90,8 @@ public:
     void unregisterUserSet(KUserSet* set);
     KUserSet* usersetFromId(int id) const;
 
-    // Offers one record of a service answer to the group list, then the user list; true when one
-    // of them took it.
+    // Offers one record of a service answer to the group list, then the user list, then the chat
+    // hub; true when one of them took it.
     bool updateObjectFromXml(const QDomElement& element, bool attributeLayout);
     void setState(ENetworkState state, EServerCommandError error = SERVERERROR_OK);
     bool hasUserToInviteAtConnect() const;
@@ -124,8 +135,12 @@ private:
     // Kept in memory only, so that the session can sign in again; never written anywhere.
     QString _userName;
     QString _password;
+    QSettings* _settings;
+    QString _dataPath;
     KNetworkTunnel* _tunnel = nullptr;
     KNetworkUpdate* _networkUpdate = nullptr;
+    KNetworkCache* _networkCache = nullptr;
+    KNetworkChat* _networkChat = nullptr;
     KThumbnails* _thumbnails = nullptr;
     KUserList* _users = nullptr;
     KGroupList* _groups = nullptr;

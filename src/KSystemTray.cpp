@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
+#include <QTextDocument>
 
 #include "KActionList.h"
 #include "KNetwork.h"
@@ -13,6 +14,8 @@
 #include "KUserAcceptedSet.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "chat/KChatMessage.h"
+#include "chat/KNetworkChat.h"
 #include "utils/resources.h"
 
 namespace {
@@ -57,6 +60,12 @@ void KSystemTray::on_network_stateChanged()
         if (KUserMe* me = network->users()->me())
             connect(me, &KObject::modified, this, &KSystemTray::set, Qt::UniqueConnection);
     }
+    if (network->isOpened() && network->networkChat()) {
+        KNetworkChat* hub = network->networkChat();
+        connect(hub, &KNetworkChat::messReceivedForVisualAlert, this, &KSystemTray::on_message, Qt::UniqueConnection);
+        connect(hub, &KNetworkChat::allMessRead, this, &KSystemTray::on_allMessRead, Qt::UniqueConnection);
+        connect(hub, &KNetworkChat::sendNotification, this, &KSystemTray::showNotification, Qt::UniqueConnection);
+    }
     if (network->isOpened() && network->networkTraffic())
         connect(network->networkTraffic(), &KNetworkTraffic::trafficSpeedChanged, this, &KSystemTray::set,
                 Qt::UniqueConnection);
@@ -99,6 +108,7 @@ void KSystemTray::set()
             blink = QIcon(createComposedIcon(2, main));
             toolTip = QObject::tr("New public message");
         }
+        linkDoubleClick();
         break;
     }
     default:
@@ -108,6 +118,40 @@ void KSystemTray::set()
     setIcon(main, blink);
     if (mIcon.toolTip() != toolTip)
         mIcon.setToolTip(toolTip);
+}
+
+void KSystemTray::linkDoubleClick()
+{
+    KNetworkChat* hub = network->networkChat();
+    if (!hub)
+        return;
+    if (privateUnread) {
+        connect(this, &KSystemTray::doubleClicked, hub, &KNetworkChat::goToPrivateChatWindow, Qt::UniqueConnection);
+        disconnect(this, &KSystemTray::doubleClicked, hub, &KNetworkChat::goToPublicChatWindow);
+        return;
+    }
+    disconnect(this, &KSystemTray::doubleClicked, hub, &KNetworkChat::goToPrivateChatWindow);
+    if (publicUnread)
+        connect(this, &KSystemTray::doubleClicked, hub, &KNetworkChat::goToPublicChatWindow, Qt::UniqueConnection);
+    else
+        disconnect(this, &KSystemTray::doubleClicked, hub, &KNetworkChat::goToPublicChatWindow);
+}
+
+QString KSystemTray::notificationTitle(const KChatMessage* message)
+{
+    return message->from() ? message->from()->name() : QString();
+}
+
+QString KSystemTray::notificationBody(const KChatMessage* message)
+{
+    QTextDocument document;
+    document.setHtml(message->text());
+    return document.toPlainText();
+}
+
+void KSystemTray::showNotification(_ECHATTYPE, KChatMessage* message)
+{
+    mIcon.showMessage(notificationTitle(message), notificationBody(message), icon, NOTIFICATION_DURATION);
 }
 
 void KSystemTray::setIcon(const QIcon& icon, const QIcon& blinkIcon)

@@ -8,6 +8,7 @@
 
 #include "chat/ECHATTYPE.h"
 
+class KChatMessage;
 class KNetwork;
 class QMenu;
 
@@ -15,6 +16,7 @@ class KSystemTray : public QObject {
     Q_OBJECT
 public:
     static constexpr int BLINK_INTERVAL = 700;
+    static constexpr int NOTIFICATION_DURATION = 10000;
 
     explicit KSystemTray(KNetwork* network);
     ~KSystemTray() override;
@@ -26,6 +28,9 @@ public:
 
     void setIcon(const QIcon& icon, const QIcon& blinkIcon);
     QPixmap createComposedIcon(int kind, const QIcon& icon) const;
+    // The balloon of a chat message: the sender's name, and the text without its markup.
+    static QString notificationTitle(const KChatMessage* message);
+    static QString notificationBody(const KChatMessage* message);
 
 signals:
     void doubleClicked();
@@ -37,9 +42,12 @@ public slots:
     void on_mTimer_timeout();
     void on_message(_ECHATTYPE type);
     void on_allMessRead(_ECHATTYPE type);
+    void showNotification(_ECHATTYPE type, KChatMessage* message);
 
 private:
     QString openedToolTip() const;
+    // A double click opens the chat of the unread message: the private one first.
+    void linkDoubleClick();
 
     KNetwork* network;
     QTimer mTimer;

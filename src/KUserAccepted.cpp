@@ -14,6 +14,9 @@
 #include "KNetworkUpdate.h"
 #include "KThumbnails.h"
 #include "KTranslator.h"
+#include "chat/KNetworkCache.h"
+#include "chat/KNetworkChat.h"
+#include "chat/KUserChat.h"
 #include "net/KCnxMsgIn.h"
 #include "net/messageTypes.h"
 #include "net/KUserConnection.h"
@@ -31,9 +34,18 @@ QString hex(int value)
 KUserAccepted::KUserAccepted(KNetwork* network, bool isMe, int id)
     : KUser(network, isMe ? USERTYPE_ME : USERTYPE_ACCEPTED, id)
     , _computers(this)
+    , _userChat(new KUserChat(this))
 {
     connect(&_computers, &KUserConnectionList::connected, this, &KUserAccepted::connected);
     connect(&_computers, &KUserConnectionList::disconnected, this, &KUserAccepted::disconnected);
+}
+
+KUserAccepted::~KUserAccepted()
+{
+    // The chat talks to its contact while it goes, so it goes while the contact is whole; its
+    // last unread change is no longer the contact's news.
+    _userChat->disconnect(this);
+    delete _userChat;
 }
 
 bool KUserAccepted::canRename() const
@@ -181,6 +193,12 @@ bool KUserAccepted::msgEvent(qint16 type, KCnxMsgIn* message, KUserConnection* c
     switch (family) {
     case NETWORKMSG_MASK:
         return onProfileMsg(type, message);
+    case CHATMSG_MASK:
+        return onChatMsg(type, message);
+    case CACHEMSG_MASK:
+        if (KNetworkCache* cache = network()->networkCache())
+            cache->msgEvent(type, message);
+        return true;
     case TRAFFICMSG_MASK:
         if (KNetworkTraffic* traffic = network()->networkTraffic())
             traffic->msgEvent(type, message, connection);
@@ -198,13 +216,25 @@ bool KUserAccepted::msgEvent(qint16 type, KCnxMsgIn* message, KUserConnection* c
     default:
         break;
     }
-    // The families still without an owner in this build (chat, cache) end here with the rest.
     QString line = QStringLiteral("CNX_RCVD_ERR unknown message mask: ") + hex(quint16(family)) + QStringLiteral(" / ")
         + hex(quint16(type));
     if (connection)
         line += u' ' + proto::marshallULID(connection->connectionId());
     qInfo().noquote() << line;
     return false;
+}
+
+// The public chat first, then this contact's private chat. Before the session has opened there is
+// no public chat, and a message then goes straight to the private chat.
+bool KUserAccepted::onChatMsg(qint16 type, KCnxMsgIn* message)
+{
+    KNetworkChat* hub = network() ? network()->networkChat() : nullptr;
+    KChat* publicChat = hub ? hub->chatById(KNetworkChat::pubChatId()) : nullptr;
+    if (publicChat && publicChat->onMsg(type, message))
+        return true;
+    if (_userChat)
+        _userChat->onMsg(type, message);
+    return true;
 }
 
 bool KUserAccepted::onProfileMsg(qint16 type, KCnxMsgIn* message)

@@ -8,6 +8,7 @@
 #include "net/KUserConnectionList.h"
 
 class KCnxMsgIn;
+class KUserChat;
 class KUserConnection;
 
 // The presence status that a user chooses.
@@ -25,9 +26,11 @@ class KUserAccepted : public KUser {
     Q_OBJECT
 public:
     KUserAccepted(KNetwork* network, bool isMe, int id);
+    ~KUserAccepted() override;
 
     KUserConnectionList* connections() { return &_computers; }
     const KUserConnectionList* connections() const { return &_computers; }
+    KUserChat* userChat() const { return _userChat; }
     EUserStatus status() const { return _status; }
     QString statusText() const { return _statusText; }
     QStringList tags() const { return _tags; }
@@ -61,6 +64,7 @@ signals:
 
 private:
     bool onProfileMsg(qint16 type, KCnxMsgIn* message);
+    bool onChatMsg(qint16 type, KCnxMsgIn* message);
     void on_msg_statusChanged(KCnxMsgIn* message);
     void on_msg_needUpdate(KCnxMsgIn* message);
     void on_msg_genderChanged(KCnxMsgIn* message);
@@ -69,6 +73,7 @@ private:
     void shareOnFacebook() const;
 
     KUserConnectionList _computers;
+    KUserChat* _userChat;
     EUserStatus _status = USERSTATUS_AVAILABLE;
     QString _statusText;
     QStringList _tags;

@@ -1,7 +1,9 @@
 #include <QAction>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
+#include "ChatSession.h"
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -10,9 +12,15 @@
 #include "KTranslator.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
+#include "KUserSet.h"
 #include "PeerComputer.h"
 #include "TestMain.h"
 #include "TestTrafficItem.h"
+#include "chat/KChatMessage.h"
+#include "chat/KNetworkChat.h"
+#include "chat/KPublicChat.h"
+#include "chat/KUserChat.h"
+#include "net/KCnxMsgOut.h"
 #include "net/KCnxVpn.h"
 #include "net/KUserConnection.h"
 
@@ -28,6 +36,8 @@ private slots:
     void unreadMessagesBlinkOnlyWhileSignedIn();
     void clicks_data();
     void clicks();
+    void chatAlertsBlinkAndOpenTheChat();
+    void notificationShowsSenderAndPlainText();
     void speedLine();
 };
 
@@ -103,6 +113,56 @@ void tst_KSystemTray::clicks()
     tray.on_mIcon_activated(QSystemTrayIcon::ActivationReason(reason));
     QCOMPARE(openSpy.size(), opened);
     QCOMPARE(doubleSpy.size(), doubleClicked);
+}
+
+// A public message, then a private one from contacts who write to the session: the private
+// overlay wins and a double click opens the private chat; once that is read, the public overlay
+// and target come back.
+void tst_KSystemTray::chatAlertsBlinkAndOpenTheChat()
+{
+    KSystemTray tray(App->network);
+    testsupport::ChatSession session;
+    KUserSet allContacts(-1, nullptr);
+    allContacts.setName(QStringLiteral("All users"));
+    App->network->registerUserSet(&allContacts);
+    QSignalSpy paths(session.hub, &KNetworkChat::pathRequested);
+    auto receive = [&](unsigned short type) {
+        session.connect(session.bob, 0);
+        KCnxMsgOut out;
+        out << type << QStringLiteral("hi");
+        const testsupport::Arrived in = testsupport::arrive(out, session.computer(session.bob, 0));
+        session.bob->msgEvent(in.type, in.message.get(), nullptr);
+    };
+    receive(CHATMSG_PUBLICMESSAGE);
+    QCOMPARE(tray.trayIcon()->toolTip(), QStringLiteral("New public message"));
+    receive(CHATMSG_PRIVATEMESSAGE);
+    QCOMPARE(tray.trayIcon()->toolTip(), QStringLiteral("New private message"));
+    QVERIFY(tray.isBlinking());
+    tray.on_mIcon_activated(QSystemTrayIcon::DoubleClick);
+    QCOMPARE(paths.size(), 1);
+    QCOMPARE(paths.last().first().toString(), QStringLiteral("chat://-1:All users/4:Friends/12:Bob"));
+
+    session.bob->userChat()->setHasUnreadMessages(false);
+    QCOMPARE(tray.trayIcon()->toolTip(), QStringLiteral("New public message"));
+    tray.on_mIcon_activated(QSystemTrayIcon::DoubleClick);
+    QCOMPARE(paths.size(), 2);
+    QCOMPARE(paths.last().first().toString(), QStringLiteral("chat://-1:All users"));
+    session.hub->publicChat()->setHasUnreadMessages(false);
+    QVERIFY(!tray.isBlinking());
+    tray.on_mIcon_activated(QSystemTrayIcon::DoubleClick);
+    QCOMPARE(paths.size(), 2);
+    App->network->unregisterUserSet(&allContacts);
+}
+
+void tst_KSystemTray::notificationShowsSenderAndPlainText()
+{
+    testsupport::ChatSession session;
+    std::unique_ptr<KChatMessage> message(
+        KChatMessage::createToMe(session.bob, QStringLiteral("<p><b>Hi</b> there &amp; <i>you</i></p>"), false));
+    QCOMPARE(KSystemTray::notificationTitle(message.get()), QStringLiteral("bob"));
+    QCOMPARE(KSystemTray::notificationBody(message.get()), QStringLiteral("Hi there & you"));
+    KSystemTray tray(App->network);
+    tray.showNotification(CHATTYPE_PRIVATE, message.get());
 }
 
 // Signed in with two connected contacts: the contacts line, then both speeds, redrawn when the

@@ -1,7 +1,9 @@
-// "DeleteObjects": takes users off the signed-in user's circle (blocking them with "banish")
-// and deletes his groups; the answer shows each outcome as the object's new record.
+// "DeleteObjects": takes users off the signed-in user's circle (blocking them with "banish"),
+// deletes his groups and the chat messages kept for him; the answer shows each outcome as the
+// object's new record (a chat message, kept or not, as not found).
 #include "CommandTable.h"
 #include "ObjectAnswers.h"
+#include "Records.h"
 
 namespace standin::commands {
 Answer deleteObjects(const CommandRequest& request)
@@ -14,6 +16,11 @@ Answer deleteObjects(const CommandRequest& request)
             if (!done)
                 return QStringLiteral("USER_NOT_FOUND");
             writeUserRecord(answer, request.store, user, object.id);
+            return QString();
+        }
+        if (object.type == QLatin1String("CHATMESSAGE")) {
+            request.store.deleteChatMessage(me, object.id);
+            records::writeNotFound(answer, answer.root(), QStringLiteral("chatmessagenotfound"), object.id);
             return QString();
         }
         if (object.type == QLatin1String("GROUP") && request.store.deleteGroup(me, object.id)) {

@@ -61,7 +61,9 @@ QByteArray signInAnswer(const CommandRequest& request, const Account& me, const 
     QDomElement users = answer.addElement(root, QStringLiteral("users"));
     for (const Contact& contact : store.contacts(me.id))
         records::writeContact(answer, users, store, me.id, contact);
-    answer.addElement(root, QStringLiteral("chat"));
+    QDomElement chat = answer.addElement(root, QStringLiteral("chat"));
+    for (const ChatMessage& message : store.chatMessages(me.id))
+        records::writeChatMessage(answer, chat, message);
     return answer.toBytes();
 }
 } // namespace

@@ -19,6 +19,7 @@ void LinkAcceptor::incomingConnection(qintptr descriptor)
     connect(accepted, &KCnxVpn::MsgReadyRead, this, [this, accepted] {
         while (accepted->pendingMsgCount() > 0) {
             KCnxMsgIn* message = accepted->nextPendingMsg();
+            messages << QSharedPointer<KCnxMsgIn>::create(*message);
             qint16 type = 0;
             QByteArray body;
             *message >> type >> body;

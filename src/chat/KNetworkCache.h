@@ -1,0 +1,83 @@
+#pragma once
+// The cache of pictures exchanged in chat. Each picture is stored once in the account's
+// "ressources" folder under a name that says who owns it; messages refer to it by that name.
+// Missing pictures are fetched from their owner in small chunks, resuming after reconnections,
+// and my own pictures are served to contacts who ask.
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class KCnxMsgIn;
+class KNetwork;
+class KUserAccepted;
+class KUserConnection;
+class QImage;
+class QSize;
+
+class KNetworkCache : public QObject {
+    Q_OBJECT
+public:
+    // What one contact asks me for and what I fetch from it.
+    struct TRessourcesSet {
+        QStringList _requestedRessources;
+        QMap<QString, int> _sendOffsets;
+        QMap<QString, QByteArray> _receivedRessources;
+    };
+    static constexpr int CHUNK_SIZE = 2048;
+    static constexpr int MAX_STILL_SIZE = 256;
+
+    explicit KNetworkCache(KNetwork* network);
+    ~KNetworkCache() override;
+
+    // A new resource from image bytes, a file or an image; empty when it is no readable image.
+    QString createRessourceData(const QByteArray& bytes, QSize* size = nullptr);
+    QString createRessourceDataFromFile(const QString& path, QSize* size = nullptr);
+    QString createRessourceDataFromImage(const QImage& image, QSize* size = nullptr);
+
+    // The bytes of a resource; a missing one is asked of its owner, once per session.
+    QByteArray ressourceData(const QString& name);
+    void requestRessource(const QString& name, KUserAccepted* owner);
+    bool isRequestingRessource(const QString& name) const;
+    void setRessourceData(const QString& name, const QByteArray& bytes);
+
+    // Whether a text has exactly the form of a resource name: the one check every name from a
+    // peer passes before it names a file.
+    static bool isValidRessourceName(const QString& name);
+    static KUserAccepted* userFromRessourceName(const QString& name);
+    static bool isImage(const QString& text);
+    static bool isImageAnimated(const QString& text);
+
+    bool msgEvent(short type, KCnxMsgIn* message);
+    KNetwork* GetNetwork() const { return _network; }
+    const TRessourcesSet* ressourcesSet(int userId) const { return _sets.value(userId); }
+
+signals:
+    void ressourceModified(const QString& name);
+
+public slots:
+    void UserConnected();
+    void UserDisconnected();
+    void ConnectionConnected();
+    void ConnectionDisconnected();
+    void continueToSendRessourcesSlot();
+
+private:
+    void onMsgRequestRessource(KCnxMsgIn* message);
+    void onMsgRessourceData(KCnxMsgIn* message);
+    void onMsgRessourceError(KCnxMsgIn* message);
+    void continueToSendRessources(KUserConnection* connection);
+    // Requests being served when a contact comes back are stale: they go.
+    static void dropStaleRequests(TRessourcesSet* set);
+    // Asks the computer for every resource being fetched from its user, from the bytes held.
+    static void resumeFetches(const TRessourcesSet* set, KUserConnection* connection);
+    void stopServing(TRessourcesSet* set, KUserConnection* connection);
+    // The path of a resource's file; empty for a text that is no resource name.
+    QString ressourceFilePath(const QString& name) const;
+
+    KNetwork* _network;
+    QMap<int, TRessourcesSet*> _sets;
+    int _nextRessourceId;
+    QMap<QString, QByteArray> _cache;
+};

@@ -1,0 +1,110 @@
+#include <QFile>
+#include <QTest>
+
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KServerCommand.h"
+#include "KUserAccepted.h"
+#include "KUserList.h"
+#include "SessionSupport.h"
+#include "StandInService.h"
+#include "TestMain.h"
+#include "chat/KChatMessage.h"
+#include "chat/KNetworkChat.h"
+#include "chat/KUserChat.h"
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+
+KUserAccepted* contact(const QString& name)
+{
+    return qobject_cast<KUserAccepted*>(App->network->users()->userFromName(name));
+}
+} // namespace
+
+// Against the stand-in service: a message for a contact whose device is not connected is kept by
+// the service, reaches the contact's next session once, in either answer layout, and is then
+// deleted on the service.
+class tst_StoredChatMessages : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup() { testsupport::signOut(); }
+    void keptUntilDeliveredOnce_data();
+    void keptUntilDeliveredOnce();
+
+private:
+    // Signs in and records what the stored messages bring to bob's private chat.
+    QStringList signInAndListen(const QString& account);
+
+    testsupport::StandInService _service;
+};
+
+void tst_StoredChatMessages::initTestCase()
+{
+    QVERIFY(_service.addUser(QStringLiteral("bob"), PASSWORD));
+    for (int format : {1, 2}) {
+        const QString name = QStringLiteral("alice%1").arg(format);
+        QVERIFY(_service.addUser(name, PASSWORD, format));
+        QVERIFY(_service.addContact(name, QStringLiteral("bob"), QStringLiteral("accepted")));
+    }
+    QVERIFY(_service.start());
+    _service.useForClient();
+}
+
+QStringList tst_StoredChatMessages::signInAndListen(const QString& account)
+{
+    QStringList heard;
+    QObject recorder;
+    connect(App->network, &KNetwork::objectCreated, &recorder, [&heard](KObject* object) {
+        auto* user = qobject_cast<KUserAccepted*>(object);
+        if (!user || user->name() != QLatin1String("bob"))
+            return;
+        connect(user->userChat(), &KChat::messageReceived, user->userChat(), [&heard](KChat*, KChatMessage* message) {
+            heard << message->text() + u'|' + message->oldProtocolText() + u'|' + (message->isOffline() ? "offline" : "");
+        });
+    });
+    if (!testsupport::signIn(account, PASSWORD))
+        heard << QStringLiteral("not signed in");
+    return heard;
+}
+
+void tst_StoredChatMessages::keptUntilDeliveredOnce_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::newRow("layout 1") << "alice1";
+    QTest::newRow("layout 2") << "alice2";
+}
+
+void tst_StoredChatMessages::keptUntilDeliveredOnce()
+{
+    QFETCH(QString, account);
+    // Her device becomes known to the service, and to bob as hers.
+    QVERIFY(testsupport::signIn(account, PASSWORD));
+    testsupport::signOut();
+
+    QVERIFY(testsupport::signIn(QStringLiteral("bob"), PASSWORD));
+    KNetworkChat* hub = App->network->networkChat();
+    KUserAccepted* alice = contact(account);
+    QVERIFY(alice);
+    QCOMPARE(alice->connections()->connections().size(), 1);
+    hub->sendMessage(KChatMessage::createFromMe({alice}, QStringLiteral("see <b>you</b>"), false), CHATMSG_PRIVATEMESSAGE);
+    QCOMPARE(hub->messagesToSend().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(hub->messagesToSend().isEmpty() && !hub->sendCommand()->running(), 15000);
+    QCOMPARE(hub->sendCommand()->error(), SERVERERROR_OK);
+    testsupport::signOut();
+
+    QCOMPARE(signInAndListen(account), QStringList{"see <b>you</b>|see /byou|offline"});
+    hub = App->network->networkChat();
+    QVERIFY(contact(QStringLiteral("bob"))->userChat()->hasUnreadMessages());
+    QCOMPARE(hub->messagesToDelete().size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(hub->messagesToDelete().isEmpty() && !hub->deleteCommand()->running(), 15000);
+    QVERIFY(!QFile::exists(hub->messagesToDeleteFilename()));
+    testsupport::signOut();
+
+    QCOMPARE(signInAndListen(account), QStringList{});
+    QVERIFY(!contact(QStringLiteral("bob"))->userChat()->hasUnreadMessages());
+}
+
+QUILLMESH_TEST_MAIN(tst_StoredChatMessages)
+#include "tst_StoredChatMessages.moc"
