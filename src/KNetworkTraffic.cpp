@@ -290,10 +290,10 @@ void KNetworkTraffic::addUploadedBytes(qint64 bytes)
 
 void KNetworkTraffic::addTotalsTo(KServerCommand* command) const
 {
-    command->addParameter(QStringLiteral("uplSize"), QString::number(uploadedTotal()));
     command->addParameter(QStringLiteral("dwnlSize"), QString::number(downloadedTotal()));
-    command->addParameter(QStringLiteral("uplSpeed"), QString::number(_maxUploadSpeed));
-    command->addParameter(QStringLiteral("dwnlSpeed"), QString::number(_maxDownloadSpeed));
+    command->addParameter(QStringLiteral("uplSize"), QString::number(uploadedTotal()));
+    command->addParameter(QStringLiteral("uplSpeed"), QString::number(_maxUploadSpeed, 'g', 6));
+    command->addParameter(QStringLiteral("dwnlSpeed"), QString::number(_maxDownloadSpeed, 'g', 6));
 }
 
 void KNetworkTraffic::sendTrafficMsg(KUserConnection* connection, EMessageType type,
