@@ -26,14 +26,6 @@ constexpr int FRAMES = 600;
 const QList<quint16> TYPES = {IDENTIFICATION, ACCEPTED, CONNECTED, LISTTOSENDEMPTY, ERROR, NEEDGETLISTCOMPUTERS,
     STILLALIVE, IDENTIFICATIONOK, 0xF009, 0xF00A, CONTACTS, STATECHANGED, 0xF00D, CONNECTTO, MESSAGETO, MESSAGEFROM,
     DATATO, DATAFROM, 0xF105, 0xF106, 0x0201, 0x0104};
-
-QByteArray randomBytes(QRandomGenerator& random, int size)
-{
-    QByteArray bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
-}
 } // namespace
 
 // Random and truncated relay messages written to the session's relay connection: none may
@@ -89,7 +81,7 @@ void tst_fuzz_KNetworkTunnel::randomAndTruncatedMessages()
         Writer message(TYPES.at(random.bounded(TYPES.size())));
         // A sender id that routes to a known contact now and then, so that deeper readers run.
         message.i32(knownSender && random.bounded(2) ? bob : qint32(random.generate()));
-        QByteArray payload = message.payload() + randomBytes(random, random.bounded(80));
+        QByteArray payload = message.payload() + testsupport::randomBytes(random, random.bounded(80));
         // Truncated anywhere, down to a lone type word or less.
         if (random.bounded(3) == 0)
             payload.truncate(random.bounded(payload.size() + 1));

@@ -7,20 +7,13 @@
 #include "KUserAccepted.h"
 #include "KUserMe.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "chat/KChat.h"
 #include "chat/KChatMessage.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 
 namespace {
-QByteArray randomBytes(QRandomGenerator& random, int maxSize)
-{
-    QByteArray bytes(int(random.bounded(maxSize + 1)), '\0');
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
-}
-
 // A well-formed copy of one of my messages, to be cut and bent.
 QByteArray validPeerForm(const testsupport::ChatSession& session)
 {
@@ -98,7 +91,7 @@ void tst_fuzz_KChatMessage::randomChatAndCacheMessages()
         KCnxMsgOut out;
         out << type;
         QByteArray body = copy && random.bounded(2) ? valid.left(int(random.bounded(valid.size() + 1)))
-                                                    : randomBytes(random, 64);
+                                                    : testsupport::randomBytes(random, int(random.bounded(64 + 1)));
         QByteArray bytes = out.toByteArray() + body;
         KUserAccepted* from = copy ? static_cast<KUserAccepted*>(_session->me) : _session->bob;
         KCnxMsgIn in(bytes);

@@ -8,6 +8,7 @@
 #include "net/KCnxMsgOut.h"
 #include "net/KCnxVpn.h"
 #include "LinkAcceptor.h"
+#include "TestSupport.h"
 
 // Byte streams written over loopback to an accepted KCnxVpn in random pieces: valid frames
 // must come out whole and in order however they are split; random and truncated frames must
@@ -63,14 +64,6 @@ QByteArray frame(QByteArray payload, const KBlowFish& cipher)
     const int length = int(payload.size()) + 2;
     return QByteArray(1, char(length & 0xFF)) + char(length >> 8) + payload;
 }
-
-QByteArray randomBytes(QRandomGenerator& random, int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(random.generate());
-    return bytes;
-}
 } // namespace
 
 void tst_fuzz_KCnxVpn::initTestCase()
@@ -108,7 +101,7 @@ void tst_fuzz_KCnxVpn::splitValidFrames()
     // Small pieces cost one event-loop pass each: keep their streams short.
     const bool smallPieces = largestPiece < 100;
     for (int i = 0; i < (smallPieces ? 80 : 400); ++i) {
-        const QByteArray body = randomBytes(random, int(random.bounded(smallPieces ? 40 * largestPiece : 3000)));
+        const QByteArray body = testsupport::randomBytes(random, int(random.bounded(smallPieces ? 40 * largestPiece : 3000)));
         KCnxMsgOut out;
         out << TRAFFICMSG_DATABLOCK << body;
         sent << body;
@@ -137,7 +130,7 @@ void tst_fuzz_KCnxVpn::randomStreams()
         QByteArray stream;
         int frames = 0;
         for (int piece = int(random.bounded(20)); piece > 0; --piece) {
-            stream += random.bounded(6) ? frame(randomBytes(random, int(random.bounded(2000))), cipher)
+            stream += random.bounded(6) ? frame(testsupport::randomBytes(random, int(random.bounded(2000))), cipher)
                                         : QByteArray::fromHex("0200");
             ++frames;
         }
@@ -146,8 +139,8 @@ void tst_fuzz_KCnxVpn::randomStreams()
             stream += QByteArray::fromHex(random.bounded(2) ? "0100" : "0000");
         } else {
             for (int piece = int(random.bounded(1, 10)); piece > 0; --piece) {
-                stream += random.bounded(2) ? QByteArray::fromHex("ffff") + randomBytes(random, int(random.bounded(500)))
-                                            : randomBytes(random, int(random.bounded(300)));
+                stream += random.bounded(2) ? QByteArray::fromHex("ffff") + testsupport::randomBytes(random, int(random.bounded(500)))
+                                            : testsupport::randomBytes(random, int(random.bounded(300)));
             }
         }
         link.write(stream, random, 1500);

@@ -6,6 +6,7 @@
 #include "RelayServer.h"
 #include "RelayWire.h"
 #include "Store.h"
+#include "TestSupport.h"
 
 using namespace standin::relay;
 
@@ -16,14 +17,6 @@ constexpr int FRAMES = 600;
 
 const QList<quint16> TYPES = {IDENTIFICATION, STILLALIVE, CONTACTS, CONNECTTO, MESSAGETO, DATATO, MESSAGEFROM, 0xF00A,
     0xF106, 0x0101};
-
-QByteArray randomBytes(QRandomGenerator& random, int size)
-{
-    QByteArray bytes(size, '\0');
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
-    return bytes;
-}
 } // namespace
 
 // The stand-in relay's readers under random input: the frame reader cuts any stream split
@@ -94,7 +87,7 @@ void tst_fuzz_RelayServer::framesSplitAnywhere()
         const int count = random.bounded(1, 20);
         for (int i = 0; i < count; ++i) {
             // Empty frames (length 2) are skipped by the reader, so none is expected back.
-            const QByteArray payload = randomBytes(random, random.bounded(0, 300));
+            const QByteArray payload = testsupport::randomBytes(random, random.bounded(0, 300));
             stream += frame(payload);
             if (!payload.isEmpty())
                 sent.append(payload);
@@ -115,7 +108,7 @@ void tst_fuzz_RelayServer::framesSplitAnywhere()
     // Random streams: whatever comes out lies within what went in; a length below 2 breaks it.
     for (int round = 0; round < 200; ++round) {
         FrameReader reader;
-        const QByteArray stream = randomBytes(random, random.bounded(0, 2000));
+        const QByteArray stream = testsupport::randomBytes(random, random.bounded(0, 2000));
         reader.feed(stream);
         qsizetype total = 0;
         while (const std::optional<QByteArray> payload = reader.next())
@@ -132,7 +125,7 @@ void tst_fuzz_RelayServer::fieldsOfRandomPayloads()
 {
     QRandomGenerator random(13);
     for (int round = 0; round < 2000; ++round) {
-        Reader reader(randomBytes(random, random.bounded(0, 64)));
+        Reader reader(testsupport::randomBytes(random, random.bounded(0, 64)));
         qsizetype lastOffset = 0;
         while (reader.ok()) {
             switch (random.bounded(7)) {
@@ -184,7 +177,7 @@ void tst_fuzz_RelayServer::randomMessagesFromComputers()
         // Often addressed to bob's computer, so that the linking and forwarding paths run.
         if (random.bounded(2))
             message.u32(quint32(_bob.id)).id(testsupport::connectionIdBytes(BOB_DESK));
-        QByteArray payload = message.payload() + randomBytes(random, random.bounded(60));
+        QByteArray payload = message.payload() + testsupport::randomBytes(random, random.bounded(60));
         if (random.bounded(3) == 0)
             payload.truncate(random.bounded(payload.size() + 1));
         noisy.send(payload);

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDomDocument>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
 #include <QtGlobal>
@@ -18,6 +19,14 @@ QDomElement xmlElement(const QString& text)
     QDomDocument document;
     document.setContent(text);
     return document.documentElement();
+}
+
+QByteArray randomBytes(QRandomGenerator& random, int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    return bytes;
 }
 
 quint16 freePort()

@@ -3,6 +3,8 @@
 #include <QDomElement>
 #include <QString>
 
+class QRandomGenerator;
+
 namespace testsupport {
 // Path of a program built beside the tests, from the environment the test registration sets.
 QString builtProgram(const char* envName);
@@ -12,6 +14,9 @@ quint16 freePort();
 // Makes the session's listening server listen on a free port instead of the default one, so
 // that tests running side by side never compete for it. Call before the session is created.
 void useFreeListeningPort();
+
+// size bytes of random content, for the fuzz-style tests.
+QByteArray randomBytes(QRandomGenerator& random, int size);
 
 // The root element of an XML text (a null element when the text is no XML).
 QDomElement xmlElement(const QString& text);
