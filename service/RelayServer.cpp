@@ -59,14 +59,17 @@ void RelayServer::readFrames(QTcpSocket* socket)
     const auto computer = _computers.value(socket);
     if (!computer)
         return;
-    computer->frames.feed(socket->readAll());
-    while (_computers.contains(socket)) {
+    const QByteArray bytes = socket->readAll();
+    if (computer->refused)
+        return;
+    computer->frames.feed(bytes);
+    while (_computers.contains(socket) && !computer->refused) {
         const std::optional<QByteArray> payload = computer->frames.next();
         if (!payload)
             break;
         handlePayload(socket, *payload);
     }
-    if (computer->frames.broken())
+    if (computer->frames.broken() && !computer->refused)
         refuse(*computer, "broken frame");
 }
 
@@ -74,7 +77,7 @@ void RelayServer::handlePayload(QTcpSocket* socket, const QByteArray& payload)
 {
     // Held here: a handler may drop the computer (a refusal closes its socket).
     const auto computer = _computers.value(socket);
-    if (!computer)
+    if (!computer || computer->refused)
         return;
     Reader reader(payload);
     const quint16 type = reader.u16();
@@ -118,11 +121,21 @@ void RelayServer::dropComputer(QTcpSocket* socket)
     }
 }
 
-void RelayServer::send(const Computer& to, const Writer& message)
+void RelayServer::send(Computer& to, const Writer& message)
 {
     const QByteArray bytes = frame(message.payload());
-    if (!bytes.isEmpty() && to.socket->state() == QAbstractSocket::ConnectedState)
-        to.socket->write(bytes);
+    if (bytes.isEmpty() || to.refused || to.socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (to.socket->bytesToWrite() + bytes.size() > MAX_OUTPUT_BYTES) {
+        // It does not read what it is sent. Dropped on the next pass: the caller may be walking
+        // the computers.
+        qInfo("relay: user %lld computer %s dropped: it does not read", to.userId,
+            qPrintable(connectionIdText(to.connectionId)));
+        to.refused = true;
+        QTimer::singleShot(0, to.socket, &QTcpSocket::abort);
+        return;
+    }
+    to.socket->write(bytes);
 }
 
 // The session id is a secret: only the reason is logged. The computer is told to give up
@@ -132,6 +145,7 @@ void RelayServer::refuse(Computer& computer, const char* why)
     qInfo("relay: computer of user %lld refused: %s", computer.userId, why);
     if (!computer.identified)
         send(computer, Writer(ABORTRELAY));
+    computer.refused = true;
     computer.socket->disconnectFromHost();
 }
 
@@ -160,6 +174,7 @@ void RelayServer::identify(Computer& computer, Reader& reader)
     if (Computer* earlier = find(userId, connectionId)) {
         // The same device came back on a new link: the old one is stale.
         earlier->identified = false;
+        earlier->refused = true;
         earlier->socket->disconnectFromHost();
     }
     computer.identified = true;
@@ -178,7 +193,8 @@ namespace standin {
 using namespace relay;
 
 // The whole list replaces the watched users; single ids add or remove one. Only mutual
-// accepted contacts are watched, whatever ids the computer sends.
+// accepted contacts are watched, whatever ids the computer sends: the store is asked once per
+// message, however many ids it carries.
 void RelayServer::updateContacts(Computer& computer, Reader& reader)
 {
     const quint32 operation = reader.u32();
@@ -195,8 +211,9 @@ void RelayServer::updateContacts(Computer& computer, Reader& reader)
     }
     if (!reader.ok())
         return;
+    const QSet<qint64> contacts = _store.mutualContacts(computer.userId);
     for (qint64 userId : std::as_const(added)) {
-        if (userId == computer.userId || computer.watched.contains(userId) || !mayReach(computer.userId, userId))
+        if (computer.watched.contains(userId) || !contacts.contains(userId))
             continue;
         computer.watched.insert(userId);
         reportPresenceOf(computer, userId);
@@ -257,7 +274,7 @@ void RelayServer::announcePresence(const Computer& computer, qint32 state)
 }
 
 // The computers of one user that are online now, in one report; none online, no report.
-void RelayServer::reportPresenceOf(const Computer& watcher, qint64 userId)
+void RelayServer::reportPresenceOf(Computer& watcher, qint64 userId)
 {
     Writer report(STATECHANGED);
     report.i32(qint32(userId));
@@ -301,7 +318,8 @@ bool RelayServer::mayReach(qint64 from, qint64 to)
 RelayServer::Computer* RelayServer::find(qint64 userId, const ConnectionId& connectionId)
 {
     for (const auto& computer : std::as_const(_computers)) {
-        if (computer->identified && computer->userId == userId && computer->connectionId == connectionId)
+        if (computer->identified && !computer->refused && computer->userId == userId
+            && computer->connectionId == connectionId)
             return computer.get();
     }
     return nullptr;

@@ -25,6 +25,8 @@ public:
     static constexpr quint32 RELAY_VERSION = 1;
     // A computer that has not identified itself by then is dropped.
     static constexpr int IDENTIFY_DEADLINE_MS = 60000;
+    // A computer that lets this much pile up unread toward it is dropped.
+    static constexpr qint64 MAX_OUTPUT_BYTES = 2 * 1024 * 1024;
 
     explicit RelayServer(Store& store, QObject* parent = nullptr);
     ~RelayServer() override;
@@ -39,6 +41,8 @@ private:
         QTcpSocket* socket = nullptr;
         relay::FrameReader frames;
         bool identified = false;
+        // Refused or dropped: nothing more is read from it or written to it.
+        bool refused = false;
         qint64 userId = 0;
         relay::ConnectionId connectionId;
         quint32 version = 0;
@@ -54,7 +58,7 @@ private:
     void readFrames(QTcpSocket* socket);
     void handlePayload(QTcpSocket* socket, const QByteArray& payload);
     void dropComputer(QTcpSocket* socket);
-    void send(const Computer& to, const relay::Writer& message);
+    void send(Computer& to, const relay::Writer& message);
     void refuse(Computer& computer, const char* why);
 
     void identify(Computer& computer, relay::Reader& reader);
@@ -64,7 +68,7 @@ private:
     void drained(QTcpSocket* socket);
 
     void announcePresence(const Computer& computer, qint32 state);
-    void reportPresenceOf(const Computer& watcher, qint64 userId);
+    void reportPresenceOf(Computer& watcher, qint64 userId);
     relay::Writer announcement(quint16 type, const Computer& computer) const;
     bool mayReach(qint64 from, qint64 to);
     Computer* find(qint64 userId, const relay::ConnectionId& connectionId);

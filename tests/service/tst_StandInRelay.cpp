@@ -38,9 +38,16 @@ private slots:
     void presenceOnlyBetweenMutualContacts();
     void linkAndForward();
     void keepAliveIsAnswered();
+    void framesAfterARefusalAreNotHandled();
+    void computerThatDoesNotReadIsDropped();
+    void largeContactListsDoNotHoldUpTheRelay();
 
 private:
     bool connectAndIdentify(RelayPeer& peer, const Computer& computer);
+    // Everything the relay wrote to the peer before now has arrived.
+    static bool caughtUp(RelayPeer& peer);
+    // Takes every report of that type that has arrived; how many there were.
+    static int takeAll(RelayPeer& peer, quint16 type);
 
     testsupport::StandInService _service;
     QHash<QString, Computer> _computers;
@@ -241,6 +248,90 @@ void tst_StandInRelay::keepAliveIsAnswered()
     QVERIFY(connectAndIdentify(alice, _computers.value(ALICE_DESK)));
     alice.send(Writer(STILLALIVE));
     QCOMPARE(alice.waitFor(STILLALIVE), Writer(STILLALIVE).payload());
+}
+
+bool tst_StandInRelay::caughtUp(RelayPeer& peer)
+{
+    // The relay writes to each socket in order: its answer comes after everything before it.
+    peer.send(Writer(STILLALIVE));
+    return !peer.waitFor(STILLALIVE).isEmpty();
+}
+
+int tst_StandInRelay::takeAll(RelayPeer& peer, quint16 type)
+{
+    int count = 0;
+    while (!peer.nothingOf(type, 0)) {
+        peer.waitFor(type, 0);
+        ++count;
+    }
+    return count;
+}
+
+// Once a link is refused, nothing more it sent is acted on, even what came with the refused
+// frame: here an identification that would otherwise be accepted and announced.
+void tst_StandInRelay::framesAfterARefusalAreNotHandled()
+{
+    RelayPeer phone;
+    QVERIFY(connectAndIdentify(phone, _computers.value(ALICE_PHONE)));
+    QVERIFY(caughtUp(phone));
+    takeAll(phone, STATECHANGED);
+
+    const Computer desk = _computers.value(ALICE_DESK);
+    RelayPeer refused;
+    QVERIFY(refused.connectTo(_service.relayAddress(), _service.relayPort()));
+    refused.sendRaw(frame(Writer(STILLALIVE).payload()));
+    refused.identify(desk.userId, desk.sid, desk.id);
+    QVERIFY(refused.waitForClosed());
+    QVERIFY(refused.nothingOf(IDENTIFICATIONOK, 0));
+
+    RelayPeer later;
+    QVERIFY(connectAndIdentify(later, desk));
+    QVERIFY(caughtUp(phone));
+    // Only the computer that really came is announced, once.
+    QCOMPARE(takeAll(phone, STATECHANGED), 1);
+}
+
+// A computer that lets the relay's writes pile up is dropped, and its contacts learn it is gone.
+void tst_StandInRelay::computerThatDoesNotReadIsDropped()
+{
+    const Computer desk = _computers.value(ALICE_DESK);
+    const Computer bob = _computers.value(BOB_DESK);
+    RelayPeer alice, bobPeer;
+    QVERIFY(connectAndIdentify(alice, desk));
+    QVERIFY(connectAndIdentify(bobPeer, bob));
+    bobPeer.send(Writer(CONTACTS).u32(CONTACTS_ALL).i32(qint32(desk.userId)));
+    QVERIFY(!bobPeer.waitFor(STATECHANGED).isEmpty());
+    alice.stopReading();
+    // Far more than the system's buffers between relay and alice hold, and than the relay keeps.
+    const QByteArray enciphered(60000, 'e');
+    for (int i = 0; i < 300; ++i)
+        bobPeer.send(Writer(MESSAGETO).u32(quint32(desk.userId)).id(connectionIdBytes(ALICE_DESK)).bytes(enciphered));
+    QCOMPARE(bobPeer.waitFor(STATECHANGED),
+        Writer(STATECHANGED).i32(qint32(desk.userId)).i32(PRESENCE_OFFLINE).id(connectionIdBytes(ALICE_DESK)).payload());
+    // Bob is still served.
+    QVERIFY(caughtUp(bobPeer));
+}
+
+// Contact lists as long as a frame allows, one after another: the relay keeps answering, and
+// only the mutual contact among all those ids is watched.
+void tst_StandInRelay::largeContactListsDoNotHoldUpTheRelay()
+{
+    const Computer desk = _computers.value(ALICE_DESK);
+    const Computer bob = _computers.value(BOB_DESK);
+    RelayPeer alice, bobPeer;
+    QVERIFY(connectAndIdentify(alice, desk));
+    QVERIFY(connectAndIdentify(bobPeer, bob));
+    Writer contacts(CONTACTS);
+    contacts.u32(CONTACTS_ALL);
+    for (qint32 id = 1000; id < 17000; ++id)
+        contacts.i32(id == 8000 ? qint32(desk.userId) : id);
+    for (int i = 0; i < 10; ++i)
+        bobPeer.send(contacts);
+    QVERIFY(caughtUp(bobPeer));
+    QCOMPARE(takeAll(bobPeer, STATECHANGED), 10);
+    alice.close();
+    QCOMPARE(bobPeer.waitFor(STATECHANGED),
+        Writer(STATECHANGED).i32(qint32(desk.userId)).i32(PRESENCE_OFFLINE).id(connectionIdBytes(ALICE_DESK)).payload());
 }
 
 QTEST_GUILESS_MAIN(tst_StandInRelay)

@@ -38,8 +38,16 @@ void RelayPeer::identify(qint64 userId, const QString& sid, const QString& compu
             .u32(20251006));
 }
 
+void RelayPeer::stopReading()
+{
+    _reading = false;
+    _socket.setReadBufferSize(1);
+}
+
 void RelayPeer::readAvailable()
 {
+    if (!_reading)
+        return;
     _frames.feed(_socket.readAll());
     while (const std::optional<QByteArray> payload = _frames.next())
         _payloads.append(*payload);

@@ -29,6 +29,8 @@ public:
     bool nothingOf(quint16 type, int timeoutMs);
     bool waitForClosed(int timeoutMs = WAIT_MS);
     bool isConnected() const { return _socket.state() == QAbstractSocket::ConnectedState; }
+    // From now on nothing more is taken off the socket: the relay's writes pile up.
+    void stopReading();
     void close() { _socket.disconnectFromHost(); }
 
 private:
@@ -38,6 +40,7 @@ private:
     standin::relay::FrameReader _frames;
     QList<QByteArray> _payloads;
     QHash<quint16, int> _taken;
+    bool _reading = true;
 };
 
 // The 16 bytes of a connection id given in its text form.
