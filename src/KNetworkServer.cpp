@@ -159,7 +159,7 @@ void KNetworkServer::acceptPeer(KCnxVpn* socket)
     KUserConnection* computer = nullptr;
     if (quint16(type) != NETWORKMSG_IDENTIFICATION)
         drop(socket, "Abort connection: wrong data (msgID does not match).");
-    else if (!(computer = KUserConnection::createFromDirectIdentification(first)))
+    else if (!(computer = KUserConnection::createFromDirectIdentification(first, socket->peerAddress())))
         drop(socket, "Abort connection: wrong data (cannot create connection).");
     delete first;
     if (!computer)
