@@ -295,10 +295,8 @@ void tst_StandInRelay::framesAfterARefusalAreNotHandled()
 void tst_StandInRelay::computerThatDoesNotReadIsDropped()
 {
     const Computer desk = _computers.value(ALICE_DESK);
-    const Computer bob = _computers.value(BOB_DESK);
     RelayPeer alice, bobPeer;
-    QVERIFY(connectAndIdentify(alice, desk));
-    QVERIFY(connectAndIdentify(bobPeer, bob));
+    QVERIFY(connectAndIdentify(alice, desk) && connectAndIdentify(bobPeer, _computers.value(BOB_DESK)));
     bobPeer.send(Writer(CONTACTS).u32(CONTACTS_ALL).i32(qint32(desk.userId)));
     QVERIFY(!bobPeer.waitFor(STATECHANGED).isEmpty());
     alice.stopReading();
@@ -317,10 +315,8 @@ void tst_StandInRelay::computerThatDoesNotReadIsDropped()
 void tst_StandInRelay::largeContactListsDoNotHoldUpTheRelay()
 {
     const Computer desk = _computers.value(ALICE_DESK);
-    const Computer bob = _computers.value(BOB_DESK);
     RelayPeer alice, bobPeer;
-    QVERIFY(connectAndIdentify(alice, desk));
-    QVERIFY(connectAndIdentify(bobPeer, bob));
+    QVERIFY(connectAndIdentify(alice, desk) && connectAndIdentify(bobPeer, _computers.value(BOB_DESK)));
     Writer contacts(CONTACTS);
     contacts.u32(CONTACTS_ALL);
     for (qint32 id = 1000; id < 17000; ++id)
