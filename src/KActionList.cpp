@@ -1,6 +1,7 @@
 #include "KActionList.h"
 
 #include <QAction>
+#include <functional>
 
 #include "KMain.h"
 #include "KNetwork.h"
@@ -15,6 +16,24 @@ namespace {
 const char* const ACTION_NAMES[] = {QUILLMESH_ITEM_ACTIONS(QUILLMESH_ACTION_NAME)};
 #undef QUILLMESH_ACTION_NAME
 static_assert(std::size(ACTION_NAMES) == ITEMACTION_LAST);
+
+// Runs `then` once the session is closed: at once when it is, after the service has answered the
+// sign-out when signed in, and after stopping it when signing in. Queued, so that it runs once
+// the session's objects are gone.
+void signOutThen(QObject* context, const std::function<void()>& then)
+{
+    KNetwork* network = App->network;
+    if (network->isClosed()) {
+        then();
+        return;
+    }
+    QObject::connect(network, &KNetwork::closed, context, then,
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    if (KNetwork::state() == NETWORK_OPENING)
+        network->cancelOpen();
+    else if (network->isOpened())
+        network->close();
+}
 } // namespace
 
 KActionList::KActionList(QObject* parent)
@@ -28,6 +47,7 @@ KActionList::KActionList(QObject* parent)
     // Signing out is offered only while signed in.
     aCloseNetwork = new QAction(tr("Disconnect"), this);
     aCloseNetwork->setEnabled(false);
+    connect(aCloseNetwork, &QAction::triggered, this, &KActionList::on_aCloseNetwork_triggered);
     connect(App->network, &KNetwork::stateChanged, this, &KActionList::on_network_stateChanged);
 }
 
@@ -48,10 +68,16 @@ void KActionList::on_aOpen_triggered()
         WOpenNetwork::openNetwork(false, true, nullptr);
 }
 
+// Once signed out the sign-in dialog comes back.
+void KActionList::on_aCloseNetwork_triggered()
+{
+    signOutThen(aOpen, [] { aOpen->trigger(); });
+}
+
+// A session is signed out first, so that the service gets the sign-out with the transfer totals.
 void KActionList::on_aQuit_triggered()
 {
-    // Until the sign-out dialog exists, quitting does not wait for a sign-out.
-    QCoreApplication::quit();
+    signOutThen(qApp, [] { QCoreApplication::quit(); });
 }
 
 void KActionList::on_network_stateChanged()

@@ -45,6 +45,7 @@ public:
 
 private slots:
     void on_aOpen_triggered();
+    void on_aCloseNetwork_triggered();
     void on_aQuit_triggered();
     void on_network_stateChanged();
 };

@@ -96,9 +96,12 @@ void WOpenNetwork::on_buttons_accepted()
     App->network->open(userName, m_password->text());
 }
 
+// Cancel during a sign-in stops it and leaves the dialog open for another try.
 void WOpenNetwork::on_buttons_rejected()
 {
-    if (KNetwork::state() != NETWORK_OPENING)
+    if (KNetwork::state() == NETWORK_OPENING)
+        App->network->cancelOpen();
+    else
         close();
 }
 
