@@ -93,6 +93,7 @@ void WOpenNetwork::on_buttons_accepted()
 {
     const QString userName = m_userName->text().trimmed();
     App->GetSettings()->setValue(DEFAULT_USER_KEY, userName);
+    App->network->SaveNetworkSettings();
     App->network->open(userName, m_password->text());
 }
 

@@ -84,6 +84,9 @@ void tst_WOpenNetwork::signInRemembersTheUser()
     field(dialog, "password")->setText("secret");
     QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     QTRY_COMPARE(App->GetSettings()->value("WOpenNetwork/defaultUser").toString(), QStringLiteral("Alice"));
+    // The connection settings are saved with it.
+    QCOMPARE(App->GetSettings()->value("Network/Port").toUInt(), uint(App->network->getServerPort()));
+    QVERIFY(App->GetSettings()->value("Network/MultiSearch").toBool());
     delete dialog;
     // The password is never kept in the settings.
     QVERIFY(!App->GetSettings()->allKeys().join(' ').contains("secret"));
