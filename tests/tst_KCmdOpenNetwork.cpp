@@ -99,6 +99,8 @@ void tst_KCmdOpenNetwork::cleanup()
 {
     testsupport::signOut();
     QSettings().clear();
+    // The session reads its listening port from the settings again; it keeps the free one.
+    App->GetSettings()->setValue(QStringLiteral("Network/Port"), App->network->getServerPort());
     App->resetBranding();
 }
 
