@@ -516,10 +516,14 @@ bool Store::recordSignOut(const Session& session, const SignOutReport& report)
 {
     QSqlQuery query(_db);
     return run(query,
-        QStringLiteral("INSERT INTO sign_outs (received, user_id, connection_id, direct, download_size, upload_size,"
-                       " upload_speed, download_speed) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), session.userId, session.connectionId, report.direct,
-         report.downloadSize, report.uploadSize, report.uploadSpeed, report.downloadSpeed});
+               QStringLiteral("INSERT INTO sign_outs (received, user_id, connection_id, direct, download_size,"
+                              " upload_size, upload_speed, download_speed) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), session.userId, session.connectionId,
+                   report.direct.left(MAX_SIGN_OUT_VALUE), report.downloadSize.left(MAX_SIGN_OUT_VALUE),
+                   report.uploadSize.left(MAX_SIGN_OUT_VALUE), report.uploadSpeed.left(MAX_SIGN_OUT_VALUE),
+                   report.downloadSpeed.left(MAX_SIGN_OUT_VALUE)})
+        && run(query, QStringLiteral("DELETE FROM sign_outs WHERE id <= ?"),
+            {query.lastInsertId().toLongLong() - MAX_SIGN_OUTS});
 }
 
 std::optional<qint64> Store::addChatMessage(qint64 recipientId, const ChatMessage& message)

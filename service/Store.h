@@ -95,6 +95,9 @@ public:
     // Remote-log lines come without a session: only the newest are kept, each cut to a length.
     static constexpr int MAX_DISTANT_LOGS = 1000;
     static constexpr int MAX_DISTANT_LOG_LINE = 4096;
+    // Sign-out reports: only the newest are kept, each value cut to a length.
+    static constexpr int MAX_SIGN_OUTS = 1000;
+    static constexpr int MAX_SIGN_OUT_VALUE = 32;
 
     Store();
     ~Store();
@@ -150,6 +153,7 @@ public:
 
     // Keeps the line (cut to its limit) and forgets the oldest beyond the limit of lines.
     bool recordDistantLog(int severity, const QString& uid, const QString& line);
+    // Keeps the report (values cut to their limit) and forgets the oldest beyond the limit.
     bool recordSignOut(const Session& session, const SignOutReport& report);
 
     // What the signed-in user changes on his own circle. Each is false when nothing matched.

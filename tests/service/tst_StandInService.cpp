@@ -62,7 +62,7 @@ private slots:
     void avatarsAreChecked_data();
     void avatarsAreChecked();
     void groupPictureOnlyForItsOwner();
-    void distantLogIsBounded();
+    void reportsWithoutEndAreBounded();
 
 private:
     Response exchange(const QByteArray& request);
@@ -133,17 +133,9 @@ int tst_StandInService::accountCount()
 
 qint64 tst_StandInService::storeValue(const QString& sql)
 {
-    qint64 value = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
-        db.setDatabaseName(_service.storeFile());
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QSqlQuery query(db);
-        if (db.open() && query.exec(sql) && query.next())
-            value = query.value(0).toLongLong();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
-    return value;
+    bool ok = false;
+    const qint64 value = _service.rows(sql).value(0).value(0).toLongLong(&ok);
+    return ok ? value : -1;
 }
 
 void tst_StandInService::badInputIsAnsweredAndTheServiceGoesOn_data()
@@ -526,34 +518,44 @@ void tst_StandInService::groupPictureOnlyForItsOwner()
     QCOMPARE(picture(QByteArray()), qMakePair(0, QByteArray()));
 }
 
-// The remote log takes lines from anybody: each is cut to a length, and only the newest are kept.
-void tst_StandInService::distantLogIsBounded()
+// The remote log takes lines from anybody, and every sign-in ends in a report: each value is cut
+// to a length, and only the newest lines and reports are kept.
+void tst_StandInService::reportsWithoutEndAreBounded()
 {
     const QByteArray line(standin::Store::MAX_DISTANT_LOG_LINE + 500, 'l');
     QCOMPARE(exchange("GET /rest/distantlogs?line=" + line + "&severity=2 HTTP/1.1\r\n\r\n").status, 200);
     QCOMPARE(storeValue(QStringLiteral("SELECT max(length(line)) FROM distant_logs")),
         standin::Store::MAX_DISTANT_LOG_LINE);
+    const QByteArray sid = signIn().root().attribute(QStringLiteral("sid")).toLatin1();
+    QCOMPARE(exchange(post("closenetwork", "direct=NO&dwnlSize=" + QByteArray(100, '9') + "&sid=" + sid)).answerStatus(),
+        QStringLiteral("OK"));
+    QCOMPARE(storeValue(QStringLiteral("SELECT max(length(download_size)) FROM sign_outs")),
+        standin::Store::MAX_SIGN_OUT_VALUE);
 
     QTemporaryDir dir;
     standin::Store store;
     QVERIFY(store.open(dir.filePath(QStringLiteral("store.sqlite"))));
     for (int i = 0; i < standin::Store::MAX_DISTANT_LOGS + 5; ++i)
         QVERIFY(store.recordDistantLog(1, QString(), QString::number(i)));
-    int count = 0;
-    int oldest = -1;
+    for (int i = 0; i < standin::Store::MAX_SIGN_OUTS + 5; ++i) {
+        standin::SignOutReport report;
+        report.direct = QString::number(i);
+        QVERIFY(store.recordSignOut(standin::Session {1, QString()}, report));
+    }
+    QList<int> kept;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bounded"));
         db.setDatabaseName(dir.filePath(QStringLiteral("store.sqlite")));
         QSqlQuery query(db);
-        if (db.open() && query.exec(QStringLiteral("SELECT count(*), min(CAST(line AS INTEGER)) FROM distant_logs"))
-            && query.next()) {
-            count = query.value(0).toInt();
-            oldest = query.value(1).toInt();
+        if (db.open()
+            && query.exec(QStringLiteral("SELECT count(*), min(CAST(line AS INTEGER)) FROM distant_logs UNION ALL"
+                                         " SELECT count(*), min(CAST(direct AS INTEGER)) FROM sign_outs"))) {
+            while (query.next())
+                kept << query.value(0).toInt() << query.value(1).toInt();
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bounded"));
-    QCOMPARE(count, standin::Store::MAX_DISTANT_LOGS);
-    QCOMPARE(oldest, 5);
+    QCOMPARE(kept, QList<int>({standin::Store::MAX_DISTANT_LOGS, 5, standin::Store::MAX_SIGN_OUTS, 5}));
 }
 
 QTEST_GUILESS_MAIN(tst_StandInService)
