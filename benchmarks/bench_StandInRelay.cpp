@@ -92,13 +92,32 @@ struct Service {
 
 Service* service = nullptr;
 
+// Hands every message the socket receives over by its type.
+void deliverMessages(KCnxVpn* socket, const std::function<void(quint16)>& onMessage)
+{
+    QObject::connect(socket, &KCnxVpn::MsgReadyRead, [socket, onMessage] {
+        while (KCnxMsgIn* message = socket->nextPendingMsg()) {
+            qint16 type = 0;
+            *message >> type;
+            delete message;
+            onMessage(quint16(type));
+        }
+    });
+}
+
 // One computer's link to the relay, identified with its session.
 class RelayLink {
 public:
     explicit RelayLink(const Computer& me)
         : _socket(std::make_unique<KCnxVpn>(QString()))
     {
-        QObject::connect(_socket.get(), &KCnxVpn::MsgReadyRead, [this] { takeMessages(); });
+        deliverMessages(_socket.get(), [this](quint16 type) {
+            // Nothing would ever answer: say so rather than wait for ever.
+            if (type == RELAYMSG_ERROR || type == RELAYMSG_ABORTRELAY)
+                qFatal("the relay refused a computer's message");
+            if (onMessage)
+                onMessage(type);
+        });
         _socket->connectToHost(service->service.relayAddress(), service->service.relayPort());
         runUntil([this] { return _socket->state() == QAbstractSocket::ConnectedState; });
         auto* identification = new KCnxMsgOut;
@@ -106,11 +125,7 @@ public:
         *identification << RELAYMSG_IDENTIFICATION << qint32(me.userId) << me.sid.toLatin1() << kVersion << qint32(0)
                         << proto::unmarshallULID(me.connectionId) << quint32(0) << quint32(0) << quint32(0x0100007F)
                         << quint32(0) << quint32(0) << quint16(0) << QByteArray() << quint32(0);
-        _socket->sendMsg(identification, true);
-        bool identified = false;
-        onMessage = [&identified](quint16 type) { identified = identified || type == RELAYMSG_IDENTIFICATIONOK; };
-        runUntil([&identified] { return identified; });
-        onMessage = nullptr;
+        sendAndAwait(identification, RELAYMSG_IDENTIFICATIONOK);
     }
 
     // Asks the relay for a link to that computer, as a relayed link starts; messages pass only
@@ -119,11 +134,7 @@ public:
     {
         auto* message = new KCnxMsgOut;
         *message << RELAYMSG_CONNECTTO << quint32(to.userId) << proto::unmarshallULID(to.connectionId);
-        _socket->sendMsg(message, true);
-        bool linked = false;
-        onMessage = [&linked](quint16 type) { linked = linked || type == RELAYMSG_CONNECTED; };
-        runUntil([&linked] { return linked; });
-        onMessage = nullptr;
+        sendAndAwait(message, RELAYMSG_CONNECTED);
     }
 
     // A peer payload for that computer, wrapped as the relay connection wraps it.
@@ -137,18 +148,13 @@ public:
     std::function<void(quint16 type)> onMessage;
 
 private:
-    void takeMessages()
+    void sendAndAwait(KCnxMsgOut* message, quint16 answer)
     {
-        while (KCnxMsgIn* message = _socket->nextPendingMsg()) {
-            qint16 type = 0;
-            *message >> type;
-            delete message;
-            // Nothing would ever answer: say so rather than wait for ever.
-            if (quint16(type) == RELAYMSG_ERROR || quint16(type) == RELAYMSG_ABORTRELAY)
-                qFatal("the relay refused a computer's message");
-            if (onMessage)
-                onMessage(quint16(type));
-        }
+        _socket->sendMsg(message, true);
+        bool answered = false;
+        onMessage = [&answered, answer](quint16 type) { answered = answered || type == answer; };
+        runUntil([&answered] { return answered; });
+        onMessage = nullptr;
     }
 
     std::unique_ptr<KCnxVpn> _socket;
@@ -163,19 +169,6 @@ public:
         listen(QHostAddress::LocalHost);
         near->connectToHost(QHostAddress::LocalHost, serverPort());
         runUntil([this] { return near->state() == QAbstractSocket::ConnectedState && far; });
-    }
-
-    // Every message a socket receives is counted and handed over by type.
-    static void deliver(KCnxVpn* socket, const std::function<void(quint16)>& onMessage)
-    {
-        QObject::connect(socket, &KCnxVpn::MsgReadyRead, [socket, onMessage] {
-            while (KCnxMsgIn* message = socket->nextPendingMsg()) {
-                qint16 type = 0;
-                *message >> type;
-                delete message;
-                onMessage(quint16(type));
-            }
-        });
     }
 
     std::unique_ptr<KCnxVpn> near;
@@ -194,8 +187,8 @@ void directRoundTrip(benchmark::State& state)
 {
     DirectLink link;
     int answers = 0;
-    DirectLink::deliver(link.far, [&](quint16) { link.far->sendMsg(newPeerMessage(NETWORKMSG_STATUSCHANGED, kSmallBytes), false); });
-    DirectLink::deliver(link.near.get(), [&](quint16) { ++answers; });
+    deliverMessages(link.far, [&](quint16) { link.far->sendMsg(newPeerMessage(NETWORKMSG_STATUSCHANGED, kSmallBytes), false); });
+    deliverMessages(link.near.get(), [&](quint16) { ++answers; });
     for (auto _ : state) {
         const int expected = answers + 1;
         link.near->sendMsg(newPeerMessage(NETWORKMSG_STATUSCHANGED, kSmallBytes), false);
@@ -226,8 +219,8 @@ void directBlocks(benchmark::State& state)
 {
     DirectLink link;
     int received = 0;
-    DirectLink::deliver(link.far, [&](quint16) { ++received; });
-    DirectLink::deliver(link.near.get(), [](quint16) {});
+    deliverMessages(link.far, [&](quint16) { ++received; });
+    deliverMessages(link.near.get(), [](quint16) {});
     for (auto _ : state) {
         const int expected = received + kBlocksPerRound;
         for (int i = 0; i < kBlocksPerRound; ++i)
