@@ -160,6 +160,14 @@ private:
     std::unique_ptr<KCnxVpn> _socket;
 };
 
+// Alice's and bob's computers at the relay, linked as a relayed link starts.
+struct RelayedPair {
+    RelayedPair() { alice.linkTo(service->bob); }
+
+    RelayLink alice {service->alice};
+    RelayLink bob {service->bob};
+};
+
 // Two computers on one direct link: `near` connected out, `far` accepted.
 class DirectLink : public QTcpServer {
 public:
@@ -198,9 +206,9 @@ void directRoundTrip(benchmark::State& state)
 
 void relayedRoundTrip(benchmark::State& state)
 {
-    RelayLink alice(service->alice);
-    RelayLink bob(service->bob);
-    alice.linkTo(service->bob);
+    RelayedPair pair;
+    RelayLink& alice = pair.alice;
+    RelayLink& bob = pair.bob;
     const QByteArray request = peerPayload(NETWORKMSG_STATUSCHANGED, kSmallBytes);
     int answers = 0;
     bob.onMessage = [&](quint16 type) {
@@ -232,9 +240,8 @@ void directBlocks(benchmark::State& state)
 
 void relayedBlocks(benchmark::State& state)
 {
-    RelayLink alice(service->alice);
-    RelayLink bob(service->bob);
-    alice.linkTo(service->bob);
+    RelayedPair pair;
+    RelayLink& alice = pair.alice;
     const QByteArray block = peerPayload(TRAFFICMSG_DATABLOCK, kBlockBytes);
     int received = 0;
     int sent = 0;
@@ -244,7 +251,7 @@ void relayedBlocks(benchmark::State& state)
         for (; sent < target && inTransit < kInTransitLimit; ++sent, ++inTransit)
             alice.sendTo(service->bob, RELAYMSG_DATATO, block);
     };
-    bob.onMessage = [&](quint16 type) { received += type == RELAYMSG_DATAFROM ? 1 : 0; };
+    pair.bob.onMessage = [&](quint16 type) { received += type == RELAYMSG_DATAFROM ? 1 : 0; };
     alice.onMessage = [&](quint16 type) {
         if (type == RELAYMSG_LISTTOSENDEMPTY) {
             inTransit = 0;
