@@ -41,6 +41,9 @@ void RelayServer::acceptConnections()
         auto computer = std::make_shared<Computer>();
         computer->serial = _nextSerial++;
         computer->socket = socket;
+        // Relayed traffic is mostly small frames each awaited by the other side: coalescing
+        // them would hold every answer until the previous segment was acknowledged.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         _computers.insert(socket, computer);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrames(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { drained(socket); });
@@ -71,6 +74,7 @@ void RelayServer::readFrames(QTcpSocket* socket)
     }
     if (computer->frames.broken() && !computer->refused)
         refuse(*computer, "broken frame");
+    flushWrites();
 }
 
 void RelayServer::handlePayload(QTcpSocket* socket, const QByteArray& payload)
@@ -115,6 +119,7 @@ void RelayServer::dropComputer(QTcpSocket* socket)
         return;
     socket->disconnect(this);
     socket->deleteLater();
+    _unflushed.remove(socket);
     if (computer->identified) {
         qInfo("relay: user %lld computer %s left", computer->userId, qPrintable(connectionIdText(computer->connectionId)));
         announcePresence(*computer, PRESENCE_OFFLINE);
@@ -136,6 +141,20 @@ void RelayServer::send(Computer& to, const Writer& message)
         return;
     }
     to.socket->write(bytes);
+    _unflushed.insert(to.socket);
+}
+
+// What the frames of one read made the relay write leaves now, not on a later pass of the event
+// loop. A flush can report bytes written (more to send) or a broken link (a computer dropped), so
+// the sockets are taken one at a time and only those still known are flushed.
+void RelayServer::flushWrites()
+{
+    while (!_unflushed.isEmpty()) {
+        QTcpSocket* socket = *_unflushed.cbegin();
+        _unflushed.erase(_unflushed.cbegin());
+        if (_computers.contains(socket))
+            socket->flush();
+    }
 }
 
 // The session id is a secret: only the reason is logged. The computer is told to give up
@@ -206,7 +225,9 @@ void RelayServer::updateContacts(Computer& computer, Reader& reader)
     } else if (operation == CONTACTS_ADD) {
         added << reader.u32();
     } else if (operation == CONTACTS_REMOVE) {
-        computer.watched.remove(reader.u32());
+        const qint64 userId = reader.u32();
+        computer.watched.remove(userId);
+        unlinkUser(computer, userId);
         return;
     }
     if (!reader.ok())
@@ -229,8 +250,19 @@ void RelayServer::connectTo(Computer& computer, Reader& reader)
         send(computer, Writer(ERROR).i32(qint32(userId)).id(connectionId));
         return;
     }
+    computer.links.insert(target->serial);
+    target->links.insert(computer.serial);
     send(*target, announcement(ACCEPTED, computer));
     send(computer, announcement(CONNECTED, *target));
+}
+
+// Neither computer reaches the other any more until one of them links them again.
+void RelayServer::unlinkUser(Computer& computer, qint64 userId)
+{
+    for (const auto& other : std::as_const(_computers)) {
+        if (other->userId == userId && computer.links.remove(other->serial))
+            other->links.remove(computer.serial);
+    }
 }
 
 void RelayServer::forward(Computer& computer, Reader& reader, quint16 type)
@@ -238,14 +270,16 @@ void RelayServer::forward(Computer& computer, Reader& reader, quint16 type)
     const qint64 userId = reader.u32();
     const ConnectionId connectionId = reader.id();
     const QByteArray payload = reader.bytes();
-    Computer* target = reader.ok() && mayReach(computer.userId, userId) ? find(userId, connectionId) : nullptr;
-    if (target == nullptr || target == &computer) {
+    // Only along a link: the contacts were checked when it was made, not again for every frame.
+    Computer* target = reader.ok() ? find(userId, connectionId) : nullptr;
+    if (target == nullptr || !computer.links.contains(target->serial)) {
         send(computer, Writer(ERROR).i32(qint32(userId)).id(connectionId));
         return;
     }
+    // Waiting first: the write may drain at once.
+    target->drainWaiters.insert(computer.serial);
     const quint16 forwarded = type == DATATO ? DATAFROM : MESSAGEFROM;
     send(*target, Writer(forwarded).i32(qint32(computer.userId)).id(computer.connectionId).bytes(payload));
-    target->drainWaiters.insert(computer.serial);
 }
 
 // Everything written to this computer has left: those who wrote to it may send more.
@@ -259,6 +293,7 @@ void RelayServer::drained(QTcpSocket* socket)
         if (Computer* sender = bySerial(serial))
             send(*sender, Writer(LISTTOSENDEMPTY).i32(qint32(computer->userId)).id(computer->connectionId));
     }
+    flushWrites();
 }
 
 // Tells the computer's own other devices and every computer watching its user.
@@ -289,6 +324,8 @@ void RelayServer::reportPresenceOf(Computer& watcher, qint64 userId)
         send(watcher, report);
 }
 
+// Release channel and platform follow only for versions that read them: an older computer's
+// announcement ends with its address record.
 Writer RelayServer::announcement(quint16 type, const Computer& computer) const
 {
     Writer message(type);
@@ -297,9 +334,9 @@ Writer RelayServer::announcement(quint16 type, const Computer& computer) const
         .i32(qint32(RELAY_ID))
         .i32(qint32(computer.version))
         .i32(0)
-        .raw(computer.address)
-        .text(computer.channel)
-        .text(computer.platform);
+        .raw(computer.address);
+    if (carriesConnectionIds(computer.version))
+        message.text(computer.channel).text(computer.platform);
     return message;
 }
 

@@ -3,7 +3,8 @@
 // itself with the session id of its sign-in, which must be a live session of that user and
 // device; it then tells which contacts it watches, learns their computers' presence, asks to be
 // linked to them and exchanges their messages through the relay, paced by "list to send empty"
-// reports. Only mutual accepted contacts (and a user's own devices) see or reach each other.
+// reports. Only mutual accepted contacts (and a user's own devices) see or reach each other, and
+// messages pass only between computers the relay linked.
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
@@ -52,6 +53,8 @@ private:
         QSet<qint64> watched;
         // Computers that wrote to this one and wait for its list to send to be empty.
         QSet<quint64> drainWaiters;
+        // Computers linked with this one (either asked for the other): messages pass between them.
+        QSet<quint64> links;
     };
 
     void acceptConnections();
@@ -59,11 +62,13 @@ private:
     void handlePayload(QTcpSocket* socket, const QByteArray& payload);
     void dropComputer(QTcpSocket* socket);
     void send(Computer& to, const relay::Writer& message);
+    void flushWrites();
     void refuse(Computer& computer, const char* why);
 
     void identify(Computer& computer, relay::Reader& reader);
     void updateContacts(Computer& computer, relay::Reader& reader);
     void connectTo(Computer& computer, relay::Reader& reader);
+    void unlinkUser(Computer& computer, qint64 userId);
     void forward(Computer& computer, relay::Reader& reader, quint16 type);
     void drained(QTcpSocket* socket);
 
@@ -78,5 +83,7 @@ private:
     QTcpServer _server;
     quint64 _nextSerial = 1;
     QHash<QTcpSocket*, std::shared_ptr<Computer>> _computers;
+    // Sockets written to since the last flush.
+    QSet<QTcpSocket*> _unflushed;
 };
 } // namespace standin

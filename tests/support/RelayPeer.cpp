@@ -24,14 +24,14 @@ bool RelayPeer::connectTo(const QHostAddress& host, quint16 port)
     return _socket.waitForConnected(WAIT_MS);
 }
 
-void RelayPeer::identify(qint64 userId, const QString& sid, const QString& computer)
+void RelayPeer::identify(qint64 userId, const QString& sid, const QString& computer, quint32 version)
 {
     // Relay id, relay, public, contact and private addresses, port, then a two-byte key.
     const QByteArray address = Writer(0).u32(0).u32(0).u32(0x0100007F).u32(0).u32(0).u16(3728).bytes("\x01\x02").payload().mid(2);
     send(Writer(IDENTIFICATION)
             .i32(qint32(userId))
             .bytes(sid.toLatin1())
-            .u32(0x030816)
+            .u32(version)
             .i32(0)
             .id(connectionIdBytes(computer))
             .raw(address)
