@@ -19,6 +19,10 @@ function(quillmesh_add_test source)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     target_link_libraries(${target} PRIVATE quillmesh_testsupport ${T_LIBS})
     target_precompile_headers(${target} REUSE_FROM quillmesh_testsupport)
+    # A test includes its own .moc, which leaves automoc's collection file empty; loading the
+    # precompiled header would cost that empty file seconds.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     add_test(NAME ${name} COMMAND ${QUILLMESH_TESTS_DIR}/run_isolated.sh $<TARGET_FILE:${target}>)
     set_tests_properties(${name} PROPERTIES
         LABELS "${T_LABELS}"
