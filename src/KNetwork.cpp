@@ -34,15 +34,10 @@
 int KNetwork::s_state = NETWORK_CLOSED;
 
 namespace {
-bool isAttributeLayout(const QDomElement& root)
-{
-    return root.attribute(QStringLiteral("format"), QStringLiteral("1")).toInt() == 2;
-}
-
 // A value of the sign-in answer: a root attribute in the attribute layout, else a child element.
 QString answerValue(const QDomElement& root, const QString& name)
 {
-    return isAttributeLayout(root) ? root.attribute(name) : root.firstChildElement(name).text();
+    return KServerCommand::isAttributeLayout(root) ? root.attribute(name) : root.firstChildElement(name).text();
 }
 
 QString yesNo(bool value)
@@ -353,7 +348,7 @@ void KNetwork::cmdOpenNetworkDone()
     disconnect(_cmdOpenNetwork, &KServerCommand::done, this, &KNetwork::cmdOpenNetworkDone);
     const QDomElement root = GetOpenNetworkAnswer().documentElement();
     enterAccount(answerValue(root, QStringLiteral("meid")).toInt());
-    readSignInPeople(root, isAttributeLayout(root));
+    readSignInPeople(root, KServerCommand::isAttributeLayout(root));
     App->branding = answerValue(root, QStringLiteral("mebranding"));
     m_sid = answerValue(root, QStringLiteral("sid"));
     // There is no share tree yet, so there are no own shared folders to wait for.
@@ -366,7 +361,7 @@ void KNetwork::sharedFoldersRead()
 {
     setState(NETWORK_OPENED, SERVERERROR_OK);
     const QDomElement root = GetOpenNetworkAnswer().documentElement();
-    const bool attributeLayout = isAttributeLayout(root);
+    const bool attributeLayout = KServerCommand::isAttributeLayout(root);
     const QDomElement users = root.firstChildElement(QStringLiteral("users"));
     for (QDomElement user = users.firstChildElement(); !user.isNull(); user = user.nextSiblingElement())
         _users->createUserFromXml(user, attributeLayout);
