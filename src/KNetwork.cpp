@@ -43,15 +43,10 @@ const QString MULTI_SEARCH_KEY = QStringLiteral("MultiSearch");
 constexpr int CHECK_UPDATE_DELAY_MS = 3000;
 const QString NOT_GIVEN = QStringLiteral("?");
 
-bool isAttributeLayout(const QDomElement& root)
-{
-    return root.attribute(QStringLiteral("format"), QStringLiteral("1")).toInt() == 2;
-}
-
 // A value of the sign-in answer: a root attribute in the attribute layout, else a child element.
 QString answerValue(const QDomElement& root, const QString& name)
 {
-    return isAttributeLayout(root) ? root.attribute(name) : root.firstChildElement(name).text();
+    return KServerCommand::isAttributeLayout(root) ? root.attribute(name) : root.firstChildElement(name).text();
 }
 
 QString yesNo(bool value)
@@ -508,7 +503,7 @@ void KNetwork::cmdOpenNetworkDone()
     m_sid = answerValue(root, QStringLiteral("sid"));
     const int userId = answerValue(root, QStringLiteral("meid")).toInt();
     enterAccount(userId);
-    readSignInPeople(root, isAttributeLayout(root));
+    readSignInPeople(root, KServerCommand::isAttributeLayout(root));
     // There is no share tree yet, so there are no own shared folders to wait for.
     sharedFoldersRead();
     setCommandStep(2);
@@ -524,7 +519,7 @@ void KNetwork::sharedFoldersRead()
     if (s_state != NETWORK_OPENED)
         return;
     const QDomElement root = GetOpenNetworkAnswer().documentElement();
-    const bool attributeLayout = isAttributeLayout(root);
+    const bool attributeLayout = KServerCommand::isAttributeLayout(root);
     const QDomElement users = root.firstChildElement(QStringLiteral("users"));
     for (QDomElement user = users.firstChildElement(); !user.isNull() && _users; user = user.nextSiblingElement())
         _users->createUserFromXml(user, attributeLayout);
