@@ -487,7 +487,9 @@ void KChat::writeHistory(KChatMessage* message) const
         return;
     }
     const qint64 closing = lastTagStart(file);
-    if (closing >= 1 && file.seek(closing) && file.read(CLOSING_TAG.size()) == CLOSING_TAG && file.seek(closing - 1)) {
+    // The tag found must be the closing tag, with nothing but blanks after it.
+    if (closing >= 1 && file.seek(closing) && file.read(CLOSING_TAG.size()) == CLOSING_TAG
+        && file.readAll().trimmed().isEmpty() && file.seek(closing - 1)) {
         QTextStream out(&file);
         out.setEncoding(QStringConverter::Utf8);
         out << "\n";

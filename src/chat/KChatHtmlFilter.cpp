@@ -64,6 +64,18 @@ Picture firstPicture(const QString& html)
     return Picture{};
 }
 
+// The sequence of a unit as text. Senders write it as typed, filtered text has it escaped: the
+// entities are read back so that filtering twice gives the same text.
+QString sequenceText(const QString& sequence)
+{
+    QString text = sequence;
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
 // Takes the emoticon units out of the text, each replaced by a picture that names its place in
 // the list. A unit whose picture may not be shown leaves its sequence as text.
 QString takeUnits(const QString& html, QList<Unit>& units)
@@ -85,7 +97,7 @@ QString takeUnits(const QString& html, QList<Unit>& units)
         out += QStringView(html).mid(from, start - from);
         const qsizetype sequenceStart = start + KChatMessage::SEQ_START.size();
         Unit unit;
-        unit.sequence = html.mid(sequenceStart, seqEnd - sequenceStart);
+        unit.sequence = sequenceText(html.mid(sequenceStart, seqEnd - sequenceStart));
         const qsizetype tagStart = imgStart + KChatMessage::IMG_START.size();
         unit.picture = firstPicture(html.mid(tagStart, imgEnd - tagStart));
         if (KChatHtmlFilter::isAllowedPicture(unit.picture.source)) {
@@ -99,16 +111,18 @@ QString takeUnits(const QString& html, QList<Unit>& units)
     return out + html.mid(from);
 }
 
+// Links get their underline and colour from whoever shows them, so those of a link are not kept.
 QString styleOf(const QTextCharFormat& format)
 {
+    const bool link = format.isAnchor();
     QString style;
     if (format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() > WEIGHT_NORMAL)
         style += QStringLiteral("font-weight:%1;").arg(qMin(format.fontWeight(), 900));
     if (format.fontItalic())
         style += QStringLiteral("font-style:italic;");
-    if (format.fontUnderline())
+    if (format.fontUnderline() && !link)
         style += QStringLiteral("text-decoration: underline;");
-    if (format.foreground().style() != Qt::NoBrush)
+    if (format.foreground().style() != Qt::NoBrush && !link)
         style += QStringLiteral("color:%1;").arg(format.foreground().color().name());
     return style;
 }
@@ -185,8 +199,9 @@ bool KChatHtmlFilter::isAllowedLink(const QString& href, ELinks links)
 
 QString KChatHtmlFilter::filter(const QString& html, ELinks links)
 {
-    if (html.isEmpty())
-        return QString();
+    // Without a tag or an entity, text holds no markup.
+    if (!html.contains(u'<') && !html.contains(u'&'))
+        return html;
     QList<Unit> units;
     ScratchDocument document;
     document.setHtml(takeUnits(html, units));

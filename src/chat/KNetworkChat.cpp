@@ -498,6 +498,9 @@ void KNetworkChat::markUndelivered(const KChatMessage* message)
 
 void KNetworkChat::removeUserFromMessagesToSend(KUser* user)
 {
+    // At sign-out every user goes: the queue keeps its recipients for the next session.
+    if (!_network->isOpened())
+        return;
     bool changed = false;
     for (KChatMessage* message : std::as_const(_messagesToSend)) {
         QList<KUser*> to = message->to();

@@ -16,11 +16,22 @@
 #include "chat/KNetworkChat.h"
 #include "utils/assert_log.h"
 
+namespace {
+// The picture name a resource request stands for: the layout asks for built-in pictures with
+// the "qrc" scheme.
+QString pictureName(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("qrc") ? u':' + url.path() : url.toString();
+}
+} // namespace
+
 KTextDocument::KTextDocument(bool shortcutDetection, QObject* parent)
     : QTextDocument(parent)
     , _shortcutDetection(shortcutDetection)
     , _cache(App && App->network ? App->network->networkCache() : nullptr)
 {
+    // A document announces its changes only once it has a layout.
+    documentLayout();
     connect(this, &QTextDocument::contentsChange, this, &KTextDocument::onContentsChange);
     if (_cache)
         connect(_cache, &KNetworkCache::ressourceModified, this, &KTextDocument::onRessourceModified);
@@ -66,11 +77,11 @@ QVariant KTextDocument::loadResource(int type, const QUrl& name)
     // Style sheets and other resources named by a text are never loaded.
     if (type != QTextDocument::ImageResource)
         return QVariant();
-    const QString text = name.toString();
+    const QString text = pictureName(name);
     if (const QMovie* movie = _movies.value(text))
         return movie->currentPixmap();
     if (KChatShortcuts::isBuiltInUrl(text) && KChatHtmlFilter::isAllowedPicture(text))
-        return QTextDocument::loadResource(type, name);
+        return QImage(text);
     QPixmap picture;
     if (_cache && KNetworkCache::isValidRessourceName(text)) {
         const QByteArray bytes = _cache->ressourceData(text);
