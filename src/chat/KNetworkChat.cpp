@@ -160,6 +160,7 @@ _TNetworkChatSettings KNetworkChat::chatSettings()
     if (_settings)
         return *_settings;
     _settings = new _TNetworkChatSettings;
+    App->checkSettings(true);
     QSettings* store = _network->GetSettings();
     store->beginGroup(SETTINGS_GROUP);
     _settings->emoticons = store->value(EMOTICONS_KEY, CHATEMOTICON_ALL).toInt();
@@ -171,6 +172,7 @@ _TNetworkChatSettings KNetworkChat::chatSettings()
 
 void KNetworkChat::setChatSettings(const _TNetworkChatSettings& settings)
 {
+    App->checkSettings(true);
     QSettings* store = _network->GetSettings();
     store->beginGroup(SETTINGS_GROUP);
     store->setValue(EMOTICONS_KEY, settings.emoticons);

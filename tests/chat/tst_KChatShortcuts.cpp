@@ -12,6 +12,7 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "chat/KChatShortcuts.h"
 #include "chat/KNetworkCache.h"
 #include "chat/KNetworkChat.h"
@@ -45,11 +46,6 @@ QString pictures(const QTextDocument& document)
         }
     }
     return seen.join(u',');
-}
-
-QString shownText(const QTextDocument& document)
-{
-    return document.toPlainText().replace(QChar::ObjectReplacementCharacter, u'#');
 }
 } // namespace
 
@@ -268,7 +264,7 @@ void tst_KChatShortcuts::typedSequences()
         cursor.insertText(edit);
         shortcuts()->processDocument(&document, at, int(edit.size()));
     }
-    QCOMPARE(shownText(document), text);
+    QCOMPARE(testsupport::shownText(document), text);
     QCOMPARE(::pictures(document), pictures);
 }
 
@@ -288,13 +284,13 @@ void tst_KChatShortcuts::oneUndoRemovesTypingAndPicture()
     cursor.insertText(QStringLiteral(":)"), red);
     cursor.endEditBlock();
     shortcuts()->processDocument(&document, 3, 2);
-    QCOMPARE(shownText(document), QStringLiteral("hi #"));
+    QCOMPARE(testsupport::shownText(document), QStringLiteral("hi #"));
     QTextCursor at(&document);
     at.setPosition(4);
     QCOMPARE(at.charFormat().foreground().color(), QColor(Qt::red));
     QCOMPARE(at.charFormat().fontPointSize(), 21.0);
     document.undo();
-    QCOMPARE(shownText(document), QStringLiteral("hi "));
+    QCOMPARE(testsupport::shownText(document), QStringLiteral("hi "));
 }
 
 QUILLMESH_TEST_MAIN(tst_KChatShortcuts)

@@ -11,6 +11,7 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "chat/KNetworkCache.h"
 #include "chat/KTextDocument.h"
 #include "utils/resources.h"
@@ -32,11 +33,6 @@ void insertPicture(QTextCursor& cursor, const QString& name)
     QTextImageFormat picture;
     picture.setName(name);
     cursor.insertImage(picture);
-}
-
-QString shownText(const QTextDocument& document)
-{
-    return document.toPlainText().replace(QChar::ObjectReplacementCharacter, u'#');
 }
 } // namespace
 
@@ -115,7 +111,7 @@ void tst_KTextDocument::animationsLiveWithTheirPictures()
     cursor.setPosition(1);
     cursor.setPosition(2, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    QCOMPARE(shownText(document), QStringLiteral("x"));
+    QCOMPARE(testsupport::shownText(document), QStringLiteral("x"));
     QVERIFY(document.movies().isEmpty());
 }
 
@@ -212,9 +208,9 @@ void tst_KTextDocument::typedEmoticons()
     KTextDocument document(detection);
     QTextCursor cursor(&document);
     cursor.insertText(QStringLiteral("hi :-)"));
-    QCOMPARE(shownText(document), QStringLiteral("hi :-)"));
+    QCOMPARE(testsupport::shownText(document), QStringLiteral("hi :-)"));
     QCoreApplication::processEvents();
-    QCOMPARE(shownText(document), text);
+    QCOMPARE(testsupport::shownText(document), text);
     QCOMPARE(document.imagePositions().values(QStringLiteral(":/smileys/happy.png")),
              detection ? QList<int>{3} : QList<int>{});
 }

@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTextDocument>
 #include <QtGlobal>
 
 #include "KMain.h"
@@ -19,6 +20,11 @@ QDomElement xmlElement(const QString& text)
     QDomDocument document;
     document.setContent(text);
     return document.documentElement();
+}
+
+QString shownText(const QTextDocument& document)
+{
+    return document.toPlainText().replace(QChar::ObjectReplacementCharacter, u'#');
 }
 
 QByteArray randomBytes(QRandomGenerator& random, int size)
