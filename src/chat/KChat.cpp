@@ -102,14 +102,9 @@ KNetworkChat* KChat::hub() const
 void KChat::init()
 {
     _writingMessageText.clear();
-    // The history files are trimmed when the user signs out. The session deletes the chats before
-    // it announces that it closed, so they trim when it stops being opened.
-    if (KNetwork* network = App ? App->network : nullptr) {
-        connect(network, &KNetwork::openedChanged, this, [this](bool opened) {
-            if (!opened)
-                manageHistorySizeLimit();
-        });
-    }
+    // The history files are trimmed when the user signs out.
+    if (KNetwork* network = App ? App->network : nullptr)
+        connect(network, &KNetwork::closed, this, &KChat::manageHistorySizeLimit);
     _bellTimer.setInterval(BELL_INTERVAL);
     _bellTimer.setSingleShot(true);
     connect(&_bellTimer, &QTimer::timeout, this, &KChat::canBellChanged);

@@ -382,6 +382,9 @@ void KNetworkChat::networkClosed()
 {
     writeMessagesToDelete();
     delete _shortcuts.data();
+    // The public chat goes before it would hear of the sign-out itself: its history is trimmed here.
+    if (_publicChat)
+        _publicChat->manageHistorySizeLimit();
     delete _publicChat;
     _publicChat = nullptr;
 }

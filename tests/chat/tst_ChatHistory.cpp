@@ -62,7 +62,7 @@ private slots:
     void receivedMessagesAreRecorded();
     void rotation_data();
     void rotation();
-    void rotatesWhenTheSessionStopsBeingOpened();
+    void rotatesAtSignOut();
     void readsTheNewestMessages_data();
     void readsTheNewestMessages();
     void latin1FileIsConverted();
@@ -207,13 +207,15 @@ void tst_ChatHistory::rotation()
     }
 }
 
-void tst_ChatHistory::rotatesWhenTheSessionStopsBeingOpened()
+// Every chat trims its history when the user signs out, the public one included.
+void tst_ChatHistory::rotatesAtSignOut()
 {
-    KChat* chat = _session->dave->userChat();
-    const QString folder = chat->historyFilename();
-    QVERIFY(writeFile(folder + QStringLiteral("chat-000.xml"), QByteArray(512001, 'x')));
-    App->network->setState(NETWORK_CLOSING);
-    QCOMPARE(fileNames(folder), QStringList{"chat-001.xml"});
+    const QStringList folders = {_session->dave->userChat()->historyFilename(), _session->hub->publicChat()->historyFilename()};
+    for (const QString& folder : folders)
+        QVERIFY(writeFile(folder + QStringLiteral("chat-000.xml"), QByteArray(512001, 'x')));
+    App->network->setState(NETWORK_CLOSED);
+    for (const QString& folder : folders)
+        QCOMPARE(fileNames(folder), QStringList{"chat-001.xml"});
 }
 
 void tst_ChatHistory::readsTheNewestMessages_data()
