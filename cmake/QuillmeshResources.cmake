@@ -56,11 +56,17 @@ file(GLOB QUILLMESH_FLAG_PICTURES ${QUILLMESH_FLAG_DIR}/*.gif)
 if(NOT QUILLMESH_FLAG_PICTURES)
     message(FATAL_ERROR "No flag pictures in ${QUILLMESH_FLAG_DIR} (run scripts/setup.sh)")
 endif()
-set(QUILLMESH_FLAGS_OUT ${CMAKE_BINARY_DIR}/bin/images/flags)
-add_custom_command(OUTPUT ${QUILLMESH_FLAGS_OUT}/.copied
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${QUILLMESH_FLAGS_OUT}
-    COMMAND ${CMAKE_COMMAND} -E copy ${QUILLMESH_FLAG_PICTURES} ${QUILLMESH_FLAGS_OUT}
-    COMMAND ${CMAKE_COMMAND} -E touch ${QUILLMESH_FLAGS_OUT}/.copied
-    DEPENDS ${QUILLMESH_FLAG_PICTURES} VERBATIM)
-add_custom_target(quillmesh_flags ALL DEPENDS ${QUILLMESH_FLAGS_OUT}/.copied)
-add_dependencies(quillmesh_core quillmesh_flags)
+# quillmesh_copy_to_bin(<target> <folder below bin> <files...>): a target that copies the files
+# into a search-path folder beside the executable, built with the client library.
+function(quillmesh_copy_to_bin target folder)
+    set(out ${CMAKE_BINARY_DIR}/bin/${folder})
+    add_custom_command(OUTPUT ${out}/.copied
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+        COMMAND ${CMAKE_COMMAND} -E copy ${ARGN} ${out}
+        COMMAND ${CMAKE_COMMAND} -E touch ${out}/.copied
+        DEPENDS ${ARGN} VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${out}/.copied)
+    add_dependencies(quillmesh_core ${target})
+endfunction()
+
+quillmesh_copy_to_bin(quillmesh_flags images/flags ${QUILLMESH_FLAG_PICTURES})

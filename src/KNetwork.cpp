@@ -1,8 +1,10 @@
 #include "KNetwork.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -26,6 +28,8 @@
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "KUserSet.h"
+#include "chat/KChat.h"
+#include "chat/KChatMessage.h"
 #include "chat/KNetworkCache.h"
 #include "chat/KNetworkChat.h"
 #include "config.h"
@@ -532,7 +536,12 @@ void KNetwork::sharedFoldersRead()
     for (QDomElement record = chat.firstChildElement(); !record.isNull() && _networkChat;
          record = record.nextSiblingElement())
         _networkChat->updateChatMessageFromXml(record, attributeLayout);
+    // Messages still waiting for the service from an earlier session, now that their
+    // recipients exist.
+    if (_networkChat)
+        _networkChat->readMessagesToSend();
     QTimer::singleShot(CHECK_UPDATE_DELAY_MS, this, &KNetwork::checkUpdate);
+    convertOldChatHistory();
 }
 
 // The service refuses a client that must be updated at sign-in (NEED_LATEST_VERSION): there is
@@ -635,4 +644,88 @@ void KNetwork::inviteUserAtConnect(QString const& link)
     // While opened the request is carried out at once; that needs the user list of the session.
     if (!isOpened())
         WOpenNetwork::openNetwork(true, true, nullptr);
+}
+
+QList<KChatMessage*> KNetwork::readMessagesFromHistory(const QString& path) const
+{
+    QList<KChatMessage*> messages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    QDataStream in(&file);
+    qint16 magic = 0;
+    in >> magic;
+    if (magic != 0x6368)
+        return messages;
+    QString version;
+    in >> version;
+    if (in.status() != QDataStream::Ok || CHAT_HISTORY_VERSION < version)
+        return messages;
+    if (version < CHAT_HISTORY_VERSION)
+        in.setVersion(QDataStream::Qt_4_8);
+    // The records are read backwards: each is followed by its length, and a length of 0 marks
+    // their start. Every length field must lie before the previous one and after the header, so
+    // that a damaged or crafted file cannot make the reading go round in circles.
+    const qint64 recordsStart = file.pos();
+    qint64 lengthAt = file.size() - 8;
+    while (lengthAt >= recordsStart && file.seek(lengthAt)) {
+        qint64 length = 0;
+        in >> length;
+        if (in.status() != QDataStream::Ok || length <= 0 || length > lengthAt - recordsStart)
+            break;
+        const qint64 start = lengthAt - length;
+        if (!file.seek(start))
+            break;
+        auto* message = new KChatMessage;
+        in >> *message;
+        if (in.status() != QDataStream::Ok) {
+            delete message;
+            break;
+        }
+        if (message->from() && !message->to().isEmpty())
+            messages.prepend(message);
+        else
+            delete message;
+        const qint64 previous = file.pos() - length - 8;
+        if (previous >= lengthAt)
+            break;
+        lengthAt = previous;
+    }
+    return messages;
+}
+
+void KNetwork::convertOldChatHistory() const
+{
+    const QDir folder(_dataPath + QStringLiteral("/chat"));
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        if (!name.startsWith(QLatin1String("chathistory_")) || !name.endsWith(QLatin1String(".dat")))
+            continue;
+        const QList<KChatMessage*> messages = readMessagesFromHistory(folder.filePath(name));
+        if (messages.isEmpty())
+            continue;
+        const QString target = name.left(name.size() - 4);
+        // An existing folder means the file was converted before.
+        if (folder.exists(target)) {
+            qDeleteAll(messages);
+            continue;
+        }
+        if (!folder.mkdir(target)) {
+            qCWarning(utils::log::debug) << "cannot create folder for migrating chat file";
+            qDeleteAll(messages);
+            continue;
+        }
+        QDomDocument document(QDomImplementation().createDocumentType(QStringLiteral("com.quillmesh.chatHistory"), QString(), QString()));
+        QDomElement history = document.createElement(QStringLiteral("history"));
+        document.appendChild(history);
+        for (const KChatMessage* message : messages)
+            history.appendChild(message->toXMLfile(document));
+        qDeleteAll(messages);
+        QSaveFile file(folder.filePath(target + u'/' + KChat::historyFileName(0)));
+        if (!file.open(QIODevice::WriteOnly)) {
+            qCWarning(utils::log::debug) << "cannot open file for migrating chat file";
+            continue;
+        }
+        file.write(document.toByteArray(1));
+        file.commit();
+    }
 }

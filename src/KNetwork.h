@@ -9,6 +9,7 @@
 
 #include "EServerCommandError.h"
 
+class KChatMessage;
 class KCmdOpenNetwork;
 class KGroupList;
 class KNetworkCache;
@@ -118,6 +119,11 @@ public:
     // hub; true when one of them took it.
     bool updateObjectFromXml(const QDomElement& element, bool attributeLayout);
     void setState(ENetworkState state, EServerCommandError error = SERVERERROR_OK);
+    // The messages of a chat history file that older versions wrote in binary form, oldest first;
+    // the caller owns them. Empty for a file that is missing, of another kind or newer.
+    QList<KChatMessage*> readMessagesFromHistory(const QString& path) const;
+    // Converts every such file of the account's chat folder into a history folder, once.
+    void convertOldChatHistory() const;
     bool hasUserToInviteAtConnect() const;
 
 signals:

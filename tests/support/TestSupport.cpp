@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTextDocument>
 #include <QtGlobal>
 #include <cstdio>
 #include <limits>
@@ -40,6 +41,11 @@ int fuzzRounds(int rounds)
     if (!set || scale <= 0)
         return rounds;
     return int(qBound(1.0, rounds * scale, double(std::numeric_limits<int>::max())));
+}
+
+QString shownText(const QTextDocument& document)
+{
+    return document.toPlainText().replace(QChar::ObjectReplacementCharacter, u'#');
 }
 
 QByteArray randomBytes(QRandomGenerator& random, int size)

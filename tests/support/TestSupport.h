@@ -4,6 +4,7 @@
 #include <QString>
 
 class QRandomGenerator;
+class QTextDocument;
 
 namespace testsupport {
 // Path of a program built beside the tests, from the environment the test registration sets.
@@ -28,4 +29,7 @@ QByteArray randomBytes(QRandomGenerator& random, int size);
 
 // The root element of an XML text (a null element when the text is no XML).
 QDomElement xmlElement(const QString& text);
+
+// The plain text of a rich-text document with "#" for each picture.
+QString shownText(const QTextDocument& document);
 } // namespace testsupport
