@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "KCmdOpenNetwork.h"
+#include "KGroup.h"
 #include "KGroupList.h"
 #include "KMain.h"
 #include "KNetworkTunnel.h"
@@ -18,8 +19,10 @@
 #include "KNetworkServer.h"
 #include "KNetworkTraffic.h"
 #include "KNetworkUpdate.h"
+#include "KNetworkViewModel.h"
 #include "KServerCommand.h"
 #include "KThumbnails.h"
+#include "KUser.h"
 #include "KUserAddress.h"
 #include "KUserList.h"
 #include "KUserMe.h"
@@ -187,6 +190,8 @@ void KNetwork::createSessionModel()
 
 void KNetwork::deleteSessionModel()
 {
+    delete _networkViewModel;
+    _networkViewModel = nullptr;
     delete _networkSearch;
     _networkSearch = nullptr;
     delete _networkTraffic;
@@ -233,6 +238,34 @@ KUserSet* KNetwork::usersetFromId(int id) const
         if (set->id() == id)
             return set;
     }
+    return nullptr;
+}
+
+KObject* KNetwork::objectFromPath(const QString& path, QStringList* rest)
+{
+    const qsizetype scheme = path.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return nullptr;
+    const QStringList segments = path.mid(scheme + 3).split(u'/', Qt::SkipEmptyParts);
+    if (rest && segments.size() > 3)
+        *rest = segments.mid(3);
+    KNetwork* network = App ? App->network : nullptr;
+    if (!network)
+        return nullptr;
+    const auto given = [&segments](int position) {
+        return segments.size() > position && segments.at(position) != QLatin1String("?");
+    };
+    // The id is the text before the first ":"; what is no number reads as 0.
+    const auto id = [&segments](int position) { return segments.at(position).section(u':', 0, 0).toInt(); };
+    if (given(2))
+        return network->_users ? network->_users->userFromId(id(2)) : nullptr;
+    if (given(1)) {
+        if (id(1) < 0)
+            return network->usersetFromId(id(1));
+        return network->_groups ? network->_groups->groupFromId(id(1)) : nullptr;
+    }
+    if (given(0))
+        return network->usersetFromId(id(0));
     return nullptr;
 }
 
@@ -370,6 +403,8 @@ void KNetwork::sharedFoldersRead()
     const QDomElement users = root.firstChildElement(QStringLiteral("users"));
     for (QDomElement user = users.firstChildElement(); !user.isNull(); user = user.nextSiblingElement())
         _users->createUserFromXml(user, attributeLayout);
+    if (!_networkViewModel)
+        _networkViewModel = new KNetworkViewModel(this, this);
     // Messages the service stored while the user was away.
     const QDomElement chat = root.firstChildElement(QStringLiteral("chat"));
     for (QDomElement record = chat.firstChildElement(); !record.isNull() && _networkChat;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "EServerCommandError.h"
 
@@ -16,6 +17,7 @@ class KNetworkSearch;
 class KNetworkServer;
 class KNetworkTraffic;
 class KNetworkTunnel;
+class KNetworkViewModel;
 class KNetworkUpdate;
 class KServerCommand;
 class KObject;
@@ -69,6 +71,9 @@ public:
     KNetworkChat* networkChat() const { return _networkChat; }
     KNetworkTraffic* networkTraffic() const { return _networkTraffic; }
     KNetworkSearch* networkSearch() const { return _networkSearch; }
+    // The contacts tree of the open session, with its fixed user sets -1 to -4; made once the
+    // users are read, so that those sets exist for every page and alert, and deleted first.
+    KNetworkViewModel* networkViewModel() const { return _networkViewModel; }
 
     // The signed-in account: its data folder (kept after sign-out) and its settings store,
     // positioned in the group of the account's user id while signed in.
@@ -89,6 +94,9 @@ public:
     void registerUserSet(KUserSet* set);
     void unregisterUserSet(KUserSet* set);
     KUserSet* usersetFromId(int id) const;
+    // The user, group or user set that a navigation path names (the deepest of its first three
+    // segments that is not "?"), or null; `rest` receives the segments after the third.
+    static KObject* objectFromPath(const QString& path, QStringList* rest = nullptr);
 
     // Offers one record of a service answer to the group list, then the user list, then the chat
     // hub; true when one of them took it.
@@ -146,6 +154,7 @@ private:
     KGroupList* _groups = nullptr;
     KNetworkTraffic* _networkTraffic = nullptr;
     KNetworkSearch* _networkSearch = nullptr;
+    KNetworkViewModel* _networkViewModel = nullptr;
     QList<KUserSet*> _userSets;
     // The request taken from a link: a user name or "#" and a hashtag, an invitation message, and
     // the download link in the scheduler's form (two backslashes, user, path with backslashes).

@@ -5,10 +5,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include "KGroup.h"
+#include "KGroupList.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KTranslator.h"
+#include "KUserList.h"
+#include "KUserSet.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "views/WOpenNetwork.h"
 
 namespace {
@@ -46,6 +51,8 @@ private slots:
     void stateIsProcessWide();
     void inviteUserAtConnect_data();
     void inviteUserAtConnect();
+    void objectFromPath_data();
+    void objectFromPath();
 };
 
 void tst_KNetwork::cleanup()
@@ -113,6 +120,52 @@ void tst_KNetwork::inviteUserAtConnect()
     QCOMPARE(network.hasUserToInviteAtConnect(), remembered);
     // Once a request is taken, signing in is offered at once.
     QCOMPARE(WOpenNetwork::openNetwork(false, false, nullptr)->isVisible(), remembered);
+}
+
+// A path names the object of its deepest given segment among the first three.
+void tst_KNetwork::objectFromPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("object"); // "user 9", "group 5", "set -3" or empty for none
+    QTest::addColumn<QStringList>("rest");
+    const QStringList untouched = {QStringLiteral("untouched")};
+    QTest::newRow("news path of a user") << "news://?/?/9:Whatever" << "user 9" << untouched;
+    QTest::newRow("group") << "folders://-1:A/5:B/?" << "group 5" << untouched;
+    QTest::newRow("fixed set as group") << "folders://-1:A/-3:B" << "set -3" << untouched;
+    QTest::newRow("set alone") << "chat://-1:A/?/?" << "set -1" << untouched;
+    QTest::newRow("every segment missing") << "chat://?/?/?" << "" << untouched;
+    QTest::newRow("no segment") << "chat://" << "" << untouched;
+    QTest::newRow("no scheme") << "-1:A/5:B" << "" << untouched;
+    QTest::newRow("user and more") << "folders://-1:A/5:B/9:X/sub/dir" << "user 9" << QStringList{"sub", "dir"};
+    QTest::newRow("doubled separators") << "folders://-1:A//5:B//9:X" << "user 9" << untouched;
+    QTest::newRow("user outside the named group") << "folders://-1:A/6:C/9:X" << "user 9" << untouched;
+    QTest::newRow("unknown user") << "folders://-1:A/5:B/10:Y" << "" << untouched;
+    QTest::newRow("unknown group") << "folders://-1:A/7:B" << "" << untouched;
+    QTest::newRow("unregistered set") << "folders://-2:U" << "" << untouched;
+    QTest::newRow("\"?:?\" is the id 0") << "folders://?:?" << "" << untouched;
+}
+
+void tst_KNetwork::objectFromPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, object);
+    QFETCH(QStringList, rest);
+    App->network->createSessionModel();
+    App->network->groups()->createGroupFromXml(testsupport::xmlElement("<group id='5' name='B'/>"), true);
+    App->network->users()->createUserFromXml(testsupport::xmlElement("<accepteduser id='9' name='x'/>"), true);
+    KUserSet all(-1, nullptr);
+    KUserSet banned(-3, nullptr);
+    App->network->registerUserSet(&all);
+    App->network->registerUserSet(&banned);
+    QStringList segments = {QStringLiteral("untouched")};
+    KObject* found = KNetwork::objectFromPath(path, &segments);
+    const QString kinds[] = {QStringLiteral("group"), QStringLiteral("user"), {}, {}, QStringLiteral("set")};
+    QCOMPARE(found ? kinds[found->type()] + u' ' + QString::number(found->id()) : QString(), object);
+    QCOMPARE(segments, rest);
+    App->network->unregisterUserSet(&all);
+    App->network->unregisterUserSet(&banned);
+    App->network->deleteSessionModel();
+    QCOMPARE(KNetwork::objectFromPath(QStringLiteral("folders://-1:A/5:B")), nullptr);
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetwork)
