@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -176,15 +175,8 @@ void KNetworkViewDelegate::updateEditorGeometry(QWidget* editor, const QStyleOpt
 
 bool KNetworkViewDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    auto* edit = qobject_cast<QLineEdit*>(object);
-    if (edit && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const auto* validator = qobject_cast<const KValidator*>(edit->validator());
-        // A name the validator refuses as a whole (too long, already used) is never committed:
-        // the editor stays open for the user to mend it.
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && validator
-            && !validator->errorString(QValidator::Acceptable).isEmpty())
-            return true;
-    }
+    // A refused name is not committed: the editor stays open for the user to mend it.
+    if (!KValidator::refusalOnEnter(object, event).isEmpty())
+        return true;
     return QStyledItemDelegate::eventFilter(object, event);
 }
