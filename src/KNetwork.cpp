@@ -22,6 +22,7 @@
 #include "KNetworkServer.h"
 #include "KNetworkTraffic.h"
 #include "KNetworkUpdate.h"
+#include "KNetworkViewModel.h"
 #include "KServerCommand.h"
 #include "KThumbnails.h"
 #include "KUserAddress.h"
@@ -300,6 +301,8 @@ void KNetwork::createSessionServices()
 
 void KNetwork::deleteSessionModel()
 {
+    delete _networkViewModel;
+    _networkViewModel = nullptr;
     delete _networkSearch;
     _networkSearch = nullptr;
     delete _networkTraffic;
@@ -527,6 +530,8 @@ void KNetwork::sharedFoldersRead()
     const QDomElement users = root.firstChildElement(QStringLiteral("users"));
     for (QDomElement user = users.firstChildElement(); !user.isNull() && _users; user = user.nextSiblingElement())
         _users->createUserFromXml(user, attributeLayout);
+    if (!_networkViewModel && _users)
+        _networkViewModel = new KNetworkViewModel(this, this);
     // Still to come here: the saved transfers are restored, then the session's main window is
     // made on the user's news page ("news://?/?/<id>:<name>") and shown at once after a reopen
     // (otherwise the sign-in dialog shows it as it closes).
