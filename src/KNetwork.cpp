@@ -24,6 +24,7 @@
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "KUserSet.h"
+#include "KUserShare.h"
 #include "chat/KNetworkCache.h"
 #include "chat/KNetworkChat.h"
 #include "config.h"
@@ -356,8 +357,13 @@ void KNetwork::cmdOpenNetworkDone()
     readSignInPeople(root, isAttributeLayout(root));
     App->branding = answerValue(root, QStringLiteral("mebranding"));
     m_sid = answerValue(root, QStringLiteral("sid"));
-    // There is no share tree yet, so there are no own shared folders to wait for.
-    sharedFoldersRead();
+    // The session opens once my shared folders have been read; with none, before this returns.
+    if (KUserMe* me = _users->me()) {
+        connect(me->userShare(), &KUserShare::sharedFoldersRead, this, &KNetwork::sharedFoldersRead);
+        me->userShare()->readSharedFolders();
+    } else {
+        sharedFoldersRead();
+    }
     setCommandStep(2);
     qCDebug(utils::log::user) << "OpenNetworkDone" << answerValue(root, QStringLiteral("meid"));
 }
