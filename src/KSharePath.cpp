@@ -247,14 +247,18 @@ KSharedItem* KSharePath::create()
         if (!utils::isSafeName(name))
             return nullptr;
     }
-    KSharedItem* node = _folder ? static_cast<KSharedItem*>(_folder) : _connectionShare;
-    while (!_subpath.isEmpty()) {
-        const QString name = _subpath.takeFirst();
+    const bool hadFolder = _folder;
+    KSharedItem* node = hadFolder ? static_cast<KSharedItem*>(_folder) : _connectionShare;
+    // The names stay in the path, which goes on naming the same node and printing the same text.
+    for (const QString& name : std::as_const(_subpath)) {
+        if (KSharedItem* existing = node->searchChild(name); existing && existing->isContainer()) {
+            node = existing;
+            continue;
+        }
         KSharedItem* child = nullptr;
         if (node->isConnectionShare()) {
             auto* folder = new KSharedFolder(name, node->isLocal(), -1);
             folder->setSharedFolder(folder);
-            _folder = folder;
             child = folder;
         } else {
             child = new KSharedDirectory(name, false, -1);
@@ -262,6 +266,13 @@ KSharedItem* KSharePath::create()
         }
         node->addChild(child);
         node = child;
+        if (child->isSharedFolder())
+            _folder = static_cast<KSharedFolder*>(child);
+    }
+    if (!hadFolder && _folder) {
+        // The folder's name moves from the names below it to the folder.
+        _folderName = _folder->name();
+        _subpath.removeFirst();
     }
     _parseError = 0;
     return node;

@@ -118,6 +118,7 @@ KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
         setPassword(clearPassword.text());
     } else if (childFlag(element, PASSWORD_SET_ELEMENT)) {
         _passwordUnavailable = true;
+        _passwordInStore = true;
         _startupPending |= STEP_PASSWORD;
         readPassword();
     }
@@ -189,6 +190,7 @@ void KSharedFolderMe::readPassword()
             _passwordUnavailable = false;
             emit_modified();
         } else if (result.ok() || result.status == utils::CredentialStore::Status::NotFound) {
+            _passwordInStore = false;
             reportError(tr("The password of the shared folder %1 is missing from the desktop's credential store. "
                            "No password opens the folder until a new one is set.")
                             .arg(name()));
@@ -206,14 +208,46 @@ void KSharedFolderMe::storePassword()
 {
     if (_passwordUnavailable)
         return;
-    auto done = [this](const utils::CredentialStore::Result& result) {
-        if (!result.ok())
-            reportError(tr("The password of the shared folder %1 could not be kept: %2").arg(name(), result.error));
-    };
-    if (password().isEmpty())
-        utils::CredentialStore::remove(passwordKey(name()), this, done);
-    else
-        utils::CredentialStore::write(passwordKey(name()), password(), this, done);
+    if (!password().isEmpty()) {
+        _passwordInStore = true;
+        utils::CredentialStore::write(passwordKey(name()), password(), this,
+                                      [this](const utils::CredentialStore::Result& result) {
+                                          if (!result.ok())
+                                              reportError(tr("The password of the shared folder %1 could not be kept: %2")
+                                                              .arg(name(), result.error));
+                                      });
+    } else if (_passwordInStore) {
+        _passwordInStore = false;
+        utils::CredentialStore::remove(passwordKey(name()), this, [this](const utils::CredentialStore::Result& result) {
+            if (result.ok())
+                return;
+            _passwordInStore = true;
+            reportError(tr("The former password of the shared folder %1 could not be removed: %2")
+                            .arg(name(), result.error));
+        });
+    }
+}
+
+// The entry under the former name goes; the save that follows keeps a known password under the
+// new one. A password the store did not give back yet is moved as it is.
+void KSharedFolderMe::passwordRenamed(const QString& oldName)
+{
+    if (!_passwordInStore)
+        return;
+    const QString oldKey = passwordKey(oldName);
+    if (!_passwordUnavailable) {
+        _passwordInStore = false;
+        utils::CredentialStore::remove(oldKey, this, [](const utils::CredentialStore::Result&) {});
+        return;
+    }
+    utils::CredentialStore::read(oldKey, this, [this, oldKey](const utils::CredentialStore::Result& found) {
+        if (!found.ok() || found.secret.isEmpty() || !_passwordUnavailable)
+            return;
+        setPassword(found.secret);
+        _passwordUnavailable = false;
+        storePassword();
+        utils::CredentialStore::remove(oldKey, this, [](const utils::CredentialStore::Result&) {});
+    });
 }
 
 void KSharedFolderMe::movePasswordToStore()
@@ -222,14 +256,16 @@ void KSharedFolderMe::movePasswordToStore()
         writeSettingsFile();
         return;
     }
+    _passwordInStore = true;
     utils::CredentialStore::write(passwordKey(name()), password(), this,
                                   [this](const utils::CredentialStore::Result& result) {
-                                      if (result.ok())
-                                          writeSettingsFile();
-                                      else
+                                      if (!result.ok()) {
                                           reportError(tr("The password of the shared folder %1 could not be moved "
                                                          "into the desktop's credential store: %2")
                                                           .arg(name(), result.error));
+                                          return;
+                                      }
+                                      writeSettingsFile();
                                   });
 }
 
@@ -311,16 +347,15 @@ void KSharedFolderMe::changeSettings(const QDomElement& element)
     pauseUpdate();
     const bool all = childFlag(element, QStringLiteral("forallgroups"));
     setGroups(all, childFlag(element, QStringLiteral("formyotherdevices")), all ? QList<KGroup*>() : groupsOf(element));
+    setPassword(childText(element, QStringLiteral("password")));
+    _passwordUnavailable = false;
     const QString oldName = name();
     const QString newName = childText(element, QStringLiteral("name"));
     if (newName != oldName && isValidName(newName)) {
         renameFiles(oldName, newName);
         setName(newName);
-        // The password given with the settings is kept under the new name by the save.
-        utils::CredentialStore::remove(passwordKey(oldName), this, [](const utils::CredentialStore::Result&) {});
+        passwordRenamed(oldName);
     }
-    setPassword(childText(element, QStringLiteral("password")));
-    _passwordUnavailable = false;
     setQuota(childText(element, QStringLiteral("quota")).toLongLong());
     setAccess(childText(element, QStringLiteral("access")).toInt());
     _availableFromHttp = childFlag(element, QStringLiteral("availablefromhttp"));
@@ -350,19 +385,7 @@ void KSharedFolderMe::changeName(const QString& newName)
     pauseUpdate();
     renameFiles(oldName, newName);
     setName(newName);
-    if (_passwordUnavailable) {
-        // Whatever the store holds under the old name moves to the new one.
-        utils::CredentialStore::read(passwordKey(oldName), this, [this, oldName](const utils::CredentialStore::Result& found) {
-            if (!found.ok() || found.secret.isEmpty())
-                return;
-            setPassword(found.secret);
-            _passwordUnavailable = false;
-            storePassword();
-            utils::CredentialStore::remove(passwordKey(oldName), this, [](const utils::CredentialStore::Result&) {});
-        });
-    } else {
-        utils::CredentialStore::remove(passwordKey(oldName), this, [](const utils::CredentialStore::Result&) {});
-    }
+    passwordRenamed(oldName);
     saveSettingsAndResume();
 }
 
@@ -370,7 +393,8 @@ void KSharedFolderMe::deleteSettings()
 {
     QFile::remove(settingsFile());
     // The folder goes right after: the answer only matters to the log.
-    utils::CredentialStore::remove(passwordKey(name()), App, [](const utils::CredentialStore::Result&) {});
+    if (_passwordInStore)
+        utils::CredentialStore::remove(passwordKey(name()), App, [](const utils::CredentialStore::Result&) {});
     KUserShare::removeScanData(cacheFolder());
     const QList<KUserAccepted*> contacts = connectedUsersWhoHaveAccess();
     for (const KUserAccepted* contact : contacts)

@@ -110,6 +110,7 @@ private:
     bool writeSettingsFile();
     void storePassword();
     void readPassword();
+    void passwordRenamed(const QString& oldName);
     void renameFiles(const QString& oldName, const QString& newName);
     void readSource();
     void startupStepDone(int step);
@@ -123,6 +124,8 @@ private:
     bool _forMyOtherDevices = false;
     bool _availableFromHttp = false;
     bool _passwordUnavailable = false;
+    // The credential store may hold an entry for the folder under its current name.
+    bool _passwordInStore = false;
     int _ownerId = 0;
     int _startupPending = 0;
     // A settings file that a rename could not move; removed once the new one is written.

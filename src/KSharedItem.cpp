@@ -30,8 +30,6 @@ KSharedItem::~KSharedItem()
 {
     ASSERT_LOG(_children.isEmpty());
     ASSERT_LOG(!_father);
-    for (KTrafficItem* item : std::as_const(_trafficItems))
-        disconnect(item, nullptr, this, nullptr);
     for (KSharedItem* child : std::as_const(_children)) {
         child->_father = nullptr;
         delete child;
