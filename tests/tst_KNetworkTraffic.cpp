@@ -81,6 +81,8 @@ private slots:
 
 private:
     TestTrafficItem* addItem(int kind, KUserAccepted* contact, int state = TRAFFICSTATE_STANDBY);
+    // Delivers a message from bob's computer and reads the one answer (or none) at its far end.
+    void checkAnswer(quint16 type, const Body& body, const QList<qint32>& answer);
 
     KNetworkTraffic* _traffic = nullptr;
     KUserAccepted* _bob = nullptr;
@@ -482,6 +484,11 @@ void tst_KNetworkTraffic::messages()
     QFETCH(quint16, type);
     QFETCH(Body, body);
     QFETCH(QList<qint32>, answer);
+    checkAnswer(type, body, answer);
+}
+
+void tst_KNetworkTraffic::checkAnswer(quint16 type, const Body& body, const QList<qint32>& answer)
+{
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computerOf(_bob)));
     KCnxMsgOut sent;
@@ -625,21 +632,7 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree()
     testsupport::addFile(secret, QStringLiteral("key.txt"), 10);
     testsupport::addFile(visible, QStringLiteral("a.txt"), 10);
     testsupport::addFile(drop, QStringLiteral("b.txt"), 0);
-
-    testsupport::PeerComputer peer;
-    QVERIFY(peer.attach(computerOf(_bob)));
-    KCnxMsgOut sent;
-    sent << type;
-    body(sent);
-    KCnxMsgIn received(sent.toByteArray());
-    quint16 readType = 0;
-    received >> readType;
-    received.setConnection(computerOf(_bob));
-    QVERIFY(_bob->msgEvent(qint16(type), &received, computerOf(_bob)));
-    QList<std::shared_ptr<KCnxMsgIn>> answers;
-    QVERIFY(peer.takeSent(answers));
-    QCOMPARE(answers.size(), 1);
-    QCOMPARE(readAnswer(*answers.first(), answer.size() - 1), answer);
+    checkAnswer(type, body, answer);
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkTraffic)

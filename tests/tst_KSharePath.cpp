@@ -19,6 +19,8 @@
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 
 namespace {
@@ -39,6 +41,8 @@ private slots:
     void parseAndPrint_data();
     void parseAndPrint();
     void pathsOfNodesRoundTrip();
+    void wireFormByReceiver_data();
+    void wireFormByReceiver();
     void traversal_data();
     void traversal();
     void escapingLinkIsRefused();
@@ -202,6 +206,28 @@ void tst_KSharePath::pathsOfNodesRoundTrip()
     }
     QCOMPARE(KSharePath(_clip).filename(), QStringLiteral("clip.avi"));
     QCOMPARE(KSharePath(_clip).toDistantPath(), QStringLiteral("\\\\alice\\films\\d\\clip.avi"));
+}
+
+void tst_KSharePath::wireFormByReceiver_data()
+{
+    QTest::addColumn<quint32>("version");
+    QTest::addColumn<bool>("withComputer");
+    QTest::newRow("several computers per user") << 0x030816u << true;
+    QTest::newRow("one computer per user") << 0x030700u << false;
+}
+
+// A path goes to a peer in the form its version reads, and resolves there as it was meant.
+void tst_KSharePath::wireFormByReceiver()
+{
+    QFETCH(quint32, version);
+    QFETCH(bool, withComputer);
+    KCnxMsgOut message(12, proto::unmarshallULID(BOB1), version, false);
+    message << KSharePath(_clip);
+    KCnxMsgIn received(message.toByteArray());
+    QString text;
+    received >> text;
+    QCOMPARE(text, withComputer ? KSharePath(_clip).toLocalPath() : KSharePath(_clip).toDistantPath());
+    QCOMPARE(KSharePath(text, via(QStringLiteral("bob1"))).target(), _clip);
 }
 
 void tst_KSharePath::traversal_data()
