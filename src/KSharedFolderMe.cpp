@@ -109,7 +109,7 @@ KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     _availableFromHttp = childFlag(element, QStringLiteral("availablefromhttp"));
     setAccess(childText(element, QStringLiteral("access")).toInt());
     setQuota(childText(element, QStringLiteral("quota")).toLongLong());
-    QDateTime created = QDateTime::fromString(childText(element, QStringLiteral("creationdate")), Qt::ISODate);
+    const QDateTime created = QDateTime::fromString(childText(element, QStringLiteral("creationdate")), Qt::ISODate);
     setAddedDate(created.isValid() ? created : QDateTime::currentDateTimeUtc());
 
     _startupPending = STEP_SOURCE;
@@ -150,7 +150,7 @@ QString KSharedFolderMe::cacheFolder() const
 
 QString KSharedFolderMe::passwordKey(const QString& name) const
 {
-    return QStringLiteral("%1/sharedfolder/%2").arg(_ownerId).arg(name);
+    return QStringLiteral("%1/sharedfolder/%2").arg(QString::number(_ownerId), name);
 }
 
 void KSharedFolderMe::reportError(const QString& message)
