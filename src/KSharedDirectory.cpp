@@ -47,7 +47,7 @@ QIcon KSharedDirectory::icon() const
 
 QVariant KSharedDirectory::data(int role) const
 {
-    if (role == SHAREDROLE_TYPE)
+    if (role == ITEMROLE_TYPE)
         return descriptionForDirectory();
     return KSharedItem::data(role);
 }

@@ -58,7 +58,7 @@ QIcon KSharedFile::icon() const
 
 QVariant KSharedFile::data(int role) const
 {
-    if (role == SHAREDROLE_TYPE)
+    if (role == ITEMROLE_TYPE)
         return App->iconCache.descriptionFromName(name());
     return KSharedItem::data(role);
 }

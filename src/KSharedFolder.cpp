@@ -86,11 +86,11 @@ QIcon KSharedFolder::icon() const
 QVariant KSharedFolder::data(int role) const
 {
     switch (role) {
-    case SHAREDROLE_TYPE:
+    case ITEMROLE_TYPE:
         return tr("Shared folder");
-    case SHAREDROLE_ACCESS:
+    case ITEMROLE_ACCESS:
         return accessString();
-    case SHAREDROLE_QUOTA:
+    case ITEMROLE_QUOTA:
         if (_access < SHAREDACCESS_READWRITE)
             return QString();
         return _quota == 0 ? tr("Unlimited") : KTranslator::fileSizeString(_quota);

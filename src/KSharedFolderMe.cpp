@@ -606,7 +606,7 @@ void KSharedFolderMe::removeGroup(KGroup* group)
 
 QVariant KSharedFolderMe::data(int role) const
 {
-    if (role == SHAREDROLE_ACCESS && _availableFromHttp)
+    if (role == ITEMROLE_ACCESS && _availableFromHttp)
         return KSharedFolder::data(role).toString() + tr(" (Available from private area)");
     return KSharedFolder::data(role);
 }

@@ -35,11 +35,6 @@ enum ESharedState : quint32 {
     SHAREDSTATE_INCOMPLETE = 0x10,
 };
 
-// Model roles that shared nodes answer.
-constexpr int SHAREDROLE_TYPE = 268;
-constexpr int SHAREDROLE_ACCESS = 276;
-constexpr int SHAREDROLE_QUOTA = 277;
-
 class KSharedItem : public KItem {
     Q_OBJECT
 public:

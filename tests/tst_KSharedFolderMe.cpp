@@ -199,7 +199,7 @@ void tst_KSharedFolderMe::settingsRoundTrip()
     QCOMPARE(again->quota(), Q_INT64_C(1073741824));
     QCOMPARE(again->creationDate(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC));
     QVERIFY(again->canBrowse());
-    QCOMPARE(again->data(SHAREDROLE_ACCESS).toString(), QStringLiteral("Read/write (Available from private area)"));
+    QCOMPARE(again->data(ITEMROLE_ACCESS).toString(), QStringLiteral("Read/write (Available from private area)"));
     delete again;
 }
 
@@ -659,7 +659,7 @@ void tst_KSharedFolderMe::storeThatCannotAnswer()
     QVERIFY(folder->isPasswordUnavailable());
     QVERIFY(!folder->passwordMatches(QString()));
     QVERIFY(!folder->passwordMatches(QStringLiteral("anything")));
-    QCOMPARE(folder->data(SHAREDROLE_ACCESS).toString(), QStringLiteral("Read only (Protected by password)"));
+    QCOMPARE(folder->data(ITEMROLE_ACCESS).toString(), QStringLiteral("Read only (Protected by password)"));
     // Saving keeps the mark, and writes no password.
     KUserMe::me()->connectionShareMe()->addChild(folder);
     QVERIFY(folder->saveSettings());

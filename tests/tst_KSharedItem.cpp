@@ -423,9 +423,9 @@ void tst_KSharedItem::folderTexts()
     folder.setAccess(access);
     folder.setPassword(password);
     folder.setQuota(quota);
-    QCOMPARE(folder.data(SHAREDROLE_ACCESS).toString(), accessText);
-    QCOMPARE(folder.data(SHAREDROLE_QUOTA).toString(), quotaText);
-    QCOMPARE(folder.data(SHAREDROLE_TYPE).toString(), QStringLiteral("Shared folder"));
+    QCOMPARE(folder.data(ITEMROLE_ACCESS).toString(), accessText);
+    QCOMPARE(folder.data(ITEMROLE_QUOTA).toString(), quotaText);
+    QCOMPARE(folder.data(ITEMROLE_TYPE).toString(), QStringLiteral("Shared folder"));
     QCOMPARE(folder.accessOverlayPath(32), overlay);
     QCOMPARE(folder.accessOverlayPath(16), overlay.isEmpty() ? overlay : overlay + QStringLiteral("16"));
     QCOMPARE(folder.fileWeightString(),
@@ -478,7 +478,7 @@ void tst_KSharedItem::folderRecord()
     QCOMPARE(contacts->access(), access);
     QCOMPARE(contacts->quota(), quota);
     QCOMPARE(contacts->password(), protection);
-    QCOMPARE(contacts->data(SHAREDROLE_ACCESS).toString(), mine->data(SHAREDROLE_ACCESS).toString());
+    QCOMPARE(contacts->data(ITEMROLE_ACCESS).toString(), mine->data(ITEMROLE_ACCESS).toString());
     QVERIFY(!copySpecifics(*mine, *contacts));
 }
 
