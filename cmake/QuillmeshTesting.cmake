@@ -1,9 +1,10 @@
-# quillmesh_add_test(<source> [LABELS ...] [SOURCES ...] [LIBS ...])
+# quillmesh_add_test(<source> [KEYRING] [LABELS ...] [SOURCES ...] [LIBS ...])
 # The one way tests are registered. The test name mirrors the source path below tests/
 # (tests/net/tst_KCnxVpn.cpp -> net/tst_KCnxVpn). Every test runs through run_isolated.sh,
 # which gives it a fresh HOME, XDG folders and runtime folder, and on the offscreen platform.
+# KEYRING runs it against a private credential store too (run_keyring.sh) and labels it "keyring".
 function(quillmesh_add_test source)
-    cmake_parse_arguments(T "" "" "LABELS;SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "KEYRING" "" "LABELS;SOURCES;LIBS" ${ARGN})
     get_filename_component(abs ${source} ABSOLUTE)
     file(RELATIVE_PATH rel ${QUILLMESH_TESTS_DIR} ${abs})
     get_filename_component(dir ${rel} DIRECTORY)
@@ -30,7 +31,12 @@ function(quillmesh_add_test source)
     target_include_directories(${target} PRIVATE ${moc_dir})
     target_link_libraries(${target} PRIVATE quillmesh_testsupport ${T_LIBS})
     target_precompile_headers(${target} REUSE_FROM quillmesh_testsupport)
-    add_test(NAME ${name} COMMAND ${QUILLMESH_TESTS_DIR}/run_isolated.sh $<TARGET_FILE:${target}>)
+    set(wrappers ${QUILLMESH_TESTS_DIR}/run_isolated.sh)
+    if(T_KEYRING)
+        list(APPEND wrappers ${QUILLMESH_TESTS_DIR}/run_keyring.sh)
+        list(APPEND T_LABELS keyring)
+    endif()
+    add_test(NAME ${name} COMMAND ${wrappers} $<TARGET_FILE:${target}>)
     set_tests_properties(${name} PROPERTIES
         LABELS "${T_LABELS}"
         TIMEOUT 300

@@ -10,7 +10,7 @@ PACKAGES=(
   libqt6svg6 qt6-image-formats-plugins
   zlib1g-dev libssl-dev openssl libgl-dev
   libbenchmark-dev
-  desktop-file-utils shared-mime-info xvfb xauth dbus fonts-dejavu-core
+  desktop-file-utils shared-mime-info xvfb xauth dbus gnome-keyring fonts-dejavu-core
   breeze-icon-theme famfamfam-flag-gif
 )
 

@@ -29,6 +29,7 @@
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "KUserSet.h"
+#include "KUserShare.h"
 #include "chat/KChat.h"
 #include "chat/KChatMessage.h"
 #include "chat/KNetworkCache.h"
@@ -511,8 +512,13 @@ void KNetwork::cmdOpenNetworkDone()
     const int userId = answerValue(root, QStringLiteral("meid")).toInt();
     enterAccount(userId);
     readSignInPeople(root, KServerCommand::isAttributeLayout(root));
-    // There is no share tree yet, so there are no own shared folders to wait for.
-    sharedFoldersRead();
+    // The session opens once my shared folders have been read; with none, before this returns.
+    if (KUserMe* me = _users ? _users->me() : nullptr) {
+        connect(me->userShare(), &KUserShare::sharedFoldersRead, this, &KNetwork::sharedFoldersRead);
+        me->userShare()->readSharedFolders();
+    } else {
+        sharedFoldersRead();
+    }
     setCommandStep(2);
     const KUserMe* me = KUserMe::me();
     qCDebug(utils::log::user) << "OpenNetworkDone" << userId << (me ? me->name() : QString());

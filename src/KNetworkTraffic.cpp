@@ -10,6 +10,8 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KServerCommand.h"
+#include "KSharePath.h"
+#include "KSharedFolder.h"
 #include "KTrafficItem.h"
 #include "KUserAccepted.h"
 #include "KUserMe.h"
@@ -18,6 +20,7 @@
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "utils/safeName.h"
 
 namespace {
 constexpr int MAX_DOWNLOADS = 32767;
@@ -34,6 +37,28 @@ qint64 readClamped(const QSettings* store, const QString& key, qint64 defaultVal
 bool sameContact(const KUserAccepted* a, const KUserAccepted* b)
 {
     return a && b && a->id() == b->id();
+}
+
+// The error a request about a node of my shares gets; none when the contact may have the node at
+// that level. The contact's rights are checked before the node is looked for, so that a folder it
+// may not open does not tell which names it holds.
+int requestRefusal(const KSharePath& path, const KUserConnection* connection, int level, const QString& password,
+                   bool wantContainer)
+{
+    switch (path.userIsAllowed(connection ? connection->user() : nullptr, level, password)) {
+    case KSharePath::ACCESS_ALLOWED:
+        break;
+    case KSharePath::ACCESS_WRONGPASSWORD:
+        return TRAFFICERROR_PROTECTED;
+    case KSharePath::ACCESS_TOOLOW:
+        return TRAFFICERROR_ACCESSDENIED;
+    default:
+        return TRAFFICERROR_FILENOTFOUND;
+    }
+    const KSharedItem* node = path.target();
+    if (!node || !node->isLocal() || (wantContainer ? !node->isContainer() : !node->isFile()))
+        return TRAFFICERROR_FILENOTFOUND;
+    return TRAFFICERROR_NONE;
 }
 } // namespace
 
@@ -374,9 +399,9 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
             return;
         }
     }
-    // An upload serves only a file of my shares, and no shared file answers to this path: the
-    // upload that takes the request refuses it as not found.
-    sendErrorToUser(connection, requesterId, TRAFFICERROR_FILENOTFOUND);
+    const int refusal = requestRefusal(KSharePath(path, nullptr), connection, SHAREDACCESS_READ, password, false);
+    if (refusal != TRAFFICERROR_NONE)
+        sendErrorToUser(connection, requesterId, refusal);
 }
 
 void KNetworkTraffic::onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection* connection)
@@ -385,8 +410,11 @@ void KNetworkTraffic::onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection*
     QString path;
     QString password;
     *message >> requesterId >> path >> password;
-    // No folder of my shares answers to this path: the access check finds none.
-    sendErrorToUser(connection, requesterId, TRAFFICERROR_FILENOTFOUND);
+    // The final "." names the folder itself.
+    const KSharePath folder(path + QStringLiteral("\\."), message);
+    const int refusal = requestRefusal(folder, connection, SHAREDACCESS_READ, password, true);
+    if (refusal != TRAFFICERROR_NONE)
+        sendErrorToUser(connection, requesterId, refusal);
 }
 
 void KNetworkTraffic::onMsgSearchObject(KCnxMsgIn* message)
@@ -408,6 +436,8 @@ void KNetworkTraffic::onMsgRequestFileCrc(KCnxMsgIn* message)
     // The path names no file of my shares: the question gets no reply.
 }
 
+// A contact pushes one of its files into a folder of mine: the folder must be one my tree holds,
+// open to the contact for writing, with room for the file, and the name a plain file name.
 void KNetworkTraffic::onMsgUploadObject(KCnxMsgIn* message, KUserConnection* connection)
 {
     qint32 senderId = 0;
@@ -418,7 +448,13 @@ void KNetworkTraffic::onMsgUploadObject(KCnxMsgIn* message, KUserConnection* con
     QString destination;
     QString password;
     *message >> senderId >> unused >> name >> size >> date >> destination >> password;
-    // The destination must be a folder of my shares; none is known, so the receiving download
-    // refuses the push.
-    sendErrorToUser(connection, senderId, TRAFFICERROR_NODESTINATION);
+    const KSharePath target(destination, nullptr);
+    int refusal = requestRefusal(target, connection, SHAREDACCESS_READWRITE, password, true);
+    if (refusal == TRAFFICERROR_FILENOTFOUND || !utils::isSafeName(name))
+        refusal = TRAFFICERROR_NODESTINATION;
+    const KSharedFolder* folder = target.folder();
+    if (refusal == TRAFFICERROR_NONE && folder->quota() != 0 && folder->size() + size > folder->quota())
+        refusal = TRAFFICERROR_QUOTAOVERFLOW;
+    if (refusal != TRAFFICERROR_NONE)
+        sendErrorToUser(connection, senderId, refusal);
 }

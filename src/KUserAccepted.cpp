@@ -14,6 +14,7 @@
 #include "KNetworkUpdate.h"
 #include "KThumbnails.h"
 #include "KTranslator.h"
+#include "KUserShare.h"
 #include "chat/KNetworkCache.h"
 #include "chat/KNetworkChat.h"
 #include "chat/KUserChat.h"
@@ -35,6 +36,7 @@ KUserAccepted::KUserAccepted(KNetwork* network, bool isMe, int id)
     : KUser(network, isMe ? USERTYPE_ME : USERTYPE_ACCEPTED, id)
     , _computers(this)
     , _userChat(new KUserChat(this))
+    , _share(new KUserShare(this))
 {
     connect(&_computers, &KUserConnectionList::connected, this, &KUserAccepted::connected);
     connect(&_computers, &KUserConnectionList::disconnected, this, &KUserAccepted::disconnected);
@@ -42,6 +44,8 @@ KUserAccepted::KUserAccepted(KNetwork* network, bool isMe, int id)
 
 KUserAccepted::~KUserAccepted()
 {
+    // The share tree goes before the computers whose nodes it holds.
+    delete _share;
     // The chat talks to its contact while it goes, so it goes while the contact is whole; its
     // last unread change is no longer the contact's news.
     _userChat->disconnect(this);

@@ -10,6 +10,7 @@
 class KCnxMsgIn;
 class KUserChat;
 class KUserConnection;
+class KUserShare;
 
 // The presence status that a user chooses.
 enum EUserStatus : qint32 {
@@ -27,6 +28,8 @@ public:
     KUserConnectionList* connections() { return &_computers; }
     const KUserConnectionList* connections() const { return &_computers; }
     KUserChat* userChat() const { return _userChat; }
+    // The root of the user's share tree; for the signed-in user, the root of my own shares.
+    KUserShare* userShare() const { return _share; }
     EUserStatus status() const { return _status; }
     QString statusText() const { return _statusText; }
     QStringList tags() const { return _tags; }
@@ -70,6 +73,7 @@ private:
 
     KUserConnectionList _computers;
     KUserChat* _userChat;
+    KUserShare* _share;
     EUserStatus _status = USERSTATUS_AVAILABLE;
     QString _statusText;
     QStringList _tags;

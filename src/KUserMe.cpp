@@ -3,12 +3,14 @@
 #include <QDomElement>
 #include <QSettings>
 
+#include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KUserAcceptedList.h"
 #include "KUserAcceptedSet.h"
 #include "KUserAddress.h"
 #include "KUserList.h"
+#include "KUserShare.h"
 #include "config.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
@@ -43,6 +45,11 @@ KUserMe::~KUserMe()
 KUserMe* KUserMe::createMe(KNetwork* network, int id)
 {
     return new KUserMe(network, id);
+}
+
+KConnectionShareMe* KUserMe::connectionShareMe() const
+{
+    return _connectionShareMe;
 }
 
 KUserMe* KUserMe::me()
@@ -80,6 +87,12 @@ void KUserMe::readOwnAddress(const QDomElement& addressElement, bool attributeLa
     fresh.setFromXml(addressElement, attributeLayout);
     _connectionId = proto::unmarshallULID(addressElement.attribute(QStringLiteral("connectionId")));
     _deviceName = addressElement.attribute(QStringLiteral("deviceName"));
+    if (!_connectionShareMe) {
+        _connectionShareMe
+            = new KConnectionShareMe(KUserConnection::connectionName(_connectionId, _deviceName, config::PLATEFORM),
+                                     _connectionId);
+        userShare()->addChild(_connectionShareMe);
+    }
     if (fresh.isNull() && _address->isNull()) {
         qCDebug(utils::log::user).noquote() << "current address not found " << proto::marshallULID(_connectionId);
         ASSERT_LOG(false);

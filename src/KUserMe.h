@@ -2,11 +2,14 @@
 // The signed-in user: the one user object of the session that stands for this client. Besides
 // the contact fields it knows how this computer is reached, its device name and connection id.
 // Each own record is checked against this installation and this computer's address.
+#include <QPointer>
+
 #include "KUserAccepted.h"
 #include "net/connectionId.h"
 #include "net/messageTypes.h"
 
 class KCnxMsgOut;
+class KConnectionShareMe;
 class KUserAddress;
 
 // Protocol number that every identification carries.
@@ -24,6 +27,9 @@ public:
     KUserAddress* address() const { return _address; }
     QString deviceName() const { return _deviceName; }
     proto::ULID connectionId() const { return _connectionId; }
+    // This computer's node in my share tree, the father of my shared folders; null until my
+    // own record has been read.
+    KConnectionShareMe* connectionShareMe() const;
     bool isAdmin() const { return _admin; }
 
     QIcon icon() const override;
@@ -59,6 +65,7 @@ private:
     KUserAddress* _address;
     QString _deviceName;
     proto::ULID _connectionId = 0;
+    QPointer<KConnectionShareMe> _connectionShareMe;
     bool _admin = false;
     bool _awayChosenByHand = false;
 };

@@ -9,5 +9,8 @@ chmod 700 "$root/runtime"
 export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
        XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# No test reaches the user's session bus (and through it the user's keyring); tests that need a
+# credential store get a private one from run_keyring.sh.
+unset DBUS_SESSION_BUS_ADDRESS
 cd "$root"
 "$@"

@@ -2,6 +2,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -10,9 +11,12 @@
 #include "KNetworkSearch.h"
 #include "KNetworkTraffic.h"
 #include "KServerCommand.h"
+#include "KConnectionShareMe.h"
+#include "KSharedFolderMe.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "PeerComputer.h"
+#include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "TestTrafficItem.h"
@@ -72,9 +76,13 @@ private slots:
     void messages();
     void messagesReachTheirItem();
     void requestsArriveOverTheLink();
+    void requestsResolvedThroughMyTree_data();
+    void requestsResolvedThroughMyTree();
 
 private:
     TestTrafficItem* addItem(int kind, KUserAccepted* contact, int state = TRAFFICSTATE_STANDBY);
+    // Delivers a message from bob's computer and reads the one answer (or none) at its far end.
+    void checkAnswer(quint16 type, const Body& body, const QList<qint32>& answer);
 
     KNetworkTraffic* _traffic = nullptr;
     KUserAccepted* _bob = nullptr;
@@ -477,6 +485,11 @@ void tst_KNetworkTraffic::messages()
     QFETCH(quint16, type);
     QFETCH(Body, body);
     QFETCH(QList<qint32>, answer);
+    checkAnswer(type, body, answer);
+}
+
+void tst_KNetworkTraffic::checkAnswer(quint16 type, const Body& body, const QList<qint32>& answer)
+{
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computerOf(_bob)));
     KCnxMsgOut sent;
@@ -545,6 +558,82 @@ void tst_KNetworkTraffic::requestsArriveOverTheLink()
     QVERIFY(peer.takeSent(answers));
     QCOMPARE(answers.size(), 1);
     QCOMPARE(readAnswer(*answers.first(), 2), (QList<qint32>{TRAFFICMSG_ERROR, 21, TRAFFICERROR_FILENOTFOUND}));
+}
+
+void tst_KNetworkTraffic::requestsResolvedThroughMyTree_data()
+{
+    QTest::addColumn<quint16>("type");
+    QTest::addColumn<Body>("body");
+    QTest::addColumn<QList<qint32>>("answer");
+    const QString me = QStringLiteral("\\\\red*fox\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\");
+    const qint32 error = TRAFFICMSG_ERROR;
+    auto file = [](const QString& path, const QString& password) {
+        return Body([path, password](KCnxMsgOut& m) { m << qint32(0) << qint32(5) << path << password; });
+    };
+    auto folder = [](const QString& path, const QString& password) {
+        return Body([path, password](KCnxMsgOut& m) { m << qint32(5) << path << password; });
+    };
+    auto push = [](const QString& name, qint64 size, const QString& path, const QString& password) {
+        return Body([=](KCnxMsgOut& m) {
+            m << qint32(5) << qint32(1) << name << size << QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC) << path
+              << password;
+        });
+    };
+    const quint16 object = TRAFFICMSG_REQUESTOBJECT;
+    const quint16 directory = TRAFFICMSG_REQUESTDIRECTORY;
+    const quint16 upload = TRAFFICMSG_UPLOADOBJECT;
+    QTest::newRow("file not in my tree") << object << file(me + "films\\other.avi", "")
+                                         << QList<qint32>{error, 5, TRAFFICERROR_FILENOTFOUND};
+    QTest::newRow("file request naming a folder") << object << file(me + "films\\d", "")
+                                                  << QList<qint32>{error, 5, TRAFFICERROR_FILENOTFOUND};
+    QTest::newRow("file climbing out") << object << file(me + "films\\..\\secret\\key.txt", "")
+                                       << QList<qint32>{error, 5, TRAFFICERROR_FILENOTFOUND};
+    QTest::newRow("file, wrong password") << object << file(me + "secret\\key.txt", "guess")
+                                          << QList<qint32>{error, 5, TRAFFICERROR_PROTECTED};
+    QTest::newRow("file, wrong password, missing") << object << file(me + "secret\\nothing", "guess")
+                                                   << QList<qint32>{error, 5, TRAFFICERROR_PROTECTED};
+    QTest::newRow("file of a visible folder") << object << file(me + "visible\\a.txt", "")
+                                              << QList<qint32>{error, 5, TRAFFICERROR_ACCESSDENIED};
+    QTest::newRow("listing of a file") << directory << folder(me + "films\\clip.avi", "")
+                                       << QList<qint32>{error, 5, TRAFFICERROR_FILENOTFOUND};
+    QTest::newRow("listing, wrong password") << directory << folder(me + "secret", "")
+                                             << QList<qint32>{error, 5, TRAFFICERROR_PROTECTED};
+    QTest::newRow("listing of a visible folder") << directory << folder(me + "visible", "")
+                                                 << QList<qint32>{error, 5, TRAFFICERROR_ACCESSDENIED};
+    QTest::newRow("push into a read-only folder") << upload << push("a.txt", 10, me + "films", "")
+                                                  << QList<qint32>{error, 5, TRAFFICERROR_ACCESSDENIED};
+    QTest::newRow("push, wrong password") << upload << push("a.txt", 10, me + "secret", "guess")
+                                          << QList<qint32>{error, 5, TRAFFICERROR_PROTECTED};
+    QTest::newRow("push of a name that climbs") << upload << push("../a.txt", 10, me + "drop", "")
+                                                << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push into a file") << upload << push("a.txt", 10, me + "drop\\b.txt", "")
+                                      << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push beyond the quota") << upload << push("a.txt", 101, me + "drop", "")
+                                           << QList<qint32>{error, 5, TRAFFICERROR_QUOTAOVERFLOW};
+}
+
+// Requests for my shares are answered from my tree: what it does not hold is not found, and the
+// contact's rights are checked before anything is looked for.
+void tst_KNetworkTraffic::requestsResolvedThroughMyTree()
+{
+    QFETCH(quint16, type);
+    QFETCH(Body, body);
+    QFETCH(QList<qint32>, answer);
+    QTemporaryDir disk;
+    const QString all = QStringLiteral("<forallgroups>1</forallgroups>");
+    KSharedFolderMe* films = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("films"), disk.path(), 3, all));
+    KSharedFolderMe* secret = testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("secret"), disk.path(), 7, all + QStringLiteral("<password>pw</password>")));
+    KSharedFolderMe* visible = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("visible"), disk.path(), 1, all));
+    KSharedFolderMe* drop = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("drop"), disk.path(), 5, all + QStringLiteral("<quota>100</quota>")));
+    QVERIFY(films && secret && visible && drop);
+    testsupport::addDirectory(films, QStringLiteral("d"));
+    testsupport::addFile(films, QStringLiteral("clip.avi"), 10);
+    testsupport::addFile(secret, QStringLiteral("key.txt"), 10);
+    testsupport::addFile(visible, QStringLiteral("a.txt"), 10);
+    testsupport::addFile(drop, QStringLiteral("b.txt"), 0);
+    checkAnswer(type, body, answer);
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkTraffic)

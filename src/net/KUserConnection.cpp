@@ -2,10 +2,12 @@
 
 #include <QDomElement>
 
+#include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KUserAccepted.h"
 #include "KUserMe.h"
+#include "KUserShare.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxVpn.h"
 #include "net/KUserConnectionList.h"
@@ -105,11 +107,19 @@ KUserConnection::KUserConnection(KUserAccepted* user, const KUserAddress& addres
     , _deviceName(deviceName)
     , _direct(this)
     , _tunnel(std::make_unique<net::TunnelConnection>(this, connectionId))
+    , _share(new KConnectionShare(this))
 {
-    // The computer's share node joins it with the share tree.
     user->connections()->addConnection(this);
+    // A new computer is a change of the user's tree that contacts may ask about.
+    user->userShare()->addChild(_share);
+    _share->raiseVersions();
     watchLink(&_direct);
     watchLink(_tunnel.get());
+}
+
+KConnectionShare* KUserConnection::connectionShare() const
+{
+    return _share;
 }
 
 net::TunnelConnection* KUserConnection::tunnelLink() const
@@ -569,8 +579,7 @@ bool KUserConnection::onMessage(qint16 type, KCnxMsgIn* msg, net::Connection& li
             return _user->msgEvent(type, msg, this);
         }
     case 0x0300:
-        // Sharing messages go to the computer's share node, which comes with the share tree.
-        return false;
+        return _share ? _share->msgEvent(type, msg) : false;
     case 0x0800:
         return true;
     case 0x0200:

@@ -4,6 +4,7 @@
 // which to keep, follows the presence the relay reports, starts the identification when a link
 // reaches `negotiating`, sums the two link states into one and routes what the links receive.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -16,6 +17,7 @@
 
 class KCnxMsgIn;
 class KCnxVpn;
+class KConnectionShare;
 class KUserAccepted;
 class QDomElement;
 
@@ -62,6 +64,8 @@ public:
     net::Connection* tunnel() const { return _tunnel.get(); }
     net::TunnelConnection* tunnelLink() const;
     PresenceState presenceState() const { return _presence; }
+    // The computer's node in its user's share tree (the tree owns it).
+    KConnectionShare* connectionShare() const;
 
     QString name() const;
     QString iconName() const;
@@ -141,4 +145,5 @@ private:
     net::DirectConnection _direct;
     std::unique_ptr<net::Connection> _tunnel;
     PresenceState _presence = PresenceState::offline;
+    QPointer<KConnectionShare> _share;
 };

@@ -432,7 +432,7 @@ void tst_KUserConnection::routing_data()
     QTest::addColumn<QString>("logLine");
     QTest::newRow("keep-alive") << quint16(NETWORKMSG_STILLALIVE) << true << "";
     QTest::newRow("profile to the contact") << quint16(NETWORKMSG_STATUSCHANGED) << true << "";
-    QTest::newRow("sharing without share node") << quint16(0x0301) << false << "";
+    QTest::newRow("sharing to the share node") << quint16(0x0301) << true << "";
     QTest::newRow("family 0x0800") << quint16(0x0805) << true << "";
     QTest::newRow("answer while connected is dropped") << quint16(NETWORKMSG_IDENTIFICATIONOK) << true << "";
     QTest::newRow("family 0x0700") << quint16(0x0702) << false << "CNX_RCVD_ERR unknown message mask: 700 / 702";

@@ -4,15 +4,23 @@
 #include <QTest>
 
 #include "KMain.h"
+#include "PeerSession.h"
 #include "TestSupport.h"
 
-#define QUILLMESH_TEST_MAIN(TestObject) \
+// A program that also plays a second client (PeerSession) runs the peer instead of the tests when
+// it was started as one.
+#define QUILLMESH_TEST_MAIN_WITH(TestObject, servesPeers) \
     int main(int argc, char* argv[]) \
     { \
         KMain app(argc, argv); \
         testsupport::useFreeListeningPort(); \
         app.init(); \
+        if ((servesPeers) && testsupport::PeerSession::isPeerProcess()) \
+            return testsupport::PeerSession::runPeer(); \
         TestObject tc; \
         QTEST_SET_MAIN_SOURCE_PATH \
         return QTest::qExec(&tc, argc, argv); \
     }
+
+#define QUILLMESH_TEST_MAIN(TestObject) QUILLMESH_TEST_MAIN_WITH(TestObject, false)
+#define QUILLMESH_PEER_TEST_MAIN(TestObject) QUILLMESH_TEST_MAIN_WITH(TestObject, true)

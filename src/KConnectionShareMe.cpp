@@ -1,0 +1,55 @@
+#include "KConnectionShareMe.h"
+
+#include "KCmdOpenNetwork.h"
+#include "KUserMe.h"
+
+KConnectionShareMe::KConnectionShareMe(const QString& deviceName, ulid::ULID connectionId)
+    : KConnectionShareAbstract(connectionId, true)
+    , _deviceName(deviceName)
+{
+}
+
+// The folders' files stay; only the nodes go.
+KConnectionShareMe::~KConnectionShareMe()
+{
+    deleteChildren();
+    setChildrenVersion(0);
+    changeState(~0u, false);
+    if (KSharedItem* owner = father())
+        owner->removeChild(this);
+}
+
+QIcon KConnectionShareMe::icon() const
+{
+    return QIcon(QStringLiteral(":/icons/folders.ico"));
+}
+
+bool KConnectionShareMe::canBrowse() const
+{
+    return true;
+}
+
+QString KConnectionShareMe::displayName() const
+{
+    return _deviceName;
+}
+
+// My share root knows me also while the session is being torn down.
+KUserAccepted* KConnectionShareMe::user() const
+{
+    return father() ? father()->user() : KUserMe::me();
+}
+
+KUserConnection* KConnectionShareMe::connection() const
+{
+    return nullptr;
+}
+
+void KConnectionShareMe::renameDevice(const QString& name)
+{
+    if (name == _deviceName)
+        return;
+    KCmdOpenNetwork::setDeviceName(connectionId(), name);
+    _deviceName = name;
+    emit_modified();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// This computer's node in my own share tree: the father of my shared folders, shown under the
+// name of this device.
+#include "KConnectionShareAbstract.h"
+
+class KConnectionShareMe : public KConnectionShareAbstract {
+    Q_OBJECT
+public:
+    KConnectionShareMe(const QString& deviceName, ulid::ULID connectionId);
+    ~KConnectionShareMe() override;
+
+    QString deviceName() const { return _deviceName; }
+
+    QIcon icon() const override;
+    bool canBrowse() const override;
+    QString displayName() const override;
+    KUserAccepted* user() const override;
+    KUserConnection* connection() const override;
+
+public slots:
+    // Keeps the name for this computer (sent with the next sign-in) and shows it; the same name
+    // again changes nothing.
+    void renameDevice(const QString& name);
+
+private:
+    QString _deviceName;
+};

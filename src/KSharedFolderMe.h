@@ -1,0 +1,134 @@
+#pragma once
+// One of my own shared folders: a folder of my disk that I offer to contacts under a name of its
+// own. Its definition lives in one settings file per folder in the account's data folder, its
+// password in the desktop's credential store. It decides who may see it and at which level, and
+// tells connected contacts when that changes.
+#include <QList>
+#include <QStringList>
+#include <atomic>
+
+#include "KSharedFolder.h"
+
+class KGroup;
+class KUser;
+class QDomElement;
+
+class KSharedFolderMe : public KSharedFolder {
+    Q_OBJECT
+public:
+    static constexpr int MAX_NAME_LENGTH = 200;
+
+    // Builds a folder from a "sharedfolder" element (a settings file's root, or the element of the
+    // shared-folder editor) and starts reading it; readFinished() tells when it is ready to be
+    // attached under this computer's node. Nothing is saved here.
+    explicit KSharedFolderMe(const QDomElement& element);
+    ~KSharedFolderMe() override;
+
+    QString source() const { return _source; }
+    bool recursive() const { return _recursive; }
+    QStringList excludedFolders() const { return _excludedFolders; }
+    bool forAllGroups() const { return _forAllGroups; }
+    QList<KGroup*> groups() const { return _groups; }
+    bool forMyOtherDevices() const { return _forMyOtherDevices; }
+    bool availableFromHttp() const { return _availableFromHttp; }
+    QDateTime creationDate() const { return addedDate(); }
+
+    // Where the folder's settings file and scan data are kept.
+    static QString settingsFile(const QString& name);
+    QString settingsFile() const { return settingsFile(name()); }
+    QString cacheFolder() const;
+
+    // Writes the settings file (atomically: a failed write leaves the old file) and keeps the
+    // password in the credential store. False, with settingsError(), when the file failed.
+    bool saveSettings();
+    // After a change: raises the versions, saves, tells every connected contact with access to
+    // drop the folder and ask for it again, and resumes.
+    void saveSettingsAndResume();
+    // Applies an element of the shared-folder editor; the source and creation date never change.
+    void changeSettings(const QDomElement& element);
+    void changeGroups(bool forAllGroups, bool forMyOtherDevices, const QList<KGroup*>& groups);
+    void changeName(const QString& name);
+    // Stops sharing: removes the settings file, the stored password and the scan data, and tells
+    // contacts. The shared files on disk are not touched.
+    void deleteSettings();
+    // A settings file of the older form held the password in the clear: it goes into the
+    // credential store, and only once it is there is the file written again without it.
+    void movePasswordToStore();
+
+    // The error text for a proposed name, empty when it is acceptable; the given folder's own
+    // name does not count as taken.
+    static QString validateName(const QString& name, const KSharedFolderMe* folder);
+    // The name can name a folder, its settings file and its scan data: the checks of
+    // validateName but the one against the other folders.
+    static bool isValidName(const QString& name);
+    static bool isFileNameValid(const QString& name);
+    // The node of this folder that stands for a disk path inside its source, or null.
+    KSharedItem* searchItemFromLocalPath(const QString& path) const;
+
+    // A password that the credential store could not give back still protects the folder, and
+    // then no password opens it until one is set again.
+    bool isProtected() const override;
+    bool passwordMatches(const QString& given) const override;
+    bool isPasswordUnavailable() const { return _passwordUnavailable; }
+
+    // Changes of the settings are made while updates are paused.
+    void pauseUpdate();
+    void resumeUpdate();
+    bool isUpdatePaused() const { return _pauseCount.load() > 0; }
+    // Stops the start-up read: readFinished() will not come.
+    void stopRead();
+
+    // The level a user has (0 none), as it would be without the given group.
+    int accessForUser(const KUser* user, const KGroup* except) const;
+    QList<KUserAccepted*> connectedUsersWhoHaveAccess() const;
+    void sendModifiedToUser(KUserAccepted* contact) const;
+    void sendModifiedToUsersWhoHaveAccess() const;
+    // Replaces the group settings and tells those who lose access; saves nothing.
+    void setGroups(bool forAllGroups, bool forMyOtherDevices, const QList<KGroup*>& groups);
+    QString groupsString() const;
+
+    QVariant data(int role) const override;
+    bool doAction(int id, QWidget* parent) override;
+    KUserAccepted* user() const override;
+
+signals:
+    void readFinished();
+    // Saving the settings file or keeping the password failed; the text says why, for the user.
+    void settingsError(const QString& message);
+
+public slots:
+    void userAddedToGroup(KUser* user, KGroup* group);
+    void userAboutToBeRemovedFromGroup(KUser* user, KGroup* group);
+    void removeGroup(KGroup* group);
+
+private:
+    enum StartupStep { STEP_PASSWORD = 0x1, STEP_SOURCE = 0x2 };
+
+    static QList<KGroup*> groupsOf(const QDomElement& element);
+    static QString nameFormatError(const QString& name);
+    QString passwordKey(const QString& name) const;
+    bool writeSettingsFile();
+    void storePassword();
+    void readPassword();
+    void passwordRenamed(const QString& oldName);
+    void renameFiles(const QString& oldName, const QString& newName);
+    void readSource();
+    void startupStepDone(int step);
+    void reportError(const QString& message);
+
+    QString _source;
+    bool _recursive = true;
+    QStringList _excludedFolders;
+    bool _forAllGroups = false;
+    QList<KGroup*> _groups;
+    bool _forMyOtherDevices = false;
+    bool _availableFromHttp = false;
+    bool _passwordUnavailable = false;
+    // The credential store may hold an entry for the folder under its current name.
+    bool _passwordInStore = false;
+    int _ownerId = 0;
+    int _startupPending = 0;
+    // A settings file that a rename could not move; removed once the new one is written.
+    QString _staleSettingsFile;
+    std::atomic<int> _pauseCount {0};
+};

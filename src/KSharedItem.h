@@ -1,0 +1,179 @@
+#pragma once
+// A node of a share tree. Each user has one tree: the user's share root, one node per computer of
+// the user, the shared folders of each computer, and the directories and files inside them. My own
+// tree is built from my disk and its nodes are local; a contact's tree mirrors what the contact
+// lists and its nodes are not. A node owns its children; the totals (size, files, new files) of
+// local nodes and of roots and computers climb the tree when a child is attached or detached.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include "KItem.h"
+
+class KCnxMsgIn;
+class KCnxMsgOut;
+class KSharedFolder;
+class KTrafficItem;
+class KUserAccepted;
+class KUserConnection;
+class KUserShare;
+
+enum ESharedType : qint32 {
+    SHAREDTYPE_USERSHARE = 0,
+    SHAREDTYPE_SHAREDFOLDER = 1,
+    SHAREDTYPE_DIRECTORY = 2,
+    SHAREDTYPE_FILE = 3,
+    SHAREDTYPE_CONNECTIONSHARE = 4,
+};
+
+// Pending operations and conditions of a node, shown on it until they end.
+enum ESharedState : quint32 {
+    SHAREDSTATE_RENAMING = 0x1,
+    SHAREDSTATE_DELETING = 0x2,
+    SHAREDSTATE_CREATINGDIRECTORY = 0x4,
+    SHAREDSTATE_UPDATING = 0x8,
+    SHAREDSTATE_INCOMPLETE = 0x10,
+};
+
+class KSharedItem : public KItem {
+    Q_OBJECT
+public:
+    // Every computer node carries this item id; a contact's share root carries -1.
+    static constexpr int CONNECTIONSHARE_ID = 1000000000;
+    // The next automatic item id; ids are never reused within a run.
+    static int nextId;
+
+    // An id of 0 draws the next automatic id (and starts both versions at 1); any other id is
+    // kept (a contact's node, a computer node, a placeholder) and both versions start at 0.
+    KSharedItem(ESharedType type, const QString& name, bool local, int id);
+    ~KSharedItem() override;
+
+    ESharedType type() const { return _type; }
+    bool isUserShare() const { return _type == SHAREDTYPE_USERSHARE; }
+    bool isSharedFolder() const { return _type == SHAREDTYPE_SHAREDFOLDER; }
+    bool isDirectory() const { return _type == SHAREDTYPE_DIRECTORY; }
+    bool isFile() const { return _type == SHAREDTYPE_FILE; }
+    bool isConnectionShare() const { return _type == SHAREDTYPE_CONNECTIONSHARE; }
+    bool isContainer() const { return isSharedFolder() || isDirectory(); }
+    // This computer's node: the only local computer node.
+    bool isConnectionShareMe() const { return isConnectionShare() && _local; }
+    bool isLocal() const { return _local; }
+
+    // The tree.
+    KSharedItem* father() const { return _father; }
+    QList<KSharedItem*> children() const { return _children; }
+    qsizetype childCount() const { return _children.size(); }
+    void addChild(KSharedItem* child);
+    // Detaches a child without destroying it; a silent removal announces nothing on the ancestors.
+    void removeChild(KSharedItem* child, bool silent = false);
+    // Destroys a child with its whole subtree, depth first.
+    void deleteChild(KSharedItem* child, bool silent = false);
+    void deleteChildren(bool silent = false);
+    KSharedItem* searchChild(int id) const;
+    KSharedItem* searchChild(const QString& name) const;
+    // Among the direct children first, then depth first.
+    KSharedItem* searchId(int id) const;
+    bool isAncestorOf(const KSharedItem* item) const;
+    bool isSiblingOf(const KSharedItem* item) const;
+    KUserShare* userShare() const;
+    // The shared folder that holds the node (the folder itself for a folder); set once.
+    KSharedFolder* sharedFolder() const { return _sharedFolder; }
+    void setSharedFolder(KSharedFolder* folder);
+
+    // Versions that tell a contact what changed since the version it holds.
+    quint32 childrenVersion() const { return _childrenVersion; }
+    void setChildrenVersion(quint32 version) { _childrenVersion = version; }
+    quint32 itemVersion() const { return _itemVersion; }
+    void setItemVersion(quint32 version) { _itemVersion = version; }
+    // The node changed in a way contacts must see: up to the root, each father's children
+    // version goes up by one and the node below it takes that value as its item version.
+    void raiseVersions();
+
+    bool scanMark() const { return _scanMark; }
+    void setScanMark(bool mark) { _scanMark = mark; }
+    QDateTime addedDate() const { return _addedDate; }
+    void setAddedDate(const QDateTime& date) { _addedDate = date; }
+    qint64 size() const { return _size; }
+    qint32 fileCount() const { return _fileCount; }
+    qint32 newFileCount() const { return _newFileCount; }
+    bool hasThumbnailPicture() const { return hasThumbnail; }
+
+    quint32 state() const { return _state; }
+    bool testState(quint32 bits) const { return (_state & bits) != 0; }
+    // Sets or clears state bits; when that changed anything, the node announces its actions and
+    // itself as modified. True when something changed.
+    bool changeState(quint32 bits, bool set);
+
+    // Texts.
+    QString path() const override;
+    QString prettyPath() const override;
+    // The disk path of one of my nodes (not the share root).
+    QString localPath() const;
+    void setName(const QString& name);
+    virtual QString displayName() const;
+    virtual QString nameString() const;
+    virtual QString fileWeightString() const;
+    // The password to put into requests about the node: the one known for a contact's protected
+    // folder; empty for roots, computers and my own nodes.
+    QString passwordForMsg() const;
+
+    virtual bool canBrowse() const;
+    // The user whose tree holds the node, and the computer it lives on (null for mine).
+    virtual KUserAccepted* user() const = 0;
+    virtual KUserConnection* connection() const = 0;
+    // The part of the node's wire record that depends on its type; the reader answers whether
+    // anything changed.
+    virtual bool updateSpecificsFromMsg(KCnxMsgIn* message);
+    virtual void addSpecificsToMsg(KCnxMsgOut& message) const;
+
+    // Transfers attached to the node (not owned).
+    QList<KTrafficItem*> trafficItems() const { return _trafficItems; }
+    void addTrafficItem(KTrafficItem* item);
+
+signals:
+    void modified();
+    void newFileCountModified();
+    void aboutToBeDeleted(KSharedItem* item);
+    void childAdded(KSharedItem* child);
+    void childModified(KSharedItem* child);
+    void childAboutToBeRemoved(KSharedItem* child);
+    // A contact refused the children for a missing or wrong password (the tries so far).
+    void childrenProtected(int tries);
+    void childrenUpdated();
+
+public slots:
+    void emit_modified() override;
+    void emit_newFileCountModified();
+    void emit_aboutToBeDeleted();
+    void removeTrafficItem(KTrafficItem* item);
+
+private slots:
+    void emit_childModified();
+
+protected:
+    void setSize(qint64 size) { _size = size; }
+    void setFileCount(qint32 count) { _fileCount = count; }
+    void setNewFileCount(qint32 count) { _newFileCount = count; }
+
+private:
+    // Roots, computers and my own nodes keep totals of what lies below them; a contact's folders
+    // and directories keep the totals their records carry.
+    bool keepsTotals() const;
+    void addToTotals(const KSharedItem* child, int sign, bool announce);
+    QString pathOf(bool pretty) const;
+
+    KSharedFolder* _sharedFolder = nullptr;
+    KSharedItem* _father = nullptr;
+    QList<KSharedItem*> _children;
+    quint32 _childrenVersion;
+    quint32 _itemVersion;
+    bool _scanMark = false;
+    QDateTime _addedDate;
+    qint64 _size = 0;
+    qint32 _fileCount = 0;
+    qint32 _newFileCount = 0;
+    ESharedType _type;
+    quint32 _state = 0;
+    QList<KTrafficItem*> _trafficItems;
+    bool _local;
+};

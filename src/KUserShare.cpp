@@ -1,0 +1,202 @@
+#include "KUserShare.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+
+#include "KConnectionShareMe.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KSharedFolderMe.h"
+#include "KStyle.h"
+#include "KUserMe.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
+
+QIcon* KUserShare::_icon = nullptr;
+
+namespace {
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+} // namespace
+
+KUserShare::KUserShare(KUserAccepted* user)
+    : KSharedItem(SHAREDTYPE_USERSHARE, QString(), user->isMe(), user->userType() == USERTYPE_ACCEPTED ? -1 : 0)
+    , _user(user)
+{
+}
+
+// Only nodes go: no settings file is touched.
+KUserShare::~KUserShare()
+{
+    deleteChildren();
+    setChildrenVersion(0);
+    changeState(~0u, false);
+    if (_folderReading) {
+        _folderReading->stopRead();
+        delete _folderReading;
+        _folderReading = nullptr;
+    }
+    _iterator.reset();
+}
+
+QString KUserShare::settingsPath()
+{
+    return App->network->dataPath() + QStringLiteral("/sharedfolders");
+}
+
+QString KUserShare::scanDataPath()
+{
+    return settingsPath() + QStringLiteral("/dbs");
+}
+
+bool KUserShare::removeScanData(const QString& path)
+{
+    const QString root = QFileInfo(scanDataPath()).canonicalFilePath();
+    const QFileInfo target(path);
+    // The folder itself must lie below the root, wherever links inside it point.
+    const QString parent = target.dir().canonicalPath();
+    const QString name = target.fileName();
+    if (root.isEmpty() || parent.isEmpty() || name.isEmpty() || name == QLatin1String(".")
+        || name == QLatin1String("..") || (parent != root && !parent.startsWith(withSlash(root)))) {
+        qCWarning(utils::log::debug).noquote() << "refused to remove scan data outside its folder:" << path;
+        return false;
+    }
+    const QString folder = parent + u'/' + name;
+    if (!QFileInfo::exists(folder))
+        return true;
+    if (QFileInfo(folder).isSymLink())
+        return QFile::remove(folder);
+    return QDir(folder).removeRecursively();
+}
+
+void KUserShare::readSharedFolders()
+{
+    QDir().mkpath(settingsPath());
+    QDir().mkpath(scanDataPath());
+    _iterator = std::make_unique<QDirIterator>(QFileInfo(settingsPath()).absoluteFilePath(),
+                                               QStringList{QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden);
+    _reading = true;
+    readNextSharedFolder();
+}
+
+// A file that cannot be read, that is no XML or whose folder name could name another file is
+// skipped; the next one is read.
+void KUserShare::readNextSharedFolder()
+{
+    while (_iterator && _iterator->hasNext()) {
+        const QString fileName = _iterator->next();
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(utils::log::debug).noquote() << "shared folder settings cannot be read:" << fileName;
+            continue;
+        }
+        QDomDocument document;
+        if (!document.setContent(&file)) {
+            qCWarning(utils::log::debug).noquote() << "shared folder settings are no XML:" << fileName;
+            continue;
+        }
+        const QDomElement root = document.documentElement();
+        const QString name = root.firstChildElement(QStringLiteral("name")).text();
+        if (!KSharedFolderMe::isValidName(name)) {
+            qCWarning(utils::log::debug).noquote() << "shared folder settings with an invalid name:" << fileName;
+            continue;
+        }
+        auto* folder = new KSharedFolderMe(root);
+        if (!root.firstChildElement(QStringLiteral("password")).isNull())
+            folder->movePasswordToStore();
+        _folderReading = folder;
+        connect(folder, &KSharedFolderMe::readFinished, this, &KUserShare::nextSharedFolderReadFinished);
+        return;
+    }
+    _iterator.reset();
+    _reading = false;
+    emit sharedFoldersRead();
+}
+
+void KUserShare::nextSharedFolderReadFinished()
+{
+    auto* folder = qobject_cast<KSharedFolderMe*>(sender());
+    ASSERT_LOG(folder && folder == _folderReading);
+    if (!folder)
+        return;
+    _folderReading = nullptr;
+    disconnect(folder, &KSharedFolderMe::readFinished, this, &KUserShare::nextSharedFolderReadFinished);
+    KUserMe* me = KUserMe::me();
+    KConnectionShareMe* computer = me ? me->connectionShareMe() : nullptr;
+    ASSERT_LOG(computer);
+    if (computer)
+        computer->addChild(folder);
+    else
+        delete folder;
+    readNextSharedFolder();
+}
+
+KSharedItem* KUserShare::sharedItemFromLocalPath(const QString& path)
+{
+    KUserMe* me = KUserMe::me();
+    KConnectionShareMe* computer = me ? me->connectionShareMe() : nullptr;
+    if (!computer)
+        return nullptr;
+    for (KSharedItem* child : computer->children()) {
+        auto* folder = qobject_cast<KSharedFolderMe*>(child);
+        if (folder && (path == folder->source() || path.startsWith(withSlash(folder->source()))))
+            return folder->searchItemFromLocalPath(path);
+    }
+    return nullptr;
+}
+
+QUrl KUserShare::urlFromLocalPath(const QString& path)
+{
+    const KSharedItem* node = sharedItemFromLocalPath(path);
+    if (!node)
+        return QUrl();
+    QString link = QStringLiteral("quillmesh:") + node->path().replace(u'\\', u'/');
+    if (node->isContainer())
+        link += u'/';
+    return QUrl(link, QUrl::TolerantMode);
+}
+
+QList<KSharedItem*> KUserShare::simplifiedList(const QList<KSharedItem*>& items)
+{
+    QList<KSharedItem*> kept;
+    for (KSharedItem* item : items) {
+        const bool covered = std::any_of(items.begin(), items.end(), [item](const KSharedItem* other) {
+            return other->isAncestorOf(item);
+        });
+        if (!covered)
+            kept.append(item);
+    }
+    return kept;
+}
+
+void KUserShare::unInit()
+{
+    delete _icon;
+    _icon = nullptr;
+}
+
+QIcon KUserShare::icon() const
+{
+    if (!_icon) {
+        _icon = new QIcon;
+        KStyle::addIcoToIcon(*_icon, QStringLiteral(":/icons/folders.ico"));
+        qAddPostRoutine(unInit);
+    }
+    return *_icon;
+}
+
+KUserAccepted* KUserShare::user() const
+{
+    return _user;
+}
+
+KUserConnection* KUserShare::connection() const
+{
+    return father() ? father()->connection() : nullptr;
+}

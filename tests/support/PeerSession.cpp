@@ -1,0 +1,221 @@
+#include "PeerSession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QTest>
+#include <csignal>
+#include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "KConnectionShareMe.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KUserAccepted.h"
+#include "KUserAcceptedList.h"
+#include "KUserList.h"
+#include "KUserMe.h"
+#include "SessionSupport.h"
+
+namespace testsupport {
+namespace {
+const QByteArray PEER_VARIABLE = "QUILLMESH_PEER_SESSION";
+const QByteArray REPORT = "peer: ";
+
+void report(const QString& line)
+{
+    const QByteArray bytes = REPORT + line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The peer's side: commands arrive on standard input, one per line.
+class PeerDriver : public QObject {
+public:
+    PeerDriver()
+        : _input(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        connect(&_input, &QSocketNotifier::activated, this, &PeerDriver::readInput);
+    }
+
+private:
+    void readInput()
+    {
+        char buffer[4096];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) {
+            // The test went away: so does the peer.
+            _input.setEnabled(false);
+            quit();
+            return;
+        }
+        _pending.append(buffer, count);
+        qsizetype end;
+        while ((end = _pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(_pending.left(end)).trimmed();
+            _pending.remove(0, end + 1);
+            run(line.split(u' ', Qt::SkipEmptyParts));
+        }
+    }
+
+    void run(const QStringList& words)
+    {
+        const QString command = words.value(0);
+        if (command == QLatin1String("open"))
+            open(words.value(1), words.value(2));
+        else if (command == QLatin1String("folders"))
+            listFolders();
+        else if (command == QLatin1String("quit"))
+            quit();
+        else
+            report(QStringLiteral("unknown ") + command);
+    }
+
+    void open(const QString& userName, const QString& password)
+    {
+        if (!signIn(userName, password)) {
+            report(QStringLiteral("failed %1").arg(int(App->network->error())));
+            return;
+        }
+        KUserAcceptedList* contacts = App->network->users()->acceptedList();
+        connect(contacts, &KUserAcceptedList::UserConnected, this,
+                [](KUserAccepted* user) { report(QStringLiteral("connected ") + user->name()); });
+        connect(contacts, &KUserAcceptedList::UserDisconnected, this,
+                [](KUserAccepted* user) { report(QStringLiteral("disconnected ") + user->name()); });
+        report(QStringLiteral("opened"));
+    }
+
+    void listFolders()
+    {
+        QStringList names;
+        const KUserMe* me = KUserMe::me();
+        if (const KConnectionShareMe* computer = me ? me->connectionShareMe() : nullptr) {
+            for (const KSharedItem* folder : computer->children())
+                names.append(folder->name());
+        }
+        report(QStringLiteral("folders ") + names.join(u'|'));
+    }
+
+    void quit()
+    {
+        signOut();
+        report(QStringLiteral("bye"));
+        QCoreApplication::exit(0);
+    }
+
+    QSocketNotifier _input;
+    QByteArray _pending;
+};
+} // namespace
+
+PeerSession::PeerSession() = default;
+
+PeerSession::~PeerSession()
+{
+    if (_process.state() == QProcess::NotRunning)
+        return;
+    _process.kill();
+    _process.waitForFinished();
+}
+
+QString PeerSession::dataFolder() const
+{
+    return _root.filePath(QStringLiteral("data/Brimvale/Quillmesh"));
+}
+
+bool PeerSession::start()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"home", "config", "data", "cache", "runtime"})
+        QDir().mkpath(_root.filePath(QString::fromLatin1(folder)));
+    QFile::setPermissions(_root.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("HOME"), _root.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), _root.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), _root.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), _root.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), _root.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("TMPDIR"), _root.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert(QString::fromLatin1(PEER_VARIABLE), QStringLiteral("1"));
+    _process.setProcessEnvironment(environment);
+    _process.setWorkingDirectory(_root.path());
+    // The peer's own log stays out of the way; its reports come on standard output.
+    _process.setStandardErrorFile(_root.filePath(QStringLiteral("peer.log")));
+    // A test that crashes must not leave its peer running.
+    _process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    QObject::connect(&_process, &QProcess::readyReadStandardOutput, &_process, [this] { readLines(); });
+    _process.start(QCoreApplication::applicationFilePath(), {});
+    return _process.waitForStarted(WAIT_MS);
+}
+
+void PeerSession::readLines()
+{
+    _partial += _process.readAllStandardOutput();
+    qsizetype end;
+    while ((end = _partial.indexOf('\n')) >= 0) {
+        const QByteArray line = _partial.left(end);
+        _partial.remove(0, end + 1);
+        const qsizetype start = line.indexOf(REPORT);
+        if (start >= 0)
+            _lines.append(QString::fromUtf8(line.mid(start + REPORT.size())));
+    }
+}
+
+void PeerSession::send(const QString& line)
+{
+    _process.write(line.toUtf8() + '\n');
+}
+
+bool PeerSession::waitFor(const QString& prefix, QString* rest, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            for (qsizetype i = 0; i < _lines.size(); ++i) {
+                if (_lines.at(i).startsWith(prefix)) {
+                    const QString line = _lines.takeAt(i);
+                    if (rest)
+                        *rest = line.mid(prefix.size());
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+bool PeerSession::open(const QString& userName, const QString& password)
+{
+    send(QStringLiteral("open %1 %2").arg(userName, password));
+    QString answer;
+    return waitFor(QString(), &answer) && answer == QLatin1String("opened");
+}
+
+QStringList PeerSession::folders()
+{
+    send(QStringLiteral("folders"));
+    QString names;
+    waitFor(QStringLiteral("folders "), &names);
+    return names.split(u'|', Qt::SkipEmptyParts);
+}
+
+bool PeerSession::quit()
+{
+    send(QStringLiteral("quit"));
+    return waitFor(QStringLiteral("bye")) && _process.waitForFinished(WAIT_MS)
+        && _process.exitStatus() == QProcess::NormalExit;
+}
+
+bool PeerSession::isPeerProcess()
+{
+    return qEnvironmentVariableIsSet(PEER_VARIABLE.constData());
+}
+
+int PeerSession::runPeer()
+{
+    PeerDriver driver;
+    return QCoreApplication::exec();
+}
+} // namespace testsupport

@@ -1,0 +1,54 @@
+#pragma once
+// A second client for tests that need two real sessions on loopback: the test program started
+// again in peer mode, in a process of its own with its own HOME, XDG folders, runtime folder and
+// listening port, talking to the same stand-in service (started and pointed at before the peer).
+// The test drives it with command lines on its standard input; it answers and reports events in
+// lines beginning with "peer: " on its standard output:
+//   open USER PASSWORD  -> "opened" or "failed ERROR" (signs in)
+//   folders             -> "folders NAME|NAME..." (my shared folders under this computer's node)
+//   quit                -> "bye", then the process ends (signs out at once)
+//   events              -> "connected USER", "disconnected USER" (a contact's computers)
+// A test program that uses it starts with QUILLMESH_PEER_TEST_MAIN (TestMain.h).
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testsupport {
+class PeerSession {
+public:
+    static constexpr int WAIT_MS = 60000;
+
+    PeerSession();
+    ~PeerSession();
+    PeerSession(const PeerSession&) = delete;
+    PeerSession& operator=(const PeerSession&) = delete;
+
+    // The peer's application data folder (the account folders go below it), to be filled before
+    // the peer signs in.
+    QString dataFolder() const;
+    bool start();
+    void send(const QString& line);
+    // Waits for a reported line that begins with the text and takes it, keeping the rest of the
+    // line; false when none came in time.
+    bool waitFor(const QString& prefix, QString* rest = nullptr, int timeoutMs = WAIT_MS);
+    bool open(const QString& userName, const QString& password);
+    QStringList folders();
+    // Signs out and ends the process; true when it ended of itself.
+    bool quit();
+
+    // In the program's main: true when this process was started as a peer.
+    static bool isPeerProcess();
+    // Runs the peer until "quit"; its exit code.
+    static int runPeer();
+
+private:
+    void readLines();
+
+    QTemporaryDir _root;
+    QProcess _process;
+    QByteArray _partial;
+    QStringList _lines;
+};
+} // namespace testsupport

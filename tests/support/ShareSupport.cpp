@@ -1,0 +1,49 @@
+#include "ShareSupport.h"
+
+#include <QSignalSpy>
+
+#include "KConnectionShareMe.h"
+#include "KSharedDirectory.h"
+#include "KSharedFile.h"
+#include "KSharedFolderMe.h"
+#include "KUserMe.h"
+#include "TestSupport.h"
+
+namespace testsupport {
+QString folderSettings(const QString& name, const QString& source, int access, const QString& more)
+{
+    return QStringLiteral("<sharedfolder><name>%1</name><source>%2</source><access>%3</access>%4</sharedfolder>")
+        .arg(name.toHtmlEscaped(), source.toHtmlEscaped())
+        .arg(access)
+        .arg(more);
+}
+
+KSharedFolderMe* shareFolder(const QString& settings)
+{
+    auto* folder = new KSharedFolderMe(xmlElement(settings));
+    QSignalSpy read(folder, &KSharedFolderMe::readFinished);
+    if (!read.wait(30000)) {
+        delete folder;
+        return nullptr;
+    }
+    KUserMe::me()->connectionShareMe()->addChild(folder);
+    return folder;
+}
+
+KSharedDirectory* addDirectory(KSharedItem* parent, const QString& name)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto* directory = new KSharedDirectory(parent->localPath() + u'/' + name, name, true, now, now);
+    directory->setSharedFolder(parent->sharedFolder());
+    parent->addChild(directory);
+    return directory;
+}
+
+KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size, const QDateTime& added)
+{
+    auto* file = new KSharedFile(name, true, size, QDateTime::currentDateTimeUtc(), added);
+    file->setSharedFolder(parent->sharedFolder());
+    parent->addChild(file);
+    return file;
+}
+} // namespace testsupport

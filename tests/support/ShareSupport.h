@@ -1,0 +1,24 @@
+#pragma once
+// Share trees for tests: my shared folders from settings elements, attached under this computer's
+// node as the sign-in attaches them, and nodes below them built through the tree's own calls, as
+// the disk scan builds them.
+#include <QDateTime>
+#include <QString>
+
+class KSharedDirectory;
+class KSharedFile;
+class KSharedFolderMe;
+class KSharedItem;
+
+namespace testsupport {
+// A "sharedfolder" element with the given name, source and access level, and further children.
+QString folderSettings(const QString& name, const QString& source, int access, const QString& more = QString());
+// One of my folders built from that element text, read, and attached under this computer's node;
+// null when it did not finish reading.
+KSharedFolderMe* shareFolder(const QString& settings);
+// A directory or file of mine below a node of mine, named after a disk entry below the node's
+// own disk path (which need not exist).
+KSharedDirectory* addDirectory(KSharedItem* parent, const QString& name);
+KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size,
+                     const QDateTime& added = QDateTime::currentDateTimeUtc());
+} // namespace testsupport

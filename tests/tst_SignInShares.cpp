@@ -1,0 +1,172 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "KConnectionShare.h"
+#include "KConnectionShareMe.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KSharePath.h"
+#include "KSharedFolderMe.h"
+#include "KUserAccepted.h"
+#include "KUserMe.h"
+#include "KUserShare.h"
+#include "PeerSession.h"
+#include "SessionSupport.h"
+#include "ShareSupport.h"
+#include "StandInService.h"
+#include "Store.h"
+#include "TestMain.h"
+#include "net/KUserConnection.h"
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+constexpr int LINK_MS = 90000;
+
+// My shared folders as settings files in an account's data folder, before its sign-in.
+void writeSettings(const QString& accountFolder, const QString& name, const QString& settings)
+{
+    const QString folder = accountFolder + QStringLiteral("/sharedfolders");
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + u'/' + name + QStringLiteral(".xml"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(settings.toUtf8());
+}
+
+QStringList childNames(const KSharedItem* node)
+{
+    QStringList names;
+    for (const KSharedItem* child : node->children())
+        names << child->name();
+    names.sort();
+    return names;
+}
+} // namespace
+
+// Real sessions against the stand-in service: my folders are read from their settings files before
+// the session opens, and a contact's computer shows up in my mirror of the contact's tree while
+// the two are linked, and empties when they part.
+class tst_SignInShares : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void myFoldersBeforeTheSessionOpens();
+    void contactsComputerWhileLinked();
+
+private:
+    qint64 accountId(const QString& name) const;
+    // Settings of two folders, one of them protected by a password that no store gives back here.
+    void prepareFolders(const QString& accountFolder);
+
+    testsupport::StandInService _service;
+    QTemporaryDir _disk;
+};
+
+void tst_SignInShares::initTestCase()
+{
+    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(_service.addUser(QStringLiteral("bob"), PASSWORD));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
+    QVERIFY(_service.start());
+    _service.useForClient();
+    QVERIFY(QDir(_disk.path()).mkpath(QStringLiteral("films")) && QDir(_disk.path()).mkpath(QStringLiteral("music")));
+}
+
+void tst_SignInShares::cleanup()
+{
+    testsupport::signOut();
+}
+
+qint64 tst_SignInShares::accountId(const QString& name) const
+{
+    standin::Store store;
+    if (!store.open(_service.storeFile()))
+        return 0;
+    const auto account = store.accountByName(name);
+    return account ? account->id : 0;
+}
+
+void tst_SignInShares::prepareFolders(const QString& accountFolder)
+{
+    const QString all = QStringLiteral("<forallgroups>1</forallgroups>");
+    writeSettings(accountFolder, QStringLiteral("films"),
+                  testsupport::folderSettings(QStringLiteral("films"), _disk.filePath(QStringLiteral("films")), 3, all));
+    writeSettings(accountFolder, QStringLiteral("music"),
+                  testsupport::folderSettings(QStringLiteral("music"), _disk.filePath(QStringLiteral("music")), 5,
+                                              all + QStringLiteral("<haspassword>1</haspassword>")));
+}
+
+void tst_SignInShares::myFoldersBeforeTheSessionOpens()
+{
+    const qint64 alice = accountId(QStringLiteral("alice"));
+    QVERIFY(alice > 0);
+    prepareFolders(App->dataPath + u'/' + QString::number(alice));
+    QStringList atOpening;
+    connect(App->network, &KNetwork::opened, this, [&] {
+        atOpening = childNames(KUserMe::me()->connectionShareMe());
+    });
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    QCOMPARE(atOpening, (QStringList{"films", "music"}));
+    KConnectionShareMe* computer = KUserMe::me()->connectionShareMe();
+    QCOMPARE(computer->father(), KUserMe::me()->userShare());
+    for (KSharedItem* child : computer->children()) {
+        auto* folder = qobject_cast<KSharedFolderMe*>(child);
+        QVERIFY(folder && folder->isLocal() && folder->canBrowse());
+        QCOMPARE(KSharePath(folder->path(), nullptr).target(), folder);
+    }
+    // The folder whose password the store could not give stays closed to every password.
+    auto* music = qobject_cast<KSharedFolderMe*>(computer->searchChild(QStringLiteral("music")));
+    QVERIFY(music->isProtected());
+    QVERIFY(!music->passwordMatches(QString()));
+}
+
+void tst_SignInShares::contactsComputerWhileLinked()
+{
+    const qint64 alice = accountId(QStringLiteral("alice"));
+    testsupport::PeerSession peer;
+    prepareFolders(peer.dataFolder() + u'/' + QString::number(alice));
+    QVERIFY(peer.start());
+    QVERIFY(peer.open(QStringLiteral("alice"), PASSWORD));
+    QStringList folders = peer.folders();
+    folders.sort();
+    QCOMPARE(folders, (QStringList{"films", "music"}));
+
+    QVERIFY(testsupport::signIn(QStringLiteral("bob"), PASSWORD));
+    KUserAccepted* contact = App->network->userAcceptedById(quint32(alice));
+    QVERIFY(contact);
+    QTRY_VERIFY_WITH_TIMEOUT(contact->connections()->isConnected(), LINK_MS);
+    QVERIFY(peer.waitFor(QStringLiteral("connected bob")));
+
+    // Alice's computer, as bob's mirror of her tree holds it.
+    KUserConnection* computer = nullptr;
+    for (KUserConnection* candidate : contact->connections()->connections()) {
+        if (candidate->isConnected())
+            computer = candidate;
+    }
+    QVERIFY(computer);
+    KConnectionShare* node = computer->connectionShare();
+    QVERIFY(node);
+    QCOMPARE(node->father(), contact->userShare());
+    QCOMPARE(node->name(), proto::marshallULID(computer->connectionId()));
+    QCOMPARE(node->user(), contact);
+    QCOMPARE(node->connection(), computer);
+    QCOMPARE(KSharePath(node->path(), nullptr).target(), node);
+    // A folder of hers that bob is about to open.
+    KSharePath films(node->path() + QStringLiteral("\\films"), nullptr);
+    KSharedItem* placeholder = films.create();
+    QVERIFY(placeholder && placeholder->isSharedFolder());
+    QCOMPARE(childNames(node), QStringList{"films"});
+
+    QVERIFY(peer.quit());
+    QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), LINK_MS);
+    QVERIFY(node->children().isEmpty());
+    QCOMPARE(node->childrenVersion(), 0u);
+    QCOMPARE(node->state(), 0u);
+    QVERIFY(contact->userShare()->children().contains(node));
+}
+
+QUILLMESH_PEER_TEST_MAIN(tst_SignInShares)
+#include "tst_SignInShares.moc"
