@@ -27,6 +27,8 @@ public:
 
     // The relays that sign-in answers list; the first is every device's own relay.
     void setRelays(const QList<RelayEndpoint>& relays) { _relays = relays; }
+    // Where commands tell users' connected computers of changed records.
+    void setPeopleEvents(PeopleEvents* events) { _events = events; }
 
     // The answer to one complete request.
     Answer answer(const HttpRequest& request, const QHostAddress& peer);
@@ -38,5 +40,6 @@ private:
     Store& _store;
     QSslServer _server;
     QList<RelayEndpoint> _relays;
+    PeopleEvents* _events = nullptr;
 };
 } // namespace standin
