@@ -422,3 +422,10 @@ void KNetworkTraffic::onMsgUploadObject(KCnxMsgIn* message, KUserConnection* con
     // refuses the push.
     sendErrorToUser(connection, senderId, TRAFFICERROR_NODESTINATION);
 }
+
+// A download needs the contact's share tree to find the file in, and no share tree is read yet:
+// nothing starts. Only the user's name is logged, not what the link asks for.
+void KNetworkTraffic::downloadItemFromUrl(const QString& link)
+{
+    qCWarning(utils::log::debug) << "No download can start yet from a link to" << link.section(u'\\', 2, 2);
+}
