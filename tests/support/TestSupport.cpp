@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -7,6 +8,7 @@
 #include <QtGlobal>
 
 #include "KMain.h"
+#include "KTranslator.h"
 
 namespace testsupport {
 QString builtProgram(const char* envName)
@@ -39,5 +41,11 @@ quint16 freePort()
 void useFreeListeningPort()
 {
     App->GetSettings()->setValue(QStringLiteral("Network/Port"), freePort());
+}
+
+bool useLanguage(const QString& key)
+{
+    QDir::setSearchPaths(QStringLiteral("languages"), {qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/languages")});
+    return App->translator->loadLanguage(key) && App->translator->language() == key;
 }
 } // namespace testsupport

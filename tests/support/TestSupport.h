@@ -20,4 +20,8 @@ QByteArray randomBytes(QRandomGenerator& random, int size);
 
 // The root element of an XML text (a null element when the text is no XML).
 QDomElement xmlElement(const QString& text);
+
+// Puts the built catalogue of a language ("french", "english") in use for the texts made from
+// now on; false when it cannot be loaded.
+bool useLanguage(const QString& key);
 } // namespace testsupport

@@ -1,0 +1,53 @@
+#include "DialogSupport.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include "KMain.h"
+#include "views/WDialog.h"
+
+namespace testsupport {
+namespace {
+QString at(int x, int y, const QColor& colour)
+{
+    return QStringLiteral(" at (%1, %2): %3").arg(x).arg(y).arg(colour.name());
+}
+} // namespace
+
+QString headerProblem(WDialog* dialog)
+{
+    const QImage image = dialog->grab().toImage();
+    const QPalette& palette = App->colors.palette;
+    const QRgb window = image.pixel(image.width() - 2, 1);
+    const QRgb line = palette.color(QPalette::AlternateBase).darker(120).rgb();
+    const QRgb base = palette.color(QPalette::Base).rgb();
+    const int lineY = dialog->headerHeight() + dialog->topBase() - 1;
+    int left = dialog->tabsMargin() + 1 + ((dialog->flags() & WDialog::DecorationColumn) ? 8 : 0);
+    if (QWidget* decoration = dialog->decoration())
+        left = std::max(left, decoration->geometry().right() + 2);
+    const int right = image.width() - 2;
+
+    bool drawn = false;
+    for (int y = 0; y < lineY && !drawn; ++y)
+        for (int x = left; x <= right && !drawn; ++x)
+            drawn = image.pixel(x, y) != window;
+    if (!drawn && !dialog->title().isEmpty())
+        return QStringLiteral("no header text drawn");
+    for (int x = left; x <= right; ++x)
+        if (image.pixel(x, lineY) != line)
+            return QStringLiteral("band line broken") + at(x, lineY, image.pixelColor(x, lineY));
+    const int contentTop = dialog->contentsRect().top();
+    for (int y = lineY + 1; y < contentTop; ++y)
+        for (int x = left; x <= right; ++x)
+            if (image.pixel(x, y) != base)
+                return QStringLiteral("header text below the line") + at(x, y, image.pixelColor(x, y));
+    return QString();
+}
+
+QFont fontOfPixelSize(int pixels)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    return font;
+}
+} // namespace testsupport
