@@ -22,9 +22,9 @@ QWidget* firstField(QWidget* page)
 WWizard::WWizard(QWidget* parent)
     : WDialog(QDialogButtonBox::Cancel, parent, DeleteOnClose | Modal | InnerMargin)
     , m_stack(new QStackedLayout(this))
-    , m_back(new QPushButton(tr("< &Back")))
-    , m_next(new QPushButton(tr("&Next >")))
-    , m_finish(new QPushButton(tr("&Finish")))
+    , m_back(new QPushButton(tr("< &Back"), this))
+    , m_next(new QPushButton(tr("&Next >"), this))
+    , m_finish(new QPushButton(tr("&Finish"), this))
 {
     m_back->setObjectName(QStringLiteral("back"));
     m_next->setObjectName(QStringLiteral("next"));

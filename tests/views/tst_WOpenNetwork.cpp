@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "DialogSupport.h"
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -27,6 +28,8 @@ private slots:
     void signInRemembersTheUser();
     void connectWithoutPasswordShowsTheDialog();
     void closingWhileSignedOutQuits();
+    void headerHoldsItsTexts_data();
+    void headerHoldsItsTexts();
 };
 
 void tst_WOpenNetwork::cleanup()
@@ -98,6 +101,24 @@ void tst_WOpenNetwork::closingWhileSignedOutQuits()
     WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
     QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     QTRY_COMPARE(quit.size(), 1);
+}
+
+void tst_WOpenNetwork::headerHoldsItsTexts_data()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("small") << 11;
+    QTest::newRow("large") << 22;
+}
+
+void tst_WOpenNetwork::headerHoldsItsTexts()
+{
+    QFETCH(int, pixels);
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, false, nullptr);
+    dialog->setFont(testsupport::fontOfPixelSize(pixels));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(testsupport::headerProblem(dialog), QString());
+    QVERIFY(field(dialog, "userName")->geometry().top() > dialog->headerHeight());
 }
 
 QUILLMESH_TEST_MAIN(tst_WOpenNetwork)
