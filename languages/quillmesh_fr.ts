@@ -78,6 +78,32 @@
     </message>
 </context>
 <context>
+    <name>WGroupBox</name>
+    <message>
+        <source>Visible to: Nobody</source>
+        <translation>Visible par : personne</translation>
+    </message>
+    <message>
+        <source>Visible to: My users</source>
+        <translation>Visible par : mes utilisateurs</translation>
+    </message>
+    <message>
+        <source>Visible to: All</source>
+        <translation>Visible par : tous</translation>
+    </message>
+</context>
+<context>
+    <name>WLineEdit</name>
+    <message>
+        <source>Search</source>
+        <translation>Rechercher</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Effacer</translation>
+    </message>
+</context>
+<context>
     <name>WOpenNetwork</name>
     <message>
         <source>Connection</source>

@@ -1,5 +1,6 @@
 #include "views/WGroupBox.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -9,6 +10,9 @@
 namespace {
 constexpr int TITLE_LEFT = 12;
 constexpr int PICTURE_GAP = 7;
+// Room for the painted frame and title band; the group box would otherwise size them for the
+// style's own frame whenever its title, font or style changes.
+const QMargins MARGINS(10, 35, 15, 2);
 } // namespace
 
 WGroupBox::WGroupBox(QWidget* parent)
@@ -19,7 +23,15 @@ WGroupBox::WGroupBox(QWidget* parent)
 WGroupBox::WGroupBox(const QString& title, QWidget* parent)
     : QGroupBox(title, parent)
 {
-    setContentsMargins(10, 35, 15, 2);
+    setContentsMargins(MARGINS);
+}
+
+bool WGroupBox::event(QEvent* event)
+{
+    const bool handled = QGroupBox::event(event);
+    if (event->type() == QEvent::ContentsRectChange && contentsMargins() != MARGINS)
+        setContentsMargins(MARGINS);
+    return handled;
 }
 
 void WGroupBox::setVisibility(_EVisibility visibility)

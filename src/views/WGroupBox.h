@@ -29,6 +29,7 @@ public:
     int titleLeft() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

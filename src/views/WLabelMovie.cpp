@@ -259,7 +259,8 @@ void WLabelMovie::paintEvent(QPaintEvent*)
 void WLabelMovie::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_reset->move(width() - m_reset->sizeHint().width() - RESET_MARGIN, RESET_MARGIN);
+    const QSize size = m_reset->sizeHint();
+    m_reset->setGeometry(width() - size.width() - RESET_MARGIN, RESET_MARGIN, size.width(), size.height());
 }
 
 void WLabelMovie::enterEvent(QEnterEvent* event)

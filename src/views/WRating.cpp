@@ -30,7 +30,7 @@ WRating::WRating(QWidget* parent)
 
 void WRating::setRating(int rating)
 {
-    setAccessibleDescription(tr("%n star(s)", nullptr, rating));
+    setAccessibleDescription(tr("%1 of %2 stars").arg(rating).arg(STARS));
     if (rating == m_rating)
         return;
     m_rating = rating;
