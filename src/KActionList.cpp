@@ -1,34 +1,157 @@
 #include "KActionList.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QFile>
+#include <QKeySequence>
+#include <QUrl>
 
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KUser.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
 #include "views/WOpenNetwork.h"
 
 QAction* aOpen = nullptr;
 QAction* aCloseNetwork = nullptr;
 QAction* aQuit = nullptr;
+QAction* aOpenDownloadsFolder = nullptr;
 
 namespace {
 #define QUILLMESH_ACTION_NAME(name) #name,
 const char* const ACTION_NAMES[] = {QUILLMESH_ITEM_ACTIONS(QUILLMESH_ACTION_NAME)};
 #undef QUILLMESH_ACTION_NAME
 static_assert(std::size(ACTION_NAMES) == ITEMACTION_LAST);
+
+// An action's icon: a resource picture, or (without one) the composed contact icon of a kind and
+// a presence.
+struct ActionEntry {
+    const char* text;
+    const char* icon;
+    int contactKind;
+    int contactPresence;
+    bool deleteKey;
+};
+
+constexpr int NO_CONTACT = -1;
+constexpr bool DEL = true;
+
+#define A(text, icon, del) {QT_TRANSLATE_NOOP("KActionList", text), icon, NO_CONTACT, 0, del}
+#define C(text, kind, presence, del) {QT_TRANSLATE_NOOP("KActionList", text), nullptr, kind, presence, del}
+const ActionEntry ACTIONS[] = {
+    A("Open with shell", ":/actions/open", false),
+    A("Go to his location", ":/actions/gotolocation.png", false),
+    A("Share on Facebook", ":/actions/facebook", false),
+    A("Parent folder", ":/actions/parentfolder", false),
+    A("Browse folder", ":/actions/browse.png", false),
+    A("Delete", ":/actions/delete.png", DEL),
+    A("Rename", ":/actions/rename.png", false),
+    A("Customize", ":/actions/customize", false),
+    A("Start download", ":/actions/download", false),
+    A("Modify shared folder", ":/actions/editfolder", false),
+    A("Set as folder thumbnail", ":/actions/setasfolderthumbnail", false),
+    A("Unshare folder", ":/actions/delete.png", DEL),
+    A("Rename my device", ":/actions/rename.png", false),
+    A("Share new folder", ":/actions/createcontainer.png", false),
+    A("Create new directory", ":/actions/createcontainer.png", false),
+    A("Upload files", ":/actions/uploadobject", false),
+    A("Pause upload", ":/actions/pauseupload", false),
+    A("Resume upload", ":/actions/resumeupload", false),
+    A("Delete upload", ":/actions/delete.png", DEL),
+    A("Pause download", ":/actions/pausedownload", false),
+    A("Resume download", ":/actions/resumedownload", false),
+    A("Delete download", ":/actions/delete.png", DEL),
+    A("Play download", ":/actions/play.png", false),
+    A("Upload now", ":/actions/resumeupload", false),
+    A("Shutdown computer when transfer is completed", ":/actions/shutdownatend.png", false),
+    A("Cancel shutdown", ":/actions/cancelshutdownatend.png", false),
+    A("Pause transfers", ":/actions/pausedownload", false),
+    A("Resume transfers", ":/actions/resumedownload", false),
+    A("Delete transfers", ":/actions/delete.png", DEL),
+    A("Add new contact into the category", ":/actions/inviteuser.png", false),
+    A("Edit category", ":/actions/rename.png", false),
+    A("Delete category", ":/actions/delete.png", false),
+    A("Accept all invitations", ":/actions/acceptuser.png", false),
+    C("Refuse all invitations", KUser::ICON_REFUSED, KUser::PRESENCE_UNCONNECTED, false),
+    A("Add new contact into the community", ":/actions/inviteuser.png", false),
+    A("Edit community", ":/actions/rename.png", false),
+    A("Delete community", ":/actions/delete.png", DEL),
+    A("Leave community", ":/actions/delete.png", DEL),
+    A("Cancel invitation", ":/actions/delete.png", DEL),
+    C("View user", KUser::ICON_CONTACT, KUser::PRESENCE_NONE, false),
+    A("Browse folders", ":/actions/browse.png", false),
+    A("Send message", ":/actions/sendmessage.png", false),
+    A("Edit my profile", ":/actions/editmydetails", false),
+    A("Edit my message", ":/actions/editmydetails", false),
+    A("Rename user", ":/actions/rename.png", false),
+    A("Edit note", ":/actions/editdetails.png", false),
+    A("Delete user", ":/actions/delete.png", DEL),
+    A("Accept invitation", ":/actions/acceptuser.png", false),
+    C("Refuse invitation", KUser::ICON_REFUSED, KUser::PRESENCE_UNCONNECTED, DEL),
+    A("Cancel banishment", ":/actions/delete.png", DEL),
+    A("Remove invitation", ":/actions/delete.png", DEL),
+    A("Invite again the user", ":/actions/inviteuser.png", false),
+    A("Modify the invitation", ":/actions/rename.png", false),
+    A("Accept invitations", ":/actions/acceptuser.png", false),
+    C("Refuse invitations", KUser::ICON_REFUSED, KUser::PRESENCE_UNCONNECTED, DEL),
+    A("Delete users", ":/actions/delete.png", DEL),
+};
+#undef A
+#undef C
+static_assert(std::size(ACTIONS) == ITEMACTION_LAST);
+
+// A picture the resources do not hold gives no icon rather than an empty one.
+QIcon resourceIcon(const char* path)
+{
+    const QString file = QString::fromLatin1(path);
+    return QFile::exists(file) ? QIcon(file) : QIcon();
+}
+
+QIcon entryIcon(const ActionEntry& entry)
+{
+    if (entry.icon)
+        return resourceIcon(entry.icon);
+    return KUser::iconForUser(entry.contactKind, entry.contactPresence, USERGENDER_MALE);
+}
 } // namespace
 
 KActionList::KActionList(QObject* parent)
     : QObject(parent)
 {
-    aQuit = new QAction(tr("Quit"), this);
+    aQuit = new QAction(resourceIcon(":/actions/quit.png"), tr("Quit"), this);
     aQuit->setMenuRole(QAction::QuitRole);
     connect(aQuit, &QAction::triggered, this, &KActionList::on_aQuit_triggered);
     aOpen = new QAction(tr("Open ${PRODUCTNAME}"), this);
     connect(aOpen, &QAction::triggered, this, &KActionList::on_aOpen_triggered);
     // Signing out is offered only while signed in.
     aCloseNetwork = new QAction(tr("Disconnect"), this);
+    connect(App->network, &KNetwork::openedChanged, aCloseNetwork, &QAction::setEnabled);
+    connect(aCloseNetwork, &QAction::triggered, this, &KActionList::on_aCloseNetwork_triggered);
     aCloseNetwork->setEnabled(false);
-    connect(App->network, &KNetwork::stateChanged, this, &KActionList::on_network_stateChanged);
+    aOpenDownloadsFolder = new QAction(resourceIcon(":/largeactions/downloads"), tr("Downloads"), this);
+    aOpenDownloadsFolder->setToolTip(tr("Show downloads folder with explorer"));
+    connect(aOpenDownloadsFolder, &QAction::triggered, this, &KActionList::on_aOpenDownloadsFolder_triggered);
+
+    _actions.resize(ITEMACTION_LAST);
+    for (int id = 0; id < ITEMACTION_LAST; ++id) {
+        const ActionEntry& entry = ACTIONS[id];
+        auto* action = new QAction(entryIcon(entry), tr(entry.text), this);
+        if (entry.deleteKey)
+            action->setShortcut(QKeySequence::Delete);
+        _actions[id] = action;
+    }
+    for (int id = 0; id < ITEMACTION_LAST; ++id) {
+        QAction* action = _actions.at(id);
+        ASSERT_LOG(action);
+        if (!action)
+            continue;
+        action->setData(id);
+        // The Delete key acts only inside the view that carries the action.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, &KActionList::emit_actionTriggered);
+    }
 }
 
 QString KActionList::actionName(int id)
@@ -40,6 +163,34 @@ QString KActionList::actionName(int id)
     return QString::number(id);
 }
 
+QAction* KActionList::action(int id) const
+{
+    return id >= 0 && id < _actions.size() ? _actions.at(id) : nullptr;
+}
+
+QAction* KActionList::createAction(int id, QObject* parent) const
+{
+    const QAction* model = action(id);
+    ASSERT_LOG(model);
+    if (!model)
+        return nullptr;
+    auto* copy = new QAction(model->icon(), model->text(), parent);
+    copy->setShortcutContext(model->shortcutContext());
+    copy->setShortcuts(model->shortcuts());
+    copy->setData(id);
+    return copy;
+}
+
+void KActionList::emit_actionTriggered()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const int id = action->data().toInt();
+    qCInfo(utils::log::action).noquote() << actionName(id);
+    emit actionTriggered(id);
+}
+
 void KActionList::on_aOpen_triggered()
 {
     // Signing in: the sign-in dialog already shows it. Signed in: the main window comes with the
@@ -48,13 +199,40 @@ void KActionList::on_aOpen_triggered()
         WOpenNetwork::openNetwork(false, true, nullptr);
 }
 
-void KActionList::on_aQuit_triggered()
+void KActionList::on_aCloseNetwork_triggered()
 {
-    // Until the sign-out dialog exists, quitting does not wait for a sign-out.
-    QCoreApplication::quit();
+    // The sign-in dialog comes back once the user has signed out.
+    signOutThen([] { aOpen->trigger(); });
 }
 
-void KActionList::on_network_stateChanged()
+void KActionList::on_aQuit_triggered()
 {
-    aCloseNetwork->setEnabled(KNetwork::state() == NETWORK_OPENED);
+    if (KNetwork::state() == NETWORK_CLOSED) {
+        QCoreApplication::quit();
+        return;
+    }
+    // The service hears of the sign-out (with the transfer totals) before the program ends.
+    signOutThen([] { QCoreApplication::quit(); });
+}
+
+void KActionList::on_aOpenDownloadsFolder_triggered()
+{
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    if (!traffic)
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(traffic->downloadPath()));
+}
+
+void KActionList::signOutThen(void (*then)())
+{
+    KNetwork* network = App->network;
+    if (KNetwork::state() == NETWORK_CLOSED) {
+        then();
+        return;
+    }
+    connect(network, &KNetwork::closed, this, then, Qt::SingleShotConnection);
+    if (KNetwork::state() == NETWORK_OPENED)
+        network->close();
+    else if (KNetwork::state() == NETWORK_OPENING)
+        network->abort(SERVERERROR_OK);
 }

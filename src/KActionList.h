@@ -1,6 +1,8 @@
 #pragma once
-// The application-wide table of user actions: the action ids that items offer and run, and the
-// global actions of the tray menu and the single-instance guard.
+// The application-wide table of user actions: one QAction per action id (its text, icon,
+// shortcut and the id as its data) that items offer and views show and run, and the global
+// actions of the tray, the single-instance guard and the main window.
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -34,6 +36,7 @@ enum EItemAction { QUILLMESH_ITEM_ACTIONS(QUILLMESH_ACTION_ENUM) ITEMACTION_LAST
 extern QAction* aOpen;
 extern QAction* aCloseNetwork;
 extern QAction* aQuit;
+extern QAction* aOpenDownloadsFolder;
 
 class KActionList : public QObject {
     Q_OBJECT
@@ -42,9 +45,25 @@ public:
 
     // The id's name as written above; the number itself for an id outside the table.
     static QString actionName(int id);
+    // The table's action of an id; null outside 0 to ITEMACTION_LAST - 1.
+    QAction* action(int id) const;
+    // A copy for a context menu, owned by `parent`: same icon, text, shortcut and shortcut
+    // context, the id as its data, connected to nothing. Null outside the table.
+    QAction* createAction(int id, QObject* parent) const;
 
-private slots:
+signals:
+    void actionTriggered(int id);
+
+public slots:
+    void emit_actionTriggered();
     void on_aOpen_triggered();
+    void on_aCloseNetwork_triggered();
     void on_aQuit_triggered();
-    void on_network_stateChanged();
+    void on_aOpenDownloadsFolder_triggered();
+
+private:
+    // Signs the session out (whatever state it is in) and runs `then` once it is closed.
+    void signOutThen(void (*then)());
+
+    QList<QAction*> _actions;
 };

@@ -18,10 +18,6 @@ enum EUserStatus : qint32 {
     USERSTATUS_AWAY = 2,
 };
 
-// Model roles of a contact: its connection text and the signed-in user's notes on it.
-constexpr int USERROLE_STATE = 290;
-constexpr int USERROLE_COMMENTS = 295;
-
 class KUserAccepted : public KUser {
     Q_OBJECT
 public:

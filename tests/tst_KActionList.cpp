@@ -1,11 +1,32 @@
 #include <QAction>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "SessionSupport.h"
 #include "TestMain.h"
 #include "views/WOpenNetwork.h"
+
+namespace {
+// Takes the links the program asks the desktop to open.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    LinkCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~LinkCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+} // namespace
 
 class tst_KActionList : public QObject {
     Q_OBJECT
@@ -16,6 +37,12 @@ private slots:
     void globalActions();
     void open_data();
     void open();
+    void table_data();
+    void table();
+    void triggering();
+    void contextMenuCopies();
+    void deleteKeyStaysInItsView();
+    void downloadsFolder();
 };
 
 void tst_KActionList::cleanup()
@@ -80,6 +107,127 @@ void tst_KActionList::open()
     App->network->setState(ENetworkState(state));
     aOpen->trigger();
     QCOMPARE(WOpenNetwork::openNetwork(false, false, nullptr)->isVisible(), signInShown);
+}
+
+void tst_KActionList::table_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("deleteKey");
+    QTest::newRow("0") << 0 << "Open with shell" << false;
+    QTest::newRow("1") << 1 << "Go to his location" << false;
+    QTest::newRow("3") << 3 << "Parent folder" << false;
+    QTest::newRow("5") << 5 << "Delete" << true;
+    QTest::newRow("11") << 11 << "Unshare folder" << true;
+    QTest::newRow("15") << 15 << "Upload files" << false;
+    QTest::newRow("18") << 18 << "Delete upload" << true;
+    QTest::newRow("21") << 21 << "Delete download" << true;
+    QTest::newRow("24") << 24 << "Shutdown computer when transfer is completed" << false;
+    QTest::newRow("28") << 28 << "Delete transfers" << true;
+    QTest::newRow("31") << 31 << "Delete category" << false;
+    QTest::newRow("33") << 33 << "Refuse all invitations" << false;
+    QTest::newRow("36") << 36 << "Delete community" << true;
+    QTest::newRow("39") << 39 << "View user" << false;
+    QTest::newRow("40") << 40 << "Browse folders" << false;
+    QTest::newRow("41") << 41 << "Send message" << false;
+    QTest::newRow("45") << 45 << "Edit note" << false;
+    QTest::newRow("48") << 48 << "Refuse invitation" << true;
+    QTest::newRow("51") << 51 << "Invite again the user" << false;
+    QTest::newRow("54") << 54 << "Refuse invitations" << true;
+    QTest::newRow("55") << 55 << "Delete users" << true;
+}
+
+void tst_KActionList::table()
+{
+    QFETCH(int, id);
+    QFETCH(QString, text);
+    QFETCH(bool, deleteKey);
+    QAction* action = App->actions->action(id);
+    QVERIFY(action);
+    QCOMPARE(action->parent(), App->actions);
+    QCOMPARE(action->text(), text);
+    QCOMPARE(action->data().toInt(), id);
+    QCOMPARE(action->shortcut(), deleteKey ? QKeySequence(QKeySequence::Delete) : QKeySequence());
+    QCOMPARE(action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    QVERIFY(action->isEnabled());
+    // The two contact icons are composed by the users' icon store.
+    if (id == 33 || id == 39)
+        QVERIFY(!action->icon().isNull());
+    QCOMPARE(App->actions->action(-1), nullptr);
+    QCOMPARE(App->actions->action(ITEMACTION_LAST), nullptr);
+}
+
+void tst_KActionList::triggering()
+{
+    QSignalSpy triggered(App->actions, &KActionList::actionTriggered);
+    QTest::ignoreMessage(QtInfoMsg, "TRAFFICITEMACTION_DELETEDOWNLOAD");
+    App->actions->action(TRAFFICITEMACTION_DELETEDOWNLOAD)->trigger();
+    QCOMPARE(triggered.size(), 1);
+    QCOMPARE(triggered.at(0).at(0).toInt(), 21);
+}
+
+void tst_KActionList::contextMenuCopies()
+{
+    QSignalSpy triggered(App->actions, &KActionList::actionTriggered);
+    auto* menu = new QMenu;
+    QPointer<QAction> copy = App->actions->createAction(USERACTION_CHAT, menu);
+    QCOMPARE(copy->text(), QStringLiteral("Send message"));
+    QCOMPARE(copy->shortcut(), QKeySequence());
+    QCOMPARE(copy->data().toInt(), 41);
+    QCOMPARE(copy->parent(), menu);
+    QAction* deleting = App->actions->createAction(SHAREDITEMACTION_DELETE, menu);
+    QCOMPARE(deleting->shortcut(), QKeySequence(QKeySequence::Delete));
+    QCOMPARE(deleting->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    // A copy is connected to nothing: the menu's owner reads its data.
+    copy->trigger();
+    QVERIFY(triggered.isEmpty());
+    delete menu;
+    QVERIFY(copy.isNull());
+    QCOMPARE(App->actions->action(USERACTION_CHAT)->text(), QStringLiteral("Send message"));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^ASSERT: model")));
+    QCOMPARE(App->actions->createAction(ITEMACTION_LAST, nullptr), nullptr);
+}
+
+void tst_KActionList::deleteKeyStaysInItsView()
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    QWidget* views[2] = {new QWidget, new QWidget};
+    QList<QAction*> copies;
+    for (QWidget* view : views) {
+        view->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(view);
+        copies << App->actions->createAction(SHAREDITEMACTION_DELETE, view);
+        view->addAction(copies.last());
+    }
+    QSignalSpy first(copies.at(0), &QAction::triggered);
+    QSignalSpy second(copies.at(1), &QAction::triggered);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    views[1]->setFocus();
+    QTest::keyClick(views[1], Qt::Key_Delete);
+    QCOMPARE(first.size(), 0);
+    QCOMPARE(second.size(), 1);
+    views[0]->setFocus();
+    QTest::keyClick(views[0], Qt::Key_Delete);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(second.size(), 1);
+}
+
+void tst_KActionList::downloadsFolder()
+{
+    QCOMPARE(aOpenDownloadsFolder->text(), QStringLiteral("Downloads"));
+    QCOMPARE(aOpenDownloadsFolder->toolTip(), QStringLiteral("Show downloads folder with explorer"));
+    LinkCatcher links;
+    // Signed out there is no download folder to show.
+    aOpenDownloadsFolder->trigger();
+    QVERIFY(links.opened.isEmpty());
+    App->network->createSessionModel();
+    testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5M0"), QStringLiteral("00aa"));
+    App->network->networkTraffic()->readSettings();
+    aOpenDownloadsFolder->trigger();
+    QCOMPARE(links.opened, QList<QUrl>{QUrl::fromLocalFile(App->network->networkTraffic()->downloadPath())});
+    App->network->deleteSessionModel();
 }
 
 QUILLMESH_TEST_MAIN(tst_KActionList)

@@ -1,0 +1,125 @@
+#include "KItemModel.h"
+
+#include <QAbstractItemView>
+
+#include "KActionList.h"
+#include "KItem.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KUserAccepted.h"
+#include "KUserList.h"
+#include "KUserMe.h"
+#include "utils/log.h"
+#include "utils/richtext.h"
+
+namespace {
+const QString FOLDERS_SCHEME = QStringLiteral("folders://");
+
+KItem* itemOfSingleRow(const QList<QModelIndex>& indexes)
+{
+    if (indexes.size() != 1)
+        return nullptr;
+    return indexes.constFirst().data(ITEMROLE_ITEM).value<KItem*>();
+}
+
+// The id part of a segment: the text before its first ":".
+QString segmentId(const QString& segment)
+{
+    return segment.section(u':', 0, 0);
+}
+} // namespace
+
+KItemModel::KItemModel(QObject* parent)
+    : QAbstractItemModel(parent)
+{
+}
+
+QVariant KItemModel::data(const QModelIndex& index, int role) const
+{
+    if (role == ITEMROLE_NAME)
+        return data(index, Qt::DisplayRole);
+    if (role == Qt::ToolTipRole) {
+        const QVariant text = data(index, Qt::DisplayRole);
+        return text.isValid() ? QVariant(utils::plainToolTip(text.toString())) : text;
+    }
+    return QVariant();
+}
+
+QList<QAction*> KItemModel::actions() const
+{
+    return {};
+}
+
+QList<QAction*> KItemModel::actionsForIndexes(const QList<QModelIndex>& indexes) const
+{
+    QList<QAction*> result;
+    KItem* item = itemOfSingleRow(indexes);
+    if (!item || !App->actions)
+        return result;
+    for (int id : item->actions()) {
+        if (QAction* action = App->actions->action(id))
+            result.append(action);
+    }
+    return result;
+}
+
+bool KItemModel::doAction(int id, const QList<QModelIndex>& indexes, QAbstractItemView* view)
+{
+    KItem* item = itemOfSingleRow(indexes);
+    if (!item || !item->actions().contains(id))
+        return false;
+    qCInfo(utils::log::action).noquote() << KActionList::actionName(id) << item->id();
+    return item->doAction(id, view);
+}
+
+QModelIndex KItemModel::indexFromItem(KItem*) const
+{
+    return QModelIndex();
+}
+
+void KItemModel::setPath(const QString& path, const QVariant&)
+{
+    _path = path;
+}
+
+void KItemModel::updateRoot()
+{
+    emit dataChanged(QModelIndex(), QModelIndex(), {});
+}
+
+void KItemModel::emit_actionsChanged(KItem* item)
+{
+    if (!item)
+        return;
+    const QModelIndex index = indexFromItem(item);
+    if (index.isValid())
+        emit actionsChanged(index);
+}
+
+QString KItemModel::sharedPathFromPath(const QString& path) const
+{
+    if (!path.startsWith(FOLDERS_SCHEME))
+        return QString();
+    QStringList parts = path.mid(FOLDERS_SCHEME.size()).split(u'/', Qt::SkipEmptyParts);
+    if (parts.size() < 3)
+        return QString();
+    KUserList* users = App->network ? App->network->users() : nullptr;
+    KUser* user = users ? users->userFromId(segmentId(parts.at(2)).toInt()) : nullptr;
+    if (!user)
+        return QString();
+    parts.remove(0, 3);
+    QString result = QStringLiteral("\\\\") + user->name();
+    if (parts.isEmpty())
+        return result;
+    if (user->userType() != USERTYPE_ME && user->userType() != USERTYPE_ACCEPTED)
+        return result + u'\\' + parts.join(u'\\');
+    const QString device = segmentId(parts.takeFirst());
+    const proto::ULID id = proto::unmarshallULID(device);
+    const bool ownComputer = user->isMe() && static_cast<KUserMe*>(user)->connectionId() == id;
+    if (!ownComputer && !static_cast<KUserAccepted*>(user)->connections()->connectionById(id))
+        return QString();
+    result += u'\\' + device;
+    if (!parts.isEmpty())
+        result += u'\\' + parts.join(u'\\');
+    return result;
+}
