@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the pictures of the widget toolkit: dialog and error decorations, group-box visibility
-badges, rating stars, view and line-edit buttons, page bullets and the several-users drag picture.
+badges, rating stars, view and line-edit buttons, page bullets and the several-users and several-items pictures.
 
 Run from the project root: python3 tools/draw_toolkit_pictures.py
 It rewrites resources/toolkit/. Icons shown through QIcon also get a twice-as-large "@2x" copy,
@@ -100,6 +100,15 @@ def clear():
             (segment(7.5, 3.5, 3.5, 7.5, 1.4), WHITE)]
 
 
+def documents():
+    """Three sheets of paper fanned out, for a selection of several items."""
+    layers = []
+    for dx, dy, paper in ((20, 4, LIGHT_GREY), (12, 10, (230, 230, 230)), (4, 16, WHITE)):
+        layers += [(rounded_rect(dx, dy, dx + 36, dy + 44, 3), GREY), (rounded_rect(dx + 1.2, dy + 1.2, dx + 34.8, dy + 42.8, 2.2), paper)]
+    layers += [(segment(10, 28 + 6 * i, 34, 28 + 6 * i, 1.6), LIGHT_GREY) for i in range(5)]
+    return layers
+
+
 def write(name, width, height, layers, twice=False):
     write_file(os.path.join(OUT, name), render(width, height, layers))
     if twice:
@@ -129,6 +138,7 @@ def main():
     write("witemdetails/off.png", 5, 5, [(circle(2.5, 2.5, 2.5), LIGHT_GREY)])
 
     write("largeicons/users.png", 64, 64, figure(2.9, 26, 8, BLUE, False) + figure(3.2, 1, 14, ACCENT, True))
+    write("largeicons/items.png", 64, 64, documents())
 
 
 if __name__ == "__main__":
