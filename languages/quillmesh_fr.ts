@@ -161,6 +161,29 @@
     </message>
 </context>
 <context>
+    <name>WView</name>
+    <message>
+        <source>Display</source>
+        <translation>Affichage</translation>
+    </message>
+    <message>
+        <source>Large icons</source>
+        <translation>Grandes icônes</translation>
+    </message>
+    <message>
+        <source>Small icons</source>
+        <translation>Petites icônes</translation>
+    </message>
+    <message>
+        <source>List</source>
+        <translation>Liste</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Détails</translation>
+    </message>
+</context>
+<context>
     <name>WWizard</name>
     <message>
         <source>&lt; &amp;Back</source>

@@ -18,11 +18,13 @@ bool WListView::viewportEvent(QEvent* event)
         clearSelection();
     if (event->type() == QEvent::Wheel && flow() == QListView::TopToBottom) {
         // The List mode wraps into columns that scroll sideways: a vertical wheel scrolls them.
+        // The horizontal scroll bar takes a purely vertical turn as its own; one with a sideways
+        // part as well it would leave to a touchpad's sideways scrolling.
         const auto* wheel = static_cast<QWheelEvent*>(event);
         const int pixels = wheel->pixelDelta().y();
         const int angle = wheel->angleDelta().y();
         if (pixels != 0 || angle != 0) {
-            QWheelEvent sideways(wheel->position(), wheel->globalPosition(), QPoint(pixels, pixels), QPoint(angle, angle),
+            QWheelEvent sideways(wheel->position(), wheel->globalPosition(), QPoint(0, pixels), QPoint(0, angle),
                                  wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
             QCoreApplication::sendEvent(horizontalScrollBar(), &sideways);
             return true;

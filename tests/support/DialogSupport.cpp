@@ -44,10 +44,16 @@ QString headerProblem(WDialog* dialog)
     return QString();
 }
 
-QFont fontOfPixelSize(int pixels)
+ApplicationFont::ApplicationFont(int pixels)
+    : m_previous(QApplication::font())
 {
-    QFont font = QApplication::font();
+    QFont font = m_previous;
     font.setPixelSize(pixels);
-    return font;
+    QApplication::setFont(font);
+}
+
+ApplicationFont::~ApplicationFont()
+{
+    QApplication::setFont(m_previous);
 }
 } // namespace testsupport

@@ -1,5 +1,7 @@
 #pragma once
-// Checks of the dialog base's painted header, shared by the tests of every dialog.
+// Checks of the dialog base's painted header, shared by the tests of every dialog, and the text
+// size the widget tests render at.
+#include <QFont>
 #include <QString>
 
 class WDialog;
@@ -9,6 +11,17 @@ namespace testsupport {
 // above the content band's top line, that line is whole, and nothing reaches into the band
 // below it. Empty when all holds, else what went wrong.
 QString headerProblem(WDialog* dialog);
-// A font of the given pixel size, from the application's.
-QFont fontOfPixelSize(int pixels);
+// Sets the application's text size in pixels for its life, as the options do, then puts the
+// previous font back. Widgets take the application font, not their parent's (the application's
+// style sheet keeps fonts from propagating).
+class ApplicationFont {
+public:
+    explicit ApplicationFont(int pixels);
+    ~ApplicationFont();
+    ApplicationFont(const ApplicationFont&) = delete;
+    ApplicationFont& operator=(const ApplicationFont&) = delete;
+
+private:
+    QFont m_previous;
+};
 } // namespace testsupport

@@ -131,8 +131,8 @@ void tst_WDialog::headerHoldsItsTexts()
 {
     QFETCH(int, pixels);
     QFETCH(bool, decorated);
+    const testsupport::ApplicationFont textSize(pixels);
     WDialog dialog(QDialogButtonBox::Ok, nullptr, 0);
-    dialog.setFont(testsupport::fontOfPixelSize(pixels));
     dialog.setTitle("Connection");
     dialog.setSubTitle("Enter your username and password, with a descender: gjpqy");
     auto* content = new QLineEdit(&dialog);

@@ -336,7 +336,7 @@ void tst_WError::balloonLooks_data()
 void tst_WError::balloonLooks()
 {
     QFETCH(int, pixels);
-    m_window->setFont(testsupport::fontOfPixelSize(pixels));
+    const testsupport::ApplicationFont textSize(pixels);
     auto* error = new WError(SERVERERROR_WRONGPASSWORD, QString(), m_window, m_anchor, false);
     error->show();
     // Rendered without a background: only the balloon's own shape.

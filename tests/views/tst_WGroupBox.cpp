@@ -95,8 +95,8 @@ void tst_WGroupBox::contentBelowTheTitle_data()
 void tst_WGroupBox::contentBelowTheTitle()
 {
     QFETCH(int, pixels);
+    const testsupport::ApplicationFont textSize(pixels);
     WGroupBox box("Connection", nullptr);
-    box.setFont(testsupport::fontOfPixelSize(pixels));
     auto* value = new QLabel("value");
     (new QVBoxLayout(&box))->addWidget(value);
     box.resize(box.sizeHint().expandedTo(QSize(250, 0)));

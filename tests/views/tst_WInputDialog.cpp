@@ -106,9 +106,9 @@ void tst_WInputDialog::decoration()
 {
     QFETCH(bool, decorated);
     QFETCH(int, pixels);
+    const testsupport::ApplicationFont textSize(pixels);
     WInputDialog dialog(decorated ? picture() : QPixmap(), "Status message", "Enter your status message",
                         "Status message", 256, "", nullptr);
-    dialog.setFont(testsupport::fontOfPixelSize(pixels));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.decoration() != nullptr, decorated);

@@ -35,8 +35,8 @@ void tst_WLabel::toolTipWhileCut_data()
 void tst_WLabel::toolTipWhileCut()
 {
     QFETCH(int, pixels);
+    const testsupport::ApplicationFont textSize(pixels);
     WLabel label(nullptr);
-    label.setFont(testsupport::fontOfPixelSize(pixels));
     label.setText("A rather long name for a folder");
     label.resize(label.sizeHint());
     label.show();
@@ -58,8 +58,8 @@ void tst_WLabel::drawnAfterTheIndent_data()
 void tst_WLabel::drawnAfterTheIndent()
 {
     QFETCH(int, pixels);
+    const testsupport::ApplicationFont textSize(pixels);
     WLabel label(nullptr);
-    label.setFont(testsupport::fontOfPixelSize(pixels));
     label.setIndent(9);
     label.setText("MMMM");
     label.resize(label.sizeHint() + QSize(40, 0));

@@ -114,7 +114,7 @@ void tst_WOpenNetwork::headerHoldsItsTexts()
 {
     QFETCH(int, pixels);
     WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, false, nullptr);
-    dialog->setFont(testsupport::fontOfPixelSize(pixels));
+    const testsupport::ApplicationFont textSize(pixels);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(testsupport::headerProblem(dialog), QString());

@@ -38,8 +38,8 @@ void tst_WQuestion::texts()
     QFETCH(QString, title);
     QFETCH(QString, shownTitle);
     QFETCH(int, pixels);
+    const testsupport::ApplicationFont textSize(pixels);
     QPointer<WQuestion> question = WQuestion::askQuestion(QIcon(), "Do you want to share your documents?", title, nullptr);
-    question->setFont(testsupport::fontOfPixelSize(pixels));
     QVERIFY(question->isVisible());
     QVERIFY(question->isModal() && question->testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(question->title(), shownTitle);

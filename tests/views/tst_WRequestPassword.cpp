@@ -274,7 +274,7 @@ void tst_WRequestPassword::looks()
     QFETCH(int, pixels);
     WRequestPassword* prompt = open(PATH, 0);
     QVERIFY(prompt);
-    prompt->setFont(testsupport::fontOfPixelSize(pixels));
+    const testsupport::ApplicationFont textSize(pixels);
     prompt->resize(prompt->sizeHint());
     QCOMPARE(testsupport::headerProblem(prompt), QString());
     QVERIFY(prompt->width() >= 300);

@@ -170,8 +170,8 @@ void tst_WTabDialog::looks_data()
 void tst_WTabDialog::looks()
 {
     QFETCH(int, pixels);
+    const testsupport::ApplicationFont textSize(pixels);
     WTabDialog dialog(nullptr);
-    dialog.setFont(testsupport::fontOfPixelSize(pixels));
     dialog.setTitle("Shared folder");
     dialog.setSubTitle("Choose who can see it");
     const QString longText = "A tab text far too long to fit in the column of tabs";

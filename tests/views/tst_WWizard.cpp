@@ -271,7 +271,7 @@ void tst_WWizard::looks_data()
 void tst_WWizard::looks()
 {
     QFETCH(int, pixels);
-    m_wizard->setFont(testsupport::fontOfPixelSize(pixels));
+    const testsupport::ApplicationFont textSize(pixels);
     m_wizard->resize(m_wizard->sizeHint());
     QCOMPARE(testsupport::headerProblem(m_wizard), QString());
     // The pages sit 24 px inside the content band.
