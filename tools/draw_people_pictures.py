@@ -8,14 +8,11 @@ PNG files are written by tools/pictures.py.
 """
 import os
 
-from pictures import circle, figure, polygon, rect, render, segment, write as write_file
+from pictures import BLUE, RED, WHITE, circle, figure, polygon, rect, render, segment, write as write_file
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "people")
-RED = (201, 27, 0)
-BLUE = (40, 90, 180)
 GREEN = (40, 161, 0)
 YELLOW = (240, 200, 60)
-WHITE = (255, 255, 255)
 GREY = (120, 120, 120)
 
 

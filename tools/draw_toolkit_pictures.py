@@ -9,7 +9,7 @@ which Qt picks on high-density screens.
 import math
 import os
 
-from pictures import circle, figure, polygon, rect, render, rounded_rect, segment, write as write_file
+from pictures import BLUE, RED, WHITE, circle, figure, polygon, rect, render, rounded_rect, segment, write as write_file
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "toolkit")
 
@@ -22,9 +22,6 @@ YELLOW = (255, 204, 40)
 DARK = (60, 60, 60)
 GREY = (140, 140, 140)
 LIGHT_GREY = (205, 205, 205)
-WHITE = (255, 255, 255)
-RED = (201, 27, 0)
-BLUE = (40, 90, 180)
 SKY = (70, 140, 220)
 
 

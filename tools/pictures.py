@@ -8,6 +8,9 @@ import zlib
 SAMPLES = 4  # samples per pixel along each axis
 SKIN = (246, 208, 170)
 HAIR = (110, 70, 40)
+RED = (201, 27, 0)  # the colour table's dark red
+BLUE = (40, 90, 180)
+WHITE = (255, 255, 255)
 
 
 def circle(cx, cy, r):
