@@ -43,7 +43,8 @@ WLineEdit::WLineEdit(ELineEditBehaviour behaviour, QWidget* parent)
 void WLineEdit::setHelpText(const QString& text)
 {
     m_helpText = text;
-    setAccessibleDescription(text);
+    // The help text says what the field is for: a screen reader names the field with it.
+    setAccessibleName(text);
     update();
 }
 

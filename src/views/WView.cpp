@@ -225,6 +225,8 @@ void WView::setViewMode(int mode)
             qOverload<>(&QTimer::start));
     if (m_delegate)
         m_view->setItemDelegate(m_delegate);
+    // The page names the view for screen readers; the inner view is what takes the focus.
+    m_view->setAccessibleName(accessibleName());
 
     if (auto* tree = qobject_cast<QTreeView*>(m_view)) {
         m_header = tree->header();

@@ -1,6 +1,9 @@
 #include "DialogSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QSet>
+#include <QTest>
 #include <QImage>
 
 #include "KMain.h"
@@ -42,6 +45,21 @@ QString headerProblem(WDialog* dialog)
             if (image.pixel(x, y) != base)
                 return QStringLiteral("header text below the line") + at(x, y, image.pixelColor(x, y));
     return QString();
+}
+
+QStringList unnamedFocusStops(QWidget* window)
+{
+    QStringList unnamed;
+    QSet<QWidget*> visited;
+    for (QWidget* stop = QApplication::focusWidget(); stop && stop->window() == window && !visited.contains(stop);
+         stop = QApplication::focusWidget()) {
+        visited.insert(stop);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(stop);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(stop->metaObject()->className()) + QLatin1Char('/') + stop->objectName();
+        QTest::keyClick(stop, Qt::Key_Tab);
+    }
+    return unnamed;
 }
 
 ApplicationFont::ApplicationFont(int pixels)

@@ -3,7 +3,9 @@
 // size the widget tests render at.
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
+class QWidget;
 class WDialog;
 
 namespace testsupport {
@@ -14,6 +16,10 @@ QString headerProblem(WDialog* dialog);
 // Sets the application's text size in pixels for its life, as the options do, then puts the
 // previous font back. Widgets take the application font, not their parent's (the application's
 // style sheet keeps fonts from propagating).
+// Tabs once through the window from its focus widget and lists the focus stops that a screen
+// reader could not name (class and object name of each).
+QStringList unnamedFocusStops(QWidget* window);
+
 class ApplicationFont {
 public:
     explicit ApplicationFont(int pixels);

@@ -45,6 +45,7 @@ private slots:
     void balloonOrDialog_data();
     void balloonOrDialog();
     void updateForm();
+    void focusStopsAreNamed();
     void emailForm();
     void helpLinks_data();
     void helpLinks();
@@ -372,6 +373,13 @@ void tst_WError::french()
     QCOMPARE(text, QStringLiteral("Le mot de passe est incorrect"));
     QCOMPARE(dialogTitle, QStringLiteral("Erreur"));
     QCOMPARE(dialogText, QStringLiteral("L'avatar est trop grand"));
+}
+
+void tst_WError::focusStopsAreNamed()
+{
+    auto* error = new WError(SERVERERROR_WRONGPASSWORD, QString(), m_window, nullptr, false);
+    QVERIFY(QTest::qWaitForWindowActive(error->dialog()));
+    QCOMPARE(testsupport::unnamedFocusStops(error->dialog()), QStringList());
 }
 
 QUILLMESH_TEST_MAIN(tst_WError)

@@ -26,6 +26,7 @@ private slots:
     void cleanup();
     void okHandsOnTheTrimmedText();
     void maximumLength();
+    void focusStopsAreNamed();
     void noAnswerWithoutOk_data();
     void noAnswerWithoutOk();
     void decoration_data();
@@ -115,6 +116,11 @@ void tst_WInputDialog::decoration()
     QVERIFY(dialog.width() >= 300);
     QCOMPARE(dialog.contentsMargins().left(), decorated ? 48 + 12 : 8);
     QCOMPARE(testsupport::headerProblem(&dialog), QString());
+}
+
+void tst_WInputDialog::focusStopsAreNamed()
+{
+    QCOMPARE(testsupport::unnamedFocusStops(m_dialog), QStringList());
 }
 
 QUILLMESH_TEST_MAIN(tst_WInputDialog)

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "DialogSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "views/WLineEdit.h"
@@ -17,6 +18,7 @@ private slots:
     void textNeverUnderTheButtons_data();
     void textNeverUnderTheButtons();
     void helpText();
+    void helpTextNamesTheField();
     void toolBarFrameOnce();
     void buttonSize();
     void french();
@@ -165,6 +167,14 @@ void tst_WLineEdit::french()
     const QStringList tips = {field.searchButton()->toolTip(), field.clearButton()->toolTip()};
     QVERIFY(testsupport::useLanguage("english"));
     QCOMPARE(tips, QStringList({"Rechercher", "Effacer"}));
+}
+
+void tst_WLineEdit::helpTextNamesTheField()
+{
+    m_search->setHelpText("Search in the folder");
+    m_filter->setHelpText("Filter the contacts");
+    m_search->setFocus();
+    QCOMPARE(testsupport::unnamedFocusStops(m_window), QStringList());
 }
 
 QUILLMESH_TEST_MAIN(tst_WLineEdit)

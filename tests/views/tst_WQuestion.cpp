@@ -17,6 +17,7 @@ private slots:
     void texts();
     void enterAnswersNo();
     void yesAccepts();
+    void focusStopsAreNamed();
     void decoration_data();
     void decoration();
     void french();
@@ -126,6 +127,14 @@ void tst_WQuestion::warningLabel()
     warning->resize(warning->sizeHint());
     const QImage image = warning->grab().toImage();
     QCOMPARE(image.pixelColor(4, image.height() / 2), palette.color(QPalette::AlternateBase));
+}
+
+void tst_WQuestion::focusStopsAreNamed()
+{
+    QPointer<WQuestion> question = WQuestion::askQuestion(QIcon(), "Delete?", QString(), nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(question));
+    QCOMPARE(testsupport::unnamedFocusStops(question), QStringList());
+    delete question;
 }
 
 QUILLMESH_TEST_MAIN(tst_WQuestion)

@@ -56,6 +56,7 @@ private slots:
     void unreachableStore();
     void refusals_data();
     void refusals();
+    void focusStopsAreNamed();
     void looks_data();
     void looks();
     void french();
@@ -295,6 +296,13 @@ void tst_WRequestPassword::french()
     QCOMPARE(texts, QStringList({"Authentification", "Saisissez le mot de passe",
                                  "<b>Summer</b> est protégé par un mot de passe. Vous devez le connaître.",
                                  "Enregistrer le mot de passe"}));
+}
+
+void tst_WRequestPassword::focusStopsAreNamed()
+{
+    WRequestPassword* prompt = open(PATH, 0);
+    QVERIFY(prompt);
+    QCOMPARE(testsupport::unnamedFocusStops(prompt), QStringList());
 }
 
 QUILLMESH_TEST_MAIN(tst_WRequestPassword)

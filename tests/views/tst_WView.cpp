@@ -88,6 +88,7 @@ private slots:
     void detailsPanelNeedsRoom();
     void oldModelOutlivesItsOwnCall();
     void focusStaysWithTheView();
+    void focusStopsAreNamed();
     void contextMenuOnRows();
     void contextMenuOnEmptySpace();
     void sortThroughTheMenu();
@@ -662,6 +663,15 @@ void tst_WView::french()
     modes.prepend(view.displayAction()->text());
     QVERIFY(testsupport::useLanguage("english"));
     QCOMPARE(modes, QStringList({"Affichage", "Grandes icônes", "Petites icônes", "Liste", "Détails", "-"}));
+}
+
+void tst_WView::focusStopsAreNamed()
+{
+    m_view->setAccessibleName("Shared folders");
+    setModel(ItemTableModel::numbered(3));
+    m_view->setFocus();
+    QCOMPARE(QApplication::focusWidget(), m_view->view());
+    QCOMPARE(testsupport::unnamedFocusStops(m_view), QStringList());
 }
 
 QUILLMESH_TEST_MAIN(tst_WView)

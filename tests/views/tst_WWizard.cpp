@@ -63,6 +63,7 @@ private slots:
     void noCancelButton();
     void finishAccepts();
     void keyboard();
+    void focusStopsAreNamed();
     void looks_data();
     void looks();
     void french();
@@ -294,6 +295,14 @@ void tst_WWizard::french()
     QVERIFY(testsupport::useLanguage("english"));
     QCOMPARE(texts, QStringList({"< &Précédent", "&Suivant >", "&Terminer"}));
     QCOMPARE(wait, QStringLiteral("Veuillez patienter"));
+}
+
+void tst_WWizard::focusStopsAreNamed()
+{
+    for (QWizardPage* p : std::as_const(m_pages))
+        static_cast<Page*>(p)->field->setAccessibleName(p->subTitle());
+    QTest::mouseClick(button(QWizard::NextButton), Qt::LeftButton);
+    QCOMPARE(testsupport::unnamedFocusStops(m_wizard), QStringList());
 }
 
 QUILLMESH_TEST_MAIN(tst_WWizard)
