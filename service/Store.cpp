@@ -53,6 +53,11 @@ const char* const SCHEMA[] = {
     "CREATE TABLE IF NOT EXISTS distant_logs ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, received TEXT NOT NULL, severity INTEGER NOT NULL,"
     " uid TEXT NOT NULL, line TEXT NOT NULL)",
+    // What a client reports when it signs out, as it sent it.
+    "CREATE TABLE IF NOT EXISTS sign_outs ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, received TEXT NOT NULL, user_id INTEGER NOT NULL,"
+    " connection_id TEXT NOT NULL, direct TEXT NOT NULL, download_size TEXT NOT NULL,"
+    " upload_size TEXT NOT NULL, upload_speed TEXT NOT NULL, download_speed TEXT NOT NULL)",
 };
 
 constexpr int SESSION_ID_BYTES = 32;
@@ -469,6 +474,16 @@ bool Store::recordDistantLog(int severity, const QString& uid, const QString& li
     QSqlQuery query(_db);
     return run(query, QStringLiteral("INSERT INTO distant_logs (received, severity, uid, line) VALUES (?, ?, ?, ?)"),
         {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), severity, uid, line});
+}
+
+bool Store::recordSignOut(const Session& session, const SignOutReport& report)
+{
+    QSqlQuery query(_db);
+    return run(query,
+        QStringLiteral("INSERT INTO sign_outs (received, user_id, connection_id, direct, download_size, upload_size,"
+                       " upload_speed, download_speed) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), session.userId, session.connectionId, report.direct,
+         report.downloadSize, report.uploadSize, report.uploadSpeed, report.downloadSpeed});
 }
 
 std::optional<qint64> Store::addChatMessage(qint64 recipientId, const ChatMessage& message)

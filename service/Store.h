@@ -73,6 +73,15 @@ struct Session {
     QString connectionId;
 };
 
+// The transfer totals of a session, as the sign-out reports them.
+struct SignOutReport {
+    QString direct;
+    QString downloadSize;
+    QString uploadSize;
+    QString uploadSpeed;
+    QString downloadSpeed;
+};
+
 // The relation an account has with another, as the command line names it.
 enum class LinkKind { Accepted, Invited, Inviting, Banned };
 
@@ -120,6 +129,7 @@ public:
     bool deleteChatMessage(qint64 recipientId, qint64 id);
 
     bool recordDistantLog(int severity, const QString& uid, const QString& line);
+    bool recordSignOut(const Session& session, const SignOutReport& report);
 
     // What the signed-in user changes on his own circle. Each is false when nothing matched.
     bool setStatusText(qint64 userId, const QString& text);

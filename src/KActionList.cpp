@@ -230,9 +230,11 @@ void KActionList::signOutThen(void (*then)())
         then();
         return;
     }
-    connect(network, &KNetwork::closed, this, then, Qt::SingleShotConnection);
+    // Queued, so that `then` runs once the session's objects are gone.
+    connect(network, &KNetwork::closed, this, then,
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (KNetwork::state() == NETWORK_OPENED)
         network->close();
     else if (KNetwork::state() == NETWORK_OPENING)
-        network->abort(SERVERERROR_OK);
+        network->cancelOpen();
 }

@@ -22,6 +22,7 @@
 #include "KNetwork.h"
 #include "KServerCommandList.h"
 #include "KTranslator.h"
+#include "KUserMe.h"
 #include "config.h"
 #include "net/ServiceEndpoint.h"
 #include "utils/log.h"
@@ -327,6 +328,10 @@ void KMain::shutdownOperatingSystem() {}
 void KMain::doDistantLog(QString line, int severity)
 {
     QByteArray query = "line=" + QUrl::toPercentEncoding(line) + "&severity=" + QByteArray::number(severity);
+    // While signed in, the service can tell whose client wrote the line.
+    const KUserMe* me = KNetwork::state() == NETWORK_OPENED ? KUserMe::me() : nullptr;
+    if (me)
+        query += "&uid=" + QByteArray::number(me->id());
     QNetworkRequest request(QUrl::fromEncoded("https://" + net::distantLogHost().toUtf8() + "/rest/distantlogs?" + query,
                                               QUrl::StrictMode));
     request.setSslConfiguration(net::serviceSslConfiguration());

@@ -7,10 +7,12 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include "KCmdOpenNetwork.h"
+#include "KGroup.h"
 #include "KGroupList.h"
 #include "KMain.h"
 #include "KNetworkTunnel.h"
@@ -34,6 +36,13 @@
 int KNetwork::s_state = NETWORK_CLOSED;
 
 namespace {
+const QString NETWORK_GROUP = QStringLiteral("Network");
+const QString PORT_KEY = QStringLiteral("Port");
+const QString NETWORK_MODE_KEY = QStringLiteral("NetworkMode");
+const QString MULTI_SEARCH_KEY = QStringLiteral("MultiSearch");
+constexpr int CHECK_UPDATE_DELAY_MS = 3000;
+const QString NOT_GIVEN = QStringLiteral("?");
+
 bool isAttributeLayout(const QDomElement& root)
 {
     return root.attribute(QStringLiteral("format"), QStringLiteral("1")).toInt() == 2;
@@ -62,6 +71,21 @@ bool isHashtag(const QString& tag)
     return pattern.match(tag).hasMatch();
 }
 
+// The id of a path segment: the text before its first ":", 0 when that is not a number.
+int segmentId(const QString& segment)
+{
+    return segment.section(u':', 0, 0).toInt(nullptr, 10);
+}
+
+// An object as a path segment. The name is for people only, but a "/" in it would split the
+// segment in two and shift every segment after it, so it is written as a blank.
+QString pathSegment(const KObject* object)
+{
+    if (!object)
+        return NOT_GIVEN;
+    return QString::number(object->id()) + u':' + object->displayName().replace(u'/', u' ');
+}
+
 void raiseTopLevelWindows()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -79,7 +103,7 @@ KNetwork::KNetwork()
     , _settings(new QSettings(this))
 {
     s_state = NETWORK_CLOSED;
-    _serverPort = quint16(App->GetSettings()->value(QStringLiteral("Network/Port"), DEFAULT_PORT).toUInt());
+    ReadNetworkSettings();
     if (_serverPort != 0)
         _networkServer = new KNetworkServer(this, _serverPort);
 }
@@ -132,8 +156,30 @@ int KNetwork::commandStep() const
 
 int KNetwork::networkMode() const
 {
-    const uint mode = App->GetSettings()->value(QStringLiteral("Network/NetworkMode"), 0u).toUInt();
-    return mode == CNXMODE_DIRECT ? CNXMODE_DIRECT : CNXMODE_AUTOMATIC;
+    return _networkMode == CNXMODE_DIRECT ? CNXMODE_DIRECT : CNXMODE_AUTOMATIC;
+}
+
+void KNetwork::setNetworkMode(ECnxMode mode)
+{
+    _networkMode = mode;
+}
+
+void KNetwork::ReadNetworkSettings()
+{
+    QSettings* store = App->GetSettings();
+    store->beginGroup(NETWORK_GROUP);
+    SetServerPort(quint16(store->value(PORT_KEY, DEFAULT_PORT).toUInt()));
+    _networkMode = int(store->value(NETWORK_MODE_KEY, 0u).toUInt());
+    store->endGroup();
+}
+
+void KNetwork::SaveNetworkSettings() const
+{
+    QSettings store;
+    store.beginGroup(NETWORK_GROUP);
+    store.setValue(PORT_KEY, _serverPort);
+    store.setValue(NETWORK_MODE_KEY, uint(_networkMode));
+    store.setValue(MULTI_SEARCH_KEY, _multiSearch);
 }
 
 void KNetwork::SetServerPort(quint16 port)
@@ -172,7 +218,71 @@ int KNetwork::randInt(int low, int high)
     return low + int(QRandomGenerator::global()->generate() % quint32(high - low + 1));
 }
 
+QString KNetwork::validatePassword(const QString& password)
+{
+    static const QRegularExpression rule(QStringLiteral("^[A-Za-z0-9_.*-]{6,16}$"));
+    if (rule.match(password).hasMatch())
+        return QString();
+    return tr("The password must have between 6 and 16 characters. It can only contains letters, digits or the "
+              "following characters: -.*_");
+}
+
+KObject* KNetwork::objectFromPath(const QString& path, QStringList* rest)
+{
+    const qsizetype start = path.indexOf(QLatin1String("://"));
+    if (start < 0)
+        return nullptr;
+    const QStringList segments = path.mid(start + 3).split(u'/', Qt::SkipEmptyParts);
+    if (rest && segments.size() > 3)
+        *rest = segments.mid(3);
+    return App && App->network ? App->network->objectFromSegments(segments) : nullptr;
+}
+
+// The deepest of the user, group and user set positions that is given decides; the positions
+// before it are not compared with it.
+KObject* KNetwork::objectFromSegments(const QStringList& segments) const
+{
+    if (segments.size() >= 3 && segments.at(2) != NOT_GIVEN)
+        return _users ? _users->userFromId(segmentId(segments.at(2))) : nullptr;
+    if (segments.size() >= 2 && segments.at(1) != NOT_GIVEN) {
+        const int id = segmentId(segments.at(1));
+        if (id < 0)
+            return usersetFromId(id);
+        return _groups ? _groups->groupFromId(id) : nullptr;
+    }
+    if (segments.isEmpty() || segments.first() == NOT_GIVEN)
+        return nullptr;
+    return usersetFromId(segmentId(segments.first()));
+}
+
+QString KNetwork::pathFromUser(const QString& scheme, KUser* user, KUserSet* set)
+{
+    QString path = scheme + QStringLiteral("://");
+    if (user->isMe()) {
+        path += QStringLiteral("?:?/?:?/");
+    } else {
+        KUserSet* all = App->network->usersetFromId(KUserSet::USERSET_CONTACTS);
+        KUserSet* shownIn = set;
+        if (set == all) {
+            KGroup* first = user->groups().value(0);
+            if (first && first != all) {
+                shownIn = first;
+            } else {
+                ASSERT_LOG(set != all);
+            }
+        }
+        path += pathSegment(all) + u'/' + pathSegment(shownIn) + u'/';
+    }
+    return path + pathSegment(user);
+}
+
 void KNetwork::createSessionModel()
+{
+    createSessionLists();
+    createSessionServices();
+}
+
+void KNetwork::createSessionLists()
 {
     _tunnel = new KNetworkTunnel;
     _networkUpdate = new KNetworkUpdate(this);
@@ -181,6 +291,10 @@ void KNetwork::createSessionModel()
     _thumbnails = new KThumbnails(this);
     _users = new KUserList(this);
     _groups = new KGroupList(this);
+}
+
+void KNetwork::createSessionServices()
+{
     _networkTraffic = new KNetworkTraffic(this);
     _networkSearch = new KNetworkSearch(this);
 }
@@ -252,11 +366,12 @@ void KNetwork::onModified()
 // The signed-in user first, then the groups (the default group when the answer lists none).
 void KNetwork::readSignInPeople(const QDomElement& root, bool attributeLayout)
 {
-    createSessionModel();
+    createSessionLists();
     _tunnel->ReadTunnelsFromXml(root.firstChildElement(QStringLiteral("tunnels")));
     const QDomElement me = root.firstChildElement(QStringLiteral("me"));
     _users->createUserFromXml(me, attributeLayout);
     _tunnel->SetConnectionInfos(KUserMe::me());
+    createSessionServices();
     // The transfer options are the signed-in user's own.
     _networkTraffic->readSettings();
     const QDomElement groups = root.firstChildElement(QStringLiteral("groups"));
@@ -315,13 +430,48 @@ void KNetwork::abort(EServerCommandError error, const QString& text)
         _cmdCloseNetwork->abort(false);
         error = SERVERERROR_OK;
     }
+    // An opened session's main window, once there is one, is deleted here.
     _errorOption = text;
     setState(NETWORK_CLOSED, error);
+}
+
+void KNetwork::cancelOpen()
+{
+    // Waiting with events flowing lets the command report; its report closes the session.
+    _cmdOpenNetwork->abort(true);
+    abort(SERVERERROR_ABORTED, QString());
+}
+
+void KNetwork::reopen()
+{
+    if (s_state == NETWORK_CLOSED) {
+        open(_userName, _password);
+        return;
+    }
+    // A sign-in under way already is the one asked for.
+    if (s_state == NETWORK_OPENING)
+        return;
+    close();
+    _reopen = true;
+}
+
+void KNetwork::OnReopen()
+{
+    if (s_state != NETWORK_OPENING)
+        WOpenNetwork::openNetwork(true, true, nullptr);
 }
 
 void KNetwork::close()
 {
     ASSERT_LOG(s_state == NETWORK_OPENED);
+    // Signing out while signing in stops the sign-in; a sign-out under way is not sent twice.
+    if (s_state == NETWORK_OPENING) {
+        abort(SERVERERROR_ABORTED);
+        return;
+    }
+    if (s_state == NETWORK_CLOSING)
+        return;
+    // The session's main window, once there is one, is deleted first.
     setCommandStep(1);
     setState(NETWORK_CLOSING, SERVERERROR_OK);
     if (_networkServer)
@@ -338,6 +488,8 @@ void KNetwork::cmdCloseNetworkDone()
 {
     disconnect(_cmdCloseNetwork, &KServerCommand::done, this, &KNetwork::cmdCloseNetworkDone);
     setState(NETWORK_CLOSED, SERVERERROR_OK);
+    if (_reopen)
+        open(_userName, _password);
 }
 
 void KNetwork::cmdOpenNetworkDone()
@@ -352,30 +504,45 @@ void KNetwork::cmdOpenNetworkDone()
     }
     disconnect(_cmdOpenNetwork, &KServerCommand::done, this, &KNetwork::cmdOpenNetworkDone);
     const QDomElement root = GetOpenNetworkAnswer().documentElement();
-    enterAccount(answerValue(root, QStringLiteral("meid")).toInt());
-    readSignInPeople(root, isAttributeLayout(root));
     App->branding = answerValue(root, QStringLiteral("mebranding"));
     m_sid = answerValue(root, QStringLiteral("sid"));
+    const int userId = answerValue(root, QStringLiteral("meid")).toInt();
+    enterAccount(userId);
+    readSignInPeople(root, isAttributeLayout(root));
     // There is no share tree yet, so there are no own shared folders to wait for.
     sharedFoldersRead();
     setCommandStep(2);
-    qCDebug(utils::log::user) << "OpenNetworkDone" << answerValue(root, QStringLiteral("meid"));
+    const KUserMe* me = KUserMe::me();
+    qCDebug(utils::log::user) << "OpenNetworkDone" << userId << (me ? me->name() : QString());
 }
 
+// The session is opened before the contacts exist: the relay connection starts on opened().
 void KNetwork::sharedFoldersRead()
 {
     setState(NETWORK_OPENED, SERVERERROR_OK);
+    // A receiver of opened() may have ended the session already; there is nothing left to build.
+    if (s_state != NETWORK_OPENED)
+        return;
     const QDomElement root = GetOpenNetworkAnswer().documentElement();
     const bool attributeLayout = isAttributeLayout(root);
     const QDomElement users = root.firstChildElement(QStringLiteral("users"));
-    for (QDomElement user = users.firstChildElement(); !user.isNull(); user = user.nextSiblingElement())
+    for (QDomElement user = users.firstChildElement(); !user.isNull() && _users; user = user.nextSiblingElement())
         _users->createUserFromXml(user, attributeLayout);
+    // Still to come here: the saved transfers are restored, then the session's main window is
+    // made on the user's news page ("news://?/?/<id>:<name>") and shown at once after a reopen
+    // (otherwise the sign-in dialog shows it as it closes).
+    _reopen = false;
     // Messages the service stored while the user was away.
     const QDomElement chat = root.firstChildElement(QStringLiteral("chat"));
     for (QDomElement record = chat.firstChildElement(); !record.isNull() && _networkChat;
          record = record.nextSiblingElement())
         _networkChat->updateChatMessageFromXml(record, attributeLayout);
+    QTimer::singleShot(CHECK_UPDATE_DELAY_MS, this, &KNetwork::checkUpdate);
 }
+
+// The service refuses a client that must be updated at sign-in (NEED_LATEST_VERSION): there is
+// nothing to ask it once signed in.
+void KNetwork::checkUpdate() {}
 
 void KNetwork::setCommandStep(int step)
 {
@@ -384,6 +551,8 @@ void KNetwork::setCommandStep(int step)
         emit commandStepChanged(step);
 }
 
+// A receiver may change the state again from inside a signal; that change makes its own signals
+// and teardown, and this one goes no further than announcing that the session left opened.
 void KNetwork::setState(ENetworkState state, EServerCommandError error)
 {
     _error = error;
@@ -395,16 +564,24 @@ void KNetwork::setState(ENetworkState state, EServerCommandError error)
     emit_stateChanged();
     if (oldState == NETWORK_OPENED) {
         emit openedChanged(false);
-    } else if (s_state == NETWORK_OPENED) {
+    } else if (state == NETWORK_OPENED && s_state == state) {
         emit openedChanged(true);
         emit opened();
     }
-    if (s_state != NETWORK_CLOSED)
+    if (s_state != state || state != NETWORK_CLOSED)
         return;
-    deleteSessionModel();
     emit closed();
+    // A sign-in that ended before its answer was read made no per-session object.
     if (oldState == NETWORK_OPENING && _commandStep != 2)
         return;
+    tearDown();
+}
+
+void KNetwork::tearDown()
+{
+    deleteSessionModel();
+    while (!_settings->group().isEmpty())
+        _settings->endGroup();
     App->resetBranding();
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "EServerCommandError.h"
 
@@ -20,6 +21,7 @@ class KNetworkUpdate;
 class KServerCommand;
 class KObject;
 class KThumbnails;
+class KUser;
 class KUserAccepted;
 class KUserList;
 class KUserSet;
@@ -45,7 +47,17 @@ public:
     EServerCommandError error() const;
     QString errorOption() const;
     int commandStep() const;
+    // The connection mode chosen by the user (ECnxMode); a stored value it does not know reads as
+    // automatic.
     int networkMode() const;
+    void setNetworkMode(ECnxMode mode);
+    // Whether a download looks for further sources of its file among the contacts.
+    bool hasMultiSearch() const { return _multiSearch; }
+    void setMultiSearch(bool multiSearch) { _multiSearch = multiSearch; }
+    // The "Network" group of the general settings: the port and the mode are read at
+    // construction; the sign-in dialog saves them with the multi-search flag.
+    void ReadNetworkSettings();
+    void SaveNetworkSettings() const;
     // The listening server, and the port it is set to listen on.
     KNetworkServer* networkServer() const { return _networkServer; }
     quint16 getServerPort() const { return _serverPort; }
@@ -76,14 +88,26 @@ public:
     QSettings* GetSettings() const { return _settings; }
     void enterAccount(int userId);
 
-    // The per-session objects: made from the sign-in answer (refresh queue, picture cache, chat
-    // hub, thumbnail store, user list, group list, in this order) and deleted when the session closes (the user list
-    // before the group list, so that every user has left its groups before the groups go).
+    // The per-session objects: all made at once (the sign-in makes them in two steps around the
+    // signed-in user) and deleted when the session closes (the user list before the group list,
+    // so that every user has left its groups before the groups go).
     void createSessionModel();
     void deleteSessionModel();
 
     // low + a draw of the process-wide generator modulo (high - low + 1).
     static int randInt(int low, int high);
+    // Empty when the password is acceptable, else the rule it breaks, for the user.
+    static QString validatePassword(const QString& password);
+
+    // Navigation paths: a scheme, "://", then the user set, group and user segments ("id:name",
+    // or "?" when not given), then what the page itself needs. The name is for people reading
+    // the path and is never read back. objectFromPath gives the deepest of the three that is
+    // given (null when it names nothing known) and, when asked and present, the segments after
+    // the third.
+    static KObject* objectFromPath(const QString& path, QStringList* rest = nullptr);
+    // The path of a user under a scheme, shown within a set (the set of all users is replaced by
+    // the user's first group).
+    static QString pathFromUser(const QString& scheme, KUser* user, KUserSet* set);
 
     // The fixed user sets of the contacts tree, registered by its model in the order -1 to -4.
     void registerUserSet(KUserSet* set);
@@ -106,11 +130,18 @@ signals:
     void objectModified(KObject* object);
 
 public slots:
+    // Asks again for a sign-in of the remembered user, through the sign-in dialog.
+    void OnReopen();
     void open(const QString& userName, const QString& password);
-    void abort(EServerCommandError error = SERVERERROR_ABORTED, const QString& text = QString());
+    // Signs in again with the same account: at once when signed out, else once signed out.
+    void reopen();
     // Signs out: the session closes when the service has answered, whatever it answers.
     void close();
+    // Stops a sign-in under way; the session is closed with ABORTED.
+    void cancelOpen();
+    void abort(EServerCommandError error = SERVERERROR_ABORTED, const QString& text = QString());
     void cmdCloseNetworkDone();
+    void checkUpdate();
     void onModified();
     // Takes a product link (an invitation, a hashtag or a download), asks the user, and keeps
     // the request until the session is opened.
@@ -120,12 +151,21 @@ public slots:
 
 private:
     void setCommandStep(int step);
+    // The objects of a session, in the order the sign-in makes them: first the relay connection,
+    // refresh queue, picture cache, chat hub, thumbnail store and the user and group lists; the
+    // transfer scheduler and the search hub once the signed-in user exists.
+    void createSessionLists();
+    void createSessionServices();
     void readSignInPeople(const QDomElement& root, bool attributeLayout);
+    void tearDown();
+    KObject* objectFromSegments(const QStringList& segments) const;
     void emit_stateChanged();
 
     static int s_state;
     KCmdOpenNetwork* _cmdOpenNetwork = nullptr;
     KServerCommand* _cmdCloseNetwork = nullptr;
+    int _networkMode = CNXMODE_AUTOMATIC;
+    bool _multiSearch = true;
     quint16 _serverPort = DEFAULT_PORT;
     KNetworkServer* _networkServer = nullptr;
     int _commandStep = 0;
@@ -135,6 +175,9 @@ private:
     // Kept in memory only, so that the session can sign in again; never written anywhere.
     QString _userName;
     QString _password;
+    // Set by reopen: the sign-out's completion signs in again, and the next session's main window
+    // shows at once.
+    bool _reopen = false;
     QSettings* _settings;
     QString _dataPath;
     KNetworkTunnel* _tunnel = nullptr;

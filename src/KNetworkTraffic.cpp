@@ -67,8 +67,9 @@ void KNetworkTraffic::readSettings()
     ASSERT_LOG(me);
     if (!me)
         return;
-    QSettings* store = App->GetSettings();
-    const QString group = QString::number(me->id()) + QStringLiteral("/Traffic/");
+    // Kept with the account's other settings.
+    QSettings* store = App->network->GetSettings();
+    const QString group = QStringLiteral("Traffic/");
     const QString pathKey = group + QStringLiteral("TrafficDownloadPath");
     _downloadPath = store->value(pathKey).toString();
     if (_downloadPath.isEmpty()) {

@@ -15,11 +15,16 @@
 #include "utils/assert_log.h"
 #include "utils/log.h"
 
+namespace {
+// The status the user chose by hand, kept with the account's other settings.
+const QString STATUS_KEY = QStringLiteral("Status");
+} // namespace
+
 KUserMe::KUserMe(KNetwork* network, int id)
     : KUserAccepted(network, true, id)
     , _address(new KUserAddress(0))
 {
-    const auto stored = EUserStatus(App->GetSettings()->value(statusKey(), 0).toInt());
+    const auto stored = EUserStatus(network->GetSettings()->value(STATUS_KEY, 0).toInt());
     KUserAccepted::setStatus(stored);
     _awayChosenByHand = stored != USERSTATUS_AVAILABLE;
     connect(App, &KMain::myStatusChanged, this, &KUserMe::onRealStatusChanged);
@@ -94,17 +99,11 @@ void KUserMe::abortSession() const
     QMetaObject::invokeMethod(network(), "abort", Qt::QueuedConnection);
 }
 
-// Kept in the account's own group of the settings, as every per-account setting.
-QString KUserMe::statusKey() const
-{
-    return QString::number(id()) + QStringLiteral("/Status");
-}
-
 void KUserMe::setStatus(EUserStatus status)
 {
     if (status == this->status())
         return;
-    App->GetSettings()->remove(statusKey());
+    network()->GetSettings()->remove(STATUS_KEY);
     _awayChosenByHand = false;
     KUserAccepted::setStatus(status);
     announce(NETWORKMSG_STATUSCHANGED, qint32(status));
@@ -116,7 +115,7 @@ void KUserMe::forceStatus(EUserStatus status)
         return;
     setStatus(status);
     _awayChosenByHand = status == USERSTATUS_AWAY;
-    App->GetSettings()->setValue(statusKey(), int(status));
+    network()->GetSettings()->setValue(STATUS_KEY, int(status));
 }
 
 void KUserMe::setStatusText(const QString& text)

@@ -50,7 +50,6 @@ private:
 
     void readOwnAddress(const QDomElement& addressElement, bool attributeLayout);
     void abortSession() const;
-    QString statusKey() const;
     KCnxMsgOut* createIdentification(bool acknowledgement, int receiverId, proto::ULID receiverConnectionId,
                                      quint32 peerVersion) const;
     // Sends one profile change to every connected computer of every connected contact.

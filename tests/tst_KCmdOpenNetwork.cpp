@@ -99,6 +99,8 @@ void tst_KCmdOpenNetwork::cleanup()
 {
     testsupport::signOut();
     QSettings().clear();
+    // The session reads its listening port from the settings again; it keeps the free one.
+    App->GetSettings()->setValue(QStringLiteral("Network/Port"), App->network->getServerPort());
     App->resetBranding();
 }
 
@@ -198,11 +200,13 @@ void tst_KCmdOpenNetwork::requestParameters()
     QFETCH(QString, tessavine);
     if (networkMode.isValid())
         App->GetSettings()->setValue(QStringLiteral("Network/NetworkMode"), networkMode);
+    App->network->ReadNetworkSettings();
     const ulid::ULID id = KCmdOpenNetwork::getConnectionId(QStringLiteral("Alice"));
     KCmdOpenNetwork::setDeviceName(id, QStringLiteral("desk 1"));
 
     const QByteArray body = signInBody(QStringLiteral("Alice"));
     App->GetSettings()->remove(QStringLiteral("Network/NetworkMode"));
+    App->network->ReadNetworkSettings();
     // The listening server announces its port and the token it drew for this sign-in.
     const KNetworkServer* server = App->network->networkServer();
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(server->token()).hasMatch());

@@ -84,6 +84,7 @@ private:
 
 void tst_KNetworkTraffic::init()
 {
+    App->network->enterAccount(3);
     App->network->createSessionModel();
     App->GetSettings()->setValue(QStringLiteral("red*fox_connectionId"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"));
     App->network->users()->createUserFromXml(

@@ -200,8 +200,11 @@ void tst_KUserAccepted::sessionStateDrivesKeepAliveAndDisconnects()
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^ASSERT: false"));
     App->network->setState(NETWORK_OPENING);
     QVERIFY(list->stillAliveTimer()->isActive());
+    // No sign-in answer was read in this session, so closing tears nothing down: the list stays
+    // and stops its timer.
     App->network->setState(NETWORK_CLOSED);
-    QCOMPARE(App->network->users(), nullptr);
+    QCOMPARE(App->network->users()->acceptedList(), list);
+    QVERIFY(!list->stillAliveTimer()->isActive());
 }
 
 // Over a real direct link: the signed-in user's changes and the keep-alive reach the connected

@@ -59,6 +59,7 @@ private slots:
     void init()
     {
         App->GetSettings()->setValue(QStringLiteral("alice_connectionId"), CONNECTION_ID);
+        App->network->enterAccount(3);
         App->network->createSessionModel();
     }
     void cleanup() { App->network->deleteSessionModel(); }

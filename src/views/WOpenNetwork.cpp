@@ -93,12 +93,16 @@ void WOpenNetwork::on_buttons_accepted()
 {
     const QString userName = m_userName->text().trimmed();
     App->GetSettings()->setValue(DEFAULT_USER_KEY, userName);
+    App->network->SaveNetworkSettings();
     App->network->open(userName, m_password->text());
 }
 
+// Cancel during a sign-in stops it and leaves the dialog open for another try.
 void WOpenNetwork::on_buttons_rejected()
 {
-    if (KNetwork::state() != NETWORK_OPENING)
+    if (KNetwork::state() == NETWORK_OPENING)
+        App->network->cancelOpen();
+    else
         close();
 }
 

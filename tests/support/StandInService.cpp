@@ -2,6 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -115,6 +118,30 @@ QByteArray StandInService::log()
 {
     _log += _process.readAllStandardError();
     return _log;
+}
+
+QList<QStringList> StandInService::rows(const QString& sql) const
+{
+    QList<QStringList> found;
+    const QString connection = QStringLiteral("standin-rows");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(storeFile());
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery query(db);
+        if (db.open() && query.exec(sql)) {
+            while (query.next()) {
+                QStringList row;
+                for (int i = 0; i < query.record().count(); ++i)
+                    row.append(query.value(i).toString());
+                found.append(row);
+            }
+        } else {
+            qWarning("stand-in store query failed: %s", qPrintable(sql));
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return found;
 }
 
 QString StandInService::storeFile() const

@@ -42,6 +42,10 @@ public:
     QString serverKeyFile() const;
     // What the running (or stopped) service wrote to its log.
     QByteArray log();
+    // The rows a read-only query finds in the service's store, each as its column values in
+    // text form, e.g. the sign-outs it recorded ("sign_outs") or the remote-log lines
+    // ("distant_logs").
+    QList<QStringList> rows(const QString& sql) const;
 
     // Points this process's client at the service: QUILLMESH_SERVICE_HOST and QUILLMESH_DEV_CA_FILE.
     void useForClient() const;

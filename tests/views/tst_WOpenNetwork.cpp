@@ -1,14 +1,18 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "DialogSupport.h"
+#include "HttpsTestServer.h"
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "TestCertificates.h"
 #include "TestMain.h"
+#include "net/ServiceEndpoint.h"
 #include "views/WOpenNetwork.h"
 
 namespace {
@@ -30,6 +34,7 @@ private slots:
     void closingWhileSignedOutQuits();
     void headerHoldsItsTexts_data();
     void headerHoldsItsTexts();
+    void cancelWhileSigningIn();
 };
 
 void tst_WOpenNetwork::cleanup()
@@ -82,6 +87,9 @@ void tst_WOpenNetwork::signInRemembersTheUser()
     field(dialog, "password")->setText("secret");
     QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     QTRY_COMPARE(App->GetSettings()->value("WOpenNetwork/defaultUser").toString(), QStringLiteral("Alice"));
+    // The connection settings are saved with it.
+    QCOMPARE(App->GetSettings()->value("Network/Port").toUInt(), uint(App->network->getServerPort()));
+    QVERIFY(App->GetSettings()->value("Network/MultiSearch").toBool());
     delete dialog;
     // The password is never kept in the settings.
     QVERIFY(!App->GetSettings()->allKeys().join(' ').contains("secret"));
@@ -119,6 +127,43 @@ void tst_WOpenNetwork::headerHoldsItsTexts()
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(testsupport::headerProblem(dialog), QString());
     QVERIFY(field(dialog, "userName")->geometry().top() > dialog->headerHeight());
+}
+
+// Cancel stops the sign-in under way and leaves the dialog as it was, ready for another try.
+void tst_WOpenNetwork::cancelWhileSigningIn()
+{
+    testsupport::TestCertificates certs;
+    QVERIFY2(certs.isValid(), qPrintable(certs.error()));
+    testsupport::HttpsTestServer service(certs.certFile(), certs.keyFile());
+    QVERIFY2(service.listen(), qPrintable(service.errorString()));
+    service.setSilent(true);
+    qputenv(net::SERVICE_HOST_ENV, service.hostPort().toUtf8());
+    qputenv(net::DEV_CA_FILE_ENV, certs.caFile().toUtf8());
+    const auto restore = qScopeGuard([] {
+        qunsetenv(net::SERVICE_HOST_ENV);
+        qunsetenv(net::DEV_CA_FILE_ENV);
+    });
+    QSignalSpy quit(aQuit, &QAction::triggered);
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    field(dialog, "userName")->setText("alice");
+    field(dialog, "password")->setText("secret");
+    QPushButton* ok = dialog->buttonBox()->button(QDialogButtonBox::Ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(service.requestsUnder("/commands/").size(), 1, 10000);
+    QCOMPARE(KNetwork::state(), int(NETWORK_OPENING));
+
+    QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QTRY_COMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+    QCOMPARE(App->network->error(), SERVERERROR_ABORTED);
+    QCOMPARE(WOpenNetwork::openNetwork(false, false, nullptr), dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(field(dialog, "userName")->text(), QStringLiteral("alice"));
+    QVERIFY(ok->isEnabled());
+    QCOMPARE(quit.size(), 0);
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(service.requestsUnder("/commands/").size(), 2, 10000);
+    QCOMPARE(KNetwork::state(), int(NETWORK_OPENING));
 }
 
 QUILLMESH_TEST_MAIN(tst_WOpenNetwork)
