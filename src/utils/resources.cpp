@@ -3,15 +3,16 @@
 #include <QBuffer>
 
 // Q_INIT_RESOURCE must be expanded outside any namespace.
-static void initPeopleResources()
+static void initLibraryResources()
 {
     Q_INIT_RESOURCE(people);
+    Q_INIT_RESOURCE(toolkit);
 }
 
 namespace utils {
 void initResources()
 {
-    static const bool done = (initPeopleResources(), true);
+    static const bool done = (initLibraryResources(), true);
     (void)done;
 }
 

@@ -1,15 +1,25 @@
 #include "views/WDialog.h"
 
+#include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
 
 #include "KMain.h"
+#include "views/WProgress.h"
 
 namespace {
 constexpr int MARGIN = 8;
-constexpr int BASE = 1;
+constexpr int INNER_MARGIN = 24;
+constexpr int DECORATION_COLUMN = 140;
+constexpr int DECORATION_GAP = 4;
+constexpr int NO_LAYOUT_MARGIN = 3;
+constexpr int CLOSE_DELAY_MS = 200;
 } // namespace
 
 WDialog::WDialog(QWidget* parent, int flags)
@@ -20,12 +30,36 @@ WDialog::WDialog(QWidget* parent, int flags)
 WDialog::WDialog(QDialogButtonBox::StandardButtons buttons, QWidget* parent, int flags)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
+    init(buttons, flags);
+}
+
+WDialog::~WDialog()
+{
+    delete m_buttons;
+}
+
+void WDialog::init(QDialogButtonBox::StandardButtons buttons, int flags)
+{
+    m_closeTimer = new QTimer(this);
+    m_closeTimer->setSingleShot(true);
+    m_closeTimer->setInterval(CLOSE_DELAY_MS);
+    connect(m_closeTimer, &QTimer::timeout, this, &WDialog::finishDone);
+
+    if (flags & NoButtons)
+        buttons = QDialogButtonBox::NoButton;
+    if (buttons == QDialogButtonBox::NoButton)
+        flags |= NoButtons;
+    m_flags = flags;
     setModal(flags & Modal);
     setAttribute(Qt::WA_DeleteOnClose, flags & DeleteOnClose);
-    m_buttons = new QDialogButtonBox((flags & NoButtons) ? QDialogButtonBox::NoButton : buttons, Qt::Horizontal, this);
+
+    m_buttons = new QDialogButtonBox(buttons, Qt::Horizontal, this);
     m_buttons->setContentsMargins(0, MARGIN, 0, MARGIN);
-    if (m_buttons->buttons().isEmpty())
-        m_buttons->hide();
+    m_savedButtons = buttons;
+
+    const QMargins own = contentsMargins();
+    m_topBase = own.top() + 1;
+    m_bottomBase = own.bottom() + 1;
     applyMargins();
 }
 
@@ -46,15 +80,42 @@ void WDialog::setSubTitle(const QString& subTitle)
     update();
 }
 
-void WDialog::setDecoration(const QPixmap& picture)
+void WDialog::setButtons(QDialogButtonBox::StandardButtons buttons)
+{
+    m_buttons->setStandardButtons(buttons);
+    if (m_buttons->isVisible()) {
+        m_buttons->hide();
+        m_buttons->show();
+    }
+}
+
+void WDialog::setDecoration(QWidget* decoration)
 {
     delete m_decoration;
-    m_decoration = new QLabel(this);
-    m_decoration->setPixmap(picture);
-    m_decoration->setFixedSize(picture.size());
-    m_decoration->move(MARGIN + MARGIN / 2, BASE + MARGIN);
+    m_decoration = decoration;
+    if (!decoration) {
+        applyMargins();
+        return;
+    }
+    decoration->setParent(this);
+    applyMargins();
+    decoration->move(MARGIN + MARGIN / 2, m_topBase + MARGIN);
     if (isVisible())
-        m_decoration->show();
+        decoration->show();
+    updateGeometry();
+}
+
+void WDialog::setDecoration(const QPixmap& picture)
+{
+    auto* label = new QLabel;
+    label->setPixmap(picture);
+    label->setFixedSize(picture.deviceIndependentSize().toSize());
+    setDecoration(label);
+}
+
+void WDialog::setTabsMargin(int width)
+{
+    m_tabsMargin = width;
     applyMargins();
 }
 
@@ -65,36 +126,190 @@ QFont WDialog::titleFont() const
     return f;
 }
 
+// The title starts half a line below the top; the subtitle follows it, and the same half line
+// stays free under the subtitle so that neither text ever reaches the band's top line.
 int WDialog::headerHeight() const
 {
-    return QFontMetrics(titleFont()).lineSpacing() + fontMetrics().lineSpacing() + 2;
+    const QFontMetrics metrics = fontMetrics();
+    return metrics.height() / 2 + QFontMetrics(titleFont()).height() - 2 + metrics.lineSpacing()
+           + metrics.height() / 2;
+}
+
+int WDialog::buttonAreaHeight() const
+{
+    if (m_flags & NoButtons)
+        return MARGIN;
+    return m_bottomBase + m_buttons->sizeHint().height();
+}
+
+int WDialog::decorationTitleOffset() const
+{
+    return m_decoration->width() + DECORATION_GAP + (layout() ? layout()->contentsMargins().left() : NO_LAYOUT_MARGIN);
+}
+
+int WDialog::titleLeft() const
+{
+    if (m_decoration)
+        return MARGIN + decorationTitleOffset();
+    return (m_flags & DecorationColumn) ? MARGIN + DECORATION_COLUMN : MARGIN;
 }
 
 void WDialog::applyMargins()
 {
-    const int left = m_decoration ? m_decoration->width() + 12 : MARGIN;
-    const int buttons = m_buttons->isVisibleTo(this) ? m_buttons->sizeHint().height() : MARGIN;
-    setContentsMargins(left, headerHeight() + BASE, MARGIN, BASE + buttons + BASE);
+    const int inner = (m_flags & InnerMargin) ? INNER_MARGIN : 0;
+    int left = m_tabsMargin + MARGIN + inner;
+    if (m_decoration && !(m_flags & (InnerMargin | DecorationColumn)))
+        left = m_decoration->width() + 12;
+    setContentsMargins(left, headerHeight() + m_topBase + inner, MARGIN + inner,
+                       buttonAreaHeight() + m_bottomBase + inner);
+}
+
+void WDialog::showButtons(QDialogButtonBox::StandardButtons buttons)
+{
+    if (!(m_flags & NoButtons) && buttons != m_buttons->standardButtons())
+        setButtons(buttons);
+}
+
+void WDialog::startProgress(const QString& text, QDialogButtonBox::StandardButtons buttons)
+{
+    if (m_progress)
+        qWarning("WDialog::startProgress() : _progress already exists");
+    else
+        m_progress = new WProgress(this);
+    m_progress->start(text);
+    showButtons(buttons);
+    update();
+}
+
+void WDialog::updateProgress(const QString& text)
+{
+    if (!m_progress) {
+        qWarning("WDialog::updateProgress() : _progress doesn't exist");
+        return;
+    }
+    m_progress->start(text);
+}
+
+void WDialog::finishProgress(const QString& text, QDialogButtonBox::StandardButtons buttons)
+{
+    if (m_progress)
+        m_progress->finish(text);
+    else
+        qWarning("WDialog::finishProgress() : _progress doesn't exist");
+    showButtons(buttons);
+}
+
+void WDialog::fadeOutProgress()
+{
+    if (m_progress) {
+        connect(m_progress, &WProgress::fadedOut, m_progress, &QObject::deleteLater);
+        m_progress->fadeOut();
+        m_progress = nullptr;
+    } else {
+        qWarning("WDialog::fadeOutProgress() : _progress doesn't exist");
+    }
+    showButtons(m_savedButtons);
+}
+
+void WDialog::deleteProgress()
+{
+    if (m_progress)
+        m_progress->deleteLater();
+    else
+        qWarning("WDialog::deleteProgress() : _progress doesn't exist");
+    m_progress = nullptr;
+    showButtons(m_savedButtons);
+    update();
+}
+
+void WDialog::setProgressRange(int minimum, int maximum)
+{
+    if (!m_progress) {
+        qWarning("WDialog::setProgressRange() : _progress doesn't exist");
+        return;
+    }
+    m_progress->setRange(minimum, maximum);
+}
+
+void WDialog::setProgressValue(int value)
+{
+    if (!m_progress) {
+        qWarning("WDialog::setProgressValue() : _progress doesn't exist");
+        return;
+    }
+    m_progress->setValue(value);
+}
+
+void WDialog::done(int result)
+{
+    if (!isVisible()) {
+        QDialog::done(result);
+        return;
+    }
+    setResult(result);
+    // Answered: a second click during the short delay must not answer again.
+    m_buttons->setEnabled(false);
+    if (!m_closeTimer->isActive())
+        m_closeTimer->start();
+}
+
+void WDialog::finishDone()
+{
+    QPointer<WDialog> alive(this);
+    hide();
+    done(result());
+    if (alive)
+        m_buttons->setEnabled(true);
+}
+
+void WDialog::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !m_buttons->parent())
+        m_buttons->setParent(this);
+    QDialog::setVisible(visible);
+}
+
+QSize WDialog::sizeHint() const
+{
+    const QSize base = QDialog::sizeHint();
+    int side = 2 * MARGIN;
+    if (m_decoration)
+        side += decorationTitleOffset();
+    const int text = std::max(QFontMetrics(titleFont()).horizontalAdvance(m_title),
+                              fontMetrics().horizontalAdvance(m_subTitle));
+    return QSize(std::max(base.width(), side + text), base.height());
 }
 
 void WDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     const int height = m_buttons->sizeHint().height();
-    m_buttons->setGeometry(MARGIN, this->height() - BASE - height, width() - 2 * MARGIN, height);
+    m_buttons->setGeometry(MARGIN, this->height() - m_bottomBase - height, width() - 2 * MARGIN - 1, height);
+}
+
+void WDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        applyMargins();
+        updateGeometry();
+    }
 }
 
 void WDialog::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
     const QPalette& palette = App->colors.palette;
-    const int top = headerHeight() + BASE - 1;
+    QPainter painter(this);
+
+    const int bandTop = headerHeight() + m_topBase - 1;
+    const int bandLeft = m_tabsMargin - 1 + ((m_flags & DecorationColumn) ? MARGIN : 0);
     painter.setPen(palette.color(QPalette::AlternateBase).darker(120));
     painter.setBrush(palette.color(QPalette::Base));
-    painter.drawRect(-1, top, width() + 1, height() - top);
+    painter.drawRect(bandLeft, bandTop, width() - bandLeft, height() - bandTop);
 
-    const int left = m_decoration ? MARGIN + m_decoration->width() + 4 + 3 : MARGIN;
-    QRect text(left, BASE + fontMetrics().height() / 2, width() - 9 - left, headerHeight());
+    const int left = titleLeft();
+    const int bottom = height() - 1 - buttonAreaHeight() - m_bottomBase;
+    QRect text(QPoint(left, m_topBase + fontMetrics().height() / 2), QPoint(width() - 9, bottom));
     painter.setFont(titleFont());
     painter.setPen(palette.color(QPalette::ButtonText));
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, m_title);
@@ -102,4 +317,7 @@ void WDialog::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(App->colors.txtGray());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, m_subTitle);
+    painter.end();
+
+    applyMargins();
 }

@@ -1,8 +1,8 @@
 #include "views/WInputDialog.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
+
+#include "views/KDialogLayout.h"
 
 namespace {
 constexpr int MINIMUM_WIDTH = 300;
@@ -18,18 +18,15 @@ WInputDialog::WInputDialog(const QPixmap& decoration, const QString& title, cons
     if (!decoration.isNull())
         setDecoration(decoration);
     setMinimumWidth(MINIMUM_WIDTH);
-    auto* layout = new QVBoxLayout(this);
-    auto* caption = new QLabel(label);
-    caption->setBuddy(m_edit);
+    m_edit->setObjectName(QStringLiteral("text"));
     m_edit->setMaxLength(maxLength);
     m_edit->selectAll();
-    layout->addWidget(caption);
-    layout->addWidget(m_edit);
-    connect(buttonBox(), &QDialogButtonBox::accepted, this, &WInputDialog::validate);
+    (new KDialogLayout(this))->addField(label, m_edit);
+    connect(buttonBox(), &QDialogButtonBox::accepted, this, &WInputDialog::emit_textValidated);
     connect(buttonBox(), &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void WInputDialog::validate()
+void WInputDialog::emit_textValidated()
 {
     emit textValidated(m_edit->text().trimmed());
     accept();

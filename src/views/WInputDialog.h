@@ -18,8 +18,9 @@ public:
 signals:
     void textValidated(const QString& text);
 
-private slots:
-    void validate();
+public slots:
+    // Hands the trimmed text on, then accepts the dialog; behind the OK button.
+    void emit_textValidated();
 
 private:
     QLineEdit* m_edit;

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -10,6 +11,7 @@
 #include <limits>
 
 #include "KMain.h"
+#include "KTranslator.h"
 
 namespace testsupport {
 QString builtProgram(const char* envName)
@@ -66,5 +68,11 @@ quint16 freePort()
 void useFreeListeningPort()
 {
     App->GetSettings()->setValue(QStringLiteral("Network/Port"), freePort());
+}
+
+bool useLanguage(const QString& key)
+{
+    QDir::setSearchPaths(QStringLiteral("languages"), {qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/languages")});
+    return App->translator->loadLanguage(key) && App->translator->language() == key;
 }
 } // namespace testsupport

@@ -32,4 +32,8 @@ QDomElement xmlElement(const QString& text);
 
 // The plain text of a rich-text document with "#" for each picture.
 QString shownText(const QTextDocument& document);
+
+// Puts the built catalogue of a language ("french", "english") in use for the texts made from
+// now on; false when it cannot be loaded.
+bool useLanguage(const QString& key);
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "DialogSupport.h"
 #include "HttpsTestServer.h"
 #include "KActionList.h"
 #include "KMain.h"
@@ -31,6 +32,8 @@ private slots:
     void signInRemembersTheUser();
     void connectWithoutPasswordShowsTheDialog();
     void closingWhileSignedOutQuits();
+    void headerHoldsItsTexts_data();
+    void headerHoldsItsTexts();
     void cancelWhileSigningIn();
 };
 
@@ -106,6 +109,24 @@ void tst_WOpenNetwork::closingWhileSignedOutQuits()
     WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
     QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     QTRY_COMPARE(quit.size(), 1);
+}
+
+void tst_WOpenNetwork::headerHoldsItsTexts_data()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("small") << 11;
+    QTest::newRow("large") << 22;
+}
+
+void tst_WOpenNetwork::headerHoldsItsTexts()
+{
+    QFETCH(int, pixels);
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, false, nullptr);
+    const testsupport::ApplicationFont textSize(pixels);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(testsupport::headerProblem(dialog), QString());
+    QVERIFY(field(dialog, "userName")->geometry().top() > dialog->headerHeight());
 }
 
 // Cancel stops the sign-in under way and leaves the dialog as it was, ready for another try.

@@ -1,0 +1,77 @@
+#include "DialogSupport.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QSet>
+#include <QTest>
+#include <QImage>
+
+#include "KMain.h"
+#include "views/WDialog.h"
+
+namespace testsupport {
+namespace {
+QString at(int x, int y, const QColor& colour)
+{
+    return QStringLiteral(" at (%1, %2): %3").arg(x).arg(y).arg(colour.name());
+}
+} // namespace
+
+QString headerProblem(WDialog* dialog)
+{
+    const QImage image = dialog->grab().toImage();
+    const QPalette& palette = App->colors.palette;
+    const QRgb window = image.pixel(image.width() - 2, 1);
+    const QRgb line = palette.color(QPalette::AlternateBase).darker(120).rgb();
+    const QRgb base = palette.color(QPalette::Base).rgb();
+    const int lineY = dialog->headerHeight() + dialog->topBase() - 1;
+    int left = dialog->tabsMargin() + 1 + ((dialog->flags() & WDialog::DecorationColumn) ? 8 : 0);
+    if (QWidget* decoration = dialog->decoration())
+        left = std::max(left, decoration->geometry().right() + 2);
+    const int right = image.width() - 2;
+
+    bool drawn = false;
+    for (int y = 0; y < lineY && !drawn; ++y)
+        for (int x = left; x <= right && !drawn; ++x)
+            drawn = image.pixel(x, y) != window;
+    if (!drawn && !dialog->title().isEmpty())
+        return QStringLiteral("no header text drawn");
+    for (int x = left; x <= right; ++x)
+        if (image.pixel(x, lineY) != line)
+            return QStringLiteral("band line broken") + at(x, lineY, image.pixelColor(x, lineY));
+    const int contentTop = dialog->contentsRect().top();
+    for (int y = lineY + 1; y < contentTop; ++y)
+        for (int x = left; x <= right; ++x)
+            if (image.pixel(x, y) != base)
+                return QStringLiteral("header text below the line") + at(x, y, image.pixelColor(x, y));
+    return QString();
+}
+
+QStringList unnamedFocusStops(QWidget* window)
+{
+    QStringList unnamed;
+    QSet<QWidget*> visited;
+    for (QWidget* stop = QApplication::focusWidget(); stop && stop->window() == window && !visited.contains(stop);
+         stop = QApplication::focusWidget()) {
+        visited.insert(stop);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(stop);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QString::fromLatin1(stop->metaObject()->className()) + QLatin1Char('/') + stop->objectName();
+        QTest::keyClick(stop, Qt::Key_Tab);
+    }
+    return unnamed;
+}
+
+ApplicationFont::ApplicationFont(int pixels)
+    : m_previous(QApplication::font())
+{
+    QFont font = m_previous;
+    font.setPixelSize(pixels);
+    QApplication::setFont(font);
+}
+
+ApplicationFont::~ApplicationFont()
+{
+    QApplication::setFont(m_previous);
+}
+} // namespace testsupport

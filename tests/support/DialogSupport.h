@@ -1,0 +1,32 @@
+#pragma once
+// Checks of the dialog base's painted header and of focus stops, shared by the tests of every
+// dialog, and the text size the widget tests render at.
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+class WDialog;
+
+namespace testsupport {
+// Renders the dialog and checks that its header texts stay inside the header: something is drawn
+// above the content band's top line, that line is whole, and nothing reaches into the band
+// below it. Empty when all holds, else what went wrong.
+QString headerProblem(WDialog* dialog);
+// Tabs once through the window from its focus widget and lists the focus stops that a screen
+// reader could not name (class and object name of each).
+QStringList unnamedFocusStops(QWidget* window);
+// Sets the application's text size in pixels for its life, as the options do, then puts the
+// previous font back. Widgets take the application font, not their parent's (the application's
+// style sheet keeps fonts from propagating).
+class ApplicationFont {
+public:
+    explicit ApplicationFont(int pixels);
+    ~ApplicationFont();
+    ApplicationFont(const ApplicationFont&) = delete;
+    ApplicationFont& operator=(const ApplicationFont&) = delete;
+
+private:
+    QFont m_previous;
+};
+} // namespace testsupport
