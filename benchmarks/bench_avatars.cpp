@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include "KServerCommandList.h"
 #include "KUser.h"
 #include "KUserList.h"
+#include "OwnHome.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "Store.h"
@@ -154,11 +154,7 @@ void report(const char* run, const Figures& figures)
 
 int main(int argc, char* argv[])
 {
-    // Its own folders: the avatar cache and the settings of this run stay out of the user's.
-    QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bench::OwnHome home;
     KMain app(argc, argv);
     app.init();
     // The service program is built beside the benchmarks.

@@ -29,6 +29,19 @@ set(QUILLMESH_CUSTOM_ICON_NAMES
     text-x-vala text-xml tgz txt unknown vcalendar vcard video video-x-generic x-office-address-book
     x-office-calendar x-office-document x-office-drawing x-office-spreadsheet zip)
 
+# Copies a theme picture into the build folder as `file_name` under `out_dir`, to be compiled in
+# under the resource name `alias`; appends the copy to the list named by `files_var`.
+function(quillmesh_theme_picture theme_file out_dir file_name alias files_var)
+    # Themes alias many names through symbolic links; the resource gets the real picture.
+    file(REAL_PATH ${theme_file} picture)
+    set(copy ${out_dir}/${file_name})
+    add_custom_command(OUTPUT ${copy}
+        COMMAND ${CMAKE_COMMAND} -E copy ${picture} ${copy}
+        DEPENDS ${picture} VERBATIM)
+    set_source_files_properties(${copy} PROPERTIES QT_RESOURCE_ALIAS ${alias})
+    set(${files_var} ${${files_var}} ${copy} PARENT_SCOPE)
+endfunction()
+
 set(QUILLMESH_ICON_OUT ${CMAKE_CURRENT_BINARY_DIR}/generated/custom-icons)
 set(QUILLMESH_CUSTOM_ICON_FILES)
 foreach(name IN LISTS QUILLMESH_CUSTOM_ICON_NAMES)
@@ -36,14 +49,7 @@ foreach(name IN LISTS QUILLMESH_CUSTOM_ICON_NAMES)
     if(NOT EXISTS ${theme_file})
         continue()
     endif()
-    # Themes alias many names through symbolic links; the resource gets the real picture.
-    file(REAL_PATH ${theme_file} picture)
-    set(copy ${QUILLMESH_ICON_OUT}/${name}.svg)
-    add_custom_command(OUTPUT ${copy}
-        COMMAND ${CMAKE_COMMAND} -E copy ${picture} ${copy}
-        DEPENDS ${picture} VERBATIM)
-    set_source_files_properties(${copy} PROPERTIES QT_RESOURCE_ALIAS ${name})
-    list(APPEND QUILLMESH_CUSTOM_ICON_FILES ${copy})
+    quillmesh_theme_picture(${theme_file} ${QUILLMESH_ICON_OUT} ${name}.svg ${name} QUILLMESH_CUSTOM_ICON_FILES)
 endforeach()
 if(NOT EXISTS ${QUILLMESH_MIME_ICON_DIR}/unknown.svg)
     message(FATAL_ERROR "No icon theme in ${QUILLMESH_MIME_ICON_DIR} (run scripts/setup.sh): "
@@ -56,11 +62,65 @@ file(GLOB QUILLMESH_FLAG_PICTURES ${QUILLMESH_FLAG_DIR}/*.gif)
 if(NOT QUILLMESH_FLAG_PICTURES)
     message(FATAL_ERROR "No flag pictures in ${QUILLMESH_FLAG_DIR} (run scripts/setup.sh)")
 endif()
-set(QUILLMESH_FLAGS_OUT ${CMAKE_BINARY_DIR}/bin/images/flags)
-add_custom_command(OUTPUT ${QUILLMESH_FLAGS_OUT}/.copied
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${QUILLMESH_FLAGS_OUT}
-    COMMAND ${CMAKE_COMMAND} -E copy ${QUILLMESH_FLAG_PICTURES} ${QUILLMESH_FLAGS_OUT}
-    COMMAND ${CMAKE_COMMAND} -E touch ${QUILLMESH_FLAGS_OUT}/.copied
-    DEPENDS ${QUILLMESH_FLAG_PICTURES} VERBATIM)
-add_custom_target(quillmesh_flags ALL DEPENDS ${QUILLMESH_FLAGS_OUT}/.copied)
-add_dependencies(quillmesh_core quillmesh_flags)
+# quillmesh_copy_to_bin(<target> <folder below bin> <files...>): a target that copies the files
+# into a search-path folder beside the executable, built with the client library.
+function(quillmesh_copy_to_bin target folder)
+    set(out ${CMAKE_BINARY_DIR}/bin/${folder})
+    add_custom_command(OUTPUT ${out}/.copied
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+        COMMAND ${CMAKE_COMMAND} -E copy ${ARGN} ${out}
+        COMMAND ${CMAKE_COMMAND} -E touch ${out}/.copied
+        DEPENDS ${ARGN} VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${out}/.copied)
+    add_dependencies(quillmesh_core ${target})
+endfunction()
+
+quillmesh_copy_to_bin(quillmesh_flags images/flags ${QUILLMESH_FLAG_PICTURES})
+
+# The action table's pictures (":/actions/", ":/largeactions/") and the contacts tree's alert marks
+# (":/icons/alert-*") are taken from the same theme: resource path, then the theme's picture.
+# ":/actions/delete.png" comes with the toolkit's own pictures.
+set(QUILLMESH_THEME_DIR /usr/share/icons/breeze CACHE PATH "Folder of the freedesktop icon theme the action pictures come from")
+set(QUILLMESH_THEME_PICTURES
+    actions/open=actions/16/document-open
+    actions/gotolocation.png=actions/16/go-jump
+    actions/facebook=actions/16/im-facebook
+    actions/parentfolder=actions/16/go-parent-folder
+    actions/browse.png=actions/16/document-open-folder
+    actions/rename.png=actions/16/edit-rename
+    actions/customize=actions/16/document-properties
+    actions/download=actions/16/download
+    actions/editfolder=actions/16/document-edit
+    actions/setasfolderthumbnail=actions/16/view-preview
+    actions/createcontainer.png=actions/16/folder-new
+    actions/uploadobject=actions/16/cloud-upload
+    actions/pauseupload=actions/16/media-playback-pause
+    actions/pausedownload=actions/16/media-playback-pause
+    actions/resumeupload=actions/16/media-playback-start
+    actions/resumedownload=actions/16/media-playback-start
+    actions/play.png=actions/16/media-playback-start
+    actions/shutdownatend.png=actions/22/system-shutdown
+    actions/cancelshutdownatend.png=actions/16/dialog-cancel
+    actions/inviteuser.png=actions/16/list-add-user
+    actions/acceptuser.png=actions/16/dialog-ok-apply
+    actions/editmydetails=actions/16/user-properties
+    actions/editdetails.png=actions/16/view-pim-notes
+    actions/quit.png=actions/16/application-exit
+    largeactions/downloads=places/32/folder-download
+    icons/alert-chat-private.png=actions/16/mail-unread-new
+    icons/alert-chat-public.png=actions/16/irc-channel-active)
+set(QUILLMESH_THEME_OUT ${CMAKE_CURRENT_BINARY_DIR}/generated/theme-pictures)
+set(QUILLMESH_THEME_FILES)
+foreach(entry IN LISTS QUILLMESH_THEME_PICTURES)
+    string(REPLACE "=" ";" parts ${entry})
+    list(GET parts 0 alias)
+    list(GET parts 1 theme_name)
+    set(theme_file ${QUILLMESH_THEME_DIR}/${theme_name}.svg)
+    if(NOT EXISTS ${theme_file})
+        message(FATAL_ERROR "No picture ${theme_file} for :/${alias} (run scripts/setup.sh)")
+    endif()
+    string(REPLACE "/" "_" copy_name ${alias})
+    quillmesh_theme_picture(${theme_file} ${QUILLMESH_THEME_OUT} ${copy_name}.svg ${alias} QUILLMESH_THEME_FILES)
+endforeach()
+qt_add_resources(quillmesh_core quillmesh_theme_pictures
+    PREFIX / BASE ${QUILLMESH_THEME_OUT} FILES ${QUILLMESH_THEME_FILES})

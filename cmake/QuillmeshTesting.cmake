@@ -16,8 +16,19 @@ function(quillmesh_add_test source)
         set(target ${base})
         set(name ${base})
     endif()
-    qt_add_executable(${target} ${abs} ${T_SOURCES})
-    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    # The test's own classes are the only ones moc must see, and the file includes its <base>.moc.
+    # moc runs here without include paths: automoc would make it read every Qt header the test
+    # includes, which costs about as much as compiling the test. Extra SOURCES get no moc.
+    set(moc_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+    set(moc_file ${moc_dir}/${base}.moc)
+    add_custom_command(OUTPUT ${moc_file}
+        COMMAND Qt6::moc -o ${moc_file} ${abs}
+        DEPENDS ${abs} Qt6::moc VERBATIM)
+    qt_add_executable(${target} ${abs} ${moc_file} ${T_SOURCES})
+    set_target_properties(${target} PROPERTIES
+        AUTOMOC OFF AUTOUIC OFF
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    target_include_directories(${target} PRIVATE ${moc_dir})
     target_link_libraries(${target} PRIVATE quillmesh_testsupport ${T_LIBS})
     target_precompile_headers(${target} REUSE_FROM quillmesh_testsupport)
     set(wrappers ${QUILLMESH_TESTS_DIR}/run_isolated.sh)

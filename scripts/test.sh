@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the normal build, then the
-# fuzz tests again in a build with AddressSanitizer.
+# Installs what is missing, builds everything once and runs every test, unit and fuzz, under
+# AddressSanitizer and UBSan. The build is made for speed: light optimisation, line tables only
+# as debug information, and shared libraries so that each test program links in a moment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$jobs"
-(cd build && ctest --no-tests=error --output-on-failure --parallel "$jobs" -LE fuzz)
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMESH_SANITIZE=ON >/dev/null
-cmake --build build-asan --parallel "$jobs" --target fuzz_tests
-(cd build-asan && ctest --no-tests=ignore --output-on-failure --parallel "$jobs" -L fuzz)
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DQUILLMESH_SANITIZE=ON -DBUILD_SHARED_LIBS=ON >/dev/null
+cmake --build build-test --parallel "$jobs"
+(cd build-test && ctest --no-tests=error --output-on-failure --parallel "$jobs")

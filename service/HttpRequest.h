@@ -17,6 +17,8 @@ public:
     // Incomplete, further bytes are ignored.
     State feed(const QByteArray& data);
     State state() const { return _state; }
+    // Bytes held while the request is not complete.
+    qsizetype bufferedBytes() const { return _buffer.size(); }
 
     QByteArray method() const { return _method; }
     // The request target without its query.

@@ -2,8 +2,10 @@
 
 #include <QRegularExpression>
 #include <QSslSocket>
-#include <QTimer>
-#include <memory>
+#include <QTcpServer>
+#include <algorithm>
+#include <limits>
+#include <unistd.h>
 
 namespace standin {
 namespace {
@@ -19,13 +21,11 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-void respond(QSslSocket* socket, const Answer& answer)
+QByteArray responseBytes(const Answer& answer)
 {
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.httpStatus) + ' ' + reasonPhrase(answer.httpStatus)
+    return "HTTP/1.1 " + QByteArray::number(answer.httpStatus) + ' ' + reasonPhrase(answer.httpStatus)
         + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + QByteArray::number(answer.body.size())
         + "\r\nConnection: close\r\n\r\n" + answer.body;
-    socket->write(response);
-    socket->disconnectFromHost();
 }
 
 // The remote log: the line is kept; the client reads nothing back.
@@ -41,50 +41,182 @@ Answer distantLog(Store& store, const HttpRequest& request)
 }
 } // namespace
 
+// Accepted sockets are never queued as pending connections: the server runs their handshake and
+// keeps count of them itself.
+class HttpsServer::Listener : public QTcpServer {
+public:
+    explicit Listener(HttpsServer& owner)
+        : _owner(owner)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { _owner.accept(descriptor); }
+
+private:
+    HttpsServer& _owner;
+};
+
 HttpsServer::HttpsServer(Store& store, const QSslConfiguration& configuration, QObject* parent)
+    : HttpsServer(store, configuration, Limits {}, parent)
+{
+}
+
+HttpsServer::HttpsServer(Store& store, const QSslConfiguration& configuration, const Limits& limits, QObject* parent)
     : QObject(parent)
     , _store(store)
+    , _configuration(configuration)
+    , _limits(limits)
+    , _listener(std::make_unique<Listener>(*this))
 {
-    _server.setSslConfiguration(configuration);
-    // newConnection comes before the handshake; the socket is usable only after it.
-    connect(&_server, &QTcpServer::pendingConnectionAvailable, this, &HttpsServer::acceptConnections);
+    _clock.start();
+    const int shortest = std::min({limits.handshakeMs, limits.idleMs, limits.requestMs, limits.answerIdleMs});
+    _sweep.setInterval(std::clamp(shortest / 4, 10, 1000));
+    connect(&_sweep, &QTimer::timeout, this, &HttpsServer::sweep);
+}
+
+HttpsServer::~HttpsServer()
+{
+    const QList<QSslSocket*> sockets = _unanswered.keys() + _answering.keys();
+    for (QSslSocket* socket : sockets)
+        socket->disconnect(this);
 }
 
 bool HttpsServer::listen(quint16 port)
 {
-    return _server.listen(QHostAddress::LocalHost, port);
+    return _listener->listen(QHostAddress::LocalHost, port);
 }
 
-void HttpsServer::acceptConnections()
+quint16 HttpsServer::port() const
 {
-    while (QTcpSocket* socket = _server.nextPendingConnection())
-        serve(static_cast<QSslSocket*>(socket));
+    return _listener->serverPort();
 }
 
-void HttpsServer::serve(QSslSocket* socket)
+QString HttpsServer::errorString() const
 {
-    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(REQUEST_DEADLINE_MS, socket, [socket] { socket->abort(); });
-    auto request = std::make_shared<HttpRequest>();
-    auto onData = [this, socket, request] {
-        const HttpRequest::State state = request->feed(socket->readAll());
-        if (state == HttpRequest::State::Incomplete)
-            return;
-        socket->disconnect(this);
-        Answer result;
-        if (state == HttpRequest::State::TooLarge)
-            result = statusAnswer(QStringLiteral("REQUEST_TOO_LARGE"), 1, 413);
-        else if (state == HttpRequest::State::Invalid)
-            result = badRequest();
-        else
-            result = answer(*request, socket->peerAddress());
-        qInfo("%s %s -> %d %s", request->method().constData(), request->path().left(80).constData(), result.httpStatus,
-            qPrintable(result.status));
-        respond(socket, result);
-    };
-    connect(socket, &QSslSocket::readyRead, this, onData);
-    if (socket->bytesAvailable() > 0)
-        onData();
+    return _listener->errorString();
+}
+
+void HttpsServer::accept(qintptr descriptor)
+{
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(int(descriptor));
+        delete socket;
+        return;
+    }
+    if (_unanswered.size() >= _limits.maxUnanswered)
+        dropIdlest(nullptr);
+    auto connection = std::make_shared<Unanswered>();
+    connection->accepted = connection->lastActivity = now();
+    _unanswered.insert(socket, connection);
+    socket->setSslConfiguration(_configuration);
+    // A failed handshake, an error or the client going away all end the connection here.
+    connect(socket, &QSslSocket::encrypted, this, [this, socket] { readRequest(socket); });
+    connect(socket, &QSslSocket::readyRead, this, [this, socket] { readRequest(socket); });
+    connect(socket, &QSslSocket::disconnected, this, [this, socket] { close(socket); });
+    connect(socket, &QSslSocket::errorOccurred, this, [this, socket] {
+        if (_unanswered.contains(socket))
+            close(socket);
+    });
+    if (!_sweep.isActive())
+        _sweep.start();
+    socket->startServerEncryption();
+}
+
+void HttpsServer::readRequest(QSslSocket* socket)
+{
+    const auto found = _unanswered.constFind(socket);
+    if (found == _unanswered.cend() || !socket->isEncrypted())
+        return;
+    // Held: dropping the idlest below may take this very connection.
+    const std::shared_ptr<Unanswered> connection = found.value();
+    connection->lastActivity = now();
+    const QByteArray data = socket->readAll();
+    const qsizetype before = connection->request.bufferedBytes();
+    const HttpRequest::State state = connection->request.feed(data);
+    _bufferedBytes += connection->request.bufferedBytes() - before;
+    if (state == HttpRequest::State::Incomplete) {
+        while (_bufferedBytes > _limits.maxBufferedBytes && _unanswered.contains(socket))
+            dropIdlest(socket);
+        return;
+    }
+    _bufferedBytes -= connection->request.bufferedBytes();
+    _unanswered.remove(socket);
+    Answer result;
+    if (state == HttpRequest::State::TooLarge)
+        result = statusAnswer(QStringLiteral("REQUEST_TOO_LARGE"), 1, 413);
+    else if (state == HttpRequest::State::Invalid)
+        result = badRequest();
+    else
+        result = answer(connection->request, socket->peerAddress());
+    qInfo("%s %s -> %d %s", connection->request.method().constData(),
+        connection->request.path().left(80).constData(), result.httpStatus, qPrintable(result.status));
+    respond(socket, result);
+}
+
+// The answer is written and the connection closed once it has all gone out, however long the
+// client takes to read it, as long as it keeps reading.
+void HttpsServer::respond(QSslSocket* socket, const Answer& answer)
+{
+    _answering.insert(socket, Answering {now()});
+    QObject::disconnect(socket, &QSslSocket::readyRead, this, nullptr);
+    // Whatever the client sends after its request is not kept.
+    connect(socket, &QSslSocket::readyRead, this, [socket] { socket->readAll(); });
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket] {
+        const auto found = _answering.find(socket);
+        if (found != _answering.end())
+            found->lastProgress = now();
+    });
+    socket->write(responseBytes(answer));
+    socket->disconnectFromHost();
+}
+
+void HttpsServer::close(QSslSocket* socket)
+{
+    if (const std::shared_ptr<Unanswered> connection = _unanswered.take(socket))
+        _bufferedBytes -= connection->request.bufferedBytes();
+    _answering.remove(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+// Makes room by closing the connection that has been quiet longest; `spare` goes only when it is
+// the last one left.
+void HttpsServer::dropIdlest(QSslSocket* spare)
+{
+    QSslSocket* idlest = nullptr;
+    qint64 oldest = std::numeric_limits<qint64>::max();
+    for (auto it = _unanswered.cbegin(); it != _unanswered.cend(); ++it) {
+        if (it.key() != spare && it.value()->lastActivity < oldest) {
+            oldest = it.value()->lastActivity;
+            idlest = it.key();
+        }
+    }
+    close(idlest ? idlest : spare);
+}
+
+void HttpsServer::sweep()
+{
+    const qint64 at = now();
+    QList<QSslSocket*> expired;
+    for (auto it = _unanswered.cbegin(); it != _unanswered.cend(); ++it) {
+        const Unanswered& connection = *it.value();
+        const bool late = it.key()->isEncrypted()
+            ? at - connection.lastActivity >= _limits.idleMs || at - connection.accepted >= _limits.requestMs
+            : at - connection.accepted >= _limits.handshakeMs;
+        if (late)
+            expired << it.key();
+    }
+    for (auto it = _answering.cbegin(); it != _answering.cend(); ++it) {
+        if (at - it->lastProgress >= _limits.answerIdleMs)
+            expired << it.key();
+    }
+    for (QSslSocket* socket : std::as_const(expired))
+        close(socket);
+    if (_unanswered.isEmpty() && _answering.isEmpty())
+        _sweep.stop();
 }
 
 Answer HttpsServer::answer(const HttpRequest& request, const QHostAddress& peer)

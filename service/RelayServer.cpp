@@ -41,6 +41,9 @@ void RelayServer::acceptConnections()
         auto computer = std::make_shared<Computer>();
         computer->serial = _nextSerial++;
         computer->socket = socket;
+        // Relayed traffic is mostly small frames each awaited by the other side: coalescing
+        // them would hold every answer until the previous segment was acknowledged.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         _computers.insert(socket, computer);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrames(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { drained(socket); });
@@ -59,22 +62,26 @@ void RelayServer::readFrames(QTcpSocket* socket)
     const auto computer = _computers.value(socket);
     if (!computer)
         return;
-    computer->frames.feed(socket->readAll());
-    while (_computers.contains(socket)) {
+    const QByteArray bytes = socket->readAll();
+    if (computer->refused)
+        return;
+    computer->frames.feed(bytes);
+    while (_computers.contains(socket) && !computer->refused) {
         const std::optional<QByteArray> payload = computer->frames.next();
         if (!payload)
             break;
         handlePayload(socket, *payload);
     }
-    if (computer->frames.broken())
+    if (computer->frames.broken() && !computer->refused)
         refuse(*computer, "broken frame");
+    flushWrites();
 }
 
 void RelayServer::handlePayload(QTcpSocket* socket, const QByteArray& payload)
 {
     // Held here: a handler may drop the computer (a refusal closes its socket).
     const auto computer = _computers.value(socket);
-    if (!computer)
+    if (!computer || computer->refused)
         return;
     Reader reader(payload);
     const quint16 type = reader.u16();
@@ -112,17 +119,42 @@ void RelayServer::dropComputer(QTcpSocket* socket)
         return;
     socket->disconnect(this);
     socket->deleteLater();
+    _unflushed.remove(socket);
     if (computer->identified) {
         qInfo("relay: user %lld computer %s left", computer->userId, qPrintable(connectionIdText(computer->connectionId)));
         announcePresence(*computer, PRESENCE_OFFLINE);
     }
 }
 
-void RelayServer::send(const Computer& to, const Writer& message)
+void RelayServer::send(Computer& to, const Writer& message)
 {
     const QByteArray bytes = frame(message.payload());
-    if (!bytes.isEmpty() && to.socket->state() == QAbstractSocket::ConnectedState)
-        to.socket->write(bytes);
+    if (bytes.isEmpty() || to.refused || to.socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (to.socket->bytesToWrite() + bytes.size() > MAX_OUTPUT_BYTES) {
+        // It does not read what it is sent. Dropped on the next pass: the caller may be walking
+        // the computers.
+        qInfo("relay: user %lld computer %s dropped: it does not read", to.userId,
+            qPrintable(connectionIdText(to.connectionId)));
+        to.refused = true;
+        QTimer::singleShot(0, to.socket, &QTcpSocket::abort);
+        return;
+    }
+    to.socket->write(bytes);
+    _unflushed.insert(to.socket);
+}
+
+// What the frames of one read made the relay write leaves now, not on a later pass of the event
+// loop. A flush can report bytes written (more to send) or a broken link (a computer dropped), so
+// the sockets are taken one at a time and only those still known are flushed.
+void RelayServer::flushWrites()
+{
+    while (!_unflushed.isEmpty()) {
+        QTcpSocket* socket = *_unflushed.cbegin();
+        _unflushed.erase(_unflushed.cbegin());
+        if (_computers.contains(socket))
+            socket->flush();
+    }
 }
 
 // The session id is a secret: only the reason is logged. The computer is told to give up
@@ -132,6 +164,7 @@ void RelayServer::refuse(Computer& computer, const char* why)
     qInfo("relay: computer of user %lld refused: %s", computer.userId, why);
     if (!computer.identified)
         send(computer, Writer(ABORTRELAY));
+    computer.refused = true;
     computer.socket->disconnectFromHost();
 }
 
@@ -160,6 +193,7 @@ void RelayServer::identify(Computer& computer, Reader& reader)
     if (Computer* earlier = find(userId, connectionId)) {
         // The same device came back on a new link: the old one is stale.
         earlier->identified = false;
+        earlier->refused = true;
         earlier->socket->disconnectFromHost();
     }
     computer.identified = true;
@@ -178,7 +212,8 @@ namespace standin {
 using namespace relay;
 
 // The whole list replaces the watched users; single ids add or remove one. Only mutual
-// accepted contacts are watched, whatever ids the computer sends.
+// accepted contacts are watched, whatever ids the computer sends: the store is asked once per
+// message, however many ids it carries.
 void RelayServer::updateContacts(Computer& computer, Reader& reader)
 {
     const quint32 operation = reader.u32();
@@ -190,13 +225,16 @@ void RelayServer::updateContacts(Computer& computer, Reader& reader)
     } else if (operation == CONTACTS_ADD) {
         added << reader.u32();
     } else if (operation == CONTACTS_REMOVE) {
-        computer.watched.remove(reader.u32());
+        const qint64 userId = reader.u32();
+        computer.watched.remove(userId);
+        unlinkUser(computer, userId);
         return;
     }
     if (!reader.ok())
         return;
+    const QSet<qint64> contacts = _store.mutualContacts(computer.userId);
     for (qint64 userId : std::as_const(added)) {
-        if (userId == computer.userId || computer.watched.contains(userId) || !mayReach(computer.userId, userId))
+        if (computer.watched.contains(userId) || !contacts.contains(userId))
             continue;
         computer.watched.insert(userId);
         reportPresenceOf(computer, userId);
@@ -212,8 +250,19 @@ void RelayServer::connectTo(Computer& computer, Reader& reader)
         send(computer, Writer(ERROR).i32(qint32(userId)).id(connectionId));
         return;
     }
+    computer.links.insert(target->serial);
+    target->links.insert(computer.serial);
     send(*target, announcement(ACCEPTED, computer));
     send(computer, announcement(CONNECTED, *target));
+}
+
+// Neither computer reaches the other any more until one of them links them again.
+void RelayServer::unlinkUser(Computer& computer, qint64 userId)
+{
+    for (const auto& other : std::as_const(_computers)) {
+        if (other->userId == userId && computer.links.remove(other->serial))
+            other->links.remove(computer.serial);
+    }
 }
 
 void RelayServer::forward(Computer& computer, Reader& reader, quint16 type)
@@ -221,14 +270,16 @@ void RelayServer::forward(Computer& computer, Reader& reader, quint16 type)
     const qint64 userId = reader.u32();
     const ConnectionId connectionId = reader.id();
     const QByteArray payload = reader.bytes();
-    Computer* target = reader.ok() && mayReach(computer.userId, userId) ? find(userId, connectionId) : nullptr;
-    if (target == nullptr || target == &computer) {
+    // Only along a link: the contacts were checked when it was made, not again for every frame.
+    Computer* target = reader.ok() ? find(userId, connectionId) : nullptr;
+    if (target == nullptr || !computer.links.contains(target->serial)) {
         send(computer, Writer(ERROR).i32(qint32(userId)).id(connectionId));
         return;
     }
+    // Waiting first: the write may drain at once.
+    target->drainWaiters.insert(computer.serial);
     const quint16 forwarded = type == DATATO ? DATAFROM : MESSAGEFROM;
     send(*target, Writer(forwarded).i32(qint32(computer.userId)).id(computer.connectionId).bytes(payload));
-    target->drainWaiters.insert(computer.serial);
 }
 
 // Everything written to this computer has left: those who wrote to it may send more.
@@ -242,6 +293,7 @@ void RelayServer::drained(QTcpSocket* socket)
         if (Computer* sender = bySerial(serial))
             send(*sender, Writer(LISTTOSENDEMPTY).i32(qint32(computer->userId)).id(computer->connectionId));
     }
+    flushWrites();
 }
 
 // Tells the computer's own other devices and every computer watching its user.
@@ -257,7 +309,7 @@ void RelayServer::announcePresence(const Computer& computer, qint32 state)
 }
 
 // The computers of one user that are online now, in one report; none online, no report.
-void RelayServer::reportPresenceOf(const Computer& watcher, qint64 userId)
+void RelayServer::reportPresenceOf(Computer& watcher, qint64 userId)
 {
     Writer report(STATECHANGED);
     report.i32(qint32(userId));
@@ -272,6 +324,8 @@ void RelayServer::reportPresenceOf(const Computer& watcher, qint64 userId)
         send(watcher, report);
 }
 
+// Release channel and platform follow only for versions that read them: an older computer's
+// announcement ends with its address record.
 Writer RelayServer::announcement(quint16 type, const Computer& computer) const
 {
     Writer message(type);
@@ -280,9 +334,9 @@ Writer RelayServer::announcement(quint16 type, const Computer& computer) const
         .i32(qint32(RELAY_ID))
         .i32(qint32(computer.version))
         .i32(0)
-        .raw(computer.address)
-        .text(computer.channel)
-        .text(computer.platform);
+        .raw(computer.address);
+    if (carriesConnectionIds(computer.version))
+        message.text(computer.channel).text(computer.platform);
     return message;
 }
 
@@ -301,7 +355,8 @@ bool RelayServer::mayReach(qint64 from, qint64 to)
 RelayServer::Computer* RelayServer::find(qint64 userId, const ConnectionId& connectionId)
 {
     for (const auto& computer : std::as_const(_computers)) {
-        if (computer->identified && computer->userId == userId && computer->connectionId == connectionId)
+        if (computer->identified && !computer->refused && computer->userId == userId
+            && computer->connectionId == connectionId)
             return computer.get();
     }
     return nullptr;

@@ -149,6 +149,12 @@ Writer& Writer::raw(const QByteArray& bytes)
     return *this;
 }
 
+bool carriesConnectionIds(quint32 version)
+{
+    return (version >= 0x030610 && version <= 0x0306FF) || (version >= 0x03070A && version <= 0x0307FF)
+        || (version >= 0x030806 && version <= 0x0362FF) || version > 0x036306;
+}
+
 QString connectionIdText(const ConnectionId& id)
 {
     static const char alphabet[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";

@@ -107,6 +107,10 @@ private:
     QByteArray _payload;
 };
 
+// Whether a computer announcing that protocol version (0x00MMmmpp, or 0xMMmm for the oldest)
+// knows connection ids, and so reads the texts that follow them in announcements.
+bool carriesConnectionIds(quint32 version);
+
 // The 26-character text form of a connection id, as the service stores devices.
 QString connectionIdText(const ConnectionId& id);
 } // namespace standin::relay

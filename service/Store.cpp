@@ -311,7 +311,9 @@ std::optional<Device> Store::saveDevice(qint64 userId, Device device)
     const std::optional<Device> known = this->device(userId, device.connectionId);
     device.key = known ? known->key : QString::fromLatin1(crypto::randomBytes(DEVICE_KEY_BYTES).toHex());
     QSqlQuery query(_db);
+    // Replacing a row gives it the highest row id: row ids follow the order of the last sign-ins.
     if (device.key.isEmpty()
+        || (!known && !dropLeastRecentDevices(userId, MAX_DEVICES - 1))
         || !run(query,
             QStringLiteral("INSERT OR REPLACE INTO devices (user_id, connection_id, device_name, platform, channel,"
                            " version, key, port, private_ip, public_ip) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -321,6 +323,18 @@ std::optional<Device> Store::saveDevice(qint64 userId, Device device)
         return std::nullopt;
     }
     return device;
+}
+
+bool Store::dropLeastRecentDevices(qint64 userId, int keep)
+{
+    QSqlQuery query(_db);
+    const QString stale = QStringLiteral(
+        "SELECT connection_id FROM devices WHERE user_id = ? ORDER BY rowid DESC LIMIT -1 OFFSET ?");
+    return run(query,
+               QStringLiteral("DELETE FROM sessions WHERE user_id = ? AND connection_id IN (%1)").arg(stale),
+               {userId, userId, keep})
+        && run(query, QStringLiteral("DELETE FROM devices WHERE user_id = ? AND connection_id IN (%1)").arg(stale),
+            {userId, userId, keep});
 }
 
 namespace {
@@ -360,7 +374,11 @@ std::optional<QString> Store::createSession(qint64 userId, const QString& connec
     const QString sid = QString::fromLatin1(random.toHex());
     QSqlQuery query(_db);
     if (!run(query, QStringLiteral("INSERT INTO sessions (sid_digest, user_id, connection_id, created) VALUES (?, ?, ?, ?)"),
-            {crypto::sha256Hex(sid), userId, connectionId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)})) {
+            {crypto::sha256Hex(sid), userId, connectionId, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)})
+        || !run(query,
+            QStringLiteral("DELETE FROM sessions WHERE user_id = ? AND rowid NOT IN"
+                           " (SELECT rowid FROM sessions WHERE user_id = ? ORDER BY rowid DESC LIMIT ?)"),
+            {userId, userId, MAX_SESSIONS})) {
         fail(query.lastError().text());
         return std::nullopt;
     }
@@ -455,6 +473,21 @@ std::optional<Group> Store::group(qint64 ownerId, qint64 groupId)
     return std::nullopt;
 }
 
+QSet<qint64> Store::mutualContacts(qint64 userId)
+{
+    QSet<qint64> result;
+    QSqlQuery query(_db);
+    if (run(query,
+            QStringLiteral("SELECT mine.other_id FROM links mine JOIN links theirs"
+                           " ON theirs.owner_id = mine.other_id AND theirs.other_id = mine.owner_id"
+                           " WHERE mine.owner_id = ? AND mine.kind = 'accepted' AND theirs.kind = 'accepted'"),
+            {userId})) {
+        while (query.next())
+            result.insert(query.value(0).toLongLong());
+    }
+    return result;
+}
+
 QList<qint64> Store::groupIdsOf(qint64 ownerId, qint64 memberId)
 {
     QList<qint64> result;
@@ -473,17 +506,24 @@ bool Store::recordDistantLog(int severity, const QString& uid, const QString& li
 {
     QSqlQuery query(_db);
     return run(query, QStringLiteral("INSERT INTO distant_logs (received, severity, uid, line) VALUES (?, ?, ?, ?)"),
-        {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), severity, uid, line});
+               {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), severity, uid.left(MAX_DISTANT_LOG_LINE),
+                   line.left(MAX_DISTANT_LOG_LINE)})
+        && run(query, QStringLiteral("DELETE FROM distant_logs WHERE id <= ?"),
+            {query.lastInsertId().toLongLong() - MAX_DISTANT_LOGS});
 }
 
 bool Store::recordSignOut(const Session& session, const SignOutReport& report)
 {
     QSqlQuery query(_db);
     return run(query,
-        QStringLiteral("INSERT INTO sign_outs (received, user_id, connection_id, direct, download_size, upload_size,"
-                       " upload_speed, download_speed) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), session.userId, session.connectionId, report.direct,
-         report.downloadSize, report.uploadSize, report.uploadSpeed, report.downloadSpeed});
+               QStringLiteral("INSERT INTO sign_outs (received, user_id, connection_id, direct, download_size,"
+                              " upload_size, upload_speed, download_speed) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), session.userId, session.connectionId,
+                   report.direct.left(MAX_SIGN_OUT_VALUE), report.downloadSize.left(MAX_SIGN_OUT_VALUE),
+                   report.uploadSize.left(MAX_SIGN_OUT_VALUE), report.uploadSpeed.left(MAX_SIGN_OUT_VALUE),
+                   report.downloadSpeed.left(MAX_SIGN_OUT_VALUE)})
+        && run(query, QStringLiteral("DELETE FROM sign_outs WHERE id <= ?"),
+            {query.lastInsertId().toLongLong() - MAX_SIGN_OUTS});
 }
 
 std::optional<qint64> Store::addChatMessage(qint64 recipientId, const ChatMessage& message)
@@ -514,6 +554,18 @@ QList<ChatMessage> Store::chatMessages(qint64 recipientId)
                 QDateTime::fromString(query.value(6).toString(), Qt::ISODate)};
     }
     return result;
+}
+
+Store::Kept Store::keptChatMessages(qint64 recipientId)
+{
+    QSqlQuery query(_db);
+    if (!run(query,
+            QStringLiteral("SELECT count(*), coalesce(sum(length(text) + length(html)), 0) FROM chat_messages"
+                           " WHERE recipient_id = ?"),
+            {recipientId})
+        || !query.next())
+        return Kept {};
+    return Kept {query.value(0).toInt(), query.value(1).toLongLong()};
 }
 
 bool Store::deleteChatMessage(qint64 recipientId, qint64 id)

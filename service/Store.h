@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
@@ -87,6 +88,17 @@ enum class LinkKind { Accepted, Invited, Inviting, Banned };
 
 class Store {
 public:
+    // What one account can make the store hold: its devices (the one that signed in least
+    // recently makes room for a new one) and its open sessions (the oldest go first).
+    static constexpr int MAX_DEVICES = 16;
+    static constexpr int MAX_SESSIONS = 16;
+    // Remote-log lines come without a session: only the newest are kept, each cut to a length.
+    static constexpr int MAX_DISTANT_LOGS = 1000;
+    static constexpr int MAX_DISTANT_LOG_LINE = 4096;
+    // Sign-out reports: only the newest are kept, each value cut to a length.
+    static constexpr int MAX_SIGN_OUTS = 1000;
+    static constexpr int MAX_SIGN_OUT_VALUE = 32;
+
     Store();
     ~Store();
     Store(const Store&) = delete;
@@ -107,12 +119,15 @@ public:
     std::optional<qint64> addGroup(const QString& owner, const QString& name, const QString& password);
     bool addMember(const QString& owner, const QString& group, const QString& member);
 
-    // Records the device a sign-in came from; its key is made once and never changes.
+    // Records the device a sign-in came from; its key is made once and never changes. A new
+    // device beyond the account's limit replaces the one that signed in least recently, whose
+    // sessions end with it.
     std::optional<Device> saveDevice(qint64 userId, Device device);
     std::optional<Device> device(qint64 userId, const QString& connectionId);
     QList<Device> devices(qint64 userId);
 
-    // A new session: returns the session id, which is stored only as its digest.
+    // A new session: returns the session id, which is stored only as its digest. The account's
+    // oldest sessions beyond its limit end.
     std::optional<QString> createSession(qint64 userId, const QString& connectionId);
     std::optional<Session> session(const QString& sid);
     bool deleteSession(const QString& sid);
@@ -121,14 +136,24 @@ public:
     std::optional<Contact> contact(qint64 userId, qint64 otherId);
     QList<Group> groups(qint64 ownerId);
     std::optional<Group> group(qint64 ownerId, qint64 groupId);
+    // The users who accepted the user and whom the user accepted.
+    QSet<qint64> mutualContacts(qint64 userId);
     // The owner's groups that hold the member.
     QList<qint64> groupIdsOf(qint64 ownerId, qint64 memberId);
 
     std::optional<qint64> addChatMessage(qint64 recipientId, const ChatMessage& message);
     QList<ChatMessage> chatMessages(qint64 recipientId);
+    // How many messages are kept for the recipient, and their characters (text and HTML).
+    struct Kept {
+        int count = 0;
+        qint64 characters = 0;
+    };
+    Kept keptChatMessages(qint64 recipientId);
     bool deleteChatMessage(qint64 recipientId, qint64 id);
 
+    // Keeps the line (cut to its limit) and forgets the oldest beyond the limit of lines.
     bool recordDistantLog(int severity, const QString& uid, const QString& line);
+    // Keeps the report (values cut to their limit) and forgets the oldest beyond the limit.
     bool recordSignOut(const Session& session, const SignOutReport& report);
 
     // What the signed-in user changes on his own circle. Each is false when nothing matched.
@@ -161,6 +186,8 @@ public:
 
 private:
     bool createSchema();
+    // Forgets the account's devices (and their sessions) but the `keep` latest signed in.
+    bool dropLeastRecentDevices(qint64 userId, int keep);
     std::optional<qint64> accountId(const QString& name);
     bool fail(const QString& message);
 

@@ -25,6 +25,7 @@
 #include "KUserMe.h"
 #include "config.h"
 #include "net/ServiceEndpoint.h"
+#include "utils/assert_log.h"
 #include "utils/log.h"
 
 KMain* App = nullptr;
@@ -236,6 +237,15 @@ void KMain::postHoverMove(QWidget* widget)
     const QPointF pos = widget->mapFromGlobal(QCursor::pos());
     postEvent(widget, new QHoverEvent(QEvent::HoverMove, pos, QCursor::pos(), pos, Qt::NoModifier,
                                       QPointingDevice::primaryPointingDevice()));
+}
+
+void KMain::checkSettings(bool check) const
+{
+    if (!check)
+        return;
+    const KUserMe* me = KUserMe::me();
+    const bool condition = network && me && network->GetSettings()->group() == QString::number(me->id());
+    ASSERT_LOG(condition);
 }
 
 QString KMain::soundFile(const QString& name)

@@ -36,6 +36,9 @@ public:
     _TMainGeneralSettings settings() const;
     void setSettings(const _TMainGeneralSettings& settings);
     QSettings* GetSettings() const;
+    // With true, logs an assertion unless the session's settings store stands in the group of
+    // the signed-in user; it changes nothing.
+    void checkSettings(bool check) const;
     void resetBranding();
     void postHoverMove(QWidget* widget);
     void playSound(const QString& name);

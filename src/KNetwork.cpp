@@ -1,8 +1,10 @@
 #include "KNetwork.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -20,6 +22,7 @@
 #include "KNetworkServer.h"
 #include "KNetworkTraffic.h"
 #include "KNetworkUpdate.h"
+#include "KNetworkViewModel.h"
 #include "KServerCommand.h"
 #include "KThumbnails.h"
 #include "KUserAddress.h"
@@ -27,6 +30,8 @@
 #include "KUserMe.h"
 #include "KUserSet.h"
 #include "KUserShare.h"
+#include "chat/KChat.h"
+#include "chat/KChatMessage.h"
 #include "chat/KNetworkCache.h"
 #include "chat/KNetworkChat.h"
 #include "config.h"
@@ -44,15 +49,10 @@ const QString MULTI_SEARCH_KEY = QStringLiteral("MultiSearch");
 constexpr int CHECK_UPDATE_DELAY_MS = 3000;
 const QString NOT_GIVEN = QStringLiteral("?");
 
-bool isAttributeLayout(const QDomElement& root)
-{
-    return root.attribute(QStringLiteral("format"), QStringLiteral("1")).toInt() == 2;
-}
-
 // A value of the sign-in answer: a root attribute in the attribute layout, else a child element.
 QString answerValue(const QDomElement& root, const QString& name)
 {
-    return isAttributeLayout(root) ? root.attribute(name) : root.firstChildElement(name).text();
+    return KServerCommand::isAttributeLayout(root) ? root.attribute(name) : root.firstChildElement(name).text();
 }
 
 QString yesNo(bool value)
@@ -302,6 +302,8 @@ void KNetwork::createSessionServices()
 
 void KNetwork::deleteSessionModel()
 {
+    delete _networkViewModel;
+    _networkViewModel = nullptr;
     delete _networkSearch;
     _networkSearch = nullptr;
     delete _networkTraffic;
@@ -509,7 +511,7 @@ void KNetwork::cmdOpenNetworkDone()
     m_sid = answerValue(root, QStringLiteral("sid"));
     const int userId = answerValue(root, QStringLiteral("meid")).toInt();
     enterAccount(userId);
-    readSignInPeople(root, isAttributeLayout(root));
+    readSignInPeople(root, KServerCommand::isAttributeLayout(root));
     // The session opens once my shared folders have been read; with none, before this returns.
     if (KUserMe* me = _users ? _users->me() : nullptr) {
         connect(me->userShare(), &KUserShare::sharedFoldersRead, this, &KNetwork::sharedFoldersRead);
@@ -530,10 +532,12 @@ void KNetwork::sharedFoldersRead()
     if (s_state != NETWORK_OPENED)
         return;
     const QDomElement root = GetOpenNetworkAnswer().documentElement();
-    const bool attributeLayout = isAttributeLayout(root);
+    const bool attributeLayout = KServerCommand::isAttributeLayout(root);
     const QDomElement users = root.firstChildElement(QStringLiteral("users"));
     for (QDomElement user = users.firstChildElement(); !user.isNull() && _users; user = user.nextSiblingElement())
         _users->createUserFromXml(user, attributeLayout);
+    if (!_networkViewModel && _users)
+        _networkViewModel = new KNetworkViewModel(this, this);
     // Still to come here: the saved transfers are restored, then the session's main window is
     // made on the user's news page ("news://?/?/<id>:<name>") and shown at once after a reopen
     // (otherwise the sign-in dialog shows it as it closes).
@@ -543,7 +547,12 @@ void KNetwork::sharedFoldersRead()
     for (QDomElement record = chat.firstChildElement(); !record.isNull() && _networkChat;
          record = record.nextSiblingElement())
         _networkChat->updateChatMessageFromXml(record, attributeLayout);
+    // Messages still waiting for the service from an earlier session, now that their
+    // recipients exist.
+    if (_networkChat)
+        _networkChat->readMessagesToSend();
     QTimer::singleShot(CHECK_UPDATE_DELAY_MS, this, &KNetwork::checkUpdate);
+    convertOldChatHistory();
 }
 
 // The service refuses a client that must be updated at sign-in (NEED_LATEST_VERSION): there is
@@ -646,4 +655,88 @@ void KNetwork::inviteUserAtConnect(QString const& link)
     // While opened the request is carried out at once; that needs the user list of the session.
     if (!isOpened())
         WOpenNetwork::openNetwork(true, true, nullptr);
+}
+
+QList<KChatMessage*> KNetwork::readMessagesFromHistory(const QString& path) const
+{
+    QList<KChatMessage*> messages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    QDataStream in(&file);
+    qint16 magic = 0;
+    in >> magic;
+    if (magic != 0x6368)
+        return messages;
+    QString version;
+    in >> version;
+    if (in.status() != QDataStream::Ok || CHAT_HISTORY_VERSION < version)
+        return messages;
+    if (version < CHAT_HISTORY_VERSION)
+        in.setVersion(QDataStream::Qt_4_8);
+    // The records are read backwards: each is followed by its length, and a length of 0 marks
+    // their start. Every length field must lie before the previous one and after the header, so
+    // that a damaged or crafted file cannot make the reading go round in circles.
+    const qint64 recordsStart = file.pos();
+    qint64 lengthAt = file.size() - 8;
+    while (lengthAt >= recordsStart && file.seek(lengthAt)) {
+        qint64 length = 0;
+        in >> length;
+        if (in.status() != QDataStream::Ok || length <= 0 || length > lengthAt - recordsStart)
+            break;
+        const qint64 start = lengthAt - length;
+        if (!file.seek(start))
+            break;
+        auto* message = new KChatMessage;
+        in >> *message;
+        if (in.status() != QDataStream::Ok) {
+            delete message;
+            break;
+        }
+        if (message->from() && !message->to().isEmpty())
+            messages.prepend(message);
+        else
+            delete message;
+        const qint64 previous = file.pos() - length - 8;
+        if (previous >= lengthAt)
+            break;
+        lengthAt = previous;
+    }
+    return messages;
+}
+
+void KNetwork::convertOldChatHistory() const
+{
+    const QDir folder(_dataPath + QStringLiteral("/chat"));
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        if (!name.startsWith(QLatin1String("chathistory_")) || !name.endsWith(QLatin1String(".dat")))
+            continue;
+        const QList<KChatMessage*> messages = readMessagesFromHistory(folder.filePath(name));
+        if (messages.isEmpty())
+            continue;
+        const QString target = name.left(name.size() - 4);
+        // An existing folder means the file was converted before.
+        if (folder.exists(target)) {
+            qDeleteAll(messages);
+            continue;
+        }
+        if (!folder.mkdir(target)) {
+            qCWarning(utils::log::debug) << "cannot create folder for migrating chat file";
+            qDeleteAll(messages);
+            continue;
+        }
+        QDomDocument document(QDomImplementation().createDocumentType(QStringLiteral("com.quillmesh.chatHistory"), QString(), QString()));
+        QDomElement history = document.createElement(QStringLiteral("history"));
+        document.appendChild(history);
+        for (const KChatMessage* message : messages)
+            history.appendChild(message->toXMLfile(document));
+        qDeleteAll(messages);
+        QSaveFile file(folder.filePath(target + u'/' + KChat::historyFileName(0)));
+        if (!file.open(QIODevice::WriteOnly)) {
+            qCWarning(utils::log::debug) << "cannot open file for migrating chat file";
+            continue;
+        }
+        file.write(document.toByteArray(1));
+        file.commit();
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "EServerCommandError.h"
 
+class KChatMessage;
 class KCmdOpenNetwork;
 class KGroupList;
 class KNetworkCache;
@@ -17,6 +18,7 @@ class KNetworkSearch;
 class KNetworkServer;
 class KNetworkTraffic;
 class KNetworkTunnel;
+class KNetworkViewModel;
 class KNetworkUpdate;
 class KServerCommand;
 class KObject;
@@ -81,6 +83,9 @@ public:
     KNetworkChat* networkChat() const { return _networkChat; }
     KNetworkTraffic* networkTraffic() const { return _networkTraffic; }
     KNetworkSearch* networkSearch() const { return _networkSearch; }
+    // The contacts tree of the open session, with its fixed user sets -1 to -4; made once the
+    // users are read, so that those sets exist for every page and alert, and deleted first.
+    KNetworkViewModel* networkViewModel() const { return _networkViewModel; }
 
     // The signed-in account: its data folder (kept after sign-out) and its settings store,
     // positioned in the group of the account's user id while signed in.
@@ -118,6 +123,11 @@ public:
     // hub; true when one of them took it.
     bool updateObjectFromXml(const QDomElement& element, bool attributeLayout);
     void setState(ENetworkState state, EServerCommandError error = SERVERERROR_OK);
+    // The messages of a chat history file that older versions wrote in binary form, oldest first;
+    // the caller owns them. Empty for a file that is missing, of another kind or newer.
+    QList<KChatMessage*> readMessagesFromHistory(const QString& path) const;
+    // Converts every such file of the account's chat folder into a history folder, once.
+    void convertOldChatHistory() const;
     bool hasUserToInviteAtConnect() const;
 
 signals:
@@ -189,6 +199,7 @@ private:
     KGroupList* _groups = nullptr;
     KNetworkTraffic* _networkTraffic = nullptr;
     KNetworkSearch* _networkSearch = nullptr;
+    KNetworkViewModel* _networkViewModel = nullptr;
     QList<KUserSet*> _userSets;
     // The request taken from a link: a user name or "#" and a hashtag, an invitation message, and
     // the download link in the scheduler's form (two backslashes, user, path with backslashes).

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 
 #include "KAdminServer.h"
@@ -17,6 +18,8 @@
 #include "utils/log.h"
 
 namespace {
+const QString SORT_DEADLINE = QStringLiteral("sortDeadline");
+
 // The sockets the server gives up on are children of the listener: released once closed.
 void drop(KCnxVpn* socket, const char* reason)
 {
@@ -57,7 +60,8 @@ void KNetworkServer::Start()
         qInfo() << "tcpserver is not listening";
         return;
     }
-    const QByteArray seed = QByteArray::number(QRandomGenerator::global()->generate());
+    // Drawn from the system's source: nothing seeded at start-up can predict it.
+    const QByteArray seed = QByteArray::number(QRandomGenerator::system()->generate());
     _token = QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Md5).toHex());
 }
 
@@ -70,17 +74,31 @@ void KNetworkServer::SetServerPort(quint16 port)
     listen();
 }
 
+// A connection waits to be sorted for as long as a control connection may stay quiet; the
+// oldest waiting goes when too many wait.
 void KNetworkServer::onNewConnection()
 {
     auto* socket = qobject_cast<KCnxVpn*>(_listener.nextPendingConnection());
     if (!socket)
         return;
+    if (_unsorted.size() >= MAX_UNSORTED)
+        drop(_unsorted.takeFirst(), nullptr);
+    _unsorted.append(socket);
+    auto* idle = new QTimer(socket);
+    idle->setObjectName(SORT_DEADLINE);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, this, [this, socket] {
+        _unsorted.removeOne(socket);
+        drop(socket, nullptr);
+    });
+    idle->start(_idleTimeoutMs);
     connect(socket, &QAbstractSocket::disconnected, this, &KNetworkServer::onSocketDisconnected);
     connect(socket, &QIODevice::readyRead, this, &KNetworkServer::onSocketReadyRead);
 }
 
 void KNetworkServer::onSocketDisconnected()
 {
+    _unsorted.removeOne(static_cast<KCnxVpn*>(sender()));
     sender()->deleteLater();
 }
 
@@ -93,8 +111,10 @@ void KNetworkServer::onSocketReadyRead()
     socket->peek(first, 2);
     const quint16 word = qFromLittleEndian<quint16>(first);
     socket->disconnect(this);
+    _unsorted.removeOne(socket);
+    delete socket->findChild<QTimer*>(SORT_DEADLINE, Qt::FindDirectChildrenOnly);
     if (word == 0) {
-        new KAdminServer(socket, _token);
+        serveControl(socket);
         return;
     }
     if (KNetwork::state() != NETWORK_OPENED) {
@@ -108,6 +128,14 @@ void KNetworkServer::onSocketReadyRead()
         return;
     }
     acceptPeer(socket);
+}
+
+void KNetworkServer::serveControl(KCnxVpn* socket)
+{
+    _controls.removeAll(nullptr);
+    if (_controls.size() >= MAX_CONTROL_CONNECTIONS)
+        _controls.takeFirst()->close();
+    _controls.append(new KAdminServer(socket, _token, _idleTimeoutMs));
 }
 
 // Both directions of an accepted direct link use this computer's own key.
@@ -131,7 +159,7 @@ void KNetworkServer::acceptPeer(KCnxVpn* socket)
     KUserConnection* computer = nullptr;
     if (quint16(type) != NETWORKMSG_IDENTIFICATION)
         drop(socket, "Abort connection: wrong data (msgID does not match).");
-    else if (!(computer = KUserConnection::createFromDirectIdentification(first)))
+    else if (!(computer = KUserConnection::createFromDirectIdentification(first, socket->peerAddress())))
         drop(socket, "Abort connection: wrong data (cannot create connection).");
     delete first;
     if (!computer)

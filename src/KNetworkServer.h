@@ -2,11 +2,15 @@
 // The listening server: contacts that can reach this computer open their direct links to its
 // port, and a control client that presents the one-time token of the last sign-in learns that the
 // port is reachable. Each new connection is sorted by its first two bytes.
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include "KAdminServer.h"
 #include "KNetworkListen.h"
 
+class KCnxVpn;
 class KNetwork;
 
 class KNetworkServer : public QObject {
@@ -17,6 +21,10 @@ public:
     static constexpr quint16 MAX_FIRST_FRAME = 0x1FFF;
     // How long Start waits after it had to start listening.
     static constexpr int START_WAIT_MS = 250;
+    // Connections not sorted yet, and control connections, served at once: a new one beyond
+    // makes the oldest of its kind go.
+    static constexpr int MAX_UNSORTED = 64;
+    static constexpr int MAX_CONTROL_CONNECTIONS = 8;
 
     KNetworkServer(KNetwork* network, quint16 port);
     ~KNetworkServer() override;
@@ -32,6 +40,9 @@ public:
     bool isListening() const { return _listener.isListening(); }
     // The one-time token that the sign-in hands to the service; never logged.
     QString token() const { return _token; }
+    // How long a connection may stay quiet before it is sorted, and between control lines; for
+    // connections accepted from now on.
+    void setIdleTimeout(int milliseconds) { _idleTimeoutMs = milliseconds; }
 
 private slots:
     void onNewConnection();
@@ -40,9 +51,14 @@ private slots:
 
 private:
     void listen();
-    void acceptPeer(class KCnxVpn* socket);
+    void serveControl(KCnxVpn* socket);
+    void acceptPeer(KCnxVpn* socket);
 
     KNetworkListen _listener;
     quint16 _port;
     QString _token;
+    int _idleTimeoutMs = KAdminServer::IDLE_TIMEOUT_MS;
+    // Oldest first.
+    QList<KCnxVpn*> _unsorted;
+    QList<QPointer<KAdminServer>> _controls;
 };

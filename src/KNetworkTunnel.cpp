@@ -326,6 +326,12 @@ bool KNetworkTunnel::CheckMsgStockID(KUserConnection* computer)
     return true;
 }
 
+void KNetworkTunnel::writeHeldBack()
+{
+    if (state() == ConnectedState && pendingWriteCount() > 0)
+        scheduleWrite();
+}
+
 // A message whose computer is gone is dropped and the next one taken, so that it does not leave
 // the writer idle with messages still queued.
 QByteArray KNetworkTunnel::dequeueMsgToWrite()

@@ -54,6 +54,9 @@ public:
     const KCnxMsgOut* GetNextMessage();
     // True, and the computer told it may send more, when nothing for it is queued any more.
     bool CheckMsgStockID(KUserConnection* computer);
+    // A computer's transit count went back to 0: messages held back for it are written as soon
+    // as their turn comes, not when the next send happens to wake the writer.
+    void writeHeldBack();
 
 signals:
     void identifiedChanged(bool identified);

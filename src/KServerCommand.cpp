@@ -60,11 +60,6 @@ const StatusTable& statusTable()
     return table;
 }
 
-bool isAttributeLayout(const QDomElement& root)
-{
-    return root.attribute(QStringLiteral("format"), QStringLiteral("1")).toInt() == 2;
-}
-
 // The signed-in user's name as the service gave it in the sign-in answer.
 QString signedInUserName()
 {
@@ -265,6 +260,11 @@ void KServerCommand::updateObjectsFromXml()
     const bool attributeLayout = isAttributeLayout(root);
     for (QDomElement element = root.firstChildElement(); !element.isNull(); element = element.nextSiblingElement())
         updateObjectFromXml(element, attributeLayout);
+}
+
+bool KServerCommand::isAttributeLayout(const QDomElement& root)
+{
+    return root.attribute(QStringLiteral("format"), QStringLiteral("1")).toInt() == 2;
 }
 
 QString KServerCommand::errorName(EServerCommandError error)

@@ -43,6 +43,9 @@ public:
     virtual void updateObjectFromXml(const QDomElement& element, bool attributeLayout);
 
     static QString errorName(EServerCommandError error);
+    // Whether an answer gives its values as attributes of the root (format 2) rather than as
+    // child elements.
+    static bool isAttributeLayout(const QDomElement& root);
     // Reads a raw answer: the decoded status, with the parsed document left in `document`.
     static EServerCommandError decodeAnswer(const QByteArray& answer, QDomDocument& document);
     // The form body of the given pairs, and the copy of it that may be logged.

@@ -222,7 +222,7 @@ bool KUser::updateGroups(const QList<KGroup*>& recordGroups)
 {
     bool changed = false;
     for (KGroup* group : recordGroups) {
-        if (!group->users().contains(this)) {
+        if (!group->contains(this)) {
             group->addUser(this);
             changed = true;
         }

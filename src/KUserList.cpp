@@ -138,6 +138,7 @@ void KUserList::deleteUser(KUser* user)
 {
     user->endUpdating();
     emit user->userAboutToBeDeleted(user);
+    emit userAboutToBeDeleted(user);
     removeFromTypedList(user);
     if (_allUsers.value(user->id()) == user)
         _allUsers.remove(user->id());

@@ -40,6 +40,8 @@ public:
 
 signals:
     void userAdded(KUser* user);
+    // After the user's own userAboutToBeDeleted, which took it out of its groups.
+    void userAboutToBeDeleted(KUser* user);
     void userModified(KUser* user);
     void AddContact(uint id);
     void RemoveContact(uint id);

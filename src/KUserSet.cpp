@@ -31,6 +31,7 @@ KUserSet::KUserSet(int id, QObject* parent)
 KUserSet::KUserSet(int id, const QList<KUser*>& users, QObject* parent)
     : KObject(OBJECTTYPE_USERSET, id, parent)
     , _users(users)
+    , _members(users.cbegin(), users.cend())
 {
     initPictures();
 }
@@ -61,12 +62,13 @@ bool KUserSet::isInvitationSet() const
 // step, so such a call is logged and changes nothing.
 void KUserSet::addUser(KUser* user)
 {
-    if (!user || _users.contains(user)) {
+    if (!user || contains(user)) {
         ASSERT_LOG(user && !_users.contains(user));
         return;
     }
     emit userAboutToBeAdded(user);
     _users.append(user);
+    _members.insert(user);
     addSetIntoUser(user);
     emit userAdded(user);
     if (_removeOnDelete)
@@ -79,7 +81,7 @@ void KUserSet::addUser(KUser* user)
 
 void KUserSet::removeUser(KUser* user)
 {
-    if (!_users.contains(user)) {
+    if (!contains(user)) {
         ASSERT_LOG(_users.contains(user));
         return;
     }
@@ -88,6 +90,7 @@ void KUserSet::removeUser(KUser* user)
     disconnect(user, &KObject::modified, this, &KUserSet::emit_userModified);
     emit userAboutToBeRemoved(user);
     _users.removeOne(user);
+    _members.remove(user);
     removeSetFromUser(user);
     emit userRemoved(user);
     if (isInvitationSet() && _users.isEmpty())
@@ -130,7 +133,7 @@ KUserList* KUserSet::dropUserList() const
 
 bool KUserSet::isMemberForDrop(KUser* user) const
 {
-    return _users.contains(user);
+    return contains(user);
 }
 
 bool KUserSet::canDropMimeData(const QMimeData* data) const

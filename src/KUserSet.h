@@ -4,6 +4,7 @@
 // instances with negative ids are the fixed sets of the contacts tree; groups derive from it.
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 
 #include "KObject.h"
 
@@ -27,6 +28,8 @@ public:
     KUserSet(int id, const QList<KUser*>& users, QObject* parent);
 
     QList<KUser*> users() const { return _users; }
+    // Without walking the list: the fixed sets hold every contact of large circles.
+    bool contains(KUser* user) const { return _members.contains(user); }
     bool acceptDrops() const { return _acceptDrops; }
     void setAcceptDrops(bool accept) { _acceptDrops = accept; }
 
@@ -64,6 +67,7 @@ private:
     bool isInvitationSet() const;
 
     QList<KUser*> _users;
+    QSet<KUser*> _members;
     bool _removeOnDelete = false;
 
     static QByteArray _avatarData;

@@ -1,6 +1,8 @@
 #include "KValidator.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 KValidator::KValidator(const QRegularExpression& re, QObject* parent)
     : QRegularExpressionValidator(re, parent)
@@ -20,4 +22,16 @@ QValidator::State KValidator::validate(QString& input, int& pos) const
 QString KValidator::errorString(State) const
 {
     return QString();
+}
+
+QString KValidator::refusalOnEnter(const QObject* editor, const QEvent* event)
+{
+    const auto* edit = qobject_cast<const QLineEdit*>(editor);
+    if (!edit || event->type() != QEvent::KeyPress)
+        return QString();
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    const auto* validator = qobject_cast<const KValidator*>(edit->validator());
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !validator)
+        return QString();
+    return validator->errorString(Acceptable);
 }

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QDesktopServices>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QSignalSpy>
@@ -15,6 +16,14 @@
 #include "views/WOpenNetwork.h"
 
 namespace {
+// The resource pictures of some of the table's actions.
+const QMap<int, QString> kPictures = {{0, ":/actions/open"}, {1, ":/actions/gotolocation.png"},
+    {3, ":/actions/parentfolder"}, {5, ":/actions/delete.png"}, {11, ":/actions/delete.png"},
+    {15, ":/actions/uploadobject"}, {18, ":/actions/delete.png"}, {21, ":/actions/delete.png"},
+    {24, ":/actions/shutdownatend.png"}, {28, ":/actions/delete.png"}, {31, ":/actions/delete.png"},
+    {36, ":/actions/delete.png"}, {40, ":/actions/browse.png"}, {45, ":/actions/editdetails.png"},
+    {51, ":/actions/inviteuser.png"}, {55, ":/actions/delete.png"}};
+
 // Takes the links the program asks the desktop to open.
 class LinkCatcher : public QObject {
     Q_OBJECT
@@ -81,6 +90,8 @@ void tst_KActionList::globalActions()
     QCOMPARE(aQuit->text(), QStringLiteral("Quit"));
     QCOMPARE(aCloseNetwork->text(), QStringLiteral("Disconnect"));
     QCOMPARE(aOpen->parent(), App->actions);
+    QVERIFY(!aQuit->icon().pixmap(16).isNull());
+    QVERIFY(!aOpenDownloadsFolder->icon().pixmap(32).isNull());
     QVERIFY(!aCloseNetwork->isEnabled());
     App->network->setState(NETWORK_OPENING);
     QVERIFY(!aCloseNetwork->isEnabled());
@@ -114,27 +125,28 @@ void tst_KActionList::table_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("deleteKey");
-    QTest::newRow("0") << 0 << "Open with shell" << false;
-    QTest::newRow("1") << 1 << "Go to his location" << false;
-    QTest::newRow("3") << 3 << "Parent folder" << false;
-    QTest::newRow("5") << 5 << "Delete" << true;
-    QTest::newRow("11") << 11 << "Unshare folder" << true;
-    QTest::newRow("15") << 15 << "Upload files" << false;
-    QTest::newRow("18") << 18 << "Delete upload" << true;
-    QTest::newRow("21") << 21 << "Delete download" << true;
-    QTest::newRow("24") << 24 << "Shutdown computer when transfer is completed" << false;
-    QTest::newRow("28") << 28 << "Delete transfers" << true;
-    QTest::newRow("31") << 31 << "Delete category" << false;
-    QTest::newRow("33") << 33 << "Refuse all invitations" << false;
-    QTest::newRow("36") << 36 << "Delete community" << true;
-    QTest::newRow("39") << 39 << "View user" << false;
-    QTest::newRow("40") << 40 << "Browse folders" << false;
-    QTest::newRow("41") << 41 << "Send message" << false;
-    QTest::newRow("45") << 45 << "Edit note" << false;
-    QTest::newRow("48") << 48 << "Refuse invitation" << true;
-    QTest::newRow("51") << 51 << "Invite again the user" << false;
-    QTest::newRow("54") << 54 << "Refuse invitations" << true;
-    QTest::newRow("55") << 55 << "Delete users" << true;
+    QTest::addColumn<QString>("picture"); // "resource", "contact", "none"
+    QTest::newRow("0") << 0 << "Open with shell" << false << "resource";
+    QTest::newRow("1") << 1 << "Go to his location" << false << "resource";
+    QTest::newRow("3") << 3 << "Parent folder" << false << "resource";
+    QTest::newRow("5") << 5 << "Delete" << true << "resource";
+    QTest::newRow("11") << 11 << "Unshare folder" << true << "resource";
+    QTest::newRow("15") << 15 << "Upload files" << false << "resource";
+    QTest::newRow("18") << 18 << "Delete upload" << true << "resource";
+    QTest::newRow("21") << 21 << "Delete download" << true << "resource";
+    QTest::newRow("24") << 24 << "Shutdown computer when transfer is completed" << false << "resource";
+    QTest::newRow("28") << 28 << "Delete transfers" << true << "resource";
+    QTest::newRow("31") << 31 << "Delete category" << false << "resource";
+    QTest::newRow("33") << 33 << "Refuse all invitations" << false << "contact";
+    QTest::newRow("36") << 36 << "Delete community" << true << "resource";
+    QTest::newRow("39") << 39 << "View user" << false << "contact";
+    QTest::newRow("40") << 40 << "Browse folders" << false << "resource";
+    QTest::newRow("41") << 41 << "Send message" << false << "none";
+    QTest::newRow("45") << 45 << "Edit note" << false << "resource";
+    QTest::newRow("48") << 48 << "Refuse invitation" << true << "contact";
+    QTest::newRow("51") << 51 << "Invite again the user" << false << "resource";
+    QTest::newRow("54") << 54 << "Refuse invitations" << true << "contact";
+    QTest::newRow("55") << 55 << "Delete users" << true << "resource";
 }
 
 void tst_KActionList::table()
@@ -150,9 +162,14 @@ void tst_KActionList::table()
     QCOMPARE(action->shortcut(), deleteKey ? QKeySequence(QKeySequence::Delete) : QKeySequence());
     QCOMPARE(action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
     QVERIFY(action->isEnabled());
-    // The two contact icons are composed by the users' icon store.
-    if (id == 33 || id == 39)
-        QVERIFY(!action->icon().isNull());
+    // A resource picture when the resources hold it (the trash picture comes with the toolkit's
+    // pictures); the contact icons are composed by the users' icon store.
+    QFETCH(QString, picture);
+    const QString resource = kPictures.value(id);
+    if (picture == QLatin1String("resource"))
+        QCOMPARE(action->icon().pixmap(16).isNull(), !QFile::exists(resource));
+    else
+        QCOMPARE(action->icon().isNull(), picture == QLatin1String("none"));
     QCOMPARE(App->actions->action(-1), nullptr);
     QCOMPARE(App->actions->action(ITEMACTION_LAST), nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KAdminServer.h"
 #include "KNetworkServer.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -43,6 +44,11 @@ private slots:
     void tokenOfSortingTime();
     void endClosesConnection();
     void setServerPortMovesListener();
+    void connectionsThatAreClosed_data();
+    void connectionsThatAreClosed();
+    void oldestOfTooManyGoes_data();
+    void oldestOfTooManyGoes();
+    void cleanup();
 };
 
 void tst_KNetworkServer::listensOnConfiguredPort()
@@ -151,6 +157,82 @@ void tst_KNetworkServer::setServerPortMovesListener()
     QVERIFY(server->isListening());
     QCOMPARE(server->serverPort(), next);
     QVERIFY(server->token() != token);
+}
+
+void tst_KNetworkServer::cleanup()
+{
+    App->network->networkServer()->setIdleTimeout(KAdminServer::IDLE_TIMEOUT_MS);
+}
+
+// What a client may not do on the port: each ends its connection, and the socket is released.
+void tst_KNetworkServer::connectionsThatAreClosed_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("quick");  // quiet connections are given a short time-out
+    QTest::addColumn<bool>("reading"); // the client takes the answers off its socket
+    const QByteArray control(2, '\0');
+    QTest::newRow("line without end beyond the limit") << control + QByteArray(KAdminServer::MAX_LINE, 'a') << false
+                                                       << true;
+    QTest::newRow("long line with its end") << control + QByteArray(3000, 'a') + '\n' << false << true;
+    // More answers than the sockets' buffers between the two ends can hold.
+    QTest::newRow("answers left unread") << control + QByteArray("X\n").repeated(3 * 1024 * 1024) << false << false;
+    QTest::newRow("quiet control connection") << control + "TEST_CONNECTION x\n" << true << true;
+    QTest::newRow("nothing sent") << QByteArray() << true << true;
+    QTest::newRow("one byte sent") << QByteArray(1, '\0') << true << true;
+}
+
+void tst_KNetworkServer::connectionsThatAreClosed()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, quick);
+    QFETCH(bool, reading);
+    KNetworkServer* server = App->network->networkServer();
+    if (quick)
+        server->setIdleTimeout(100);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    QVERIFY(socket.waitForConnected(5000));
+    if (!reading)
+        socket.setReadBufferSize(1);
+    socket.write(sent);
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 30000);
+    QTRY_VERIFY(server->listener().findChildren<QTcpSocket*>().isEmpty());
+}
+
+// Beyond the limit of connections waiting to be sorted, or of control connections, the oldest
+// goes and the newest is served.
+void tst_KNetworkServer::oldestOfTooManyGoes_data()
+{
+    QTest::addColumn<bool>("control");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("waiting to be sorted") << false << int(KNetworkServer::MAX_UNSORTED);
+    QTest::newRow("control connections") << true << int(KNetworkServer::MAX_CONTROL_CONNECTIONS);
+}
+
+void tst_KNetworkServer::oldestOfTooManyGoes()
+{
+    QFETCH(bool, control);
+    QFETCH(int, limit);
+    KNetworkServer* server = App->network->networkServer();
+    server->Start();
+    const QByteArray test = "TEST_CONNECTION " + server->token().toLatin1() + '\n';
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i <= limit; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QHostAddress::LocalHost, server->serverPort());
+        QVERIFY(sockets.back()->waitForConnected(5000));
+        // Each is known to the server before the next comes.
+        if (control) {
+            sockets.back()->write(QByteArray(2, '\0') + test);
+            QCOMPARE(readAnswer(*sockets.back(), 2), QByteArray("OK"));
+        } else {
+            QTRY_COMPARE(server->listener().findChildren<QTcpSocket*>().size(), qMin(i + 1, limit));
+        }
+    }
+    QTRY_COMPARE(sockets.front()->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(sockets.at(1)->state(), QAbstractSocket::ConnectedState);
+    sockets.back()->write(control ? test : QByteArray(2, '\0') + test);
+    QCOMPARE(readAnswer(*sockets.back(), 2), QByteArray("OK"));
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkServer)

@@ -212,6 +212,8 @@ void tst_KNetworkTunnel::identifiesWithItsSession()
     QVERIFY(!tunnel()->retryTimer().isActive());
     QVERIFY(tunnel()->retryTimer().interval() >= KNetworkTunnel::RETRY_MIN_MS);
     QVERIFY(tunnel()->retryTimer().interval() <= KNetworkTunnel::RETRY_MAX_MS);
+    // Small frames awaited by the other side leave at once: no coalescing on the relay link.
+    QCOMPARE(tunnel()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
 }
 
 void tst_KNetworkTunnel::presenceReachesTheContactsComputers()
@@ -546,17 +548,23 @@ void tst_KNetworkTunnel::pacingPerComputer()
     QCOMPARE(busy->tunnelLink()->transitingMessageCount(), 8u);
     QCOMPARE(busyReady.size(), 0);
 
-    // The relay reports bob's list empty; the next send wakes the writer.
+    // The relay reports bob's list empty: the two held back leave at once, with nothing else
+    // sent to wake the writer, and the computer hears it may send more.
     relay.send(Writer(LISTTOSENDEMPTY).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
-    QTRY_COMPARE_WITH_TIMEOUT(busy->tunnelLink()->transitingMessageCount(), 0u, WAIT_MS);
-    QCOMPARE(busyReady.size(), 1);
-    send(other, 101);
     QTRY_COMPARE_WITH_TIMEOUT(writtenFor(BOB_COMPUTER), 10, WAIT_MS);
+    QCOMPARE(busy->tunnelLink()->transitingMessageCount(), 2u);
     // Once the last queued message for it has gone, the computer may send more.
     QTRY_COMPARE_WITH_TIMEOUT(busyReady.size(), 2, WAIT_MS);
-    // A stalled contact's computers start counting afresh.
-    bob()->StallTraffic(0x81);
+
+    // A stalled or released contact's computers start counting afresh, and what was held back
+    // for them leaves as well.
+    for (quint8 tag = 10; tag < 18; ++tag)
+        send(busy, tag);
+    QTRY_COMPARE_WITH_TIMEOUT(writtenFor(BOB_COMPUTER), 16, WAIT_MS);
+    QCOMPARE(busy->tunnelLink()->transitingMessageCount(), 8u);
+    bob()->StallTraffic(0x80);
     QCOMPARE(busy->tunnelLink()->transitingMessageCount(), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(writtenFor(BOB_COMPUTER), 18, WAIT_MS);
 }
 
 void tst_KNetworkTunnel::routedMessagesAreChecked_data()

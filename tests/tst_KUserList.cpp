@@ -118,15 +118,17 @@ void tst_KUserList::kindChangeReplacesTheObject_data()
     QTest::addColumn<QStringList>("signalOrder");
     QTest::newRow("invitation accepted")
         << "<inviteduser id='9' name='zoe'/>" << "<accepteduser id='9' name='zoe'/>"
-        << QStringList({"old:userAboutToBeDeleted", "old:aboutToBeDeleted", "accepted:userAdded", "net:objectCreated",
-               "list:userAdded", "list:AddContact"});
+        << QStringList({"old:userAboutToBeDeleted", "list:userAboutToBeDeleted", "old:aboutToBeDeleted",
+               "accepted:userAdded", "net:objectCreated", "list:userAdded", "list:AddContact"});
     QTest::newRow("contact blocked")
         << "<accepteduser id='9' name='zoe'/>" << "<banneduser id='9' name='zoe'/>"
-        << QStringList({"old:userAboutToBeDeleted", "accepted:userAboutToBeDeleted", "old:aboutToBeDeleted",
+        << QStringList({"old:userAboutToBeDeleted", "list:userAboutToBeDeleted", "accepted:userAboutToBeDeleted",
+               "old:aboutToBeDeleted",
                "banned:userAboutToBeAdded", "banned:userAddedToList", "net:objectCreated", "list:userAdded"});
     QTest::newRow("received invitation accepted")
         << "<invitemeuser id='9' name='zoe'/>" << "<accepteduser id='9' name='zoe'/>"
-        << QStringList({"old:userAboutToBeDeleted", "inviteMe:userAboutToBeRemoved", "inviteMe:userRemovedFromList",
+        << QStringList({"old:userAboutToBeDeleted", "list:userAboutToBeDeleted", "inviteMe:userAboutToBeRemoved",
+               "inviteMe:userRemovedFromList",
                "old:aboutToBeDeleted", "accepted:userAdded", "net:objectCreated", "list:userAdded", "list:AddContact"});
 }
 
@@ -214,7 +216,7 @@ void tst_KUserList::deletedMemberLeavesItsGroups()
     users()->deleteUser(user);
     QCOMPARE(_log().take(),
         QStringList({"groups:userAboutToBeRemovedFromGroup", "groups:userRemovedFromGroup", "groups:groupModified",
-            "net:objectModified", "accepted:userAboutToBeDeleted"}));
+            "net:objectModified", "list:userAboutToBeDeleted", "accepted:userAboutToBeDeleted"}));
     QVERIFY(App->network->groups()->groupFromId(3)->users().isEmpty());
 }
 

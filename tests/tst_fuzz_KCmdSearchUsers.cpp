@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "KCmdSearchUsers.h"
+#include "TestSupport.h"
 
 namespace {
 constexpr int ROUNDS = 4000;
@@ -37,8 +38,8 @@ private slots:
 
 void tst_fuzz_KCmdSearchUsers::mutatedRecords()
 {
-    QRandomGenerator random(20261214);
-    for (int round = 0; round < ROUNDS; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(20261214);
+    for (int round = 0, rounds = testsupport::fuzzRounds(ROUNDS); round < rounds; ++round) {
         QDomDocument document;
         if (!document.setContent(mutate(SEED, random)))
             continue;

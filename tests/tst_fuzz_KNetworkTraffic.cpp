@@ -11,6 +11,7 @@
 #include "KUserList.h"
 #include "PeerComputer.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "TestTrafficItem.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -74,8 +75,8 @@ void tst_fuzz_KNetworkTraffic::randomBodies()
     const QList<int> states{TRAFFICSTATE_COMPLETED, TRAFFICSTATE_STANDBY, TRAFFICSTATE_ABORTED, TRAFFICSTATE_QUEUED,
                             TRAFFICSTATE_REMOTEQUEUED, TRAFFICSTATE_REQUEST, TRAFFICSTATE_DOWNLOAD};
 
-    QRandomGenerator random(0x0406);
-    for (int round = 0; round < kRounds; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(0x0406);
+    for (int round = 0, rounds = testsupport::fuzzRounds(kRounds); round < rounds; ++round) {
         const quint16 family = quint16((4 + random.bounded(3)) << 8);
         const auto type = quint16(family + random.bounded(0x12));
         KCnxMsgIn message(mutated(validMessage(type, item->id(), random), random));

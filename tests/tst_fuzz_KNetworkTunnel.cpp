@@ -75,9 +75,9 @@ void tst_fuzz_KNetworkTunnel::randomAndTruncatedMessages()
     QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
 
     const qint32 bob = qint32(App->network->users()->userFromName(QStringLiteral("bob"))->id());
-    QRandomGenerator random(seed);
+    QRandomGenerator random = testsupport::fuzzRandom(seed);
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    for (int i = 0; i < FRAMES; ++i) {
+    for (int i = 0, rounds = testsupport::fuzzRounds(FRAMES); i < rounds; ++i) {
         Writer message(TYPES.at(random.bounded(TYPES.size())));
         // A sender id that routes to a known contact now and then, so that deeper readers run.
         message.i32(knownSender && random.bounded(2) ? bob : qint32(random.generate()));

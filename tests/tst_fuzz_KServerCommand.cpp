@@ -6,6 +6,7 @@
 
 #include "Form.h"
 #include "KServerCommand.h"
+#include "TestSupport.h"
 #include "utils/logmask.h"
 
 namespace {
@@ -87,8 +88,8 @@ private slots:
 
 void tst_fuzz_KServerCommand::decodeAnyAnswer()
 {
-    QRandomGenerator random(20251006);
-    for (int round = 0; round < ROUNDS; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(20251006);
+    for (int round = 0, rounds = testsupport::fuzzRounds(ROUNDS); round < rounds; ++round) {
         const QByteArray seed = seeds().at(round % seeds().size());
         const QByteArray input = round % 5 == 0 ? QByteArray::number(random.generate64()).repeated(random.bounded(40))
                                                 : mutate(seed, random);
@@ -103,8 +104,8 @@ void tst_fuzz_KServerCommand::decodeAnyAnswer()
 
 void tst_fuzz_KServerCommand::bodyRoundTrip()
 {
-    QRandomGenerator random(3080022);
-    for (int round = 0; round < ROUNDS; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(3080022);
+    for (int round = 0, rounds = testsupport::fuzzRounds(ROUNDS); round < rounds; ++round) {
         QList<QPair<QString, QString>> texts;
         QList<QPair<QString, QByteArray>> base64s;
         for (int i = random.bounded(6); i > 0; --i)

@@ -5,6 +5,7 @@
 
 #include "KTranslator.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 
 class tst_fuzz_KTranslator : public QObject {
     Q_OBJECT
@@ -25,10 +26,10 @@ QString pick(QRandomGenerator& random, const QStringList& pieces, int count)
 
 void tst_fuzz_KTranslator::randomTexts()
 {
-    QRandomGenerator random(1106);
+    QRandomGenerator random = testsupport::fuzzRandom(1106);
     const QStringList pieces = {"${", "}", "$", "{", "PRODUCTNAME", "FULLPRODUCTNAME", "PRODUCTDOMAIN", "LINKWEBSITE:",
                                 "FROM", "x", " ", "\u00e9", "%1", "!"};
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0, rounds = testsupport::fuzzRounds(20000); i < rounds; ++i) {
         const QString text = pick(random, pieces, random.bounded(0, 30));
         const QString expanded = KTranslator::expandPlaceholders(text);
         if (!text.contains("${"))
@@ -38,10 +39,10 @@ void tst_fuzz_KTranslator::randomTexts()
 
 void tst_fuzz_KTranslator::everyKnownPlaceholderExpands()
 {
-    QRandomGenerator random(1107);
+    QRandomGenerator random = testsupport::fuzzRandom(1107);
     const QStringList pieces = {"${PRODUCTNAME}", "${FULLPRODUCTNAME}", "${PRODUCTDOMAIN}", "${LINKWEBSITE:news}", "a",
                                 " ", "\u00e9t\u00e9"};
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0, rounds = testsupport::fuzzRounds(5000); i < rounds; ++i) {
         const QString text = pick(random, pieces, random.bounded(1, 12));
         const QString expanded = KTranslator::expandPlaceholders(text);
         QVERIFY2(!expanded.contains("${"), qPrintable(text + " -> " + expanded));

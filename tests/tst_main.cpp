@@ -2,9 +2,12 @@
 // runtime folder: a first one that stays (the primary) and later ones.
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 #include "utils/singleapp/SingleappManager.h"
 
@@ -40,10 +43,13 @@ public:
         m_output += m_process.readAll();
         return m_output;
     }
+    bool hasFinished() const { return m_process.state() == QProcess::NotRunning; }
     // The exit code once the process has ended of itself; -1 otherwise.
     int exitCode()
     {
-        if (!m_process.waitForFinished(TIMEOUT_MS) || m_process.exitStatus() != QProcess::NormalExit)
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(TIMEOUT_MS))
+            return -1;
+        if (m_process.error() == QProcess::FailedToStart || m_process.exitStatus() != QProcess::NormalExit)
             return -1;
         return m_process.exitCode();
     }
@@ -81,6 +87,7 @@ private slots:
     void secondStart();
     void quitWithoutPrimaryStartsNormally();
     void crashedPrimaryIsReplaced();
+    void secondStartDuringPingFlood();
     void installIdSurvivesRestarts();
 };
 
@@ -146,6 +153,35 @@ void tst_main::crashedPrimaryIsReplaced()
     Client second({});
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(next.waitFor(received("ACTIVATE")));
+}
+
+// Local processes that ask again and again and never read the answers: the primary keeps
+// serving, and a second start still hands its request over instead of becoming a second primary.
+void tst_main::secondStartDuringPingFlood()
+{
+    Client primary({});
+    QVERIFY(primary.waitFor(PRIMARY));
+    const QByteArray pings = QByteArray("PING\n").repeated(20000);
+    std::vector<std::unique_ptr<QLocalSocket>> flood;
+    for (int i = 0; i < 8; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        // Nothing the primary writes back is taken off the socket.
+        socket->setReadBufferSize(1);
+        socket->connectToServer(utils::SingleappManager::socketName());
+        QVERIFY(socket->waitForConnected(TIMEOUT_MS));
+        socket->write(pings);
+        flood.push_back(std::move(socket));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(primary.output().contains(received("PING")), TIMEOUT_MS);
+
+    Client second({});
+    // The event loop runs meanwhile, so the flood goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(second.hasFinished(), TIMEOUT_MS);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(second.output().contains("Secondary is quitting"), second.output().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(primary.output().contains(received("ACTIVATE")), TIMEOUT_MS);
+    for (const auto& socket : flood)
+        QCOMPARE(socket->state(), QLocalSocket::ConnectedState);
 }
 
 void tst_main::installIdSurvivesRestarts()

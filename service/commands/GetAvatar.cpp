@@ -1,9 +1,19 @@
 // "GetAvatar": the picture of a user (by id or by user name) or of a group, with its version;
-// asked before sign-in too, by the sign-in dialog. Fields are always child elements.
+// asked before sign-in too, by the sign-in dialog. A group is one user's own category: its
+// picture is served to that user's sessions only, and looks like no picture to anyone else.
+// Fields are always child elements.
 #include "AnswerDocument.h"
 #include "CommandTable.h"
 
 namespace standin::commands {
+namespace {
+bool ownGroup(const CommandRequest& request, qint64 groupId)
+{
+    const std::optional<Session> session = request.store.session(request.form.value(QStringLiteral("sid")));
+    return session && request.store.group(session->userId, groupId).has_value();
+}
+} // namespace
+
 Answer getAvatar(const CommandRequest& request)
 {
     const Form& form = request.form;
@@ -19,7 +29,9 @@ Answer getAvatar(const CommandRequest& request)
     if (type == QLatin1String("USER") && !account)
         return statusAnswer(QStringLiteral("USER_NOT_FOUND"));
     const qint64 objectId = account ? account->id : id;
-    const std::optional<Store::Avatar> avatar = request.store.avatar(type, objectId);
+    std::optional<Store::Avatar> avatar;
+    if (account || ownGroup(request, id))
+        avatar = request.store.avatar(type, objectId);
     AnswerDocument answer(1, QStringLiteral("OK"));
     QDomElement root = answer.root();
     answer.addTextElement(root, QStringLiteral("name"), account ? account->name : QString());

@@ -14,6 +14,17 @@ bool isConnectionId(const QString& text)
     return ulid.match(text).hasMatch();
 }
 
+// What describes a device is short and plain: the names the client can send, nothing more.
+bool isDeviceDescription(const Form& form)
+{
+    static const QRegularExpression deviceName(QStringLiteral("^([A-Za-z0-9.*_ -]{4,25})?$"));
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9._-]{0,32}$"));
+    return deviceName.match(form.value(QStringLiteral("deviceName"))).hasMatch()
+        && word.match(form.value(QStringLiteral("plat"))).hasMatch()
+        && word.match(form.value(QStringLiteral("chan"))).hasMatch()
+        && word.match(form.value(QStringLiteral("ver"))).hasMatch();
+}
+
 Device deviceOf(const CommandRequest& request)
 {
     const Form& form = request.form;
@@ -71,7 +82,8 @@ QByteArray signInAnswer(const CommandRequest& request, const Account& me, const 
 Answer openNetwork(const CommandRequest& request)
 {
     const Form& form = request.form;
-    if (!isConnectionId(form.value(QStringLiteral("connectionId"))) || form.value(QStringLiteral("u")).isEmpty())
+    if (!isConnectionId(form.value(QStringLiteral("connectionId"))) || form.value(QStringLiteral("u")).isEmpty()
+        || !isDeviceDescription(form))
         return badRequest();
     const std::optional<Account> account = request.store.accountByName(form.value(QStringLiteral("u")));
     if (!account)

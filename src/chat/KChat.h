@@ -3,6 +3,11 @@
 // with one contact. The base keeps the chat's identity and members, dispatches the chat peer
 // messages, follows who is typing, rings, keeps the unread flag, announces received messages and
 // carries the recommendation exchange. Every chat registers with the session's chat hub.
+//
+// What was said is kept in XML history files in a folder of the chat's own: "chat-000.xml" takes
+// every new message; past 512000 bytes it is pushed down the numbered series of older files
+// (up to "chat-199.xml", the oldest falling off the end). An append seeks back to the closing tag
+// instead of parsing the file.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +19,9 @@
 
 class KChatMessage;
 class KCnxMsgIn;
+class QDomDocument;
+class QDomElement;
+class QFile;
 class KNetworkChat;
 class KUser;
 class KUserAccepted;
@@ -33,6 +41,13 @@ class KChat : public QObject {
 public:
     static constexpr int WRITING_TIMEOUT = 6000;
     static constexpr int BELL_INTERVAL = 15000;
+    // The current history file is pushed down the series once it is larger than this.
+    static constexpr qint64 HISTORY_ROTATION_SIZE = 512000;
+    static constexpr int HISTORY_LAST_NUMBER = 199;
+    // A history file holds messages only when it is larger than this.
+    static constexpr qint64 HISTORY_EMPTY_SIZE = 24;
+    // Messages a chat page shows when it opens.
+    static constexpr int HISTORY_FIRST_READ = 20;
 
     KChat(_ECHATTYPE type, const QList<KUserAccepted*>& users, KNetworkChat* hub, int id, QObject* parent);
     KChat(_ECHATTYPE type, KUserAccepted* user, KNetworkChat* hub, int id, QObject* parent);
@@ -45,10 +60,18 @@ public:
     bool sendToOfflineUsers() const { return _sendToOfflineUsers; }
     bool isBellTimerRunning() const { return _bellTimer.isActive(); }
 
+    // The HTML the user has typed in this chat's page and not sent yet.
+    QString unsentText() const { return _unsentText; }
+    void setUnsentText(const QString& html) { _unsentText = html; }
+
     virtual QList<KUserAccepted*> usersList() const;
     virtual bool isWritingMessage() const;
     virtual QString writingMessageText() const;
     virtual QString warningText() const;
+    // The chat's history folder, ending with "/".
+    virtual QString historyFilename() const = 0;
+    // Some history file of the chat holds messages.
+    virtual bool hasHistory() const;
     virtual void sendWritingMessage(bool writing) = 0;
     virtual void createWritingMessageText(bool writing, KUserAccepted* user) = 0;
     virtual bool canBell() const = 0;
@@ -65,6 +88,21 @@ public:
     void sendRecommendation(KUser* user);
     void sendBell(KUserAccepted* user, short reserved);
 
+    // History files. The readers return new messages, oldest first, that the caller owns; the
+    // flag tells whether older messages remain.
+    static QString historyFileName(int number);
+    void writeHistory(KChatMessage* message) const;
+    bool rotateHistoryFilesIfNeeded() const;
+    QList<KChatMessage*> readMessagesFromHistory(qint32 count, bool* olderRemain) const;
+    QList<KChatMessage*> readHistory(bool* olderRemain = nullptr) const;
+    QList<KChatMessage*> readCompleteHistory() const;
+    // Writes where the history files are and how large they are into the log, for a problem the
+    // user reports; their content goes only into the local log.
+    void sendDebugData() const;
+    // A history file written by older versions in Latin-1 is rewritten in UTF-8 when every
+    // message of it reads; false when it was left as it was.
+    static bool rewriteHistoryFileWithCorrectEncoding(const QString& path);
+
 signals:
     void userModified();
     void userAboutToBeDeleted(KUser* user);
@@ -77,9 +115,11 @@ signals:
     void unreadMessagesChanged(KChat* chatM, bool unreadMessages);
 
 public slots:
+    void deleteHistory();
     virtual void sendBell() = 0;
     void setSendToOfflineUsers(bool force);
     void clearWritingMessage();
+    bool manageHistorySizeLimit();
 
 protected:
     virtual bool onMsgMessage(KCnxMsgIn* message, _ECHATTYPE type) = 0;
@@ -101,14 +141,20 @@ protected:
     // The notice of an accepted recommendation, by who accepted: the actor named `name`, or me.
     static QString acceptStepText(const KUser* actor, const QString& name, const QList<KUser*>& users);
     static bool isFemale(const KUser* user);
-    // Hands a copy of my own message to a chat: recorded and announced, not marked unread.
-    static void showOwnMessage(KChat* chat, KChatMessage* message);
+    // Hands a copy of my own message to a chat: announced, and recorded when asked, not marked
+    // unread.
+    static void showOwnMessage(KChat* chat, KChatMessage* message, bool record);
 
     QList<KUserAccepted*> _users;
     QString _writingMessageText;
 
 private:
     void init();
+    // Pushes every history file one number down the series; the current file is gone afterwards.
+    void rotateHistoryFiles() const;
+    // Starts a new current file holding only the message's element.
+    static void writeNewHistory(QFile& file, const QDomDocument& document, const QDomElement& element);
+    static QList<KChatMessage*> readHistoryFile(const QString& path);
 
     int _id;
     // The hub goes at sign-out, possibly before a chat that outlives it.
@@ -119,4 +165,5 @@ private:
     bool _sendToOfflineUsers = false;
     QString _warningText;
     QTimer _bellTimer;
+    QString _unsentText;
 };

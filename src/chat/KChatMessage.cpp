@@ -1,19 +1,27 @@
 #include "chat/KChatMessage.h"
 
 #include <QApplication>
+#include <QDataStream>
+#include <QDomDocument>
 #include <QDomElement>
+#include <QIODevice>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QXmlStreamReader>
 
 #include "KNetwork.h"
 #include "KMain.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "chat/KChatHtmlFilter.h"
+#include "chat/KChatShortcuts.h"
+#include "chat/KNetworkChat.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
+#include "utils/log.h"
 
 namespace {
 // The built-in pictures of the old protocol, numbered from 1.
@@ -39,13 +47,109 @@ QList<KUser*> meOnly()
     return me ? QList<KUser*>{me} : QList<KUser*>{};
 }
 
+// The emoticon shortcuts of the session; none outside a session.
+const KChatShortcuts* shortcuts()
+{
+    const KNetworkChat* hub = App && App->network ? App->network->networkChat() : nullptr;
+    return hub ? hub->shortcuts() : nullptr;
+}
+
+QString sequenceOf(const QString& url)
+{
+    const KChatShortcuts* set = shortcuts();
+    return set ? set->sequenceByUrl().value(url) : QString();
+}
+
 QString pictureCode(const QString& name)
 {
     const qsizetype index = BUILTIN_PICTURES.indexOf(name);
-    if (index < 0)
-        return QStringLiteral("{Image}");
-    return QStringLiteral("/o%1").arg(index + 1, 3, 10, QLatin1Char('0'));
+    if (index >= 0)
+        return QStringLiteral("/o%1").arg(index + 1, 3, 10, QLatin1Char('0'));
+    const QString sequence = sequenceOf(name);
+    return sequence.isEmpty() ? QStringLiteral("{Image}") : sequence;
 }
+
+// Text as XML 1.0 can hold it: every character it does not allow (control characters, unpaired
+// surrogates, U+FFFE and U+FFFF) becomes a space, so that one message cannot make a history file
+// unreadable.
+QString xmlSafe(const QString& text)
+{
+    QString safe = text;
+    for (qsizetype i = 0; i < safe.size(); ++i) {
+        const char16_t c = safe.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < safe.size() && QChar::isLowSurrogate(safe.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        const bool allowed = c == 0x09 || c == 0x0A || c == 0x0D || (c >= 0x20 && c < 0xD800) || (c > 0xDFFF && c < 0xFFFE);
+        if (!allowed)
+            safe[i] = u' ';
+    }
+    return safe;
+}
+
+QString trueFalse(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void appendTextElement(QDomDocument& document, QDomElement& parent, const QString& name, const QString& text)
+{
+    QDomElement element = document.createElement(name);
+    element.appendChild(document.createTextNode(xmlSafe(text)));
+    parent.appendChild(element);
+}
+
+// Reads a 32-bit count as QDataStream writes it before a list. A count that the rest of the
+// device cannot hold (each element takes at least four bytes) marks the stream as corrupt, so that
+// a damaged record never asks for a huge list.
+quint32 readCount(QDataStream& in)
+{
+    quint32 count = 0;
+    in >> count;
+    const QIODevice* device = in.device();
+    if (in.status() == QDataStream::Ok && device && !device->isSequential()
+        && qint64(count) > (device->size() - device->pos()) / 4) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return 0;
+    }
+    return in.status() == QDataStream::Ok ? count : 0;
+}
+
+template <typename T>
+QList<T> readList(QDataStream& in)
+{
+    QList<T> list;
+    const quint32 count = readCount(in);
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        T value{};
+        in >> value;
+        list.append(value);
+    }
+    return in.status() == QDataStream::Ok ? list : QList<T>{};
+}
+
+// The ten fields of one binary record.
+struct OldRecord {
+    qint32 id = 0;
+    bool offline = false;
+    QDateTime date;
+    qint32 fromId = 0;
+    QString fromName;
+    QList<qint32> toIds;
+    QStringList toNames;
+    QString old;
+    QString text;
+    QString header;
+
+    void read(QDataStream& in)
+    {
+        in >> id >> offline >> date >> fromId >> fromName;
+        toIds = readList<qint32>(in);
+        toNames = readList<QString>(in);
+        in >> old >> text >> header;
+    }
+};
 
 QString colourCode(const QColor& colour)
 {
@@ -214,6 +318,11 @@ private:
 };
 } // namespace
 
+const QString KChatMessage::SEQ_START = QStringLiteral("<quillmesh_seq>");
+const QString KChatMessage::SEQ_END = QStringLiteral("</quillmesh_seq>");
+const QString KChatMessage::IMG_START = QStringLiteral("<quillmesh_img>");
+const QString KChatMessage::IMG_END = QStringLiteral("</quillmesh_img>");
+
 KChatMessage::KChatMessage()
     : _messageId(proto::createULID())
 {
@@ -226,7 +335,7 @@ KChatMessage* KChatMessage::createFromMe(const QList<KUser*>& to, const QString&
     message->_to = to;
     message->_isPublic = isPublic;
     message->_date = QDateTime::currentDateTimeUtc();
-    message->_text = html;
+    message->_text = shortcutProcessFromText(html);
     message->_oldProtocolText = oldProtocolTextFromText(html);
     return message;
 }
@@ -247,7 +356,7 @@ KChatMessage* KChatMessage::createFromMsg(KCnxMsgIn* in, KUserAccepted* from, bo
 {
     QString text;
     *in >> text;
-    return createToMe(from, text, isPublic);
+    return createToMe(from, KChatHtmlFilter::filter(text), isPublic);
 }
 
 KChatMessage* KChatMessage::createFromXml(const QDomElement& element, bool attributeLayout)
@@ -279,7 +388,7 @@ KChatMessage* KChatMessage::createFromXml(const QDomElement& element, bool attri
     }
     if (html.isEmpty())
         html = textFromOldProtocolText(oldText);
-    message->_text = html;
+    message->_text = KChatHtmlFilter::filter(html);
     message->_oldProtocolText = oldText;
     return message;
 }
@@ -314,6 +423,8 @@ bool KChatMessage::fromNetwork(KCnxMsgIn* in)
         if (KUser* user = knownUser(id))
             _to.append(user);
     }
+    _text = KChatHtmlFilter::filter(_text);
+    _header = KChatHtmlFilter::filter(_header);
     _from = knownUser(fromId);
     if (!_from)
         return false;
@@ -328,6 +439,7 @@ QString KChatMessage::oldProtocolTextFromText(const QString& html)
     QTextDocument document;
     document.setHtml(html);
     OldTextState state;
+    state.colour = App ? App->colors.black : QColor(Qt::black);
     QString out;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
@@ -369,4 +481,209 @@ void KChatMessage::convertFromAutomaticText(const QString& in, QString& header, 
     } else {
         header = QObject::tr("The invitation you made has been accepted.");
     }
+}
+
+QDomElement KChatMessage::toXMLfile(QDomDocument document) const
+{
+    if (!_from)
+        return QDomElement();
+    QDomElement element = document.createElement(QStringLiteral("msg"));
+    element.setAttribute(QStringLiteral("id"), QString::number(_id));
+    element.setAttribute(QStringLiteral("offline"), trueFalse(_isOffline));
+    element.setAttribute(QStringLiteral("date"), QString::number(_date.toSecsSinceEpoch()));
+    element.setAttribute(QStringLiteral("fromId"), QString::number(_from->id()));
+    element.setAttribute(QStringLiteral("fromName"), xmlSafe(_from->name()));
+    element.setAttribute(QStringLiteral("public"), trueFalse(_isPublic));
+    element.setAttribute(QStringLiteral("messageId"), proto::marshallULID(_messageId));
+    for (const KUser* user : _to) {
+        QDomElement to = document.createElement(QStringLiteral("to"));
+        to.setAttribute(QStringLiteral("id"), QString::number(user->id()));
+        to.setAttribute(QStringLiteral("name"), xmlSafe(user->name()));
+        element.appendChild(to);
+    }
+    appendTextElement(document, element, QStringLiteral("head"), _header);
+    appendTextElement(document, element, QStringLiteral("txt"), _text);
+    appendTextElement(document, element, QStringLiteral("old"), _oldProtocolText);
+    return element;
+}
+
+bool KChatMessage::fromXMLfile(QXmlStreamReader& reader)
+{
+    if (reader.name() != QLatin1String("msg")) {
+        qCWarning(utils::log::debug) << "Error reading message fromXMLfile: xml tag is not a 'msg'" << reader.name();
+        return false;
+    }
+    const QXmlStreamAttributes attributes = reader.attributes();
+    bool ok = false;
+    _id = attributes.value(QStringLiteral("id")).toInt(&ok);
+    if (!ok) {
+        qCWarning(utils::log::debug) << "Error reading message fromXMLfile: id not found";
+        return false;
+    }
+    _isOffline = attributes.value(QStringLiteral("offline")) == QLatin1String("true");
+    // Whole seconds in the signed 32-bit range.
+    const qint32 seconds = attributes.value(QStringLiteral("date")).toInt(&ok);
+    if (!ok) {
+        qCWarning(utils::log::debug) << "Error reading message fromXMLfile: date not found";
+        return false;
+    }
+    _date = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    const int fromId = attributes.value(QStringLiteral("fromId")).toInt(&ok);
+    if (!ok) {
+        qCWarning(utils::log::debug) << "Error reading message fromXMLfile: fromId not found";
+        return false;
+    }
+    _from = knownUser(fromId);
+    if (!_from) {
+        qCInfo(utils::log::debug) << "Error reading message fromXMLfile: userId is not in the network" << fromId;
+        return false;
+    }
+    _isPublic = attributes.value(QStringLiteral("public")) == QLatin1String("true");
+    const QString messageId = attributes.value(QStringLiteral("messageId")).toString();
+    if (!messageId.isEmpty())
+        _messageId = proto::unmarshallULID(messageId);
+    while (reader.readNextStartElement()) {
+        const QStringView name = reader.name();
+        if (name == QLatin1String("to")) {
+            const int id = reader.attributes().value(QStringLiteral("id")).toInt(&ok);
+            if (!ok) {
+                qCWarning(utils::log::debug) << "Error reading message fromXMLfile: to not found";
+                return false;
+            }
+            if (KUser* user = knownUser(id))
+                _to.append(user);
+            reader.skipCurrentElement();
+        } else if (name == QLatin1String("head")) {
+            _header = KChatHtmlFilter::filter(reader.readElementText(), KChatHtmlFilter::NOTICE_LINKS);
+        } else if (name == QLatin1String("txt")) {
+            _text = KChatHtmlFilter::filter(reader.readElementText());
+        } else if (name == QLatin1String("old")) {
+            _oldProtocolText = reader.readElementText();
+        } else {
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        qCWarning(utils::log::debug) << "Error reading XML chat message (From network)" << reader.error();
+        return false;
+    }
+    return true;
+}
+
+QList<KChatMessage*> KChatMessage::readMessages(QXmlStreamReader& reader)
+{
+    QList<KChatMessage*> messages;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("msg"))
+            continue;
+        auto* message = new KChatMessage;
+        if (message->fromXMLfile(reader)) {
+            messages.append(message);
+            continue;
+        }
+        delete message;
+        if (!reader.hasError() && reader.tokenType() == QXmlStreamReader::StartElement)
+            reader.skipCurrentElement();
+    }
+    return messages;
+}
+
+QDataStream& operator<<(QDataStream& out, const KChatMessage& message)
+{
+    QList<qint32> toIds;
+    QStringList toNames;
+    for (const KUser* user : message._to) {
+        toIds.append(user->id());
+        toNames.append(user->name());
+    }
+    out << qint32(message._id) << message._isOffline << message._date << qint32(message._from ? message._from->id() : 0)
+        << (message._from ? message._from->name() : QString()) << toIds << toNames << message._oldProtocolText
+        << message._text << message._header;
+    return out;
+}
+
+QDataStream& operator>>(QDataStream& in, KChatMessage& message)
+{
+    OldRecord record;
+    record.read(in);
+    message._id = record.id;
+    message._isOffline = record.offline;
+    message._date = record.date;
+    message._text = KChatHtmlFilter::filter(record.text);
+    message._oldProtocolText = record.old;
+    message._header = KChatHtmlFilter::filter(record.header, KChatHtmlFilter::NOTICE_LINKS);
+    message._from = knownUser(record.fromId);
+    message._to.clear();
+    for (qint32 id : std::as_const(record.toIds)) {
+        if (KUser* user = knownUser(id))
+            message._to.append(user);
+    }
+    return in;
+}
+
+void KChatMessage::skipMessage(QDataStream& in)
+{
+    OldRecord().read(in);
+}
+
+QString KChatMessage::srcFromHtmlTag(const QString& tag)
+{
+    const qsizetype found = tag.indexOf(QStringLiteral("src="));
+    if (found < 0)
+        return QString();
+    const qsizetype start = found + 5;
+    const qsizetype end = tag.indexOf(u'"', start);
+    return end < 0 ? tag.mid(start) : tag.mid(start, end - start);
+}
+
+QString KChatMessage::shortcutProcessFromText(const QString& html)
+{
+    QString text = html;
+    qsizetype position = text.indexOf(QStringLiteral("<img"));
+    while (position >= 0) {
+        const qsizetype close = text.indexOf(u'>', position);
+        const QString tag = close < 0 ? text.mid(position) : text.mid(position, close - position + 1);
+        const QString sequence = sequenceOf(srcFromHtmlTag(tag));
+        if (!sequence.isEmpty()) {
+            const QString wrapped = SEQ_START + sequence + SEQ_END + IMG_START + tag + IMG_END;
+            text.replace(position, tag.size(), wrapped);
+            position += wrapped.size() - 1;
+        }
+        position = text.indexOf(QStringLiteral("<img"), position + 1);
+    }
+    return text;
+}
+
+QString KChatMessage::textFromShortcutProcess(const QString& text, _ECHATEMOTICONUSE mode)
+{
+    QString result = text;
+    qsizetype position = result.indexOf(SEQ_START);
+    while (position >= 0) {
+        const qsizetype close = result.indexOf(IMG_END);
+        const QString unit = close < position ? result.mid(position) : result.mid(position, close + IMG_END.size() - position);
+        // Within the unit, a missing closing marker takes the text to the end.
+        auto between = [&unit](const QString& open, const QString& end) {
+            const qsizetype start = unit.indexOf(open);
+            if (start < 0)
+                return QString();
+            const qsizetype from = start + open.size();
+            const qsizetype stop = unit.indexOf(end, from);
+            return stop < 0 ? unit.mid(from) : unit.mid(from, stop - from);
+        };
+        const QString sequence = between(SEQ_START, SEQ_END);
+        const QString picture = between(IMG_START, IMG_END);
+        QString replacement;
+        if (mode == CHATEMOTICON_NONE) {
+            replacement = sequence;
+        } else if (mode == CHATEMOTICON_ALL) {
+            replacement = picture;
+        } else {
+            const QString source = srcFromHtmlTag(picture);
+            replacement = KChatShortcuts::isBuiltInUrl(source) && !sequenceOf(source).isEmpty() ? picture : sequence;
+        }
+        // Each pass shortens the text, so the loop ends.
+        result.replace(unit, replacement);
+        position = result.indexOf(SEQ_START, position);
+    }
+    return result;
 }

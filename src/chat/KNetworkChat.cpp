@@ -2,11 +2,13 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <array>
 #include <memory>
 #include <utility>
@@ -21,11 +23,13 @@
 #include "KUserMe.h"
 #include "KUserSet.h"
 #include "chat/KChatMessage.h"
+#include "chat/KChatShortcuts.h"
 #include "chat/KPublicChat.h"
 #include "chat/KUserChat.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
+#include "utils/log.h"
 
 namespace {
 const QString SETTINGS_GROUP = QStringLiteral("Chat");
@@ -38,6 +42,16 @@ const std::array<std::pair<const char*, bool _TNetworkChatSettings::*>, 6> ALERT
     {"Private/VisualAlert", &_TNetworkChatSettings::privateVisualAlert},
     {"Private/OsNotifications", &_TNetworkChatSettings::privateOsNotifications},
 }};
+
+const QString MESSAGES_TO_SEND_ROOT = QStringLiteral("messagestosend");
+
+// The service could not be reached or answered nothing usable, the command was stopped, or the
+// session ended under it: the message waits and goes again.
+bool isTransientFailure(EServerCommandError error)
+{
+    return error == SERVERERROR_DOESNOTRESPOND || error == SERVERERROR_UNREACHABLE || error == SERVERERROR_ABORTED
+        || error == SERVERERROR_SIDNOTFOUND;
+}
 
 QString soundFileName(_ECHATTYPE type)
 {
@@ -85,6 +99,10 @@ KNetworkChat::KNetworkChat(KNetwork* network)
     connect(network, &KNetwork::closed, this, &KNetworkChat::networkClosed);
     connect(_cmdDeleteMessages, &KServerCommand::done, this, &KNetworkChat::deleteMessagesDone);
     connect(_cmdSendMessage, &KServerCommand::done, this, &KNetworkChat::sendMessageDone);
+    _historyCheckTimer.setInterval(0);
+    connect(&_historyCheckTimer, &QTimer::timeout, this, &KNetworkChat::partialCheckofPrivateHistory);
+    _sendRetryTimer.setSingleShot(true);
+    connect(&_sendRetryTimer, &QTimer::timeout, this, &KNetworkChat::sendNextMessage);
 }
 
 KNetworkChat::~KNetworkChat()
@@ -92,6 +110,9 @@ KNetworkChat::~KNetworkChat()
     // The session deletes its objects before it announces that it closed: do the closing here.
     if (_publicChat)
         networkClosed();
+    // Aborting a running command reports it: the queue is kept on disk as it is.
+    disconnect(_cmdDeleteMessages, nullptr, this, nullptr);
+    disconnect(_cmdSendMessage, nullptr, this, nullptr);
     ASSERT_LOG(_chats.isEmpty());
     qDeleteAll(_chats);
     delete _settings;
@@ -104,6 +125,11 @@ KChat* KNetworkChat::chatById(int id) const
 {
     const _TChatPropriety* entry = _chats.value(id);
     return entry ? entry->chat : nullptr;
+}
+
+KChatShortcuts* KNetworkChat::shortcuts() const
+{
+    return _shortcuts.data();
 }
 
 bool KNetworkChat::isUnreadAlert(int id) const
@@ -134,6 +160,7 @@ _TNetworkChatSettings KNetworkChat::chatSettings()
     if (_settings)
         return *_settings;
     _settings = new _TNetworkChatSettings;
+    App->checkSettings(true);
     QSettings* store = _network->GetSettings();
     store->beginGroup(SETTINGS_GROUP);
     _settings->emoticons = store->value(EMOTICONS_KEY, CHATEMOTICON_ALL).toInt();
@@ -145,6 +172,7 @@ _TNetworkChatSettings KNetworkChat::chatSettings()
 
 void KNetworkChat::setChatSettings(const _TNetworkChatSettings& settings)
 {
+    App->checkSettings(true);
     QSettings* store = _network->GetSettings();
     store->beginGroup(SETTINGS_GROUP);
     store->setValue(EMOTICONS_KEY, settings.emoticons);
@@ -189,11 +217,82 @@ void KNetworkChat::raiseVisualAlert(_ECHATTYPE type)
     emit messReceivedForVisualAlert(type);
 }
 
+bool KNetworkChat::isPublicHistoryEmpty() const
+{
+    const KChat* chat = chatById(pubChatId());
+    return !chat || !chat->hasHistory();
+}
+
+bool KNetworkChat::areAllPrivateHistoriesEmpty()
+{
+    if (_historyCheckDone)
+        return _allPrivateHistoriesEmpty;
+    if (!_historyCheckTimer.isActive()) {
+        emit checkOfPrivateHistoriesStart();
+        _historyCheckTimer.start();
+    }
+    return true;
+}
+
+void KNetworkChat::partialCheckofPrivateHistory()
+{
+    if (_historyCheckDone) {
+        _historyCheckTimer.stop();
+        return;
+    }
+    const QList<KUserAccepted*> contacts = _network->users() ? _network->users()->acceptedList()->users() : QList<KUserAccepted*>();
+    const int count = int(contacts.size());
+    for (int k = 0; k < HISTORY_CHECK_STEP; ++k) {
+        const int i = _historyCheckIndex + k;
+        if (i >= count) {
+            finishHistoryCheck(_allPrivateHistoriesEmpty);
+            return;
+        }
+        const KUserChat* chat = contacts.at(i)->userChat();
+        if (chat && chat->hasHistory()) {
+            finishHistoryCheck(false);
+            return;
+        }
+    }
+    if (_historyCheckIndex + HISTORY_CHECK_STEP >= count)
+        finishHistoryCheck(_allPrivateHistoriesEmpty);
+    else
+        _historyCheckIndex = qint16(_historyCheckIndex + HISTORY_CHECK_STEP);
+}
+
+void KNetworkChat::finishHistoryCheck(bool allEmpty)
+{
+    _historyCheckDone = true;
+    _allPrivateHistoriesEmpty = allEmpty;
+    _historyCheckTimer.stop();
+    emit checkOfPrivateHistoriesEnd(allEmpty);
+}
+
+void KNetworkChat::clearPublicHistory()
+{
+    if (KChat* chat = chatById(pubChatId()))
+        chat->deleteHistory();
+}
+
+void KNetworkChat::clearAllPrivateHistories()
+{
+    if (_network->users()) {
+        for (KUserAccepted* contact : _network->users()->acceptedList()->users()) {
+            if (KUserChat* chat = contact->userChat())
+                chat->deleteHistory();
+        }
+    }
+    finishHistoryCheck(true);
+}
+
 void KNetworkChat::onMessageReceived(KChat* userChat, KChatMessage* chatM)
 {
+    const bool isPrivate = userChat->type() == CHATTYPE_PRIVATE;
+    // Any private message means that a private history is no longer empty.
+    if (isPrivate)
+        finishHistoryCheck(false);
     if (!_settings)
         return;
-    const bool isPrivate = userChat->type() == CHATTYPE_PRIVATE;
     const bool sound = (isPrivate ? _settings->privateSoundAlert : _settings->publicSoundAlert) && chatM->playSound();
     const bool visual = isPrivate ? _settings->privateVisualAlert : _settings->publicVisualAlert;
     const bool notify = isPrivate ? _settings->privateOsNotifications : _settings->publicOsNotifications;
@@ -269,6 +368,8 @@ void KNetworkChat::networkOpened()
     if (const KUserMe* me = KUserMe::me())
         _userId = me->id();
     QDir().mkpath(dataPath());
+    if (_network->networkCache())
+        _shortcuts = new KChatShortcuts(_network->networkCache());
     QList<KUserAccepted*> contacts;
     if (_network->users())
         contacts = _network->users()->acceptedList()->users();
@@ -280,6 +381,10 @@ void KNetworkChat::networkOpened()
 void KNetworkChat::networkClosed()
 {
     writeMessagesToDelete();
+    delete _shortcuts.data();
+    // The public chat goes before it would hear of the sign-out itself: its history is trimmed here.
+    if (_publicChat)
+        _publicChat->manageHistorySizeLimit();
     delete _publicChat;
     _publicChat = nullptr;
 }
@@ -317,18 +422,22 @@ void KNetworkChat::addMessageToSend(KChatMessage* message)
     for (KUser* user : message->to())
         connect(user, &KUser::userAboutToBeDeleted, this, &KNetworkChat::removeUserFromMessagesToSend, Qt::UniqueConnection);
     _messagesToSend.append(message);
+    writeMessagesToSend();
     sendNextMessage();
 }
 
 void KNetworkChat::sendNextMessage()
 {
-    while (!_messagesToSend.isEmpty() && !_cmdSendMessage->running()) {
+    // After a failure the queue waits for its retry.
+    while (!_messagesToSend.isEmpty() && !_cmdSendMessage->running() && !_sendRetryTimer.isActive()) {
         const KChatMessage* message = _messagesToSend.first();
         QList<QString> ids;
         for (const KUser* user : message->to())
             ids.append(QString::number(user->id()));
         if (ids.isEmpty()) {
             delete _messagesToSend.takeFirst();
+            _sendFailures = 0;
+            writeMessagesToSend();
             continue;
         }
         _cmdSendMessage->clear();
@@ -344,17 +453,111 @@ void KNetworkChat::sendNextMessage()
 
 void KNetworkChat::sendMessageDone()
 {
-    if (!_messagesToSend.isEmpty())
-        delete _messagesToSend.takeFirst();
+    if (_messagesToSend.isEmpty())
+        return;
+    const EServerCommandError error = _cmdSendMessage->error();
+    if (isTransientFailure(error) && ++_sendFailures < SEND_ATTEMPTS) {
+        // 30 s, 1 min, 2 min ... up to 30 min.
+        const qint64 delay = qint64(SEND_RETRY_DELAY) << qMin(_sendFailures - 1, 16);
+        _sendRetryTimer.start(int(qMin<qint64>(delay, SEND_RETRY_MAX_DELAY)));
+        qCWarning(utils::log::command) << "SendChatMessage failed, retry" << _sendFailures << "in" << _sendRetryTimer.interval() << "ms";
+        return;
+    }
+    _sendFailures = 0;
+    std::unique_ptr<KChatMessage> message(_messagesToSend.takeFirst());
+    if (error != SERVERERROR_OK)
+        markUndelivered(message.get());
+    writeMessagesToSend();
     sendNextMessage();
+}
+
+void KNetworkChat::markUndelivered(const KChatMessage* message)
+{
+    QList<KUser*> contacts = message->to();
+    contacts.removeIf([](const KUser* user) { return user->userType() != USERTYPE_ACCEPTED; });
+    qCWarning(utils::log::command) << "chat message not delivered:" << proto::marshallULID(message->messageId());
+    if (contacts.isEmpty())
+        return;
+    QStringList names;
+    for (const KUser* user : std::as_const(contacts))
+        names.append(user->displayName().toHtmlEscaped());
+    const QString header = tr("This message could not be delivered to %1:").arg(names.join(QStringLiteral(", ")));
+    QList<KChat*> chats;
+    if (message->isPublic()) {
+        chats.append(_publicChat);
+    } else {
+        for (const KUser* user : std::as_const(contacts))
+            chats.append(static_cast<const KUserAccepted*>(user)->userChat());
+    }
+    for (KChat* chat : std::as_const(chats)) {
+        if (!chat)
+            continue;
+        KChatMessage* notice = KChatMessage::createFromMe(contacts, QString(), message->isPublic());
+        notice->setText(message->text());
+        notice->setOldProtocolText(message->oldProtocolText());
+        notice->setHeader(header);
+        notice->setPlaySound(false);
+        chat->addMessageReceived(notice);
+    }
 }
 
 void KNetworkChat::removeUserFromMessagesToSend(KUser* user)
 {
+    // At sign-out every user goes: the queue keeps its recipients for the next session.
+    if (!_network->isOpened())
+        return;
+    bool changed = false;
     for (KChatMessage* message : std::as_const(_messagesToSend)) {
         QList<KUser*> to = message->to();
-        if (to.removeOne(user))
+        if (to.removeOne(user)) {
             message->setTo(to);
+            changed = true;
+        }
+    }
+    if (changed)
+        writeMessagesToSend();
+}
+
+QString KNetworkChat::messagesToSendFilename() const
+{
+    return dataPath() + QStringLiteral("/messagestosend.xml");
+}
+
+void KNetworkChat::writeMessagesToSend() const
+{
+    if (_messagesToSend.isEmpty()) {
+        QFile::remove(messagesToSendFilename());
+        return;
+    }
+    QDomDocument document;
+    QDomElement root = document.createElement(MESSAGES_TO_SEND_ROOT);
+    document.appendChild(root);
+    for (const KChatMessage* message : _messagesToSend) {
+        const QDomElement element = message->toXMLfile(document);
+        if (!element.isNull())
+            root.appendChild(element);
+    }
+    QDir().mkpath(dataPath());
+    QSaveFile file(messagesToSendFilename());
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(document.toByteArray(1));
+    file.commit();
+}
+
+void KNetworkChat::readMessagesToSend()
+{
+    QFile file(messagesToSendFilename());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QXmlStreamReader reader(&file);
+    const QList<KChatMessage*> read = KChatMessage::readMessages(reader);
+    file.close();
+    for (KChatMessage* message : read) {
+        if (message->to().isEmpty())
+            delete message;
+        else
+            addMessageToSend(message);
     }
 }
 

@@ -58,6 +58,11 @@ QString KPublicChat::warningText() const
                       tr("Your messages will be sent to all your connected users"));
 }
 
+QString KPublicChat::historyFilename() const
+{
+    return App->network->dataPath() + QStringLiteral("/chat/chathistory_public/");
+}
+
 void KPublicChat::sendWritingMessage(bool writing)
 {
     for (KUserAccepted* user : usersList())
@@ -104,7 +109,7 @@ QString KPublicChat::textFromMakeMeTurn(_ECHATSTEP step, const KUser* actor, con
         return tr("You have asked to all your users to recommend you to their users. Please wait for theirs answers.");
     const QString text = isFemale(actor) ? tr("%1 have asked to all her users to recommend you to their users.")
                                          : tr("%1 have asked to all his users to recommend you to their users.");
-    return acceptRequestLink(actor, text.arg(actor->name()));
+    return acceptRequestLink(actor, text.arg(actor->name().toHtmlEscaped()));
 }
 
 bool KPublicChat::messageIsValid(const KChatMessage* message) const

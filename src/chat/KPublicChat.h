@@ -14,6 +14,7 @@ public:
 
     QList<KUserAccepted*> usersList() const override;
     QString warningText() const override;
+    QString historyFilename() const override;
     void sendWritingMessage(bool writing) override;
     void createWritingMessageText(bool writing, KUserAccepted* user) override;
     bool canBell() const override;

@@ -3,6 +3,7 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KUserAccepted.h"
+#include "KUserMe.h"
 #include "chat/KChatMessage.h"
 #include "chat/KNetworkChat.h"
 #include "net/KUserConnection.h"
@@ -55,6 +56,14 @@ QString KUserChat::warningText() const
     }
 }
 
+QString KUserChat::historyFilename() const
+{
+    const KUserMe* me = KUserMe::me();
+    const KNetwork* network = user()->network();
+    return (network ? network->dataPath() : QString()) + QStringLiteral("/chat/")
+        + QStringLiteral("chathistory_%2_%3").arg(me ? me->id() : 0).arg(user()->id()) + u'/';
+}
+
 void KUserChat::sendWritingMessage(bool writing)
 {
     sendToComputers(user(), CHATMSG_WRITINGPRIVATEMESSAGE, {writing ? 1 : 0});
@@ -97,14 +106,14 @@ QString KUserChat::textFromMakeMeTurn(_ECHATSTEP step, const KUser* actor, const
     if (!actor->isMe()) {
         const QString text = isFemale(actor) ? tr("%1 would like you to recommend to your users to invite her.")
                                              : tr("%1 would like you to recommend to your users to invite him.");
-        return acceptRequestLink(actor, text.arg(actor->displayName()));
+        return acceptRequestLink(actor, text.arg(actor->displayName().toHtmlEscaped()));
     }
     const KUser* concerned = users.value(0);
     const auto* contact = qobject_cast<const KUserAccepted*>(concerned);
     if (contact && concerned->userType() == USERTYPE_ACCEPTED && contact->connections()->isConnected()) {
         return isFemale(concerned)
-            ? tr("You have asked %1 to recommend you to her users. Please wait for hher answer.").arg(concerned->displayName())
-            : tr("You have asked %1 to recommend you to his users. Please wait for his answer.").arg(concerned->displayName());
+            ? tr("You have asked %1 to recommend you to her users. Please wait for hher answer.").arg(concerned->displayName().toHtmlEscaped())
+            : tr("You have asked %1 to recommend you to his users. Please wait for his answer.").arg(concerned->displayName().toHtmlEscaped());
     }
     return isFemale(concerned) ? tr("This user is not connected, therefore you can't use the recommendation with her.")
                                : tr("This user is not connected, therefore you can't use the recommendation with him.");

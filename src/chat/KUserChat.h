@@ -13,6 +13,7 @@ public:
     KUserAccepted* user() const { return _users.first(); }
 
     QString warningText() const override;
+    QString historyFilename() const override;
     void sendWritingMessage(bool writing) override;
     void createWritingMessageText(bool writing, KUserAccepted* user) override;
     bool canBell() const override;

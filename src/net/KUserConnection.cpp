@@ -184,8 +184,11 @@ KUserConnection* KUserConnection::createFromXML(const QDomElement& element, KUse
                                element.attribute(QStringLiteral("deviceName")));
 }
 
-// The accepting side checks that the message was meant for it before it changes anything.
-KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg)
+// The accepting side takes only a computer it already knows of that contact, from the service's
+// records or the relay's announcement: the claimed ids are all a direct link proves, so nothing
+// new is made of them. Where the computer is known to be, the link must come from there; and the
+// message must be meant for this computer. Nothing is changed before every check has passed.
+KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg, const QHostAddress& peer)
 {
     if (!checkMessage(msg))
         return nullptr;
@@ -212,16 +215,38 @@ KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg)
     address.read(msg, version);
     if (readsIds(version) && !checkMyIds(msg))
         return nullptr;
-    applyProfile(user, profile);
     KUserConnection* computer = user->connections()->connectionById(id);
-    if (!computer)
-        return new KUserConnection(user, address, channel, platform, 0, id, deviceName);
+    if (!computer) {
+        qCDebug(utils::log::recieved).noquote() << "unknown computer" << userId << proto::marshallULID(id);
+        return nullptr;
+    }
+    if (!computer->isReachedFrom(peer)) {
+        qCDebug(utils::log::recieved).noquote() << "computer" << userId << proto::marshallULID(id)
+                                                << "is not known at" << peer.toString();
+        return nullptr;
+    }
+    applyProfile(user, profile);
     computer->setAddress(address, channel, platform);
     computer->_deviceName = deviceName;
     return computer;
 }
 
-// The calling side stores what describes the computer before it checks the ids.
+bool KUserConnection::isReachedFrom(const QHostAddress& peer) const
+{
+    bool known = false;
+    for (const QHostAddress& place : {_address._publicIp, _address._privateIp, _address._contactIp}) {
+        // A contact address that is the relay's is where the relay is, not the computer.
+        if (place.isNull() || place == _address._relayIp)
+            continue;
+        if (place.isEqual(peer, QHostAddress::TolerantConversion))
+            return true;
+        known = true;
+    }
+    return !known;
+}
+
+// The calling side keeps what the answer says of the computer only once it has checked that the
+// answer comes from that computer and is meant for this one.
 bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
 {
     if (!checkMessage(msg))
@@ -231,8 +256,11 @@ bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
     const bool multi = proto::hasMultiConnections(version);
     const bool oldAlpha = proto::isOldAlpha(version);
     const ulid::ULID id = proto::readConnectionId(*msg, quint32(_user->id()), version);
+    QString deviceName = _deviceName;
+    QString channel = _channel;
+    QString platform = _platform;
     if (multi && !oldAlpha)
-        msg->ReadString(_deviceName).ReadString(_channel).ReadString(_platform);
+        msg->ReadString(deviceName).ReadString(channel).ReadString(platform);
     if (!(multi && oldAlpha) && id != _connectionId) {
         qCDebug(utils::log::recieved).noquote() << "other connection id does not match"
                                                 << proto::marshallULID(_connectionId) << "!="
@@ -241,9 +269,16 @@ bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
     }
     Profile profile;
     profile.read(msg);
+    KUserAddress address = _address;
+    address.read(msg, version);
+    if (readsIds(version) && !checkMyIds(msg))
+        return false;
+    _deviceName = deviceName;
+    _channel = channel;
+    _platform = platform;
     applyProfile(_user, profile);
-    _address.read(msg, version);
-    return !readsIds(version) || checkMyIds(msg);
+    _address.set(address);
+    return true;
 }
 
 void KUserConnection::directAcceptRelay(KCnxVpn* socket)

@@ -43,9 +43,10 @@ public:
     static QString connectionName(ulid::ULID id, const QString& deviceName, const QString& platform);
     // The user's computer named by a "connection" element of the service, created when unknown.
     static KUserConnection* createFromXML(const QDomElement& element, KUserAccepted* user);
-    // The computer that identified itself in the first message of an accepted socket; null when
-    // the sender is no accepted contact or the message was not meant for this computer.
-    static KUserConnection* createFromDirectIdentification(KCnxMsgIn* msg);
+    // The computer that identified itself in the first message of a socket accepted from `peer`;
+    // null when the sender is no known computer of an accepted contact, the socket does not come
+    // from where that computer is known to be, or the message was not meant for this computer.
+    static KUserConnection* createFromDirectIdentification(KCnxMsgIn* msg, const QHostAddress& peer);
     // The computer the relay announced (RELAYMSG_ACCEPTED or RELAYMSG_CONNECTED, read after the
     // type); null when its user is no accepted contact.
     static KUserConnection* createFromTunnelIdentification(KCnxMsgIn* msg);
@@ -71,6 +72,9 @@ public:
     void setAddress(const KUserAddress& address, const QString& channel, const QString& platform);
     void setTunnelId(quint32 tunnelId) { _tunnelId = tunnelId; }
     void setPresenceState(PresenceState presence);
+    // True when a link from that address may be this computer's: it comes from one of the
+    // computer's known addresses, or none is known.
+    bool isReachedFrom(const QHostAddress& peer) const;
 
     bool tryConnect();
     bool directConnectFallbackTunnel();

@@ -120,6 +120,13 @@ void TunnelConnection::disconnectSlots()
     _transitingMessageCount = 0;
 }
 
+void TunnelConnection::resetTransitingMessageCount()
+{
+    _transitingMessageCount = 0;
+    if (KNetworkTunnel* tunnel = relay())
+        tunnel->writeHeldBack();
+}
+
 void TunnelConnection::onRelayReadyWrite()
 {
     switch (state()) {
@@ -142,7 +149,7 @@ void TunnelConnection::onMessage(quint16 type, KCnxMsgIn* msg)
         disconnectNow();
         break;
     case RELAYMSG_LISTTOSENDEMPTY:
-        _transitingMessageCount = 0;
+        resetTransitingMessageCount();
         emit readyWrite();
         break;
     case RELAYMSG_MESSAGEFROM:

@@ -29,7 +29,9 @@ public:
     ulid::ULID connectionId() const { return _connectionId; }
     quint32 transitingMessageCount() const { return _transitingMessageCount; }
     void incTransitingMessageCount() { ++_transitingMessageCount; }
-    void resetTransitingMessageCount() { _transitingMessageCount = 0; }
+    // The relay took everything written for this computer (or its contact's traffic was stalled
+    // or released): counting starts afresh, and what was held back for it may go now.
+    void resetTransitingMessageCount();
     bool isAtTransitLimit() const { return _transitingMessageCount >= MAX_TRANSITING_MESSAGES; }
 
     void setNegociating() { setState(ConnectionState::negotiating); }

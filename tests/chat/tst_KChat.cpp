@@ -1,5 +1,7 @@
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 
 #include "ChatSession.h"
@@ -7,9 +9,11 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KUserAccepted.h"
+#include "KUserList.h"
 #include "KUserMe.h"
 #include "SignalLog.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "chat/KChatMessage.h"
 #include "chat/KGroupChat.h"
 #include "chat/KNetworkChat.h"
@@ -61,7 +65,11 @@ private slots:
     // Messages queued for the service must not leave the machine: nothing listens there.
     void initTestCase() { qputenv("QUILLMESH_SERVICE_HOST", "127.0.0.1:1"); }
     void init() { _session = std::make_unique<testsupport::ChatSession>(); }
-    void cleanup() { _session.reset(); }
+    void cleanup()
+    {
+        _session.reset();
+        QDir(App->network->dataPath() + QStringLiteral("/chat")).removeRecursively();
+    }
 
     void routing_data();
     void routing();
@@ -71,10 +79,13 @@ private slots:
     void writersOfThePublicChat();
     void bellOverRealLink();
     void copyOfOwnPrivateMessage();
+    void copiesOnlyFromMyOwnDevices_data();
+    void copiesOnlyFromMyOwnDevices();
     void recommendationSteps_data();
     void recommendationSteps();
     void ownRequestWithNobodyConnected();
     void acceptingRecommendsToOtherContacts();
+    void namesInRecommendationsStayText();
     void unreadFlagAnnouncedOnChange();
 
 private:
@@ -252,6 +263,54 @@ void tst_KChat::copyOfOwnPrivateMessage()
     QCOMPARE(log.texts.size(), 1);
 }
 
+void tst_KChat::copiesOnlyFromMyOwnDevices_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("fromMyDevice");
+    QTest::addColumn<bool>("claimsMe");
+    QTest::addColumn<QStringList>("heard");
+    QTest::newRow("my public message from my device") << int(CHATMSG_HISTORYPUBLICMESSAGE) << true << true
+                                                       << QStringList{"pub:|mine|-1"};
+    QTest::newRow("my private message from my device") << int(CHATMSG_HISTORYPRIVATEMESSAGE) << true << true
+                                                        << QStringList{"bob:|mine|12"};
+    QTest::newRow("public copy from a contact's computer") << int(CHATMSG_HISTORYPUBLICMESSAGE) << false << true
+                                                           << QStringList{};
+    QTest::newRow("private copy from a contact's computer") << int(CHATMSG_HISTORYPRIVATEMESSAGE) << false << true
+                                                            << QStringList{};
+    QTest::newRow("someone else's message from my device") << int(CHATMSG_HISTORYPRIVATEMESSAGE) << true << false
+                                                           << QStringList{};
+}
+
+// Copies of my own messages are taken from my own devices only, and only when they are mine:
+// nobody can plant messages in my name, or in a third person's, into my chats and histories.
+void tst_KChat::copiesOnlyFromMyOwnDevices()
+{
+    QFETCH(int, type);
+    QFETCH(bool, fromMyDevice);
+    QFETCH(bool, claimsMe);
+    QFETCH(QStringList, heard);
+    const bool isPublic = type == CHATMSG_HISTORYPUBLICMESSAGE;
+    std::unique_ptr<KChatMessage> copy(claimsMe ? KChatMessage::createFromMe({_session->bob}, QStringLiteral("mine"), isPublic)
+                                                : KChatMessage::createToMe(_session->carol, QStringLiteral("mine"), isPublic));
+    if (!claimsMe)
+        copy->setTo({_session->bob});
+    KCnxMsgOut out;
+    out << quint16(type);
+    copy->toNetwork(&out);
+    Heard log;
+    log.listen(_session->hub->publicChat(), QStringLiteral("pub"));
+    log.listen(_session->bob->userChat(), QStringLiteral("bob"));
+    log.listen(_session->carol->userChat(), QStringLiteral("carol"));
+    KUserAccepted* device = fromMyDevice ? static_cast<KUserAccepted*>(_session->me) : _session->bob;
+    const testsupport::Arrived in = arrive(out, _session->computer(device, 0));
+    device->msgEvent(in.type, in.message.get(), nullptr);
+    QCOMPARE(log.texts, heard);
+    const QList<KChatMessage*> recorded = (isPublic ? static_cast<KChat*>(_session->hub->publicChat())
+                                                    : _session->bob->userChat())->readCompleteHistory();
+    QCOMPARE(recorded.size(), heard.size());
+    qDeleteAll(recorded);
+}
+
 void tst_KChat::recommendationSteps_data()
 {
     QTest::addColumn<int>("type");
@@ -259,12 +318,13 @@ void tst_KChat::recommendationSteps_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<QStringList>("heard");
     const QString link = QStringLiteral("<a href=\"chat://localhost/makemeturn_acceptrequest/%1_user_12\">%2</a>");
+    const QString product = QString::fromLatin1(QUrl::toPercentEncoding(tr("${FULLPRODUCTNAME}")));
     QTest::newRow("public request")
         << int(CHATMSG_APPPUBLICMESSAGE) << 1 << 1
-        << QStringList{"pub:step 1 user 12 " + link.arg(tr("${FULLPRODUCTNAME}"), "bob have asked to all his users to recommend you to their users.")};
+        << QStringList{"pub:step 1 user 12 " + link.arg(product, "bob have asked to all his users to recommend you to their users.")};
     QTest::newRow("private request")
         << int(CHATMSG_APPPRIVATEMESSAGE) << 1 << 1
-        << QStringList{"bob:step 1 user 12 " + link.arg(tr("${FULLPRODUCTNAME}"), "Bob would like you to recommend to your users to invite him.")};
+        << QStringList{"bob:step 1 user 12 " + link.arg(product, "Bob would like you to recommend to your users to invite him.")};
     QTest::newRow("accepted") << int(CHATMSG_APPPRIVATEMESSAGE) << 1 << 3
                               << QStringList{"bob:step 3 user 12 Bob have accepted the request to recommend you to his users."};
     QTest::newRow("other application ignored") << int(CHATMSG_APPPUBLICMESSAGE) << 2 << 1 << QStringList{};
@@ -326,6 +386,31 @@ void tst_KChat::acceptingRecommendsToOtherContacts()
     recommendation >> type >> text;
     QVERIFY2(text.contains(QStringLiteral("I recommend you to invite <a href=\"chat://localhost/makemeturn_inviterequest/")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("_user_3/bob\">bob</a>")));
+}
+
+// A name is text wherever a recommendation shows it, and a path part of the links.
+void tst_KChat::namesInRecommendationsStayText()
+{
+    auto* eve = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(
+        testsupport::xmlElement(QStringLiteral("<accepteduser id='30' name='e&lt;v&gt;&quot;e' surname='&lt;b&gt;Eve&amp;' "
+                                               "gender='F'><connection connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5E1' "
+                                               "version='3.08.022'/></accepteduser>")),
+        true));
+    QVERIFY(eve);
+    testsupport::LinkAcceptor* toCarol = _session->link(_session->carol, 0);
+    QVERIFY(toCarol);
+    _session->bob->userChat()->sendRecommendation(eve);
+    QTRY_COMPARE(toCarol->types, QList<quint16>{CHATMSG_PUBLICMESSAGE});
+    KCnxMsgIn recommendation(*toCarol->messages.first());
+    qint16 type = 0;
+    QString text;
+    recommendation >> type >> text;
+    QVERIFY2(text.contains(QStringLiteral("_user_3/e%3Cv%3E%22e\">e&lt;v&gt;&quot;e</a>")), qPrintable(text));
+
+    const QString request = eve->userChat()->textFromMakeMeTurn(CHATSTEP_REQUEST, eve, {_session->me});
+    QVERIFY2(request.contains(QStringLiteral(">&lt;b&gt;Eve&amp; would like you")), qPrintable(request));
+    const QString accepted = _session->hub->publicChat()->textFromMakeMeTurn(CHATSTEP_ACCEPT, eve, {_session->me});
+    QVERIFY2(accepted.startsWith(QStringLiteral("e&lt;v&gt;&quot;e have accepted")), qPrintable(accepted));
 }
 
 void tst_KChat::unreadFlagAnnouncedOnChange()

@@ -1,5 +1,8 @@
+#include <QDataStream>
+#include <QDomDocument>
 #include <QDomElement>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -58,6 +61,12 @@ private slots:
     void decodeOldProtocol_data();
     void decodeOldProtocol();
     void decodesBuiltInPicture();
+    void historyElement_data();
+    void historyElement();
+    void writesHistoryElement();
+    void oldBinaryRecord();
+    void oldBinaryRecordWithUnknownUsers();
+    void oldBinaryRecordWithImpossibleCount();
 
 private:
     std::unique_ptr<testsupport::ChatSession> _session;
@@ -96,7 +105,8 @@ void tst_KChatMessage::readPeerForm()
     QCOMPARE((QList<bool>{message.isOffline(), message.playSound(), message.isPublic()}), offlineSoundPublic);
     QCOMPARE(message.id(), 77);
     QCOMPARE(proto::marshallULID(message.messageId()), MESSAGE_ID);
-    QCOMPARE(message.text(), QStringLiteral("<b>hi</b>"));
+    // Text from elsewhere is reduced to what chat text may hold.
+    QCOMPARE(message.text(), QStringLiteral("<span style=\"font-weight:700;\">hi</span>"));
     QCOMPARE(message.header(), QStringLiteral("head"));
     QCOMPARE(message.from() != nullptr, read);
 }
@@ -243,6 +253,145 @@ void tst_KChatMessage::decodesBuiltInPicture()
     QCOMPARE(picture.height(), 16.0);
     QCOMPARE(KChatMessage::oldProtocolTextFromText(KChatMessage::textFromOldProtocolText(QStringLiteral("/o002"))),
              QStringLiteral("/o002"));
+}
+
+void tst_KChatMessage::historyElement_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("fields"); // id, date, sender, recipients, header, text, old
+    const QString attributes = QStringLiteral("id='5' offline='true' date='%1' fromId='%2' fromName='x' public='true'");
+    QTest::newRow("whole") << "<msg " + attributes.arg(1000).arg(12) + " messageId='" + MESSAGE_ID
+                                  + "'><to id='3' name='alice'/><to id='99'/><head>h</head><txt>t</txt><old>o</old></msg>"
+                           << true << "" << "5|1970-01-01T00:16:40Z|12|3|h|t|o";
+    QTest::newRow("date 0") << "<msg " + attributes.arg(0).arg(12) + "/>" << true << "" << "5|1970-01-01T00:00:00Z|12||||";
+    QTest::newRow("date beyond 32 bits") << "<msg " + attributes.arg(3000000000LL).arg(12) + "/>" << false
+                                         << "Error reading message fromXMLfile: date not found" << "";
+    QTest::newRow("reading stops at another child")
+        << "<msg " + attributes.arg(1).arg(12) + "><head>h</head><other/><txt>t</txt></msg>" << true << ""
+        << "5|1970-01-01T00:00:01Z|12||h||";
+    QTest::newRow("unknown sender") << "<msg " + attributes.arg(1).arg(999) + "/>" << false << "" << "";
+    QTest::newRow("bad id") << "<msg id='x' date='1' fromId='12'/>" << false << "Error reading message fromXMLfile: id not found" << "";
+    QTest::newRow("bad sender id") << "<msg id='1' date='1' fromId=''/>" << false
+                                   << "Error reading message fromXMLfile: fromId not found" << "";
+    QTest::newRow("bad recipient id") << "<msg " + attributes.arg(1).arg(12) + "><to id='a'/></msg>" << false
+                                      << "Error reading message fromXMLfile: to not found" << "";
+    QTest::newRow("not a message") << "<message id='1'/>" << false
+                                   << "Error reading message fromXMLfile: xml tag is not a 'msg' \"message\"" << "";
+}
+
+void tst_KChatMessage::historyElement()
+{
+    QFETCH(QString, xml);
+    QFETCH(bool, read);
+    QFETCH(QString, warning);
+    QFETCH(QString, fields);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    QXmlStreamReader reader(xml);
+    reader.readNextStartElement();
+    KChatMessage message;
+    const proto::ULID freshId = message.messageId();
+    QCOMPARE(message.fromXMLfile(reader), read);
+    if (!read)
+        return;
+    QStringList recipients;
+    for (int id : ids(message.to()))
+        recipients << QString::number(id);
+    QCOMPARE(QStringList({QString::number(message.id()), message.date().toString(Qt::ISODate),
+                          QString::number(message.from()->id()), recipients.join(u','), message.header(), message.text(),
+                          message.oldProtocolText()})
+                 .join(u'|'),
+             fields);
+    QVERIFY(message.isOffline() && message.isPublic());
+    // Without its own id the message keeps the one it was made with.
+    QCOMPARE(message.messageId() == freshId, !xml.contains(MESSAGE_ID));
+}
+
+// The element as the history file holds it; characters that XML cannot hold become spaces.
+void tst_KChatMessage::writesHistoryElement()
+{
+    std::unique_ptr<KChatMessage> message(KChatMessage::createFromMe({_session->bob}, QStringLiteral("a"), true));
+    message->setText(QStringLiteral("nul\0here\x01\xFFFF\U0001F600"));
+    message->setOldProtocolText(QString(QChar(0)));
+    message->setHeader(QStringLiteral("1 & 2"));
+    QDomDocument document(QStringLiteral("history"));
+    QDomElement element = message->toXMLfile(document);
+    document.appendChild(element);
+    QCOMPARE(element.attribute(QStringLiteral("fromId")), QStringLiteral("3"));
+    QCOMPARE(element.attribute(QStringLiteral("fromName")), QStringLiteral("alice"));
+    QCOMPARE(element.attribute(QStringLiteral("public")), QStringLiteral("true"));
+    QCOMPARE(element.attribute(QStringLiteral("offline")), QStringLiteral("false"));
+    QCOMPARE(element.attribute(QStringLiteral("date")), QString::number(message->date().toSecsSinceEpoch()));
+    QCOMPARE(element.attribute(QStringLiteral("messageId")), proto::marshallULID(message->messageId()));
+    QCOMPARE(element.firstChildElement(QStringLiteral("to")).attribute(QStringLiteral("name")), QStringLiteral("bob"));
+    QCOMPARE(element.firstChildElement(QStringLiteral("txt")).text(), QStringLiteral("nul here  \U0001F600"));
+    QCOMPARE(element.firstChildElement(QStringLiteral("old")).text(), QStringLiteral(" "));
+    QXmlStreamReader reader(document.toString());
+    reader.readNextStartElement();
+    KChatMessage back;
+    QVERIFY(back.fromXMLfile(reader));
+    QCOMPARE(back.messageId(), message->messageId());
+    QCOMPARE(back.header(), QStringLiteral("1 &amp; 2"));
+    // A message without a sender is never written.
+    KChatMessage nobody;
+    QVERIFY(nobody.toXMLfile(document).isNull());
+}
+
+void tst_KChatMessage::oldBinaryRecord()
+{
+    std::unique_ptr<KChatMessage> message(KChatMessage::createToMe(_session->bob, QStringLiteral("t"), false));
+    message->setOldProtocolText(QStringLiteral("o"));
+    message->setHeader(QStringLiteral("h"));
+    message->setTo({_session->me, _session->carol});
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << *message << *message;
+    QDataStream in(bytes);
+    KChatMessage::skipMessage(in);
+    KChatMessage back;
+    in >> back;
+    QCOMPARE(in.status(), QDataStream::Ok);
+    QVERIFY(in.atEnd());
+    QCOMPARE(back.from(), _session->bob);
+    QCOMPARE(ids(back.to()), (QList<int>{3, 15}));
+    QCOMPARE(back.date(), message->date());
+    QCOMPARE((QStringList{back.text(), back.oldProtocolText(), back.header()}), (QStringList{"t", "o", "h"}));
+}
+
+// Unknown users are dropped, and every field is still read.
+void tst_KChatMessage::oldBinaryRecordWithUnknownUsers()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint32(7) << true << QDateTime(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC) << qint32(999) << QStringLiteral("ghost")
+        << QList<int>{998, 12} << QStringList{"x", "bob"} << QStringLiteral("old") << QStringLiteral("txt")
+        << QStringLiteral("head") << qint32(0x5A5A);
+    QDataStream in(bytes);
+    KChatMessage message;
+    in >> message;
+    qint32 after = 0;
+    in >> after;
+    QCOMPARE(after, 0x5A5A);
+    QCOMPARE(message.from(), nullptr);
+    QCOMPARE(ids(message.to()), QList<int>{12});
+    QCOMPARE(message.id(), 7);
+    QVERIFY(message.isOffline());
+}
+
+// A list count that the rest of the stream cannot hold marks the stream bad without asking for
+// the memory it claims.
+void tst_KChatMessage::oldBinaryRecordWithImpossibleCount()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << qint32(7) << true << QDateTime() << qint32(12) << QStringLiteral("bob") << quint32(0xFFFFFFF0) << qint32(3);
+    QDataStream in(bytes);
+    KChatMessage message;
+    in >> message;
+    QVERIFY(in.status() != QDataStream::Ok);
+    QVERIFY(message.to().isEmpty());
 }
 
 QUILLMESH_TEST_MAIN(tst_KChatMessage)

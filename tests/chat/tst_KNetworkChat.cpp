@@ -1,7 +1,9 @@
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSoundEffect>
 #include <QTest>
 #include <QUrlQuery>
 #include <memory>
@@ -94,6 +96,11 @@ private slots:
     void deletionsInBatches();
     void privateMessageToPartlyConnectedContact();
     void queuedMessageLosesDeletedRecipient();
+    void unreachableServiceKeepsMessageQueued();
+    void queueSurvivesSignOut();
+    void refusedMessageIsMarkedUndelivered();
+    void alertSounds_data();
+    void alertSounds();
 
 private:
     QList<HttpsTestServer::Request> commands(const QByteArray& name) const
@@ -131,6 +138,7 @@ void tst_KNetworkChat::cleanup()
     _session.reset();
     _allContacts.reset();
     QFile::remove(App->dataPath + QStringLiteral("/servermessagestodelete3.dat"));
+    QDir(App->network->dataPath() + QStringLiteral("/chat")).removeRecursively();
     _server.reset();
 }
 
@@ -372,6 +380,111 @@ void tst_KNetworkChat::queuedMessageLosesDeletedRecipient()
     QCOMPARE(hub->messagesToSend().at(1)->to().size(), 1); // only alice's other device is left
     QTRY_COMPARE(commands("SendChatMessage").size(), 1);
     QCOMPARE(listField(fields(commands("SendChatMessage").first().body), "ids"), (QStringList{"15", "3"}));
+}
+
+// The service cannot be reached: the message stays first in the queue and goes again later,
+// each delay twice the one before; once the service answers, it goes and the queue is empty.
+void tst_KNetworkChat::unreachableServiceKeepsMessageQueued()
+{
+    KNetworkChat* hub = _session->hub;
+    qputenv("QUILLMESH_SERVICE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(testsupport::freePort()));
+    hub->sendMessage(KChatMessage::createFromMe({_session->carol}, QStringLiteral("later"), false), CHATMSG_PRIVATEMESSAGE);
+    QTRY_VERIFY(hub->sendRetryTimer()->isActive());
+    QCOMPARE(hub->sendRetryTimer()->interval(), KNetworkChat::SEND_RETRY_DELAY);
+    QCOMPARE(hub->messagesToSend().size(), 1);
+    QVERIFY(QFile::exists(hub->messagesToSendFilename()));
+    // The retry is brought forward; the next delay doubles.
+    hub->sendRetryTimer()->start(0);
+    QTRY_COMPARE(hub->sendRetryTimer()->interval(), 2 * KNetworkChat::SEND_RETRY_DELAY);
+    QVERIFY(hub->sendRetryTimer()->isActive());
+    QCOMPARE(hub->messagesToSend().size(), 1);
+
+    qputenv("QUILLMESH_SERVICE_HOST", _server->hostPort().toUtf8());
+    hub->sendRetryTimer()->start(0);
+    QTRY_VERIFY(hub->messagesToSend().isEmpty());
+    QCOMPARE(commands("SendChatMessage").size(), 1);
+    QCOMPARE(fields(commands("SendChatMessage").first().body).value("html"), QStringLiteral("later"));
+    QVERIFY(!QFile::exists(hub->messagesToSendFilename()));
+}
+
+// Messages still waiting at sign-out are kept with the account and go at the next sign-in.
+void tst_KNetworkChat::queueSurvivesSignOut()
+{
+    qputenv("QUILLMESH_SERVICE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(testsupport::freePort()));
+    KChatMessage* message = KChatMessage::createFromMe({_session->bob, _session->dave}, QStringLiteral("<b>kept</b>"), true);
+    const proto::ULID messageId = message->messageId();
+    _session->hub->sendMessage(message, CHATMSG_PUBLICMESSAGE);
+    QTRY_VERIFY(_session->hub->sendRetryTimer()->isActive());
+    App->network->unregisterUserSet(_allContacts.get());
+    _session.reset();
+
+    qputenv("QUILLMESH_SERVICE_HOST", _server->hostPort().toUtf8());
+    _session = std::make_unique<testsupport::ChatSession>();
+    App->network->registerUserSet(_allContacts.get());
+    QVERIFY(_session->hub->messagesToSend().isEmpty());
+    _session->hub->readMessagesToSend();
+    QTRY_COMPARE(commands("SendChatMessage").size(), 1);
+    const QMap<QString, QString> sent = fields(commands("SendChatMessage").first().body);
+    QCOMPARE(listField(sent, "ids"), (QStringList{"12", "20", "3"}));
+    QCOMPARE(sent.value("messageId"), proto::marshallULID(messageId));
+    QCOMPARE(sent.value("isPublic"), QStringLiteral("true"));
+    QCOMPARE(sent.value("text"), QStringLiteral("/bkept"));
+    QTRY_VERIFY(_session->hub->messagesToSend().isEmpty());
+}
+
+// A message the service refuses is dropped, and the chat it was written in says so.
+void tst_KNetworkChat::refusedMessageIsMarkedUndelivered()
+{
+    _server->setReply(R"(<answer format="2" status="USER_NOT_FOUND"/>)");
+    QSignalSpy heard(_session->bob->userChat(), &KChat::messageReceived);
+    QSignalSpy visual(_session->hub, &KNetworkChat::messReceivedForVisualAlert);
+    _session->hub->sendMessage(KChatMessage::createFromMe({_session->bob}, QStringLiteral("lost?"), false),
+                               CHATMSG_PRIVATEMESSAGE);
+    QTRY_VERIFY(_session->hub->messagesToSend().isEmpty());
+    QCOMPARE(heard.size(), 1);
+    QCOMPARE(visual.size(), 0);
+    const QList<KChatMessage*> recorded = _session->bob->userChat()->readCompleteHistory();
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(recorded.first()->header(), QStringLiteral("This message could not be delivered to Bob:"));
+    QCOMPARE(recorded.first()->text(), QStringLiteral("lost?"));
+    QCOMPARE(recorded.first()->from(), _session->me);
+    qDeleteAll(recorded);
+}
+
+void tst_KNetworkChat::alertSounds_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("ownFile");
+    QTest::addColumn<QString>("played"); // below the data folder or the sounds folder
+    QTest::newRow("public, built in") << int(CHATTYPE_PUBLIC) << false << "sounds/chatpublic.wav";
+    QTest::newRow("private, built in") << int(CHATTYPE_PRIVATE) << false << "sounds/chatprivate.wav";
+    QTest::newRow("private, the user's own") << int(CHATTYPE_PRIVATE) << true << "chat/chatprivate.wav";
+}
+
+// The alert sound is the user's own file when there is one, else the built-in one.
+void tst_KNetworkChat::alertSounds()
+{
+    QFETCH(int, type);
+    QFETCH(bool, ownFile);
+    QFETCH(QString, played);
+    const QStringList searchPath = QDir::searchPaths(QStringLiteral("sounds"));
+    QDir::setSearchPaths(QStringLiteral("sounds"), {qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/sounds")});
+    KNetworkChat* hub = _session->hub;
+    const _ECHATTYPE chatType = _ECHATTYPE(type);
+    QVERIFY2(QFile::exists(hub->defaultSoundAlertPath(chatType)), qPrintable(hub->defaultSoundAlertPath(chatType)));
+    if (ownFile)
+        QVERIFY(QFile::copy(hub->defaultSoundAlertPath(CHATTYPE_PUBLIC), hub->soundAlertPath(chatType)));
+    const QList<QSoundEffect*> before = App->findChildren<QSoundEffect*>();
+    KNetworkChat::playAlertSound(chatType);
+    QList<QSoundEffect*> effects = App->findChildren<QSoundEffect*>();
+    for (QSoundEffect* effect : before)
+        effects.removeAll(effect);
+    QDir::setSearchPaths(QStringLiteral("sounds"), searchPath);
+    QFile::remove(hub->soundAlertPath(chatType));
+    QCOMPARE(effects.size(), 1);
+    QVERIFY2(effects.first()->source().toLocalFile().endsWith(played), qPrintable(effects.first()->source().toString()));
+    QCOMPARE(effects.first()->loopCount(), 1);
+    QCOMPARE(effects.first()->volume(), 1.0f);
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkChat)

@@ -94,7 +94,8 @@ void tst_StoredChatMessages::keptUntilDeliveredOnce()
     QCOMPARE(hub->sendCommand()->error(), SERVERERROR_OK);
     testsupport::signOut();
 
-    QCOMPARE(signInAndListen(account), QStringList{"see <b>you</b>|see /byou|offline"});
+    // What the service hands back is reduced to what chat text may hold.
+    QCOMPARE(signInAndListen(account), QStringList{"see <span style=\"font-weight:700;\">you</span>|see /byou|offline"});
     hub = App->network->networkChat();
     QVERIFY(contact(QStringLiteral("bob"))->userChat()->hasUnreadMessages());
     QCOMPARE(hub->messagesToDelete().size(), 1);

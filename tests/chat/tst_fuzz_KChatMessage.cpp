@@ -43,7 +43,7 @@ private:
 void tst_fuzz_KChatMessage::peerFormCutAndBent()
 {
     const QByteArray valid = validPeerForm(*_session);
-    QRandomGenerator random(7);
+    QRandomGenerator random = testsupport::fuzzRandom(7);
     for (int cut = 0; cut <= valid.size(); ++cut) {
         KCnxMsgIn in(valid.left(cut));
         in.setConnection(_session->computer(_session->me, 0));
@@ -53,7 +53,7 @@ void tst_fuzz_KChatMessage::peerFormCutAndBent()
         if (cut == valid.size())
             QVERIFY(read);
     }
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(2000); round < rounds; ++round) {
         QByteArray bent = valid;
         for (int flips = int(random.bounded(4)) + 1; flips > 0; --flips)
             bent[int(random.bounded(bent.size()))] = char(random.bounded(256));
@@ -79,10 +79,10 @@ void tst_fuzz_KChatMessage::hugeRecipientCount()
 
 void tst_fuzz_KChatMessage::randomChatAndCacheMessages()
 {
-    QRandomGenerator random(11);
+    QRandomGenerator random = testsupport::fuzzRandom(11);
     _session->connect(_session->bob, 0);
     const QByteArray valid = validPeerForm(*_session);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(3000); round < rounds; ++round) {
         const bool cache = random.bounded(3) == 0;
         quint16 type = cache ? quint16(0x0901 + random.bounded(3)) : quint16(0x0200 + random.bounded(16));
         if (type == CHATMSG_BELL)

@@ -123,7 +123,8 @@ private slots:
     void names_data();
     void names();
     void acceptedIdentificationConnectsAndAnswers();
-    void identificationOfNewComputerCreatesIt();
+    void directIdentificationOnlyOfKnownComputers_data();
+    void directIdentificationOnlyOfKnownComputers();
     void refusedConnections_data();
     void refusedConnections();
     void callerHandshake_data();
@@ -232,19 +233,61 @@ void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers()
     delete peer;
 }
 
-void tst_KUserConnection::identificationOfNewComputerCreatesIt()
+// A direct link proves no identity: only a computer already known from the service's records
+// or announced by the relay is taken, from where it is known to be, and nothing is changed or
+// created for any other.
+void tst_KUserConnection::directIdentificationOnlyOfKnownComputers_data()
 {
-    const std::unique_ptr<KCnxMsgOut> sent(bobIdentification(false, BOB, CID_NEW, ME, CID_ME));
+    QTest::addColumn<qint32>("sender");
+    QTest::addColumn<QString>("senderCid");
+    QTest::addColumn<QString>("announcedAt"); // public address of a relay announcement first; "" for none
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("computer of the service's records") << BOB << CID_BOB << "" << "127.0.0.1" << true;
+    QTest::newRow("announced computer, from its address") << BOB << CID_NEW << "127.0.0.1" << "127.0.0.1" << true;
+    QTest::newRow("announced computer, address mapped to IPv6") << BOB << CID_NEW << "127.0.0.1" << "::ffff:127.0.0.1"
+                                                                 << true;
+    QTest::newRow("announced computer, from elsewhere") << BOB << CID_NEW << "10.1.2.3" << "127.0.0.1" << false;
+    QTest::newRow("computer nobody told of") << BOB << CID_NEW << "" << "127.0.0.1" << false;
+    QTest::newRow("new computer of the signed-in user") << ME << CID_NEW << "" << "127.0.0.1" << false;
+    QTest::newRow("this very computer") << ME << CID_ME << "" << "127.0.0.1" << false;
+}
+
+void tst_KUserConnection::directIdentificationOnlyOfKnownComputers()
+{
+    QFETCH(qint32, sender);
+    QFETCH(QString, senderCid);
+    QFETCH(QString, announcedAt);
+    QFETCH(QString, peer);
+    QFETCH(bool, accepted);
+    if (!announcedAt.isEmpty()) {
+        KUserAddress address(VERSION);
+        address.set(1, QStringLiteral("127.0.0.2"), announcedAt, QString(), 4000, BOB_KEY, QString());
+        KCnxMsgOut announcement;
+        announcement << BOB << cid(CID_NEW) << qint32(1) << qint32(VERSION) << qint32(0) << address
+                     << QStringLiteral("beta") << QStringLiteral("linux");
+        KCnxMsgIn in(announcement.toByteArray());
+        QVERIFY(KUserConnection::createFromTunnelIdentification(&in));
+    }
+    const qsizetype bobComputers = _bob->connections()->size();
+    const qsizetype myComputers = KUserMe::me()->connections()->size();
+
+    const std::unique_ptr<KCnxMsgOut> sent(bobIdentification(false, sender, senderCid, ME, CID_ME));
     KCnxMsgIn msg(sent->toByteArray());
     qint16 type = 0;
     msg >> type;
-    KUserConnection* computer = KUserConnection::createFromDirectIdentification(&msg);
-    QVERIFY(computer);
-    QCOMPARE(_bob->connections()->size(), 2);
-    QCOMPARE(computer->connectionId(), cid(CID_NEW));
-    QCOMPARE(computer->tunnelId(), quint32(0));
-    QCOMPARE(computer->channel(), QStringLiteral("beta"));
-    QCOMPARE(_bob->connections()->connectionById(cid(CID_NEW)), computer);
+    KUserConnection* computer = KUserConnection::createFromDirectIdentification(&msg, QHostAddress(peer));
+    QCOMPARE(computer != nullptr, accepted);
+    QCOMPARE(_bob->connections()->size(), bobComputers);
+    QCOMPARE(KUserMe::me()->connections()->size(), myComputers);
+    if (accepted) {
+        QCOMPARE(computer, _bob->connections()->connectionById(cid(senderCid)));
+        QCOMPARE(computer->deviceName(), QStringLiteral("bobpc"));
+        QCOMPARE(_bob->status(), USERSTATUS_BUSY);
+    } else {
+        QCOMPARE(bobComputer()->deviceName(), QStringLiteral("old"));
+        QCOMPARE(_bob->status(), USERSTATUS_AVAILABLE);
+    }
 }
 
 // Every refusal aborts the caller's socket and changes nothing of the contact.
@@ -263,6 +306,10 @@ void tst_KUserConnection::refusedConnections_data()
     QTest::newRow("not my user id") << framed(bobIdentification(false, BOB, CID_BOB, 4, CID_ME)) << true << refused;
     QTest::newRow("not my connection id") << framed(bobIdentification(false, BOB, CID_BOB, ME, CID_NEW)) << true
                                           << refused;
+    QTest::newRow("unknown computer of a contact") << framed(bobIdentification(false, BOB, CID_NEW, ME, CID_ME))
+                                                   << true << refused;
+    QTest::newRow("new computer of the signed-in user") << framed(bobIdentification(false, ME, CID_NEW, ME, CID_ME))
+                                                        << true << refused;
     QTest::newRow("first message no identification")
         << framed(&(*new KCnxMsgOut << NETWORKMSG_STATUSCHANGED << qint32(1))) << true
         << "Abort connection: wrong data (msgID does not match).";
@@ -296,9 +343,12 @@ void tst_KUserConnection::refusedConnections()
     if (!opened)
         return;
     QCOMPARE(_bob->connections()->size(), 1);
+    QCOMPARE(KUserMe::me()->connections()->size(), 0);
     QCOMPARE(bobComputer()->state(), ConnectionState::unconnected);
     QCOMPARE(bobComputer()->deviceName(), QStringLiteral("old"));
     QCOMPARE(_bob->status(), USERSTATUS_AVAILABLE);
+    // Every socket the listener refused is released.
+    QTRY_VERIFY(App->network->networkServer()->listener().findChildren<KCnxVpn*>().isEmpty());
 }
 
 // The caller side: the first message on the new link is the identification; a good answer
@@ -337,8 +387,9 @@ void tst_KUserConnection::callerHandshake()
     peer.socket->sendMsg(bobIdentification(true, BOB, answerCid, ME, CID_ME), true);
     const ConnectionState expected = accepted ? ConnectionState::connected : ConnectionState::unconnected;
     QTRY_COMPARE(computer->direct()->state(), expected);
-    // What describes the computer is stored before its id is checked.
-    QCOMPARE(computer->deviceName(), QStringLiteral("bobpc"));
+    // What the answer says of the computer is kept only when it comes from that computer.
+    QCOMPARE(computer->deviceName(), accepted ? QStringLiteral("bobpc") : QStringLiteral("old"));
+    QCOMPARE(computer->address()._port, accepted ? quint16(4000) : peer.serverPort());
     QCOMPARE(_bob->status(), accepted ? USERSTATUS_BUSY : USERSTATUS_AVAILABLE);
     QCOMPARE(computer->direct()->tryCount(), quint32(accepted ? 0 : 1));
     QCOMPARE(states.last().at(0).value<ConnectionState>(), expected);

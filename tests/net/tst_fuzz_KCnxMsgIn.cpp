@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "KUserAddress.h"
+#include "TestSupport.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 
@@ -135,8 +136,8 @@ void tst_fuzz_KCnxMsgIn::cleanupTestCase()
 
 void tst_fuzz_KCnxMsgIn::randomPayloads()
 {
-    QRandomGenerator random(0x4116);
-    for (int round = 0; round < kRounds; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(0x4116);
+    for (int round = 0, rounds = testsupport::fuzzRounds(kRounds); round < rounds; ++round) {
         const QByteArray payload = mutated(validPayload(random), random);
         KCnxMsgIn in(payload);
         readRandomFields(in, payload.size(), random);

@@ -90,7 +90,7 @@ void tst_fuzz_KCnxVpn::splitValidFrames()
 {
     QFETCH(QString, key);
     QFETCH(int, largestPiece);
-    QRandomGenerator random(0x4119 + largestPiece);
+    QRandomGenerator random = testsupport::fuzzRandom(0x4119 + largestPiece);
     KBlowFish cipher;
     cipher.setKey(key);
     Link link(key);
@@ -117,8 +117,8 @@ void tst_fuzz_KCnxVpn::splitValidFrames()
 
 void tst_fuzz_KCnxVpn::randomStreams()
 {
-    QRandomGenerator random(0x4119);
-    for (int round = 0; round < 40; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(0x4119);
+    for (int round = 0, rounds = testsupport::fuzzRounds(40); round < rounds; ++round) {
         const QString key = round % 2 ? kKey : QString();
         Link link(key);
         QVERIFY(link.open());
@@ -128,11 +128,22 @@ void tst_fuzz_KCnxVpn::randomStreams()
         // Whole frames first, then a tail: a bad length, which must end the link by itself, or
         // noise and frames cut short, after which the writer goes away.
         QByteArray stream;
-        int frames = 0;
+        QList<quint16> expected; // the types the whole frames carry, as the receiver reads them
         for (int piece = int(random.bounded(20)); piece > 0; --piece) {
-            stream += random.bounded(6) ? frame(testsupport::randomBytes(random, int(random.bounded(2000))), cipher)
-                                        : QByteArray::fromHex("0200");
-            ++frames;
+            if (random.bounded(6) == 0) {
+                stream += QByteArray::fromHex("0200");
+                continue;
+            }
+            const QByteArray payload = testsupport::randomBytes(random, int(random.bounded(2000)));
+            stream += frame(payload, cipher);
+            if (payload.isEmpty())
+                continue;
+            QByteArray clear = payload;
+            cipher.encode(clear);
+            KCnxMsgIn message(cipher.HasKey() ? cipher.decode(clear) : clear);
+            qint16 type = 0;
+            message >> type;
+            expected << quint16(type);
         }
         const bool badLength = random.bounded(2);
         if (badLength) {
@@ -148,7 +159,9 @@ void tst_fuzz_KCnxVpn::randomStreams()
             QTRY_VERIFY(link.acceptor.socket.isNull());
         link.raw.abort();
         QTRY_VERIFY(link.acceptor.socket.isNull());
-        QVERIFY(link.acceptor.types.size() <= frames);
+        // The whole frames come out first and in order; the tail may make further ones of its own.
+        const QList<quint16> received = link.acceptor.types.mid(0, expected.size());
+        QCOMPARE(received, expected.mid(0, received.size()));
     }
 }
 

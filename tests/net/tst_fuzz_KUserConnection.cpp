@@ -68,8 +68,8 @@ QByteArray mutated(QByteArray payload, QRandomGenerator& random)
 
 // Identifications from peers, well-formed, truncated and garbled, read by both sides of the
 // handshake: the readers must never crash or read outside the message (AddressSanitizer
-// watches), never create a computer for anybody but an accepted contact, and never accept a
-// message meant for another computer.
+// watches), never create a computer from what a peer claims, and never accept a message meant
+// for another computer.
 class tst_fuzz_KUserConnection : public QObject {
     Q_OBJECT
 private slots:
@@ -102,11 +102,13 @@ void tst_fuzz_KUserConnection::cleanupTestCase()
 
 void tst_fuzz_KUserConnection::identificationReaders()
 {
-    QRandomGenerator random(0x4133);
+    QRandomGenerator random = testsupport::fuzzRandom(0x4133);
     auto* bob = qobject_cast<KUserAccepted*>(App->network->users()->userFromId(12));
     QVERIFY(bob);
     KUserConnection* computer = bob->connections()->connectionById(proto::unmarshallULID(CID_BOB));
-    for (int round = 0; round < kRounds; ++round) {
+    const QList<KUserConnection*> known = bob->connections()->connections() + KUserMe::me()->connections()->connections();
+    const QHostAddress peer(QStringLiteral("203.0.113.9"));
+    for (int round = 0, rounds = testsupport::fuzzRounds(kRounds); round < rounds; ++round) {
         const bool answer = random.bounded(2) == 1;
         const QByteArray payload = mutated(identification(answer, random), random);
         KCnxMsgIn msg(payload);
@@ -116,13 +118,11 @@ void tst_fuzz_KUserConnection::identificationReaders()
             computer->directReadIdentification(&msg);
             continue;
         }
-        KUserConnection* found = KUserConnection::createFromDirectIdentification(&msg);
-        QVERIFY(!found || found->user() == bob || found->user() == KUserMe::me());
+        KUserConnection* found = KUserConnection::createFromDirectIdentification(&msg, peer);
+        QVERIFY(!found || known.contains(found));
     }
-    // Only computers of known users were added, each id once.
-    const QList<KUserConnection*> computers = bob->connections()->connections();
-    for (KUserConnection* one : computers)
-        QCOMPARE(bob->connections()->connectionById(one->connectionId()), one);
+    // Nothing was created from what peers claimed.
+    QCOMPARE(bob->connections()->connections() + KUserMe::me()->connections()->connections(), known);
 }
 
 QUILLMESH_TEST_MAIN(tst_fuzz_KUserConnection)

@@ -17,6 +17,9 @@ const QString ALICE_PHONE = QStringLiteral("01HZX0000000000000000000A1");
 const QString BOB_DESK = QStringLiteral("01HZX0000000000000000000B0");
 const QString CAROL_DESK = QStringLiteral("01HZX0000000000000000000C0");
 const QString DAVE_DESK = QStringLiteral("01HZX0000000000000000000D0");
+// Computers whose protocol version each row of a test chooses.
+const QString ALICE_LAPTOP = QStringLiteral("01HZX0000000000000000000A2");
+const QString BOB_LAPTOP = QStringLiteral("01HZX0000000000000000000B2");
 // Long enough for a report that would come at once; the relay answers within milliseconds.
 constexpr int QUIET_MS = 300;
 
@@ -37,10 +40,19 @@ private slots:
     void identification();
     void presenceOnlyBetweenMutualContacts();
     void linkAndForward();
+    void announcementsFollowTheVersion_data();
+    void announcementsFollowTheVersion();
     void keepAliveIsAnswered();
+    void framesAfterARefusalAreNotHandled();
+    void computerThatDoesNotReadIsDropped();
+    void largeContactListsDoNotHoldUpTheRelay();
 
 private:
-    bool connectAndIdentify(RelayPeer& peer, const Computer& computer);
+    bool connectAndIdentify(RelayPeer& peer, const Computer& computer, quint32 version = 0x030816);
+    // Everything the relay wrote to the peer before now has arrived.
+    static bool caughtUp(RelayPeer& peer);
+    // Takes every report of that type that has arrived; how many there were.
+    static int takeAll(RelayPeer& peer, quint16 type);
 
     testsupport::StandInService _service;
     QHash<QString, Computer> _computers;
@@ -59,7 +71,8 @@ void tst_StandInRelay::initTestCase()
     QVERIFY(store.deleteLink(store.accountByName(QStringLiteral("dave"))->id, store.accountByName(QStringLiteral("alice"))->id));
     const QList<QPair<QString, QString>> devices = {{QStringLiteral("alice"), ALICE_DESK},
         {QStringLiteral("alice"), ALICE_PHONE}, {QStringLiteral("bob"), BOB_DESK}, {QStringLiteral("carol"), CAROL_DESK},
-        {QStringLiteral("dave"), DAVE_DESK}};
+        {QStringLiteral("dave"), DAVE_DESK}, {QStringLiteral("alice"), ALICE_LAPTOP},
+        {QStringLiteral("bob"), BOB_LAPTOP}};
     for (const auto& [user, id] : devices) {
         Computer entry;
         entry.userId = store.accountByName(user)->id;
@@ -77,11 +90,11 @@ void tst_StandInRelay::initTestCase()
     QVERIFY(_service.start());
 }
 
-bool tst_StandInRelay::connectAndIdentify(RelayPeer& peer, const Computer& computer)
+bool tst_StandInRelay::connectAndIdentify(RelayPeer& peer, const Computer& computer, quint32 version)
 {
     if (!peer.connectTo(_service.relayAddress(), _service.relayPort()))
         return false;
-    peer.identify(computer.userId, computer.sid, computer.id);
+    peer.identify(computer.userId, computer.sid, computer.id, version);
     return Reader(peer.waitFor(IDENTIFICATIONOK)).u16() == IDENTIFICATIONOK;
 }
 
@@ -233,6 +246,77 @@ void tst_StandInRelay::linkAndForward()
     }
     QVERIFY(alice.nothingOf(MESSAGEFROM, QUIET_MS));
     QVERIFY(alice.nothingOf(ACCEPTED, 0));
+
+    // A contact removed on either side ends the link: nothing passes either way any more.
+    alice.send(Writer(CONTACTS).u32(CONTACTS_REMOVE).u32(quint32(bob.userId)));
+    // Answered in order: the removal has been applied once the keep-alive comes back.
+    alice.send(Writer(STILLALIVE));
+    QVERIFY(!alice.waitFor(STILLALIVE).isEmpty());
+    const QList<QPair<RelayPeer*, Writer>> unlinked = {
+        {&bobPeer, Writer(MESSAGETO).u32(quint32(desk.userId)).id(connectionIdBytes(ALICE_DESK)).bytes(enciphered)},
+        {&alice, Writer(DATATO).u32(quint32(bob.userId)).id(connectionIdBytes(BOB_DESK)).bytes(enciphered)},
+    };
+    for (const auto& [peer, message] : unlinked) {
+        peer->send(message);
+        QVERIFY(!peer->waitFor(ERROR).isEmpty());
+    }
+    QVERIFY(alice.nothingOf(MESSAGEFROM, QUIET_MS));
+    QVERIFY(bobPeer.nothingOf(DATAFROM, 0));
+}
+
+void tst_StandInRelay::announcementsFollowTheVersion_data()
+{
+    QTest::addColumn<quint32>("version");
+    QTest::addColumn<bool>("texts");
+    QTest::addColumn<int>("size");
+    // Type, user id, connection id, relay id, version, unused word, then the 26-byte address
+    // record; channel and platform texts after it only for versions with connection ids.
+    QTest::newRow("3.06.000, no connection ids") << 0x030600u << false << 60;
+    QTest::newRow("3.06, the two-byte form") << 0x0306u << false << 60;
+    QTest::newRow("3.99.003, between the ranges") << 0x036303u << false << 60;
+    QTest::newRow("3.06.016, the first with connection ids") << 0x030610u << true << 86;
+    QTest::newRow("3.08.022") << 0x030816u << true << 86;
+}
+
+// Two computers of the same version linked through the relay: each gets the other's
+// announcement, byte for byte what that version reads.
+void tst_StandInRelay::announcementsFollowTheVersion()
+{
+    QFETCH(quint32, version);
+    QFETCH(bool, texts);
+    QFETCH(int, size);
+    const Computer alice = _computers.value(ALICE_LAPTOP);
+    const Computer bob = _computers.value(BOB_LAPTOP);
+    RelayPeer alicePeer, bobPeer;
+    QVERIFY(connectAndIdentify(alicePeer, alice, version));
+    QVERIFY(connectAndIdentify(bobPeer, bob, version));
+
+    // As the relay passes the record on: relay id and address its own, the rest as identified.
+    const QByteArray address = Writer(0)
+                                   .u32(standin::RelayServer::RELAY_ID)
+                                   .u32(_service.relayAddress().toIPv4Address())
+                                   .u32(0x0100007F)
+                                   .u32(0)
+                                   .u32(0)
+                                   .u16(3728)
+                                   .bytes("\x01\x02")
+                                   .payload()
+                                   .mid(2);
+    const auto expected = [&](quint16 type, const Computer& computer, const QString& id) {
+        Writer message(type);
+        message.i32(qint32(computer.userId)).id(connectionIdBytes(id)).i32(qint32(standin::RelayServer::RELAY_ID))
+            .i32(qint32(version)).i32(0).raw(address);
+        if (texts)
+            message.text(QStringLiteral("beta")).text(QStringLiteral("linux"));
+        return message.payload();
+    };
+    bobPeer.send(Writer(CONNECTTO).u32(quint32(alice.userId)).id(connectionIdBytes(ALICE_LAPTOP)));
+    const QByteArray accepted = alicePeer.waitFor(ACCEPTED);
+    QCOMPARE(accepted.size(), size);
+    QCOMPARE(accepted, expected(ACCEPTED, bob, BOB_LAPTOP));
+    const QByteArray connected = bobPeer.waitFor(CONNECTED);
+    QCOMPARE(connected.size(), size);
+    QCOMPARE(connected, expected(CONNECTED, alice, ALICE_LAPTOP));
 }
 
 void tst_StandInRelay::keepAliveIsAnswered()
@@ -241,6 +325,90 @@ void tst_StandInRelay::keepAliveIsAnswered()
     QVERIFY(connectAndIdentify(alice, _computers.value(ALICE_DESK)));
     alice.send(Writer(STILLALIVE));
     QCOMPARE(alice.waitFor(STILLALIVE), Writer(STILLALIVE).payload());
+}
+
+bool tst_StandInRelay::caughtUp(RelayPeer& peer)
+{
+    // The relay writes to each socket in order: its answer comes after everything before it.
+    peer.send(Writer(STILLALIVE));
+    return !peer.waitFor(STILLALIVE).isEmpty();
+}
+
+int tst_StandInRelay::takeAll(RelayPeer& peer, quint16 type)
+{
+    int count = 0;
+    while (!peer.nothingOf(type, 0)) {
+        peer.waitFor(type, 0);
+        ++count;
+    }
+    return count;
+}
+
+// Once a link is refused, nothing more it sent is acted on, even what came with the refused
+// frame: here an identification that would otherwise be accepted and announced.
+void tst_StandInRelay::framesAfterARefusalAreNotHandled()
+{
+    RelayPeer phone;
+    QVERIFY(connectAndIdentify(phone, _computers.value(ALICE_PHONE)));
+    QVERIFY(caughtUp(phone));
+    takeAll(phone, STATECHANGED);
+
+    const Computer desk = _computers.value(ALICE_DESK);
+    RelayPeer refused;
+    QVERIFY(refused.connectTo(_service.relayAddress(), _service.relayPort()));
+    refused.sendRaw(frame(Writer(STILLALIVE).payload()));
+    refused.identify(desk.userId, desk.sid, desk.id);
+    QVERIFY(refused.waitForClosed());
+    QVERIFY(refused.nothingOf(IDENTIFICATIONOK, 0));
+
+    RelayPeer later;
+    QVERIFY(connectAndIdentify(later, desk));
+    QVERIFY(caughtUp(phone));
+    // Only the computer that really came is announced, once.
+    QCOMPARE(takeAll(phone, STATECHANGED), 1);
+}
+
+// A computer that lets the relay's writes pile up is dropped, and its contacts learn it is gone.
+void tst_StandInRelay::computerThatDoesNotReadIsDropped()
+{
+    const Computer desk = _computers.value(ALICE_DESK);
+    RelayPeer alice, bobPeer;
+    QVERIFY(connectAndIdentify(alice, desk) && connectAndIdentify(bobPeer, _computers.value(BOB_DESK)));
+    bobPeer.send(Writer(CONTACTS).u32(CONTACTS_ALL).i32(qint32(desk.userId)));
+    QVERIFY(!bobPeer.waitFor(STATECHANGED).isEmpty());
+    // Messages pass only along a link.
+    bobPeer.send(Writer(CONNECTTO).u32(quint32(desk.userId)).id(connectionIdBytes(ALICE_DESK)));
+    QVERIFY(!alice.waitFor(ACCEPTED).isEmpty());
+    QVERIFY(!bobPeer.waitFor(CONNECTED).isEmpty());
+    alice.stopReading();
+    // Far more than the system's buffers between relay and alice hold, and than the relay keeps.
+    const QByteArray enciphered(60000, 'e');
+    for (int i = 0; i < 300; ++i)
+        bobPeer.send(Writer(MESSAGETO).u32(quint32(desk.userId)).id(connectionIdBytes(ALICE_DESK)).bytes(enciphered));
+    QCOMPARE(bobPeer.waitFor(STATECHANGED),
+        Writer(STATECHANGED).i32(qint32(desk.userId)).i32(PRESENCE_OFFLINE).id(connectionIdBytes(ALICE_DESK)).payload());
+    // Bob is still served.
+    QVERIFY(caughtUp(bobPeer));
+}
+
+// Contact lists as long as a frame allows, one after another: the relay keeps answering, and
+// only the mutual contact among all those ids is watched.
+void tst_StandInRelay::largeContactListsDoNotHoldUpTheRelay()
+{
+    const Computer desk = _computers.value(ALICE_DESK);
+    RelayPeer alice, bobPeer;
+    QVERIFY(connectAndIdentify(alice, desk) && connectAndIdentify(bobPeer, _computers.value(BOB_DESK)));
+    Writer contacts(CONTACTS);
+    contacts.u32(CONTACTS_ALL);
+    for (qint32 id = 1000; id < 17000; ++id)
+        contacts.i32(id == 8000 ? qint32(desk.userId) : id);
+    for (int i = 0; i < 10; ++i)
+        bobPeer.send(contacts);
+    QVERIFY(caughtUp(bobPeer));
+    QCOMPARE(takeAll(bobPeer, STATECHANGED), 10);
+    alice.close();
+    QCOMPARE(bobPeer.waitFor(STATECHANGED),
+        Writer(STATECHANGED).i32(qint32(desk.userId)).i32(PRESENCE_OFFLINE).id(connectionIdBytes(ALICE_DESK)).payload());
 }
 
 QTEST_GUILESS_MAIN(tst_StandInRelay)

@@ -7,9 +7,13 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 #include "StandInService.h"
+#include "Store.h"
 
 namespace {
 const QString PASSWORD = QStringLiteral("alice-Pass.9");
@@ -48,11 +52,25 @@ private slots:
     void secretsAreNotStoredInClear();
     void certificates();
     void distantLogIsRecorded();
+    void connectionsClosedBeforeTheirHandshake();
+    void floodOfHalfOpenAndFailingConnections();
+    void deviceDescriptionsAreBounded_data();
+    void deviceDescriptionsAreBounded();
+    void devicesAndSessionsPerAccountAreBounded();
+    void keptChatMessagesAreBounded_data();
+    void keptChatMessagesAreBounded();
+    void avatarsAreChecked_data();
+    void avatarsAreChecked();
+    void groupPictureOnlyForItsOwner();
+    void reportsWithoutEndAreBounded();
 
 private:
     Response exchange(const QByteArray& request);
-    Response signIn(const QByteArray& password = PASSWORD.toUtf8());
+    Response signIn(const QByteArray& password = PASSWORD.toUtf8(), const QByteArray& user = "alice",
+        const QByteArray& connectionId = CONNECTION_ID, const QByteArray& device = "&deviceName=desk&ver=3.08.022&plat=linux&chan=beta");
     int accountCount();
+    // The first column of the first row of a query on the store, -1 when there is none.
+    qint64 storeValue(const QString& sql);
 
     testsupport::StandInService _service;
 };
@@ -64,6 +82,11 @@ void tst_StandInService::initTestCase()
     QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
     QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Work")));
     QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Work"), QStringLiteral("bob")));
+    for (const QString& name : {QStringLiteral("carol"), QStringLiteral("dave")}) {
+        QVERIFY(_service.addUser(name, QStringLiteral("other-Pass.9")));
+        QVERIFY(_service.addContact(QStringLiteral("bob"), name, QStringLiteral("accepted")));
+    }
+    QVERIFY(_service.addUser(QStringLiteral("erin"), QStringLiteral("other-Pass.9")));
     // Bad command lines are refused without touching the store.
     QVERIFY(!_service.addUser(QStringLiteral("alice"), QStringLiteral("again")));
     QVERIFY(!_service.addUser(QStringLiteral("zed"), QStringLiteral("pw"), 3));
@@ -95,26 +118,24 @@ Response tst_StandInService::exchange(const QByteArray& request)
     return response;
 }
 
-Response tst_StandInService::signIn(const QByteArray& password)
+Response tst_StandInService::signIn(const QByteArray& password, const QByteArray& user, const QByteArray& connectionId,
+    const QByteArray& device)
 {
     return exchange(post("opennetwork",
-        "p=" + password.toPercentEncoding() + "&auth=&port=3728&privateip=10.1.2.3&u=alice&connectionId=" + CONNECTION_ID
-            + "&deviceName=desk&ver=3.08.022&plat=linux&chan=beta"));
+        "p=" + password.toPercentEncoding() + "&auth=&port=3728&privateip=10.1.2.3&u=" + user + "&connectionId="
+            + connectionId + device));
 }
 
 int tst_StandInService::accountCount()
 {
-    int count = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("inspect"));
-        db.setDatabaseName(_service.storeFile());
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        QSqlQuery query(db);
-        if (db.open() && query.exec(QStringLiteral("SELECT count(*) FROM accounts")) && query.next())
-            count = query.value(0).toInt();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("inspect"));
-    return count;
+    return int(storeValue(QStringLiteral("SELECT count(*) FROM accounts")));
+}
+
+qint64 tst_StandInService::storeValue(const QString& sql)
+{
+    bool ok = false;
+    const qint64 value = _service.rows(sql).value(0).value(0).toLongLong(&ok);
+    return ok ? value : -1;
 }
 
 void tst_StandInService::badInputIsAnsweredAndTheServiceGoesOn_data()
@@ -293,6 +314,248 @@ void tst_StandInService::distantLogIsRecorded()
     QCOMPARE(query.value(0).toInt(), 2);
     QCOMPARE(query.value(1).toString(), QStringLiteral("7"));
     QCOMPARE(query.value(2).toString(), QStringLiteral("QUILLMESH\thello"));
+}
+
+// Qt's own TLS server stopped accepting for good once thirty connections had gone away during
+// their handshake.
+void tst_StandInService::connectionsClosedBeforeTheirHandshake()
+{
+    for (int i = 0; i < 30; ++i) {
+        QTcpSocket early;
+        early.connectToHost(QStringLiteral("127.0.0.1"), _service.host().section(':', 1).toUShort());
+        QVERIFY(early.waitForConnected(5000));
+        early.abort();
+    }
+    QCOMPARE(signIn().answerStatus(), QStringLiteral("OK"));
+    QCOMPARE(signIn().answerStatus(), QStringLiteral("OK"));
+}
+
+// Five hundred connections that never finish their handshake or fail it: a sign-in is served
+// while they are open and after they are gone.
+void tst_StandInService::floodOfHalfOpenAndFailingConnections()
+{
+    const quint16 port = _service.host().section(':', 1).toUShort();
+    const QList<QByteArray> openings = {
+        QByteArray(),                                      // connected, then silent
+        QByteArray::fromHex("1603010200010001fc0303"),     // the start of a hello, never the rest
+        QByteArray("GET / HTTP/1.1\r\n\r\n"),              // no TLS at all
+        QByteArray::fromHex("15030100020228"),             // an alert instead of a hello
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 500; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(socket->waitForConnected(5000));
+        socket->write(openings.at(i % openings.size()));
+        socket->waitForBytesWritten(5000);
+        flood.push_back(std::move(socket));
+    }
+    QCOMPARE(signIn().answerStatus(), QStringLiteral("OK"));
+    flood.clear();
+    QCOMPARE(signIn().answerStatus(), QStringLiteral("OK"));
+}
+
+// What describes a device is what the client can send, short and plain; anything else is
+// refused before it is stored.
+void tst_StandInService::deviceDescriptionsAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("device");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("usual description") << QByteArray("&deviceName=My%20pc-2&ver=3.08.022&plat=linux&chan=beta") << "OK";
+    QTest::newRow("no device name") << QByteArray("&ver=3.08.022&plat=linux&chan=") << "OK";
+    QTest::newRow("device name of 26 characters") << "&deviceName=" + QByteArray(26, 'd') + "&plat=linux" << "BAD_REQUEST";
+    QTest::newRow("device name with a slash") << QByteArray("&deviceName=my%2Fpc&plat=linux") << "BAD_REQUEST";
+    QTest::newRow("platform of 40 characters") << "&plat=" + QByteArray(40, 'p') << "BAD_REQUEST";
+    QTest::newRow("channel with markup") << QByteArray("&chan=%3Cb%3E") << "BAD_REQUEST";
+    QTest::newRow("version with blanks") << QByteArray("&ver=3.08%20022") << "BAD_REQUEST";
+}
+
+void tst_StandInService::deviceDescriptionsAreBounded()
+{
+    QFETCH(QByteArray, device);
+    QFETCH(QString, status);
+    const qint64 devices = storeValue(QStringLiteral("SELECT count(*) FROM devices"));
+    QCOMPARE(signIn(PASSWORD.toUtf8(), "alice", CONNECTION_ID, device).answerStatus(), status);
+    if (status != QLatin1String("OK"))
+        QCOMPARE(storeValue(QStringLiteral("SELECT count(*) FROM devices")), devices);
+}
+
+namespace {
+QByteArray connectionIdNumber(int n)
+{
+    static const char digits[] = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+    return "01ARZ3NDEKTSV4RRFFQ69G5F" + QByteArray(1, digits[n / 32]) + QByteArray(1, digits[n % 32]);
+}
+} // namespace
+
+// One account cannot make the service keep devices and sessions without end: a new device makes
+// the one that signed in least recently go, with its session, and old sessions end.
+void tst_StandInService::devicesAndSessionsPerAccountAreBounded()
+{
+    const qint64 erin = storeValue(QStringLiteral("SELECT id FROM accounts WHERE name = 'erin'"));
+    const auto erinSignIn = [this](const QByteArray& connectionId) {
+        return signIn("other-Pass.9", "erin", connectionId).root().attribute(QStringLiteral("sid")).toLatin1();
+    };
+    const auto alive = [this](const QByteArray& sid) {
+        return exchange(post("getobjects", "types%5B0%5D=UNKNOWN&ids%5B0%5D=0&sid=" + sid)).answerStatus()
+            == QLatin1String("OK");
+    };
+    QByteArrayList sids;
+    for (int i = 0; i <= standin::Store::MAX_DEVICES; ++i)
+        sids << erinSignIn(connectionIdNumber(i));
+    QCOMPARE(storeValue(QStringLiteral("SELECT count(*) FROM devices WHERE user_id = %1").arg(erin)),
+        standin::Store::MAX_DEVICES);
+    QCOMPARE(storeValue(QStringLiteral("SELECT count(*) FROM devices WHERE connection_id = '%1'")
+                            .arg(QString::fromLatin1(connectionIdNumber(0)))),
+        0);
+    QVERIFY(!alive(sids.first()));
+    QVERIFY(alive(sids.at(1)));
+    QVERIFY(alive(sids.last()));
+
+    sids.clear();
+    for (int i = 0; i <= standin::Store::MAX_SESSIONS; ++i)
+        sids << erinSignIn(connectionIdNumber(1));
+    QVERIFY(storeValue(QStringLiteral("SELECT count(*) FROM sessions WHERE user_id = %1").arg(erin))
+        <= standin::Store::MAX_SESSIONS);
+    QVERIFY(!alive(sids.first()));
+    QVERIFY(alive(sids.at(1)));
+    QVERIFY(alive(sids.last()));
+}
+
+// Messages kept for one recipient, and so his sign-in answer, stay bounded in number and size;
+// what is over is not kept, what was kept stays.
+void tst_StandInService::keptChatMessagesAreBounded_data()
+{
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("many short messages") << "carol" << 10 << 200;
+    QTest::newRow("few long messages") << "dave" << 60000 << 17;
+}
+
+void tst_StandInService::keptChatMessagesAreBounded()
+{
+    QFETCH(QString, recipient);
+    QFETCH(int, length);
+    QFETCH(int, kept);
+    const qint64 id = storeValue(QStringLiteral("SELECT id FROM accounts WHERE name = '%1'").arg(recipient));
+    const QByteArray sid = signIn("bob-Pass.9", "bob", "01ARZ3NDEKTSV4RRFFQ69G5FB0").root().attribute("sid").toLatin1();
+    const QByteArray message = "ids%5B0%5D=" + QByteArray::number(id) + "&html=&text=" + QByteArray(length, 'm')
+        + "&messageId=01ARZ3NDEKTSV4RRFFQ69G5FB1&isPublic=false&sid=" + sid;
+    const QString count = QStringLiteral("SELECT count(*) FROM chat_messages WHERE recipient_id = %1").arg(id);
+    for (int i = 0; i < kept + 2; ++i)
+        QCOMPARE(exchange(post("sendchatmessage", message)).answerStatus(), QStringLiteral("OK"));
+    QCOMPARE(storeValue(count), kept);
+    const QDomElement chat = signIn("other-Pass.9", recipient.toUtf8(), connectionIdNumber(40)).root().firstChildElement("chat");
+    QCOMPARE(chat.elementsByTagName(QStringLiteral("chatmessage")).size(), kept);
+}
+
+namespace {
+QByteArray pictureBytes(const char* signature, int size)
+{
+    QByteArray bytes(signature);
+    return bytes + QByteArray(size - int(bytes.size()), '\x01');
+}
+} // namespace
+
+// Pictures are of bounded size, of a known format, and are what their format says.
+void tst_StandInService::avatarsAreChecked_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("thumbnail");
+    QTest::addColumn<QString>("status");
+    const QByteArray png = pictureBytes("\x89PNG\r\n\x1a\n", 2000);
+    QTest::newRow("PNG picture") << QByteArray("png") << png << png << "OK";
+    QTest::newRow("JPEG picture") << QByteArray("jpeg") << pictureBytes("\xff\xd8\xff\xe0", 3000) << png << "OK";
+    QTest::newRow("format that the data belies") << QByteArray("jpeg") << png << png << "BAD_REQUEST";
+    QTest::newRow("format not kept") << QByteArray("svg") << QByteArray("<svg onload='x'/>") << png << "BAD_REQUEST";
+    QTest::newRow("thumbnail that is no PNG") << QByteArray("png") << png << QByteArray("GIF89a....") << "BAD_REQUEST";
+    QTest::newRow("thumbnail too large") << QByteArray("png") << png << pictureBytes("\x89PNG\r\n\x1a\n", 40000)
+                                         << "AVATAR_TOO_LARGE";
+}
+
+void tst_StandInService::avatarsAreChecked()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, thumbnail);
+    QFETCH(QString, status);
+    const Response signedIn = signIn();
+    const QByteArray id = signedIn.root().attribute(QStringLiteral("meid")).toLatin1();
+    const Response put = exchange(post("putavatar",
+        "id=" + id + "&type=USER&format=" + format + "&data=" + data.toBase64().toPercentEncoding() + "&thumbnail="
+            + thumbnail.toBase64().toPercentEncoding() + "&sid=" + signedIn.root().attribute(QStringLiteral("sid")).toLatin1()));
+    QCOMPARE(put.answerStatus(), status);
+    const Response get = exchange(post("getavatar", "accept=XML&type=USER&id=" + id));
+    if (status == QLatin1String("OK"))
+        QCOMPARE(QByteArray::fromBase64(get.root().firstChildElement("data").text().toLatin1()), data);
+    else
+        QVERIFY(QByteArray::fromBase64(get.root().firstChildElement("data").text().toLatin1()) != data);
+}
+
+// A group is its owner's own category: its picture is for his sessions only.
+void tst_StandInService::groupPictureOnlyForItsOwner()
+{
+    const Response alice = signIn();
+    const QByteArray aliceSid = alice.root().attribute(QStringLiteral("sid")).toLatin1();
+    const QByteArray group = alice.root().firstChildElement("groups").firstChildElement("group").attribute("id").toLatin1();
+    const QByteArray png = pictureBytes("\x89PNG\r\n\x1a\n", 500);
+    QCOMPARE(exchange(post("putavatar",
+                 "id=" + group + "&type=GROUP&format=png&data=" + png.toBase64().toPercentEncoding()
+                     + "&thumbnail=" + png.toBase64().toPercentEncoding() + "&sid=" + aliceSid))
+                 .answerStatus(),
+        QStringLiteral("OK"));
+    const QByteArray bobSid = signIn("bob-Pass.9", "bob", "01ARZ3NDEKTSV4RRFFQ69G5FB0").root().attribute("sid").toLatin1();
+    const auto picture = [this, &group](const QByteArray& sid) {
+        const QDomElement root = exchange(post("getavatar", "accept=XML&type=GROUP&id=" + group + "&sid=" + sid)).root();
+        return qMakePair(root.firstChildElement("version").text().toInt(),
+            QByteArray::fromBase64(root.firstChildElement("data").text().toLatin1()));
+    };
+    QVERIFY(picture(aliceSid).first > 0);
+    QCOMPARE(picture(aliceSid).second, png);
+    QCOMPARE(picture(bobSid), qMakePair(0, QByteArray()));
+    QCOMPARE(picture(QByteArray()), qMakePair(0, QByteArray()));
+}
+
+// The remote log takes lines from anybody, and every sign-in ends in a report: each value is cut
+// to a length, and only the newest lines and reports are kept.
+void tst_StandInService::reportsWithoutEndAreBounded()
+{
+    const QByteArray line(standin::Store::MAX_DISTANT_LOG_LINE + 500, 'l');
+    QCOMPARE(exchange("GET /rest/distantlogs?line=" + line + "&severity=2 HTTP/1.1\r\n\r\n").status, 200);
+    QCOMPARE(storeValue(QStringLiteral("SELECT max(length(line)) FROM distant_logs")),
+        standin::Store::MAX_DISTANT_LOG_LINE);
+    const QByteArray sid = signIn().root().attribute(QStringLiteral("sid")).toLatin1();
+    QCOMPARE(exchange(post("closenetwork", "direct=NO&dwnlSize=" + QByteArray(100, '9') + "&sid=" + sid)).answerStatus(),
+        QStringLiteral("OK"));
+    QCOMPARE(storeValue(QStringLiteral("SELECT max(length(download_size)) FROM sign_outs")),
+        standin::Store::MAX_SIGN_OUT_VALUE);
+
+    QTemporaryDir dir;
+    standin::Store store;
+    QVERIFY(store.open(dir.filePath(QStringLiteral("store.sqlite"))));
+    for (int i = 0; i < standin::Store::MAX_DISTANT_LOGS + 5; ++i)
+        QVERIFY(store.recordDistantLog(1, QString(), QString::number(i)));
+    for (int i = 0; i < standin::Store::MAX_SIGN_OUTS + 5; ++i) {
+        standin::SignOutReport report;
+        report.direct = QString::number(i);
+        QVERIFY(store.recordSignOut(standin::Session {1, QString()}, report));
+    }
+    QList<int> kept;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bounded"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("store.sqlite")));
+        QSqlQuery query(db);
+        if (db.open()
+            && query.exec(QStringLiteral("SELECT count(*), min(CAST(line AS INTEGER)) FROM distant_logs UNION ALL"
+                                         " SELECT count(*), min(CAST(direct AS INTEGER)) FROM sign_outs"))) {
+            while (query.next())
+                kept << query.value(0).toInt() << query.value(1).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bounded"));
+    QCOMPARE(kept, QList<int>({standin::Store::MAX_DISTANT_LOGS, 5, standin::Store::MAX_SIGN_OUTS, 5}));
 }
 
 QTEST_GUILESS_MAIN(tst_StandInService)

@@ -5,6 +5,7 @@
 
 #include "Form.h"
 #include "HttpRequest.h"
+#include "TestSupport.h"
 
 using standin::HttpRequest;
 
@@ -70,8 +71,8 @@ private slots:
 
 void tst_fuzz_HttpRequest::anyBytes()
 {
-    QRandomGenerator random(47443);
-    for (int round = 0; round < ROUNDS; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(47443);
+    for (int round = 0, rounds = testsupport::fuzzRounds(ROUNDS); round < rounds; ++round) {
         const QByteArray input = mutate(seeds().at(round % seeds().size()), random);
         const Outcome whole = readWhole(input);
         QVERIFY(whole == readInPieces(input, random));

@@ -80,8 +80,8 @@ void tst_fuzz_RelayServer::cleanupTestCase()
 
 void tst_fuzz_RelayServer::framesSplitAnywhere()
 {
-    QRandomGenerator random(7);
-    for (int round = 0; round < 200; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(7);
+    for (int round = 0, rounds = testsupport::fuzzRounds(200); round < rounds; ++round) {
         QList<QByteArray> sent;
         QByteArray stream;
         const int count = random.bounded(1, 20);
@@ -106,7 +106,7 @@ void tst_fuzz_RelayServer::framesSplitAnywhere()
         QCOMPARE(reader.buffered(), 0);
     }
     // Random streams: whatever comes out lies within what went in; a length below 2 breaks it.
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(200); round < rounds; ++round) {
         FrameReader reader;
         const QByteArray stream = testsupport::randomBytes(random, random.bounded(0, 2000));
         reader.feed(stream);
@@ -123,8 +123,8 @@ void tst_fuzz_RelayServer::framesSplitAnywhere()
 
 void tst_fuzz_RelayServer::fieldsOfRandomPayloads()
 {
-    QRandomGenerator random(13);
-    for (int round = 0; round < 2000; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(13);
+    for (int round = 0, rounds = testsupport::fuzzRounds(2000); round < rounds; ++round) {
         Reader reader(testsupport::randomBytes(random, random.bounded(0, 64)));
         qsizetype lastOffset = 0;
         while (reader.ok()) {
@@ -171,8 +171,8 @@ void tst_fuzz_RelayServer::randomMessagesFromComputers()
         noisy.identify(_alice.id, _alice.sid, ALICE_DESK);
         QVERIFY(!noisy.waitFor(IDENTIFICATIONOK).isEmpty());
     }
-    QRandomGenerator random(seed);
-    for (int i = 0; i < FRAMES; ++i) {
+    QRandomGenerator random = testsupport::fuzzRandom(seed);
+    for (int i = 0, rounds = testsupport::fuzzRounds(FRAMES); i < rounds; ++i) {
         Writer message(TYPES.at(random.bounded(TYPES.size())));
         // Often addressed to bob's computer, so that the linking and forwarding paths run.
         if (random.bounded(2))

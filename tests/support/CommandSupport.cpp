@@ -1,5 +1,6 @@
 #include "CommandSupport.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include "KCmdObjects.h"
@@ -21,6 +22,8 @@ ObjectsOutcome runObjects(KCmdObjects* command, const QString& name, int timeout
 
 bool waitDone(KServerCommand* command, int timeoutMs)
 {
-    return QTest::qWaitFor([command] { return !command->running(); }, timeoutMs);
+    // Owners often delete a command once it has reported; gone counts as done.
+    const QPointer<KServerCommand> alive(command);
+    return QTest::qWaitFor([&alive] { return !alive || !alive->running(); }, timeoutMs);
 }
 } // namespace testsupport

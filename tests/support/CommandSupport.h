@@ -18,6 +18,6 @@ struct ObjectsOutcome {
 
 // Starts the object command under that name and waits for its report (it deletes itself).
 ObjectsOutcome runObjects(KCmdObjects* command, const QString& name, int timeoutMs = 15000);
-// Waits until a started command has reported; false on time-out.
+// Waits until a started command has reported (or been deleted by its owner); false on time-out.
 bool waitDone(KServerCommand* command, int timeoutMs = 15000);
 } // namespace testsupport

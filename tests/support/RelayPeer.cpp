@@ -24,22 +24,30 @@ bool RelayPeer::connectTo(const QHostAddress& host, quint16 port)
     return _socket.waitForConnected(WAIT_MS);
 }
 
-void RelayPeer::identify(qint64 userId, const QString& sid, const QString& computer)
+void RelayPeer::identify(qint64 userId, const QString& sid, const QString& computer, quint32 version)
 {
     // Relay id, relay, public, contact and private addresses, port, then a two-byte key.
     const QByteArray address = Writer(0).u32(0).u32(0).u32(0x0100007F).u32(0).u32(0).u16(3728).bytes("\x01\x02").payload().mid(2);
     send(Writer(IDENTIFICATION)
             .i32(qint32(userId))
             .bytes(sid.toLatin1())
-            .u32(0x030816)
+            .u32(version)
             .i32(0)
             .id(connectionIdBytes(computer))
             .raw(address)
             .u32(20251006));
 }
 
+void RelayPeer::stopReading()
+{
+    _reading = false;
+    _socket.setReadBufferSize(1);
+}
+
 void RelayPeer::readAvailable()
 {
+    if (!_reading)
+        return;
     _frames.feed(_socket.readAll());
     while (const std::optional<QByteArray> payload = _frames.next())
         _payloads.append(*payload);

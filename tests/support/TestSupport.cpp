@@ -4,7 +4,10 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTextDocument>
 #include <QtGlobal>
+#include <cstdio>
+#include <limits>
 
 #include "KMain.h"
 
@@ -19,6 +22,30 @@ QDomElement xmlElement(const QString& text)
     QDomDocument document;
     document.setContent(text);
     return document.documentElement();
+}
+
+QRandomGenerator fuzzRandom(quint32 fixedSeed)
+{
+    bool set = false;
+    const quint32 seed = qEnvironmentVariable("QUILLMESH_FUZZ_SEED").toUInt(&set);
+    const quint32 used = set ? seed : fixedSeed;
+    // Straight to the error stream: fuzz tests often silence the message handler.
+    std::fprintf(stderr, "QUILLMESH_FUZZ_SEED=%u\n", used);
+    return QRandomGenerator(used);
+}
+
+int fuzzRounds(int rounds)
+{
+    bool set = false;
+    const double scale = qEnvironmentVariable("QUILLMESH_FUZZ_SCALE").toDouble(&set);
+    if (!set || scale <= 0)
+        return rounds;
+    return int(qBound(1.0, rounds * scale, double(std::numeric_limits<int>::max())));
+}
+
+QString shownText(const QTextDocument& document)
+{
+    return document.toPlainText().replace(QChar::ObjectReplacementCharacter, u'#');
 }
 
 QByteArray randomBytes(QRandomGenerator& random, int size)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QRandomGenerator;
+class QTextDocument;
 
 namespace testsupport {
 // Path of a program built beside the tests, from the environment the test registration sets.
@@ -15,9 +16,20 @@ quint16 freePort();
 // that tests running side by side never compete for it. Call before the session is created.
 void useFreeListeningPort();
 
+// The random source of a fuzz-style test: seeded from QUILLMESH_FUZZ_SEED when it is set, else
+// from the test's own fixed seed. The seed used is printed, so that a failing run can be repeated
+// by setting it.
+QRandomGenerator fuzzRandom(quint32 fixedSeed);
+// The rounds of a fuzz-style loop: the test's own count, times QUILLMESH_FUZZ_SCALE when it is set
+// (a positive number; 10 runs ten times as many rounds, 0.1 a tenth), at least one.
+int fuzzRounds(int rounds);
+
 // size bytes of random content, for the fuzz-style tests.
 QByteArray randomBytes(QRandomGenerator& random, int size);
 
 // The root element of an XML text (a null element when the text is no XML).
 QDomElement xmlElement(const QString& text);
+
+// The plain text of a rich-text document with "#" for each picture.
+QString shownText(const QTextDocument& document);
 } // namespace testsupport

@@ -3,12 +3,14 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace utils {
 namespace {
 constexpr int PING_TIMEOUT_MS = 2000;
 constexpr int SECONDARY_TIMEOUT_MS = 200;
 const QString SOCKET_FILE = QStringLiteral("QUILLMESH__SOCK__INIT");
+const QString IDLE_TIMER = QStringLiteral("idle");
 
 enum class LineStatus { Complete, Incomplete, TooLong };
 
@@ -42,7 +44,12 @@ SingleappManager::SingleappManager()
     secondary = negotiate();
 }
 
-SingleappManager::~SingleappManager() = default;
+SingleappManager::~SingleappManager()
+{
+    // The connections go with the server; none of them may call back into a half-destroyed guard.
+    for (QLocalSocket* connection : std::as_const(connections))
+        connection->disconnect(this);
+}
 
 QString SingleappManager::socketName()
 {
@@ -56,8 +63,8 @@ bool SingleappManager::negotiate()
         QLocalSocket probe;
         probe.connectToServer(name, QIODevice::ReadWrite);
         const QDeadlineTimer deadline(PING_TIMEOUT_MS);
-        if (!probe.waitForConnected(int(deadline.remainingTime())) || probe.write("PING\n") < 0
-            || !probe.waitForBytesWritten(int(deadline.remainingTime()))) {
+        const bool connected = probe.waitForConnected(int(deadline.remainingTime()));
+        if (!connected || probe.write("PING\n") < 0 || !probe.waitForBytesWritten(int(deadline.remainingTime()))) {
             qDebug() << "singleApp: cannot ping primary. waitForBytesWritten failed" << probe.error();
         } else {
             const QByteArray answer = readLineWithin(probe, QDeadlineTimer(PING_TIMEOUT_MS));
@@ -71,8 +78,15 @@ bool SingleappManager::negotiate()
             else
                 qDebug() << "singleApp: cannot ping primary. response is not 'PONG'" << answer;
         }
+        // A process took the connection: the primary is alive, only slow. Its name stays; the
+        // request waits in its queue.
+        if (connected) {
+            probe.close();
+            qDebug() << "singleApp: the primary is busy. handing the request over all the same";
+            return connectAsSecondary();
+        }
     }
-    // Nobody answered: whatever holds the name is left from an instance that died.
+    // Nobody took the connection: whatever holds the name is left from an instance that died.
     QLocalServer::removeServer(name);
     if (!server.listen(name)) {
         qDebug() << "singleApp: error launching the primary server:" << server.errorString()
@@ -98,35 +112,58 @@ bool SingleappManager::connectAsSecondary()
 
 void SingleappManager::serve(QLocalSocket* connection)
 {
-    connect(connection, &QLocalSocket::readyRead, this, [this, connection] {
-        if (!handleLines(connection))
-            connection->deleteLater();
+    if (connections.size() >= MAX_CONNECTIONS) {
+        qDebug() << "singleApp: too many connections. closing the oldest";
+        closeConnection(connections.first());
+    }
+    connections.append(connection);
+    // What waits unread stays within one line: beyond, the peer waits to send.
+    connection->setReadBufferSize(MAX_LINE);
+    auto* idle = new QTimer(connection);
+    idle->setObjectName(IDLE_TIMER);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, this, [this, connection] {
+        qDebug() << "singleApp: closing a quiet connection";
+        closeConnection(connection);
     });
-    connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+    idle->start(idleTimeoutMs);
+    connect(connection, &QLocalSocket::readyRead, this, [this, connection] { handleNextLine(connection); });
+    connect(connection, &QLocalSocket::bytesWritten, this, [this, connection] { handleNextLine(connection); });
+    connect(connection, &QLocalSocket::disconnected, this, [this, connection] { closeConnection(connection); });
 }
 
-bool SingleappManager::handleLines(QLocalSocket* connection)
+void SingleappManager::handleNextLine(QLocalSocket* connection)
 {
+    if (!connections.contains(connection) || connection->bytesToWrite() > MAX_UNREAD_ANSWERS)
+        return;
     QByteArray line;
-    LineStatus status;
-    while ((status = takeLine(*connection, line)) == LineStatus::Complete) {
-        qDebug() << "singleApp: recieved message:" << line;
-        handleLine(connection, line);
-        if (line != "PING")
-            return false;
-    }
+    const LineStatus status = takeLine(*connection, line);
+    if (status == LineStatus::Incomplete)
+        return;
     if (status == LineStatus::TooLong) {
         qDebug() << "singleApp: refused a line longer than" << MAX_LINE << "bytes";
-        return false;
+        closeConnection(connection);
+        return;
     }
-    return true;
+    connection->findChild<QTimer*>(IDLE_TIMER, Qt::FindDirectChildrenOnly)->start(idleTimeoutMs);
+    qDebug() << "singleApp: recieved message:" << line;
+    handleLine(connection, line);
+    if (line != "PING") {
+        closeConnection(connection);
+        return;
+    }
+    // The next line, if one is waiting, on the next pass: others are served in between.
+    if (connection->canReadLine()) {
+        QMetaObject::invokeMethod(
+            connection, [this, connection] { handleNextLine(connection); }, Qt::QueuedConnection);
+    }
 }
 
 void SingleappManager::handleLine(QLocalSocket* connection, const QByteArray& line)
 {
     if (line == "PING") {
-        connection->write("PONG\n");
-        qDebug() << "singleApp: SENDING PONG" << connection->waitForBytesWritten(PING_TIMEOUT_MS);
+        // Written as the peer reads: never waited for.
+        qDebug() << "singleApp: SENDING PONG" << (connection->write("PONG\n") == 5);
     } else if (line == "ACTIVATE") {
         emit activateMsg();
     } else if (line == "EXIT") {
@@ -134,6 +171,15 @@ void SingleappManager::handleLine(QLocalSocket* connection, const QByteArray& li
     } else if (line.startsWith("URL:")) {
         emit followUrlMsg(QString::fromUtf8(line.mid(4)));
     }
+}
+
+void SingleappManager::closeConnection(QLocalSocket* connection)
+{
+    if (!connections.removeOne(connection))
+        return;
+    connection->disconnect(this);
+    connection->abort();
+    connection->deleteLater();
 }
 
 bool SingleappManager::activatePrimary()

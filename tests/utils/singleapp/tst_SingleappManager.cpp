@@ -1,8 +1,11 @@
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 #include "utils/singleapp/SingleappManager.h"
 
@@ -16,6 +19,9 @@ private slots:
     void lines_data();
     void lines();
     void pingKeepsTheConnection();
+    void slowPrimaryKeepsItsName();
+    void quietConnectionIsClosed();
+    void oldestOfTooManyConnectionsGoes();
 };
 
 void tst_SingleappManager::primaryOwnsAUserOnlySocket()
@@ -62,6 +68,7 @@ void tst_SingleappManager::lines_data()
                                        << "quillmesh://alice:hi there";
     QTest::newRow("long link") << QByteArrayList{"URL:" + longLink.left(9000), longLink.mid(9000) + "\n"} << "url"
                                << QString::fromLatin1(longLink);
+    QTest::newRow("ping and a request in one write") << QByteArrayList{"PING\nACTIVATE\n"} << "activate" << "";
     QTest::newRow("too long, no end") << QByteArrayList{tooLong} << "none" << "";
     QTest::newRow("too long, with end") << QByteArrayList{"URL:" + tooLong + "\n"} << "none" << "";
 }
@@ -108,6 +115,55 @@ void tst_SingleappManager::pingKeepsTheConnection()
     client.write("ACTIVATE\n");
     QTRY_COMPARE(activate.size(), 1);
     QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
+}
+
+// A process holds the name and takes connections but answers late: it is alive, so a new start
+// hands its request over instead of taking the name.
+void tst_SingleappManager::slowPrimaryKeepsItsName()
+{
+    QLocalServer busy;
+    busy.setSocketOptions(QLocalServer::UserAccessOption);
+    QVERIFY(busy.listen(SingleappManager::socketName()));
+    SingleappManager guard;
+    QVERIFY(guard.isSecondary());
+    QVERIFY(busy.isListening());
+    QLocalSocket another;
+    another.connectToServer(SingleappManager::socketName());
+    QVERIFY(another.waitForConnected(2000));
+    QTRY_VERIFY(busy.hasPendingConnections());
+}
+
+void tst_SingleappManager::quietConnectionIsClosed()
+{
+    SingleappManager guard;
+    guard.setIdleTimeout(100);
+    QLocalSocket quiet;
+    quiet.connectToServer(SingleappManager::socketName());
+    QVERIFY(quiet.waitForConnected(2000));
+    quiet.write("PING\n");
+    QTRY_VERIFY(quiet.canReadLine());
+    QTRY_COMPARE(quiet.state(), QLocalSocket::UnconnectedState);
+    QTRY_COMPARE(guard.connectionCount(), 0);
+}
+
+void tst_SingleappManager::oldestOfTooManyConnectionsGoes()
+{
+    SingleappManager guard;
+    QSignalSpy activate(&guard, &SingleappManager::activateMsg);
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    for (int i = 0; i <= SingleappManager::MAX_CONNECTIONS; ++i) {
+        clients.push_back(std::make_unique<QLocalSocket>());
+        clients.back()->connectToServer(SingleappManager::socketName());
+        QVERIFY(clients.back()->waitForConnected(2000));
+        // Served in turn, so that the server has seen each before the next comes.
+        clients.back()->write("PING\n");
+        QTRY_VERIFY(clients.back()->canReadLine());
+    }
+    QTRY_COMPARE(clients.front()->state(), QLocalSocket::UnconnectedState);
+    QCOMPARE(guard.connectionCount(), SingleappManager::MAX_CONNECTIONS);
+    QCOMPARE(clients.at(1)->state(), QLocalSocket::ConnectedState);
+    clients.back()->write("ACTIVATE\n");
+    QTRY_COMPARE(activate.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_SingleappManager)

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "utils/singleapp/SingleappManager.h"
+#include "TestSupport.h"
 
 using utils::SingleappManager;
 
@@ -35,11 +36,11 @@ QByteArray randomChunk(QRandomGenerator& random)
 
 void tst_fuzz_SingleappManager::randomLines()
 {
-    QRandomGenerator random(20261214);
+    QRandomGenerator random = testsupport::fuzzRandom(20261214);
     SingleappManager guard;
     QVERIFY(!guard.isSecondary());
     QSignalSpy follow(&guard, &SingleappManager::followUrlMsg);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(300); round < rounds; ++round) {
         QLocalSocket client;
         client.connectToServer(SingleappManager::socketName());
         QVERIFY(client.waitForConnected(2000));
@@ -55,7 +56,9 @@ void tst_fuzz_SingleappManager::randomLines()
     for (const QList<QVariant>& args : follow) {
         const QString url = args.first().toString();
         QVERIFY(!url.contains(u'\n'));
-        QVERIFY(url.toUtf8().size() < SingleappManager::MAX_LINE);
+        // Each byte of the line gives at most one character, whereas an invalid byte becomes
+        // U+FFFD, three bytes in UTF-8: the bound holds for the characters.
+        QVERIFY(url.size() < SingleappManager::MAX_LINE);
     }
 
     QSignalSpy activate(&guard, &SingleappManager::activateMsg);
