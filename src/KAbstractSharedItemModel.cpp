@@ -106,6 +106,17 @@ QMessageBox::StandardButton ask(QWidget* parent, const QString& text)
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
 }
 
+// A picture file of any format the reader recognises by its content; null when there is none.
+QImage readPicture(const QString& path)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    QApplication::restoreOverrideCursor();
+    return picture;
+}
+
 QPixmap accessOverlay(const KSharedItem* item, int size)
 {
     if (!item->isSharedFolder())
@@ -312,11 +323,7 @@ bool KAbstractSharedItemModel::doAction(int id, const QList<QModelIndex>& indexe
         emit pathRequested(pathFromSharedPath(item->path()), QVariant());
         return true;
     case SHAREDITEMACTION_SETASFOLDERTHUMBNAIL: {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        QImageReader reader(item->localPath());
-        reader.setDecideFormatFromContent(true);
-        const QImage picture = reader.read();
-        QApplication::restoreOverrideCursor();
+        const QImage picture = readPicture(item->localPath());
         if (!picture.isNull())
             setData(QModelIndex(), picture, ITEMROLE_PICTURE);
         return true;
@@ -408,16 +415,8 @@ bool KAbstractSharedItemModel::dropMimeData(const QMimeData* data, Qt::DropActio
             return false;
         if (!parent.isValid())
             return false;
-        QImage picture;
-        if (urls.isEmpty()) {
-            picture = qvariant_cast<QImage>(data->imageData());
-        } else {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            QImageReader reader(urls.constFirst().toLocalFile());
-            reader.setDecideFormatFromContent(true);
-            picture = reader.read();
-            QApplication::restoreOverrideCursor();
-        }
+        const QImage picture = urls.isEmpty() ? qvariant_cast<QImage>(data->imageData())
+                                              : readPicture(urls.constFirst().toLocalFile());
         if (!picture.isNull())
             setData(parent, picture, ITEMROLE_PICTURE);
         return true;

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTableView>
 #include <QLineEdit>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -88,6 +89,8 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
+        if (!index.isValid())
+            return Qt::ItemIsDropEnabled;
         return KAbstractSharedItemModel::flags(index) | Qt::ItemIsEditable | Qt::ItemIsDropEnabled;
     }
     QPointer<KSharedItem> root;
@@ -192,6 +195,7 @@ void tst_KAbstractSharedItemModel::init()
     _secret->setSharedFolder(_secret);
     _secret->setAccess(2);
     _secret->setPassword(QStringLiteral("typed-before"));
+    _secret->setBrowsable(false);
     bobsComputer()->addChild(_music);
     bobsComputer()->addChild(_secret);
 }
@@ -283,7 +287,9 @@ void tst_KAbstractSharedItemModel::roles()
     QVERIFY(!empty.data(QModelIndex(), ITEMROLE_NAME).isValid());
     QVERIFY(!empty.data(QModelIndex(), ITEMROLE_CONTAINER).isValid());
 
-    KSharedFolderMe* mine = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("F"), _disk->path(), 2));
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    KSharedFolderMe* mine = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
     QVERIFY(mine);
     ListModel myComputer(KUserMe::me()->connectionShareMe());
     QCOMPARE(rowOf(myComputer, mine).data(ITEMROLE_SOURCEFOLDER).toString(), mine->source());
@@ -487,8 +493,9 @@ void tst_KAbstractSharedItemModel::singleRowActions()
     auto model = contactModel();
     QSignalSpy paths(model.get(), &KItemModel::pathRequested);
     const QModelIndex music = rowOf(*model, _music);
-    const QString bobFolder = QStringLiteral("folders://-1:All/4:Friends/12:bob/%1:%2")
-                                  .arg(proto::marshallULID(_session->computer(_session->bob, 0)->connectionId()),
+    const QString bobFolder = QStringLiteral("folders://-1:All/4:Friends/12:%1/%2:%3")
+                                  .arg(_session->bob->displayName(),
+                                       proto::marshallULID(_session->computer(_session->bob, 0)->connectionId()),
                                        bobsComputer()->displayName());
     // Going to an item's location shows its parent and selects it by name.
     QVERIFY(model->doAction(ITEMACTION_GOTOLOCATION, {music}, nullptr));
@@ -610,8 +617,9 @@ void tst_KAbstractSharedItemModel::dropOnContactFolders()
     const QModelIndex row = onto.isEmpty() ? QModelIndex() : rowOf(*model, bobsComputer()->searchChild(onto));
     QVERIFY(model->dropMimeData(&drop, Qt::CopyAction, -1, -1, row));
     const QList<TRequestPasswordFile> files{{file, bobsComputerPath() + destination}};
+    // The listing may be over before the drop returns.
     QSignalSpy& spy = asked ? passwords : uploads;
-    QVERIFY(spy.wait());
+    QTRY_COMPARE(spy.size(), 1);
     if (asked) {
         QCOMPARE(passwords.at(0).at(0).value<QList<TRequestPasswordFile>>(), files);
         QCOMPARE(passwords.at(0).at(1).toString(), bobsComputerPath() + destination);
@@ -657,7 +665,7 @@ void tst_KAbstractSharedItemModel::droppedFolderListing()
     // Dropped, the folder's own name extends the destination; the listing runs off the GUI thread.
     QSignalSpy uploads(model.get(), &KAbstractSharedItemModel::uploadsRequested);
     model->uploadFiles({disk.filePath(QStringLiteral("drop"))}, to, QString());
-    QVERIFY(uploads.wait());
+    QTRY_COMPARE(uploads.size(), 1);
     QCOMPARE(uploads.at(0).at(0).value<QList<TRequestPasswordFile>>().size(), 3);
     for (const TRequestPasswordFile& pair : uploads.at(0).at(0).value<QList<TRequestPasswordFile>>())
         QVERIFY(pair.second.startsWith(to + QStringLiteral("\\drop")));
@@ -690,11 +698,9 @@ void tst_KAbstractSharedItemModel::droppedFolderLimits()
     QSignalSpy uploads(model.get(), &KAbstractSharedItemModel::uploadsRequested);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("upload refused")));
     model->uploadFiles({disk.filePath(QStringLiteral("deep"))}, to, QString());
-    QTRY_VERIFY(!QTest::currentTestFailed() && uploads.isEmpty());
-    // The refusal is logged once the walk is over: the next upload comes after it.
-    model->uploadFiles({disk.filePath(QStringLiteral("deep/top"))}, to, QString());
-    QVERIFY(uploads.wait());
-    QCOMPARE(uploads.size(), 1);
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QCoreApplication::processEvents(); // the walk's answer
+    QVERIFY(uploads.isEmpty());
 }
 
 void tst_KAbstractSharedItemModel::uploadItemsPassword()

@@ -55,8 +55,8 @@ void tst_KSharedItemValidator::validate_data()
     const int invalid = QValidator::Invalid;
     for (const char* item : {"file", "none", "folder"}) {
         const QString kind = QString::fromLatin1(item);
-        for (const QString& c : {"\\", "/", ":", "*", "?", "\"", "<", ">", "|"})
-            QTest::addRow("%s: %s", item, qPrintable(c)) << kind << "a" + c << invalid << QString();
+        for (const char* c : {"\\", "/", ":", "*", "?", "\"", "<", ">", "|"})
+            QTest::addRow("%s: %s", item, c) << kind << "a" + QString::fromLatin1(c) << invalid << QString();
         QTest::addRow("%s: plain name", item) << kind << "photos" << acceptable << QString();
     }
     QTest::newRow("file: empty is incomplete, no complaint") << "file" << "" << intermediate << QString();
