@@ -22,8 +22,12 @@ const char* const USAGE = R"(usage: quillmesh-service <subcommand> --state DIR [
                                        (port 0: any free port); prints "ca-file=PATH",
                                        "listening=127.0.0.1:PORT" and "relay=127.0.0.2:PORT"
   add-user    --name NAME [--format 1|2] [--suspended] [--admin]
-              [--gender M|F] [--email ADDRESS] [--branding TEXT]
-                                       the password is read from the first line of stdin
+              [--gender M|F] [--email ADDRESS [--unvalidated]] [--branding TEXT]
+              [--contacts-limit N]
+                                       the password is read from the first line of stdin; an
+                                       unvalidated address keeps the account from signing in
+  validate-email --name NAME           the account's address waiting for validation is
+                                       validated (its validation link was followed)
   add-contact --user NAME --contact NAME --kind accepted|invited|inviting|banned [--message TEXT]
   add-group   --user NAME --group NAME [--password-stdin]
   add-member  --user NAME --group NAME --member NAME
@@ -73,6 +77,7 @@ int serve(const Context& context)
         return fail(QStringLiteral("relay cannot listen: %1").arg(relay.errorString()));
     HttpsServer server(context.store, serverConfiguration(files));
     server.setRelays({relay.endpoint()});
+    server.setPeopleEvents(&relay);
     if (!server.listen(*port))
         return fail(QStringLiteral("cannot listen: %1").arg(server.errorString()));
     QTextStream out(stdout);
@@ -93,17 +98,35 @@ int addUser(const Context& context)
     account.gender = context.options.value(QStringLiteral("gender"));
     account.email = context.options.value(QStringLiteral("email"));
     account.branding = context.options.value(QStringLiteral("branding"));
+    const bool unvalidated = context.options.isSet(QStringLiteral("unvalidated"));
+    bool limitOk = true;
+    Profile profile;
+    if (context.options.isSet(QStringLiteral("contacts-limit")))
+        profile.contactsLimit = context.options.value(QStringLiteral("contacts-limit")).toInt(&limitOk);
     if (account.name.isEmpty() || (account.format != 1 && account.format != 2))
         return fail(QStringLiteral("add-user needs --name and a --format of 1 or 2"), EXIT_USAGE);
+    if (!limitOk || profile.contactsLimit < 0)
+        return fail(QStringLiteral("--contacts-limit is a number"), EXIT_USAGE);
+    if (unvalidated && account.email.isEmpty())
+        return fail(QStringLiteral("--unvalidated needs --email"), EXIT_USAGE);
     if (!account.gender.isEmpty() && account.gender != QLatin1String("M") && account.gender != QLatin1String("F"))
         return fail(QStringLiteral("--gender is M or F"), EXIT_USAGE);
+    if (unvalidated)
+        std::swap(profile.nextEmail, account.email);
     const QString password = firstStdinLine();
     if (password.isEmpty())
         return fail(QStringLiteral("add-user reads a non-empty password from stdin"), EXIT_USAGE);
-    const std::optional<qint64> id = context.store.addAccount(account, password);
+    const std::optional<qint64> id = context.store.addAccount(account, password, profile);
     if (!id)
         return fail(context.store.lastError());
     QTextStream(stdout) << "id=" << *id << '\n';
+    return 0;
+}
+
+int validateEmail(const Context& context)
+{
+    if (!context.store.validateEmail(context.options.value(QStringLiteral("name"))))
+        return fail(context.store.lastError());
     return 0;
 }
 
@@ -156,6 +179,8 @@ void addOptions(QCommandLineParser& parser)
         {QStringLiteral("gender"), QStringLiteral("M or F."), QStringLiteral("g")},
         {QStringLiteral("email"), QStringLiteral("E-mail address."), QStringLiteral("address")},
         {QStringLiteral("branding"), QStringLiteral("Branding."), QStringLiteral("text")},
+        {QStringLiteral("unvalidated"), QStringLiteral("The e-mail address waits for validation.")},
+        {QStringLiteral("contacts-limit"), QStringLiteral("Accepted contacts allowed."), QStringLiteral("n")},
         {QStringLiteral("user"), QStringLiteral("Owner account."), QStringLiteral("name")},
         {QStringLiteral("contact"), QStringLiteral("Other account."), QStringLiteral("name")},
         {QStringLiteral("kind"), QStringLiteral("Kind of contact."), QStringLiteral("kind")},
@@ -173,7 +198,8 @@ int runCli(const QStringList& arguments)
 {
     using Subcommand = int (*)(const Context&);
     static const QHash<QString, Subcommand> subcommands = {{QStringLiteral("serve"), &serve},
-        {QStringLiteral("add-user"), &addUser}, {QStringLiteral("add-contact"), &addContact},
+        {QStringLiteral("add-user"), &addUser}, {QStringLiteral("validate-email"), &validateEmail},
+        {QStringLiteral("add-contact"), &addContact},
         {QStringLiteral("add-group"), &addGroup}, {QStringLiteral("add-member"), &addMember}};
     QCommandLineParser parser;
     addOptions(parser);

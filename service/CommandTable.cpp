@@ -20,6 +20,16 @@ const QHash<QString, CommandHandler>& commandTable()
         {QStringLiteral("putavatar"), &commands::putAvatar},
         {QStringLiteral("searchusers"), &commands::searchUsers},
         {QStringLiteral("sendchatmessage"), &commands::sendChatMessage},
+        {QStringLiteral("createuser"), &commands::createUser},
+        {QStringLiteral("changepassword"), &commands::changePassword},
+        {QStringLiteral("changeemail"), &commands::changeEmail},
+        {QStringLiteral("verifyemail"), &commands::verifyEmail},
+        {QStringLiteral("inviteusers"), &commands::inviteUsers},
+        {QStringLiteral("inviteemails"), &commands::inviteEmails},
+        {QStringLiteral("creategroup"), &commands::createGroup},
+        {QStringLiteral("modifygroup"), &commands::modifyGroup},
+        {QStringLiteral("changedetails"), &commands::changeDetails},
+        {QStringLiteral("tagcomplete"), &commands::tagComplete},
     };
     return table;
 }
@@ -27,6 +37,12 @@ const QHash<QString, CommandHandler>& commandTable()
 Answer statusAnswer(const QString& status, int format, int httpStatus)
 {
     return Answer {httpStatus, AnswerDocument(format, status).toBytes(), status};
+}
+
+void tellRecordChanged(const CommandRequest& request, qint64 userId, qint64 aboutUserId)
+{
+    if (request.events)
+        request.events->recordChanged(userId, aboutUserId);
 }
 
 Answer badRequest()

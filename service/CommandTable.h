@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Form.h"
+#include "PeopleEvents.h"
 #include "RelayEndpoint.h"
 #include "Store.h"
 
@@ -19,7 +20,12 @@ struct CommandRequest {
     QHostAddress peer;
     // The relays the sign-in answer lists.
     QList<RelayEndpoint> relays = {};
+    // Null when no relay runs beside the service.
+    PeopleEvents* events = nullptr;
 };
+
+// Tells the user's connected computers that the record of `aboutUserId` changed for him.
+void tellRecordChanged(const CommandRequest& request, qint64 userId, qint64 aboutUserId);
 
 struct Answer {
     int httpStatus = 200;
@@ -60,5 +66,15 @@ Answer getAvatar(const CommandRequest& request);
 Answer putAvatar(const CommandRequest& request);
 Answer searchUsers(const CommandRequest& request);
 Answer sendChatMessage(const CommandRequest& request);
+Answer createUser(const CommandRequest& request);
+Answer changePassword(const CommandRequest& request);
+Answer changeEmail(const CommandRequest& request);
+Answer verifyEmail(const CommandRequest& request);
+Answer inviteUsers(const CommandRequest& request);
+Answer inviteEmails(const CommandRequest& request);
+Answer createGroup(const CommandRequest& request);
+Answer modifyGroup(const CommandRequest& request);
+Answer changeDetails(const CommandRequest& request);
+Answer tagComplete(const CommandRequest& request);
 } // namespace commands
 } // namespace standin

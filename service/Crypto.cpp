@@ -45,6 +45,11 @@ bool verifyPassword(const QString& password, const PasswordHash& stored)
     return computed.size() == HASH_BYTES && CRYPTO_memcmp(computed.constData(), stored.hash.constData(), HASH_BYTES) == 0;
 }
 
+QString passwordDigest(const QString& password)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex());
+}
+
 QString sha256Hex(const QString& text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());

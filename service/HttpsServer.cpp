@@ -237,6 +237,6 @@ Answer HttpsServer::answer(const HttpRequest& request, const QHostAddress& peer)
     const std::optional<Form> form = Form::parse(request.body());
     if (!form)
         return badRequest();
-    return handler(CommandRequest {_store, *form, peer, _relays});
+    return handler(CommandRequest {_store, *form, peer, _relays, _events});
 }
 } // namespace standin

@@ -50,6 +50,8 @@ public:
 
     // The relays that sign-in answers list; the first is every device's own relay.
     void setRelays(const QList<RelayEndpoint>& relays) { _relays = relays; }
+    // Where commands tell users' connected computers of changed records.
+    void setPeopleEvents(PeopleEvents* events) { _events = events; }
 
     // The answer to one complete request.
     Answer answer(const HttpRequest& request, const QHostAddress& peer);
@@ -87,5 +89,6 @@ private:
     QHash<QSslSocket*, std::shared_ptr<Unanswered>> _unanswered;
     QHash<QSslSocket*, Answering> _answering;
     qsizetype _bufferedBytes = 0;
+    PeopleEvents* _events = nullptr;
 };
 } // namespace standin

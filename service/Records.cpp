@@ -56,6 +56,13 @@ void writeGroupIds(AnswerDocument& answer, QDomElement user, Store& store, qint6
     for (qint64 groupId : store.groupIdsOf(ownerId, memberId))
         answer.addTextElement(user, QStringLiteral("group"), QString::number(groupId));
 }
+
+// The hashtags of the user's profile, child elements in both layouts.
+void writeTags(AnswerDocument& answer, QDomElement user, Store& store, qint64 userId)
+{
+    for (const QString& tag : store.profile(userId).tags)
+        answer.addTextElement(user, QStringLiteral("tag"), tag);
+}
 } // namespace
 
 void writeMe(AnswerDocument& answer, QDomElement parent, Store& store, const Account& me, const Device& device,
@@ -67,6 +74,7 @@ void writeMe(AnswerDocument& answer, QDomElement parent, Store& store, const Acc
     if (me.admin)
         user.setAttribute(QStringLiteral("right"), QStringLiteral("admin"));
     writeGroupIds(answer, user, store, me.id, me.id);
+    writeTags(answer, user, store, me.id);
     writeAddress(answer, user, device, relay);
     for (const Device& other : store.devices(me.id)) {
         if (other.connectionId != device.connectionId)
@@ -80,12 +88,16 @@ void writeContact(AnswerDocument& answer, QDomElement parent, Store& store, qint
     if (contact.tag == QLatin1String("accepteduser")) {
         answer.setField(user, QStringLiteral("statustext"), contact.account.statusText);
         writeGroupIds(answer, user, store, ownerId, contact.account.id);
+        writeTags(answer, user, store, contact.account.id);
         for (const Device& device : store.devices(contact.account.id))
             writeConnection(answer, user, device);
-    } else if (contact.tag == QLatin1String("inviteduser") || contact.tag == QLatin1String("invitemeuser")) {
+    } else if (contact.tag == QLatin1String("inviteduser")) {
+        // An invitation is filed in the groups its sender chose for the invited user.
+        writeGroupIds(answer, user, store, ownerId, contact.account.id);
         answer.setField(user, QStringLiteral("message"), contact.message);
-        if (contact.tag == QLatin1String("inviteduser"))
-            answer.setField(user, QStringLiteral("refused"), QString::number(contact.refused));
+        answer.setField(user, QStringLiteral("refused"), QString::number(contact.refused));
+    } else if (contact.tag == QLatin1String("invitemeuser")) {
+        answer.setField(user, QStringLiteral("message"), contact.message);
     }
 }
 

@@ -157,6 +157,14 @@ void RelayServer::flushWrites()
     }
 }
 
+void RelayServer::recordChanged(qint64 userId, qint64 aboutUserId)
+{
+    for (const auto& computer : std::as_const(_computers)) {
+        if (computer->identified && computer->userId == userId)
+            send(*computer, Writer(NEEDGETLISTCOMPUTERS).i32(qint32(aboutUserId)));
+    }
+}
+
 // The session id is a secret: only the reason is logged. The computer is told to give up
 // (the client signs out on it) and the link is closed.
 void RelayServer::refuse(Computer& computer, const char* why)

@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <memory>
 
+#include "PeopleEvents.h"
 #include "RelayEndpoint.h"
 #include "RelayWire.h"
 #include "Store.h"
@@ -19,7 +20,7 @@
 class QTcpSocket;
 
 namespace standin {
-class RelayServer : public QObject {
+class RelayServer : public QObject, public PeopleEvents {
     Q_OBJECT
 public:
     static constexpr quint32 RELAY_ID = 1;
@@ -35,6 +36,8 @@ public:
     bool listen(const QHostAddress& host, quint16 port);
     RelayEndpoint endpoint() const;
     QString errorString() const { return _server.errorString(); }
+    // Each identified computer of the user is asked to fetch the other user's record again.
+    void recordChanged(qint64 userId, qint64 aboutUserId) override;
 
 private:
     struct Computer {

@@ -53,6 +53,31 @@ const char* const SCHEMA[] = {
     "CREATE TABLE IF NOT EXISTS distant_logs ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, received TEXT NOT NULL, severity INTEGER NOT NULL,"
     " uid TEXT NOT NULL, line TEXT NOT NULL)",
+    // Beside each account: its profile, its hashtags (the key is the tag in lower case) and the
+    // ways it is told of each event.
+    "CREATE TABLE IF NOT EXISTS profiles ("
+    " account_id INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,"
+    " full_name TEXT NOT NULL DEFAULT '', country TEXT NOT NULL DEFAULT '', birth_date TEXT NOT NULL DEFAULT '',"
+    " description TEXT NOT NULL DEFAULT '', ex_directory INTEGER NOT NULL DEFAULT 0,"
+    " show_in_news INTEGER NOT NULL DEFAULT 0, next_email TEXT NOT NULL DEFAULT '',"
+    " community TEXT NOT NULL DEFAULT '', language TEXT NOT NULL DEFAULT '', version TEXT NOT NULL DEFAULT '',"
+    " contacts_limit INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS tags ("
+    " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, position INTEGER NOT NULL,"
+    " tag TEXT NOT NULL, tag_key TEXT NOT NULL, PRIMARY KEY (account_id, position))",
+    "CREATE INDEX IF NOT EXISTS tags_by_key ON tags (tag_key)",
+    "CREATE TABLE IF NOT EXISTS notifications ("
+    " account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, type TEXT NOT NULL,"
+    " ways TEXT NOT NULL, PRIMARY KEY (account_id, type))",
+    // The password in the form the password dialog proves it (its MD5 digest), under a salted
+    // slow hash of its own.
+    "CREATE TABLE IF NOT EXISTS password_digests ("
+    " account_id INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,"
+    " salt BLOB NOT NULL, hash BLOB NOT NULL, iterations INTEGER NOT NULL)",
+    // The e-mails the service would send.
+    "CREATE TABLE IF NOT EXISTS sent_mails ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, sent TEXT NOT NULL, account_id INTEGER NOT NULL,"
+    " address TEXT NOT NULL, kind TEXT NOT NULL, message TEXT NOT NULL)",
     // What a client reports when it signs out, as it sent it.
     "CREATE TABLE IF NOT EXISTS sign_outs ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, received TEXT NOT NULL, user_id INTEGER NOT NULL,"
@@ -113,12 +138,18 @@ QString linkTag(const QString& kind)
     return QStringLiteral("banneduser");
 }
 
+// The account columns read from the table named "a" in a join.
+QString joinedAccountColumns()
+{
+    return QStringLiteral("a.") + QString::fromLatin1(ACCOUNT_COLUMNS).replace(QLatin1String(", "), QLatin1String(", a."));
+}
+
 // The account's own links, then the invitations it received from people it has no link to.
 const char* const CONTACTS_SQL =
-    "SELECT l.kind, l.surname, l.comments, l.message, l.refused, a.%1 FROM links l"
+    "SELECT l.kind, l.surname, l.comments, l.message, l.refused, %1 FROM links l"
     " JOIN accounts a ON a.id = l.other_id WHERE l.owner_id = :me %2"
     " UNION ALL"
-    " SELECT 'inviteme', '', '', l.message, 0, a.%1 FROM links l JOIN accounts a ON a.id = l.owner_id"
+    " SELECT 'inviteme', '', '', l.message, 0, %1 FROM links l JOIN accounts a ON a.id = l.owner_id"
     " WHERE l.other_id = :me AND l.kind = 'invited' AND l.refused = 0"
     " AND l.owner_id NOT IN (SELECT other_id FROM links WHERE owner_id = :me) %3"
     " ORDER BY 6";
@@ -177,24 +208,38 @@ bool run(QSqlQuery& query, const QString& sql, const QVariantList& values)
 }
 } // namespace
 
-std::optional<qint64> Store::addAccount(const Account& account, const QString& password)
+std::optional<qint64> Store::addAccount(const Account& account, const QString& password, Profile profile)
 {
     const crypto::PasswordHash hash = crypto::hashPassword(password);
-    if (hash.salt.isEmpty() || hash.hash.isEmpty()) {
+    const crypto::PasswordHash digestHash = crypto::hashPassword(crypto::passwordDigest(password));
+    if (hash.hash.isEmpty() || digestHash.hash.isEmpty()) {
         fail(QStringLiteral("cannot hash the password"));
         return std::nullopt;
     }
-    QSqlQuery query(_db);
-    if (!run(query,
-            QStringLiteral("INSERT INTO accounts (name, name_key, password_salt, password_hash, password_iterations,"
-                           " format, suspended, admin, gender, email, branding, creation_date)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {account.name, account.name.toLower(), hash.salt, hash.hash, hash.iterations, account.format,
-                account.suspended, account.admin, account.gender, account.email, account.branding, today()})) {
-        fail(query.lastError().text());
+    if (profile.contactsLimit <= 0)
+        profile.contactsLimit = DEFAULT_CONTACTS_LIMIT;
+    if (!_db.transaction()) {
+        fail(_db.lastError().text());
         return std::nullopt;
     }
-    return query.lastInsertId().toLongLong();
+    QSqlQuery query(_db);
+    const bool added = run(query,
+        QStringLiteral("INSERT INTO accounts (name, name_key, password_salt, password_hash, password_iterations,"
+                       " format, suspended, admin, gender, email, branding, creation_date)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {account.name, account.name.toLower(), hash.salt, hash.hash, hash.iterations, account.format,
+            account.suspended, account.admin, account.gender, account.email, account.branding, today()});
+    const qint64 id = query.lastInsertId().toLongLong();
+    if (!added
+        || !run(query,
+            QStringLiteral("INSERT INTO password_digests (account_id, salt, hash, iterations) VALUES (?, ?, ?, ?)"),
+            {id, digestHash.salt, digestHash.hash, digestHash.iterations})
+        || !saveProfileRows(id, profile) || !_db.commit()) {
+        fail(query.lastError().text());
+        _db.rollback();
+        return std::nullopt;
+    }
+    return id;
 }
 
 std::optional<Account> Store::accountByName(const QString& name)
@@ -226,19 +271,163 @@ std::optional<qint64> Store::accountId(const QString& name)
     return account->id;
 }
 
-bool Store::checkPassword(qint64 accountId, const QString& password)
+bool Store::verifyStored(const QString& sql, qint64 accountId, const QString& secret)
 {
     QSqlQuery query(_db);
-    if (!run(query,
-            QStringLiteral("SELECT password_salt, password_hash, password_iterations FROM accounts WHERE id = ?"),
-            {accountId})
-        || !query.next())
+    if (!run(query, sql, {accountId}) || !query.next())
         return false;
     crypto::PasswordHash stored;
     stored.salt = query.value(0).toByteArray();
     stored.hash = query.value(1).toByteArray();
     stored.iterations = query.value(2).toInt();
-    return crypto::verifyPassword(password, stored);
+    return crypto::verifyPassword(secret, stored);
+}
+
+bool Store::checkPassword(qint64 accountId, const QString& password)
+{
+    return verifyStored(
+        QStringLiteral("SELECT password_salt, password_hash, password_iterations FROM accounts WHERE id = ?"), accountId,
+        password);
+}
+
+bool Store::checkPasswordDigest(qint64 accountId, const QString& digest)
+{
+    return verifyStored(
+        QStringLiteral("SELECT salt, hash, iterations FROM password_digests WHERE account_id = ?"), accountId, digest);
+}
+
+bool Store::setPassword(qint64 accountId, const QString& password)
+{
+    const crypto::PasswordHash hash = crypto::hashPassword(password);
+    const crypto::PasswordHash digestHash = crypto::hashPassword(crypto::passwordDigest(password));
+    if (hash.hash.isEmpty() || digestHash.hash.isEmpty() || !_db.transaction())
+        return false;
+    QSqlQuery query(_db);
+    if (run(query,
+            QStringLiteral("UPDATE accounts SET password_salt = ?, password_hash = ?, password_iterations = ? WHERE id = ?"),
+            {hash.salt, hash.hash, hash.iterations, accountId})
+        && query.numRowsAffected() > 0
+        && run(query,
+            QStringLiteral("INSERT OR REPLACE INTO password_digests (account_id, salt, hash, iterations) VALUES (?, ?, ?, ?)"),
+            {accountId, digestHash.salt, digestHash.hash, digestHash.iterations})
+        && _db.commit())
+        return true;
+    _db.rollback();
+    return false;
+}
+
+bool Store::setAccountText(qint64 accountId, const char* column, const QString& text)
+{
+    // The column is one of the code's own names, never taken from a request.
+    const QString name = QString::fromLatin1(column);
+    if (name != QLatin1String("gender") && name != QLatin1String("email"))
+        return false;
+    QSqlQuery query(_db);
+    return run(query, QStringLiteral("UPDATE accounts SET %1 = ? WHERE id = ?").arg(name), {text, accountId})
+        && query.numRowsAffected() > 0;
+}
+
+Profile Store::profile(qint64 accountId)
+{
+    Profile profile;
+    profile.contactsLimit = DEFAULT_CONTACTS_LIMIT;
+    QSqlQuery query(_db);
+    if (run(query,
+            QStringLiteral("SELECT full_name, country, birth_date, description, ex_directory, show_in_news, next_email,"
+                           " community, language, version, contacts_limit FROM profiles WHERE account_id = ?"),
+            {accountId})
+        && query.next()) {
+        profile.fullName = query.value(0).toString();
+        profile.country = query.value(1).toString();
+        profile.birthDate = QDate::fromString(query.value(2).toString(), Qt::ISODate);
+        profile.description = query.value(3).toString();
+        profile.exDirectory = query.value(4).toBool();
+        profile.showInNews = query.value(5).toBool();
+        profile.nextEmail = query.value(6).toString();
+        profile.community = query.value(7).toString();
+        profile.language = query.value(8).toString();
+        profile.version = query.value(9).toString();
+        profile.contactsLimit = query.value(10).toInt();
+    }
+    if (run(query, QStringLiteral("SELECT tag FROM tags WHERE account_id = ? ORDER BY position"), {accountId})) {
+        while (query.next())
+            profile.tags << query.value(0).toString();
+    }
+    if (run(query, QStringLiteral("SELECT type, ways FROM notifications WHERE account_id = ?"), {accountId})) {
+        while (query.next())
+            profile.notifications.insert(query.value(0).toString(), query.value(1).toString());
+    }
+    return profile;
+}
+
+bool Store::saveProfile(qint64 accountId, const Profile& profile)
+{
+    if (!_db.transaction())
+        return fail(_db.lastError().text());
+    if (saveProfileRows(accountId, profile) && _db.commit())
+        return true;
+    _db.rollback();
+    return false;
+}
+
+// Inside the caller's transaction.
+bool Store::saveProfileRows(qint64 accountId, const Profile& profile)
+{
+    QSqlQuery query(_db);
+    if (!run(query,
+            QStringLiteral("INSERT OR REPLACE INTO profiles (account_id, full_name, country, birth_date, description,"
+                           " ex_directory, show_in_news, next_email, community, language, version, contacts_limit)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {accountId, profile.fullName, profile.country, profile.birthDate.toString(Qt::ISODate), profile.description,
+                profile.exDirectory, profile.showInNews, profile.nextEmail, profile.community, profile.language,
+                profile.version, profile.contactsLimit})
+        || !run(query, QStringLiteral("DELETE FROM tags WHERE account_id = ?"), {accountId})
+        || !run(query, QStringLiteral("DELETE FROM notifications WHERE account_id = ?"), {accountId}))
+        return fail(query.lastError().text());
+    for (qsizetype i = 0; i < profile.tags.size(); ++i) {
+        const QString& tag = profile.tags.at(i);
+        if (!run(query, QStringLiteral("INSERT INTO tags (account_id, position, tag, tag_key) VALUES (?, ?, ?, ?)"),
+                {accountId, qint64(i), tag, tag.toLower()}))
+            return fail(query.lastError().text());
+    }
+    for (auto it = profile.notifications.cbegin(); it != profile.notifications.cend(); ++it) {
+        if (!run(query, QStringLiteral("INSERT INTO notifications (account_id, type, ways) VALUES (?, ?, ?)"),
+                {accountId, it.key(), it.value()}))
+            return fail(query.lastError().text());
+    }
+    return true;
+}
+
+bool Store::validateEmail(const QString& name)
+{
+    const std::optional<qint64> id = accountId(name);
+    if (!id)
+        return false;
+    Profile current = profile(*id);
+    if (current.nextEmail.isEmpty())
+        return fail(QStringLiteral("%1 has no address waiting for validation").arg(name));
+    const QString address = current.nextEmail;
+    current.nextEmail.clear();
+    return setAccountText(*id, "email", address) && saveProfile(*id, current);
+}
+
+bool Store::recordMail(qint64 accountId, const QString& address, const QString& kind, const QString& message)
+{
+    QSqlQuery query(_db);
+    return run(query,
+               QStringLiteral("INSERT INTO sent_mails (sent, account_id, address, kind, message) VALUES (?, ?, ?, ?, ?)"),
+               {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), accountId, address, kind, message})
+        && run(query, QStringLiteral("DELETE FROM sent_mails WHERE id <= ?"),
+            {query.lastInsertId().toLongLong() - MAX_SENT_MAILS});
+}
+
+int Store::acceptedCount(qint64 accountId)
+{
+    QSqlQuery query(_db);
+    if (!run(query, QStringLiteral("SELECT count(*) FROM links WHERE owner_id = ? AND kind = 'accepted'"), {accountId})
+        || !query.next())
+        return 0;
+    return query.value(0).toInt();
 }
 
 bool Store::touchLastConnection(qint64 accountId)
@@ -279,16 +468,28 @@ bool Store::addLink(const QString& owner, const QString& other, LinkKind kind, c
 std::optional<qint64> Store::addGroup(const QString& owner, const QString& name, const QString& password)
 {
     const std::optional<qint64> ownerId = accountId(owner);
-    if (!ownerId)
-        return std::nullopt;
+    return ownerId ? createGroup(*ownerId, name, password) : std::nullopt;
+}
+
+std::optional<qint64> Store::createGroup(qint64 ownerId, const QString& name, const QString& password)
+{
     QSqlQuery query(_db);
     if (!run(query,
             QStringLiteral("INSERT INTO user_groups (owner_id, name, password, creation_date) VALUES (?, ?, ?, ?)"),
-            {*ownerId, name, password, today()})) {
+            {ownerId, name, password, today()})) {
         fail(query.lastError().text());
         return std::nullopt;
     }
     return query.lastInsertId().toLongLong();
+}
+
+std::optional<Group> Store::groupByName(qint64 ownerId, const QString& name)
+{
+    for (const Group& group : groups(ownerId)) {
+        if (group.name.compare(name, Qt::CaseInsensitive) == 0)
+            return group;
+    }
+    return std::nullopt;
 }
 
 bool Store::addMember(const QString& owner, const QString& group, const QString& member)
@@ -407,9 +608,8 @@ bool Store::deleteSession(const QString& sid)
 namespace {
 QString contactsSql(bool oneOther)
 {
-    const QString columns = QString::fromLatin1(ACCOUNT_COLUMNS).replace(QLatin1String(", "), QLatin1String(", a."));
     return QString::fromLatin1(CONTACTS_SQL)
-        .arg(columns, oneOther ? QStringLiteral("AND l.other_id = :other") : QString(),
+        .arg(joinedAccountColumns(), oneOther ? QStringLiteral("AND l.other_id = :other") : QString(),
             oneOther ? QStringLiteral("AND l.owner_id = :other") : QString());
 }
 
@@ -616,22 +816,39 @@ bool Store::banUser(qint64 ownerId, qint64 otherId)
             {ownerId, otherId});
 }
 
-bool Store::acceptInvitation(qint64 ownerId, qint64 otherId, const QString& message)
+bool Store::isContactsFull(qint64 accountId)
 {
-    QSqlQuery query(_db);
-    const QString sql = QStringLiteral(
-        "INSERT OR REPLACE INTO links (owner_id, other_id, kind, message) VALUES (?, ?, 'accepted', ?)");
-    return run(query, QStringLiteral("SELECT 1 FROM links WHERE owner_id = ? AND other_id = ? AND kind = 'invited'"),
-               {otherId, ownerId})
-        && query.next() && run(query, sql, {ownerId, otherId, message}) && run(query, sql, {otherId, ownerId, QString()});
+    return acceptedCount(accountId) >= profile(accountId).contactsLimit;
 }
 
-bool Store::refuseInvitation(qint64 ownerId, qint64 otherId)
+bool Store::invite(qint64 ownerId, qint64 otherId, const QString& message)
 {
     QSqlQuery query(_db);
     return run(query,
-               QStringLiteral("UPDATE links SET refused = 1 WHERE owner_id = ? AND other_id = ? AND kind = 'invited'"),
+        QStringLiteral("INSERT INTO links (owner_id, other_id, kind, message) VALUES (?, ?, 'invited', ?)"
+                       " ON CONFLICT (owner_id, other_id) DO UPDATE SET kind = 'invited', message = excluded.message,"
+                       " refused = 0"),
+        {ownerId, otherId, message});
+}
+
+bool Store::acceptInvitation(qint64 ownerId, qint64 otherId)
+{
+    QSqlQuery query(_db);
+    const QString sql = QStringLiteral("INSERT INTO links (owner_id, other_id, kind) VALUES (?, ?, 'accepted')"
+                                       " ON CONFLICT (owner_id, other_id) DO UPDATE SET kind = 'accepted', message = '',"
+                                       " refused = 0");
+    return run(query, QStringLiteral("SELECT 1 FROM links WHERE owner_id = ? AND other_id = ? AND kind = 'invited'"),
                {otherId, ownerId})
+        && query.next() && run(query, sql, {ownerId, otherId}) && run(query, sql, {otherId, ownerId});
+}
+
+bool Store::refuseInvitation(qint64 ownerId, qint64 otherId, const QString& message)
+{
+    QSqlQuery query(_db);
+    return run(query,
+               QStringLiteral("UPDATE links SET refused = 1, message = ? WHERE owner_id = ? AND other_id = ?"
+                              " AND kind = 'invited'"),
+               {message, otherId, ownerId})
         && query.numRowsAffected() > 0;
 }
 
@@ -671,6 +888,16 @@ bool Store::removeMember(qint64 ownerId, qint64 groupId, qint64 memberId)
         {memberId, ownerId, groupId});
 }
 
+bool Store::fileInGroup(qint64 ownerId, qint64 memberId, qint64 groupId)
+{
+    QSqlQuery query(_db);
+    return run(query,
+               QStringLiteral("DELETE FROM group_members WHERE user_id = ?"
+                              " AND group_id IN (SELECT id FROM user_groups WHERE owner_id = ? AND id <> ?)"),
+               {memberId, ownerId, groupId})
+        && (groupId <= 0 || addMemberById(ownerId, groupId, memberId));
+}
+
 std::optional<Store::Avatar> Store::avatar(const QString& type, qint64 id)
 {
     QSqlQuery query(_db);
@@ -696,20 +923,68 @@ std::optional<int> Store::putAvatar(const QString& type, qint64 id, const QStrin
     return version;
 }
 
-QList<Account> Store::searchAccounts(const QString& name, bool like, int offset, int limit)
+namespace {
+// A text searched with LIKE, its wildcard characters taken literally.
+QString likePattern(const QString& text, bool anywhere)
 {
+    QString pattern = text.toLower();
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return (anywhere ? QStringLiteral("%") : QString()) + pattern + QLatin1Char('%');
+}
+} // namespace
+
+QList<Account> Store::searchAccounts(const AccountSearch& search)
+{
+    // Only fixed fragments make the statement; everything the searcher typed is a bound value.
+    const bool hashtag = search.text.startsWith(u'#');
+    const QString text = hashtag ? search.text.mid(1) : search.text;
+    QString sql = QStringLiteral("SELECT %1 FROM accounts a LEFT JOIN profiles p ON p.account_id = a.id"
+                                 " WHERE a.suspended = 0")
+                      .arg(joinedAccountColumns());
+    QVariantList values;
+    const QString match = search.like ? QStringLiteral("LIKE ? ESCAPE '\\'") : QStringLiteral("= ?");
+    if (hashtag)
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM tags t WHERE t.account_id = a.id AND t.tag_key %1)").arg(match);
+    else
+        sql += QStringLiteral(" AND a.name_key %1").arg(match);
+    values << (search.like ? likePattern(text, true) : text.toLower());
+    if (hashtag || search.like)
+        sql += QStringLiteral(" AND coalesce(p.ex_directory, 0) = 0");
+    if (!search.community.isEmpty()) {
+        sql += QStringLiteral(" AND p.community = ?");
+        values << search.community;
+    }
+    if (!search.language.isEmpty()) {
+        sql += QStringLiteral(" AND p.language = ?");
+        values << search.language;
+    }
+    if (search.recentOnly) {
+        sql += QStringLiteral(" AND a.last_connection >= ?");
+        values << QDateTime::currentDateTimeUtc().addDays(-7).toString(Qt::ISODate);
+    }
+    sql += QStringLiteral(" ORDER BY a.name_key LIMIT ? OFFSET ?");
+    values << search.limit << qMax(0, search.offset);
     QList<Account> result;
     QSqlQuery query(_db);
-    // The typed text is a value, its wildcard characters escaped: never part of the statement.
-    QString pattern = name.toLower();
-    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('%'), QLatin1String("\\%")).replace(QLatin1Char('_'), QLatin1String("\\_"));
-    const QString where = like ? QStringLiteral("name_key LIKE ? ESCAPE '\\'") : QStringLiteral("name_key = ?");
-    if (run(query,
-            QStringLiteral("SELECT %1 FROM accounts WHERE %2 ORDER BY name_key LIMIT ? OFFSET ?")
-                .arg(QLatin1String(ACCOUNT_COLUMNS), where),
-            {like ? QLatin1Char('%') + pattern + QLatin1Char('%') : name.toLower(), limit, qMax(0, offset)})) {
+    if (run(query, sql, values)) {
         while (query.next())
             result << readAccount(query);
+    }
+    return result;
+}
+
+QStringList Store::tagsStartingWith(const QString& text, int limit)
+{
+    QStringList result;
+    QSqlQuery query(_db);
+    if (run(query,
+            QStringLiteral("SELECT min(tag) FROM tags WHERE tag_key LIKE ? ESCAPE '\\' GROUP BY tag_key"
+                           " ORDER BY tag_key LIMIT ?"),
+            {likePattern(text, false), limit})) {
+        while (query.next())
+            result << query.value(0).toString();
     }
     return result;
 }

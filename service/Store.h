@@ -5,9 +5,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "Crypto.h"
@@ -26,6 +28,35 @@ struct Account {
     int avatar = 0;
     QDate creationDate;
     QString lastConnection;
+};
+
+// What an account keeps beside its sign-in data: the public profile, the e-mail notifications
+// chosen, an address waiting for validation and what the client said at the last sign-in.
+struct Profile {
+    QString fullName;
+    QString country; // a two-letter code in lower case, or empty
+    QDate birthDate;
+    QString description;
+    bool exDirectory = false; // found only by the exact user name
+    bool showInNews = false;
+    QString nextEmail;
+    QString community;
+    QString language;
+    QString version;
+    int contactsLimit = 0;
+    QStringList tags; // without "#", in the user's order
+    QMap<QString, QString> notifications; // event -> ways joined by "|"
+};
+
+// A search of accounts: by user name, or by hashtag when the text begins with "#".
+struct AccountSearch {
+    QString text;
+    bool like = false; // names (or tags) containing the text, else the exact one
+    QString community;
+    QString language;
+    bool recentOnly = false; // signed in during the last 7 days
+    int offset = 0;
+    int limit = 0;
 };
 
 // One computer of a user, as its last sign-in described it.
@@ -99,6 +130,11 @@ public:
     static constexpr int MAX_SIGN_OUTS = 1000;
     static constexpr int MAX_SIGN_OUT_VALUE = 32;
 
+    // How many accepted contacts an account may have unless its profile says otherwise.
+    static constexpr int DEFAULT_CONTACTS_LIMIT = 500;
+    // The e-mails the service sends are kept for looking at, the newest ones only.
+    static constexpr int MAX_SENT_MAILS = 1000;
+
     Store();
     ~Store();
     Store(const Store&) = delete;
@@ -107,12 +143,28 @@ public:
     bool open(const QString& path);
     QString lastError() const { return _lastError; }
 
-    // A new account with the given profile (its id, dates, status text and avatar are the
-    // service's own) and password.
-    std::optional<qint64> addAccount(const Account& account, const QString& password);
+    // A new account with the given data (its id, dates, status text and avatar are the
+    // service's own), password and profile (a limit of 0 takes the default).
+    std::optional<qint64> addAccount(const Account& account, const QString& password, Profile profile = Profile());
     std::optional<Account> accountByName(const QString& name);
     std::optional<Account> accountById(qint64 id);
     bool checkPassword(qint64 accountId, const QString& password);
+    // The current password proven by its digest (crypto::passwordDigest).
+    bool checkPasswordDigest(qint64 accountId, const QString& digest);
+    bool setPassword(qint64 accountId, const QString& password);
+    // Account columns the owner changes: "gender" or "email" (the validated address).
+    bool setAccountText(qint64 accountId, const char* column, const QString& text);
+    // The account's profile; the defaults when it has none.
+    Profile profile(qint64 accountId);
+    bool saveProfile(qint64 accountId, const Profile& profile);
+    // The address waiting for validation becomes the account's address.
+    bool validateEmail(const QString& name);
+    // An e-mail the service sends: "validation" to an account's new address, "invitation" to
+    // someone a user invites.
+    bool recordMail(qint64 accountId, const QString& address, const QString& kind, const QString& message);
+    int acceptedCount(qint64 accountId);
+    // The account has as many accepted contacts as its profile allows.
+    bool isContactsFull(qint64 accountId);
     bool touchLastConnection(qint64 accountId);
 
     bool addLink(const QString& owner, const QString& other, LinkKind kind, const QString& message);
@@ -161,9 +213,18 @@ public:
     bool setLinkText(qint64 ownerId, qint64 otherId, const char* column, const QString& text);
     bool deleteLink(qint64 ownerId, qint64 otherId);
     bool banUser(qint64 ownerId, qint64 otherId);
-    // Answers an invitation `otherId` sent to `ownerId`: accepted both ways, or dropped.
-    bool acceptInvitation(qint64 ownerId, qint64 otherId, const QString& message);
-    bool refuseInvitation(qint64 ownerId, qint64 otherId);
+    // `ownerId` invites `otherId` (again), with a message; a block of `otherId` is lifted.
+    bool invite(qint64 ownerId, qint64 otherId, const QString& message);
+    // Answers an invitation `otherId` sent to `ownerId`: accepted both ways (what each calls the
+    // other is kept), or refused with the refusal's message in place of the invitation's.
+    bool acceptInvitation(qint64 ownerId, qint64 otherId);
+    bool refuseInvitation(qint64 ownerId, qint64 otherId, const QString& message);
+    std::optional<qint64> createGroup(qint64 ownerId, const QString& name, const QString& password);
+    // The owner's group of that name, whatever its letter case.
+    std::optional<Group> groupByName(qint64 ownerId, const QString& name);
+    // Puts the member in that group of the owner and takes him out of the owner's others
+    // (group 0, the default group, is no group of the store).
+    bool fileInGroup(qint64 ownerId, qint64 memberId, qint64 groupId);
     bool deleteGroup(qint64 ownerId, qint64 groupId);
     // Group columns changed by the owner: "name" (unique per owner) or "password".
     bool setGroupText(qint64 ownerId, qint64 groupId, const char* column, const QString& text);
@@ -181,14 +242,20 @@ public:
     std::optional<int> putAvatar(const QString& type, qint64 id, const QString& format, const QByteArray& data,
         const QByteArray& thumbnail);
 
-    // Accounts by id, or by name (exact, or containing the text), page by page in name order.
-    QList<Account> searchAccounts(const QString& name, bool like, int offset, int limit);
+    // Accounts that are not suspended, page by page in name order. Accounts kept out of the
+    // directory are found only by their exact name.
+    QList<Account> searchAccounts(const AccountSearch& search);
+    // Hashtags of any account that begin with the text (letter case aside), each once.
+    QStringList tagsStartingWith(const QString& text, int limit);
 
 private:
     bool createSchema();
     // Forgets the account's devices (and their sessions) but the `keep` latest signed in.
     bool dropLeastRecentDevices(qint64 userId, int keep);
     std::optional<qint64> accountId(const QString& name);
+    // Compares a secret with the salt, hash and iterations that the statement selects for an id.
+    bool verifyStored(const QString& sql, qint64 accountId, const QString& secret);
+    bool saveProfileRows(qint64 accountId, const Profile& profile);
     bool fail(const QString& message);
 
     QString _connectionName;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <utility>
 
 #include "KCmdOpenNetwork.h"
 #include "KGroup.h"
@@ -25,6 +26,7 @@
 #include "KNetworkViewModel.h"
 #include "KServerCommand.h"
 #include "KThumbnails.h"
+#include "KUser.h"
 #include "KUserAddress.h"
 #include "KUserList.h"
 #include "KUserMe.h"
@@ -553,6 +555,7 @@ void KNetwork::sharedFoldersRead()
         _networkChat->readMessagesToSend();
     QTimer::singleShot(CHECK_UPDATE_DELAY_MS, this, &KNetwork::checkUpdate);
     convertOldChatHistory();
+    executeInvitationAtConnect();
 }
 
 // The service refuses a client that must be updated at sign-in (NEED_LATEST_VERSION): there is
@@ -653,7 +656,9 @@ void KNetwork::inviteUserAtConnect(QString const& link)
             m_downloadLink = QStringLiteral("\\\\") + userName + QString(path).replace(u'/', u'\\');
     }
     // While opened the request is carried out at once; that needs the user list of the session.
-    if (!isOpened())
+    if (isOpened())
+        executeInvitationAtConnect();
+    else
         WOpenNetwork::openNetwork(true, true, nullptr);
 }
 
@@ -739,4 +744,45 @@ void KNetwork::convertOldChatHistory() const
         file.write(document.toByteArray(1));
         file.commit();
     }
+}
+
+void KNetwork::executeInvitationAtConnect()
+{
+    if (m_userToInvite.isEmpty() || !_users)
+        return;
+    KUser* found = _users->userFromName(m_userToInvite);
+    QString refusal;
+    switch (found ? found->userType() : -1) {
+    case -1:
+    case USERTYPE_INVITED:
+    case USERTYPE_BANNED:
+        emit inviteUserRequested(m_userToInvite, m_inviteMessage);
+        break;
+    case USERTYPE_ME:
+        refusal = m_downloadLink.isEmpty() ? tr("You cannot invite yourself") : tr("You cannot download a file from yourself");
+        break;
+    case USERTYPE_ACCEPTED:
+        if (m_downloadLink.isEmpty())
+            refusal = tr("%1 is already in your network").arg(m_userToInvite);
+        break;
+    case USERTYPE_INVITEME:
+        emit acceptInvitationRequested(found);
+        break;
+    default:
+        refusal = tr("User not found");
+        break;
+    }
+    // A refused request is dropped too: it would be refused again at every sign-in.
+    m_userToInvite.clear();
+    m_inviteMessage.clear();
+    const QString download = std::exchange(m_downloadLink, QString());
+    if (!refusal.isEmpty()) {
+        // A plain-text box: the name comes from a link.
+        QMessageBox box(QMessageBox::Critical, tr("${FULLPRODUCTNAME}"), refusal, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
+    if (!download.isEmpty() && _networkTraffic)
+        _networkTraffic->downloadItemFromUrl(download);
 }

@@ -129,6 +129,9 @@ public:
     // Converts every such file of the account's chat folder into a history folder, once.
     void convertOldChatHistory() const;
     bool hasUserToInviteAtConnect() const;
+    // Carries out the request taken from a link, in the opened session: asks the views for the
+    // invitation wizard or the invitation answer, tells why it cannot, or starts the download.
+    void executeInvitationAtConnect();
 
 signals:
     void commandStepChanged(int step);
@@ -138,6 +141,11 @@ signals:
     void openedChanged(bool opened);
     void objectCreated(KObject* object);
     void objectModified(KObject* object);
+    // A link asks to invite someone who is not a contact yet (a user name or "#" and a
+    // hashtag): the invitation wizard opens for that name and message, without group.
+    void inviteUserRequested(const QString& userName, const QString& message);
+    // A link names a user who invites me: the answer dialog that accepts that invitation opens.
+    void acceptInvitationRequested(KUser* user);
 
 public slots:
     // Asks again for a sign-in of the remembered user, through the sign-in dialog.

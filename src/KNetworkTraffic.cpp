@@ -458,3 +458,10 @@ void KNetworkTraffic::onMsgUploadObject(KCnxMsgIn* message, KUserConnection* con
     if (refusal != TRAFFICERROR_NONE)
         sendErrorToUser(connection, senderId, refusal);
 }
+
+// A download needs the contact's share tree to find the file in, and no share tree is read yet:
+// nothing starts. Only the user's name is logged, not what the link asks for.
+void KNetworkTraffic::downloadItemFromUrl(const QString& link)
+{
+    qCWarning(utils::log::debug) << "No download can start yet from a link to" << link.section(u'\\', 2, 2);
+}

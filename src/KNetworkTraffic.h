@@ -45,6 +45,9 @@ public:
     qint64 uploadSpeedLimit() const { return _uploadSpeedLimit; }
 
     void addTrafficItem(KTrafficItem* item);
+    // Starts the download a start-up link names: two backslashes, the user name and the file's
+    // path with backslashes.
+    void downloadItemFromUrl(const QString& link);
     KTrafficItem* trafficItem(int id) const { return _itemsById.value(id); }
     const QList<KTrafficItem*>& queuedItems() const { return _queuedItems; }
     const QList<KTrafficItem*>& busyItems() const { return _busyItems; }

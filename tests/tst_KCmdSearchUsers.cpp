@@ -79,6 +79,8 @@ void tst_KCmdSearchUsers::searchesTheService_data()
     QTest::newRow("next page") << "bob" << true << 1 << QStringList {"bobby"} << int(SERVERERROR_OK);
     QTest::newRow("wildcards are text") << "_" << true << 0 << QStringList {"rob_b"} << int(SERVERERROR_OK);
     QTest::newRow("nothing") << "zed" << true << 0 << QStringList {} << int(SERVERERROR_SEARCHEMPTY);
+    // "Search more" past the last user: nothing further exists.
+    QTest::newRow("past the last page") << "bob" << true << 2 << QStringList {} << int(SERVERERROR_USERNOTFOUND);
 }
 
 void tst_KCmdSearchUsers::searchesTheService()

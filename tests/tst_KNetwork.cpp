@@ -23,7 +23,8 @@
 #include "views/WOpenNetwork.h"
 
 namespace {
-// Answers the next question box with `answer` and keeps its text.
+// Answers every question box with `answer` (a box without that button with Ok) and keeps
+// their texts.
 class QuestionAnswerer : public QObject {
 public:
     QuestionAnswerer(QMessageBox::StandardButton answer)
@@ -35,7 +36,9 @@ public:
                 if (box && box->isVisible()) {
                     text = box->text();
                     title = box->windowTitle();
-                    box->button(m_answer)->click();
+                    texts << text;
+                    QAbstractButton* button = box->button(m_answer);
+                    (button ? button : box->button(QMessageBox::Ok))->click();
                 }
             }
         });
@@ -43,6 +46,7 @@ public:
     }
     QString text;
     QString title;
+    QStringList texts;
 
 private:
     QMessageBox::StandardButton m_answer;
@@ -59,6 +63,8 @@ private slots:
     void sessionEndedWhileItOpens();
     void inviteUserAtConnect_data();
     void inviteUserAtConnect();
+    void executeInvitationAtConnect_data();
+    void executeInvitationAtConnect();
     void validatePassword_data();
     void validatePassword();
     void networkSettings_data();
@@ -172,6 +178,69 @@ void tst_KNetwork::inviteUserAtConnect()
     QCOMPARE(network.hasUserToInviteAtConnect(), remembered);
     // Once a request is taken, signing in is offered at once.
     QCOMPARE(WOpenNetwork::openNetwork(false, false, nullptr)->isVisible(), remembered);
+}
+
+void tst_KNetwork::executeInvitationAtConnect_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("refusal"); // the error box after the question, if any
+    QTest::addColumn<QString>("invited"); // "name|message" handed to the invitation wizard
+    QTest::addColumn<QString>("accepted"); // the user whose invitation is to be answered
+    QTest::addColumn<QString>("download"); // the user of the download handed to the scheduler
+    QTest::newRow("a stranger") << "quillmesh://zed:hello" << "" << "zed|hello" << "" << "";
+    QTest::newRow("a contact, whatever the case") << "quillmesh://BOB" << "bob is already in your network" << "" << ""
+                                                  << "";
+    QTest::newRow("myself") << "quillmesh://alice" << "You cannot invite yourself" << "" << "" << "";
+    QTest::newRow("download from myself") << "quillmesh://alice/Music/a.mp3" << "You cannot download a file from yourself"
+                                          << "" << "" << "";
+    QTest::newRow("download from a contact") << "quillmesh://bob/Music/a.mp3" << "" << "" << "" << "bob";
+    QTest::newRow("download from a stranger") << "quillmesh://zed/Music/a.mp3" << "" << "zed|" << "" << "zed";
+    QTest::newRow("invited by me") << "quillmesh://ivy" << "" << "ivy|" << "" << "";
+    QTest::newRow("blocked") << "quillmesh://ben:again" << "" << "ben|again" << "" << "";
+    QTest::newRow("invites me") << "quillmesh://mia" << "" << "" << "mia" << "";
+    QTest::newRow("hashtag") << "quillmesh://hashtag/music" << "" << "#music|" << "" << "";
+}
+
+void tst_KNetwork::executeInvitationAtConnect()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, refusal);
+    QFETCH(QString, invited);
+    QFETCH(QString, accepted);
+    QFETCH(QString, download);
+    App->network->createSessionModel();
+    testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("00aa"));
+    for (const char* record : {"<accepteduser id='9' name='bob'/>", "<inviteduser id='20' name='ivy'/>",
+             "<invitemeuser id='21' name='mia'/>", "<banneduser id='22' name='ben'/>"})
+        QVERIFY(App->network->users()->createUserFromXml(testsupport::xmlElement(QString::fromLatin1(record)), true));
+    App->network->setState(NETWORK_OPENED);
+
+    QStringList wizards;
+    QStringList answers;
+    QObject probe;
+    connect(App->network, &KNetwork::inviteUserRequested, &probe,
+        [&](const QString& name, const QString& message) { wizards << name + u'|' + message; });
+    connect(App->network, &KNetwork::acceptInvitationRequested, &probe,
+        [&](KUser* user) { answers << user->name(); });
+    const QRegularExpression noDownload(QStringLiteral("No download can start yet"));
+    if (download.isEmpty())
+        QTest::failOnWarning(noDownload);
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No download can start yet from a link to \"%1\"").arg(download)));
+    QuestionAnswerer answerer(QMessageBox::Yes);
+    App->network->inviteUserAtConnect(link);
+
+    QCOMPARE(answerer.texts.size(), (link.contains(QLatin1String("hashtag")) ? 0 : 1) + (refusal.isEmpty() ? 0 : 1));
+    if (!refusal.isEmpty()) {
+        QCOMPARE(answerer.texts.last(), refusal);
+        QCOMPARE(answerer.title, KTranslator::expandPlaceholders("${FULLPRODUCTNAME}"));
+    }
+    QCOMPARE(wizards, invited.isEmpty() ? QStringList() : QStringList {invited});
+    QCOMPARE(answers, accepted.isEmpty() ? QStringList() : QStringList {accepted});
+    // Carried out once: a later sign-in does not do it again.
+    QVERIFY(!App->network->hasUserToInviteAtConnect());
+    App->network->executeInvitationAtConnect();
+    QCOMPARE(wizards.size() + answers.size(), int(!invited.isEmpty()) + int(!accepted.isEmpty()));
 }
 
 void tst_KNetwork::validatePassword_data()

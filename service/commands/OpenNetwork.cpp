@@ -8,6 +8,8 @@
 
 namespace standin::commands {
 namespace {
+constexpr qsizetype MAX_CLIENT_TEXT = 32;
+
 bool isConnectionId(const QString& text)
 {
     static const QRegularExpression ulid(QStringLiteral("^[0-7][0-9A-HJKMNP-TV-Z]{25}$"));
@@ -93,10 +95,21 @@ Answer openNetwork(const CommandRequest& request)
         return statusAnswer(QStringLiteral("WRONG_PASSWORD"), account->format);
     if (account->suspended)
         return statusAnswer(QStringLiteral("USER_SUSPENDED"), account->format);
+    // An account that never validated an address waits for its validation; the client offers
+    // to change the address it shows.
+    Profile profile = request.store.profile(account->id);
+    if (account->email.isEmpty() && !profile.nextEmail.isEmpty()) {
+        AnswerDocument answer(account->format, QStringLiteral("EMAIL_NOT_VALIDATED"));
+        answer.addTextElement(answer.root(), QStringLiteral("email"), profile.nextEmail);
+        return Answer {200, answer.toBytes(), QStringLiteral("EMAIL_NOT_VALIDATED")};
+    }
     const std::optional<Device> device = request.store.saveDevice(account->id, deviceOf(request));
     const std::optional<QString> sid = device ? request.store.createSession(account->id, device->connectionId)
                                               : std::nullopt;
-    if (!sid || !request.store.touchLastConnection(account->id))
+    // What the profile shows of the client, and what searches filter on.
+    profile.language = form.value(QStringLiteral("lg")).left(MAX_CLIENT_TEXT);
+    profile.version = form.value(QStringLiteral("ver")).left(MAX_CLIENT_TEXT);
+    if (!sid || !request.store.touchLastConnection(account->id) || !request.store.saveProfile(account->id, profile))
         return statusAnswer(QStringLiteral("SERVER_ERROR"), account->format, 500);
     const Account me = request.store.accountById(account->id).value_or(*account);
     return Answer {200, signInAnswer(request, me, *device, *sid), QStringLiteral("OK")};
