@@ -3,12 +3,17 @@
 #include <QAbstractItemView>
 
 #include "KActionList.h"
+#include "KConnectionShareAbstract.h"
+#include "KGroup.h"
 #include "KItem.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KSharePath.h"
+#include "KSharedFolder.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "KUserSet.h"
 #include "utils/log.h"
 #include "utils/richtext.h"
 
@@ -94,6 +99,45 @@ void KItemModel::emit_actionsChanged(KItem* item)
     const QModelIndex index = indexFromItem(item);
     if (index.isValid())
         emit actionsChanged(index);
+}
+
+QString KItemModel::pathFromSharedPath(const QString& sharedPath) const
+{
+    const KSharePath parsed(sharedPath, nullptr);
+    KUserAccepted* user = parsed.user();
+    if (!user)
+        return QString();
+    const QString userSegment = QStringLiteral("/%1:%2").arg(user->id()).arg(user->displayName());
+    QString tail;
+    if (const KConnectionShareAbstract* computer = parsed.connexionShare())
+        tail = QStringLiteral("/%1:%2").arg(proto::marshallULID(computer->connectionId()), computer->displayName());
+    if (const KSharedFolder* folder = parsed.folder())
+        tail += u'/' + folder->name();
+    if (!parsed.subpath().isEmpty())
+        tail += u'/' + parsed.subpath().join(u'/');
+    if (user->userType() == USERTYPE_ME)
+        return FOLDERS_SCHEME + QStringLiteral("?/?") + userSegment + tail;
+
+    const QList<KGroup*> groups = user->groups();
+    if (groups.isEmpty())
+        return QString();
+    const QString groupSegment = QStringLiteral("/%1:%2").arg(groups.constFirst()->id()).arg(groups.constFirst()->displayName());
+    QString prefix;
+    if (!_path.startsWith(FOLDERS_SCHEME)) {
+        const KUserSet* all = App->network ? App->network->usersetFromId(KUserSet::USERSET_CONTACTS) : nullptr;
+        if (!all)
+            return QString();
+        prefix = FOLDERS_SCHEME + QStringLiteral("%1:%2").arg(all->id()).arg(all->displayName()) + groupSegment;
+    } else {
+        const qsizetype set = _path.indexOf(u'/', FOLDERS_SCHEME.size());
+        if (set < 0) {
+            prefix = _path + groupSegment;
+        } else {
+            const qsizetype group = _path.indexOf(u'/', set + 1);
+            prefix = group < 0 ? _path : _path.left(group);
+        }
+    }
+    return prefix + userSegment + tail;
 }
 
 QString KItemModel::sharedPathFromPath(const QString& path) const

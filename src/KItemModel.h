@@ -29,6 +29,9 @@ public:
     virtual QModelIndex indexFromItem(KItem* item) const;
 
     QString path() const { return _path; }
+    // The navigation path that shows the object of a share path; a null text when the path names
+    // no user, or a contact who belongs to no group.
+    QString pathFromSharedPath(const QString& sharedPath) const;
     // The share path text ("\\user\device\folder\...") of a "folders://" view path; a null
     // text when the path names no user of the session, or no computer of a contact.
     QString sharedPathFromPath(const QString& path) const;

@@ -1,0 +1,475 @@
+#include "KAbstractSharedItemModel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFuture>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+
+#include "KActionList.h"
+#include "KMain.h"
+#include "KSharePath.h"
+#include "KSharedDirectory.h"
+#include "KSharedFile.h"
+#include "KSharedFolderMe.h"
+#include "KTrafficItem.h"
+#include "KTranslator.h"
+#include "KUserShare.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
+
+namespace {
+const QString URI_LIST = QStringLiteral("text/uri-list");
+
+// What a walk of dropped paths found; incomplete when it went beyond the limits.
+struct DropListing {
+    QList<TRequestPasswordFile> files;
+    bool complete = true;
+};
+
+void listFolder(const QString& localFolder, const QString& destination, int depth, DropListing& listing)
+{
+    if (depth > KAbstractSharedItemModel::MAX_DROP_DEPTH) {
+        listing.complete = false;
+        return;
+    }
+    QDirIterator entries(localFolder, QDir::AllDirs | QDir::Files | QDir::Drives | QDir::NoSymLinks
+                                          | QDir::NoDotAndDotDot);
+    while (listing.complete && entries.hasNext()) {
+        entries.next();
+        const QFileInfo entry = entries.fileInfo();
+        const QString path = localFolder + u'/' + entry.fileName();
+        if (entry.isDir()) {
+            listFolder(path, destination + u'\\' + entry.fileName(), depth + 1, listing);
+        } else if (listing.files.size() >= KAbstractSharedItemModel::MAX_DROP_FILES) {
+            listing.complete = false;
+        } else {
+            listing.files.append({path, destination});
+        }
+    }
+}
+
+// Runs on a worker thread: it touches nothing but the disk.
+DropListing listDroppedPaths(const QStringList& paths, const QString& destination)
+{
+    DropListing listing;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            listFolder(path, destination + u'\\' + info.fileName(), 1, listing);
+        else if (info.isFile() && listing.files.size() < KAbstractSharedItemModel::MAX_DROP_FILES)
+            listing.files.append({path, destination});
+        else if (info.isFile())
+            listing.complete = false;
+        if (!listing.complete)
+            break;
+    }
+    return listing;
+}
+
+QList<KSharedItem*> itemsOf(const QList<QModelIndex>& indexes)
+{
+    QList<KSharedItem*> items;
+    for (const QModelIndex& index : indexes) {
+        if (auto* item = index.data(ITEMROLE_SHAREDITEM).value<KSharedItem*>())
+            items.append(item);
+    }
+    return items;
+}
+
+bool offers(const KSharedItem* item, int id)
+{
+    return item->actions().contains(id);
+}
+
+bool offersCustomize(const KSharedItem* item)
+{
+    return offers(item, SHAREDITEMACTION_CUSTOMIZE) || offers(item, SHAREDITEMACTION_EDITSHAREDFOLDER);
+}
+
+bool isPicture(const KSharedItem* item)
+{
+    return item->isFile() && static_cast<const KSharedFile*>(item)->isImage();
+}
+
+QMessageBox::StandardButton ask(QWidget* parent, const QString& text)
+{
+    return QMessageBox::question(parent, KAbstractSharedItemModel::tr("${FULLPRODUCTNAME}"), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+}
+
+// A picture file of any format the reader recognises by its content; null when there is none.
+QImage readPicture(const QString& path)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    QApplication::restoreOverrideCursor();
+    return picture;
+}
+
+QPixmap accessOverlay(const KSharedItem* item, int size)
+{
+    if (!item->isSharedFolder())
+        return QPixmap();
+    const auto* folder = static_cast<const KSharedFolder*>(item);
+    if (!folder->canBrowse())
+        return QPixmap(size >= 32 ? QStringLiteral(":/shareoverlays/invalid") : QStringLiteral(":/shareoverlays/invalid16"));
+    return folder->accessOverlay(size);
+}
+} // namespace
+
+KAbstractSharedItemModel::KAbstractSharedItemModel(QObject* parent)
+    : KItemModel(parent)
+{
+}
+
+KTrafficItem* KAbstractSharedItemModel::transferOf(const KSharedItem* item)
+{
+    const QList<KTrafficItem*> transfers = item->trafficItems();
+    return transfers.isEmpty() ? nullptr : transfers.constFirst();
+}
+
+QVariant KAbstractSharedItemModel::data(const QModelIndex& index, int role) const
+{
+    KSharedItem* item = sharedItemFromIndex(index);
+    if (!item)
+        return QVariant();
+    const bool firstColumn = index.column() == 0;
+    switch (role) {
+    case ITEMROLE_SHAREDITEM:
+        return QVariant::fromValue(item);
+    case ITEMROLE_ITEM:
+        return QVariant::fromValue(static_cast<KItem*>(item));
+    case Qt::DecorationRole:
+        return firstColumn ? QVariant(item->icon()) : QVariant();
+    case Qt::EditRole:
+        return firstColumn ? QVariant(item->name()) : QVariant();
+    case ITEMROLE_NAME:
+        return item->name();
+    case ITEMROLE_LINK: {
+        QString text = QStringLiteral("quillmesh:") + item->path().replace(u'\\', u'/');
+        if (item->isContainer())
+            text += u'/';
+        return QUrl(text, QUrl::TolerantMode);
+    }
+    case ITEMROLE_PICTURE: {
+        KTrafficItem* transfer = transferOf(item);
+        if (item->testState(SHAREDSTATE_INCOMPLETE) && transfer)
+            return transfer->thumbnailPixmap();
+        return item->thumbnailPixmap();
+    }
+    case ITEMROLE_CONTAINER:
+        return item->isContainer();
+    case ITEMROLE_TYPE:
+    case ITEMROLE_ACCESS:
+    case ITEMROLE_QUOTA:
+        return item->data(role);
+    case ITEMROLE_SIZE:
+        return item->size();
+    case ITEMROLE_FILECOUNT:
+        return item->fileCount();
+    case ITEMROLE_NEWFILES:
+        return item->newFileCount() > 0;
+    case ITEMROLE_DISABLED: {
+        const KSharedFolder* folder = item->sharedFolder();
+        return (folder && folder->access() < 2) || item->testState(SHAREDSTATE_INCOMPLETE);
+    }
+    case ITEMROLE_SIZETEXT:
+        return item->fileWeightString();
+    case ITEMROLE_DATETEXT:
+        if (item->isFile())
+            return KTranslator::dateString(static_cast<const KSharedFile*>(item)->fileDate());
+        if (item->isDirectory())
+            return KTranslator::dateString(static_cast<const KSharedDirectory*>(item)->fileDate());
+        return QVariant();
+    case ITEMROLE_GROUPS:
+    case ITEMROLE_SOURCEFOLDER: {
+        const auto* folder = qobject_cast<const KSharedFolderMe*>(item);
+        if (!folder)
+            return QVariant();
+        return role == ITEMROLE_GROUPS ? folder->groupsString() : folder->source();
+    }
+    case ITEMROLE_ACCESSOVERLAY32:
+        return accessOverlay(item, 32);
+    case ITEMROLE_ACCESSOVERLAY16:
+        return accessOverlay(item, 16);
+    case ITEMROLE_CANCUSTOMIZE:
+    case ITEMROLE_CANRATE:
+        return offersCustomize(item);
+    case ITEMROLE_CANSETPICTURE:
+        if (item->isFile())
+            return offers(item, SHAREDITEMACTION_CUSTOMIZE) && !isPicture(item);
+        return offersCustomize(item);
+    case ITEMROLE_RATING:
+        return 0;
+    default:
+        break;
+    }
+    if (role >= ITEMROLE_TRAFFICOVERLAY && role <= ITEMROLE_TRAFFICSHUTDOWN) {
+        const KTrafficItem* transfer = transferOf(item);
+        return transfer ? transferData(transfer, index, role) : QVariant();
+    }
+    return KItemModel::data(index, role);
+}
+
+QVariant KAbstractSharedItemModel::transferData(const KTrafficItem* transfer, const QModelIndex&, int role) const
+{
+    const bool source = transfer->kind() == TRAFFICTYPE_SOURCE;
+    switch (role) {
+    case ITEMROLE_TRAFFICSPEED:
+        return transfer->isBusy() ? KTranslator::trafficSpeedString(transfer->speed()) : QString();
+    case ITEMROLE_TRAFFICREMAINING:
+        return transfer->isBusy() && !source ? KTranslator::trafficRemainingTimeString(transfer->remainingTime())
+                                             : QString();
+    case ITEMROLE_TRAFFICSIZE:
+        return source ? KTranslator::fileSizeString(transfer->sizeTransfered())
+                      : KTranslator::trafficSizeString(transfer->sizeTransfered(), transfer->size());
+    case ITEMROLE_TRAFFICPROGRESS:
+        if (transfer->size() < 0)
+            return 0.0;
+        if (transfer->size() == 0)
+            return 1.0;
+        return double(transfer->sizeTransfered()) / double(transfer->size());
+    default:
+        return QVariant();
+    }
+}
+
+bool KAbstractSharedItemModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || index.column() != 0)
+        return false;
+    const QString name = value.toString().trimmed();
+    KSharedItem* item = sharedItemFromIndex(index);
+    if (name.isEmpty() || !item || name == item->name())
+        return false;
+    auto* folder = qobject_cast<KSharedFolderMe*>(item);
+    if (!folder)
+        return false;
+    folder->changeName(name);
+    return true;
+}
+
+QStringList KAbstractSharedItemModel::mimeTypes() const
+{
+    return {URI_LIST};
+}
+
+Qt::DropActions KAbstractSharedItemModel::supportedDropActions() const
+{
+    return Qt::CopyAction;
+}
+
+QList<QAction*> KAbstractSharedItemModel::actionsForIndexes(const QList<QModelIndex>& indexes) const
+{
+    QList<QAction*> result;
+    if (!App->actions || indexes.isEmpty())
+        return result;
+    if (indexes.size() == 1) {
+        const auto* item = indexes.constFirst().data(ITEMROLE_SHAREDITEM).value<KSharedItem*>();
+        if (item && item->canBrowse())
+            result.append(App->actions->action(SHAREDITEMACTION_BROWSE));
+        return result + KItemModel::actionsForIndexes(indexes);
+    }
+    const QList<KSharedItem*> items = itemsOf(indexes);
+    const auto anyOffers = [&items](auto test) { return std::any_of(items.begin(), items.end(), test); };
+    if (anyOffers([](const KSharedItem* item) { return offers(item, SHAREDITEMACTION_STARTDOWNLOAD); }))
+        result.append(App->actions->action(SHAREDITEMACTION_STARTDOWNLOAD));
+    if (anyOffers(offersCustomize))
+        result.append(App->actions->action(SHAREDITEMACTION_CUSTOMIZE));
+    if (anyOffers([](const KSharedItem* item) { return offers(item, SHAREDITEMACTION_DELETE); }))
+        result.append(App->actions->action(SHAREDITEMACTION_DELETE));
+    if (anyOffers([](const KSharedItem* item) { return offers(item, SHAREDITEMACTION_UNSHARE); }))
+        result.append(App->actions->action(SHAREDITEMACTION_UNSHARE));
+    return result;
+}
+
+bool KAbstractSharedItemModel::doAction(int id, const QList<QModelIndex>& indexes, QAbstractItemView* view)
+{
+    if (id == SHAREDITEMACTION_DELETE || id == SHAREDITEMACTION_UNSHARE) {
+        doDelete(indexes, view);
+        return true;
+    }
+    QPointer<KSharedItem> item =
+        indexes.size() == 1 ? indexes.constFirst().data(ITEMROLE_SHAREDITEM).value<KSharedItem*>() : nullptr;
+    if (!item)
+        return KItemModel::doAction(id, indexes, view);
+
+    if (id == TRAFFICITEMACTION_DELETEDOWNLOAD || id == TRAFFICITEMACTION_DELETEUPLOAD) {
+        const QString text = tr("If you delete the transfer, you will not be able to resume it.<br>"
+                                "Are you sure that you want to delete <b>%1</b> ?")
+                                 .arg(item->nameString().toHtmlEscaped());
+        if (ask(view, text) == QMessageBox::No || !item)
+            return false;
+    }
+    if (item->doAction(id, view))
+        return true;
+    switch (id) {
+    case SHAREDITEMACTION_RENAME:
+        if (view)
+            view->edit(indexes.constFirst());
+        return true;
+    case SHAREDITEMACTION_BROWSE:
+        emit pathRequested(pathFromSharedPath(item->path()), QVariant());
+        return true;
+    case SHAREDITEMACTION_SETASFOLDERTHUMBNAIL: {
+        const QImage picture = readPicture(item->localPath());
+        if (!picture.isNull())
+            setData(QModelIndex(), picture, ITEMROLE_PICTURE);
+        return true;
+    }
+    case ITEMACTION_GOTOLOCATION: {
+        const QString path = item->path();
+        const qsizetype cut = path.lastIndexOf(u'\\');
+        emit pathRequested(pathFromSharedPath(path.left(cut)), QStringLiteral("selectitem:") + path.mid(cut + 1));
+        return true;
+    }
+    default:
+        return KItemModel::doAction(id, indexes, view);
+    }
+}
+
+void KAbstractSharedItemModel::doDelete(const QList<QModelIndex>& indexes, QWidget* parent)
+{
+    // The questions run a nested event loop, in which any item may go away.
+    QList<QPointer<KSharedItem>> deletions;
+    QList<QPointer<KSharedItem>> unshares;
+    for (KSharedItem* item : itemsOf(indexes)) {
+        if (offers(item, SHAREDITEMACTION_DELETE))
+            deletions.append(item);
+        else if (offers(item, SHAREDITEMACTION_UNSHARE))
+            unshares.append(item);
+    }
+    if (!deletions.isEmpty()) {
+        const QString text =
+            deletions.size() == 1
+                ? tr("If you delete %1, you will <b>not</b> be able to recover it.")
+                          .arg(deletions.constFirst()->name().toHtmlEscaped())
+                      + QStringLiteral("<br>") + tr("Are you sure you want to delete it ?")
+                : tr("If you delete these %1 elements, you will <b>not</b> be able to recover them.")
+                          .arg(deletions.size())
+                      + QStringLiteral("<br>") + tr("Are you sure you want to delete selected elements ?");
+        if (ask(parent, text) == QMessageBox::No)
+            return;
+        QList<KSharedItem*> remaining;
+        for (const QPointer<KSharedItem>& item : std::as_const(deletions)) {
+            if (item)
+                remaining.append(item);
+        }
+        QList<QPointer<KSharedItem>> targets;
+        for (KSharedItem* item : KUserShare::simplifiedList(remaining))
+            targets.append(item);
+        for (const QPointer<KSharedItem>& item : std::as_const(targets)) {
+            if (item)
+                item->doAction(SHAREDITEMACTION_DELETE, parent);
+        }
+    }
+    if (unshares.isEmpty())
+        return;
+    const QString text = unshares.size() == 1
+                             ? tr("Are you sure you want to unshare %1 ?").arg(unshares.constFirst()->name().toHtmlEscaped())
+                             : tr("Are you sure you want to unshare these %1 shared folders ?").arg(unshares.size());
+    if (ask(parent, text) == QMessageBox::No)
+        return;
+    for (const QPointer<KSharedItem>& item : std::as_const(unshares)) {
+        if (item)
+            item->doAction(SHAREDITEMACTION_UNSHARE, parent);
+    }
+}
+
+bool KAbstractSharedItemModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
+                                            const QModelIndex& parent)
+{
+    if (action == Qt::IgnoreAction)
+        return true;
+    QString destination = sharedPathFromPath(path());
+    KSharedItem* target = nullptr;
+    if (parent.isValid()) {
+        target = parent.data(ITEMROLE_SHAREDITEM).value<KSharedItem*>();
+        if (!target) {
+            utils::assert_log("shareditem", __FILE__, __LINE__, Q_FUNC_INFO);
+            return false;
+        }
+        destination += u'\\' + target->name();
+    } else {
+        target = KSharePath(destination, nullptr).target();
+        if (!target) {
+            utils::assert_log("shareditem", __FILE__, __LINE__, Q_FUNC_INFO);
+            return false;
+        }
+    }
+
+    const QList<QUrl> urls = data->urls();
+    if (target->isLocal()) {
+        if (urls.isEmpty() ? !data->hasImage() : urls.size() != 1)
+            return false;
+        if (!parent.isValid())
+            return false;
+        const QImage picture = urls.isEmpty() ? qvariant_cast<QImage>(data->imageData())
+                                              : readPicture(urls.constFirst().toLocalFile());
+        if (!picture.isNull())
+            setData(parent, picture, ITEMROLE_PICTURE);
+        return true;
+    }
+
+    if (urls.isEmpty())
+        return false;
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    const auto* folder = parent.isValid() && target->isSharedFolder() ? static_cast<KSharedFolder*>(target) : nullptr;
+    expandAndUpload(paths, destination, QString(), folder && folder->isProtected());
+    return true;
+}
+
+QList<TRequestPasswordFile> KAbstractSharedItemModel::allFilesFromDroppedDirectory(const QString& localFolder,
+                                                                                   const QString& destination) const
+{
+    DropListing listing;
+    listFolder(localFolder, destination, 1, listing);
+    return listing.complete ? listing.files : QList<TRequestPasswordFile>();
+}
+
+void KAbstractSharedItemModel::uploadFiles(const QStringList& paths, const QString& destination, const QString& password)
+{
+    expandAndUpload(paths, destination, password, false);
+}
+
+void KAbstractSharedItemModel::expandAndUpload(const QStringList& paths, const QString& destination,
+                                               const QString& password, bool askPassword)
+{
+    QtConcurrent::run(listDroppedPaths, paths, destination)
+        .then(this, [this, destination, password, askPassword](const DropListing& listing) {
+            if (!listing.complete) {
+                qCWarning(utils::log::action).noquote()
+                    << "upload refused: more than" << MAX_DROP_FILES << "files or" << MAX_DROP_DEPTH
+                    << "folder levels";
+                return;
+            }
+            if (askPassword)
+                emit uploadPasswordRequested(listing.files, destination);
+            else
+                uploadItems(listing.files, destination, password);
+        });
+}
+
+void KAbstractSharedItemModel::uploadItems(const QList<TRequestPasswordFile>& files, const QString& destination,
+                                           const QString& password)
+{
+    const KSharedItem* target = KSharePath(destination, nullptr).target();
+    if (!target || !target->connection())
+        return;
+    emit uploadsRequested(files, password.isEmpty() ? target->passwordForMsg() : password);
+}

@@ -1,0 +1,751 @@
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTableView>
+#include <QLineEdit>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+#include "ChatSession.h"
+#include "KAbstractSharedItemModel.h"
+#include "KActionList.h"
+#include "KConnectionShare.h"
+#include "KConnectionShareMe.h"
+#include "KGroup.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KSharedDirectory.h"
+#include "KSharedFile.h"
+#include "KSharedFolderMe.h"
+#include "KUserAccepted.h"
+#include "KUserMe.h"
+#include "KUserShare.h"
+#include "ShareSupport.h"
+#include "TestMain.h"
+#include "KTranslator.h"
+#include "TestTrafficItem.h"
+#include "net/KUserConnection.h"
+
+namespace {
+// Items that offer a chosen list of actions and record the ones they are asked to run.
+template <class Base>
+class Offering : public Base {
+public:
+    template <class... Args>
+    explicit Offering(QList<int> offered, Args&&... args)
+        : Base(std::forward<Args>(args)...)
+        , offered(std::move(offered))
+    {
+    }
+    QList<int> actions() const override { return offered; }
+    bool doAction(int id, QWidget*) override
+    {
+        ran << id;
+        return handles.contains(id);
+    }
+    QList<int> offered;
+    QList<int> handles;
+    QList<int> ran;
+};
+using OfferingFile = Offering<KSharedFile>;
+using OfferingDirectory = Offering<KSharedDirectory>;
+using OfferingFolder = Offering<KSharedFolder>;
+
+// The children of one node as a flat list; the invalid index stands for the node itself.
+class ListModel : public KAbstractSharedItemModel {
+public:
+    explicit ListModel(KSharedItem* root)
+        : KAbstractSharedItemModel(nullptr)
+        , root(root)
+    {
+    }
+    KSharedItem* sharedItemFromIndex(const QModelIndex& index) const override
+    {
+        return index.isValid() ? root->children().value(index.row()) : root.data();
+    }
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override
+    {
+        return hasIndex(row, column, parent) ? createIndex(row, column) : QModelIndex();
+    }
+    QModelIndex parent(const QModelIndex&) const override { return QModelIndex(); }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(root->childCount()); }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return index.isValid() ? QVariant(root->children().at(index.row())->name()) : QVariant();
+        return KAbstractSharedItemModel::data(index, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::ItemIsDropEnabled;
+        return KAbstractSharedItemModel::flags(index) | Qt::ItemIsEditable | Qt::ItemIsDropEnabled;
+    }
+    QPointer<KSharedItem> root;
+};
+
+// Answers the questions that come up, in turn, and keeps their texts.
+class Answerer : public QObject {
+public:
+    explicit Answerer(QList<QMessageBox::StandardButton> answers)
+        : answers(std::move(answers))
+    {
+        connect(&_timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || this->answers.isEmpty())
+                return;
+            texts << box->text();
+            box->button(this->answers.takeFirst())->click();
+        });
+        _timer.start(0);
+    }
+    QList<QMessageBox::StandardButton> answers;
+    QStringList texts;
+
+private:
+    QTimer _timer;
+};
+
+QModelIndex rowOf(const ListModel& model, const KSharedItem* item)
+{
+    return model.index(int(model.root->children().indexOf(const_cast<KSharedItem*>(item))), 0, {});
+}
+
+QList<QAction*> tableActions(const QList<int>& ids)
+{
+    QList<QAction*> result;
+    for (int id : ids)
+        result << App->actions->action(id);
+    return result;
+}
+
+void writePicture(const QString& path)
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(path, "PNG"));
+}
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+} // namespace
+
+// The shared-item model base over my own folders and a contact's computer: its roles, renaming,
+// the actions of a selection with their questions, and drops that become uploads.
+class tst_KAbstractSharedItemModel : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void roles();
+    void transferRoles_data();
+    void transferRoles();
+    void rename_data();
+    void rename();
+    void actionsOfSelection_data();
+    void actionsOfSelection();
+    void deleteAndUnshare_data();
+    void deleteAndUnshare();
+    void singleRowActions();
+    void transferDeletionAsks();
+    void dropOnMyItems();
+    void dropOnContactFolders_data();
+    void dropOnContactFolders();
+    void droppedFolderListing();
+    void droppedFolderLimits();
+    void uploadItemsPassword();
+    void pathFromSharedPath();
+
+private:
+    KConnectionShare* bobsComputer() const;
+    QString bobsComputerPath() const;
+    std::unique_ptr<ListModel> contactModel();
+
+    std::unique_ptr<testsupport::ChatSession> _session;
+    std::unique_ptr<QTemporaryDir> _disk;
+    OfferingFolder* _music = nullptr;  // bob's, open
+    OfferingFolder* _secret = nullptr; // bob's, protected
+};
+
+void tst_KAbstractSharedItemModel::init()
+{
+    _session = std::make_unique<testsupport::ChatSession>();
+    _disk = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(KUserShare::scanDataPath());
+    _music = new OfferingFolder({SHAREDITEMACTION_STARTDOWNLOAD}, QStringLiteral("music"), false, 40);
+    _music->setSharedFolder(_music);
+    _music->setAccess(2);
+    _music->setBrowsable(true);
+    _secret = new OfferingFolder({}, QStringLiteral("secret"), false, 41);
+    _secret->setSharedFolder(_secret);
+    _secret->setAccess(2);
+    _secret->setPassword(QStringLiteral("typed-before"));
+    _secret->setBrowsable(false);
+    bobsComputer()->addChild(_music);
+    bobsComputer()->addChild(_secret);
+}
+
+void tst_KAbstractSharedItemModel::cleanup()
+{
+    _session.reset();
+    _disk.reset();
+    QDir(App->dataPath).removeRecursively();
+    QDir().mkpath(App->dataPath);
+}
+
+KConnectionShare* tst_KAbstractSharedItemModel::bobsComputer() const
+{
+    return _session->computer(_session->bob, 0)->connectionShare();
+}
+
+QString tst_KAbstractSharedItemModel::bobsComputerPath() const
+{
+    return QStringLiteral("\\\\bob\\") + proto::marshallULID(_session->computer(_session->bob, 0)->connectionId());
+}
+
+// A listing of bob's first computer, reached through his group.
+std::unique_ptr<ListModel> tst_KAbstractSharedItemModel::contactModel()
+{
+    auto model = std::make_unique<ListModel>(bobsComputer());
+    model->setPath(QStringLiteral("folders://-1:All/4:Friends/12:bob/%1:bob1")
+                       .arg(proto::marshallULID(_session->computer(_session->bob, 0)->connectionId())));
+    return model;
+}
+
+void tst_KAbstractSharedItemModel::roles()
+{
+    auto* directory = new KSharedDirectory(QStringLiteral("live"), false, 42);
+    _music->addChild(directory);
+    auto* picture = new OfferingFile({SHAREDITEMACTION_CUSTOMIZE}, QStringLiteral("cover.png"), false, 43);
+    auto* text = new OfferingFile({SHAREDITEMACTION_CUSTOMIZE}, QStringLiteral("notes.txt"), false, 44);
+    directory->addChild(picture);
+    directory->addChild(text);
+    auto* editable = new OfferingFolder({SHAREDITEMACTION_EDITSHAREDFOLDER}, QStringLiteral("docs"), false, 45);
+    editable->setSharedFolder(editable);
+    editable->setAccess(1);
+    bobsComputer()->addChild(editable);
+
+    ListModel computer(bobsComputer());
+    QAbstractItemModelTester tester(&computer, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ListModel inside(directory);
+    const QModelIndex music = rowOf(computer, _music);
+    const QModelIndex docs = rowOf(computer, editable);
+    const QModelIndex cover = rowOf(inside, picture);
+    const QModelIndex notes = rowOf(inside, text);
+
+    QCOMPARE(music.data(ITEMROLE_SHAREDITEM).value<KSharedItem*>(), _music);
+    QCOMPARE(music.data(ITEMROLE_ITEM).value<KItem*>(), _music);
+    QCOMPARE(music.data(Qt::EditRole).toString(), QStringLiteral("music"));
+    QVERIFY(!music.siblingAtColumn(1).data(Qt::EditRole).isValid());
+    QVERIFY(!music.siblingAtColumn(1).data(Qt::DecorationRole).isValid());
+    QCOMPARE(music.siblingAtColumn(1).data(ITEMROLE_NAME).toString(), QStringLiteral("music"));
+    // Containers end with a slash; backslashes of the share path become slashes.
+    const QString base = QStringLiteral("quillmesh:") + QString(bobsComputerPath()).replace(u'\\', u'/');
+    QCOMPARE(music.data(ITEMROLE_LINK).toUrl(), QUrl(base + QStringLiteral("/music/"), QUrl::TolerantMode));
+    QCOMPARE(notes.data(ITEMROLE_LINK).toUrl(),
+             QUrl(base + QStringLiteral("/music/live/notes.txt"), QUrl::TolerantMode));
+    QCOMPARE(music.data(ITEMROLE_CONTAINER).toBool(), true);
+    QCOMPARE(notes.data(ITEMROLE_CONTAINER).toBool(), false);
+    // Read-only folders (access below 2) and everything in them show disabled.
+    QCOMPARE(music.data(ITEMROLE_DISABLED).toBool(), false);
+    QCOMPARE(docs.data(ITEMROLE_DISABLED).toBool(), true);
+    text->changeState(SHAREDSTATE_INCOMPLETE, true);
+    QCOMPARE(notes.data(ITEMROLE_DISABLED).toBool(), true);
+    // Overlays only for folders; a folder that cannot be browsed shows the invalid mark.
+    QVERIFY(notes.data(ITEMROLE_ACCESSOVERLAY32).value<QPixmap>().isNull());
+    QCOMPARE(docs.data(ITEMROLE_ACCESSOVERLAY16).value<QPixmap>().toImage(),
+             QPixmap(QStringLiteral(":/shareoverlays/invalid16")).toImage());
+    QCOMPARE(music.data(ITEMROLE_ACCESSOVERLAY32).value<QPixmap>().toImage(), _music->accessOverlay(32).toImage());
+    // What can be customised: a picture file cannot take another picture.
+    QCOMPARE(cover.data(ITEMROLE_CANCUSTOMIZE).toBool(), true);
+    QCOMPARE(cover.data(ITEMROLE_CANSETPICTURE).toBool(), false);
+    QCOMPARE(notes.data(ITEMROLE_CANSETPICTURE).toBool(), true);
+    QCOMPARE(docs.data(ITEMROLE_CANSETPICTURE).toBool(), true);
+    QCOMPARE(docs.data(ITEMROLE_CANRATE).toBool(), true);
+    QCOMPARE(music.data(ITEMROLE_CANCUSTOMIZE).toBool(), false);
+    // My folders' own roles; none for a contact's.
+    QVERIFY(!music.data(ITEMROLE_GROUPS).isValid());
+    QVERIFY(!music.data(ITEMROLE_SOURCEFOLDER).isValid());
+    // No transfer, no transfer roles; no item, no roles at all.
+    QVERIFY(!music.data(ITEMROLE_TRAFFICPROGRESS).isValid());
+    ListModel empty(nullptr);
+    QVERIFY(!empty.data(QModelIndex(), ITEMROLE_NAME).isValid());
+    QVERIFY(!empty.data(QModelIndex(), ITEMROLE_CONTAINER).isValid());
+
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    KSharedFolderMe* mine = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    QVERIFY(mine);
+    ListModel myComputer(KUserMe::me()->connectionShareMe());
+    QCOMPARE(rowOf(myComputer, mine).data(ITEMROLE_SOURCEFOLDER).toString(), mine->source());
+    QCOMPARE(rowOf(myComputer, mine).data(ITEMROLE_GROUPS).toString(), mine->groupsString());
+}
+
+void tst_KAbstractSharedItemModel::transferRoles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<bool>("remaining");
+    QTest::newRow("download under way") << int(TRAFFICTYPE_DOWNLOAD) << qint64(400) << qint64(100) << true << 0.25
+                                        << true;
+    QTest::newRow("empty file") << int(TRAFFICTYPE_DOWNLOAD) << qint64(0) << qint64(0) << false << 1.0 << false;
+    QTest::newRow("size not known yet") << int(TRAFFICTYPE_DOWNLOAD) << qint64(-1) << qint64(0) << false << 0.0
+                                        << false;
+    QTest::newRow("busy source") << int(TRAFFICTYPE_SOURCE) << qint64(400) << qint64(100) << true << 0.25 << false;
+}
+
+void tst_KAbstractSharedItemModel::transferRoles()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, size);
+    QFETCH(qint64, done);
+    QFETCH(bool, busy);
+    QFETCH(double, progress);
+    QFETCH(bool, remaining);
+    class Transfer : public testsupport::TestTrafficItem {
+    public:
+        using TestTrafficItem::TestTrafficItem;
+        qint64 size() const override { return total; }
+        qint64 sizeTransfered() const override { return done; }
+        qint64 total = 0;
+        qint64 done = 0;
+    };
+    Transfer transfer(kind, nullptr, App->network->networkTraffic());
+    transfer.total = size;
+    transfer.done = done;
+    if (busy)
+        transfer.setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    _music->addTrafficItem(&transfer);
+    ListModel computer(bobsComputer());
+    const QModelIndex row = rowOf(computer, _music);
+    QCOMPARE(row.data(ITEMROLE_TRAFFICPROGRESS).toDouble(), progress);
+    QCOMPARE(row.data(ITEMROLE_TRAFFICSPEED).toString().isEmpty(), !busy);
+    QCOMPARE(row.data(ITEMROLE_TRAFFICREMAINING).toString().isEmpty(), !remaining);
+    QCOMPARE(row.data(ITEMROLE_TRAFFICSIZE).toString(),
+             kind == TRAFFICTYPE_SOURCE ? KTranslator::fileSizeString(done) : KTranslator::trafficSizeString(done, size));
+    _music->removeTrafficItem(&transfer);
+}
+
+void tst_KAbstractSharedItemModel::rename_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("new name, trimmed") << QStringLiteral("  photos ") << true << QStringLiteral("photos");
+    QTest::newRow("same name") << QStringLiteral("F") << false << QStringLiteral("F");
+    QTest::newRow("blanks only") << QStringLiteral(" \t ") << false << QStringLiteral("F");
+}
+
+void tst_KAbstractSharedItemModel::rename()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, name);
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    KSharedFolderMe* mine = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    QVERIFY(mine);
+    ListModel model(KUserMe::me()->connectionShareMe());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex row = rowOf(model, mine);
+    QCOMPARE(model.setData(row, typed, Qt::EditRole), accepted);
+    QCOMPARE(mine->name(), name);
+    // Only the name of column 0 is edited.
+    QVERIFY(!model.setData(row.siblingAtColumn(1), QStringLiteral("other"), Qt::EditRole));
+    QVERIFY(!model.setData(row, 3, ITEMROLE_RATING));
+}
+
+void tst_KAbstractSharedItemModel::actionsOfSelection_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QList<int>>("ids");
+    // Row 0 offers download and delete, row 1 the folder editor and unshare, row 2 customise.
+    QTest::newRow("one row: browse first, then the item's own")
+        << QList<int>{0} << QList<int>{SHAREDITEMACTION_BROWSE, SHAREDITEMACTION_STARTDOWNLOAD, SHAREDITEMACTION_DELETE};
+    QTest::newRow("one row that cannot be browsed") << QList<int>{1}
+                                                    << QList<int>{SHAREDITEMACTION_EDITSHAREDFOLDER, SHAREDITEMACTION_UNSHARE};
+    QTest::newRow("several rows, in the fixed order")
+        << QList<int>{2, 1, 0}
+        << QList<int>{SHAREDITEMACTION_STARTDOWNLOAD, SHAREDITEMACTION_CUSTOMIZE, SHAREDITEMACTION_DELETE,
+                      SHAREDITEMACTION_UNSHARE};
+    QTest::newRow("folder editor stands for customise") << QList<int>{1, 1} << QList<int>{SHAREDITEMACTION_CUSTOMIZE,
+                                                                                         SHAREDITEMACTION_UNSHARE};
+    QTest::newRow("nothing selected") << QList<int>{} << QList<int>{};
+}
+
+void tst_KAbstractSharedItemModel::actionsOfSelection()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(QList<int>, ids);
+    _music->offered = {SHAREDITEMACTION_STARTDOWNLOAD, SHAREDITEMACTION_DELETE};
+    _secret->offered = {SHAREDITEMACTION_EDITSHAREDFOLDER, SHAREDITEMACTION_UNSHARE};
+    auto* third = new OfferingFolder({SHAREDITEMACTION_CUSTOMIZE}, QStringLiteral("third"), false, 46);
+    bobsComputer()->addChild(third);
+    ListModel model(bobsComputer());
+    QList<QModelIndex> indexes;
+    for (int row : rows)
+        indexes << model.index(row, 0, {});
+    QCOMPARE(model.actionsForIndexes(indexes), tableActions(ids));
+}
+
+void tst_KAbstractSharedItemModel::deleteAndUnshare_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QString>("unshared");
+    const auto yes = QMessageBox::Yes;
+    const auto no = QMessageBox::No;
+    QTest::newRow("one of two offers delete")
+        << "file,plain" << QList{yes} << QStringList{"If you delete file, you will <b>not</b> be able to recover it.<br>"
+                                                     "Are you sure you want to delete it ?"}
+        << "file" << "";
+    QTest::newRow("a folder and a file inside it: only the folder goes")
+        << "dir,inner" << QList{yes}
+        << QStringList{"If you delete these 2 elements, you will <b>not</b> be able to recover them.<br>"
+                       "Are you sure you want to delete selected elements ?"}
+        << "dir" << "";
+    QTest::newRow("no to deleting stops the unsharing too")
+        << "file,shared" << QList{no}
+        << QStringList{"If you delete file, you will <b>not</b> be able to recover it.<br>"
+                       "Are you sure you want to delete it ?"}
+        << "" << "";
+    QTest::newRow("delete, then unshare")
+        << "file,shared,shared2" << QList{yes, yes}
+        << QStringList{"If you delete file, you will <b>not</b> be able to recover it.<br>"
+                       "Are you sure you want to delete it ?",
+                       "Are you sure you want to unshare these 2 shared folders ?"}
+        << "file" << "shared,shared2";
+    QTest::newRow("unshare one, no") << "shared" << QList{no}
+                                     << QStringList{"Are you sure you want to unshare shared ?"} << "" << "";
+    QTest::newRow("names are shown as written")
+        << "<b>x</b>" << QList{yes}
+        << QStringList{"If you delete &lt;b&gt;x&lt;/b&gt;, you will <b>not</b> be able to recover it.<br>"
+                       "Are you sure you want to delete it ?"}
+        << "<b>x</b>" << "";
+}
+
+void tst_KAbstractSharedItemModel::deleteAndUnshare()
+{
+    QFETCH(QString, selection);
+    QFETCH(QList<QMessageBox::StandardButton>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(QString, deleted);
+    QFETCH(QString, unshared);
+    auto* root = new OfferingDirectory({}, QStringLiteral("root"), false, 50);
+    _music->addChild(root);
+    QMap<QString, QList<int>*> ran;
+    const auto add = [&ran](KSharedItem* parent, auto* item) {
+        parent->addChild(item);
+        ran.insert(item->name(), &item->ran);
+        return item;
+    };
+    auto* dir = add(root, new OfferingDirectory({SHAREDITEMACTION_DELETE}, QStringLiteral("dir"), false, 0));
+    auto* inner = add(dir, new OfferingFile({SHAREDITEMACTION_DELETE}, QStringLiteral("inner"), false, 0));
+    add(root, new OfferingFile({SHAREDITEMACTION_DELETE}, QStringLiteral("file"), false, 0));
+    add(root, new OfferingFile({SHAREDITEMACTION_DELETE}, QStringLiteral("<b>x</b>"), false, 0));
+    add(root, new OfferingFile({}, QStringLiteral("plain"), false, 0));
+    add(root, new OfferingDirectory({SHAREDITEMACTION_UNSHARE}, QStringLiteral("shared"), false, 0));
+    add(root, new OfferingDirectory({SHAREDITEMACTION_UNSHARE}, QStringLiteral("shared2"), false, 0));
+
+    // Rows of the listing of root, plus "inner" through a listing of dir.
+    ListModel model(root);
+    ListModel below(dir);
+    QList<QModelIndex> indexes;
+    for (const QString& name : selection.split(u',')) {
+        KSharedItem* item = root->searchChild(name);
+        indexes << (item ? rowOf(model, item) : rowOf(below, inner));
+    }
+    Answerer answerer(answers);
+    QVERIFY(model.doAction(SHAREDITEMACTION_DELETE, indexes, nullptr));
+    QCOMPARE(answerer.texts, questions);
+    for (auto it = ran.cbegin(); it != ran.cend(); ++it) {
+        QList<int> expected;
+        if (deleted.split(u',').contains(it.key()))
+            expected << SHAREDITEMACTION_DELETE;
+        if (unshared.split(u',').contains(it.key()))
+            expected << SHAREDITEMACTION_UNSHARE;
+        QCOMPARE(*it.value(), expected);
+    }
+}
+
+void tst_KAbstractSharedItemModel::singleRowActions()
+{
+    auto model = contactModel();
+    QSignalSpy paths(model.get(), &KItemModel::pathRequested);
+    const QModelIndex music = rowOf(*model, _music);
+    const QString bobFolder = QStringLiteral("folders://-1:All/4:Friends/12:%1/%2:%3")
+                                  .arg(_session->bob->displayName(),
+                                       proto::marshallULID(_session->computer(_session->bob, 0)->connectionId()),
+                                       bobsComputer()->displayName());
+    // Going to an item's location shows its parent and selects it by name.
+    QVERIFY(model->doAction(ITEMACTION_GOTOLOCATION, {music}, nullptr));
+    QCOMPARE(paths.takeFirst(), (QVariantList{bobFolder, QStringLiteral("selectitem:music")}));
+    QVERIFY(model->doAction(SHAREDITEMACTION_BROWSE, {music}, nullptr));
+    QCOMPARE(paths.takeFirst(), (QVariantList{bobFolder + QStringLiteral("/music"), QVariant()}));
+    // The item's own handler comes first.
+    _music->handles = {SHAREDITEMACTION_BROWSE};
+    QVERIFY(model->doAction(SHAREDITEMACTION_BROWSE, {music}, nullptr));
+    QVERIFY(paths.isEmpty());
+
+    // A file that is no picture does not become the folder's picture, and the action is done.
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    KSharedFolderMe* mine = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    QVERIFY(mine);
+    KSharedFile* text = testsupport::addFile(mine, QStringLiteral("notes.txt"), 5);
+    touch(text->localPath());
+    ListModel myFolder(mine);
+    QVERIFY(myFolder.doAction(SHAREDITEMACTION_SETASFOLDERTHUMBNAIL, {rowOf(myFolder, text)}, nullptr));
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!mine->hasThumbnailPicture());
+
+    // Rename opens the view's editor on the row.
+    QTableView view;
+    view.setModel(&myFolder);
+    view.show();
+    QVERIFY(myFolder.doAction(SHAREDITEMACTION_RENAME, {rowOf(myFolder, text)}, &view));
+    QVERIFY(view.indexWidget(rowOf(myFolder, text)) || view.findChild<QLineEdit*>());
+
+    // An action nobody handles is not done.
+    QVERIFY(!model->doAction(SHAREDITEMACTION_STARTDOWNLOAD, {music, music}, nullptr));
+}
+
+void tst_KAbstractSharedItemModel::transferDeletionAsks()
+{
+    auto* file = new OfferingFile({TRAFFICITEMACTION_DELETEDOWNLOAD}, QStringLiteral("a<i>.avi"), false, 60);
+    file->handles = {TRAFFICITEMACTION_DELETEDOWNLOAD};
+    _music->addChild(file);
+    ListModel model(_music);
+    const QModelIndex row = rowOf(model, file);
+    {
+        Answerer answerer({QMessageBox::No});
+        QVERIFY(!model.doAction(TRAFFICITEMACTION_DELETEDOWNLOAD, {row}, nullptr));
+        QCOMPARE(answerer.texts, QStringList{"If you delete the transfer, you will not be able to resume it.<br>Are you "
+                                             "sure that you want to delete <b>"
+                                             + file->nameString().toHtmlEscaped() + "</b> ?"});
+        QVERIFY(file->ran.isEmpty());
+    }
+    Answerer answerer({QMessageBox::Yes});
+    QVERIFY(model.doAction(TRAFFICITEMACTION_DELETEDOWNLOAD, {row}, nullptr));
+    QCOMPARE(file->ran, QList<int>{TRAFFICITEMACTION_DELETEDOWNLOAD});
+}
+
+void tst_KAbstractSharedItemModel::dropOnMyItems()
+{
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    KSharedFolderMe* mine = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    QVERIFY(mine);
+    const QString first = _disk->filePath(QStringLiteral("a.png"));
+    const QString second = _disk->filePath(QStringLiteral("b.png"));
+    writePicture(first);
+    writePicture(second);
+    ListModel model(KUserMe::me()->connectionShareMe());
+    model.setPath(QStringLiteral("folders://?/?/3:alice/%1:this").arg(proto::marshallULID(KUserMe::me()->connectionId())));
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy uploads(&model, &KAbstractSharedItemModel::uploadsRequested);
+    const QModelIndex row = rowOf(model, mine);
+
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+    QVERIFY(!model.dropMimeData(&two, Qt::CopyAction, -1, -1, row));
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(first)});
+    QVERIFY(!model.dropMimeData(&one, Qt::CopyAction, -1, -1, QModelIndex()));
+    QMimeData nothing;
+    nothing.setText(QStringLiteral("text"));
+    QVERIFY(!model.dropMimeData(&nothing, Qt::CopyAction, -1, -1, row));
+    // One picture on the row is taken, whatever becomes of it.
+    QVERIFY(model.dropMimeData(&one, Qt::CopyAction, -1, -1, row));
+    QVERIFY(!QApplication::overrideCursor());
+    QMimeData image;
+    image.setImageData(QImage(first));
+    QVERIFY(model.dropMimeData(&image, Qt::CopyAction, -1, -1, row));
+    QVERIFY(model.dropMimeData(&two, Qt::IgnoreAction, -1, -1, row));
+    QVERIFY(uploads.isEmpty());
+    QCOMPARE(model.mimeTypes(), QStringList{QStringLiteral("text/uri-list")});
+    QCOMPARE(model.supportedDropActions(), Qt::CopyAction);
+
+    // A drop where nothing can be found is refused with a logged assertion.
+    ListModel nowhere(KUserMe::me()->connectionShareMe());
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("ASSERT.*shareditem")));
+    QVERIFY(!nowhere.dropMimeData(&one, Qt::CopyAction, -1, -1, QModelIndex()));
+}
+
+void tst_KAbstractSharedItemModel::dropOnContactFolders_data()
+{
+    QTest::addColumn<QString>("onto");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("open folder's row") << "music" << "\\music" << false;
+    QTest::newRow("protected folder's row asks") << "secret" << "\\secret" << true;
+    QTest::newRow("background: the listed place") << "" << "" << false;
+}
+
+void tst_KAbstractSharedItemModel::dropOnContactFolders()
+{
+    QFETCH(QString, onto);
+    QFETCH(QString, destination);
+    QFETCH(bool, asked);
+    const QString file = _disk->filePath(QStringLiteral("song.ogg"));
+    touch(file);
+    auto model = contactModel();
+    QSignalSpy uploads(model.get(), &KAbstractSharedItemModel::uploadsRequested);
+    QSignalSpy passwords(model.get(), &KAbstractSharedItemModel::uploadPasswordRequested);
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(_disk->filePath(QStringLiteral("missing")))});
+    const QModelIndex row = onto.isEmpty() ? QModelIndex() : rowOf(*model, bobsComputer()->searchChild(onto));
+    QVERIFY(model->dropMimeData(&drop, Qt::CopyAction, -1, -1, row));
+    const QList<TRequestPasswordFile> files{{file, bobsComputerPath() + destination}};
+    // The listing may be over before the drop returns.
+    QSignalSpy& spy = asked ? passwords : uploads;
+    QTRY_COMPARE(spy.size(), 1);
+    if (asked) {
+        QCOMPARE(passwords.at(0).at(0).value<QList<TRequestPasswordFile>>(), files);
+        QCOMPARE(passwords.at(0).at(1).toString(), bobsComputerPath() + destination);
+        QVERIFY(uploads.isEmpty());
+        // The typed password goes with the uploads.
+        model->uploadItems(files, bobsComputerPath() + destination, QStringLiteral("typed"));
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(uploads.at(0).at(1).toString(), QStringLiteral("typed"));
+        return;
+    }
+    QCOMPARE(uploads.at(0).at(0).value<QList<TRequestPasswordFile>>(), files);
+    QVERIFY(passwords.isEmpty());
+    // Only the uri list reaches a contact's folder.
+    QMimeData image;
+    image.setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QVERIFY(!model->dropMimeData(&image, Qt::CopyAction, -1, -1, row));
+}
+
+void tst_KAbstractSharedItemModel::droppedFolderListing()
+{
+    // drop/ holds a visible file, a hidden one, a link to a file, an empty folder and a folder
+    // with two files.
+    QDir disk(_disk->path());
+    disk.mkpath(QStringLiteral("drop/sub"));
+    disk.mkpath(QStringLiteral("drop/empty"));
+    disk.mkpath(QStringLiteral("drop/.hiddendir"));
+    for (const char* name : {"drop/top.txt", "drop/.hidden", "drop/sub/one", "drop/sub/two", "drop/.hiddendir/x"})
+        touch(disk.filePath(QString::fromLatin1(name)));
+    QVERIFY(QFile::link(disk.filePath(QStringLiteral("drop/top.txt")), disk.filePath(QStringLiteral("drop/link"))));
+    QVERIFY(QFile::link(disk.filePath(QStringLiteral("drop/sub")), disk.filePath(QStringLiteral("drop/linkdir"))));
+
+    auto model = contactModel();
+    const QString to = bobsComputerPath() + QStringLiteral("\\music");
+    QList<TRequestPasswordFile> listed = model->allFilesFromDroppedDirectory(disk.filePath(QStringLiteral("drop")), to);
+    std::sort(listed.begin(), listed.end());
+    const QList<TRequestPasswordFile> expected{
+        {disk.filePath(QStringLiteral("drop/sub/one")), to + QStringLiteral("\\sub")},
+        {disk.filePath(QStringLiteral("drop/sub/two")), to + QStringLiteral("\\sub")},
+        {disk.filePath(QStringLiteral("drop/top.txt")), to},
+    };
+    QCOMPARE(listed, expected);
+
+    // Dropped, the folder's own name extends the destination; the listing runs off the GUI thread.
+    QSignalSpy uploads(model.get(), &KAbstractSharedItemModel::uploadsRequested);
+    model->uploadFiles({disk.filePath(QStringLiteral("drop"))}, to, QString());
+    QTRY_COMPARE(uploads.size(), 1);
+    QCOMPARE(uploads.at(0).at(0).value<QList<TRequestPasswordFile>>().size(), 3);
+    for (const TRequestPasswordFile& pair : uploads.at(0).at(0).value<QList<TRequestPasswordFile>>())
+        QVERIFY(pair.second.startsWith(to + QStringLiteral("\\drop")));
+}
+
+void tst_KAbstractSharedItemModel::droppedFolderLimits()
+{
+    QDir disk(_disk->path());
+    // Deeper than the limit: a chain of folders with a file at the bottom.
+    QString deep = QStringLiteral("deep");
+    for (int level = 0; level < KAbstractSharedItemModel::MAX_DROP_DEPTH + 1; ++level)
+        deep += QStringLiteral("/d");
+    disk.mkpath(deep);
+    touch(disk.filePath(deep + QStringLiteral("/bottom")));
+    touch(disk.filePath(QStringLiteral("deep/top")));
+    // Wider than the limit.
+    disk.mkpath(QStringLiteral("wide"));
+    for (int i = 0; i <= KAbstractSharedItemModel::MAX_DROP_FILES; ++i)
+        touch(disk.filePath(QStringLiteral("wide/%1").arg(i)));
+
+    auto model = contactModel();
+    const QString to = bobsComputerPath() + QStringLiteral("\\music");
+    QVERIFY(model->allFilesFromDroppedDirectory(disk.filePath(QStringLiteral("deep")), to).isEmpty());
+    QVERIFY(model->allFilesFromDroppedDirectory(disk.filePath(QStringLiteral("wide")), to).isEmpty());
+    QFile::remove(disk.filePath(QStringLiteral("wide/0")));
+    QCOMPARE(model->allFilesFromDroppedDirectory(disk.filePath(QStringLiteral("wide")), to).size(),
+             KAbstractSharedItemModel::MAX_DROP_FILES);
+
+    // A drop beyond the limits uploads nothing and says why in the log.
+    QSignalSpy uploads(model.get(), &KAbstractSharedItemModel::uploadsRequested);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("upload refused")));
+    model->uploadFiles({disk.filePath(QStringLiteral("deep"))}, to, QString());
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    QCoreApplication::processEvents(); // the walk's answer
+    QVERIFY(uploads.isEmpty());
+}
+
+void tst_KAbstractSharedItemModel::uploadItemsPassword()
+{
+    auto model = contactModel();
+    QSignalSpy uploads(model.get(), &KAbstractSharedItemModel::uploadsRequested);
+    const QList<TRequestPasswordFile> files{{QStringLiteral("/tmp/x"), bobsComputerPath() + QStringLiteral("\\secret")}};
+    // Nowhere to go: an unknown folder, or one of mine (no computer to push to).
+    model->uploadItems(files, bobsComputerPath() + QStringLiteral("\\nothere"), QString());
+    model->uploadItems(files, QStringLiteral("\\\\alice\\") + proto::marshallULID(KUserMe::me()->connectionId()), QString());
+    QVERIFY(uploads.isEmpty());
+    // With no password given, the one the folder remembers.
+    model->uploadItems(files, bobsComputerPath() + QStringLiteral("\\secret"), QString());
+    QCOMPARE(uploads.size(), 1);
+    QCOMPARE(uploads.at(0).at(0).value<QList<TRequestPasswordFile>>(), files);
+    QCOMPARE(uploads.at(0).at(1).toString(), QStringLiteral("typed-before"));
+}
+
+void tst_KAbstractSharedItemModel::pathFromSharedPath()
+{
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    KSharedFolderMe* mine = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    QVERIFY(mine);
+    KUserMe* me = KUserMe::me();
+    const QString myComputer = proto::marshallULID(me->connectionId());
+    const QString bobs = proto::marshallULID(_session->computer(_session->bob, 0)->connectionId());
+    const QString bobsSegment = QStringLiteral("/12:%1/%2:%3").arg(_session->bob->displayName(), bobs,
+                                                                  bobsComputer()->displayName());
+    ListModel model(nullptr);
+    // Mine: no set or group.
+    QCOMPARE(model.pathFromSharedPath(QStringLiteral("\\\\alice\\%1\\F\\a\\b").arg(myComputer)),
+             QStringLiteral("folders://?/?/3:%1/%2:%3/F/a/b")
+                 .arg(me->displayName(), myComputer, me->connectionShareMe()->displayName()));
+    // A contact: the model's own set and group stay; a lone set gets the contact's first group.
+    model.setPath(QStringLiteral("folders://-1:All/77:Other/12:bob"));
+    QCOMPARE(model.pathFromSharedPath(bobsComputerPath() + QStringLiteral("\\music")),
+             QStringLiteral("folders://-1:All/77:Other") + bobsSegment + QStringLiteral("/music"));
+    model.setPath(QStringLiteral("folders://-1:All"));
+    QCOMPARE(model.pathFromSharedPath(bobsComputerPath()),
+             QStringLiteral("folders://-1:All/4:%1").arg(_session->friends->displayName()) + bobsSegment);
+    // Nobody to show: a contact in no group, an unknown user.
+    QVERIFY(model.pathFromSharedPath(QStringLiteral("\\\\dave")).isNull());
+    QVERIFY(model.pathFromSharedPath(QStringLiteral("\\\\zed\\x")).isNull());
+}
+
+QUILLMESH_TEST_MAIN(tst_KAbstractSharedItemModel)
+#include "tst_KAbstractSharedItemModel.moc"
