@@ -135,7 +135,10 @@ void KNetworkServer::serveControl(KCnxVpn* socket)
     _controls.removeAll(nullptr);
     if (_controls.size() >= MAX_CONTROL_CONNECTIONS)
         _controls.takeFirst()->close();
-    _controls.append(new KAdminServer(socket, _token, _idleTimeoutMs));
+    auto* control = new KAdminServer(socket, _token, _idleTimeoutMs);
+    // Owned by the server, so that connections still open when it goes go with it.
+    control->setParent(this);
+    _controls.append(control);
 }
 
 // Both directions of an accepted direct link use this computer's own key.

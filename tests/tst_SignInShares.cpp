@@ -105,7 +105,9 @@ void tst_SignInShares::myFoldersBeforeTheSessionOpens()
     QVERIFY(alice > 0);
     prepareFolders(App->dataPath + u'/' + QString::number(alice));
     QStringList atOpening;
-    connect(App->network, &KNetwork::opened, this, [&] {
+    // Bound to this test only: the session opens again in later tests.
+    QObject thisTest;
+    connect(App->network, &KNetwork::opened, &thisTest, [&] {
         atOpening = childNames(KUserMe::me()->connectionShareMe());
     });
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));

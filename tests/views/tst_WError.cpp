@@ -180,7 +180,8 @@ void tst_WError::emailForm()
     auto* error =
         new WError(SERVERERROR_EMAILNOTVALIDATED, "<i>me</i>@example.org", m_window, m_anchor, false);
     QSignalSpy wanted(error, &WError::newEmailWanted);
-    WDialog* dialog = error->dialog();
+    // The dialog deletes itself once closed.
+    QPointer<WDialog> dialog = error->dialog();
     QVERIFY(dialog);
     QCOMPARE(buttons(error), QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Help);
     QVERIFY(dialog->buttonBox()->button(QDialogButtonBox::No)->isDefault());
@@ -189,7 +190,7 @@ void tst_WError::emailForm()
              qPrintable(text));
     QVERIFY(!text.contains("[EMAIL]"));
     QTest::keyClick(dialog, Qt::Key_Return); // No, the default
-    QTRY_VERIFY(!dialog->isVisible());
+    QTRY_VERIFY(!dialog || !dialog->isVisible());
     QCOMPARE(wanted.size(), 0);
 
     auto* again = new WError(SERVERERROR_EMAILNOTVALIDATED, "me@example.org", m_window, nullptr, false);
