@@ -11,6 +11,7 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KSharePath.h"
+#include "KSharedCustom.h"
 #include "KSharedFolderMe.h"
 #include "KStyle.h"
 #include "KUserMe.h"
@@ -119,6 +120,7 @@ void KUserShare::readNextSharedFolder()
     }
     _iterator.reset();
     _reading = false;
+    KSharedCustom::readCustomizations();
     emit sharedFoldersRead();
 }
 
