@@ -116,26 +116,6 @@ QByteArray validMessage(QRandomGenerator& random)
     return out.toByteArray();
 }
 
-QByteArray mutated(QByteArray payload, QRandomGenerator& random)
-{
-    switch (random.bounded(5)) {
-    case 0:
-        return payload.left(int(random.bounded(2, payload.size() + 1)));
-    case 1:
-        for (int i = int(random.bounded(1, 6)); i > 0; --i)
-            payload[int(random.bounded(2, payload.size()))] = char(random.generate());
-        return payload;
-    case 2:
-        if (payload.size() > 8)
-            payload.replace(int(random.bounded(2, payload.size() - 4)), 4, QByteArray::fromHex("ffffff7f"));
-        return payload;
-    case 3:
-        return payload + testsupport::randomBytes(random, int(random.bounded(100)));
-    default:
-        return payload;
-    }
-}
-
 // Every node of a contact's mirror has a plain name and sits once in its father's list.
 bool mirrorIsSound(const KSharedItem* node, QString* problem)
 {
@@ -177,7 +157,7 @@ void tst_fuzz_ShareMessages::randomMessages()
 
     QRandomGenerator random = testsupport::fuzzRandom(0x0304);
     for (int round = 0, rounds = testsupport::fuzzRounds(kRounds); round < rounds; ++round) {
-        KCnxMsgIn message(mutated(validMessage(random), random));
+        KCnxMsgIn message(testsupport::mutatedMessage(validMessage(random), random));
         message.setConnection(computer);
         qint16 type = 0;
         message >> type;
