@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 #include "KShareTaskSearchItems.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include "KSharePath.h"
 #include "KSharedItem.h"
@@ -54,7 +55,7 @@ void KShareTaskSearchItems::walk(const KSharedItem* node)
 // Tags are read only for names that do not match: the name test is the cheap one.
 void KShareTaskSearchItems::testItem(const KSharedItem* item)
 {
-    if (!QDir::match(_pattern, item->name()))
+    if (!QDir::match(_pattern, item->name()) && !tagsMatch(item))
         return;
     const QDateTime added = item->addedDate();
     if (_results.size() >= MAX_RESULTS && added < _results.firstKey())
@@ -63,6 +64,18 @@ void KShareTaskSearchItems::testItem(const KSharedItem* item)
     _results.insert(_results.lowerBound(added), added, item->path());
     while (_results.size() > MAX_RESULTS)
         _results.erase(_results.begin());
+}
+
+bool KShareTaskSearchItems::tagsMatch(const KSharedItem* item) const
+{
+    if (_words.isEmpty())
+        return false;
+    const QString tags = item->customTags();
+    if (tags.isEmpty())
+        return false;
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    const QStringList pieces = tags.toLower().split(separators, Qt::SkipEmptyParts);
+    return std::any_of(_words.begin(), _words.end(), [&pieces](const QString& word) { return pieces.contains(word); });
 }
 
 bool KShareTaskSearchItems::folderFinished()
@@ -86,6 +99,7 @@ void KShareTaskSearchItems::finished()
         const KSharedItem* node = KSharePath(it.value(), nullptr).target();
         if (!node)
             continue;
+        node->sendObjectPathToUser(requester, connection);
         connection->sendMessage(SEARCHMSG_OBJECTFOUND, qint32(requestId()), qint32(node->id()), it.value());
     }
     connection->sendMessage(SEARCHMSG_NOOBJECTFOUND, qint32(requestId()));

@@ -37,6 +37,7 @@ protected:
 private:
     void walk(const KSharedItem* node);
     void testItem(const KSharedItem* item);
+    bool tagsMatch(const KSharedItem* item) const;
     void finishedForMe();
 
     QString _pattern;

@@ -36,21 +36,16 @@ struct Answer {
     QString path;
 };
 
-QList<Answer> answers(const QList<QSharedPointer<KCnxMsgIn>>& sent)
+QList<Answer> answers(const QList<testsupport::SentMessage>& sent)
 {
     QList<Answer> read;
-    for (const QSharedPointer<KCnxMsgIn>& message : sent) {
+    for (const testsupport::SentMessage& message : sent) {
         Answer answer;
-        if (!message) {
-            answer.type = 0xFFFF;
-            read << answer;
-            continue;
-        }
-        *message >> answer.type;
+        answer.type = message.type;
         if (answer.type == SEARCHMSG_OBJECTFOUND)
-            *message >> answer.searchId >> answer.itemId >> answer.path;
+            *message.message >> answer.searchId >> answer.itemId >> answer.path;
         else if (answer.type == SEARCHMSG_NOOBJECTFOUND)
-            *message >> answer.searchId;
+            *message.message >> answer.searchId;
         read << answer;
     }
     return read;
@@ -182,11 +177,15 @@ void tst_KNetworkSearch::namesAndWordOrder_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
-    QTest::newRow("words in order, any case") << "summer holiday" << QStringList{"SUMMER and Holiday.jpg"};
-    QTest::newRow("one word") << "holiday" << QStringList{"holiday, summer.jpg", "SUMMER and Holiday.jpg"};
+    QTest::newRow("words in order, any case") << "summer holiday" << QStringList{"other.txt", "SUMMER and Holiday.jpg"};
+    QTest::newRow("one word") << "holiday" << QStringList{"holiday, summer.jpg", "other.txt", "SUMMER and Holiday.jpg"};
     QTest::newRow("question mark and set") << "h?liday [s]ummer" << QStringList{"holiday, summer.jpg"};
     QTest::newRow("everything") << "" << QStringList{"d", "holiday, summer.jpg", "other.txt", "SUMMER and Holiday.jpg"};
     QTest::newRow("nothing") << "winter" << QStringList();
+    // Tags are read as words split at blanks, commas and semicolons; a word must equal one.
+    QTest::newRow("tag") << "beach" << QStringList{"other.txt"};
+    QTest::newRow("tag among words") << "winter sea" << QStringList{"other.txt"};
+    QTest::newRow("part of a tag") << "bea" << QStringList();
 }
 
 void tst_KNetworkSearch::namesAndWordOrder()
@@ -200,7 +199,8 @@ void tst_KNetworkSearch::namesAndWordOrder()
     directory->setAddedDate(day);
     testsupport::addFile(directory, QStringLiteral("SUMMER and Holiday.jpg"), 1, day.addSecs(1));
     testsupport::addFile(folder, QStringLiteral("holiday, summer.jpg"), 1, day.addSecs(2));
-    testsupport::addFile(folder, QStringLiteral("other.txt"), 1, day.addSecs(3));
+    KSharedItem* tagged = testsupport::addFile(folder, QStringLiteral("other.txt"), 1, day.addSecs(3));
+    tagged->setCustom(QStringLiteral("<tags>Holiday, beach;sea</tags>"));
     QStringList names;
     for (const QString& path : localResults(text))
         names << path.section(u'\\', -1);
@@ -253,12 +253,16 @@ void tst_KNetworkSearch::contactSearchesMyShares()
     QVERIFY(far);
     receive(user, 0, KCnxMsgOut() << SEARCHMSG_SEARCHOBJECTS << qint32(31) << QStringLiteral("*clip*"));
     QTRY_VERIFY(!KUserShare::myTaskQueue()->currentTask());
-    const QList<Answer> sent = answers(testsupport::takeSent(far, _session->computer(user, 0)));
+    const QList<Answer> sent = answers(testsupport::sentTo(far, _session->computer(user, 0)));
     QVERIFY(!sent.isEmpty());
     QCOMPARE(sent.last().type, quint16(SEARCHMSG_NOOBJECTFOUND));
     QCOMPARE(sent.last().searchId, 31);
+    // Each result right after the object path that brings its nodes.
+    QCOMPARE(sent.size() % 2, 1);
     QStringList names;
-    for (const Answer& answer : sent.mid(0, sent.size() - 1)) {
+    for (qsizetype i = 0; i + 1 < sent.size(); i += 2) {
+        QCOMPARE(sent.at(i).type, quint16(SHARINGMSG_OBJECTPATH));
+        const Answer& answer = sent.at(i + 1);
         QCOMPARE(answer.type, quint16(SEARCHMSG_OBJECTFOUND));
         QCOMPARE(answer.searchId, 31);
         KSharedItem* node = KSharePath(answer.path, nullptr).target();
@@ -293,13 +297,12 @@ void tst_KNetworkSearch::searchAtOneContact()
     KSearch* search = hub()->search(QStringLiteral("two words"), QStringLiteral("folders://?/?/12:bob"));
     QSignalSpy added(search, &KSearch::itemAdded);
     for (auto [far, index] : {std::pair(first, 0), std::pair(second, 1)}) {
-        const QList<QSharedPointer<KCnxMsgIn>> sent = testsupport::takeSent(far, _session->computer(_session->bob, index));
+        const QList<testsupport::SentMessage> sent = testsupport::sentTo(far, _session->computer(_session->bob, index));
         QCOMPARE(sent.size(), 1);
-        quint16 type = 0;
         qint32 id = 0;
         QString pattern;
-        *sent.first() >> type >> id >> pattern;
-        QCOMPARE(type, quint16(SEARCHMSG_SEARCHOBJECTS));
+        *sent.first().message >> id >> pattern;
+        QCOMPARE(sent.first().type, quint16(SEARCHMSG_SEARCHOBJECTS));
         QCOMPARE(id, search->id());
         QCOMPARE(pattern, QStringLiteral("*two*words*"));
     }

@@ -238,7 +238,7 @@ void tst_KSharedFileCrc::searchByCrc()
     KShareTaskQueue* queue = KUserShare::myTaskQueue();
     queue->enqueueTask(new KShareTaskSearchCrc(user, computer, 77, content.size() + sizeOffset, zlibCrc(content)));
     QTRY_VERIFY(!queue->currentTask());
-    const QList<QSharedPointer<KCnxMsgIn>> sent = testsupport::takeSent(far, computer);
+    const QList<testsupport::SentMessage> sent = testsupport::sentTo(far, computer);
     auto* wanted = qobject_cast<KSharedFile*>(films->searchItemFromLocalPath(source + QStringLiteral("/d/wanted.bin")));
     QVERIFY(wanted);
     QCOMPARE(sent.size(), answered ? 1 : 0);
@@ -247,11 +247,10 @@ void tst_KSharedFileCrc::searchByCrc()
         QCOMPARE(wanted->crc(), 0u);
         return;
     }
-    quint16 type = 0;
     qint32 transfer = 0;
     QString path;
-    *sent.first() >> type >> transfer >> path;
-    QCOMPARE(type, quint16(TRAFFICMSG_SEARCHOBJECTOK));
+    *sent.first().message >> transfer >> path;
+    QCOMPARE(sent.first().type, quint16(TRAFFICMSG_SEARCHOBJECTOK));
     QCOMPARE(transfer, 77);
     QCOMPARE(path, wanted->path());
     QCOMPARE(KSharePath(path, nullptr).target(), wanted);
