@@ -54,7 +54,7 @@ qsizetype recordSize(const KSharedItem* item)
 }
 } // namespace
 
-int KSharedItem::nextId = 1;
+std::atomic<int> KSharedItem::nextId {1};
 QReadWriteLock KSharedItem::readWriteLock;
 
 KSharedItem::KSharedItem(ESharedType type, const QString& name, bool local, int id)
@@ -120,14 +120,14 @@ void KSharedItem::addToTotals(const KSharedItem* child, int sign, bool announce)
     }
 }
 
-void KSharedItem::addChild(KSharedItem* child)
+void KSharedItem::addChild(KSharedItem* child, bool silent)
 {
     _children.append(child);
     connect(child, &KSharedItem::modified, this, &KSharedItem::emit_childModified);
     child->_father = this;
     emit childAdded(child);
     if (keepsTotals())
-        addToTotals(child, 1, true);
+        addToTotals(child, 1, !silent);
 }
 
 void KSharedItem::removeChild(KSharedItem* child, bool silent)
@@ -415,10 +415,8 @@ void KSharedItem::setCustom(const QString& text)
     else
         emit_modified();
     // Contacts who see the folder learn that something in it changed.
-    if (auto* folder = qobject_cast<KSharedFolderMe*>(_sharedFolder)) {
-        raiseVersions();
-        folder->sendModifiedToUsersWhoHaveAccess();
-    }
+    if (_sharedFolder && _sharedFolder->isLocal())
+        KSharedFolderMe::incItemVersion(this);
 }
 
 QString KSharedItem::customTags() const
@@ -636,7 +634,9 @@ void KSharedItem::sendObjectPathToUser(KUserAccepted* user, KUserConnection* con
     *message << SHARINGMSG_OBJECTPATH << qint32(chain.size());
     for (const KSharedItem* node : std::as_const(chain))
         node->addToMsg(*message);
-    connection->sendMsg(message, false);
+    // The search result that names the node follows on the priority queue: the path must not fall
+    // behind it.
+    connection->sendMsg(message, true);
 }
 
 // Actions and requests --------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <atomic>
 
 #include "KItem.h"
 
@@ -42,8 +43,8 @@ class KSharedItem : public KItem {
 public:
     // Every computer node carries this item id; a contact's share root carries -1.
     static constexpr int CONNECTIONSHARE_ID = 1000000000;
-    // The next automatic item id; ids are never reused within a run.
-    static int nextId;
+    // The next automatic item id; ids are never reused within a run. Scans draw ids on pool threads.
+    static std::atomic<int> nextId;
     // Most records one object list message carries.
     static constexpr int LIST_RECORDS = 16;
     // Most bytes of records one object list message carries, so that with its head, the cipher's
@@ -72,7 +73,9 @@ public:
     KSharedItem* father() const { return _father; }
     QList<KSharedItem*> children() const { return _children; }
     qsizetype childCount() const { return _children.size(); }
-    void addChild(KSharedItem* child);
+    // A silent attach announces nothing on the ancestors: for subtrees that a scan builds on a pool
+    // thread before anybody sees them.
+    void addChild(KSharedItem* child, bool silent = false);
     // Detaches a child without destroying it; a silent removal announces nothing on the ancestors.
     void removeChild(KSharedItem* child, bool silent = false);
     // Destroys a child with its whole subtree, depth first.

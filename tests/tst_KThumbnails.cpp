@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,6 +53,7 @@ private slots:
 
 private:
     QString picture(const QString& name, const QImage& image);
+    static bool scanned(KSharedFolderMe* folder, const QString& name);
 
     std::unique_ptr<testsupport::ChatSession> _session;
     std::unique_ptr<QTemporaryDir> _disk;
@@ -83,6 +86,16 @@ void tst_KThumbnails::cleanup()
     _session.reset();
     QDir(App->dataPath).removeRecursively();
     QDir().mkpath(App->dataPath);
+}
+
+// The folder's scan lists the file with its size on disk: no later rescan tells contacts anything.
+bool tst_KThumbnails::scanned(KSharedFolderMe* folder, const QString& name)
+{
+    const QString path = folder->source() + u'/' + name;
+    return QTest::qWaitFor([&] {
+        const KSharedItem* node = folder->searchChild(name);
+        return node && node->size() == QFileInfo(path).size() && !folder->isUpdateRunning();
+    });
 }
 
 QString tst_KThumbnails::picture(const QString& name, const QImage& image)
@@ -160,9 +173,11 @@ void tst_KThumbnails::requests()
     QFETCH(quint16, answer);
     picture(QStringLiteral("photos/cat.png"), filledImage(200, 100));
     picture(QStringLiteral("private/dog.png"), filledImage(10, 10));
-    testsupport::addFile(_photos, QStringLiteral("cat.png"), 100);
-    testsupport::addFile(_photos, QStringLiteral("notes.txt"), 100);
-    testsupport::addFile(_private, QStringLiteral("dog.png"), 100);
+    QFile notes(_disk->filePath(QStringLiteral("photos/notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("notes") == 5);
+    notes.close();
+    QVERIFY(scanned(_photos, QStringLiteral("cat.png")) && scanned(_photos, QStringLiteral("notes.txt"))
+            && scanned(_private, QStringLiteral("dog.png")));
     testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
     KUserConnection* computer = _session->computer(_session->bob, 0);
     QVERIFY(far);
@@ -199,7 +214,7 @@ void tst_KThumbnails::requests()
 void tst_KThumbnails::requestWhileMakingIsAnsweredOnce()
 {
     picture(QStringLiteral("photos/cat.png"), filledImage(1500, 1500));
-    testsupport::addFile(_photos, QStringLiteral("cat.png"), 100);
+    QVERIFY(scanned(_photos, QStringLiteral("cat.png")));
     testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
     KUserConnection* computer = _session->computer(_session->bob, 0);
     QVERIFY(far);

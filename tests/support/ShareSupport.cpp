@@ -71,4 +71,11 @@ QList<SentMessage> sentTo(LinkAcceptor* far, KUserConnection* computer)
     far->bodies.clear();
     return sent;
 }
+QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer)
+{
+    QList<quint16> types;
+    for (const SentMessage& sent : sentTo(far, computer))
+        types.append(sent.type);
+    return types;
+}
 } // namespace testsupport

@@ -36,4 +36,6 @@ struct SentMessage {
 // behind them and waited for, so nothing sent before is still on its way. A keep-alive that never
 // arrives gives one message of type 0xFFFF.
 QList<SentMessage> sentTo(LinkAcceptor* far, KUserConnection* computer);
+// Their types only.
+QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer);
 } // namespace testsupport
