@@ -52,6 +52,16 @@ KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size, cons
     return file;
 }
 
+QStringList childNames(const KSharedItem* node, bool sorted)
+{
+    QStringList names;
+    for (const KSharedItem* child : node->children())
+        names << child->name();
+    if (sorted)
+        names.sort();
+    return names;
+}
+
 QList<SentMessage> sentTo(LinkAcceptor* far, KUserConnection* computer)
 {
     KCnxMsgOut* marker = computer->newOut();
