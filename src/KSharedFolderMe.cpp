@@ -168,6 +168,9 @@ KSharedFolderMe::~KSharedFolderMe()
     ++_pauseCount;
     _updateWatcher.waitForFinished();
     clearItemsToUpdate();
+    // A folder that was never attached (its read stopped, or dropped by its editor) still owns the
+    // nodes its read made.
+    deleteChildren(true);
 }
 
 QList<KGroup*> KSharedFolderMe::groupsOf(const QDomElement& element)

@@ -17,7 +17,6 @@
 #include "SessionSupport.h"
 #include "ShareSupport.h"
 #include "StandInService.h"
-#include "Store.h"
 #include "TestMain.h"
 #include "net/KUserConnection.h"
 
@@ -43,14 +42,6 @@ bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
-QStringList childNames(const KSharedItem* node)
-{
-    QStringList names;
-    for (const KSharedItem* child : node->children())
-        names << child->name();
-    names.sort();
-    return names;
-}
 } // namespace
 
 // Two clients on loopback: alice's shared folder follows her disk in bob's view of it, her
@@ -64,7 +55,6 @@ private slots:
     void folderFollowsTheDisk();
 
 private:
-    qint64 accountId(const QString& name) const;
     // Alice signs in as a peer with the account folder given; bob waits for her computer.
     KUserConnection* startAlice(testsupport::PeerSession& peer, const QString& accountFolder);
     // Bob's mirror of alice's folder "films", listed afresh.
@@ -88,21 +78,13 @@ void tst_ShareScanPeers::cleanup()
     testsupport::signOut();
 }
 
-qint64 tst_ShareScanPeers::accountId(const QString& name) const
-{
-    standin::Store store;
-    if (!store.open(_service.storeFile()))
-        return 0;
-    const auto account = store.accountByName(name);
-    return account ? account->id : 0;
-}
 
 KUserConnection* tst_ShareScanPeers::startAlice(testsupport::PeerSession& peer, const QString& accountFolder)
 {
-    if (!copyTree(accountFolder, peer.dataFolder() + u'/' + QString::number(accountId(QStringLiteral("alice"))))
+    if (!copyTree(accountFolder, peer.dataFolder() + u'/' + QString::number(_service.accountId(QStringLiteral("alice"))))
         || !peer.start() || !peer.open(QStringLiteral("alice"), PASSWORD))
         return nullptr;
-    KUserAccepted* alice = App->network->userAcceptedById(quint32(accountId(QStringLiteral("alice"))));
+    KUserAccepted* alice = App->network->userAcceptedById(quint32(_service.accountId(QStringLiteral("alice"))));
     if (!alice || !QTest::qWaitFor([alice] { return alice->connections()->isConnected(); }, LINK_MS))
         return nullptr;
     for (KUserConnection* computer : alice->connections()->connections()) {
@@ -148,13 +130,13 @@ void tst_ShareScanPeers::folderFollowsTheDisk()
         QVERIFY(alice);
         KSharedItem* films = browseFilms(alice);
         QVERIFY(films);
-        QCOMPARE(childNames(films), (QStringList{"a.txt", "old.txt"}));
+        QCOMPARE(testsupport::childNames(films), (QStringList{"a.txt", "old.txt"}));
 
         // Straight on alice's disk: a rename, a removal and a new file.
         QVERIFY(QFile::rename(source + QStringLiteral("/a.txt"), source + QStringLiteral("/b.txt")));
         QVERIFY(QFile::remove(source + QStringLiteral("/old.txt")));
         QVERIFY(writeFile(source + QStringLiteral("/new clip.txt")));
-        QTRY_COMPARE_WITH_TIMEOUT(childNames(films), (QStringList{"b.txt", "new clip.txt"}), LINK_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films), (QStringList{"b.txt", "new clip.txt"}), LINK_MS);
         added = films->searchChild(QStringLiteral("new clip.txt"))->addedDate();
         QVERIFY(added.isValid());
 
@@ -165,14 +147,14 @@ void tst_ShareScanPeers::folderFollowsTheDisk()
 
         // Alice signs out; what her scan learnt stays in her account folder.
         QVERIFY(peer.quit());
-        QVERIFY(copyTree(peer.dataFolder() + u'/' + QString::number(accountId(QStringLiteral("alice"))), account + u'2'));
+        QVERIFY(copyTree(peer.dataFolder() + u'/' + QString::number(_service.accountId(QStringLiteral("alice"))), account + u'2'));
     }
     testsupport::PeerSession again;
     KUserConnection* alice = startAlice(again, account + u'2');
     QVERIFY(alice);
     KSharedItem* films = browseFilms(alice);
     QVERIFY(films);
-    QTRY_COMPARE_WITH_TIMEOUT(childNames(films), (QStringList{"b.txt", "new clip.txt"}), LINK_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films), (QStringList{"b.txt", "new clip.txt"}), LINK_MS);
     QCOMPARE(films->searchChild(QStringLiteral("new clip.txt"))->addedDate(), added);
     QVERIFY(again.quit());
 }

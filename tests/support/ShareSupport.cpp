@@ -78,4 +78,12 @@ QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer)
         types.append(sent.type);
     return types;
 }
+QStringList childNames(const KSharedItem* node)
+{
+    QStringList names;
+    for (const KSharedItem* child : node->children())
+        names << child->name();
+    names.sort();
+    return names;
+}
 } // namespace testsupport
