@@ -52,25 +52,28 @@ KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size, cons
     return file;
 }
 
+// Whatever arrives behind the keep-alive is kept for the next call.
 QList<SentMessage> sentTo(LinkAcceptor* far, KUserConnection* computer)
 {
     KCnxMsgOut* marker = computer->newOut();
     *marker << NETWORKMSG_STILLALIVE;
     computer->sendMsg(marker, false);
-    if (!QTest::qWaitFor([far] { return !far->types.isEmpty() && far->types.last() == NETWORKMSG_STILLALIVE; }))
+    if (!QTest::qWaitFor([far] { return far->types.contains(quint16(NETWORKMSG_STILLALIVE)); }))
         return {{0xFFFF, {}}};
+    const qsizetype end = far->types.indexOf(quint16(NETWORKMSG_STILLALIVE));
     QList<SentMessage> sent;
-    for (qsizetype i = 0; i + 1 < far->messages.size(); ++i) {
+    for (qsizetype i = 0; i < end; ++i) {
         SentMessage one {0, far->messages.at(i)};
         one.message->setConnection(computer);
         *one.message >> one.type;
         sent.append(one);
     }
-    far->types.clear();
-    far->messages.clear();
-    far->bodies.clear();
+    far->types.remove(0, end + 1);
+    far->messages.remove(0, end + 1);
+    far->bodies.remove(0, end + 1);
     return sent;
 }
+
 QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer)
 {
     QList<quint16> types;
@@ -78,6 +81,7 @@ QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer)
         types.append(sent.type);
     return types;
 }
+
 QStringList childNames(const KSharedItem* node)
 {
     QStringList names;
