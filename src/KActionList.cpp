@@ -12,6 +12,7 @@
 #include "KUser.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "views/WCloseNetwork.h"
 #include "views/WOpenNetwork.h"
 
 QAction* aOpen = nullptr;
@@ -205,6 +206,16 @@ void KActionList::on_aCloseNetwork_triggered()
     signOutThen([] { aOpen->trigger(); });
 }
 
+bool KActionList::signOutWithDialog(void (*then)())
+{
+    if (KNetwork::state() != NETWORK_OPENED)
+        return false;
+    // The dialog shows the sign-out and goes when it is over (or is closed earlier).
+    auto* dialog = new WCloseNetwork(nullptr);
+    connect(dialog, &QObject::destroyed, this, then, Qt::QueuedConnection);
+    return true;
+}
+
 void KActionList::on_aQuit_triggered()
 {
     if (KNetwork::state() == NETWORK_CLOSED) {
@@ -225,6 +236,8 @@ void KActionList::on_aOpenDownloadsFolder_triggered()
 
 void KActionList::signOutThen(void (*then)())
 {
+    if (signOutWithDialog(then))
+        return;
     KNetwork* network = App->network;
     if (KNetwork::state() == NETWORK_CLOSED) {
         then();
