@@ -12,7 +12,9 @@
 #include "KUser.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "views/WAnswerInvitations.h"
 #include "views/WCloseNetwork.h"
+#include "views/WInviteUser.h"
 #include "views/WOpenNetwork.h"
 
 QAction* aOpen = nullptr;
@@ -130,6 +132,13 @@ KActionList::KActionList(QObject* parent)
     aCloseNetwork = new QAction(tr("Disconnect"), this);
     connect(App->network, &KNetwork::openedChanged, aCloseNetwork, &QAction::setEnabled);
     connect(aCloseNetwork, &QAction::triggered, this, &KActionList::on_aCloseNetwork_triggered);
+    // What a start-up link asked for, once signed in.
+    connect(App->network, &KNetwork::inviteUserRequested, this, [](const QString& userName, const QString& message) {
+        (new WInviteUser(nullptr, userName, message, nullptr))->show();
+    });
+    connect(App->network, &KNetwork::acceptInvitationRequested, this, [](KUser* user) {
+        (new WAnswerInvitations(QStringLiteral("AcceptUsers"), {user}, nullptr, nullptr))->show();
+    });
     aCloseNetwork->setEnabled(false);
     aOpenDownloadsFolder = new QAction(resourceIcon(":/largeactions/downloads"), tr("Downloads"), this);
     aOpenDownloadsFolder->setToolTip(tr("Show downloads folder with explorer"));
