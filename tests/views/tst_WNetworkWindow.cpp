@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QActionGroup>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,11 +25,13 @@
 #include "TestMain.h"
 #include "net/ServiceEndpoint.h"
 #include "views/WBarButton.h"
+#include "views/WLinkButton.h"
 #include "views/WNav.h"
 #include "views/WNetworkWindow.h"
 #include "views/WNews.h"
 #include "views/WObjectPage.h"
 #include "views/WOpenNetwork.h"
+#include "views/WPageTitle.h"
 #include "views/WPath.h"
 #include "views/WShortcutBar.h"
 #include "views/WStatusBar.h"
@@ -107,6 +111,8 @@ private slots:
     void vanishedObjects();
     void shortcuts();
     void statusBarShowsTheRelayAsItIs();
+    void statusBarPresenceAndChat();
+    void titleStripEscapesOtherPeoplesText();
     void signOutThroughTheTray();
 
 private:
@@ -356,6 +362,47 @@ void tst_WNetworkWindow::statusBarShowsTheRelayAsItIs()
     bar.updateStatusTunnelState(QAbstractSocket::UnconnectedState);
     QCOMPARE(bar.currentMessage(), QStringLiteral("Connection retry scheduled"));
     QCOMPARE(bar.connectedLabel()->text(), QStringLiteral("No user connected"));
+}
+
+void tst_WNetworkWindow::statusBarPresenceAndChat()
+{
+    WStatusBar* bar = window()->statusBar();
+    QAction* busy = nullptr;
+    for (QAction* action : bar->presenceActions()->actions())
+        busy = action->data().toInt() == USERSTATUS_BUSY ? action : busy;
+    QVERIFY(busy);
+    busy->trigger();
+    QCOMPARE(KUserMe::me()->status(), USERSTATUS_BUSY);
+    QCOMPARE(bar->presenceButton()->text(), QStringLiteral("Busy"));
+    QVERIFY(busy->isChecked());
+    // The notice leads to the chat that is still unread when it is clicked.
+    QVERIFY(bar->chatNotice()->isHidden());
+    bar->on_message(CHATTYPE_PUBLIC);
+    QVERIFY(!bar->chatNotice()->isHidden());
+    QCOMPARE(bar->chatNotice()->text(), QStringLiteral("Unread message(s)"));
+    bar->chatNotice()->click();
+    QVERIFY2(window()->objectPage()->currentPath().startsWith(QLatin1String("chat://-1")),
+        qPrintable(window()->objectPage()->currentPath()));
+    bar->on_allMessRead(CHATTYPE_PUBLIC);
+    QVERIFY(bar->chatNotice()->isHidden());
+    KUserMe::me()->forceStatus(USERSTATUS_AVAILABLE);
+}
+
+// A contact's name goes into the strip's rich tool tip escaped.
+void tst_WNetworkWindow::titleStripEscapesOtherPeoplesText()
+{
+    KUser* bob = App->network->users()->userFromName(QStringLiteral("bob"));
+    window()->cdPath(bobPath(QStringLiteral("profile")));
+    WPageTitle* strip = window()->objectPage()->pageTitle();
+    QCOMPARE(strip->object(), bob);
+    const QString name = QStringLiteral("<img src='file:///etc/x'>") + QString(80, u'w');
+    bob->setName(name);
+    QTRY_COMPARE(strip->title(), bob->displayName());
+    strip->resize(60, strip->height());
+    strip->repaint();
+    QVERIFY(!strip->toolTip().isEmpty());
+    QVERIFY(!strip->toolTip().contains(QLatin1String("<img")));
+    QVERIFY(strip->toolTip().contains(bob->displayName().toHtmlEscaped()));
 }
 
 // The tray's sign-out sends the sign-out with the transfer totals, the window goes, and the
