@@ -542,7 +542,8 @@ void KNetwork::sharedFoldersRead()
         _users->createUserFromXml(user, attributeLayout);
     if (!_networkViewModel && _users)
         _networkViewModel = new KNetworkViewModel(this, this);
-    // The saved transfers are restored here once the transfers keep any across runs.
+    if (_networkTraffic)
+        _networkTraffic->readTraffics();
     if (!_networkWindow) {
         _networkWindow = new WNetworkWindow(this, nullptr);
         const KUserMe* me = KUserMe::me();
