@@ -12,7 +12,7 @@ namespace {
 const QString INCOMPLETE_SUFFIX = QStringLiteral(".downloading.state");
 } // namespace
 
-int KSharedItem::nextId = 1;
+std::atomic<int> KSharedItem::nextId {1};
 
 KSharedItem::KSharedItem(ESharedType type, const QString& name, bool local, int id)
     : KItem(id != 0 ? id : nextId++, nullptr)
@@ -65,14 +65,14 @@ void KSharedItem::addToTotals(const KSharedItem* child, int sign, bool announce)
     }
 }
 
-void KSharedItem::addChild(KSharedItem* child)
+void KSharedItem::addChild(KSharedItem* child, bool silent)
 {
     _children.append(child);
     connect(child, &KSharedItem::modified, this, &KSharedItem::emit_childModified);
     child->_father = this;
     emit childAdded(child);
     if (keepsTotals())
-        addToTotals(child, 1, true);
+        addToTotals(child, 1, !silent);
 }
 
 void KSharedItem::removeChild(KSharedItem* child, bool silent)

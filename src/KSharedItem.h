@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <atomic>
 
 #include "KItem.h"
 
@@ -40,8 +41,8 @@ class KSharedItem : public KItem {
 public:
     // Every computer node carries this item id; a contact's share root carries -1.
     static constexpr int CONNECTIONSHARE_ID = 1000000000;
-    // The next automatic item id; ids are never reused within a run.
-    static int nextId;
+    // The next automatic item id; ids are never reused within a run. Scans draw ids on pool threads.
+    static std::atomic<int> nextId;
 
     // An id of 0 draws the next automatic id (and starts both versions at 1); any other id is
     // kept (a contact's node, a computer node, a placeholder) and both versions start at 0.
@@ -63,7 +64,9 @@ public:
     KSharedItem* father() const { return _father; }
     QList<KSharedItem*> children() const { return _children; }
     qsizetype childCount() const { return _children.size(); }
-    void addChild(KSharedItem* child);
+    // A silent attach announces nothing on the ancestors: for subtrees that a scan builds on a pool
+    // thread before anybody sees them.
+    void addChild(KSharedItem* child, bool silent = false);
     // Detaches a child without destroying it; a silent removal announces nothing on the ancestors.
     void removeChild(KSharedItem* child, bool silent = false);
     // Destroys a child with its whole subtree, depth first.

@@ -10,6 +10,7 @@
 #include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KShareTaskQueue.h"
 #include "KSharedFolderMe.h"
 #include "KStyle.h"
 #include "KUserMe.h"
@@ -29,11 +30,16 @@ KUserShare::KUserShare(KUserAccepted* user)
     : KSharedItem(SHAREDTYPE_USERSHARE, QString(), user->isMe(), user->userType() == USERTYPE_ACCEPTED ? -1 : 0)
     , _user(user)
 {
+    if (user->isMe())
+        _taskQueue = new KShareTaskQueue;
 }
 
-// Only nodes go: no settings file is touched.
+// Only nodes go: no settings file is touched. No task may walk the folders while they go, and
+// none starts again.
 KUserShare::~KUserShare()
 {
+    if (_taskQueue)
+        _taskQueue->pause();
     deleteChildren();
     setChildrenVersion(0);
     changeState(~0u, false);
@@ -43,6 +49,13 @@ KUserShare::~KUserShare()
         _folderReading = nullptr;
     }
     _iterator.reset();
+    delete _taskQueue;
+}
+
+KShareTaskQueue* KUserShare::myTaskQueue()
+{
+    const KUserMe* me = KUserMe::me();
+    return me && me->userShare() ? me->userShare()->taskQueue() : nullptr;
 }
 
 QString KUserShare::settingsPath()

@@ -9,6 +9,7 @@
 
 #include "KSharedItem.h"
 
+class KShareTaskQueue;
 class KSharedFolderMe;
 class QDirIterator;
 
@@ -25,6 +26,11 @@ public:
     // Removes a folder with everything in it, but only one that lies strictly below the scan
     // data folder; false when it was refused or could not be removed.
     static bool removeScanData(const QString& path);
+
+    // The queue of the searches in my shares; only my own root has one.
+    KShareTaskQueue* taskQueue() const { return _taskQueue; }
+    // The queue of the signed-in user's root, or null outside a session.
+    static KShareTaskQueue* myTaskQueue();
 
     // Reads my shared folders, one at a time, and announces sharedFoldersRead() after the last
     // (at once when there is none: connect before calling).
@@ -54,6 +60,7 @@ private:
 
     static QIcon* _icon;
     QPointer<KUserAccepted> _user;
+    KShareTaskQueue* _taskQueue = nullptr;
     std::unique_ptr<QDirIterator> _iterator;
     KSharedFolderMe* _folderReading = nullptr;
     bool _reading = false;

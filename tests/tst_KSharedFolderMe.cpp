@@ -27,6 +27,7 @@
 #include "utils/CredentialStore.h"
 
 using testsupport::folderSettings;
+using testsupport::sentTo;
 
 namespace {
 // Whether this test has a real credential store (run_keyring.sh says so).
@@ -109,8 +110,6 @@ private slots:
 
 private:
     KSharedFolderMe* share(const QString& name, int access, const QString& more = QString());
-    // The types of the messages that reached a computer's far end since the last call.
-    QList<quint16> sentTo(testsupport::LinkAcceptor* far, KUserConnection* computer);
     KGroup* addGroup(int id, const QString& name);
 
     std::unique_ptr<testsupport::ChatSession> _session;
@@ -150,21 +149,6 @@ KSharedFolderMe* tst_KSharedFolderMe::share(const QString& name, int access, con
 {
     QDir(_disk->path()).mkpath(name);
     return testsupport::shareFolder(folderSettings(name, _disk->filePath(name), access, more));
-}
-
-QList<quint16> tst_KSharedFolderMe::sentTo(testsupport::LinkAcceptor* far, KUserConnection* computer)
-{
-    KCnxMsgOut* marker = computer->newOut();
-    *marker << NETWORKMSG_STILLALIVE;
-    computer->sendMsg(marker, false);
-    if (!QTest::qWaitFor([far] { return !far->types.isEmpty() && far->types.last() == NETWORKMSG_STILLALIVE; }))
-        return {0xFFFF};
-    QList<quint16> types = far->types;
-    types.removeLast();
-    far->types.clear();
-    far->messages.clear();
-    far->bodies.clear();
-    return types;
 }
 
 // A folder saved and read back has the same settings.

@@ -1,13 +1,18 @@
 #include "ShareSupport.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include "KConnectionShareMe.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
 #include "KUserMe.h"
+#include "LinkAcceptor.h"
 #include "TestSupport.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
 
 namespace testsupport {
 QString folderSettings(const QString& name, const QString& source, int access, const QString& more)
@@ -45,5 +50,33 @@ KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size, cons
     file->setSharedFolder(parent->sharedFolder());
     parent->addChild(file);
     return file;
+}
+
+QList<QSharedPointer<KCnxMsgIn>> takeSent(LinkAcceptor* far, KUserConnection* computer)
+{
+    // A marker sent last arrives last: everything before it has arrived too.
+    KCnxMsgOut* marker = computer->newOut();
+    *marker << NETWORKMSG_STILLALIVE;
+    computer->sendMsg(marker, false);
+    if (!QTest::qWaitFor([far] { return !far->types.isEmpty() && far->types.last() == NETWORKMSG_STILLALIVE; }))
+        return {nullptr};
+    QList<QSharedPointer<KCnxMsgIn>> messages = far->messages;
+    messages.removeLast();
+    far->types.clear();
+    far->messages.clear();
+    far->bodies.clear();
+    return messages;
+}
+
+QList<quint16> sentTo(LinkAcceptor* far, KUserConnection* computer)
+{
+    QList<quint16> types;
+    for (const QSharedPointer<KCnxMsgIn>& message : takeSent(far, computer)) {
+        quint16 type = 0xFFFF;
+        if (message)
+            *message >> type;
+        types.append(type);
+    }
+    return types;
 }
 } // namespace testsupport

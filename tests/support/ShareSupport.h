@@ -3,12 +3,16 @@
 // node as the sign-in attaches them, and nodes below them built through the tree's own calls, as
 // the disk scan builds them.
 #include <QDateTime>
+#include <QList>
+#include <QSharedPointer>
 #include <QString>
 
+class KCnxMsgIn;
 class KSharedDirectory;
 class KSharedFile;
 class KSharedFolderMe;
 class KSharedItem;
+class KUserConnection;
 
 namespace testsupport {
 // A "sharedfolder" element with the given name, source and access level, and further children.
@@ -21,4 +25,11 @@ KSharedFolderMe* shareFolder(const QString& settings);
 KSharedDirectory* addDirectory(KSharedItem* parent, const QString& name);
 KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size,
                      const QDateTime& added = QDateTime::currentDateTimeUtc());
+
+class LinkAcceptor;
+// The messages that reached a computer's far end since the last call, each positioned at its
+// type, once everything sent before the call has arrived; one null entry when it never did.
+QList<QSharedPointer<KCnxMsgIn>> takeSent(LinkAcceptor* far, KUserConnection* computer);
+// Their types only.
+QList<quint16> sentTo(LinkAcceptor* far, KUserConnection* computer);
 } // namespace testsupport
