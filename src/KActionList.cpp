@@ -16,7 +16,9 @@
 #include "views/WCloseNetwork.h"
 #include "views/WInviteUser.h"
 #include "views/WNetworkWindow.h"
+#include "views/WObjectPage.h"
 #include "views/WOpenNetwork.h"
+#include "views/WProfile.h"
 #include "views/plugged.h"
 
 QAction* aOpen = nullptr;
@@ -134,7 +136,8 @@ KActionList::KActionList(QObject* parent)
     aCloseNetwork = new QAction(tr("Disconnect"), this);
     connect(App->network, &KNetwork::openedChanged, aCloseNetwork, &QAction::setEnabled);
     connect(aCloseNetwork, &QAction::triggered, this, &KActionList::on_aCloseNetwork_triggered);
-    // The contact views that the main window opens.
+    // The contact views that the main window shows and opens.
+    WObjectPage::setPageFactory(PAGE_PROFILE, []() -> WPageTab* { return new WProfile(nullptr); });
     views::plugged<WNetworkWindow::Dialogs>().inviteUser = [](QWidget* parent) {
         (new WInviteUser(nullptr, QString(), QString(), parent))->show();
     };
