@@ -166,19 +166,25 @@ void WChooseSharedFolders::removeSharedItem(KSharedItem* item)
     resizeColumns();
 }
 
-void WChooseSharedFolders::checkFromGroup(KGroup* group)
+QList<std::pair<QTreeWidgetItem*, KSharedFolderMe*>> WChooseSharedFolders::folderEntries() const
 {
-    m_shownGroup = group;
+    QList<std::pair<QTreeWidgetItem*, KSharedFolderMe*>> entries;
     QTreeWidgetItem* all = root();
     for (int i = 0; all && i < all->childCount(); ++i) {
         QTreeWidgetItem* entry = all->child(i);
         KSharedFolderMe* folder = myFolder(entry->data(0, Qt::UserRole).toInt());
-        if (!folder) {
-            ASSERT_LOG(folder);
-            continue;
-        }
-        entry->setCheckState(0, reaches(folder, group) ? Qt::Checked : Qt::Unchecked);
+        ASSERT_LOG(folder);
+        if (folder)
+            entries.append({entry, folder});
     }
+    return entries;
+}
+
+void WChooseSharedFolders::checkFromGroup(KGroup* group)
+{
+    m_shownGroup = group;
+    for (const auto& [entry, folder] : folderEntries())
+        entry->setCheckState(0, reaches(folder, group) ? Qt::Checked : Qt::Unchecked);
 }
 
 void WChooseSharedFolders::toggleItem(QTreeWidgetItem* item)
@@ -193,14 +199,7 @@ void WChooseSharedFolders::changeMySharedFolders(KGroup* group)
 {
     if (!group)
         return;
-    QTreeWidgetItem* all = root();
-    for (int i = 0; all && i < all->childCount(); ++i) {
-        QTreeWidgetItem* entry = all->child(i);
-        KSharedFolderMe* folder = myFolder(entry->data(0, Qt::UserRole).toInt());
-        if (!folder) {
-            ASSERT_LOG(folder);
-            continue;
-        }
+    for (const auto& [entry, folder] : folderEntries()) {
         const bool checked = entry->checkState(0) == Qt::Checked;
         if (checked == reaches(folder, group))
             continue;

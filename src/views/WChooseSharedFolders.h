@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class KGroup;
+class KSharedFolderMe;
 class KSharedItem;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -34,6 +35,8 @@ private:
     void addRoot();
     void resizeColumns();
     QTreeWidgetItem* root() const;
+    // The folder entries with their folders; one whose folder is gone is left out.
+    QList<std::pair<QTreeWidgetItem*, KSharedFolderMe*>> folderEntries() const;
 
     QTreeWidget* m_tree = nullptr;
     QPointer<KGroup> m_shownGroup;
