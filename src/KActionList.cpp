@@ -15,6 +15,7 @@
 #include "views/WAnswerInvitations.h"
 #include "views/WCloseNetwork.h"
 #include "views/WInviteUser.h"
+#include "views/WNetworkUsers.h"
 #include "views/WNetworkWindow.h"
 #include "views/WObjectPage.h"
 #include "views/WOpenNetwork.h"
@@ -138,6 +139,7 @@ KActionList::KActionList(QObject* parent)
     connect(aCloseNetwork, &QAction::triggered, this, &KActionList::on_aCloseNetwork_triggered);
     // The contact views that the main window shows and opens.
     WObjectPage::setPageFactory(PAGE_PROFILE, []() -> WPageTab* { return new WProfile(nullptr); });
+    WNetworkWindow::setContactsPaneFactory([](KNetwork* network, QWidget* parent) -> QWidget* { return new WNetworkUsers(network, parent); });
     views::plugged<WNetworkWindow::Dialogs>().inviteUser = [](QWidget* parent) {
         (new WInviteUser(nullptr, QString(), QString(), parent))->show();
     };

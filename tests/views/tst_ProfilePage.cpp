@@ -83,9 +83,7 @@ void tst_ProfilePage::initTestCase()
                                 QStringLiteral("hi <img src='x'>")));
     QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Friends")));
     QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("bobby1")));
-    QVERIFY(_service.start());
-    _service.useForClient();
-    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(testsupport::startAndSignIn(_service, QStringLiteral("alice"), PASSWORD));
 }
 
 void tst_ProfilePage::cleanupTestCase()
