@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "KMain.h"
-#include "KNetwork.h"
 #include "KTranslator.h"
+#include "utils/links.h"
 #include "utils/log.h"
 #include "views/WProgress.h"
 
@@ -192,14 +192,8 @@ void WNews::displayError(bool silent)
 
 void WNews::openLink(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("website")) {
+    if (url.scheme().toLower() == QLatin1String("website"))
         QDesktopServices::openUrl(QUrl(KTranslator::url(url.host())));
-    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        QDesktopServices::openUrl(url);
-    } else if (scheme == QLatin1String("quillmesh")) {
-        App->network->inviteUserAtConnect(url.toString());
-    } else {
-        qCInfo(utils::log::action) << "news link refused, scheme" << scheme;
-    }
+    else
+        utils::openAllowedLink(url);
 }
