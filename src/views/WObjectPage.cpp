@@ -231,6 +231,11 @@ void WObjectPage::setPath(const QString& path, const QVariant& data)
             m_object->disconnect(this);
         connect(object, &KObject::modified, this, &WObjectPage::objectModified);
         connect(object, &KObject::aboutToBeDeleted, this, &WObjectPage::objectDeleted);
+        // A contact coming online or leaving does not always announce itself as modified.
+        if (auto* contact = qobject_cast<KUserAccepted*>(object)) {
+            connect(contact, &KUserAccepted::connected, this, &WObjectPage::objectModified);
+            connect(contact, &KUserAccepted::disconnected, this, &WObjectPage::objectModified);
+        }
         createTabs();
     }
     const KObject* previous = m_path.isEmpty() ? nullptr : KNetwork::objectFromPath(m_path);

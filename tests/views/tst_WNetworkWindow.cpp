@@ -2,6 +2,9 @@
 // dialog, the first page, the pages each object allows, the path bar, back and forward over
 // vanished objects, the shortcuts, the status bar, and signing out through the tray's action.
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QActionGroup>
@@ -22,6 +25,7 @@
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestCertificates.h"
+#include "TestPeerProcess.h"
 #include "TestMain.h"
 #include "net/ServiceEndpoint.h"
 #include "views/WBarButton.h"
@@ -113,6 +117,7 @@ private slots:
     void statusBarShowsTheRelayAsItIs();
     void statusBarPresenceAndChat();
     void titleStripEscapesOtherPeoplesText();
+    void demoContactComesOnline();
     void signOutThroughTheTray();
 
 private:
@@ -120,6 +125,7 @@ private:
     QString bobPath(const QString& scheme) const;
 
     testsupport::StandInService m_service;
+    QPointer<KUser> m_bob;
 };
 
 void tst_WNetworkWindow::initTestCase()
@@ -141,8 +147,7 @@ void tst_WNetworkWindow::cleanupTestCase()
 
 QString tst_WNetworkWindow::bobPath(const QString& scheme) const
 {
-    KUser* bob = App->network->users()->userFromName(QStringLiteral("bob"));
-    return KNetwork::pathFromUser(scheme, bob, App->network->usersetFromId(-1));
+    return KNetwork::pathFromUser(scheme, m_bob, App->network->usersetFromId(-1));
 }
 
 // Cancel stops a sign-in the service does not answer; the dialog stays, filled in, and signs in
@@ -176,6 +181,8 @@ void tst_WNetworkWindow::signInOpensTheNewsPage()
     QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), 30000);
     QTRY_VERIFY(!guard || !guard->isVisible());
     const KUserMe* me = KUserMe::me();
+    m_bob = App->network->users()->userFromName(QStringLiteral("bob"));
+    QVERIFY(m_bob);
     const QString news = QStringLiteral("news://?/?/%1:%2").arg(me->id()).arg(me->displayName());
     QCOMPARE(window()->objectPage()->currentPath(), news);
     QCOMPARE(window()->history()->paths(), QStringList {news});
@@ -225,7 +232,7 @@ void tst_WNetworkWindow::pagesOfEachObject()
     } else if (object == QLatin1String("me")) {
         target = path(scheme, QStringLiteral("?/?/%1:me").arg(KUserMe::me()->id()));
     } else if (object == QLatin1String("group")) {
-        KGroup* group = App->network->users()->userFromName(QStringLiteral("bob"))->groups().first();
+        KGroup* group = m_bob->groups().first();
         target = path(scheme, QStringLiteral("-1:All/%1:%2").arg(group->id()).arg(group->displayName()));
     } else {
         target = path(scheme, object + QStringLiteral(":set"));
@@ -265,7 +272,7 @@ void tst_WNetworkWindow::pathBarBackAndForward()
     const QString bobFolders = bobPath(QStringLiteral("folders"));
     QCOMPARE(window()->objectPage()->currentPath(), bobFolders);
     QCOMPARE(currentTab(), QStringLiteral("Folders"));
-    KUser* bob = App->network->users()->userFromName(QStringLiteral("bob"));
+    KUser* bob = m_bob;
     KGroup* group = bob->groups().first();
     clickCrumb(group->displayName());
     const QString groupFolders = bobFolders.section(u'/', 0, -2);
@@ -391,7 +398,7 @@ void tst_WNetworkWindow::statusBarPresenceAndChat()
 // A contact's name goes into the strip's rich tool tip escaped.
 void tst_WNetworkWindow::titleStripEscapesOtherPeoplesText()
 {
-    KUser* bob = App->network->users()->userFromName(QStringLiteral("bob"));
+    KUser* bob = m_bob;
     window()->cdPath(bobPath(QStringLiteral("profile")));
     WPageTitle* strip = window()->objectPage()->pageTitle();
     QCOMPARE(strip->object(), bob);
@@ -403,6 +410,33 @@ void tst_WNetworkWindow::titleStripEscapesOtherPeoplesText()
     QVERIFY(!strip->toolTip().isEmpty());
     QVERIFY(!strip->toolTip().contains(QLatin1String("<img")));
     QVERIFY(strip->toolTip().contains(bob->displayName().toHtmlEscaped()));
+    bob->setName(QStringLiteral("bob"));
+}
+
+// bob signed in by the headless client, as the run script does: the window sees him come online.
+void tst_WNetworkWindow::demoContactComesOnline()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("share/Demo files")));
+    QFile note(root.filePath(QStringLiteral("share/Demo files/note.txt")));
+    QVERIFY(note.open(QIODevice::WriteOnly) && note.write("demo") == 4);
+    note.close();
+    testsupport::TestPeerProcess bob(root.filePath(QStringLiteral("peer")));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"),
+                          root.filePath(QStringLiteral("share/Demo files"))},
+        PASSWORD));
+    QTRY_COMPARE_WITH_TIMEOUT(window()->statusBar()->connectedLabel()->text(), QStringLiteral("1 connected user"), 60000);
+    window()->cdPath(bobPath(QStringLiteral("profile")));
+    QVERIFY(!window()->objectPage()->isGreyed());
+    QCOMPARE(window()->objectPage()->pageTitle()->outlineColor(), App->colors.orange);
+    clickTab(QStringLiteral("Folders"));
+    QVERIFY(window()->objectPage()->currentPath().startsWith(bobPath(QStringLiteral("folders"))));
+    // bob leaving greys his header without a change of tabs.
+    const QStringList tabs = tabTitles();
+    bob.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(window()->objectPage()->isGreyed(), 60000);
+    QCOMPARE(tabTitles(), tabs);
+    QCOMPARE(window()->statusBar()->connectedLabel()->text(), QStringLiteral("No user connected"));
 }
 
 // The tray's sign-out sends the sign-out with the transfer totals, the window goes, and the
