@@ -350,6 +350,11 @@ void tst_WNetworkWindow::shortcuts()
     QVERIFY2(all.startsWith(QLatin1String("folders://-1:")), qPrintable(all));
     QCOMPARE(window()->objectPage()->currentData().toString(), QStringLiteral("focussearch:"));
     QCOMPARE(currentTab(), QStringLiteral("Folders"));
+    // The tray's open action brings a closed window back.
+    window()->close();
+    QVERIFY(!window()->isVisible());
+    aOpen->trigger();
+    QVERIFY(window()->isVisible());
     // The shortcut bar's buttons are wired to these slots by name.
     QVERIFY(window()->shortcutBar()->buttonFor(window()->profileAction()));
     QTest::mouseClick(window()->shortcutBar()->buttonFor(window()->profileAction()), Qt::LeftButton);
@@ -406,7 +411,7 @@ void tst_WNetworkWindow::titleStripEscapesOtherPeoplesText()
     bob->setName(name);
     QTRY_COMPARE(strip->title(), bob->displayName());
     strip->resize(60, strip->height());
-    strip->repaint();
+    strip->grab();
     QVERIFY(!strip->toolTip().isEmpty());
     QVERIFY(!strip->toolTip().contains(QLatin1String("<img")));
     QVERIFY(strip->toolTip().contains(bob->displayName().toHtmlEscaped()));
