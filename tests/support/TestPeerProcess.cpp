@@ -92,6 +92,14 @@ int TestPeerProcess::waitForExit(int timeoutMs)
     return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
 }
 
+QString TestPeerProcess::story() const
+{
+    QFile log(QDir(_root).filePath(QStringLiteral("peer.log")));
+    log.open(QIODevice::ReadOnly);
+    const QByteArray text = log.readAll();
+    return _lines.join(u'\n') + QStringLiteral("\n--- log ---\n") + QString::fromUtf8(text.right(3000));
+}
+
 void TestPeerProcess::kill()
 {
     if (_process.state() == QProcess::NotRunning)
