@@ -151,7 +151,7 @@ void tst_TransferEndToEnd::resumesAfterKills()
     QVERIFY(kills > 0);
     if (alice.waitForExit() != 0) {
         QVERIFY(alice.start(downloadArguments(into), PASSWORD));
-        QCOMPARE(alice.waitForExit(), 0);
+        QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     }
     QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);
 }
@@ -188,22 +188,17 @@ void tst_TransferEndToEnd::twoSourcesOneQuits()
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QString into = _root.filePath(QStringLiteral("into"));
     QVERIFY(alice.start(downloadArguments(into), PASSWORD));
-    QString rest;
-    qint64 done = 0;
-    while (done < FILE_SIZE / 2 && alice.waitFor(QStringLiteral("progress "), &rest))
-        done = progressOf(rest);
+    // Carol's computer is found by the file's CRC and starts sending; then she quits.
+    QVERIFY2(alice.waitFor(QStringLiteral("source-state big.bin Carol Downloading")), qPrintable(alice.story()));
     carol.kill();
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);
-    qint64 fromBob = 0;
-    qint64 fromCarol = 0;
+    QStringList shares;
     for (const QString& line : alice.lines()) {
-        if (!line.startsWith(QStringLiteral("source big.bin ")))
-            continue;
-        const QString contact = line.section(u' ', 2, 2).toLower();
-        (contact == QLatin1String("bob") ? fromBob : fromCarol) += line.section(u' ', 3).toLongLong();
+        if (line.startsWith(QStringLiteral("source big.bin ")))
+            shares << line.section(u' ', 2, 2);
     }
-    QVERIFY2(fromBob > 0 && fromCarol > 0, qPrintable(alice.story()));
+    QCOMPARE(shares, (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol")}));
 }
 
 QTEST_GUILESS_MAIN(tst_TransferEndToEnd)

@@ -207,10 +207,16 @@ private:
     void finish(int code)
     {
         _tick.stop();
-        // Not from inside a signal of a transfer that the sign-out deletes.
+        // Signs out as the client does, and ends once the service has answered (or after a while):
+        // a command still running at the end would be cut off. Not from inside a signal of a
+        // transfer that the sign-out deletes.
         QTimer::singleShot(0, qApp, [code] {
-            testsupport::signOut();
-            QCoreApplication::exit(code);
+            connect(App->network, &KNetwork::closed, qApp, [code] { QCoreApplication::exit(code); });
+            QTimer::singleShot(20000, qApp, [code] {
+                testsupport::signOut();
+                QCoreApplication::exit(code);
+            });
+            App->network->close();
         });
     }
 
@@ -225,7 +231,9 @@ int main(int argc, char* argv[])
 {
     reports = fdopen(dup(STDOUT_FILENO), "w");
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    // A full log only when asked for: at debug level every message is logged.
+    if (!qEnvironmentVariableIsSet("QUILLMESH_TESTPEER_DEBUG"))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     KMain app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A headless client for end-to-end tests"));
