@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QActionGroup>
 #include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include "HttpsTestServer.h"
 #include "KActionList.h"
 #include "KGroup.h"
+#include "KItemModel.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTunnel.h"
@@ -30,6 +33,9 @@
 #include "net/ServiceEndpoint.h"
 #include "views/WBarButton.h"
 #include "views/WLinkButton.h"
+#include "views/WError.h"
+#include "views/WFolders.h"
+#include "views/WLineEdit.h"
 #include "views/WNav.h"
 #include "views/WNetworkWindow.h"
 #include "views/WNews.h"
@@ -41,6 +47,8 @@
 #include "views/WStatusBar.h"
 #include "views/WTabs.h"
 #include "views/WTabsBar.h"
+#include "views/WUsers.h"
+#include "views/WView.h"
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
@@ -114,6 +122,11 @@ private slots:
     void vanishedObjects_data();
     void vanishedObjects();
     void shortcuts();
+    void foldersPageModels_data();
+    void foldersPageModels();
+    void foldersSearchField();
+    void usersFilterPerSet();
+    void splitterAndGeometryAreKept();
     void statusBarShowsTheRelayAsItIs();
     void statusBarPresenceAndChat();
     void titleStripEscapesOtherPeoplesText();
@@ -359,6 +372,82 @@ void tst_WNetworkWindow::shortcuts()
     QVERIFY(window()->shortcutBar()->buttonFor(window()->profileAction()));
     QTest::mouseClick(window()->shortcutBar()->buttonFor(window()->profileAction()), Qt::LeftButton);
     QCOMPARE(window()->objectPage()->currentPath(), window()->myProfilePath());
+}
+
+void tst_WNetworkWindow::foldersPageModels_data()
+{
+    QTest::addColumn<QString>("rest");
+    QTest::addColumn<QString>("model");
+    QTest::newRow("the whole network") << "-1:All" << "KUserSetModel";
+    QTest::newRow("unconnected, with a name") << "-1:All/-2:Unconnected" << "KUserSetModel";
+    QTest::newRow("blocked, id alone") << "-1:All/-3" << "KUserSetModel";
+    QTest::newRow("a group") << "-1:All/GROUP" << "KGroupModel";
+    QTest::newRow("invitations count as a group") << "-1:All/-4:Invitations" << "KGroupModel";
+}
+
+void tst_WNetworkWindow::foldersPageModels()
+{
+    QFETCH(QString, rest);
+    QFETCH(QString, model);
+    KGroup* group = m_bob->groups().first();
+    rest.replace(QLatin1String("GROUP"), QStringLiteral("%1:%2").arg(group->id()).arg(group->displayName()));
+    auto* page = static_cast<WFolders*>(window()->objectPage()->page(PAGE_FOLDERS));
+    page->setPath(QStringLiteral("folders://") + rest);
+    QVERIFY(page->view()->model());
+    QCOMPARE(QString::fromLatin1(page->view()->model()->metaObject()->className()), model);
+    // Without the sharing part plugged in, a contact's share shows an empty view.
+    page->setPath(bobPath(QStringLiteral("folders")));
+    QVERIFY(!page->view()->model());
+}
+
+void tst_WNetworkWindow::foldersSearchField()
+{
+    window()->searchFiles();
+    auto* page = static_cast<WFolders*>(window()->objectPage()->page(PAGE_FOLDERS));
+    window()->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page->searchField()));
+    QTest::keyClicks(page->searchField(), QStringLiteral("a/b"));
+    QCOMPARE(page->searchField()->text(), QStringLiteral("ab"));
+    QTRY_VERIFY(page->findChild<WError*>());
+    QTest::keyClick(page->searchField(), Qt::Key_Down);
+    QVERIFY(page->view()->hasFocus() || page->view()->isAncestorOf(QApplication::focusWidget()));
+    // A folders path empties the field.
+    window()->cdPath(bobPath(QStringLiteral("folders")));
+    QVERIFY(page->searchField()->text().isEmpty());
+}
+
+void tst_WNetworkWindow::usersFilterPerSet()
+{
+    KGroup* group = m_bob->groups().first();
+    const QString groupUsers = QStringLiteral("users://-1:All/%1:%2").arg(group->id()).arg(group->displayName());
+    window()->cdPath(groupUsers);
+    auto* page = static_cast<WUsers*>(window()->objectPage()->page(PAGE_USERS));
+    QCOMPARE(page->setId(), group->id());
+    QVERIFY(page->showUnconnected()->isChecked() && page->showInvited()->isChecked());
+    page->showUnconnected()->setChecked(false);
+    QCOMPARE(App->network->GetSettings()->value(WUsers::filterKey(group->id())).toString(), QStringLiteral("C|O"));
+    window()->cdPath(QStringLiteral("users://-2:Unconnected"));
+    QVERIFY(page->showUnconnected()->isChecked());
+    QCOMPARE(page->pattern(), QStringLiteral("C|U|O"));
+    window()->cdPath(groupUsers);
+    QVERIFY(!page->showUnconnected()->isChecked());
+    QCOMPARE(page->pattern(), QStringLiteral("C|O"));
+    page->showUnconnected()->setChecked(true);
+}
+
+void tst_WNetworkWindow::splitterAndGeometryAreKept()
+{
+    QSettings* settings = App->network->GetSettings();
+    QSplitter* splitter = window()->splitter();
+    QList<int> sizes = splitter->sizes();
+    sizes[0] += 17;
+    sizes[1] -= 17;
+    splitter->setSizes(sizes);
+    window()->saveSplitter();
+    QCOMPARE(settings->value(QStringLiteral("WNetworkWindowQSplitter")).toByteArray(), splitter->saveState());
+    window()->hide();
+    QVERIFY(!settings->value(QStringLiteral("NetworkWindowGeometry")).toByteArray().isEmpty());
+    window()->show();
 }
 
 void tst_WNetworkWindow::statusBarShowsTheRelayAsItIs()
