@@ -48,8 +48,12 @@ WOpenNetwork::WOpenNetwork(QWidget* parent)
     connect(buttonBox(), &QDialogButtonBox::rejected, this, &WOpenNetwork::on_buttons_rejected, Qt::QueuedConnection);
     connect(m_userName, &QLineEdit::textChanged, this, &WOpenNetwork::onLoginMdpChanged);
     connect(m_password, &QLineEdit::textChanged, this, &WOpenNetwork::onLoginMdpChanged);
-    // Queued: the session makes its main window only after announcing that it is opened.
-    connect(App->network, &KNetwork::opened, this, &QWidget::close, Qt::QueuedConnection);
+    // Queued: the session makes its main window only after announcing that it is opened. A
+    // session that ended again meanwhile keeps the dialog (closing it then would quit).
+    connect(App->network, &KNetwork::opened, this, [this] {
+        if (KNetwork::state() == NETWORK_OPENED)
+            close();
+    }, Qt::QueuedConnection);
     m_userName->setText(App->GetSettings()->value(DEFAULT_USER_KEY).toString());
     m_userName->selectAll();
     onLoginMdpChanged();

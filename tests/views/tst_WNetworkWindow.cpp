@@ -182,6 +182,10 @@ void tst_WNetworkWindow::cancelDuringSignInLeavesAUsableDialog()
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->buttonBox()->button(QDialogButtonBox::Ok)->isEnabled());
     QVERIFY(!window());
+    // An announcement of a session that is no longer open leaves the dialog (closing it would quit).
+    emit App->network->opened();
+    QCoreApplication::processEvents();
+    QVERIFY(dialog->isVisible());
     m_service.useForClient();
 }
 
