@@ -23,7 +23,9 @@
 #include "KNetwork.h"
 #include "KNetworkTunnel.h"
 #include "KUserAccepted.h"
+#include "KSharedItem.h"
 #include "KUserList.h"
+#include "KUserShare.h"
 #include "KUserMe.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
@@ -527,8 +529,15 @@ void tst_WNetworkWindow::demoContactComesOnline()
     window()->cdPath(bobPath(QStringLiteral("profile")));
     QVERIFY(!window()->objectPage()->isGreyed());
     QCOMPARE(window()->objectPage()->pageTitle()->outlineColor(), App->colors.orange);
+    // bob's one computer: the folders tab opens its share at once.
+    const KUserShare* share = static_cast<KUserAccepted*>(m_bob.data())->userShare();
+    QTRY_COMPARE_WITH_TIMEOUT(share->childCount(), 1, 30000);
+    const KSharedItem* computer = share->children().constFirst();
+    window()->goToMyProfile();
+    window()->cdPath(bobPath(QStringLiteral("profile")));
     clickTab(QStringLiteral("Folders"));
-    QVERIFY(window()->objectPage()->currentPath().startsWith(bobPath(QStringLiteral("folders"))));
+    QCOMPARE(window()->objectPage()->currentPath(),
+        bobPath(QStringLiteral("folders")) + QStringLiteral("/%1:%2").arg(computer->name(), computer->displayName()));
     // bob leaving greys his header without a change of tabs.
     const QStringList tabs = tabTitles();
     bob.kill();
