@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "DialogSupport.h"
 #include "HttpsTestServer.h"
 #include "KActionList.h"
 #include "KGroup.h"
@@ -124,6 +125,8 @@ private slots:
     void vanishedObjects_data();
     void vanishedObjects();
     void shortcuts();
+    void focusStopsAreNamed_data();
+    void focusStopsAreNamed();
     void foldersPageModels_data();
     void foldersPageModels();
     void foldersSearchField();
@@ -378,6 +381,25 @@ void tst_WNetworkWindow::shortcuts()
     QVERIFY(window()->shortcutBar()->buttonFor(window()->profileAction()));
     QTest::mouseClick(window()->shortcutBar()->buttonFor(window()->profileAction()), Qt::LeftButton);
     QCOMPARE(window()->objectPage()->currentPath(), window()->myProfilePath());
+}
+
+void tst_WNetworkWindow::focusStopsAreNamed_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("an empty page") << "profile";
+    QTest::newRow("the news") << "news";
+    QTest::newRow("my folders") << "folders";
+}
+
+void tst_WNetworkWindow::focusStopsAreNamed()
+{
+    QFETCH(QString, scheme);
+    window()->cdPath(QStringLiteral("%1://?/?/%2:me").arg(scheme).arg(KUserMe::me()->id()));
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    window()->contactsPane()->setFocus(Qt::TabFocusReason);
+    const QStringList unnamed = testsupport::unnamedFocusStops(window());
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
 }
 
 void tst_WNetworkWindow::foldersPageModels_data()
