@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QActionGroup>
 #include <QPushButton>
@@ -372,6 +373,15 @@ void tst_WNetworkWindow::shortcuts()
     QVERIFY2(all.startsWith(QLatin1String("folders://-1:")), qPrintable(all));
     QCOMPARE(window()->objectPage()->currentData().toString(), QStringLiteral("focussearch:"));
     QCOMPARE(currentTab(), QStringLiteral("Folders"));
+    QStringList entries;
+    for (QAction* action : window()->burgerMenu()->actions())
+        entries << action->text();
+    QCOMPARE(entries, (QStringList {"Options", "", "Contact us", "About Quillmesh", "", "Disconnect", "Quit"}));
+    // alice is no administrator: no developer button.
+    QStringList buttons;
+    for (WBarButton* button : window()->shortcutBar()->findChildren<WBarButton*>())
+        buttons << button->text();
+    QCOMPARE(buttons, (QStringList {"Shares", "Transfers", "Profile", "Search", "Invite", "Downloads", ""}));
     // The tray's open action brings a closed window back.
     window()->close();
     QVERIFY(!window()->isVisible());
