@@ -15,6 +15,9 @@
 #include "KSharePath.h"
 #include "KSharedFile.h"
 #include "KSharedFolder.h"
+#include "KShareTaskQueue.h"
+#include "KShareTaskSearchCrc.h"
+#include "KTrafficCrcRequest.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficItem.h"
@@ -495,7 +498,7 @@ bool KNetworkTraffic::msgEvent(short type, KCnxMsgIn* message, KUserConnection* 
         onMsgRequestDirectory(message, connection);
         break;
     case TRAFFICMSG_REQUESTFILECRC:
-        onMsgRequestFileCrc(message);
+        KTrafficCrcRequest::createCrcRequest(message);
         break;
     case TRAFFICMSG_UPLOADOBJECT:
         onMsgUploadObject(message, connection);
@@ -581,23 +584,19 @@ void KNetworkTraffic::onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection*
         sendErrorToUser(connection, requesterId, refusal);
 }
 
-void KNetworkTraffic::onMsgSearchObject(KCnxMsgIn* message, KUserConnection*)
+void KNetworkTraffic::onMsgSearchObject(KCnxMsgIn* message, KUserConnection* connection)
 {
+    KShareTaskQueue* queue = KUserShare::myTaskQueue();
+    if (!queue || !connection || queue->waitingCount() >= MAX_SHARE_TASKS)
+        return;
     qint32 requesterId = 0;
     QString name;
     qint64 size = 0;
     qint64 unused = 0;
-    qint32 crc = 0;
+    quint32 crc = 0;
     *message >> requesterId >> name >> size >> unused >> crc;
-    // My files have no CRC yet, so none matches: no answer.
-}
-
-void KNetworkTraffic::onMsgRequestFileCrc(KCnxMsgIn* message)
-{
-    qint32 requesterId = 0;
-    QString path;
-    *message >> requesterId >> path;
-    // My files have no CRC yet: the question gets no reply, as for a file without one.
+    // The task looks only in the folders this contact may read.
+    queue->enqueueTask(new KShareTaskSearchCrc(connection->user(), connection, requesterId, size, crc));
 }
 
 // A contact pushes one of its files into a folder of mine: the folder must be one my tree holds,

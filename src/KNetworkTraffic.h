@@ -176,7 +176,6 @@ private:
     void onMsgRequestObject(KCnxMsgIn* message, KUserConnection* connection);
     void onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection* connection);
     void onMsgSearchObject(KCnxMsgIn* message, KUserConnection* connection);
-    void onMsgRequestFileCrc(KCnxMsgIn* message);
     void onMsgUploadObject(KCnxMsgIn* message, KUserConnection* connection);
 
     QString _downloadPath;

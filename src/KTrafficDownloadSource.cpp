@@ -21,7 +21,7 @@ KTrafficDownloadSource::KTrafficDownloadSource(const KSharePath& path, KUserConn
     setPassword(password);
     _blockTimer.setSingleShot(true);
     _blockTimer.setInterval(BLOCK_TIMEOUT_MS);
-    connect(&_blockTimer, &QTimer::timeout, this, &KTrafficDownloadSource::OnChangeOffset);
+    connect(&_blockTimer, &QTimer::timeout, this, &KTrafficDownloadSource::onBlockTimeout);
     connect(this, &KTrafficItem::UserConnected, this, &KTrafficDownloadSource::onUserConnected);
     connect(this, &KTrafficItem::UserDisconnected, this, &KTrafficDownloadSource::onUserDisconnected);
 }
@@ -177,6 +177,18 @@ void KTrafficDownloadSource::onMsgUploadFree(KCnxMsgIn* message)
 
 void KTrafficDownloadSource::OnChangeOffset()
 {
+    requestOffset(false);
+}
+
+// Nothing came for a while: blocks lost with a link that was replaced never come, so the request
+// goes out again even for the same offset.
+void KTrafficDownloadSource::onBlockTimeout()
+{
+    requestOffset(true);
+}
+
+void KTrafficDownloadSource::requestOffset(bool again)
+{
     if (state() != TRAFFICSTATE_DOWNLOAD)
         return;
     const qint64 offset = _download->blocks()->blockToDownloadForSource(this);
@@ -184,7 +196,7 @@ void KTrafficDownloadSource::OnChangeOffset()
         ASSERT_LOG(offset >= 0 && offset <= size());
         return;
     }
-    if (offset == _offset)
+    if (offset == _offset && !again)
         return;
     _offset = offset;
     KUserConnection* computer = connection();
@@ -229,6 +241,7 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
         QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
     }
     const qint64 length = data.size();
+    _blockTimer.start();
     _offset += length;
     _transferred += length;
     addSpeedSample(length);

@@ -47,6 +47,8 @@ private:
     void onMsgUploadFree(KCnxMsgIn* message);
     void onMsgDataBlock(KCnxMsgIn* message);
     void sendRequest();
+    void onBlockTimeout();
+    void requestOffset(bool again);
 
     KTrafficDownloadFile* _download;
     qint64 _offset = -1;

@@ -18,6 +18,11 @@ KTrafficUpload::~KTrafficUpload()
     clearSharedFile();
 }
 
+KSharedFile* KTrafficUpload::sharedFile() const
+{
+    return _sharedFile;
+}
+
 bool KTrafficUpload::underLimits() const
 {
     const KNetworkTraffic* scheduler = traffic();

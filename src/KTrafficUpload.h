@@ -14,7 +14,7 @@ public:
     KTrafficUpload(const KSharePath& path, KUserConnection* connection, KNetworkTraffic* traffic);
     ~KTrafficUpload() override;
 
-    KSharedFile* sharedFile() const { return _sharedFile; }
+    KSharedFile* sharedFile() const;
     bool tryStart() override;
 
 public slots:

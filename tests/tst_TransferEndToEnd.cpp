@@ -42,6 +42,7 @@ private slots:
     void downloadsByteExact();
     void resumesAfterKills();
     void refusedWithoutAccess();
+    void twoSourcesOneQuits();
 
 private:
     QStringList downloadArguments(const QString& to) const;
@@ -55,9 +56,10 @@ private:
 void tst_TransferEndToEnd::initTestCase()
 {
     QVERIFY(_root.isValid());
-    for (const char* name : {"alice", "bob"})
+    for (const char* name : {"alice", "bob", "carol"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
     QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("carol"), QStringLiteral("accepted")));
     QVERIFY(_service.start());
     _service.useForClient();
     _shared = _root.filePath(QStringLiteral("films"));
@@ -102,7 +104,7 @@ void tst_TransferEndToEnd::downloadsByteExact()
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QString into = _root.filePath(QStringLiteral("into"));
     QVERIFY(alice.start(downloadArguments(into) + relay, PASSWORD));
-    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.lines().join(u'\n')));
+    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QVERIFY(alice.lines().contains(QStringLiteral("complete big.bin")));
     QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);
     QVERIFY(!QFile::exists(into + QStringLiteral("/big.bin.downloading")));
@@ -123,7 +125,7 @@ void tst_TransferEndToEnd::resumesAfterKills()
         QVERIFY(alice.start(downloadArguments(into), PASSWORD));
         if (kills > 0) {
             QString resumed;
-            QVERIFY2(alice.waitFor(QStringLiteral("resumed big.bin "), &resumed), qPrintable(alice.lines().join(u'\n')));
+            QVERIFY2(alice.waitFor(QStringLiteral("resumed big.bin "), &resumed), qPrintable(alice.story()));
             QVERIFY2(resumed.toLongLong() >= safe, qPrintable(QStringLiteral("%1 < %2").arg(resumed).arg(safe)));
         }
         qint64 previous = 0;
@@ -149,7 +151,7 @@ void tst_TransferEndToEnd::resumesAfterKills()
     QVERIFY(kills > 0);
     if (alice.waitForExit() != 0) {
         QVERIFY(alice.start(downloadArguments(into), PASSWORD));
-        QCOMPARE(alice.waitForExit(), 0);
+        QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     }
     QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);
 }
@@ -169,6 +171,34 @@ void tst_TransferEndToEnd::refusedWithoutAccess()
     QCOMPARE(message, QStringLiteral("big.bin: File not found"));
     QVERIFY(alice.waitForExit() > 0);
     QVERIFY(!QFile::exists(into + QStringLiteral("/big.bin")));
+}
+
+// Carol holds a copy of bob's file in a folder of hers: the download finds her by the file's CRC,
+// takes blocks from both, and ends byte-exact from bob alone once carol quits midway.
+void tst_TransferEndToEnd::twoSourcesOneQuits()
+{
+    const QString copy = _root.filePath(QStringLiteral("carol-share/films"));
+    QVERIFY(QDir().mkpath(copy + QStringLiteral("/sub")));
+    QFile::remove(copy + QStringLiteral("/sub/big.bin"));
+    QVERIFY(QFile::copy(_shared + QStringLiteral("/sub/big.bin"), copy + QStringLiteral("/sub/big.bin")));
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), _shared}, PASSWORD));
+    TestPeerProcess carol(_root.filePath(QStringLiteral("carol")));
+    QVERIFY(carol.start({QStringLiteral("--user"), QStringLiteral("carol"), QStringLiteral("--share"), copy}, PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    QVERIFY(alice.start(downloadArguments(into), PASSWORD));
+    // Carol's computer is found by the file's CRC and starts sending; then she quits.
+    QVERIFY2(alice.waitFor(QStringLiteral("source-state big.bin Carol Downloading")), qPrintable(alice.story()));
+    carol.kill();
+    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
+    QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);
+    QStringList shares;
+    for (const QString& line : alice.lines()) {
+        if (line.startsWith(QStringLiteral("source big.bin ")))
+            shares << line.section(u' ', 2, 2);
+    }
+    QCOMPARE(shares, (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol")}));
 }
 
 QTEST_GUILESS_MAIN(tst_TransferEndToEnd)

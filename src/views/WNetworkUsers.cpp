@@ -30,9 +30,11 @@ WNetworkUsers::WNetworkUsers(KNetwork* network, QWidget* parent)
 {
     setFrameShape(QFrame::StyledPanel);
     setMinimumWidth(MINIMUM_WIDTH);
+    setAccessibleName(tr("My Network"));
     auto* model = new KNetworkViewModel(network, this);
     m_view = new WNetworkView(model, this);
     m_view->setObjectName(QStringLiteral("contactsTree"));
+    m_view->setAccessibleName(tr("Contacts"));
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(m_view);

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "KMain.h"
-#include "KNetwork.h"
 #include "KTranslator.h"
+#include "utils/links.h"
 #include "utils/log.h"
 #include "views/WProgress.h"
 
@@ -110,6 +110,7 @@ WNews::WNews(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetMaximumSize);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAccessibleName(tr("News"));
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1 }")
                               .arg(QApplication::palette().color(QPalette::AlternateBase).name()));
@@ -192,14 +193,8 @@ void WNews::displayError(bool silent)
 
 void WNews::openLink(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("website")) {
+    if (url.scheme().toLower() == QLatin1String("website"))
         QDesktopServices::openUrl(QUrl(KTranslator::url(url.host())));
-    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        QDesktopServices::openUrl(url);
-    } else if (scheme == QLatin1String("quillmesh")) {
-        App->network->inviteUserAtConnect(url.toString());
-    } else {
-        qCInfo(utils::log::action) << "news link refused, scheme" << scheme;
-    }
+    else
+        utils::openAllowedLink(url);
 }

@@ -235,6 +235,11 @@ void WObjectPage::setPath(const QString& path, const QVariant& data)
             m_object->disconnect(this);
         connect(object, &KObject::modified, this, &WObjectPage::objectModified);
         connect(object, &KObject::aboutToBeDeleted, this, &WObjectPage::objectDeleted);
+        // A contact coming online or leaving does not always announce itself as modified.
+        if (auto* contact = qobject_cast<KUserAccepted*>(object)) {
+            connect(contact, &KUserAccepted::connected, this, &WObjectPage::objectModified);
+            connect(contact, &KUserAccepted::disconnected, this, &WObjectPage::objectModified);
+        }
         createTabs();
     }
     const KObject* previous = m_path.isEmpty() ? nullptr : KNetwork::objectFromPath(m_path);
@@ -250,6 +255,7 @@ void WObjectPage::setPath(const QString& path, const QVariant& data)
         updateTab(tabTitle(EPageTabType(type)), m_pages.at(type), EPageTabType(type));
     m_title->setPath(m_path);
     m_avatar->setPath(m_path);
+    setAccessibleName(m_title->title());
     const EPageTabType shown = toTabType(m_path.left(m_path.indexOf(SEPARATOR)));
     for (int i = 0; i < m_tabs->count(); ++i) {
         if (m_tabs->tabData(i).toInt() == shown) {
@@ -370,6 +376,22 @@ void WObjectPage::paintEvent(QPaintEvent*)
 
 void WObjectPage::focusInEvent(QFocusEvent*)
 {
-    if (QWidget* page = m_tabs->currentWidget())
-        page->setFocus(Qt::OtherFocusReason);
+    QWidget* page = m_tabs->currentWidget();
+    if (!page)
+        return;
+    // A page that takes no focus itself hands it to its first child that does; an empty page
+    // leaves it here.
+    QWidget* target = page;
+    if (!page->focusProxy() && page->focusPolicy() == Qt::NoFocus) {
+        target = nullptr;
+        for (QWidget* next = page->nextInFocusChain(); next != page && page->isAncestorOf(next);
+             next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(page)) {
+                target = next;
+                break;
+            }
+        }
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }

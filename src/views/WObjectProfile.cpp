@@ -23,6 +23,7 @@ WObjectProfile::WObjectProfile(QWidget* parent)
     m_toolBar->setObjectName(QStringLiteral("profileActions"));
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameStyle(0);
+    m_scroll->setAccessibleName(tr("Profile"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1 }")
                                 .arg(QApplication::palette().brush(QPalette::Current, QPalette::AlternateBase).color().name()));

@@ -375,7 +375,11 @@ void WOpenNetwork::on_network_stateChanged()
         if (!progress())
             startProgress(QString(), {});
         finishProgress(tr("Connected"), {});
-        QTimer::singleShot(s_closeDelay, this, &QWidget::close);
+        // A session that ended again meanwhile keeps the dialog: closing it then would quit.
+        QTimer::singleShot(s_closeDelay, this, [this] {
+            if (KNetwork::state() == NETWORK_OPENED)
+                close();
+        });
         break;
     default: {
         if (progress()) {

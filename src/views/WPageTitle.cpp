@@ -48,12 +48,16 @@ void WPageTitle::setPath(const QString& path)
         return;
     QString previous;
     if (m_object) {
-        disconnect(m_object, &KObject::modified, this, &WPageTitle::objectModified);
+        m_object->disconnect(this);
         previous = m_title;
     }
     m_object = object;
     if (m_object) {
         connect(m_object, &KObject::modified, this, &WPageTitle::objectModified);
+        if (auto* contact = qobject_cast<KUserAccepted*>(object)) {
+            connect(contact, &KUserAccepted::connected, this, &WPageTitle::objectModified);
+            connect(contact, &KUserAccepted::disconnected, this, &WPageTitle::objectModified);
+        }
         objectModified();
         return;
     }

@@ -124,6 +124,7 @@ WUserProfile::WUserProfile(QWidget* parent)
     tagsLayout->setSizeConstraint(QLayout::SetMaximumSize);
     m_tags = new QListWidget(tags);
     m_tags->setObjectName(QStringLiteral("tags"));
+    m_tags->setAccessibleName(QCoreApplication::translate(BOX_CONTEXT, "Hashtags"));
     m_tags->setStyleSheet(QStringLiteral("QListWidget {border: none;} QListWidget::item {border-style: solid;border-width:1px;"
                                          "background-color: %1;margin: 5px;padding: 3px;border-radius: 3px;}")
                               .arg(QApplication::palette().brush(QPalette::Current, QPalette::Highlight).color().name()));

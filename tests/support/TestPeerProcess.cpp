@@ -92,6 +92,20 @@ int TestPeerProcess::waitForExit(int timeoutMs)
     return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
 }
 
+QString TestPeerProcess::story() const
+{
+    QFile log(QDir(_root).filePath(QStringLiteral("peer.log")));
+    log.open(QIODevice::ReadOnly);
+    const QByteArray text = log.readAll();
+    QByteArray traffic;
+    for (const QByteArray& line : text.split('\n')) {
+        if ((line.contains("TRAFFICMSG") && !line.contains("DATABLOCK")) || line.contains("ASSERT"))
+            traffic += line.left(200) + '\n';
+    }
+    return _lines.join(u'\n') + QStringLiteral("\n--- transfers ---\n") + QString::fromUtf8(traffic.right(4000))
+        + QStringLiteral("\n--- end of log ---\n") + QString::fromUtf8(text.right(2500));
+}
+
 void TestPeerProcess::kill()
 {
     if (_process.state() == QProcess::NotRunning)

@@ -27,6 +27,8 @@ public:
     int waitForExit(int timeoutMs = WAIT_MS);
     void kill();
     QStringList lines() const { return _lines; }
+    // The report lines and the end of the program's log, for a failure message.
+    QString story() const;
     quint16 port() const { return _port; }
 
 private:

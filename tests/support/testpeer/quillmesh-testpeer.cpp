@@ -4,7 +4,9 @@
 //   listening=PORT             once signed in (its peer listening port)
 //   resumed NAME BYTES         a download taken up again from its state file
 //   state NAME TEXT            each state change of a download
+//   source-state NAME CONTACT TEXT  each state change of one of its sources
 //   progress NAME DONE/SIZE    at most once a second per running download
+//   source NAME CONTACT BYTES  once a download is complete: what each of its sources brought
 //   complete NAME              a download is whole and written
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
@@ -29,6 +31,7 @@
 #include "KSharePath.h"
 #include "KSharedFolderMe.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
 #include "KUserAddress.h"
@@ -118,7 +121,7 @@ private:
         if (!_progressClock.isValid() || _progressClock.elapsed() >= 1000)
             _progressClock.start();
         if (allDone && !_wanted.isEmpty())
-            QCoreApplication::exit(exitCode);
+            finish(exitCode);
     }
 
     // The download of one wanted file: taken up from its state file, or started anew once the
@@ -163,28 +166,58 @@ private:
         return true;
     }
 
+    void followSource(const QString& name, KTrafficDownloadSource* source)
+    {
+        connect(source, &KTrafficItem::stateChanged, this, [name, source] {
+            say(QStringLiteral("source-state %1 %2 %3").arg(name, source->userString(), source->stateString()));
+        });
+    }
+
     void follow(Wanted& w, KTrafficDownloadFile* download)
     {
         w.download = download;
         const QString name = w.names.last();
+        for (KTrafficDownloadSource* source : download->sources())
+            followSource(name, source);
+        connect(download, &KTrafficDownloadFile::sourceAdded, this,
+                [this, name](KTrafficDownloadSource* source) { followSource(name, source); });
         connect(download, &KTrafficItem::stateChanged, this, [this, download, name] {
             say(QStringLiteral("state %1 %2").arg(name, download->stateString()));
             if (download->isCompleted()) {
                 for (Wanted& each : _wanted) {
                     if (each.download == download && !each.done) {
                         each.done = true;
+                        for (const KTrafficDownloadSource* source : download->sources())
+                            say(QStringLiteral("source %1 %2 %3").arg(name, source->userString()).arg(source->sizeTransfered()));
                         say(QStringLiteral("complete ") + name);
                     }
                 }
             } else if (download->state() == TRAFFICSTATE_ABORTED && download->error() != TRAFFICERROR_PAUSED) {
                 exitCode = fail(QStringLiteral("%1: %2").arg(name, KTrafficItem::errorString(download->user(), download->error())));
-                QCoreApplication::exit(exitCode);
+                finish(exitCode);
             }
         });
         if (download->isCompleted()) {
             w.done = true;
             say(QStringLiteral("complete ") + name);
         }
+    }
+
+    // Signs out first, so that nothing of the session is left running at the end.
+    void finish(int code)
+    {
+        _tick.stop();
+        // Signs out as the client does, and ends once the service has answered (or after a while):
+        // a command still running at the end would be cut off. Not from inside a signal of a
+        // transfer that the sign-out deletes.
+        QTimer::singleShot(0, qApp, [code] {
+            connect(App->network, &KNetwork::closed, qApp, [code] { QCoreApplication::exit(code); });
+            QTimer::singleShot(20000, qApp, [code] {
+                testsupport::signOut();
+                QCoreApplication::exit(code);
+            });
+            App->network->close();
+        });
     }
 
     QList<Wanted> _wanted;
@@ -198,7 +231,9 @@ int main(int argc, char* argv[])
 {
     reports = fdopen(dup(STDOUT_FILENO), "w");
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    // A full log only when asked for: at debug level every message is logged.
+    if (!qEnvironmentVariableIsSet("QUILLMESH_TESTPEER_DEBUG"))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     KMain app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A headless client for end-to-end tests"));
