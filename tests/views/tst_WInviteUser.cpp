@@ -1,18 +1,24 @@
 #include <QLineEdit>
+#include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
 
 #include "DialogSupport.h"
+#include "HttpsTestServer.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
+#include "TestCertificates.h"
 #include "TestMain.h"
+#include "net/ServiceEndpoint.h"
 #include "views/WInviteUser.h"
 #include "views/WInviteUserEmail.h"
+#include "views/WLinkButton.h"
 #include "views/WProgress.h"
 
 namespace {
@@ -37,6 +43,7 @@ private slots:
     void addressesOfTheEmailField();
     void hashtagWayAndKnownUsersGreyed();
     void invitationByEmail();
+    void searchMoreStopsWhenNobodyIsLeft();
 
 private:
     testsupport::StandInService _service;
@@ -122,6 +129,37 @@ void tst_WInviteUser::invitationByEmail()
     QVERIFY(mails.contains(QStringList{QStringLiteral("other@example.org")}));
     QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
     QTRY_VERIFY(wizard.isNull());
+}
+
+// A service that has nobody more to give ends "Search more users": the link goes for good.
+void tst_WInviteUser::searchMoreStopsWhenNobodyIsLeft()
+{
+    testsupport::TestCertificates certs;
+    QVERIFY2(certs.isValid(), qPrintable(certs.error()));
+    testsupport::HttpsTestServer service(certs.certFile(), certs.keyFile());
+    QVERIFY2(service.listen(), qPrintable(service.errorString()));
+    QByteArray answer = "<answer status=\"OK\" format=\"2\">";
+    for (int i = 1; i <= WInviteUser::PAGE_SIZE + 1; ++i)
+        answer += QStringLiteral("<userdetails><id>%1</id><name>user%1</name></userdetails>").arg(1000 + i).toUtf8();
+    service.setReply(answer + "</answer>");
+    qputenv(net::SERVICE_HOST_ENV, service.hostPort().toUtf8());
+    qputenv(net::DEV_CA_FILE_ENV, certs.caFile().toUtf8());
+    const auto restore = qScopeGuard([this] { _service.useForClient(); });
+    QPointer<WInviteUser> wizard = new WInviteUser(nullptr, QStringLiteral("user"), QString(), nullptr);
+    wizard->show();
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->currentPage(), page(wizard, "usersPage"), SERVICE_MS);
+    auto* more = wizard->findChild<WLinkButton*>(QStringLiteral("searchMore"));
+    auto* intro = wizard->findChild<QLabel*>(QStringLiteral("intro"));
+    QCOMPARE(wizard->findChild<QTreeWidget*>(QStringLiteral("users"))->topLevelItemCount(), WInviteUser::PAGE_SIZE);
+    QCOMPARE(intro->text(), QStringLiteral("Result restricted to the first 50th users found."));
+    QVERIFY(more->isVisibleTo(wizard));
+
+    service.setReply("<answer status=\"USER_NOT_FOUND\" format=\"2\"/>");
+    more->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!more->isVisibleTo(wizard), SERVICE_MS);
+    QVERIFY(wizard->allListed);
+    QCOMPARE(intro->text(), QStringLiteral("50 users found"));
+    QVERIFY(service.requestsUnder("/commands/").constLast().body.contains("offset=50"));
 }
 
 QUILLMESH_TEST_MAIN(tst_WInviteUser)
