@@ -20,6 +20,7 @@
 #include "ShareSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
+#include "views/WAvatar.h"
 #include "views/WChooseSharedFolders.h"
 #include "views/WError.h"
 #include "views/WGroupBox.h"
@@ -67,6 +68,7 @@ private slots:
     void pathsOfOtherKindsOrSchemes();
     void failedResendIsReported();
     void groupGetsASharedFolder();
+    void avatarEditableOnlyForMe();
 
 private:
     testsupport::StandInService _service;
@@ -202,6 +204,27 @@ void tst_ProfilePage::groupGetsASharedFolder()
     QVERIFY(toolbarIds(profile).isEmpty());
     chooser->toggleItem(documentsBox);
     QCOMPARE(documents->groups().size(), 0);
+}
+
+// The header's avatar takes pictures only for my own avatar; another user's makes it read-only
+// again, and a path naming nothing leaves the picture with no object behind it.
+void tst_ProfilePage::avatarEditableOnlyForMe()
+{
+    WAvatar avatar(QString(), nullptr);
+    QVERIFY(avatar.isReadOnly());
+    avatar.setPath(userPath(QStringLiteral("alice")));
+    QCOMPARE(avatar.object(), KUserMe::me());
+    QCOMPARE(avatar.isReadOnly(), !KUserMe::me()->isAvatarEditable());
+    if (KUserMe::me()->isAvatarEditable())
+        QCOMPARE(avatar.toolTip(), QStringLiteral("Drop a picture"));
+    avatar.setPath(userPath(QStringLiteral("bobby1")));
+    QVERIFY(avatar.isReadOnly());
+    QVERIFY(avatar.toolTip().isEmpty());
+    avatar.setPath(QStringLiteral("profile://?/?/99999:gone"));
+    QCOMPARE(avatar.object(), nullptr);
+    // Nothing to upload to.
+    avatar.putNewAvatar(QStringLiteral("/nonexistent.png"));
+    QVERIFY(avatar.isEnabled());
 }
 
 QUILLMESH_TEST_MAIN(tst_ProfilePage)
