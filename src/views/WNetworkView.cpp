@@ -1,6 +1,10 @@
 #include "views/WNetworkView.h"
 
+#include <QDrag>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyleOption>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -18,6 +22,7 @@
 #include "KNetworkViewModel.h"
 #include "KNetworkViewProxyModel.h"
 #include "KSharedItem.h"
+#include "KStyle.h"
 #include "KTranslator.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedSet.h"
@@ -32,6 +37,7 @@
 #include "utils/assert_log.h"
 #include "views/WAnswerInvitations.h"
 #include "views/WNetworkWindow.h"
+#include "views/WView.h"
 
 namespace {
 const QString GROUP = QStringLiteral("WNetworkView");
@@ -78,6 +84,9 @@ WNetworkView::WNetworkView(KNetworkViewModel* model, QWidget* parent)
     m_showBanned = setting(QStringLiteral("ShowBannedUsers"), false).toBool();
     const int sortRole = setting(QStringLiteral("SortingType"), NETWORKROLE_SORTBYNAME).toInt();
     const int nameKind = setting(QStringLiteral("UserNameType"), 0).toInt();
+    m_scrollTimer = new QTimer(this);
+    m_scrollTimer->setInterval(50);
+    connect(m_scrollTimer, &QTimer::timeout, this, &WNetworkView::doAutoScroll);
     connect(this, &QTreeView::expanded, this, &WNetworkView::indexExpandedOrCollapsed);
     connect(this, &QTreeView::collapsed, this, &WNetworkView::indexExpandedOrCollapsed);
 
@@ -559,4 +568,120 @@ void WNetworkView::onAcceptInvit(QList<KUser*> users, KGroup* group)
 void WNetworkView::onRefuseInvit(QList<KUser*> users)
 {
     (new WAnswerInvitations(QStringLiteral("RefuseUsers"), users, nullptr, nullptr))->show();
+}
+
+void WNetworkView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPos = event->position().toPoint();
+    WTreeView::mousePressEvent(event);
+}
+
+// Only the row under the press is dragged, whatever the selection, and the selection stays.
+void WNetworkView::startDrag(Qt::DropActions)
+{
+    if (m_pressPos.isNull())
+        return;
+    const QModelIndex index = indexAt(std::exchange(m_pressPos, QPoint()));
+    if (!index.isValid() || !(index.flags() & Qt::ItemIsDragEnabled))
+        return;
+    QMimeData* data = m_proxy->mimeData({index});
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    const QPixmap picture = WView::dragPixmapFromIndexes({index}, this);
+    drag->setPixmap(picture);
+    drag->setMimeData(data);
+    drag->setHotSpot(QPoint(picture.width() / 2, picture.height() - 4));
+    drag->exec(m_proxy->supportedDragActions(), Qt::MoveAction);
+}
+
+void WNetworkView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData()->hasFormat(KObject::mimeType(OBJECTTYPE_USER))) {
+        event->ignore();
+        return;
+    }
+    setState(DraggingState);
+    event->acceptProposedAction();
+}
+
+void WNetworkView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    if ((position.y() < autoScrollMargin() || position.y() > height() - 1 - autoScrollMargin()) && !m_scrollTimer->isActive())
+        m_scrollTimer->start();
+    const QPersistentModelIndex previous = m_dropIndex;
+    m_dropIndex = QPersistentModelIndex();
+    event->ignore();
+    QModelIndex target = indexAt(position);
+    // A user row stands for the group or set it sits under.
+    if ((m_proxy->mapToSource(target).internalId() & KNetworkViewModel::LEVEL_MASK) == KNetworkViewModel::LEVEL_USER)
+        target = target.parent();
+    if (target.isValid() && (target.flags() & Qt::ItemIsDropEnabled)) {
+        m_dropIndex = target;
+        auto* set = qobject_cast<KUserSet*>(target.data(NETWORKROLE_OBJECT).value<KObject*>());
+        if (set && set->canDropMimeData(event->mimeData()))
+            event->acceptProposedAction();
+    }
+    if (previous != m_dropIndex)
+        viewport()->update();
+}
+
+void WNetworkView::doAutoScroll()
+{
+    const QPoint cursor = mapFromGlobal(QCursor::pos());
+    if (cursor.y() <= 15)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - 20);
+    else if (cursor.y() >= height() - 16)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 20);
+    else
+        m_scrollTimer->stop();
+}
+
+void WNetworkView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    if (m_dropIndex.isValid()) {
+        m_dropIndex = QPersistentModelIndex();
+        viewport()->update();
+    }
+    m_scrollTimer->stop();
+    WTreeView::dragLeaveEvent(event);
+}
+
+// The contacts model takes the row itself as the target of the drop.
+void WNetworkView::dropEvent(QDropEvent* event)
+{
+    const QModelIndex target = m_dropIndex;
+    if (m_dropIndex.isValid()) {
+        m_dropIndex = QPersistentModelIndex();
+        viewport()->update();
+    }
+    m_scrollTimer->stop();
+    setState(NoState);
+    const bool taken = target.isValid()
+                       && m_proxy->dropMimeData(event->mimeData(), event->proposedAction(), target.row(), target.column(), target.parent());
+    if (taken)
+        event->setDropAction(event->proposedAction());
+    event->setAccepted(taken);
+}
+
+void WNetworkView::paintEvent(QPaintEvent* event)
+{
+    WTreeView::paintEvent(event);
+    if (!m_dropIndex.isValid())
+        return;
+    QRect area = visualRect(m_dropIndex);
+    if (isExpanded(m_dropIndex)) {
+        const QModelIndex next = m_dropIndex.sibling(m_dropIndex.row() + 1, 0);
+        if (next.isValid())
+            area.setBottom(visualRect(next).top());
+        else if (const int children = m_proxy->rowCount(m_dropIndex); children > 0)
+            area.setBottom(visualRect(m_proxy->index(children - 1, 0, m_dropIndex)).bottom());
+    }
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = area;
+    KStyle::drawDropIndicator(&painter, &option);
 }

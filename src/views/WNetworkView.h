@@ -5,6 +5,7 @@
 // line, and carries out its menu, the Delete key and drops of users.
 #include <QMap>
 #include <QPair>
+#include <QPersistentModelIndex>
 
 #include "views/WTreeView.h"
 
@@ -15,6 +16,7 @@ class KObject;
 class KUser;
 class QMimeData;
 class QMenu;
+class QTimer;
 
 class WNetworkView : public WTreeView {
     Q_OBJECT
@@ -59,6 +61,7 @@ public slots:
     void mySelectionChanged();
     void callMySelectionChanged();
     void indexExpandedOrCollapsed(const QModelIndex& index);
+    void doAutoScroll();
     void onAcceptInvit(QList<KUser*> users, KGroup* group = nullptr);
     void onRefuseInvit(QList<KUser*> users);
 
@@ -66,6 +69,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void saveSettings(const QString& key, const QVariant& value);
@@ -83,6 +93,10 @@ private:
     bool m_groupUnconnected = false;
     QString m_filterText;
     bool m_following = false;
+    QPoint m_pressPos;
+    QTimer* m_scrollTimer = nullptr;
+    // The row a drag would drop on, highlighted with the rows it holds.
+    QPersistentModelIndex m_dropIndex;
     // Where the user last was on each object's pages (scheme, rest of the path), by object type
     // and id, so that an object made later at the same address inherits nothing.
     QMap<QPair<int, int>, QPair<QString, QString>> m_lastPlaces;

@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
@@ -62,6 +64,7 @@ private slots:
     void searchLineFilters();
     void refusedDeletionMovesNothing();
     void deletingAnInvitationOpensTheRefusal();
+    void dropOnAContactCopiesIntoItsGroup();
 
 private:
     testsupport::StandInService _service;
@@ -209,6 +212,37 @@ void tst_ContactsPane::deletingAnInvitationOpensTheRefusal()
     QVERIFY(refusal);
     QCOMPARE(refusal->title(), QStringLiteral("Refuse invitation"));
     QVERIFY(App->network->users()->userFromName(QStringLiteral("mia001")));
+}
+
+// A contact dropped on another contact lands in that contact's group.
+void tst_ContactsPane::dropOnAContactCopiesIntoItsGroup()
+{
+    WNetworkView* view = _pane->view();
+    view->expandAll();
+    KUser* carol = App->network->users()->userFromName(QStringLiteral("carol1"));
+    KGroup* work = App->network->groups()->groupFromName(QStringLiteral("Work"));
+    QVERIFY(!carol->groups().contains(work));
+    const QModelIndex carolRow = rowsOf(view, QStringLiteral("carol1")).constFirst();
+    std::unique_ptr<QMimeData> data(view->model()->mimeData({carolRow}));
+    QVERIFY(data);
+    QModelIndex bobInWork;
+    for (const QModelIndex& row : rowsOf(view, QStringLiteral("bobby1"))) {
+        if (row.parent().data(NETWORKROLE_OBJECT).value<KObject*>() == work)
+            bobInWork = row;
+    }
+    QVERIFY(bobInWork.isValid());
+    view->scrollTo(bobInWork);
+    const QPointF onBob = view->visualRect(bobInWork).center();
+    QDragEnterEvent enter(onBob.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(onBob.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(onBob, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_VERIFY_WITH_TIMEOUT(carol->groups().contains(work), SERVICE_MS);
+    QVERIFY(carol->groups().contains(App->network->groups()->groupFromName(QStringLiteral("Friends"))));
 }
 
 QUILLMESH_TEST_MAIN(tst_ContactsPane)
