@@ -137,7 +137,6 @@ void tst_ContactsPane::followsTheMainWindow()
     QCOMPARE(current.data(NETWORKROLE_OBJECT).value<KObject*>(), bob);
     QCOMPARE(current.parent().data(NETWORKROLE_OBJECT).value<KObject*>(), work);
     // Selecting to follow the window never asks it to navigate.
-    QTest::qWait(0);
     QCoreApplication::processEvents();
     QCOMPARE(paths.size(), 0);
     _pane->setPath(QStringLiteral("profile://?/?/99999:nobody"));
@@ -196,7 +195,7 @@ void tst_ContactsPane::refusedDeletionMovesNothing()
             QApplication::activeModalWidget()->close();
     });
     view->callDeleteIndexes(rowsOf(view, QStringLiteral("Friends")));
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
     QVERIFY(App->network->groups()->groupFromName(QStringLiteral("Friends")));
     QVERIFY(bob->groups().contains(friends));
     QCOMPARE(bob->updatingType(), int(OBJECTUPDATING_NONE));
