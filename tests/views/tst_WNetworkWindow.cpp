@@ -570,6 +570,12 @@ void tst_WNetworkWindow::demoContactComesOnline()
     clickTab(QStringLiteral("Folders"));
     QCOMPARE(window()->objectPage()->currentPath(),
         bobPath(QStringLiteral("folders")) + QStringLiteral("/%1:%2").arg(computer->name(), computer->displayName()));
+    // bob's breadcrumb opens his share, selecting the computer the user came from.
+    clickCrumb(m_bob->displayName());
+    QCOMPARE(window()->objectPage()->currentPath(), bobPath(QStringLiteral("folders")));
+    QCOMPARE(window()->objectPage()->currentData().toString(), QStringLiteral("selectitem:") + computer->displayName());
+    QTest::mouseClick(window()->nav()->backButton(), Qt::LeftButton);
+    QVERIFY(window()->objectPage()->currentPath().endsWith(computer->displayName()));
     // bob leaving greys his header without a change of tabs.
     const QStringList tabs = tabTitles();
     bob.kill();
