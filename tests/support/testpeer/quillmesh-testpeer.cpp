@@ -8,6 +8,7 @@
 //   progress NAME DONE/SIZE    at most once a second per running download
 //   source NAME CONTACT BYTES  once a download is complete: what each of its sources brought
 //   complete NAME              a download is whole and written
+//   peak-rss KIB               at the end: the most memory the process held
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
@@ -283,5 +284,12 @@ int main(int argc, char* argv[])
     say(QStringLiteral("listening=%1").arg(App->GetSettings()->value(QStringLiteral("Network/Port")).toInt()));
     TestPeer peer(wanted, parser.isSet(relayOnly));
     const int code = QCoreApplication::exec();
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                say(QStringLiteral("peak-rss ") + QString::fromLatin1(line.mid(6).trimmed()).section(u' ', 0, 0));
+        }
+    }
     return code ? code : peer.exitCode;
 }
