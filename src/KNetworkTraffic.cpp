@@ -567,6 +567,10 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
     if (!upload) {
         upload = new KTrafficUpload(path, connection, this);
         addTrafficItem(upload);
+    } else if (pathKey(upload) != path.toLocalPath().toLower()) {
+        // Asked again for another file: the upload is found under its new path from now on.
+        _uploadsByPath.remove(pathKey(upload), upload);
+        _uploadsByPath.insert(path.toLocalPath().toLower(), upload);
     }
     upload->tryStartFromRequest(path, requesterId, password);
 }

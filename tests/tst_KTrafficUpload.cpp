@@ -59,6 +59,7 @@ private slots:
     void refusals_data();
     void refusals();
     void allowanceCutsBlocks();
+    void askedAgainForAnotherFile();
 
 private:
     void fromBob(KCnxMsgOut* message);
@@ -92,6 +93,10 @@ void tst_KTrafficUpload::init()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(_content);
     file.close();
+    QFile other(_disk.filePath(QStringLiteral("other.avi")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write(_content.left(100));
+    other.close();
     const QString all = QStringLiteral("<forallgroups>1</forallgroups>");
     QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("films"), _disk.path(), 3, all)));
     QVERIFY(testsupport::shareFolder(testsupport::folderSettings(
@@ -241,6 +246,30 @@ void tst_KTrafficUpload::allowanceCutsBlocks()
     _traffic->startNewSecond();
     QVERIFY(!upload->isWaitingForAllowance());
     QTRY_COMPARE(upload->offset(), FILE_SIZE);
+}
+
+// The contact asks its upload again, by the upload's id, for another file: the upload serves that
+// one from now on and is found under its path.
+void tst_KTrafficUpload::askedAgainForAnotherFile()
+{
+    KTrafficUpload* upload = requestFile(5);
+    QVERIFY(upload);
+    sentToBob();
+    const QString otherPath = QStringLiteral("\\\\red\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\other.avi");
+    auto* again = new KCnxMsgOut;
+    *again << TRAFFICMSG_REQUESTOBJECT << qint32(upload->id()) << qint32(5) << otherPath << QString();
+    fromBob(again);
+    QTRY_COMPARE(upload->size(), 100);
+    QCOMPARE(upload->path(), otherPath);
+    QCOMPARE(upload->state(), int(TRAFFICSTATE_PREPARE));
+    QCOMPARE(_traffic->items(), QList<KTrafficItem*>{upload});
+    // Found by its new path: a new request for it from the same contact takes it up again.
+    upload->setState(TRAFFICSTATE_STANDBY, TRAFFICERROR_NONE);
+    auto* fresh = new KCnxMsgOut;
+    *fresh << TRAFFICMSG_REQUESTOBJECT << qint32(0) << qint32(6) << otherPath << QString();
+    fromBob(fresh);
+    QTRY_COMPARE(upload->remoteId(), 6);
+    QCOMPARE(_traffic->items().size(), 1);
 }
 
 QUILLMESH_TEST_MAIN(tst_KTrafficUpload)
