@@ -84,10 +84,11 @@ Outcome download(bool relayOnly, bool twoSources)
     if (!w.ready)
         return outcome;
     const QStringList relay = relayOnly ? QStringList{QStringLiteral("--relay-only")} : QStringList{};
+    // Each user keeps one home, and so one computer, across the runs.
     const QString run = QString::number(QRandomGenerator::global()->generate());
-    testsupport::TestPeerProcess bob(w.root.filePath(QStringLiteral("bob-") + run));
-    testsupport::TestPeerProcess carol(w.root.filePath(QStringLiteral("carol-") + run));
-    testsupport::TestPeerProcess alice(w.root.filePath(QStringLiteral("alice-") + run));
+    testsupport::TestPeerProcess bob(w.root.filePath(QStringLiteral("bob")));
+    testsupport::TestPeerProcess carol(w.root.filePath(QStringLiteral("carol")));
+    testsupport::TestPeerProcess alice(w.root.filePath(QStringLiteral("alice")));
     if (!bob.start(QStringList{QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), w.bobShare} + relay,
                    kPassword))
         return outcome;

@@ -78,6 +78,8 @@ void forgetDirectAddresses()
     for (KUserAccepted* contact : App->network->users()->acceptedList()->users()) {
         for (KUserConnection* computer : contact->connections()->connections()) {
             KUserAddress address = computer->address();
+            if (address._publicIp.isNull() && address._privateIp.isNull())
+                continue;
             address._publicIp = QHostAddress();
             address._privateIp = QHostAddress();
             computer->setAddress(address, computer->channel(), computer->platform());
@@ -140,8 +142,12 @@ private:
             w.done = true;
             return false;
         }
-        if (contact->connections()->size() == 0)
-            return false;
+        // The computer the contact is signed in on now: the contact may have others, long gone.
+        KUserConnection* computer = nullptr;
+        for (KUserConnection* each : contact->connections()->connections()) {
+            if (each->isConnected() && !computer)
+                computer = each;
+        }
         const QString target = QDir(w.folder).filePath(w.names.last());
         const QString statePath = target + KTrafficDownloadFile::STATE_SUFFIX;
         if (QFileInfo::exists(statePath)) {
@@ -156,7 +162,8 @@ private:
             w.done = true;
             return true;
         }
-        KUserConnection* computer = contact->connections()->connections().first();
+        if (!computer)
+            return false;
         const QString text = QStringLiteral("\\\\%1\\%2\\%3")
                                  .arg(contact->name(), proto::marshallULID(computer->connectionId()), w.names.join(u'\\'));
         auto* download = new KTrafficDownloadFile(target, KSharePath(text, computer), computer, -1, QDateTime(),
