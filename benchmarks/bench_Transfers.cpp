@@ -119,6 +119,8 @@ Outcome download(bool relayOnly, bool twoSources)
 void report(const char* what, const Outcome& outcome)
 {
     for (const QString& line : outcome.lines) {
+        if (line.startsWith(QStringLiteral("link ")))
+            std::printf("%s: %s\n", what, qPrintable(line));
         if (line.startsWith(QStringLiteral("peak-rss ")))
             std::printf("%s: downloader peak RSS %s KiB\n", what, qPrintable(line.mid(9)));
         if (line.startsWith(QStringLiteral("source ")))
@@ -187,9 +189,11 @@ int main(int argc, char** argv)
     // Throughput ratios are time ratios the other way round.
     return bench::runWithGoals(argc, argv,
                                {
-                                   {"direct throughput / cipher throughput (goal >= 0.8)", "cipher/1GiB-8KiB-blocks",
-                                    "download/direct", 0.8, false, false},
-                                   {"relay throughput / direct throughput (goal >= 0.5)", "download/direct",
-                                    "download/relay", 0.5, false, false},
+                                   {"direct throughput / cipher throughput (goal >= 0.8)",
+                                    "cipher/1GiB-8KiB-blocks/iterations:1", "download/direct/iterations:1/manual_time",
+                                    0.8, false, false},
+                                   {"relay throughput / direct throughput (goal >= 0.5)",
+                                    "download/direct/iterations:1/manual_time", "download/relay/iterations:1/manual_time",
+                                    0.5, false, false},
                                });
 }
