@@ -686,8 +686,13 @@ void KNetworkTraffic::downloadItemFromUrl(const QString& link)
 {
     if (_sourcesByPath.contains(link.toLower()))
         return;
-    const KSharePath path(link, nullptr);
+    KSharePath path(link, nullptr);
     KUserConnection* computer = path.connexion();
+    // A link names the user only: the download goes through the contact's first computer.
+    if (!computer && path.user() && path.user()->connections()->size() > 0) {
+        computer = path.user()->connections()->connections().first();
+        path = KSharePath(link, computer, nullptr);
+    }
     if (!path.user() || !computer) {
         ASSERT_LOG(false);
         return;
