@@ -11,6 +11,7 @@
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "PeerComputer.h"
+#include "SessionSupport.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -20,7 +21,7 @@
 using testsupport::computerOf;
 
 namespace {
-const QString BIG = QStringLiteral("\\\\red\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\big.bin");
+const QString BIG = QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\big.bin");
 
 // The item ids of the CRC answers, and their CRCs.
 QList<QPair<qint32, quint32>> answers(testsupport::PeerComputer& peer)
@@ -61,11 +62,7 @@ void tst_KTrafficCrcRequest::init()
 {
     App->network->enterAccount(3);
     App->network->createSessionModel();
-    App->GetSettings()->setValue(QStringLiteral("red_connectionId"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"));
-    App->network->users()->createUserFromXml(
-        testsupport::xmlElement(QStringLiteral("<me id='3' name='red'><address connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5Z9'"
-                                               " publicip='203.0.113.9' port='3728' key='00aa'/></me>")),
-        true);
+    testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("00aa"));
     _bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
     _carol = testsupport::createContact(13, QStringLiteral("carol"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2"));
     QFile file(_disk.filePath(QStringLiteral("big.bin")));
@@ -121,7 +118,7 @@ void tst_KTrafficCrcRequest::askerThatLeftIsSkipped()
     QList<QPair<qint32, quint32>> toCarol;
     QTRY_VERIFY(!(toCarol += answers(carolsPeer)).isEmpty());
     QCOMPARE(toCarol, (QList<QPair<qint32, quint32>>{{8, _crc}}));
-    QCOMPARE(KTrafficCrcRequest::createCrcRequest(QStringLiteral("\\\\red\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films"),
+    QCOMPARE(KTrafficCrcRequest::createCrcRequest(QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films"),
                                                   computerOf(_carol), 10),
              nullptr);
 }

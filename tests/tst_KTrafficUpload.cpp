@@ -13,6 +13,7 @@
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "PeerComputer.h"
+#include "SessionSupport.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -24,7 +25,7 @@ using testsupport::computerOf;
 
 namespace {
 constexpr qint64 FILE_SIZE = 20000;
-const QString MY_FILE = QStringLiteral("\\\\red\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\clip.avi");
+const QString MY_FILE = QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\clip.avi");
 
 struct Answer {
     quint16 type = 0;
@@ -78,11 +79,7 @@ void tst_KTrafficUpload::init()
 {
     App->network->enterAccount(3);
     App->network->createSessionModel();
-    App->GetSettings()->setValue(QStringLiteral("red_connectionId"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"));
-    App->network->users()->createUserFromXml(
-        testsupport::xmlElement(QStringLiteral("<me id='3' name='red'><address connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5Z9'"
-                                               " publicip='203.0.113.9' port='3728' key='00aa'/></me>")),
-        true);
+    testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("00aa"));
     _traffic = App->network->networkTraffic();
     _bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
     QVERIFY(_bob);
@@ -182,7 +179,7 @@ void tst_KTrafficUpload::refusals_data()
     QTest::addColumn<qint64>("offset");
     QTest::addColumn<QList<qint32>>("answers");
     const qint32 error = TRAFFICMSG_ERROR;
-    const QString me = QStringLiteral("\\\\red\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\");
+    const QString me = QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\");
     QTest::newRow("offset past the end") << MY_FILE << QString() << 4 << FILE_SIZE + 1
                                          << QList<qint32>{TRAFFICMSG_REQUESTOBJECTOK, error};
     QTest::newRow("negative offset") << MY_FILE << QString() << 4 << -8192LL
@@ -255,7 +252,7 @@ void tst_KTrafficUpload::askedAgainForAnotherFile()
     KTrafficUpload* upload = requestFile(5);
     QVERIFY(upload);
     sentToBob();
-    const QString otherPath = QStringLiteral("\\\\red\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\other.avi");
+    const QString otherPath = QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\other.avi");
     auto* again = new KCnxMsgOut;
     *again << TRAFFICMSG_REQUESTOBJECT << qint32(upload->id()) << qint32(5) << otherPath << QString();
     fromBob(again);
