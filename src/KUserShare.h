@@ -9,6 +9,7 @@
 
 #include "KSharedItem.h"
 
+class KSharePath;
 class KShareTaskQueue;
 class KSharedFolderMe;
 class QDirIterator;
@@ -36,6 +37,10 @@ public:
     // (at once when there is none: connect before calling).
     void readSharedFolders();
     bool isReadingSharedFolders() const { return _reading; }
+
+    // Asks the owner for the children of the node a path names (every connected computer of the
+    // user for a path that names the user alone). A password given is kept for the path's folder.
+    static void requestChildren(const KSharePath& path, const QString& password, qint32 tries);
 
     // The node of my shares that stands for a disk path, or null.
     static KSharedItem* sharedItemFromLocalPath(const QString& path);

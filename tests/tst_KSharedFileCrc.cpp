@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -8,6 +9,13 @@
 
 #include "ChatSession.h"
 #include "KMain.h"
+#include "KShareTaskQueue.h"
+#include "KShareTaskSearchCrc.h"
+#include "KSharePath.h"
+#include "KUserShare.h"
+#include "LinkAcceptor.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KUserConnection.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
 #include "ShareSupport.h"
@@ -55,6 +63,8 @@ private slots:
     void zeroIsAnnounced();
     void fileDeletedWhileComputing();
     void changedFileForgetsItsCrc();
+    void searchByCrc_data();
+    void searchByCrc();
 
 private:
     KSharedFile* share(const QString& name, const QByteArray& content);
@@ -193,6 +203,57 @@ void tst_KSharedFileCrc::changedFileForgetsItsCrc()
     file->updateFromFileInfo(after.size(), file->fileDate().addSecs(5));
     QCOMPARE(file->crc(), 0u);
     QCOMPARE(file->createAndWaitCrc(), zlibCrc(after));
+}
+
+void tst_KSharedFileCrc::searchByCrc_data()
+{
+    QTest::addColumn<QString>("contact");
+    QTest::addColumn<qint64>("sizeOffset");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("friend, same size and CRC") << "bob" << qint64(0) << true;
+    QTest::newRow("contact without read access") << "dave" << qint64(0) << false;
+    QTest::newRow("no file of that size") << "bob" << qint64(5) << false;
+}
+
+// A transfer looking for more sources of its file gets the share path of my file of that size and
+// CRC, from a folder its user may read; otherwise no answer at all, and only files of the size
+// asked for are ever read.
+void tst_KSharedFileCrc::searchByCrc()
+{
+    QFETCH(QString, contact);
+    QFETCH(qint64, sizeOffset);
+    QFETCH(bool, answered);
+    const QString source = _disk->filePath(QStringLiteral("films/films"));
+    const QByteArray content = randomContent(2 * BLOCK + 10, 12);
+    QVERIFY(QDir().mkpath(source + QStringLiteral("/d")));
+    QVERIFY(writeFile(source + QStringLiteral("/other size.bin"), randomContent(2 * BLOCK + 11, 13)));
+    QVERIFY(writeFile(source + QStringLiteral("/d/wanted.bin"), content));
+    KSharedFolderMe* films = testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("films"), source, 3, QStringLiteral("<group>4</group>")));
+    QVERIFY(films);
+    KUserAccepted* user = contact == QLatin1String("bob") ? _session->bob : _session->dave;
+    testsupport::LinkAcceptor* far = _session->link(user, 0);
+    QVERIFY(far);
+    KUserConnection* computer = _session->computer(user, 0);
+    KShareTaskQueue* queue = KUserShare::myTaskQueue();
+    queue->enqueueTask(new KShareTaskSearchCrc(user, computer, 77, content.size() + sizeOffset, zlibCrc(content)));
+    QTRY_VERIFY(!queue->currentTask());
+    const QList<testsupport::SentMessage> sent = testsupport::sentTo(far, computer);
+    auto* wanted = qobject_cast<KSharedFile*>(films->searchItemFromLocalPath(source + QStringLiteral("/d/wanted.bin")));
+    QVERIFY(wanted);
+    QCOMPARE(sent.size(), answered ? 1 : 0);
+    QCOMPARE(static_cast<KSharedFile*>(films->searchChild(QStringLiteral("other size.bin")))->crc(), 0u);
+    if (!answered) {
+        QCOMPARE(wanted->crc(), 0u);
+        return;
+    }
+    qint32 transfer = 0;
+    QString path;
+    *sent.first().message >> transfer >> path;
+    QCOMPARE(sent.first().type, quint16(TRAFFICMSG_SEARCHOBJECTOK));
+    QCOMPARE(transfer, 77);
+    QCOMPARE(path, wanted->path());
+    QCOMPARE(KSharePath(path, nullptr).target(), wanted);
 }
 
 QUILLMESH_TEST_MAIN(tst_KSharedFileCrc)

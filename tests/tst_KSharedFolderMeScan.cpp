@@ -204,15 +204,11 @@ void tst_KSharedFolderMeScan::renameCreateAndRemove()
     QVERIFY(folder->searchChild(QStringLiteral("b.txt"))->addedDate() >= start);
     // Several rescans may have run; together they named both ids, each rescan in one message.
     QList<qint32> deleted;
-    QList<QSharedPointer<KCnxMsgIn>> sent = testsupport::takeSent(bob, computer);
     QList<quint16> types;
-    for (const QSharedPointer<KCnxMsgIn>& message : sent) {
-        QVERIFY(message);
-        quint16 type = 0;
-        *message >> type;
-        types << type;
-        if (type == SHARINGMSG_OBJECTSDELETED)
-            deleted << deletedIds(*message);
+    for (const testsupport::SentMessage& sent : testsupport::sentTo(bob, computer)) {
+        types << sent.type;
+        if (sent.type == SHARINGMSG_OBJECTSDELETED)
+            deleted << deletedIds(*sent.message);
     }
     std::sort(deleted.begin(), deleted.end());
     QCOMPARE(deleted, (QList<qint32>{std::min(renamedId, goneId), std::max(renamedId, goneId)}));
@@ -250,7 +246,7 @@ void tst_KSharedFolderMeScan::changedFile()
     QCOMPARE(file->size(), 10);
     QCOMPARE(file->crc(), 0u);
     QVERIFY(file->itemVersion() > version);
-    QCOMPARE(testsupport::sentTo(bob, _session->computer(_session->bob, 0)), QList<quint16>{SHARINGMSG_OBJECTSMODIFIED});
+    QCOMPARE(testsupport::sentTypes(bob, _session->computer(_session->bob, 0)), QList<quint16>{SHARINGMSG_OBJECTSMODIFIED});
 }
 
 void tst_KSharedFolderMeScan::fileReplacedByDirectory()
@@ -283,7 +279,7 @@ void tst_KSharedFolderMeScan::unchangedRescanSendsNothing()
     QCOMPARE(modified.size(), 0);
     QCOMPARE(folder->childrenVersion(), version);
     QCOMPARE(QFileInfo(folder->cacheFolder() + QStringLiteral("/F.dat")).lastModified(), cacheTime);
-    QCOMPARE(testsupport::sentTo(bob, _session->computer(_session->bob, 0)), QList<quint16>());
+    QCOMPARE(testsupport::sentTypes(bob, _session->computer(_session->bob, 0)), QList<quint16>());
 }
 
 // The folder empties, contacts drop it, and it stays empty and unbrowsable until the next
@@ -302,12 +298,10 @@ void tst_KSharedFolderMeScan::sourceGoneEmptiesTheFolder()
     QCOMPARE(folder->childCount(), 0);
     QVERIFY(!QDir(folder->cacheFolder()).exists());
     QVERIFY(QFile::exists(folder->settingsFile()));
-    const QList<QSharedPointer<KCnxMsgIn>> sent = testsupport::takeSent(bob, _session->computer(_session->bob, 0));
+    const QList<testsupport::SentMessage> sent = testsupport::sentTo(bob, _session->computer(_session->bob, 0));
     QCOMPARE(sent.size(), 1);
-    quint16 type = 0;
-    *sent.first() >> type;
-    QCOMPARE(type, quint16(SHARINGMSG_OBJECTSDELETED));
-    QCOMPARE(deletedIds(*sent.first()), QList<qint32>{folder->id()});
+    QCOMPARE(sent.first().type, quint16(SHARINGMSG_OBJECTSDELETED));
+    QCOMPARE(deletedIds(*sent.first().message), QList<qint32>{folder->id()});
 
     QVERIFY(writeFile(disk(QStringLiteral("back.txt"))));
     folder->updateSource();
@@ -384,7 +378,7 @@ void tst_KSharedFolderMeScan::customisationRaisesVersions()
     QCOMPARE(folder->childrenVersion(), version + 1);
     QCOMPARE(file->itemVersion(), file->father()->childrenVersion());
     QVERIFY(!folder->isUpdatePaused());
-    QCOMPARE(testsupport::sentTo(bob, _session->computer(_session->bob, 0)), QList<quint16>{SHARINGMSG_OBJECTSMODIFIED});
+    QCOMPARE(testsupport::sentTypes(bob, _session->computer(_session->bob, 0)), QList<quint16>{SHARINGMSG_OBJECTSMODIFIED});
 }
 
 QUILLMESH_TEST_MAIN(tst_KSharedFolderMeScan)

@@ -17,7 +17,6 @@
 #include "SessionSupport.h"
 #include "ShareSupport.h"
 #include "StandInService.h"
-#include "Store.h"
 #include "TestMain.h"
 #include "net/KUserConnection.h"
 
@@ -35,14 +34,6 @@ void writeSettings(const QString& accountFolder, const QString& name, const QStr
     file.write(settings.toUtf8());
 }
 
-QStringList childNames(const KSharedItem* node)
-{
-    QStringList names;
-    for (const KSharedItem* child : node->children())
-        names << child->name();
-    names.sort();
-    return names;
-}
 } // namespace
 
 // Real sessions against the stand-in service: my folders are read from their settings files before
@@ -57,7 +48,6 @@ private slots:
     void contactsComputerWhileLinked();
 
 private:
-    qint64 accountId(const QString& name) const;
     // Settings of two folders, one of them protected by a password that no store gives back here.
     void prepareFolders(const QString& accountFolder);
 
@@ -80,14 +70,6 @@ void tst_SignInShares::cleanup()
     testsupport::signOut();
 }
 
-qint64 tst_SignInShares::accountId(const QString& name) const
-{
-    standin::Store store;
-    if (!store.open(_service.storeFile()))
-        return 0;
-    const auto account = store.accountByName(name);
-    return account ? account->id : 0;
-}
 
 void tst_SignInShares::prepareFolders(const QString& accountFolder)
 {
@@ -101,14 +83,14 @@ void tst_SignInShares::prepareFolders(const QString& accountFolder)
 
 void tst_SignInShares::myFoldersBeforeTheSessionOpens()
 {
-    const qint64 alice = accountId(QStringLiteral("alice"));
+    const qint64 alice = _service.accountId(QStringLiteral("alice"));
     QVERIFY(alice > 0);
     prepareFolders(App->dataPath + u'/' + QString::number(alice));
     QStringList atOpening;
     // Bound to this test only: the session opens again in later tests.
     QObject thisTest;
     connect(App->network, &KNetwork::opened, &thisTest, [&] {
-        atOpening = childNames(KUserMe::me()->connectionShareMe());
+        atOpening = testsupport::childNames(KUserMe::me()->connectionShareMe());
     });
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
     QCOMPARE(atOpening, (QStringList{"films", "music"}));
@@ -127,7 +109,7 @@ void tst_SignInShares::myFoldersBeforeTheSessionOpens()
 
 void tst_SignInShares::contactsComputerWhileLinked()
 {
-    const qint64 alice = accountId(QStringLiteral("alice"));
+    const qint64 alice = _service.accountId(QStringLiteral("alice"));
     testsupport::PeerSession peer;
     prepareFolders(peer.dataFolder() + u'/' + QString::number(alice));
     QVERIFY(peer.start());
@@ -160,7 +142,7 @@ void tst_SignInShares::contactsComputerWhileLinked()
     KSharePath films(node->path() + QStringLiteral("\\films"), nullptr);
     KSharedItem* placeholder = films.create();
     QVERIFY(placeholder && placeholder->isSharedFolder());
-    QCOMPARE(childNames(node), QStringList{"films"});
+    QCOMPARE(testsupport::childNames(node), QStringList{"films"});
 
     QVERIFY(peer.quit());
     QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), LINK_MS);

@@ -89,7 +89,7 @@ void tst_fuzz_KNetworkTraffic::randomBodies()
                                               1 << 16, QDateTime(), QString(), traffic);
     traffic->addTrafficItem(download);
     KTrafficDownloadSource* source = download->sources().first();
-    auto* thumbnail = new KThumbnail(App->network->thumbnails(), QStringLiteral("\\\\bob\\f\\0"), THUMBNAILBORDER_FRAMED);
+    auto* thumbnail = new KThumbnail(THUMBNAILBORDER_FRAMED, KSharePath(QStringLiteral("\\\\bob\\f\\0"), computer), QString());
     const QList<int> states{TRAFFICSTATE_COMPLETED, TRAFFICSTATE_STANDBY, TRAFFICSTATE_ABORTED, TRAFFICSTATE_QUEUED,
                             TRAFFICSTATE_REMOTEQUEUED, TRAFFICSTATE_REQUEST, TRAFFICSTATE_DOWNLOAD};
 

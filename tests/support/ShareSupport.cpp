@@ -52,31 +52,38 @@ KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size, cons
     return file;
 }
 
-QList<QSharedPointer<KCnxMsgIn>> takeSent(LinkAcceptor* far, KUserConnection* computer)
+QList<SentMessage> sentTo(LinkAcceptor* far, KUserConnection* computer)
 {
-    // A marker sent last arrives last: everything before it has arrived too.
     KCnxMsgOut* marker = computer->newOut();
     *marker << NETWORKMSG_STILLALIVE;
     computer->sendMsg(marker, false);
     if (!QTest::qWaitFor([far] { return !far->types.isEmpty() && far->types.last() == NETWORKMSG_STILLALIVE; }))
-        return {nullptr};
-    QList<QSharedPointer<KCnxMsgIn>> messages = far->messages;
-    messages.removeLast();
+        return {{0xFFFF, {}}};
+    QList<SentMessage> sent;
+    for (qsizetype i = 0; i + 1 < far->messages.size(); ++i) {
+        SentMessage one {0, far->messages.at(i)};
+        one.message->setConnection(computer);
+        *one.message >> one.type;
+        sent.append(one);
+    }
     far->types.clear();
     far->messages.clear();
     far->bodies.clear();
-    return messages;
+    return sent;
 }
-
-QList<quint16> sentTo(LinkAcceptor* far, KUserConnection* computer)
+QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer)
 {
     QList<quint16> types;
-    for (const QSharedPointer<KCnxMsgIn>& message : takeSent(far, computer)) {
-        quint16 type = 0xFFFF;
-        if (message)
-            *message >> type;
-        types.append(type);
-    }
+    for (const SentMessage& sent : sentTo(far, computer))
+        types.append(sent.type);
     return types;
+}
+QStringList childNames(const KSharedItem* node)
+{
+    QStringList names;
+    for (const KSharedItem* child : node->children())
+        names << child->name();
+    names.sort();
+    return names;
 }
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 class KCnxMsgIn;
 class KSharedDirectory;
@@ -26,10 +27,19 @@ KSharedDirectory* addDirectory(KSharedItem* parent, const QString& name);
 KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size,
                      const QDateTime& added = QDateTime::currentDateTimeUtc());
 
+// The names of a node's children, sorted.
+QStringList childNames(const KSharedItem* node);
+
 class LinkAcceptor;
-// The messages that reached a computer's far end since the last call, each positioned at its
-// type, once everything sent before the call has arrived; one null entry when it never did.
-QList<QSharedPointer<KCnxMsgIn>> takeSent(LinkAcceptor* far, KUserConnection* computer);
+// A message that reached a computer's far end, its type read off and its fields ready to read.
+struct SentMessage {
+    quint16 type = 0;
+    QSharedPointer<KCnxMsgIn> message;
+};
+// The messages sent to a computer since the last call, read at its far end: a keep-alive is sent
+// behind them and waited for, so nothing sent before is still on its way. A keep-alive that never
+// arrives gives one message of type 0xFFFF.
+QList<SentMessage> sentTo(LinkAcceptor* far, KUserConnection* computer);
 // Their types only.
-QList<quint16> sentTo(LinkAcceptor* far, KUserConnection* computer);
+QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer);
 } // namespace testsupport
