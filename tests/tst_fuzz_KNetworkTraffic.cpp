@@ -50,27 +50,6 @@ QByteArray validMessage(quint16 type, int itemId, QRandomGenerator& random)
         << QString(int(random.bounded(20)), QChar(u'w'));
     return out.toByteArray();
 }
-
-QByteArray mutated(QByteArray payload, QRandomGenerator& random)
-{
-    switch (random.bounded(4)) {
-    case 0:
-        return payload.left(int(random.bounded(2, payload.size() + 1)));
-    case 1:
-        for (int i = int(random.bounded(1, 6)); i > 0; --i)
-            payload[int(random.bounded(2, payload.size()))] = char(random.generate());
-        return payload;
-    case 2:
-        payload.replace(int(random.bounded(2, payload.size() - 4)), 4, QByteArray::fromHex("fffffffe"));
-        return payload;
-    default: {
-        QByteArray noise(int(random.bounded(200)), Qt::Uninitialized);
-        for (char& byte : noise)
-            byte = char(random.generate());
-        return payload.left(2) + noise;
-    }
-    }
-}
 } // namespace
 
 void tst_fuzz_KNetworkTraffic::randomBodies()
@@ -98,7 +77,7 @@ void tst_fuzz_KNetworkTraffic::randomBodies()
         const quint16 family = quint16((4 + random.bounded(3)) << 8);
         const auto type = quint16(family + random.bounded(0x12));
         const int named = random.bounded(2) ? item->id() : source->id();
-        KCnxMsgIn message(mutated(validMessage(type, named, random), random));
+        KCnxMsgIn message(testsupport::mutatedMessage(validMessage(type, named, random), random));
         message.setConnection(computer);
         quint16 readType = 0;
         message >> readType;
@@ -165,7 +144,7 @@ void tst_fuzz_KNetworkTraffic::stateFiles()
         // A file cut short anywhere is refused as a whole; a mutated one is read or refused, never
         // read past.
         const bool cut = random.bounded(2);
-        const QByteArray damaged = cut ? valid.left(int(random.bounded(valid.size()))) : mutated(valid, random);
+        const QByteArray damaged = cut ? valid.left(int(random.bounded(valid.size()))) : testsupport::mutatedMessage(valid, random);
         QBuffer buffer;
         buffer.setData(damaged);
         buffer.open(QIODevice::ReadOnly);

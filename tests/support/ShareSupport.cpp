@@ -52,38 +52,50 @@ KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size, cons
     return file;
 }
 
+QStringList childNames(const KSharedItem* node, bool sorted)
+{
+    QStringList names;
+    for (const KSharedItem* child : node->children())
+        names << child->name();
+    if (sorted)
+        names.sort();
+    return names;
+}
+
 QList<SentMessage> sentTo(LinkAcceptor* far, KUserConnection* computer)
 {
+    const quint16 alive = NETWORKMSG_STILLALIVE;
+    const qsizetype before = far->types.count(alive);
     KCnxMsgOut* marker = computer->newOut();
     *marker << NETWORKMSG_STILLALIVE;
     computer->sendMsg(marker, false);
-    if (!QTest::qWaitFor([far] { return !far->types.isEmpty() && far->types.last() == NETWORKMSG_STILLALIVE; }))
+    if (!QTest::qWaitFor([far, alive, before] { return far->types.count(alive) > before; }))
         return {{0xFFFF, {}}};
+    // Up to the marker; keep-alives of the link itself are left out, and what came after the
+    // marker (a message made meanwhile) stays for the next call.
+    qsizetype end = -1;
+    for (qsizetype seen = 0; seen <= before;)
+        seen += far->types.at(++end) == alive ? 1 : 0;
     QList<SentMessage> sent;
-    for (qsizetype i = 0; i + 1 < far->messages.size(); ++i) {
+    for (qsizetype i = 0; i < end; ++i) {
+        if (far->types.at(i) == alive)
+            continue;
         SentMessage one {0, far->messages.at(i)};
         one.message->setConnection(computer);
         *one.message >> one.type;
         sent.append(one);
     }
-    far->types.clear();
-    far->messages.clear();
-    far->bodies.clear();
+    far->types.remove(0, end + 1);
+    far->messages.remove(0, end + 1);
+    far->bodies.remove(0, end + 1);
     return sent;
 }
+
 QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer)
 {
     QList<quint16> types;
     for (const SentMessage& sent : sentTo(far, computer))
         types.append(sent.type);
     return types;
-}
-QStringList childNames(const KSharedItem* node)
-{
-    QStringList names;
-    for (const KSharedItem* child : node->children())
-        names << child->name();
-    names.sort();
-    return names;
 }
 } // namespace testsupport
