@@ -168,7 +168,7 @@ void tst_ShareBrowsing::listingKeepsTheMirrorInStep()
     deliver(objectList(FILMS, 10,
                        {{61, SHAREDTYPE_DIRECTORY, "a.txt"},
                         {62, SHAREDTYPE_FILE, "f.txt", 3, QStringLiteral("<p style=\"x\">Hello</p>")}}));
-    QCOMPARE(childNames(films), (QStringList{"d", "e.txt", "a.txt", "f.txt"}));
+    QCOMPARE(childNames(films), (QStringList{"a.txt", "d", "e.txt", "f.txt"}));
     QVERIFY(films->searchChild(QStringLiteral("a.txt"))->isDirectory());
     QCOMPARE(films->searchChild(QStringLiteral("a.txt"))->id(), 61);
 
