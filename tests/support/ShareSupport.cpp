@@ -52,16 +52,7 @@ KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size, cons
     return file;
 }
 
-QStringList childNames(const KSharedItem* node, bool sorted)
-{
-    QStringList names;
-    for (const KSharedItem* child : node->children())
-        names << child->name();
-    if (sorted)
-        names.sort();
-    return names;
-}
-
+// Whatever arrives behind the keep-alive is kept for the next call.
 QList<SentMessage> sentTo(LinkAcceptor* far, KUserConnection* computer)
 {
     const quint16 alive = NETWORKMSG_STILLALIVE;
@@ -97,5 +88,14 @@ QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer)
     for (const SentMessage& sent : sentTo(far, computer))
         types.append(sent.type);
     return types;
+}
+
+QStringList childNames(const KSharedItem* node)
+{
+    QStringList names;
+    for (const KSharedItem* child : node->children())
+        names << child->name();
+    names.sort();
+    return names;
 }
 } // namespace testsupport

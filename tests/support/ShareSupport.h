@@ -27,8 +27,8 @@ KSharedDirectory* addDirectory(KSharedItem* parent, const QString& name);
 KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size,
                      const QDateTime& added = QDateTime::currentDateTimeUtc());
 
-// The names of a node's children, in their order or sorted.
-QStringList childNames(const KSharedItem* node, bool sorted = false);
+// The names of a node's children, sorted.
+QStringList childNames(const KSharedItem* node);
 
 class LinkAcceptor;
 // A message that reached a computer's far end, its type read off and its fields ready to read.
