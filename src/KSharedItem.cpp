@@ -7,6 +7,9 @@
 #include <type_traits>
 
 #include "KActionList.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
 #include "KSharePath.h"
 #include "KSharedCustom.h"
 #include "KSharedDirectory.h"
@@ -14,6 +17,7 @@
 #include "KSharedFolder.h"
 #include "KSharedFolderMe.h"
 #include "KThumbnail.h"
+#include "KTrafficDownloadSource.h"
 #include "KTrafficItem.h"
 #include "KTranslator.h"
 #include "KUserAccepted.h"
@@ -559,6 +563,11 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 
                                                  << id << type;
         deleteChild(child);
         return nullptr;
+    }
+    // A download started from a link or a search before this node was listed takes it up now.
+    if (KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr) {
+        if (KTrafficDownloadSource* source = traffic->downloadSourceFromPath(child->path()))
+            child->addTrafficItem(source);
     }
     return child;
 }

@@ -10,11 +10,14 @@
 #include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
 #include "KSharePath.h"
 #include "KSharedCustom.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
+#include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "KUserAccepted.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
@@ -81,6 +84,7 @@ private slots:
     void cleanup();
 
     void listingKeepsTheMirrorInStep();
+    void waitingDownloadTakesUpItsNode();
     void unsafeNamesAreSkipped_data();
     void unsafeNamesAreSkipped();
     void answersOfAnotherComputerAreDropped_data();
@@ -179,6 +183,30 @@ void tst_ShareBrowsing::listingKeepsTheMirrorInStep()
     // A record without customisation leaves the one the node has.
     deliver(objectList(FILMS, 11, {{62, SHAREDTYPE_FILE, "f.txt"}}));
     QCOMPARE(f->custom()->comments(), QStringLiteral("Hello"));
+}
+
+// A download asked for before its file was listed (a link, a search result) finds its node once a
+// listing brings it, whatever the case of the names in its path.
+void tst_ShareBrowsing::waitingDownloadTakesUpItsNode()
+{
+    _session->connect(_session->bob, 0);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    QTemporaryDir disk;
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    auto* download = new KTrafficDownloadFile(disk.filePath(QStringLiteral("late.txt")),
+                                              KSharePath(COMPUTER + QStringLiteral("\\FILMS\\Late.txt"), computer),
+                                              computer, 100, QDateTime(), QString(), traffic);
+    traffic->addTrafficItem(download);
+    KTrafficDownloadSource* source = download->sources().value(0);
+    QVERIFY(source);
+    KSharedItem* films = listFilms();
+    QVERIFY(films->searchChild(QStringLiteral("a.txt"))->trafficItems().isEmpty());
+    deliver(objectList(FILMS, 10, {{70, SHAREDTYPE_FILE, "late.txt"}}));
+    KSharedItem* late = films->searchChild(QStringLiteral("late.txt"));
+    QVERIFY(late);
+    QCOMPARE(late->trafficItems(), QList<KTrafficItem*>{source});
+    traffic->deleteTrafficItem(download);
+    QVERIFY(late->trafficItems().isEmpty());
 }
 
 void tst_ShareBrowsing::unsafeNamesAreSkipped_data()
