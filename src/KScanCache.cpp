@@ -90,11 +90,20 @@ bool KScanCache::write(const QString& cacheDirectory, const Map& map)
 {
     const QString path = filePath(cacheDirectory);
     if (!QFileInfo::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::NewOnly) && !(QDir().mkpath(cacheDirectory) && file.open(QIODevice::NewOnly)))
-            return false;
+        // A first scan writes one new file per directory and none of them holds anything to lose
+        // yet: a whole file renamed into place is enough, without syncing each one to the disk as
+        // a replacement must.
+        QDir().mkpath(cacheDirectory);
+        const QString partial = path + QStringLiteral(".part");
+        QFile file(partial);
         const QByteArray bytes = toBytes(map);
-        return file.write(bytes) == bytes.size();
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+            && file.flush();
+        file.close();
+        if (written && QFile::rename(partial, path))
+            return true;
+        QFile::remove(partial);
+        return false;
     }
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(toBytes(map)) >= 0 && file.commit();
