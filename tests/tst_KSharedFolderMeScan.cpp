@@ -9,11 +9,14 @@
 #include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KSharePath.h"
 #include "KScanCache.h"
 #include "KShareTaskQueue.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
+#include "KTrafficDownloadFile.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
 #include "LinkAcceptor.h"
@@ -78,6 +81,7 @@ private slots:
     void excludedDirectories();
     void linkLoopsAreNotFollowed();
     void customisationRaisesVersions();
+    void downloadsIntoMyFolderTakeUpTheirStateFiles();
 
 private:
     KSharedFolderMe* share(const QString& more = QString());
@@ -382,4 +386,33 @@ void tst_KSharedFolderMeScan::customisationRaisesVersions()
 }
 
 QUILLMESH_TEST_MAIN(tst_KSharedFolderMeScan)
+// A download whose target lies in one of my folders shows there as its state file, whose node
+// carries the download: found after the read, and when a rescan brings the state file.
+void tst_KSharedFolderMeScan::downloadsIntoMyFolderTakeUpTheirStateFiles()
+{
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    const auto download = [&](const QString& name) {
+        auto* file = new KTrafficDownloadFile(disk(name), KSharePath(QStringLiteral("\\\\bob\\f\\") + name, computer),
+                                              computer, 100, QDateTime(), QString(), traffic);
+        traffic->addTrafficItem(file);
+        return file;
+    };
+    KTrafficDownloadFile* early = download(QStringLiteral("early.bin"));
+    QTRY_VERIFY(QFileInfo::exists(early->statePath()));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    KSharedItem* earlyNode = folder->searchChild(QStringLiteral("early.bin.downloading.state"));
+    QVERIFY(earlyNode);
+    QCOMPARE(earlyNode->trafficItems(), QList<KTrafficItem*>{early});
+
+    KTrafficDownloadFile* late = download(QStringLiteral("late.bin"));
+    QTRY_VERIFY(folder->searchChild(QStringLiteral("late.bin.downloading.state")));
+    QTRY_VERIFY(!folder->isUpdateRunning());
+    QCOMPARE(folder->searchChild(QStringLiteral("late.bin.downloading.state"))->trafficItems(),
+             QList<KTrafficItem*>{late});
+    traffic->deleteTrafficItem(early);
+    traffic->deleteTrafficItem(late);
+}
+
 #include "tst_KSharedFolderMeScan.moc"
