@@ -12,7 +12,15 @@
 #include "KUser.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "views/WAnswerInvitations.h"
+#include "views/WCloseNetwork.h"
+#include "views/WInviteUser.h"
+#include "views/WNetworkUsers.h"
+#include "views/WNetworkWindow.h"
+#include "views/WObjectPage.h"
 #include "views/WOpenNetwork.h"
+#include "views/WProfile.h"
+#include "views/plugged.h"
 
 QAction* aOpen = nullptr;
 QAction* aCloseNetwork = nullptr;
@@ -129,6 +137,19 @@ KActionList::KActionList(QObject* parent)
     aCloseNetwork = new QAction(tr("Disconnect"), this);
     connect(App->network, &KNetwork::openedChanged, aCloseNetwork, &QAction::setEnabled);
     connect(aCloseNetwork, &QAction::triggered, this, &KActionList::on_aCloseNetwork_triggered);
+    // The contact views that the main window shows and opens.
+    WObjectPage::setPageFactory(PAGE_PROFILE, []() -> WPageTab* { return new WProfile(nullptr); });
+    WNetworkWindow::setContactsPaneFactory([](KNetwork* network, QWidget* parent) -> QWidget* { return new WNetworkUsers(network, parent); });
+    views::plugged<WNetworkWindow::Dialogs>().inviteUser = [](QWidget* parent) {
+        (new WInviteUser(nullptr, QString(), QString(), parent))->show();
+    };
+    // What a start-up link asked for, once signed in.
+    connect(App->network, &KNetwork::inviteUserRequested, this, [](const QString& userName, const QString& message) {
+        (new WInviteUser(nullptr, userName, message, App->network->networkWindow()))->show();
+    });
+    connect(App->network, &KNetwork::acceptInvitationRequested, this, [](KUser* user) {
+        (new WAnswerInvitations(QStringLiteral("AcceptUsers"), {user}, nullptr, App->network->networkWindow()))->show();
+    });
     aCloseNetwork->setEnabled(false);
     aOpenDownloadsFolder = new QAction(resourceIcon(":/largeactions/downloads"), tr("Downloads"), this);
     aOpenDownloadsFolder->setToolTip(tr("Show downloads folder with explorer"));
@@ -193,10 +214,11 @@ void KActionList::emit_actionTriggered()
 
 void KActionList::on_aOpen_triggered()
 {
-    // Signing in: the sign-in dialog already shows it. Signed in: the main window comes with the
-    // session's views.
+    // Signing in: the sign-in dialog already shows it. Signed in: the main window comes back.
     if (KNetwork::state() == NETWORK_CLOSED || KNetwork::state() == NETWORK_CLOSING)
         WOpenNetwork::openNetwork(false, true, nullptr);
+    else if (WNetworkWindow* window = App->network->networkWindow())
+        window->restoreAndActivate();
 }
 
 void KActionList::on_aCloseNetwork_triggered()
@@ -205,14 +227,26 @@ void KActionList::on_aCloseNetwork_triggered()
     signOutThen([] { aOpen->trigger(); });
 }
 
+bool KActionList::signOutWithDialog(void (*then)())
+{
+    if (KNetwork::state() != NETWORK_OPENED)
+        return false;
+    // The dialog shows the sign-out and goes when it is over (or is closed earlier).
+    auto* dialog = new WCloseNetwork(nullptr);
+    connect(dialog, &QObject::destroyed, this, then, Qt::QueuedConnection);
+    return true;
+}
+
 void KActionList::on_aQuit_triggered()
 {
+    // exit(), not quit(): quit() first asks every window to close, and a dialog still showing (a
+    // question, one fading out) refuses, which would leave the program running.
     if (KNetwork::state() == NETWORK_CLOSED) {
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
         return;
     }
     // The service hears of the sign-out (with the transfer totals) before the program ends.
-    signOutThen([] { QCoreApplication::quit(); });
+    signOutThen([] { QCoreApplication::exit(0); });
 }
 
 void KActionList::on_aOpenDownloadsFolder_triggered()
@@ -225,6 +259,8 @@ void KActionList::on_aOpenDownloadsFolder_triggered()
 
 void KActionList::signOutThen(void (*then)())
 {
+    if (signOutWithDialog(then))
+        return;
     KNetwork* network = App->network;
     if (KNetwork::state() == NETWORK_CLOSED) {
         then();
