@@ -699,14 +699,21 @@ void tst_KNetworkTraffic::fileCrcAndSources()
             return answers.size() >= 2;
         }());
         QCOMPARE(answers.size(), 2);
-        quint16 type = 0;
+        // The two answers come from separate background work: either may arrive first.
+        QMap<quint16, std::shared_ptr<KCnxMsgIn>> byType;
+        for (const std::shared_ptr<KCnxMsgIn>& message : std::as_const(answers)) {
+            quint16 type = 0;
+            *message >> type;
+            byType.insert(type, message);
+        }
+        QVERIFY(byType.contains(TRAFFICMSG_FILECRC) && byType.contains(TRAFFICMSG_SEARCHOBJECTOK));
         qint32 id = 0;
         quint32 answer = 0;
-        *answers.at(0) >> type >> id >> answer;
-        QCOMPARE(QList<qint64>({type, id, answer}), QList<qint64>({TRAFFICMSG_FILECRC, 5, crc}));
+        *byType.value(TRAFFICMSG_FILECRC) >> id >> answer;
+        QCOMPARE(QList<qint64>({id, answer}), QList<qint64>({5, crc}));
         QString found;
-        *answers.at(1) >> type >> id >> found;
-        QCOMPARE(QList<qint64>({type, id}), QList<qint64>({TRAFFICMSG_SEARCHOBJECTOK, 6}));
+        *byType.value(TRAFFICMSG_SEARCHOBJECTOK) >> id >> found;
+        QCOMPARE(id, 6);
         QVERIFY2(found.endsWith(QStringLiteral("\\films\\big.bin")), qPrintable(found));
     } else {
         // Whatever was asked has been handled once the search task is done.
