@@ -13,6 +13,10 @@ using testsupport::TestPeerProcess;
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
 constexpr qint64 FILE_SIZE = 64 * 1024 * 1024;
+// A smaller file served at the highest upload limit the options allow (1024 KiB/s): a download of
+// it lasts long enough, on any machine, for kills at each tenth and for a second source to join.
+constexpr qint64 SLOW_SIZE = 8 * 1024 * 1024;
+const QStringList SLOWLY{QStringLiteral("--upload-limit"), QStringLiteral("1024")};
 
 QByteArray digest(const QString& path)
 {
@@ -32,7 +36,8 @@ qint64 progressOf(const QString& rest)
 } // namespace
 
 // Real processes: the stand-in service, a test peer that shares a 64 MiB file and one that
-// downloads it, directly and through the relay, killed and restarted, or refused.
+// downloads it, directly and through the relay, or is refused; and a file served slowly, whose
+// downloader is killed and restarted, or which comes from two sources.
 class tst_TransferEndToEnd : public QObject {
     Q_OBJECT
 private slots:
@@ -45,12 +50,13 @@ private slots:
     void twoSourcesOneQuits();
 
 private:
-    QStringList downloadArguments(const QString& to) const;
+    QStringList downloadArguments(const QString& to, const QString& name = QStringLiteral("big.bin")) const;
 
     testsupport::StandInService _service;
     QTemporaryDir _root;
     QString _shared;
     QByteArray _digest;
+    QByteArray _slowDigest;
 };
 
 void tst_TransferEndToEnd::initTestCase()
@@ -64,16 +70,18 @@ void tst_TransferEndToEnd::initTestCase()
     _service.useForClient();
     _shared = _root.filePath(QStringLiteral("films"));
     QVERIFY(QDir().mkpath(_shared + QStringLiteral("/sub")));
-    QFile big(_shared + QStringLiteral("/sub/big.bin"));
-    QVERIFY(big.open(QIODevice::WriteOnly));
     QRandomGenerator random(16);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (qint64 written = 0; written < FILE_SIZE; written += chunk.size()) {
-        random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
-        QCOMPARE(big.write(chunk), chunk.size());
+    for (const auto& [name, size] : {std::pair{"big.bin", FILE_SIZE}, std::pair{"slow.bin", SLOW_SIZE}}) {
+        QFile file(_shared + QStringLiteral("/sub/") + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (qint64 written = 0; written < size; written += chunk.size()) {
+            random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
+            QCOMPARE(file.write(chunk), chunk.size());
+        }
     }
-    big.close();
-    _digest = digest(big.fileName());
+    _digest = digest(_shared + QStringLiteral("/sub/big.bin"));
+    _slowDigest = digest(_shared + QStringLiteral("/sub/slow.bin"));
 }
 
 void tst_TransferEndToEnd::cleanup()
@@ -81,10 +89,10 @@ void tst_TransferEndToEnd::cleanup()
     QDir(_root.filePath(QStringLiteral("into"))).removeRecursively();
 }
 
-QStringList tst_TransferEndToEnd::downloadArguments(const QString& to) const
+QStringList tst_TransferEndToEnd::downloadArguments(const QString& to, const QString& name) const
 {
     return {QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
-            QStringLiteral("bob:films/sub/big.bin"), QStringLiteral("--to"), to};
+            QStringLiteral("bob:films/sub/") + name, QStringLiteral("--to"), to};
 }
 
 void tst_TransferEndToEnd::downloadsByteExact_data()
@@ -122,23 +130,24 @@ void tst_TransferEndToEnd::downloadsByteExact()
 void tst_TransferEndToEnd::resumesAfterKills()
 {
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), _shared}, PASSWORD));
+    QVERIFY(bob.start(QStringList{QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), _shared} + SLOWLY,
+                      PASSWORD));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QString into = _root.filePath(QStringLiteral("into"));
     qint64 safe = 0;
     int kills = 0;
     for (int tenth = 1; tenth < 10; ++tenth) {
-        QVERIFY(alice.start(downloadArguments(into), PASSWORD));
+        QVERIFY(alice.start(downloadArguments(into, QStringLiteral("slow.bin")), PASSWORD));
         if (kills > 0) {
             QString resumed;
-            QVERIFY2(alice.waitFor(QStringLiteral("resumed big.bin "), &resumed), qPrintable(alice.story()));
+            QVERIFY2(alice.waitFor(QStringLiteral("resumed slow.bin "), &resumed), qPrintable(alice.story()));
             QVERIFY2(resumed.toLongLong() >= safe, qPrintable(QStringLiteral("%1 < %2").arg(resumed).arg(safe)));
         }
         qint64 previous = 0;
         qint64 latest = 0;
         QString rest;
         bool finished = false;
-        while (latest < FILE_SIZE * tenth / 10) {
+        while (latest < SLOW_SIZE * tenth / 10) {
             if (!alice.waitFor(QStringLiteral("progress "), &rest)) {
                 finished = true;
                 break;
@@ -152,14 +161,14 @@ void tst_TransferEndToEnd::resumesAfterKills()
         ++kills;
         // What was reported a second before the kill had long been recorded.
         safe = previous;
-        tenth = int(latest * 10 / FILE_SIZE);
+        tenth = int(latest * 10 / SLOW_SIZE);
     }
     QVERIFY(kills > 0);
     if (alice.waitForExit() != 0) {
-        QVERIFY(alice.start(downloadArguments(into), PASSWORD));
+        QVERIFY(alice.start(downloadArguments(into, QStringLiteral("slow.bin")), PASSWORD));
         QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     }
-    QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);
+    QCOMPARE(digest(into + QStringLiteral("/slow.bin")), _slowDigest);
 }
 
 // A folder that is not shared with the asker: the refusal comes back, no file is made.
@@ -185,23 +194,25 @@ void tst_TransferEndToEnd::twoSourcesOneQuits()
 {
     const QString copy = _root.filePath(QStringLiteral("carol-share/films"));
     QVERIFY(QDir().mkpath(copy + QStringLiteral("/sub")));
-    QFile::remove(copy + QStringLiteral("/sub/big.bin"));
-    QVERIFY(QFile::copy(_shared + QStringLiteral("/sub/big.bin"), copy + QStringLiteral("/sub/big.bin")));
+    QFile::remove(copy + QStringLiteral("/sub/slow.bin"));
+    QVERIFY(QFile::copy(_shared + QStringLiteral("/sub/slow.bin"), copy + QStringLiteral("/sub/slow.bin")));
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), _shared}, PASSWORD));
+    QVERIFY(bob.start(QStringList{QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), _shared} + SLOWLY,
+                      PASSWORD));
     TestPeerProcess carol(_root.filePath(QStringLiteral("carol")));
-    QVERIFY(carol.start({QStringLiteral("--user"), QStringLiteral("carol"), QStringLiteral("--share"), copy}, PASSWORD));
+    QVERIFY(carol.start(QStringList{QStringLiteral("--user"), QStringLiteral("carol"), QStringLiteral("--share"), copy} + SLOWLY,
+                        PASSWORD));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QString into = _root.filePath(QStringLiteral("into"));
-    QVERIFY(alice.start(downloadArguments(into), PASSWORD));
+    QVERIFY(alice.start(downloadArguments(into, QStringLiteral("slow.bin")), PASSWORD));
     // Carol's computer is found by the file's CRC and starts sending; then she quits.
-    QVERIFY2(alice.waitFor(QStringLiteral("source-state big.bin Carol Downloading")), qPrintable(alice.story()));
+    QVERIFY2(alice.waitFor(QStringLiteral("source-state slow.bin Carol Downloading")), qPrintable(alice.story()));
     carol.kill();
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
-    QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);
+    QCOMPARE(digest(into + QStringLiteral("/slow.bin")), _slowDigest);
     QStringList shares;
     for (const QString& line : alice.lines()) {
-        if (line.startsWith(QStringLiteral("source big.bin ")))
+        if (line.startsWith(QStringLiteral("source slow.bin ")))
             shares << line.section(u' ', 2, 2);
     }
     QCOMPARE(shares, (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol")}));

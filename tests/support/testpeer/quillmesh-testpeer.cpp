@@ -14,7 +14,9 @@
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
-//                      [--relay-only]          (the password is the first line of standard input)
+//                      [--relay-only] [--upload-limit KIB]
+//   (the password is the first line of standard input; --upload-limit turns on the options' upload
+//   speed limit at KIB KiB a second, at most 1024, so that a test can make a download last)
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -266,7 +268,9 @@ int main(int argc, char* argv[])
                                       QStringLiteral("CONTACT:FOLDER/SUB/FILE"));
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Folder of a download"), QStringLiteral("DIR"));
     const QCommandLineOption relayOnly(QStringLiteral("relay-only"), QStringLiteral("Never try a direct link"));
-    parser.addOptions({user, share, download, to, relayOnly});
+    const QCommandLineOption uploadLimit(QStringLiteral("upload-limit"), QStringLiteral("Upload speed limit"),
+                                         QStringLiteral("KIB"));
+    parser.addOptions({user, share, download, to, relayOnly, uploadLimit});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -313,6 +317,13 @@ int main(int argc, char* argv[])
                                                              QStringLiteral("<forallgroups>1</forallgroups>"));
         if (!testsupport::shareFolder(settings))
             return fail(QStringLiteral("cannot share %1").arg(folder));
+    }
+    if (parser.isSet(uploadLimit)) {
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        _TNetworkTrafficSettings options = traffic->settings();
+        options.limitUploadSpeed = true;
+        options.uploadSpeedLimit = parser.value(uploadLimit).toInt();
+        traffic->setSettings(options);
     }
     const int port = App->GetSettings()->value(QStringLiteral("Network/Port")).toInt();
     if (parser.isSet(relayOnly)) {
