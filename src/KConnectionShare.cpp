@@ -1,11 +1,76 @@
 #include "KConnectionShare.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "KSharePath.h"
+#include "KSharedFolderMe.h"
+#include "KUserAccepted.h"
+#include "KUserShare.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
+#include "utils/safeName.h"
+
+namespace {
+const QString CURRENT_SUFFIX = QStringLiteral("\\.");
+
+bool existsOnDisk(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A name a contact may give to one of my files or directories: a plain name that the scan lists.
+bool isAcceptableNewName(const QString& name)
+{
+    return utils::isSafeName(name) && !name.startsWith(u'.') && KSharedFolderMe::isFileNameValid(name);
+}
+
+// Removes what my tree holds below a directory, depth first; what it does not hold stays.
+void emptyDirectory(const KSharedItem* directory, const QString& diskPath)
+{
+    QDir disk(diskPath);
+    for (const KSharedItem* child : directory->children()) {
+        const QString childPath = diskPath + u'/' + child->name();
+        // A link is removed as a link: what it points to is no part of the share.
+        if (child->isDirectory() && !QFileInfo(childPath).isSymLink()) {
+            emptyDirectory(child, childPath);
+            if (!disk.rmdir(child->name()))
+                qCWarning(utils::log::debug).noquote() << "error removing dir" << diskPath << child->name();
+        } else if (!QFile::remove(childPath)) {
+            qCWarning(utils::log::debug).noquote() << "error removing file" << childPath;
+        }
+    }
+}
+
+// The fields of an item record after its name, read and dropped.
+void skipRecordTail(KCnxMsgIn* message)
+{
+    qint32 number = 0;
+    QDateTime date;
+    *message >> number >> date >> number >> number;
+    if (number != 0)
+        *message >> date;
+    *message >> number;
+    if (number != 0) {
+        QString text;
+        *message >> number >> text >> text;
+    }
+}
+} // namespace
+
+int KConnectionShare::requestDelayMs = 500;
+int KConnectionShare::retryDelayMs = 8000;
 
 KConnectionShare::KConnectionShare(KUserConnection* connection)
     : KConnectionShareAbstract(connection->connectionId(), false)
     , _connection(connection)
 {
+    connect(connection, &KUserConnection::connected, this, &KConnectionShare::OnRequestSharedFolders);
     connect(connection, &KUserConnection::disconnected, this, &KConnectionShare::OnReset);
 }
 
@@ -16,8 +81,51 @@ KConnectionShare::~KConnectionShare()
         owner->removeChild(this);
 }
 
-bool KConnectionShare::msgEvent(qint16, KCnxMsgIn*)
+bool KConnectionShare::msgEvent(qint16 type, KCnxMsgIn* message)
 {
+    switch (quint16(type)) {
+    case SHARINGMSG_REQUESTOBJECTS:
+        onMsgRequestObjects(message);
+        break;
+    case SHARINGMSG_OBJECTSMODIFIED:
+        onMsgObjectsModified(message);
+        break;
+    case SHARINGMSG_OBJECTSDELETED:
+        onMsgObjectsDeleted(message);
+        break;
+    case SHARINGMSG_OBJECTLIST:
+        onMsgObjectList(message);
+        break;
+    case SHARINGMSG_OBJECTLISTPROTECTED:
+        onMsgObjectListProtected(message);
+        break;
+    case SHARINGMSG_OBJECTLISTNOTFOUND:
+        onMsgObjectListNotFound(message);
+        break;
+    case SHARINGMSG_DELETEOBJECTS:
+        onMsgDeleteObjects(message);
+        break;
+    case SHARINGMSG_RENAMEOBJECT:
+        onMsgRenameObject(message);
+        break;
+    case SHARINGMSG_RENAMEOBJECTERROR:
+        onMsgRequestRefused(message, SHAREDSTATE_RENAMING);
+        break;
+    case SHARINGMSG_CREATEDIRECTORY:
+        onMsgCreateDirectory(message);
+        break;
+    case SHARINGMSG_CREATEDIRECTORYERROR:
+        onMsgRequestRefused(message, SHAREDSTATE_CREATINGDIRECTORY);
+        break;
+    case SHARINGMSG_DELETEOBJECTSERROR:
+        onMsgDeleteObjectsError(message);
+        break;
+    case SHARINGMSG_OBJECTPATH:
+        onMsgObjectPath(message);
+        break;
+    default:
+        break;
+    }
     return true;
 }
 
@@ -26,6 +134,270 @@ void KConnectionShare::OnReset()
     deleteChildren();
     setChildrenVersion(0);
     changeState(~0u, false);
+}
+
+void KConnectionShare::requestFolders()
+{
+    const KSharePath path(this);
+    if (path.isOk() && path.target())
+        KUserShare::requestChildren(path, QString(), 0);
+}
+
+void KConnectionShare::OnRequestSharedFolders()
+{
+    const KSharePath path(this);
+    if (!path.isOk() || !path.target())
+        return;
+    QTimer::singleShot(requestDelayMs, this, &KConnectionShare::requestFolders);
+    QTimer::singleShot(retryDelayMs, this, [this] {
+        if (testState(SHAREDSTATE_UPDATING))
+            requestFolders();
+    });
+}
+
+KUserAccepted* KConnectionShare::requester() const
+{
+    KUserAccepted* contact = user();
+    if (!contact)
+        utils::assert_log("useraccepted", __FILE__, __LINE__, Q_FUNC_INFO);
+    return contact;
+}
+
+// Serving -----------------------------------------------------------------------------------------
+
+// Access is checked before the password: a contact who may not see a folder learns nothing of it,
+// and wrong passwords are throttled by the access check.
+void KConnectionShare::onMsgRequestObjects(KCnxMsgIn* message)
+{
+    quint32 version = 0;
+    QString text;
+    QString password;
+    qint32 tries = 0;
+    *message >> version >> text >> password >> tries;
+    KUserAccepted* contact = requester();
+    const KSharePath path(text, message);
+    const KSharedItem* target = path.target();
+    if (contact && _connection && target && target->isLocal() && !target->isFile()) {
+        if (!path.folder()) {
+            target->sendChildrenToUser(contact, _connection, version, false);
+            return;
+        }
+        switch (path.userIsAllowed(contact, SHAREDACCESS_VISIBLE, password)) {
+        case KSharePath::ACCESS_ALLOWED:
+            target->sendChildrenToUser(contact, _connection, version, false);
+            return;
+        case KSharePath::ACCESS_WRONGPASSWORD:
+            _connection->sendMessage(SHARINGMSG_OBJECTLISTPROTECTED, text, tries);
+            return;
+        default:
+            break;
+        }
+    }
+    if (_connection)
+        _connection->sendMessage(SHARINGMSG_OBJECTLISTNOTFOUND, text);
+}
+
+void KConnectionShare::onMsgRenameObject(KCnxMsgIn* message)
+{
+    QString text;
+    QString password;
+    QString name;
+    *message >> text >> password >> name;
+    KUserAccepted* contact = requester();
+    const KSharePath path(text, message);
+    const KSharedItem* target = path.target();
+    bool renamed = false;
+    if (contact && target && (target->isFile() || target->isDirectory()) && isAcceptableNewName(name)
+        && path.userIsAllowed(contact, SHAREDACCESS_FULL, password) == KSharePath::ACCESS_ALLOWED) {
+        const QString from = path.localPathFromPath();
+        const QString to = QFileInfo(from).path() + u'/' + name;
+        // A rename must never replace what is already there.
+        renamed = !from.isEmpty() && !existsOnDisk(to) && QDir().rename(from, to);
+    }
+    if (!renamed && _connection)
+        _connection->sendMessage(SHARINGMSG_RENAMEOBJECTERROR, text, name);
+}
+
+void KConnectionShare::onMsgCreateDirectory(KCnxMsgIn* message)
+{
+    QString text;
+    QString password;
+    *message >> text >> password;
+    KUserAccepted* contact = requester();
+    const KSharePath path(text, message);
+    const KSharedItem* target = path.target();
+    const auto* folder = qobject_cast<const KSharedFolderMe*>(path.folder());
+    bool created = false;
+    if (contact && target && target->isContainer() && folder && folder->recursive()
+        && path.userIsAllowed(contact, SHAREDACCESS_READWRITE, password) == KSharePath::ACCESS_ALLOWED) {
+        const QString parent = path.localPathFromPath();
+        const QString base = tr("New folder");
+        QString name = base;
+        for (int counter = 2; existsOnDisk(parent + u'/' + name); ++counter)
+            name = QStringLiteral("%1 (%2)").arg(base).arg(counter);
+        created = !parent.isEmpty() && QDir().mkpath(parent + u'/' + name);
+    }
+    if (!created && _connection)
+        _connection->sendMessage(SHARINGMSG_CREATEDIRECTORYERROR, text);
+}
+
+void KConnectionShare::onMsgDeleteObjects(KCnxMsgIn* message)
+{
+    QString text;
+    QString password;
+    qint32 count = 0;
+    *message >> text >> password >> count;
+    QList<int> ids;
+    for (qint32 i = 0; i < count; ++i) {
+        qint32 id = 0;
+        *message >> id;
+        if (message->status() != QDataStream::Ok)
+            break;
+        ids.append(id);
+    }
+    const QString extended = text + CURRENT_SUFFIX;
+    KUserAccepted* contact = requester();
+    const KSharePath path(extended, message);
+    const KSharedItem* target = path.target();
+    const QString disk = target ? path.localPathFromPath() : QString();
+    if (contact && target && !disk.isEmpty()
+        && path.userIsAllowed(contact, SHAREDACCESS_FULL, password) == KSharePath::ACCESS_ALLOWED) {
+        QDir directory(disk);
+        for (qsizetype i = 0; i < ids.size();) {
+            const KSharedItem* child = target->searchChild(ids.at(i));
+            const QString childPath = disk + u'/' + (child ? child->name() : QString());
+            bool removed = false;
+            if (child && child->isFile()) {
+                removed = QFile::remove(childPath);
+            } else if (child && child->isDirectory()) {
+                if (QFileInfo(childPath).isSymLink()) {
+                    removed = QFile::remove(childPath);
+                } else {
+                    emptyDirectory(child, childPath);
+                    removed = directory.rmdir(child->name());
+                }
+            }
+            if (removed)
+                ids.removeAt(i);
+            else
+                ++i;
+        }
+    }
+    if (!ids.isEmpty() && _connection)
+        _connection->sendMessage(SHARINGMSG_DELETEOBJECTSERROR, extended, qint32(ids.size()), ids);
+}
+
+// Browsing ----------------------------------------------------------------------------------------
+
+// Listings and answers change only the nodes of the computer they came from.
+KSharedItem* KConnectionShare::answerTarget(const KSharePath& path) const
+{
+    KSharedItem* target = path.target();
+    if (!target || !_connection || path.connexion() != _connection) {
+        utils::assert_log("false", __FILE__, __LINE__, Q_FUNC_INFO);
+        return nullptr;
+    }
+    return target;
+}
+
+void KConnectionShare::onMsgObjectsModified(KCnxMsgIn* message)
+{
+    qint32 id = 0;
+    *message >> id;
+    KSharedItem* folder = searchChild(id);
+    if (folder && folder->isSharedFolder())
+        emit rootChildNeedRequest(folder);
+    OnRequestSharedFolders();
+}
+
+void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
+{
+    qint16 count = 0;
+    *message >> count;
+    for (qint16 i = 0; i < count && message->status() == QDataStream::Ok; ++i) {
+        qint32 value = 0;
+        *message >> value;
+        if (message->status() != QDataStream::Ok)
+            break;
+        KSharedItem* node = searchId(value > 0 ? value : -value);
+        if (!node)
+            continue;
+        if (value > 0)
+            node->father()->deleteChild(node);
+        else
+            node->changeState(SHAREDSTATE_DELETING, false);
+    }
+}
+
+void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
+{
+    quint32 version = 0;
+    QString text;
+    *message >> version >> text;
+    if (KSharedItem* target = answerTarget(KSharePath(text, message)))
+        target->updateChildrenFromMsg(message, version);
+}
+
+void KConnectionShare::onMsgObjectListProtected(KCnxMsgIn* message)
+{
+    QString text;
+    qint32 tries = 0;
+    *message >> text >> tries;
+    if (KSharedItem* target = answerTarget(KSharePath(text, message))) {
+        target->changeState(SHAREDSTATE_UPDATING, false);
+        emit target->childrenProtected(tries);
+    }
+}
+
+void KConnectionShare::onMsgObjectListNotFound(KCnxMsgIn* message)
+{
+    QString text;
+    *message >> text;
+    KSharedItem* target = answerTarget(KSharePath(text, message));
+    if (target && !target->isConnectionShare() && target->father())
+        target->father()->deleteChild(target);
+}
+
+// A refused rename or directory creation: the node it was about leaves that pending state.
+void KConnectionShare::onMsgRequestRefused(KCnxMsgIn* message, quint32 pending)
+{
+    QString text;
+    *message >> text;
+    if (KSharedItem* target = answerTarget(KSharePath(text, message)))
+        target->changeState(pending, false);
+}
+
+void KConnectionShare::onMsgDeleteObjectsError(KCnxMsgIn* message)
+{
+    QString text;
+    qint32 count = 0;
+    *message >> text >> count;
+    KSharedItem* target = answerTarget(KSharePath(text, message));
+    for (qint32 i = 0; target && i < count && message->status() == QDataStream::Ok; ++i) {
+        qint32 id = 0;
+        *message >> id;
+        if (KSharedItem* child = message->status() == QDataStream::Ok ? target->searchChild(id) : nullptr)
+            child->changeState(SHAREDSTATE_DELETING, false);
+    }
+}
+
+void KConnectionShare::onMsgObjectPath(KCnxMsgIn* message)
+{
+    qint32 count = 0;
+    *message >> count;
+    ASSERT_LOG(count > 0);
+    KSharedItem* node = this;
+    for (qint32 i = 0; i < count && node && message->status() == QDataStream::Ok; ++i) {
+        qint32 id = 0;
+        qint32 type = 0;
+        QString name;
+        *message >> id >> type >> name;
+        // The owner's own computer node is this node: its record is read, not applied.
+        if (i == 0 && type == SHAREDTYPE_CONNECTIONSHARE)
+            skipRecordTail(message);
+        else
+            node = node->updateChildFromMsg(message, id, type, name);
+    }
 }
 
 QIcon KConnectionShare::icon() const

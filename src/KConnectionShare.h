@@ -1,16 +1,23 @@
 #pragma once
 // The node of one computer of a contact (or of another device of mine) in my mirror of that
 // user's share tree. It holds what that computer lists while the computer is connected and
-// forgets it when the computer goes. Every sharing message of the computer comes here.
+// forgets it when the computer goes. Every sharing message of the computer comes here: its
+// requests are served against my own tree, its answers and notices are applied below this node.
 #include <QPointer>
 
 #include "KConnectionShareAbstract.h"
 
 class KCnxMsgIn;
+class KSharePath;
 
 class KConnectionShare : public KConnectionShareAbstract {
     Q_OBJECT
 public:
+    // When the folder list of a computer that connected is asked for, and asked again while it
+    // has not come.
+    static int requestDelayMs;
+    static int retryDelayMs;
+
     explicit KConnectionShare(KUserConnection* connection);
     ~KConnectionShare() override;
 
@@ -23,10 +30,37 @@ public:
     KUserAccepted* user() const override;
     KUserConnection* connection() const override;
 
+signals:
+    // A change notice named a shared folder of this computer.
+    void rootChildNeedRequest(KSharedItem* folder);
+
 public slots:
+    // Asks for the computer's folder list shortly, and again later while it has not come.
+    void OnRequestSharedFolders();
     // Empties the node, so that the next listing of the computer is complete.
     void OnReset();
 
 private:
+    // Requests of the computer, served against my own tree.
+    void onMsgRequestObjects(KCnxMsgIn* message);
+    void onMsgRenameObject(KCnxMsgIn* message);
+    void onMsgCreateDirectory(KCnxMsgIn* message);
+    void onMsgDeleteObjects(KCnxMsgIn* message);
+    // Answers and notices of the computer, applied to my mirror of its shares.
+    void onMsgObjectsModified(KCnxMsgIn* message);
+    void onMsgObjectsDeleted(KCnxMsgIn* message);
+    void onMsgObjectList(KCnxMsgIn* message);
+    void onMsgObjectListProtected(KCnxMsgIn* message);
+    void onMsgObjectListNotFound(KCnxMsgIn* message);
+    void onMsgRequestRefused(KCnxMsgIn* message, quint32 pending);
+    void onMsgDeleteObjectsError(KCnxMsgIn* message);
+    void onMsgObjectPath(KCnxMsgIn* message);
+
+    // The node an answer names below this computer; null (and logged) for anything else.
+    KSharedItem* answerTarget(const KSharePath& path) const;
+    // The contact on whose behalf a request is served.
+    KUserAccepted* requester() const;
+    void requestFolders();
+
     QPointer<KUserConnection> _connection;
 };

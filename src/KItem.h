@@ -101,6 +101,8 @@ public:
     virtual QString thumbnailPath() const;
 
     KThumbnail* thumbnail();
+    // The thumbnail the item holds now, without making one.
+    KThumbnail* heldThumbnail() const { return _thumbnail; }
     QPixmap thumbnailPixmap();
 
     static void addAction(QList<int>& list, int id);
@@ -113,6 +115,9 @@ public slots:
     void clearThumbnail();
 
 protected:
+    // A placeholder learns its id from the record that names it.
+    void setId(int id) { _id = id; }
+
     bool hasThumbnail = false;
 
 private:

@@ -1,6 +1,12 @@
 #include "KNetworkSearch.h"
 
 #include "KNetwork.h"
+#include "KSearch.h"
+#include "KShareTaskQueue.h"
+#include "KShareTaskSearchItems.h"
+#include "KSharePath.h"
+#include "KUserAccepted.h"
+#include "KUserShare.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
@@ -11,6 +17,24 @@ KNetworkSearch::KNetworkSearch(KNetwork* network)
 {
 }
 
+KSearch* KNetworkSearch::search(const QString& text, const QString& location)
+{
+    auto* search = new KSearch(text, location, this);
+    if (KSearch* replaced = _searches.value(search->id()); replaced && replaced != search)
+        delete replaced;
+    _searches.insert(search->id(), search);
+    return search;
+}
+
+KSearch* KNetworkSearch::searchFromPath(const QString& path) const
+{
+    static const QString scheme = QStringLiteral("search://");
+    if (!path.startsWith(scheme))
+        return nullptr;
+    const QString last = path.mid(scheme.size()).split(u'/').last();
+    return _searches.value(last.section(u':', 0, 0).toInt());
+}
+
 bool KNetworkSearch::msgEvent(short type, KCnxMsgIn* message)
 {
     switch (quint16(type)) {
@@ -18,8 +42,10 @@ bool KNetworkSearch::msgEvent(short type, KCnxMsgIn* message)
         onMsgSearchObjects(message);
         break;
     case SEARCHMSG_OBJECTFOUND:
+        onMsgObjectFound(message);
+        break;
     case SEARCHMSG_NOOBJECTFOUND:
-        onMsgSearchAnswer(message);
+        onMsgNoObjectFound(message);
         break;
     default:
         break;
@@ -27,25 +53,49 @@ bool KNetworkSearch::msgEvent(short type, KCnxMsgIn* message)
     return true;
 }
 
-// A contact searches my shares. The search walks only the folders it may see, and I share none,
-// so the search closes at once with its end mark and no result.
+// A contact, or another computer of mine, searches my shares: the task walks only what its user
+// may see, and answers on the connection the request came on.
 void KNetworkSearch::onMsgSearchObjects(KCnxMsgIn* message)
 {
     qint32 searchId = 0;
     QString pattern;
     *message >> searchId >> pattern;
     KUserConnection* connection = message->connection();
-    if (!connection)
+    KShareTaskQueue* queue = KUserShare::myTaskQueue();
+    if (!connection || !connection->user() || !queue)
         return;
-    KCnxMsgOut* answer = connection->newOut();
-    *answer << SEARCHMSG_NOOBJECTFOUND << searchId;
-    connection->sendMsg(answer, true);
+    queue->enqueueTask(new KShareTaskSearchItems(connection->user(), connection, searchId, pattern));
 }
 
-// A result or the end mark of a search of mine, selected by its search id. Searches are started
-// from the sharing views, so no search of this session is registered and the answer is dropped.
-void KNetworkSearch::onMsgSearchAnswer(KCnxMsgIn* message)
+KSearch* KNetworkSearch::searchAnswered(qint32 searchId, const KCnxMsgIn* message) const
+{
+    KSearch* search = _searches.value(searchId);
+    if (!search || search->state() == KSearch::SEARCHSTATE_FINISHED || !search->wasAsked(message->connection()))
+        return nullptr;
+    return search;
+}
+
+// A result names a node of the sender's own tree, which the object path just before it added to
+// my mirror; a path into anybody else's tree is not the sender's to report.
+void KNetworkSearch::onMsgObjectFound(KCnxMsgIn* message)
+{
+    qint32 searchId = 0;
+    qint32 itemId = 0;
+    QString text;
+    *message >> searchId >> itemId >> text;
+    KSearch* search = searchAnswered(searchId, message);
+    if (!search)
+        return;
+    const KSharePath path(text, message);
+    if (path.connexion() != message->connection())
+        return;
+    search->addItem(path);
+}
+
+void KNetworkSearch::onMsgNoObjectFound(KCnxMsgIn* message)
 {
     qint32 searchId = 0;
     *message >> searchId;
+    if (KSearch* search = searchAnswered(searchId, message))
+        search->removeUser(message->connection()->user());
 }

@@ -1,6 +1,8 @@
 #include "KSharePath.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 
 #include "KConnectionShare.h"
 #include "KConnectionShareMe.h"
@@ -38,6 +40,34 @@ KConnectionShareAbstract* shareOf(const KUserConnection* connection)
 bool isPathName(const QString& name)
 {
     return name == CURRENT || utils::isSafeName(name);
+}
+
+// Wrong folder passwords a contact may give per folder and minute before its guesses are refused
+// unread.
+constexpr int PASSWORD_TRIES = 5;
+constexpr qint64 PASSWORD_WINDOW_MS = 60000;
+
+struct PasswordFailures {
+    QHash<QPair<int, int>, QList<qint64>> times;
+    QElapsedTimer clock;
+};
+
+PasswordFailures& passwordFailures()
+{
+    static PasswordFailures failures;
+    if (!failures.clock.isValid())
+        failures.clock.start();
+    return failures;
+}
+
+// The recent failures of a contact on a folder, older ones forgotten.
+QList<qint64>& recentFailures(int contact, int folder)
+{
+    PasswordFailures& failures = passwordFailures();
+    QList<qint64>& times = failures.times[{contact, folder}];
+    const qint64 now = failures.clock.elapsed();
+    times.removeIf([now](qint64 time) { return now - time > PASSWORD_WINDOW_MS; });
+    return times;
 }
 
 // Whether a disk path lies inside a folder, once links and "." and ".." are resolved.
@@ -315,8 +345,14 @@ int KSharePath::userIsAllowed(const KUserAccepted* contact, int neededLevel, con
     const int level = folder ? folder->accessForUser(contact, nullptr) : 0;
     if (level == 0)
         return ACCESS_NONE;
-    if (!folder->passwordMatches(password))
-        return ACCESS_WRONGPASSWORD;
+    if (folder->isProtected()) {
+        QList<qint64>& failures = recentFailures(contact ? contact->id() : 0, folder->id());
+        if (failures.size() >= PASSWORD_TRIES || !folder->passwordMatches(password)) {
+            if (failures.size() < PASSWORD_TRIES)
+                failures.append(passwordFailures().clock.elapsed());
+            return ACCESS_WRONGPASSWORD;
+        }
+    }
     if (level < neededLevel)
         return ACCESS_TOOLOW;
     return ACCESS_ALLOWED;

@@ -1,5 +1,11 @@
 #include "KSharedFile.h"
 
+#include <QFile>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "IconCache.h"
 #include "KMain.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -28,11 +34,67 @@ KSharedFile::KSharedFile(const QString& name, bool local, qint64 size, const QDa
         setSize(size);
 }
 
+KSharedFile::~KSharedFile()
+{
+    if (_crcWatcher) {
+        _crcWatcher->disconnect(this);
+        _crcWatcher->waitForFinished();
+        delete _crcWatcher;
+    }
+}
+
+quint32 KSharedFile::createCrcFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 size = file.size();
+    if (size < CRC_MIN_SIZE)
+        return 0;
+    quint32 crc = IconCache::computeBlockCrc(&file, 0, CRC_BLOCK_SIZE, 0xFFFFFFFFu);
+    if (crc == 0)
+        return 0;
+    crc = IconCache::computeBlockCrc(&file, size - CRC_BLOCK_SIZE, CRC_BLOCK_SIZE, crc);
+    if (crc == 0)
+        return 0;
+    // 0 means "no CRC": a register that ends at all ones keeps that value instead.
+    return crc == 0xFFFFFFFFu ? crc : ~crc;
+}
+
+void KSharedFile::createCrc()
+{
+    if (_crcWatcher)
+        return;
+    _crcWatcher = new QFutureWatcher<quint32>;
+    connect(_crcWatcher, &QFutureWatcher<quint32>::finished, this, &KSharedFile::createCrcFinished);
+    _crcWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &KSharedFile::createCrcFromFile, localPath()));
+}
+
+void KSharedFile::createCrcFinished()
+{
+    QFutureWatcher<quint32>* watcher = _crcWatcher;
+    _crcWatcher = nullptr;
+    const quint32 crc = watcher->result();
+    watcher->deleteLater();
+    _crc.store(crc);
+    emit crcCreated(crc);
+}
+
+quint32 KSharedFile::createAndWaitCrc()
+{
+    if (const quint32 known = _crc.load())
+        return known;
+    const quint32 crc = createCrcFromFile(localPath());
+    if (crc != 0)
+        _crc.store(crc);
+    return crc;
+}
+
 void KSharedFile::init()
 {
     setFileCount(1);
     setSize(0);
-    _crc = 0;
+    _crc.store(0);
     if (name().endsWith(QLatin1String(".downloading.state")))
         changeState(SHAREDSTATE_INCOMPLETE, true);
     _isImage = App->iconCache.isImageFromName(name());
@@ -47,7 +109,7 @@ void KSharedFile::updateFromFileInfo(qint64 size, const QDateTime& modified)
         return;
     setSize(size);
     _fileDate = utc;
-    _crc = 0;
+    _crc.store(0);
     emit_modified();
 }
 
@@ -82,7 +144,7 @@ bool KSharedFile::updateSpecificsFromMsg(KCnxMsgIn* message)
         return false;
     setSize(size);
     _fileDate = date;
-    _crc = 0;
+    _crc.store(0);
     return true;
 }
 

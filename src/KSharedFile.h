@@ -1,7 +1,12 @@
 #pragma once
 // A file of a share tree: one of mine, read from disk, or one of a contact's, read from its
 // record. A partial download (named ".downloading.state") is shown as incomplete.
+#include <atomic>
+
 #include "KSharedItem.h"
+
+template <typename T>
+class QFutureWatcher;
 
 class KSharedFile : public KSharedItem {
     Q_OBJECT
@@ -10,12 +15,27 @@ public:
     KSharedFile(const QString& name, bool local, int id);
     // A file from disk, new when it appeared in its share less than three days ago.
     KSharedFile(const QString& name, bool local, qint64 size, const QDateTime& modified, const QDateTime& added);
+    // A computation still running is waited for and its result dropped.
+    ~KSharedFile() override;
 
     bool isImage() const { return _isImage; }
     QDateTime fileDate() const { return _fileDate; }
     // The whole-file CRC once known; 0 until then (0 is never a valid CRC).
-    quint32 crc() const { return _crc; }
-    void setCrc(quint32 crc) { _crc = crc; }
+    quint32 crc() const { return _crc.load(); }
+    void setCrc(quint32 crc) { _crc.store(crc); }
+
+    // Files below this size have no whole-file CRC.
+    static constexpr qint64 CRC_MIN_SIZE = 0x80000;
+    // The CRC covers this many bytes at the start and as many at the end.
+    static constexpr qint64 CRC_BLOCK_SIZE = 0x40000;
+    // The whole-file CRC of a disk file: the CRC-32 of its first and last 256 KiB; 0 when the file
+    // is shorter than 512 KiB or cannot be read. Touches nothing but the file: any thread.
+    static quint32 createCrcFromFile(const QString& path);
+    // Computes the CRC of my file in the background (once at a time); crcCreated() tells the result.
+    void createCrc();
+    // The known CRC, or one computed now on the calling thread (for walks already on a pool
+    // thread); a failed computation (0) is not kept, so the next call tries again.
+    quint32 createAndWaitCrc();
 
     // New size and modification time read from disk. A file that changed loses its CRC, so that a
     // stale CRC never names it as a copy of another file.
@@ -28,10 +48,19 @@ public:
     bool updateSpecificsFromMsg(KCnxMsgIn* message) override;
     void addSpecificsToMsg(KCnxMsgOut& message) const override;
 
+signals:
+    // The result of createCrc(), 0 included.
+    void crcCreated(unsigned int crc);
+
+private slots:
+    void createCrcFinished();
+
 private:
     void init();
 
     bool _isImage = false;
     QDateTime _fileDate;
-    quint32 _crc = 0;
+    // Written by a walk on a pool thread while views may read it.
+    std::atomic<quint32> _crc {0};
+    QFutureWatcher<quint32>* _crcWatcher = nullptr;
 };

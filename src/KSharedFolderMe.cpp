@@ -4,9 +4,14 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSaveFile>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <functional>
 
 #include "KActionList.h"
 #include "KConnectionShareMe.h"
@@ -14,6 +19,9 @@
 #include "KGroupList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KShareTaskQueue.h"
+#include "KSharedDirectory.h"
+#include "KSharedFile.h"
 #include "KUserAcceptedList.h"
 #include "KUserAcceptedSet.h"
 #include "KUserList.h"
@@ -22,6 +30,7 @@
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "utils/CredentialStore.h"
+#include "utils/LowestPriority.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
 
@@ -78,6 +87,19 @@ KUserAccepted* acceptedContact(KUser* user)
     return user && user->userType() == USERTYPE_ACCEPTED ? qobject_cast<KUserAccepted*>(user) : nullptr;
 }
 
+// Pauses and resumes the share task queue of my root, when there is one.
+void pauseTasks()
+{
+    if (KShareTaskQueue* queue = KUserShare::myTaskQueue())
+        queue->pause();
+}
+
+void resumeTasks()
+{
+    if (KShareTaskQueue* queue = KUserShare::myTaskQueue())
+        queue->resume();
+}
+
 bool moveFile(const QString& from, const QString& to)
 {
     return !QFileInfo::exists(from) || QFile::rename(from, to);
@@ -98,6 +120,20 @@ KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     if (const KUserMe* me = KUserMe::me())
         _ownerId = me->id();
     _source = QDir::toNativeSeparators(childText(element, QStringLiteral("source")));
+    connect(&_readWatcher, &QFutureWatcher<void>::finished, this, &KSharedFolderMe::readSourceFinished);
+    connect(&_updateWatcher, &QFutureWatcher<void>::finished, this, &KSharedFolderMe::updateSourceFinished);
+    // Entries created, removed or renamed directly in the source, or the source itself going.
+    const QFileInfo source(_source);
+    if (!source.dir().isRoot() || source.path() != _source) {
+        _parentWatcher = new QFileSystemWatcher(this);
+        _parentWatcher->addPath(source.path());
+        connect(_parentWatcher, &QFileSystemWatcher::directoryChanged, this, &KSharedFolderMe::updateSource);
+    }
+    if (source.isDir()) {
+        _sourceWatcher = new QFileSystemWatcher(this);
+        _sourceWatcher->addPath(_source);
+        connect(_sourceWatcher, &QFileSystemWatcher::directoryChanged, this, &KSharedFolderMe::updateSource);
+    }
     const QDomElement recursive = element.firstChildElement(QStringLiteral("recursive"));
     _recursive = recursive.isNull() || recursive.text().toInt() != 0;
     for (const QString& excluded : childTexts(element, QStringLiteral("excludedfolder")))
@@ -125,7 +161,14 @@ KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     readSource();
 }
 
-KSharedFolderMe::~KSharedFolderMe() = default;
+KSharedFolderMe::~KSharedFolderMe()
+{
+    _readStopped.store(1);
+    _readWatcher.waitForFinished();
+    ++_pauseCount;
+    _updateWatcher.waitForFinished();
+    clearItemsToUpdate();
+}
 
 QList<KGroup*> KSharedFolderMe::groupsOf(const QDomElement& element)
 {
@@ -163,7 +206,14 @@ void KSharedFolderMe::reportError(const QString& message)
 // ended, and the folder is ready once its password is known too.
 void KSharedFolderMe::readSource()
 {
-    QMetaObject::invokeMethod(this, [this] { startupStepDone(STEP_SOURCE); }, Qt::QueuedConnection);
+    _readWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this] { readWalk(); }));
+}
+
+void KSharedFolderMe::readSourceFinished()
+{
+    if (_readStopped.load() != 0)
+        return;
+    startupStepDone(STEP_SOURCE);
 }
 
 void KSharedFolderMe::startupStepDone(int step)
@@ -175,11 +225,19 @@ void KSharedFolderMe::startupStepDone(int step)
         return;
     setBrowsable(QFileInfo(_source).isDir());
     emit readFinished();
+    if (_updateWanted) {
+        _updateWanted = false;
+        if (canBrowse())
+            postUpdate();
+    }
 }
 
 void KSharedFolderMe::stopRead()
 {
     _startupPending = 0;
+    _readStopped.store(1);
+    _readWatcher.waitForFinished();
+    deleteChildren(false);
 }
 
 void KSharedFolderMe::readPassword()
@@ -365,8 +423,12 @@ void KSharedFolderMe::changeSettings(const QDomElement& element)
         if (!excluded.contains(native))
             excluded.append(native);
     }
-    _excludedFolders = excluded;
-    _recursive = childFlag(element, QStringLiteral("recursive"));
+    setExcludedFolders(excluded);
+    const bool recursive = childFlag(element, QStringLiteral("recursive"));
+    if (recursive != _recursive) {
+        _recursive = recursive;
+        postUpdate();
+    }
     saveSettingsAndResume();
 }
 
@@ -471,14 +533,32 @@ bool KSharedFolderMe::passwordMatches(const QString& given) const
 
 void KSharedFolderMe::pauseUpdate()
 {
-    ++_pauseCount;
+    if (++_pauseCount != 1)
+        return;
+    pauseTasks();
+    // The walk stops at its next entry; what it found is dropped and found again later.
+    _updateWatcher.waitForFinished();
+    clearItemsToUpdate();
 }
 
 void KSharedFolderMe::resumeUpdate()
 {
     ASSERT_LOG(_pauseCount.load() > 0);
-    if (_pauseCount.load() > 0)
-        --_pauseCount;
+    if (_pauseCount.load() <= 0 || --_pauseCount != 0)
+        return;
+    resumeTasks();
+    if (_updateWanted) {
+        _updateWanted = false;
+        postUpdate();
+    }
+}
+
+void KSharedFolderMe::stopUpdate()
+{
+    if (++_pauseCount != 1)
+        return;
+    _updateWatcher.waitForFinished();
+    clearItemsToUpdate();
 }
 
 int KSharedFolderMe::accessForUser(const KUser* user, const KGroup* except) const
@@ -616,16 +696,347 @@ bool KSharedFolderMe::doAction(int id, QWidget* parent)
 {
     if (id != SHAREDITEMACTION_UNSHARE)
         return KSharedFolder::doAction(id, parent);
-    pauseUpdate();
+    pauseTasks();
+    stopUpdate();
     deleteSettings();
     if (KSharedItem* owner = father())
         owner->deleteChild(this, false);
     else
         delete this;
+    resumeTasks();
     return true;
 }
 
 KUserAccepted* KSharedFolderMe::user() const
 {
     return father() ? father()->user() : KUserMe::me();
+}
+
+// --- Disk scan -------------------------------------------------------------------------------
+
+struct KSharedFolderMe::WalkPath {
+    // Directory links may lead back up the tree; deeper than this no walk goes in any case.
+    static constexpr int MAX_DEPTH = 64;
+    QStringList canonical;
+};
+
+void KSharedFolderMe::postUpdate()
+{
+    QMetaObject::invokeMethod(this, &KSharedFolderMe::updateSource, Qt::QueuedConnection);
+}
+
+// A directory gets a node only in a recursive folder, outside the excluded directories, and not
+// when it leads back to a directory above it (a link loop) or lies too deep.
+bool KSharedFolderMe::descends(const QFileInfo& entry, WalkPath& walk) const
+{
+    if (!_recursive || _excludedFolders.contains(entry.filePath()))
+        return false;
+    if (walk.canonical.size() >= WalkPath::MAX_DEPTH)
+        return false;
+    if (!entry.isSymLink())
+        return true;
+    const QString canonical = entry.canonicalFilePath();
+    return !canonical.isEmpty() && !walk.canonical.contains(canonical);
+}
+
+KSharedItem* KSharedFolderMe::newNode(const QFileInfo& entry, const QDateTime& added)
+{
+    KSharedItem* node;
+    if (entry.isDir())
+        node = new KSharedDirectory(entry.filePath(), entry.fileName(), true, entry.lastModified(), added);
+    else
+        node = new KSharedFile(entry.fileName(), true, entry.size(), entry.lastModified(), added);
+    node->moveToThread(QCoreApplication::instance()->thread());
+    node->setSharedFolder(this);
+    return node;
+}
+
+void KSharedFolderMe::readWalk()
+{
+    const utils::LowestPriority lowest;
+    if (!QFileInfo(_source).isDir())
+        return;
+    WalkPath walk;
+    readSourceFromFather(this, _source, cacheFolder(), walk);
+}
+
+// Lists one directory for a walk while `go` holds: every kept entry, with whether it is a
+// directory to descend into (directories that get no node are not passed on).
+void KSharedFolderMe::listDirectory(const QString& path, WalkPath& walk, const std::function<bool()>& go,
+                                    const std::function<void(const QFileInfo&, bool)>& visit) const
+{
+    walk.canonical.append(QFileInfo(path).canonicalFilePath());
+    QDirIterator it(path);
+    while (go() && it.hasNext()) {
+        it.next();
+        const QFileInfo entry = it.fileInfo();
+        if (!isFileNameValid(entry.fileName()))
+            continue;
+        const bool directory = entry.isDir();
+        if (directory && !descends(entry, walk))
+            continue;
+        visit(entry, directory);
+    }
+    walk.canonical.removeLast();
+}
+
+// The date a name was first seen: the cached one, else `now`, which then has to be written.
+static QDateTime dateAdded(KScanCache::Map& map, const QFileInfo& entry, bool directory, const QDateTime& now,
+                           bool& changed)
+{
+    KScanCache::Entry& cached = map[KScanCache::Key(entry.fileName(), directory)];
+    if (!cached.added.isValid()) {
+        cached.added = now.isValid() ? now : QDateTime::currentDateTimeUtc();
+        changed = true;
+    }
+    cached.seen = true;
+    return cached.added;
+}
+
+void KSharedFolderMe::readSourceFromFather(KSharedItem* father, const QString& path, const QString& cacheDirectory,
+                                           WalkPath& walk)
+{
+    KScanCache::Map map = KScanCache::read(cacheDirectory);
+    bool changed = false;
+    const auto reading = [this] { return _readStopped.load() == 0; };
+    listDirectory(path, walk, reading, [&](const QFileInfo& entry, bool directory) {
+        KSharedItem* node = newNode(entry, dateAdded(map, entry, directory, QDateTime(), changed));
+        if (directory)
+            readSourceFromFather(node, entry.filePath(), cacheDirectory + u'/' + entry.fileName(), walk);
+        father->addChild(node, true);
+    });
+    if (!reading())
+        return;
+    if (removeNotScanned(cacheDirectory, map) || changed)
+        KScanCache::write(cacheDirectory, map);
+}
+
+void KSharedFolderMe::updateSource()
+{
+    if (!canBrowse() || _updateWanted)
+        return;
+    _updateWanted = true;
+    if (_updateRunning || _pauseCount.load() != 0)
+        return;
+    ASSERT_LOG(_itemsToAdd.isEmpty() && _itemsToDelete.isEmpty() && _itemsToModify.isEmpty());
+    clearItemsToUpdate();
+    _updateWanted = false;
+    _updateRunning = true;
+    _updateWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this] { updateWalk(); }));
+}
+
+void KSharedFolderMe::updateWalk()
+{
+    const utils::LowestPriority lowest;
+    if (!QFileInfo(_source).isDir()) {
+        removeFolder(cacheFolder());
+        _itemsToDelete.append(this);
+        return;
+    }
+    WalkPath walk;
+    compareSourceFromFather(this, _source, cacheFolder(), walk);
+}
+
+void KSharedFolderMe::compareSourceFromFather(KSharedItem* father, const QString& path, const QString& cacheDirectory,
+                                              WalkPath& walk)
+{
+    KScanCache::Map map = KScanCache::read(cacheDirectory);
+    bool changed = false;
+    const QList<KSharedItem*> children = father->children();
+    for (KSharedItem* child : children)
+        child->setScanMark(false);
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    const auto running = [this] { return _pauseCount.load() == 0; };
+    listDirectory(path, walk, running, [&](const QFileInfo& entry, bool directory) {
+        const QDateTime added = dateAdded(map, entry, directory, start, changed);
+        const QString name = entry.fileName();
+        KSharedItem* existing = father->searchChild(name);
+        if (existing && (directory ? existing->isDirectory() : existing->isFile())) {
+            existing->setScanMark(true);
+            if (directory) {
+                compareSourceFromFather(existing, entry.filePath(), cacheDirectory + u'/' + name, walk);
+            } else if (!existing->testState(SHAREDSTATE_INCOMPLETE)) {
+                auto* file = static_cast<KSharedFile*>(existing);
+                const QDateTime modified = entry.lastModified().toUTC();
+                if (entry.size() != file->size() || modified != file->fileDate())
+                    _itemsToModify.append(qMakePair(file, qMakePair(entry.size(), modified)));
+            }
+            return;
+        }
+        KSharedItem* node = newNode(entry, added);
+        node->setScanMark(true);
+        _itemsToAdd.append(qMakePair(father, node));
+        if (directory)
+            compareSourceFromCreated(node, entry.filePath(), cacheDirectory + u'/' + name, walk);
+    });
+    if (!running())
+        return;
+    for (KSharedItem* child : children) {
+        if (!child->scanMark())
+            _itemsToDelete.append(child);
+    }
+    if (removeNotScanned(cacheDirectory, map) || changed)
+        KScanCache::write(cacheDirectory, map);
+}
+
+void KSharedFolderMe::compareSourceFromCreated(KSharedItem* father, const QString& path,
+                                               const QString& cacheDirectory, WalkPath& walk)
+{
+    KScanCache::Map map;
+    const auto running = [this] { return _pauseCount.load() == 0; };
+    listDirectory(path, walk, running, [&](const QFileInfo& entry, bool directory) {
+        KSharedItem* node = newNode(entry, father->addedDate());
+        node->setScanMark(true);
+        if (directory)
+            compareSourceFromCreated(node, entry.filePath(), cacheDirectory + u'/' + entry.fileName(), walk);
+        father->addChild(node, true);
+        map.insert(KScanCache::Key(entry.fileName(), directory), KScanCache::Entry {false, father->addedDate()});
+    });
+    if (running() && !map.isEmpty())
+        KScanCache::write(cacheDirectory, map);
+}
+
+bool KSharedFolderMe::removeNotScanned(const QString& cacheDirectory, KScanCache::Map& map)
+{
+    bool removed = false;
+    for (auto it = map.begin(); it != map.end();) {
+        if (it.value().seen) {
+            it.value().seen = false;
+            ++it;
+            continue;
+        }
+        // Names come from a file on disk: only a plain name may lead to a removal.
+        if (it.key().second && KScanCache::isPlainName(it.key().first))
+            removeFolder(cacheDirectory + u'/' + it.key().first);
+        it = map.erase(it);
+        removed = true;
+    }
+    return removed;
+}
+
+void KSharedFolderMe::removeFolder(const QString& path)
+{
+    KUserShare::removeScanData(path);
+}
+
+void KSharedFolderMe::clearItemsToUpdate()
+{
+    ASSERT_LOG(!_updateWatcher.isRunning());
+    for (const auto& [parent, node] : std::as_const(_itemsToAdd)) {
+        node->deleteChildren(true);
+        delete node;
+    }
+    _itemsToAdd.clear();
+    _itemsToModify.clear();
+    _itemsToDelete.clear();
+}
+
+// OBJECTSDELETED counts its ids in 16 bits and a frame holds less than 64 KiB: a long list goes
+// in several messages.
+void KSharedFolderMe::sendDeleted(const QList<qint32>& ids) const
+{
+    constexpr qsizetype MAX_IDS_PER_MESSAGE = 16000;
+    for (const KUserAccepted* contact : connectedUsersWhoHaveAccess()) {
+        for (KUserConnection* computer : contact->connections()->connections()) {
+            if (!computer->isConnected())
+                continue;
+            for (qsizetype first = 0; first < ids.size(); first += MAX_IDS_PER_MESSAGE) {
+                const QList<qint32> part = ids.mid(first, MAX_IDS_PER_MESSAGE);
+                KCnxMsgOut* message = computer->newOut();
+                *message << SHARINGMSG_OBJECTSDELETED << qint16(part.size());
+                for (qint32 id : part)
+                    *message << id;
+                computer->sendMsg(message, true);
+            }
+        }
+    }
+}
+
+// The source went (a drive unmounted, a directory removed): the folder empties and stays so until
+// a new folder object is made for it at the next sign-in.
+void KSharedFolderMe::sourceGone()
+{
+    _itemsToDelete.clear();
+    for (QFileSystemWatcher* watcher : {_parentWatcher, _sourceWatcher}) {
+        if (watcher && !watcher->directories().isEmpty())
+            watcher->removePaths(watcher->directories());
+    }
+    _updateWanted = false;
+    deleteChildren(false);
+    raiseVersions();
+    setBrowsable(false);
+    emit_modified();
+}
+
+void KSharedFolderMe::updateSourceFinished()
+{
+    ASSERT_LOG(_updateRunning);
+    _updateRunning = false;
+    if (_pauseCount.load() != 0) {
+        _updateWanted = true;
+        return;
+    }
+    ASSERT_LOG(!_updateWatcher.isRunning());
+    if (!_itemsToAdd.isEmpty() || !_itemsToModify.isEmpty() || !_itemsToDelete.isEmpty()) {
+        pauseTasks();
+        for (const auto& [file, info] : std::as_const(_itemsToModify)) {
+            file->raiseVersions();
+            file->updateFromFileInfo(info.first, info.second);
+        }
+        _itemsToModify.clear();
+        if (!_itemsToDelete.isEmpty()) {
+            QList<qint32> ids;
+            for (const KSharedItem* node : std::as_const(_itemsToDelete))
+                ids.append(node->id());
+            sendDeleted(ids);
+            if (_itemsToDelete.size() == 1 && _itemsToDelete.first() == this) {
+                ASSERT_LOG(_itemsToAdd.isEmpty());
+                sourceGone();
+                resumeTasks();
+                return;
+            }
+            for (KSharedItem* node : std::as_const(_itemsToDelete)) {
+                KSharedItem* parent = node->father();
+                parent->raiseVersions();
+                parent->deleteChild(node, false);
+            }
+            _itemsToDelete.clear();
+        }
+        const auto added = std::exchange(_itemsToAdd, {});
+        for (const auto& [parent, node] : added) {
+            parent->addChild(node);
+            node->raiseVersions();
+        }
+        resumeTasks();
+        sendModifiedToUsersWhoHaveAccess();
+        emit_modified();
+    }
+    if (_updateWanted) {
+        _updateWanted = false;
+        postUpdate();
+    }
+}
+
+void KSharedFolderMe::setExcludedFolders(const QStringList& folders)
+{
+    const bool same = folders.size() == _excludedFolders.size()
+        && std::all_of(folders.begin(), folders.end(), [this](const QString& f) { return _excludedFolders.contains(f); });
+    if (same)
+        return;
+    _excludedFolders = folders;
+    postUpdate();
+}
+
+void KSharedFolderMe::incItemVersion(KSharedItem* item)
+{
+    auto* folder = qobject_cast<KSharedFolderMe*>(item->sharedFolder());
+    if (!item->sharedFolder())
+        return;
+    ASSERT_LOG(folder);
+    if (!folder)
+        return;
+    folder->pauseUpdate();
+    item->raiseVersions();
+    folder->resumeUpdate();
+    folder->sendModifiedToUsersWhoHaveAccess();
 }

@@ -3,15 +3,22 @@
 // own. Its definition lives in one settings file per folder in the account's data folder, its
 // password in the desktop's credential store. It decides who may see it and at which level, and
 // tells connected contacts when that changes.
+#include <QFutureWatcher>
 #include <QList>
+#include <QPair>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
+#include "KScanCache.h"
 #include "KSharedFolder.h"
 
 class KGroup;
+class KSharedFile;
 class KUser;
 class QDomElement;
+class QFileInfo;
+class QFileSystemWatcher;
 
 class KSharedFolderMe : public KSharedFolder {
     Q_OBJECT
@@ -71,12 +78,27 @@ public:
     bool passwordMatches(const QString& given) const override;
     bool isPasswordUnavailable() const { return _passwordUnavailable; }
 
-    // Changes of the settings are made while updates are paused.
+    // Changes of the settings, and of the folder's nodes by anything but a rescan, are made while
+    // updates are paused: a running rescan is waited for and its findings dropped, and the share
+    // task queue waits too. The last resume runs a rescan asked for meanwhile.
     void pauseUpdate();
     void resumeUpdate();
     bool isUpdatePaused() const { return _pauseCount.load() > 0; }
-    // Stops the start-up read: readFinished() will not come.
+    // For good (the folder is going): no rescan starts again.
+    void stopUpdate();
+    // Stops the start-up read and drops its nodes: readFinished() will not come.
     void stopRead();
+    bool isUpdateRunning() const { return _updateRunning; }
+    // A new list of excluded directories (full disk paths); a changed list asks for a rescan.
+    void setExcludedFolders(const QStringList& folders);
+    // A node's customisation changed: its versions go up and contacts are told.
+    static void incItemVersion(KSharedItem* item);
+
+    // Ends a walk of one directory: entries not seen are dropped, with the cache directories of
+    // dropped directories; true when anything was dropped.
+    static bool removeNotScanned(const QString& cacheDirectory, KScanCache::Map& map);
+    // Removes a cache directory with everything in it; only below the scan data folder.
+    static void removeFolder(const QString& path);
 
     // The level a user has (0 none), as it would be without the given group.
     int accessForUser(const KUser* user, const KGroup* except) const;
@@ -97,12 +119,40 @@ signals:
     void settingsError(const QString& message);
 
 public slots:
+    // Asks for a rescan of the source; one runs at a time, none while paused or not browsable.
+    void updateSource();
     void userAddedToGroup(KUser* user, KGroup* group);
     void userAboutToBeRemovedFromGroup(KUser* user, KGroup* group);
     void removeGroup(KGroup* group);
 
+private slots:
+    void readSourceFinished();
+    void updateSourceFinished();
+
 private:
     enum StartupStep { STEP_PASSWORD = 0x1, STEP_SOURCE = 0x2 };
+    // The canonical paths of the directories on the way down, so that a link back to one of
+    // them is not followed again.
+    struct WalkPath;
+
+    // Pool side of the scan.
+    void readSourceFromFather(KSharedItem* father, const QString& path, const QString& cacheDirectory, WalkPath& walk);
+    void compareSourceFromFather(KSharedItem* father, const QString& path, const QString& cacheDirectory,
+                                 WalkPath& walk);
+    void compareSourceFromCreated(KSharedItem* father, const QString& path, const QString& cacheDirectory,
+                                  WalkPath& walk);
+    void readWalk();
+    void updateWalk();
+    void listDirectory(const QString& path, WalkPath& walk, const std::function<bool()>& go,
+                       const std::function<void(const QFileInfo&, bool)>& visit) const;
+    // Whether the walk goes into a listed directory (which then gets a node).
+    bool descends(const QFileInfo& entry, WalkPath& walk) const;
+    KSharedItem* newNode(const QFileInfo& entry, const QDateTime& added);
+    // Main-thread side.
+    void clearItemsToUpdate();
+    void sendDeleted(const QList<qint32>& ids) const;
+    void sourceGone();
+    void postUpdate();
 
     static QList<KGroup*> groupsOf(const QDomElement& element);
     static QString nameFormatError(const QString& name);
@@ -130,5 +180,18 @@ private:
     int _startupPending = 0;
     // A settings file that a rename could not move; removed once the new one is written.
     QString _staleSettingsFile;
+    // Raised by pauseUpdate() and stopUpdate(); the rescan walk reads it before every entry.
     std::atomic<int> _pauseCount {0};
+
+    // Scan state.
+    QFileSystemWatcher* _parentWatcher = nullptr;
+    QFileSystemWatcher* _sourceWatcher = nullptr;
+    QFutureWatcher<void> _readWatcher;
+    std::atomic<int> _readStopped {0};
+    QFutureWatcher<void> _updateWatcher;
+    bool _updateWanted = false;
+    bool _updateRunning = false;
+    QList<QPair<KSharedItem*, KSharedItem*>> _itemsToAdd;
+    QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> _itemsToModify;
+    QList<KSharedItem*> _itemsToDelete;
 };

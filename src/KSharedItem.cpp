@@ -1,18 +1,60 @@
 #include "KSharedItem.h"
 
+#include <QDesktopServices>
+#include <QReadWriteLock>
+#include <QUrl>
+#include <memory>
+
+#include "KActionList.h"
+#include "KSharePath.h"
+#include "KSharedCustom.h"
+#include "KSharedDirectory.h"
+#include "KSharedFile.h"
 #include "KSharedFolder.h"
 #include "KSharedFolderMe.h"
+#include "KThumbnail.h"
 #include "KTrafficItem.h"
 #include "KTranslator.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
 #include "utils/assert_log.h"
+#include "utils/log.h"
+#include "utils/safeName.h"
 
 namespace {
 const QString INCOMPLETE_SUFFIX = QStringLiteral(".downloading.state");
+
+// A node of the type a record names, not yet attached; null for a type no record may carry.
+KSharedItem* newNodeOfType(qint32 type, const QString& name, bool local, int id)
+{
+    switch (type) {
+    case SHAREDTYPE_SHAREDFOLDER: {
+        auto* folder = new KSharedFolder(name, local, id);
+        folder->setSharedFolder(folder);
+        return folder;
+    }
+    case SHAREDTYPE_DIRECTORY:
+        return new KSharedDirectory(name, local, id);
+    case SHAREDTYPE_FILE:
+        return new KSharedFile(name, local, id);
+    default:
+        return nullptr;
+    }
+}
+
+qsizetype recordSize(const KSharedItem* item)
+{
+    KCnxMsgOut scratch;
+    item->addToMsg(scratch);
+    return scratch.isOversize() ? KCnxMsgOut::MAX_PAYLOAD + 1 : scratch.length();
+}
 } // namespace
 
-int KSharedItem::nextId = 1;
+std::atomic<int> KSharedItem::nextId {1};
+QReadWriteLock KSharedItem::readWriteLock;
 
 KSharedItem::KSharedItem(ESharedType type, const QString& name, bool local, int id)
     : KItem(id != 0 ? id : nextId++, nullptr)
@@ -37,6 +79,7 @@ KSharedItem::~KSharedItem()
     _children.clear();
     if (_father)
         _father->_children.removeOne(this);
+    delete _custom;
 }
 
 void KSharedItem::setSharedFolder(KSharedFolder* folder)
@@ -65,14 +108,14 @@ void KSharedItem::addToTotals(const KSharedItem* child, int sign, bool announce)
     }
 }
 
-void KSharedItem::addChild(KSharedItem* child)
+void KSharedItem::addChild(KSharedItem* child, bool silent)
 {
     _children.append(child);
     connect(child, &KSharedItem::modified, this, &KSharedItem::emit_childModified);
     child->_father = this;
     emit childAdded(child);
     if (keepsTotals())
-        addToTotals(child, 1, true);
+        addToTotals(child, 1, !silent);
 }
 
 void KSharedItem::removeChild(KSharedItem* child, bool silent)
@@ -336,4 +379,375 @@ void KSharedItem::emit_childModified()
 {
     if (auto* child = qobject_cast<KSharedItem*>(sender()))
         emit childModified(child);
+}
+
+// Customisation ---------------------------------------------------------------------------------
+
+void KSharedItem::setCustom(const QString& text)
+{
+    readWriteLock.lockForWrite();
+    if (!_custom)
+        _custom = new KSharedCustom(this);
+    const bool hadPicture = !_custom->thumbnail().isEmpty();
+    _custom->updateFromXml(text);
+    const bool hasPicture = !_custom->thumbnail().isEmpty();
+    if (hadPicture != hasPicture) {
+        const QString lower = name().toLower();
+        hasThumbnail = hasPicture
+            || (isFile() && (lower.endsWith(QLatin1String(".cbr")) || lower.endsWith(QLatin1String(".cbz"))));
+    }
+    readWriteLock.unlock();
+    // The thumbnail is made again from the new picture on its next use.
+    if (KThumbnail* held = heldThumbnail())
+        delete held;
+    else
+        emit_modified();
+    // Contacts who see the folder learn that something in it changed.
+    if (_sharedFolder && _sharedFolder->isLocal())
+        KSharedFolderMe::incItemVersion(this);
+}
+
+QString KSharedItem::customTags() const
+{
+    QReadLocker locker(&readWriteLock);
+    return _custom ? _custom->tags() : QString();
+}
+
+KThumbnail* KSharedItem::createThumbnail()
+{
+    return new KThumbnail(isContainer() ? THUMBNAILBORDER_ROUNDED : THUMBNAILBORDER_FRAMED, KSharePath(this),
+                          passwordForMsg());
+}
+
+// Records ---------------------------------------------------------------------------------------
+
+void KSharedItem::addToMsg(KCnxMsgOut& message) const
+{
+    message << qint32(id()) << qint32(_type) << name();
+    addSpecificsToMsg(message);
+    message << _newFileCount << _addedDate << hasThumbnail;
+    const KThumbnail* held = heldThumbnail();
+    if (held && held->state() == KThumbnail::STATE_READY)
+        message << qint32(1) << held->date();
+    else
+        message << qint32(0);
+    message << qint32(_custom ? 1 : 0);
+    if (_custom)
+        _custom->addToMsg(message);
+}
+
+void KSharedItem::updateFromMsg(KCnxMsgIn* message)
+{
+    bool changed = updateSpecificsFromMsg(message);
+    qint32 newFiles = 0;
+    *message >> newFiles;
+    const bool newFilesChanged = newFiles != _newFileCount;
+    if (newFilesChanged) {
+        _newFileCount = newFiles;
+        changed = true;
+    }
+    QDateTime added;
+    qint32 wanted = 0;
+    *message >> added >> wanted;
+    if (added != _addedDate || (wanted != 0) != hasThumbnail) {
+        _addedDate = added;
+        hasThumbnail = wanted != 0;
+        changed = true;
+    }
+    qint32 ready = 0;
+    *message >> ready;
+    if (ready != 0) {
+        QDateTime date;
+        *message >> date;
+        // The owner's picture changed: a new thumbnail is asked for on next use.
+        if (KThumbnail* held = heldThumbnail(); held && held->date() != date)
+            delete held;
+    } else if (!heldThumbnail()) {
+        changed = true;
+    }
+    qint32 customised = 0;
+    *message >> customised;
+    if (customised != 0) {
+        if (!_custom)
+            _custom = new KSharedCustom(this);
+        changed = _custom->updateFromMsg(message) || changed;
+    }
+    if (changed)
+        emit_modified();
+    if (newFilesChanged)
+        emit newFileCountModified();
+}
+
+KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, bool* readable)
+{
+    qint32 id = 0;
+    qint32 type = 0;
+    QString name;
+    *message >> id >> type >> name;
+    return readChildRecord(message, id, type, name, readable);
+}
+
+KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name,
+                                          bool* readable)
+{
+    if (type != SHAREDTYPE_SHAREDFOLDER && type != SHAREDTYPE_DIRECTORY && type != SHAREDTYPE_FILE) {
+        *readable = false;
+        return nullptr;
+    }
+    // The name becomes a share-path segment here and a file name wherever it is downloaded to.
+    if (!utils::isSafeName(name)) {
+        qCWarning(utils::log::recieved).noquote() << "item record skipped, its name is no plain name:" << id;
+        std::unique_ptr<KSharedItem> scratch(newNodeOfType(type, QString(), false, -1));
+        scratch->updateFromMsg(message);
+        return nullptr;
+    }
+    KSharedItem* child = searchChild(name);
+    if (child && child->_type == type) {
+        if (child->id() == -1)
+            child->setId(id);
+        child->updateFromMsg(message);
+        return child;
+    }
+    if (child)
+        deleteChild(child);
+    child = newNodeOfType(type, name, _local, id);
+    if (!child->isSharedFolder())
+        child->setSharedFolder(_sharedFolder);
+    child->updateFromMsg(message);
+    addChild(child);
+    if (!child->user()) {
+        qCWarning(utils::log::recieved).noquote() << "updating a shared item on an unexisting user. Item: " << name
+                                                 << id << type;
+        deleteChild(child);
+        return nullptr;
+    }
+    return child;
+}
+
+KSharedItem* KSharedItem::updateChildFromMsg(KCnxMsgIn* message)
+{
+    bool readable = true;
+    return readChildRecord(message, &readable);
+}
+
+KSharedItem* KSharedItem::updateChildFromMsg(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name)
+{
+    bool readable = true;
+    return readChildRecord(message, id, type, name, &readable);
+}
+
+void KSharedItem::updateChildrenFromMsg(KCnxMsgIn* message, quint32 version)
+{
+    _childrenVersion = version;
+    qint32 count = 0;
+    *message >> count;
+    if (count > 0) {
+        bool readable = true;
+        for (qint32 i = 0; i < count && readable && message->status() == QDataStream::Ok; ++i)
+            readChildRecord(message, &readable);
+        return;
+    }
+    if (count < 0)
+        return;
+    for (KSharedItem* child : children()) {
+        if (child->id() == -1)
+            deleteChild(child);
+    }
+    changeState(SHAREDSTATE_CREATINGDIRECTORY | SHAREDSTATE_UPDATING, false);
+    emit childrenUpdated();
+}
+
+void KSharedItem::sendChildrenList(KUserConnection* connection, const QList<const KSharedItem*>& children) const
+{
+    KCnxMsgOut* message = connection->newOut();
+    *message << SHARINGMSG_OBJECTLIST << _childrenVersion << KSharePath(this) << qint32(children.size());
+    for (const KSharedItem* child : children)
+        child->addToMsg(*message);
+    connection->sendMsg(message, false);
+}
+
+void KSharedItem::sendChildrenToUser(KUserAccepted* user, KUserConnection* connection, quint32 version,
+                                     bool recursive) const
+{
+    ASSERT_LOG(user->id() == connection->user()->id());
+    QList<const KSharedItem*> selected;
+    for (const KSharedItem* child : _children) {
+        if (child->_itemVersion <= version)
+            continue;
+        if (child->isSharedFolder()) {
+            const auto* folder = qobject_cast<const KSharedFolderMe*>(child);
+            if (!folder || folder->accessForUser(user, nullptr) == 0 || !folder->canBrowse())
+                continue;
+        }
+        selected.append(child);
+    }
+    // Pages by count and by bytes: long names, tags and comments must never overflow a frame.
+    QList<const KSharedItem*> page;
+    qsizetype bytes = 0;
+    for (const KSharedItem* child : std::as_const(selected)) {
+        const qsizetype size = recordSize(child);
+        if (size > LIST_BYTES) {
+            qCWarning(utils::log::send).noquote() << "item record too large to list:" << child->id();
+            continue;
+        }
+        if (page.size() == LIST_RECORDS || bytes + size > LIST_BYTES) {
+            sendChildrenList(connection, page);
+            page.clear();
+            bytes = 0;
+        }
+        page.append(child);
+        bytes += size;
+    }
+    if (!page.isEmpty())
+        sendChildrenList(connection, page);
+    sendChildrenList(connection, {});
+
+    if (!recursive)
+        return;
+    ASSERT_LOG(!isUserShare());
+    // Only into what the contact was allowed to see.
+    for (const KSharedItem* child : std::as_const(selected)) {
+        if (!child->_children.isEmpty())
+            child->sendChildrenToUser(user, connection, 0, true);
+    }
+}
+
+void KSharedItem::sendObjectPathToUser(KUserAccepted* user, KUserConnection* connection) const
+{
+    ASSERT_LOG(user->id() == connection->user()->id());
+    QList<const KSharedItem*> chain;
+    for (const KSharedItem* node = this; node && !node->isUserShare(); node = node->_father)
+        chain.prepend(node);
+    KCnxMsgOut* message = connection->newOut();
+    *message << SHARINGMSG_OBJECTPATH << qint32(chain.size());
+    for (const KSharedItem* node : std::as_const(chain))
+        node->addToMsg(*message);
+    // The search result that names the node follows on the priority queue: the path must not fall
+    // behind it.
+    connection->sendMsg(message, true);
+}
+
+// Actions and requests --------------------------------------------------------------------------
+
+int KSharedItem::folderAccess() const
+{
+    return _sharedFolder ? _sharedFolder->access() : SHAREDACCESS_NONE;
+}
+
+QList<int> KSharedItem::actions() const
+{
+    QList<int> list;
+    if (testState(SHAREDSTATE_RENAMING | SHAREDSTATE_DELETING))
+        return list;
+    bool readable = false;
+    bool full = false;
+    if (!_local && _sharedFolder) {
+        readable = folderAccess() >= SHAREDACCESS_READ;
+        full = folderAccess() >= SHAREDACCESS_FULL;
+    }
+    if (_trafficItems.size() == 1) {
+        for (const int id : _trafficItems.constFirst()->actions())
+            addAction(list, id);
+    }
+    if (isFile() && testState(SHAREDSTATE_INCOMPLETE)) {
+        if (!_local && full)
+            addAction(list, SHAREDITEMACTION_DELETE);
+        return list;
+    }
+    if (!_local) {
+        if (_trafficItems.isEmpty() && readable)
+            addAction(list, SHAREDITEMACTION_STARTDOWNLOAD);
+        if (full && !isSharedFolder() && !isConnectionShare())
+            addAction(list, SHAREDITEMACTION_RENAME);
+        if (full && !isSharedFolder())
+            addAction(list, SHAREDITEMACTION_DELETE);
+        return list;
+    }
+    if (!isConnectionShare() && !(isSharedFolder() && !canBrowse()))
+        addAction(list, ITEMACTION_OPEN);
+    if (!isSharedFolder() && !isConnectionShare())
+        addAction(list, SHAREDITEMACTION_CUSTOMIZE);
+    if (isFile() && static_cast<const KSharedFile*>(this)->isImage())
+        addAction(list, SHAREDITEMACTION_SETASFOLDERTHUMBNAIL);
+    if (isSharedFolder())
+        addAction(list, SHAREDITEMACTION_EDITSHAREDFOLDER);
+    addAction(list, ITEMACTION_SHAREONFACEBOOK);
+    if (isSharedFolder())
+        addAction(list, SHAREDITEMACTION_UNSHARE);
+    if (isConnectionShare())
+        addAction(list, SHAREDITEMACTION_RENAME_DEVICE);
+    return list;
+}
+
+bool KSharedItem::doAction(int id, QWidget* parent)
+{
+    if (!actions().contains(id))
+        return false;
+    if (_trafficItems.size() == 1 && _trafficItems.constFirst()->doAction(id, parent))
+        return true;
+    switch (id) {
+    case ITEMACTION_OPEN:
+        QDesktopServices::openUrl(QUrl::fromLocalFile(localPath()));
+        return true;
+    case ITEMACTION_SHAREONFACEBOOK: {
+        QString link = QStringLiteral("quillmesh:") + path().replace(u'\\', u'/');
+        if (isContainer())
+            link += u'/';
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(link));
+        QDesktopServices::openUrl(QUrl(KTranslator::url(QStringLiteral("share_facebook!") + encoded)));
+        return true;
+    }
+    case SHAREDITEMACTION_DELETE:
+        if (_father)
+            _father->requestDeleteChildren({this});
+        return true;
+    default:
+        return false;
+    }
+}
+
+KUserConnection* KSharedItem::requestConnection() const
+{
+    KUserConnection* conn = connection();
+    ASSERT_LOG(conn);
+    if (!conn)
+        return nullptr;
+    ASSERT_LOG(conn->isConnected());
+    return conn->isConnected() ? conn : nullptr;
+}
+
+void KSharedItem::requestRename(const QString& name)
+{
+    KUserConnection* conn = requestConnection();
+    if (!conn)
+        return;
+    conn->sendMessage(SHARINGMSG_RENAMEOBJECT, KSharePath(this), passwordForMsg(), name);
+    ASSERT_LOG(!testState(SHAREDSTATE_RENAMING));
+    changeState(SHAREDSTATE_RENAMING, true);
+}
+
+void KSharedItem::requestCreateDirectory()
+{
+    KUserConnection* conn = requestConnection();
+    if (!conn)
+        return;
+    conn->sendMessage(SHARINGMSG_CREATEDIRECTORY, KSharePath(this), passwordForMsg());
+    ASSERT_LOG(!testState(SHAREDSTATE_CREATINGDIRECTORY));
+    changeState(SHAREDSTATE_CREATINGDIRECTORY, true);
+}
+
+void KSharedItem::requestDeleteChildren(const QList<KSharedItem*>& children)
+{
+    if (children.isEmpty())
+        return;
+    KUserConnection* conn = requestConnection();
+    if (!conn)
+        return;
+    QList<int> ids;
+    for (KSharedItem* item : children) {
+        ASSERT_LOG(!item->testState(SHAREDSTATE_DELETING));
+        item->changeState(SHAREDSTATE_DELETING, true);
+        ids.append(item->id());
+    }
+    conn->sendMessage(SHARINGMSG_DELETEOBJECTS, KSharePath(this), passwordForMsg(), qint32(ids.size()), ids);
 }

@@ -7,16 +7,19 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <atomic>
 
 #include "KItem.h"
 
 class KCnxMsgIn;
 class KCnxMsgOut;
+class KSharedCustom;
 class KSharedFolder;
 class KTrafficItem;
 class KUserAccepted;
 class KUserConnection;
 class KUserShare;
+class QReadWriteLock;
 
 enum ESharedType : qint32 {
     SHAREDTYPE_USERSHARE = 0,
@@ -40,8 +43,15 @@ class KSharedItem : public KItem {
 public:
     // Every computer node carries this item id; a contact's share root carries -1.
     static constexpr int CONNECTIONSHARE_ID = 1000000000;
-    // The next automatic item id; ids are never reused within a run.
-    static int nextId;
+    // The next automatic item id; ids are never reused within a run. Scans draw ids on pool threads.
+    static std::atomic<int> nextId;
+    // Most records one object list message carries.
+    static constexpr int LIST_RECORDS = 16;
+    // Most bytes of records one object list message carries, so that with its head, the cipher's
+    // padding and a relay's wrapping it still fits in one frame.
+    static constexpr int LIST_BYTES = 60000;
+    // Guards the customisations of my nodes, which share tasks read from pool threads.
+    static QReadWriteLock readWriteLock;
 
     // An id of 0 draws the next automatic id (and starts both versions at 1); any other id is
     // kept (a contact's node, a computer node, a placeholder) and both versions start at 0.
@@ -63,7 +73,9 @@ public:
     KSharedItem* father() const { return _father; }
     QList<KSharedItem*> children() const { return _children; }
     qsizetype childCount() const { return _children.size(); }
-    void addChild(KSharedItem* child);
+    // A silent attach announces nothing on the ancestors: for subtrees that a scan builds on a pool
+    // thread before anybody sees them.
+    void addChild(KSharedItem* child, bool silent = false);
     // Detaches a child without destroying it; a silent removal announces nothing on the ancestors.
     void removeChild(KSharedItem* child, bool silent = false);
     // Destroys a child with its whole subtree, depth first.
@@ -126,6 +138,37 @@ public:
     virtual bool updateSpecificsFromMsg(KCnxMsgIn* message);
     virtual void addSpecificsToMsg(KCnxMsgOut& message) const;
 
+    // The owner's customisation; null until the node has one.
+    KSharedCustom* custom() const { return _custom; }
+    // Applies a customisation text (only the elements it holds change anything).
+    void setCustom(const QString& text);
+    QString customTags() const;
+    KThumbnail* createThumbnail() override;
+
+    // The item record of the node, as it travels in sharing, search and thumbnail messages.
+    void addToMsg(KCnxMsgOut& message) const;
+    // Reads the record's fields after id, type and name into this node, announcing what changed.
+    void updateFromMsg(KCnxMsgIn* message);
+    // Reads one whole record of a child of this node: the child updated or built, or null.
+    KSharedItem* updateChildFromMsg(KCnxMsgIn* message);
+    // The same, once the caller has read the record's id, type and name.
+    KSharedItem* updateChildFromMsg(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name);
+    // Reads the count and the records of an object list about this node; a count of 0 closes it.
+    void updateChildrenFromMsg(KCnxMsgIn* message, quint32 version);
+    // Lists to a contact the children it may see that changed after the version it holds, in
+    // messages of at most LIST_RECORDS records and LIST_BYTES bytes, then an empty closing list.
+    void sendChildrenToUser(KUserAccepted* user, KUserConnection* connection, quint32 version, bool recursive) const;
+    // The chain of nodes from my computer's node down to this one, in one message.
+    void sendObjectPathToUser(KUserAccepted* user, KUserConnection* connection) const;
+
+    // The actions the node offers now, and running those that belong to the node.
+    QList<int> actions() const override;
+    bool doAction(int id, QWidget* parent) override;
+    // Requests to the contact who owns the node; each marks the nodes pending until answered.
+    void requestRename(const QString& name);
+    void requestCreateDirectory();
+    void requestDeleteChildren(const QList<KSharedItem*>& children);
+
     // Transfers attached to the node (not owned).
     QList<KTrafficItem*> trafficItems() const { return _trafficItems; }
     void addTrafficItem(KTrafficItem* item);
@@ -161,6 +204,14 @@ private:
     bool keepsTotals() const;
     void addToTotals(const KSharedItem* child, int sign, bool announce);
     QString pathOf(bool pretty) const;
+    // The child a record describes, read whole; null when it was skipped. *readable turns false
+    // when the rest of the message cannot be read (an unknown type).
+    KSharedItem* readChildRecord(KCnxMsgIn* message, bool* readable);
+    KSharedItem* readChildRecord(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name, bool* readable);
+    void sendChildrenList(KUserConnection* connection, const QList<const KSharedItem*>& children) const;
+    // The connected computer of a contact's node, or null (and logged) for a request.
+    KUserConnection* requestConnection() const;
+    int folderAccess() const;
 
     KSharedFolder* _sharedFolder = nullptr;
     KSharedItem* _father = nullptr;
@@ -174,6 +225,7 @@ private:
     qint32 _newFileCount = 0;
     ESharedType _type;
     quint32 _state = 0;
+    KSharedCustom* _custom = nullptr;
     QList<KTrafficItem*> _trafficItems;
     bool _local;
 };

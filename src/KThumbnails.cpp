@@ -1,32 +1,77 @@
 #include "KThumbnails.h"
 
+#include "KSharePath.h"
+#include "KSharedItem.h"
 #include "KThumbnail.h"
+#include "KUserAccepted.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "net/messageTypes.h"
+#include "utils/assert_log.h"
 
 KThumbnails::KThumbnails(QObject* parent)
     : QObject(parent)
 {
 }
 
+// Items delete their thumbnails before the session deletes the manager; any left are deleted
+// here, and tell the items that still show them.
 KThumbnails::~KThumbnails()
 {
-    // Each thumbnail leaves the map from its destructor and tells its holders.
-    while (!_thumbnails.isEmpty())
-        delete _thumbnails.first();
+    ASSERT_LOG(_thumbnails.isEmpty());
+    _queue.clear();
+    while (!_thumbnails.isEmpty()) {
+        KThumbnail* thumbnail = _thumbnails.first();
+        removeThumbnail(thumbnail);
+        delete thumbnail;
+    }
 }
 
-void KThumbnails::insert(KThumbnail* thumbnail)
+void KThumbnails::addThumbnail(KThumbnail* thumbnail)
 {
-    _thumbnails.insert(thumbnail->key(), thumbnail);
+    const QString key = thumbnail->key();
+    if (_thumbnails.contains(key))
+        utils::assert_log("!_thumbnails.contains(path)", __FILE__, __LINE__, Q_FUNC_INFO);
+    connect(thumbnail, &KThumbnail::aboutToBeDeleted, this, &KThumbnails::removeThumbnail);
+    _thumbnails.insert(key, thumbnail);
+    if (!thumbnail->isCreating())
+        return;
+    _queue.append(thumbnail);
+    if (_queue.size() == 1 && !_running)
+        createNextThumbnail();
 }
 
-void KThumbnails::remove(KThumbnail* thumbnail)
+void KThumbnails::createNextThumbnail()
 {
-    if (_thumbnails.value(thumbnail->key()) == thumbnail)
-        _thumbnails.remove(thumbnail->key());
+    ASSERT_LOG(!_running);
+    if (_queue.isEmpty())
+        return;
+    KThumbnail* next = _queue.takeLast();
+    connect(next, &KThumbnail::thumbnailCreated, this, &KThumbnails::thumbnailCreated);
+    _running = next;
+    next->startCreate();
+}
+
+void KThumbnails::thumbnailCreated(KThumbnail* thumbnail)
+{
+    disconnect(thumbnail, &KThumbnail::thumbnailCreated, this, &KThumbnails::thumbnailCreated);
+    _running = nullptr;
+    createNextThumbnail();
+}
+
+void KThumbnails::removeThumbnail(KThumbnail* thumbnail)
+{
+    disconnect(thumbnail, &KThumbnail::aboutToBeDeleted, this, &KThumbnails::removeThumbnail);
+    const auto found = _thumbnails.constFind(thumbnail->key());
+    if (found != _thumbnails.cend() && found.value() == thumbnail)
+        _thumbnails.erase(found);
+    else
+        utils::assert_log("n == 1", __FILE__, __LINE__, Q_FUNC_INFO);
+    _queue.removeOne(thumbnail);
+    // A thumbnail deleted while it is being made never reports its end: the next one starts now.
+    if (thumbnail == _running)
+        thumbnailCreated(thumbnail);
 }
 
 bool KThumbnails::msgEvent(short type, KCnxMsgIn* message, KUserConnection* connection)
@@ -36,10 +81,10 @@ bool KThumbnails::msgEvent(short type, KCnxMsgIn* message, KUserConnection* conn
         onMsgRequestThumbnail(message, connection);
         break;
     case THUMBNAILSMSG_THUMBNAIL:
-        onMsgThumbnail(message);
+        onMsgThumbnail(message, connection);
         break;
     case THUMBNAILSMSG_ERROR:
-        onMsgError(message);
+        onMsgError(message, connection);
         break;
     default:
         break;
@@ -47,31 +92,45 @@ bool KThumbnails::msgEvent(short type, KCnxMsgIn* message, KUserConnection* conn
     return true;
 }
 
-// A contact may see a thumbnail only of a node in one of my shared folders that it has access to,
-// and I share no folder, so every request is refused.
 void KThumbnails::onMsgRequestThumbnail(KCnxMsgIn* message, KUserConnection* connection)
 {
-    QString path;
+    QString text;
     QString password;
-    *message >> path >> password;
-    sendError(path, connection);
+    *message >> text >> password;
+    const KSharePath path(text, message);
+    if (!connection || path.userIsAllowed(connection->user(), 1, password) != KSharePath::ACCESS_ALLOWED) {
+        sendError(text, connection);
+        return;
+    }
+    KSharedItem* node = path.target();
+    KThumbnail* thumbnail = node ? node->thumbnail() : nullptr;
+    if (thumbnail)
+        thumbnail->addConnection(connection);
+    else
+        sendError(text, connection);
 }
 
-// A picture is kept only by the thumbnail of the node that the path names in my copy of the
-// contact's shares, and no such node is known, so no thumbnail waits for it.
-void KThumbnails::onMsgThumbnail(KCnxMsgIn* message)
+// A picture or a refusal changes only a thumbnail of the computer it came from.
+void KThumbnails::onMsgThumbnail(KCnxMsgIn* message, KUserConnection* connection)
 {
-    QString path;
+    QString text;
     qint32 status = 0;
-    *message >> path >> status;
+    *message >> text >> status;
+    if (status != 1)
+        return;
+    const KSharePath path(text, message);
+    if (!connection || path.connexion() != connection)
+        return;
+    if (KThumbnail* thumbnail = _thumbnails.value(path.toLocalPath()))
+        thumbnail->updateFromMsgFromUser(message, connection);
 }
 
-// The path is compared as it stands: only the thumbnail registered under exactly that text gives up.
-void KThumbnails::onMsgError(KCnxMsgIn* message)
+void KThumbnails::onMsgError(KCnxMsgIn* message, KUserConnection* connection)
 {
-    QString path;
-    *message >> path;
-    if (KThumbnail* thumbnail = _thumbnails.value(path))
+    QString text;
+    *message >> text;
+    KThumbnail* thumbnail = _thumbnails.value(text);
+    if (thumbnail && connection && KSharePath(text, message).connexion() == connection)
         thumbnail->setState(KThumbnail::STATE_UNAVAILABLE);
 }
 

@@ -10,10 +10,14 @@
 #include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KSharePath.h"
+#include "KShareTaskQueue.h"
 #include "KSharedFolderMe.h"
 #include "KStyle.h"
 #include "KUserMe.h"
 #include "utils/assert_log.h"
+#include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
 #include "utils/log.h"
 
 QIcon* KUserShare::_icon = nullptr;
@@ -29,11 +33,16 @@ KUserShare::KUserShare(KUserAccepted* user)
     : KSharedItem(SHAREDTYPE_USERSHARE, QString(), user->isMe(), user->userType() == USERTYPE_ACCEPTED ? -1 : 0)
     , _user(user)
 {
+    if (user->isMe())
+        _taskQueue = new KShareTaskQueue;
 }
 
-// Only nodes go: no settings file is touched.
+// Only nodes go: no settings file is touched. No task may walk the folders while they go, and
+// none starts again.
 KUserShare::~KUserShare()
 {
+    if (_taskQueue)
+        _taskQueue->pause();
     deleteChildren();
     setChildrenVersion(0);
     changeState(~0u, false);
@@ -43,6 +52,13 @@ KUserShare::~KUserShare()
         _folderReading = nullptr;
     }
     _iterator.reset();
+    delete _taskQueue;
+}
+
+KShareTaskQueue* KUserShare::myTaskQueue()
+{
+    const KUserMe* me = KUserMe::me();
+    return me && me->userShare() ? me->userShare()->taskQueue() : nullptr;
 }
 
 QString KUserShare::settingsPath()
@@ -135,6 +151,42 @@ void KUserShare::nextSharedFolderReadFinished()
     else
         delete folder;
     readNextSharedFolder();
+}
+
+void KUserShare::requestChildren(const KSharePath& path, const QString& password, qint32 tries)
+{
+    KUserAccepted* user = path.user();
+    if (!user || !user->connections()->isConnected())
+        return;
+    if (!password.isEmpty() && path.folder())
+        path.folder()->setPassword(password);
+    KSharedItem* target = path.target();
+    if (!target) {
+        utils::assert_log("item", __FILE__, __LINE__, Q_FUNC_INFO);
+        return;
+    }
+    // Never the password: only what is asked, and how often.
+    const auto logRequest = [&](quint32 version) {
+        qCDebug(utils::log::send).noquote() << "0x0301" << version << path.toDistantPath() << tries;
+    };
+    if (KUserConnection* computer = path.connexion()) {
+        target->changeState(SHAREDSTATE_UPDATING, true);
+        logRequest(target->childrenVersion());
+        computer->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, target->passwordForMsg(),
+                              tries);
+        return;
+    }
+    if (!target->isUserShare()) {
+        utils::assert_log("item->isUserShare()", __FILE__, __LINE__, Q_FUNC_INFO);
+        return;
+    }
+    for (KSharedItem* child : target->children())
+        child->changeState(SHAREDSTATE_UPDATING, true);
+    logRequest(target->childrenVersion());
+    for (KUserConnection* computer : user->connections()->connections()) {
+        if (computer->isConnected())
+            computer->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, QString(), tries);
+    }
 }
 
 KSharedItem* KUserShare::sharedItemFromLocalPath(const QString& path)

@@ -9,6 +9,8 @@
 
 #include "KSharedItem.h"
 
+class KSharePath;
+class KShareTaskQueue;
 class KSharedFolderMe;
 class QDirIterator;
 
@@ -26,10 +28,19 @@ public:
     // data folder; false when it was refused or could not be removed.
     static bool removeScanData(const QString& path);
 
+    // The queue of the searches in my shares; only my own root has one.
+    KShareTaskQueue* taskQueue() const { return _taskQueue; }
+    // The queue of the signed-in user's root, or null outside a session.
+    static KShareTaskQueue* myTaskQueue();
+
     // Reads my shared folders, one at a time, and announces sharedFoldersRead() after the last
     // (at once when there is none: connect before calling).
     void readSharedFolders();
     bool isReadingSharedFolders() const { return _reading; }
+
+    // Asks the owner for the children of the node a path names (every connected computer of the
+    // user for a path that names the user alone). A password given is kept for the path's folder.
+    static void requestChildren(const KSharePath& path, const QString& password, qint32 tries);
 
     // The node of my shares that stands for a disk path, or null.
     static KSharedItem* sharedItemFromLocalPath(const QString& path);
@@ -54,6 +65,7 @@ private:
 
     static QIcon* _icon;
     QPointer<KUserAccepted> _user;
+    KShareTaskQueue* _taskQueue = nullptr;
     std::unique_ptr<QDirIterator> _iterator;
     KSharedFolderMe* _folderReading = nullptr;
     bool _reading = false;

@@ -1,103 +1,425 @@
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
+#include "ChatSession.h"
+#include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkSearch.h"
+#include "KNetworkViewModel.h"
+#include "KSearch.h"
+#include "KShareTaskQueue.h"
+#include "KShareTaskSearchItems.h"
+#include "KSharePath.h"
+#include "KSharedDirectory.h"
+#include "KSharedFile.h"
+#include "KSharedFolder.h"
+#include "KSharedFolderMe.h"
 #include "KUserAccepted.h"
-#include "KUserList.h"
-#include "PeerComputer.h"
+#include "KUserMe.h"
+#include "KUserShare.h"
+#include "LinkAcceptor.h"
+#include "ShareSupport.h"
 #include "TestMain.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 
-// The search messages of a contact's computer, through the contact to the search hub, with the
-// answers read at the other end of a real link.
+namespace {
+struct Answer {
+    quint16 type = 0;
+    qint32 searchId = 0;
+    qint32 itemId = 0;
+    QString path;
+};
+
+QList<Answer> answers(const QList<testsupport::SentMessage>& sent)
+{
+    QList<Answer> read;
+    for (const testsupport::SentMessage& message : sent) {
+        Answer answer;
+        answer.type = message.type;
+        if (answer.type == SEARCHMSG_OBJECTFOUND)
+            *message.message >> answer.searchId >> answer.itemId >> answer.path;
+        else if (answer.type == SEARCHMSG_NOOBJECTFOUND)
+            *message.message >> answer.searchId;
+        read << answer;
+    }
+    return read;
+}
+
+// The share path texts a local search of my shares reports, in order.
+QStringList localResults(const QString& text)
+{
+    auto* task = new KShareTaskSearchItems(KUserMe::me(), nullptr, 1, text);
+    QStringList found;
+    bool ended = false;
+    QObject::connect(task, &KShareTaskSearchItems::itemFound, [&found](const QString& path) { found << path; });
+    QObject::connect(task, &KShareTaskSearchItems::searchFinished, [&ended] { ended = true; });
+    KUserShare::myTaskQueue()->enqueueTask(task);
+    if (!QTest::qWaitFor([&ended] { return ended; }))
+        found << QStringLiteral("(never ended)");
+    return found;
+}
+} // namespace
+
+// Searches: the hub's routing of search messages, a contact's search in my shares answered from
+// my task queue, my searches across contacts, and the search by name in my own folders.
 class tst_KNetworkSearch : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup() { App->network->deleteSessionModel(); }
+    void cleanup();
 
-    void messages_data();
-    void messages();
-    void searchArrivesOverTheLink();
+    void patterns_data();
+    void patterns();
+    void namesAndWordOrder_data();
+    void namesAndWordOrder();
+    void latestHundredByDateAdded();
+    void contactSearchesMyShares_data();
+    void contactSearchesMyShares();
+    void nobodyToAsk();
+    void searchAtOneContact();
+    void answersFromOthersAreIgnored();
+    void searchInsideOneFolder();
+    void fiveHundredResultsAtMost();
+    void localSearchOfMyShares();
+    void viewPaths_data();
+    void viewPaths();
+    void searchAgainFromResults();
 
 private:
-    KUserAccepted* _bob = nullptr;
+    KSharedFolderMe* myFolder(const QString& name, int access, const QString& more = QString());
+    // A folder of a contact's computer as its listing made it, with files of those names.
+    KSharedFolder* contactFolder(KUserAccepted* user, int computer, const QString& name, const QStringList& files);
+    void receive(KUserAccepted* user, int computer, const KCnxMsgOut& message);
+    KNetworkSearch* hub() const { return App->network->networkSearch(); }
+
+    std::unique_ptr<testsupport::ChatSession> _session;
+    std::unique_ptr<QTemporaryDir> _disk;
 };
 
 void tst_KNetworkSearch::init()
 {
-    App->network->createSessionModel();
-    _bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
-    QVERIFY(_bob);
+    _session = std::make_unique<testsupport::ChatSession>();
+    _disk = std::make_unique<QTemporaryDir>();
+    QVERIFY(hub());
 }
 
-void tst_KNetworkSearch::messages_data()
+void tst_KNetworkSearch::cleanup()
 {
-    QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<QByteArray>("answer");
-    const QString pattern = QStringLiteral("*two*words*");
-    auto hex = [](const QByteArray& bytes) { return bytes.toHex(' '); };
-    // I share nothing: a contact's search ends at once with its end mark and no result.
-    QTest::newRow("search in my shares")
-        << (KCnxMsgOut() << SEARCHMSG_SEARCHOBJECTS << qint32(7) << pattern).toByteArray()
-        << hex((KCnxMsgOut() << SEARCHMSG_NOOBJECTFOUND << qint32(7)).toByteArray());
-    QTest::newRow("search with a truncated pattern")
-        << (KCnxMsgOut() << SEARCHMSG_SEARCHOBJECTS << qint32(8) << pattern).toByteArray().left(10)
-        << hex((KCnxMsgOut() << SEARCHMSG_NOOBJECTFOUND << qint32(8)).toByteArray());
-    QTest::newRow("result of a search I do not run")
-        << (KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(3) << qint32(55) << QStringLiteral("\\\\bob\\f\\a.txt"))
-               .toByteArray()
-        << QByteArray();
-    QTest::newRow("end of a search I do not run")
-        << (KCnxMsgOut() << SEARCHMSG_NOOBJECTFOUND << qint32(3)).toByteArray() << QByteArray();
-    QTest::newRow("family value") << (KCnxMsgOut() << SEARCHMSG_MASK << qint32(3)).toByteArray() << QByteArray();
-    QTest::newRow("unknown type") << (KCnxMsgOut() << quint16(0x0504) << qint32(3)).toByteArray() << QByteArray();
+    _session.reset();
+    QDir(App->dataPath).removeRecursively();
+    QDir().mkpath(App->dataPath);
 }
 
-void tst_KNetworkSearch::messages()
+KSharedFolderMe* tst_KNetworkSearch::myFolder(const QString& name, int access, const QString& more)
 {
-    QFETCH(QByteArray, message);
-    QFETCH(QByteArray, answer);
-    KUserConnection* computer = testsupport::computerOf(_bob);
-    testsupport::PeerComputer peer;
-    QVERIFY(peer.attach(computer));
-    KCnxMsgIn received(message);
-    received.setConnection(computer);
-    quint16 type = 0;
-    received >> type;
-    QVERIFY(_bob->msgEvent(qint16(type), &received, computer));
-    QList<std::shared_ptr<KCnxMsgIn>> sent;
-    QVERIFY(peer.takeSent(sent));
-    QCOMPARE(sent.size(), answer.isEmpty() ? 0 : 1);
-    if (answer.isEmpty())
-        return;
-    // The enciphered frame pads the payload; the answer is its first six bytes.
-    quint16 answerType = 0;
-    qint32 searchId = 0;
-    *sent.first() >> answerType >> searchId;
-    QCOMPARE((KCnxMsgOut() << answerType << searchId).toByteArray().toHex(' '), answer);
+    // Alone in its parent, which is watched: nothing there asks for a rescan that would drop the
+    // nodes the tests add without files.
+    const QString source = _disk->filePath(name + u'/' + name);
+    QDir().mkpath(source);
+    return testsupport::shareFolder(testsupport::folderSettings(name, source, access, more));
 }
 
-// The whole way: the search is written on bob's link, routed by his computer, and its end mark
-// comes back on the same link.
-void tst_KNetworkSearch::searchArrivesOverTheLink()
+KSharedFolder* tst_KNetworkSearch::contactFolder(KUserAccepted* user, int computer, const QString& name,
+                                                 const QStringList& files)
 {
-    testsupport::PeerComputer peer;
-    QVERIFY(peer.attach(testsupport::computerOf(_bob)));
-    auto* search = new KCnxMsgOut;
-    *search << SEARCHMSG_SEARCHOBJECTS << qint32(31) << QStringLiteral("*cat*");
-    peer.send(search);
-    QVERIFY(peer.waitForSent());
-    QList<std::shared_ptr<KCnxMsgIn>> sent;
-    QVERIFY(peer.takeSent(sent));
-    QCOMPARE(sent.size(), 1);
-    quint16 type = 0;
-    qint32 searchId = 0;
-    *sent.first() >> type >> searchId;
-    QCOMPARE(type, quint16(SEARCHMSG_NOOBJECTFOUND));
-    QCOMPARE(searchId, 31);
+    static int id = 500;
+    auto* folder = new KSharedFolder(name, false, ++id);
+    folder->setSharedFolder(folder);
+    _session->computer(user, computer)->connectionShare()->addChild(folder);
+    for (const QString& file : files) {
+        auto* node = new KSharedFile(file, false, ++id);
+        node->setSharedFolder(folder);
+        folder->addChild(node);
+    }
+    return folder;
+}
+
+void tst_KNetworkSearch::receive(KUserAccepted* user, int computer, const KCnxMsgOut& message)
+{
+    KUserConnection* from = _session->computer(user, computer);
+    testsupport::Arrived arrived = testsupport::arrive(message, from);
+    QVERIFY(user->msgEvent(arrived.type, arrived.message.get(), from));
+}
+
+void tst_KNetworkSearch::patterns_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("matched");
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("two words") << "Summer Holiday" << "*Summer*Holiday*" << "*summer*holiday*" << QStringList{"summer", "holiday"};
+    QTest::newRow("blanks around and between") << "  Summer   Holiday " << "***Summer***Holiday**" << "*summer*holiday*"
+                                                << QStringList{"summer", "holiday"};
+    QTest::newRow("empty") << "" << "**" << "**" << QStringList();
+}
+
+// What a search sends and what a task matches names with.
+void tst_KNetworkSearch::patterns()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, sent);
+    QFETCH(QString, matched);
+    QFETCH(QStringList, words);
+    QCOMPARE(KSearch::patternFromText(text), sent);
+    QCOMPARE(KShareTaskSearchItems::patternFromText(text), matched);
+    KShareTaskSearchItems task(_session->me, nullptr, 1, text);
+    QCOMPARE(task.words(), words);
+    task.pause();
+}
+
+void tst_KNetworkSearch::namesAndWordOrder_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("words in order, any case") << "summer holiday" << QStringList{"other.txt", "SUMMER and Holiday.jpg"};
+    QTest::newRow("one word") << "holiday" << QStringList{"holiday, summer.jpg", "other.txt", "SUMMER and Holiday.jpg"};
+    QTest::newRow("question mark and set") << "h?liday [s]ummer" << QStringList{"holiday, summer.jpg"};
+    QTest::newRow("everything") << "" << QStringList{"d", "holiday, summer.jpg", "other.txt", "SUMMER and Holiday.jpg"};
+    QTest::newRow("nothing") << "winter" << QStringList();
+    // Tags are read as words split at blanks, commas and semicolons; a word must equal one.
+    QTest::newRow("tag") << "beach" << QStringList{"other.txt"};
+    QTest::newRow("tag among words") << "winter sea" << QStringList{"other.txt"};
+    QTest::newRow("part of a tag") << "bea" << QStringList();
+}
+
+void tst_KNetworkSearch::namesAndWordOrder()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    KSharedFolderMe* folder = myFolder(QStringLiteral("F"), 1);
+    QVERIFY(folder);
+    const QDateTime day(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    KSharedItem* directory = testsupport::addDirectory(folder, QStringLiteral("d"));
+    directory->setAddedDate(day);
+    testsupport::addFile(directory, QStringLiteral("SUMMER and Holiday.jpg"), 1, day.addSecs(1));
+    testsupport::addFile(folder, QStringLiteral("holiday, summer.jpg"), 1, day.addSecs(2));
+    KSharedItem* tagged = testsupport::addFile(folder, QStringLiteral("other.txt"), 1, day.addSecs(3));
+    tagged->setCustom(QStringLiteral("<tags>Holiday, beach;sea</tags>"));
+    QStringList names;
+    for (const QString& path : localResults(text))
+        names << path.section(u'\\', -1);
+    names.sort(Qt::CaseInsensitive);
+    QCOMPARE(names, found);
+}
+
+// With more matches than a search keeps, the 100 latest by date added are reported, earliest
+// first; a match dated like the earliest kept one does not displace it.
+void tst_KNetworkSearch::latestHundredByDateAdded()
+{
+    KSharedFolderMe* folder = myFolder(QStringLiteral("F"), 1);
+    QVERIFY(folder);
+    const QDateTime day(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < 150; ++i)
+        testsupport::addFile(folder, QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')), 1, day.addSecs(i));
+    // Found last, dated like the earliest of the 100 kept (f050).
+    testsupport::addFile(folder, QStringLiteral("late tie"), 1, day.addSecs(50));
+    const QStringList found = localResults(QString());
+    QCOMPARE(found.size(), 100);
+    QVERIFY(found.first().endsWith(QLatin1String("\\f050")));
+    QVERIFY(found.last().endsWith(QLatin1String("\\f149")));
+    QVERIFY(std::none_of(found.begin(), found.end(), [](const QString& p) { return p.endsWith(QLatin1String("late tie")); }));
+}
+
+void tst_KNetworkSearch::contactSearchesMyShares_data()
+{
+    QTest::addColumn<QString>("contact");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("friend") << "bob" << QStringList{"clip one.avi", "clip two.avi"};
+    QTest::newRow("outside the group") << "dave" << QStringList{"clip two.avi"};
+}
+
+// A contact's search walks the folders the contact may see, none with a password, and answers
+// on the link it came on: one result message per node, then the end mark.
+void tst_KNetworkSearch::contactSearchesMyShares()
+{
+    QFETCH(QString, contact);
+    QFETCH(QStringList, found);
+    KSharedFolderMe* friends = myFolder(QStringLiteral("friends"), 1, QStringLiteral("<group>4</group>"));
+    KSharedFolderMe* everyone = myFolder(QStringLiteral("everyone"), 1, QStringLiteral("<forallgroups>1</forallgroups>"));
+    KSharedFolderMe* locked = myFolder(QStringLiteral("locked"), 7,
+                                       QStringLiteral("<forallgroups>1</forallgroups><password>secret1</password>"));
+    QVERIFY(friends && everyone && locked);
+    testsupport::addFile(friends, QStringLiteral("clip one.avi"), 1);
+    testsupport::addFile(everyone, QStringLiteral("clip two.avi"), 1);
+    testsupport::addFile(locked, QStringLiteral("clip three.avi"), 1);
+    KUserAccepted* user = contact == QLatin1String("bob") ? _session->bob : _session->dave;
+    testsupport::LinkAcceptor* far = _session->link(user, 0);
+    QVERIFY(far);
+    receive(user, 0, KCnxMsgOut() << SEARCHMSG_SEARCHOBJECTS << qint32(31) << QStringLiteral("*clip*"));
+    QTRY_VERIFY(!KUserShare::myTaskQueue()->currentTask());
+    const QList<Answer> sent = answers(testsupport::sentTo(far, _session->computer(user, 0)));
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.last().type, quint16(SEARCHMSG_NOOBJECTFOUND));
+    QCOMPARE(sent.last().searchId, 31);
+    // Each result right after the object path that brings its nodes.
+    QCOMPARE(sent.size() % 2, 1);
+    QStringList names;
+    for (qsizetype i = 0; i + 1 < sent.size(); i += 2) {
+        QCOMPARE(sent.at(i).type, quint16(SHARINGMSG_OBJECTPATH));
+        const Answer& answer = sent.at(i + 1);
+        QCOMPARE(answer.type, quint16(SEARCHMSG_OBJECTFOUND));
+        QCOMPARE(answer.searchId, 31);
+        KSharedItem* node = KSharePath(answer.path, nullptr).target();
+        QVERIFY(node);
+        QCOMPARE(answer.itemId, node->id());
+        names << node->name();
+    }
+    names.sort();
+    QCOMPARE(names, found);
+}
+
+void tst_KNetworkSearch::nobodyToAsk()
+{
+    KNetworkViewModel sets(App->network, nullptr);
+    KSearch* search = hub()->search(QStringLiteral("cat"), QStringLiteral("folders://-1:All/?/?"));
+    QCOMPARE(search->state(), KSearch::SEARCHSTATE_SEARCHING);
+    QSignalSpy finished(search, &KSearch::searchFinished);
+    QVERIFY(finished.wait());
+    QVERIFY(search->results().isEmpty());
+    QCOMPARE(hub()->searchFromPath(search->path()), search);
+}
+
+// Bob's two computers are both asked; the first end mark ends the wait for bob, and with him the
+// search, after which his other computer's results count no more.
+void tst_KNetworkSearch::searchAtOneContact()
+{
+    testsupport::LinkAcceptor* first = _session->link(_session->bob, 0);
+    testsupport::LinkAcceptor* second = _session->link(_session->bob, 1);
+    QVERIFY(first && second);
+    KSharedFolder* music = contactFolder(_session->bob, 0, QStringLiteral("music"), {QStringLiteral("two words.mp3")});
+    KSharedFolder* other = contactFolder(_session->bob, 1, QStringLiteral("music"), {QStringLiteral("words two.mp3")});
+    KSearch* search = hub()->search(QStringLiteral("two words"), QStringLiteral("folders://?/?/12:bob"));
+    QSignalSpy added(search, &KSearch::itemAdded);
+    for (auto [far, index] : {std::pair(first, 0), std::pair(second, 1)}) {
+        const QList<testsupport::SentMessage> sent = testsupport::sentTo(far, _session->computer(_session->bob, index));
+        QCOMPARE(sent.size(), 1);
+        qint32 id = 0;
+        QString pattern;
+        *sent.first().message >> id >> pattern;
+        QCOMPARE(sent.first().type, quint16(SEARCHMSG_SEARCHOBJECTS));
+        QCOMPARE(id, search->id());
+        QCOMPARE(pattern, QStringLiteral("*two*words*"));
+    }
+    KSharedItem* hit = music->children().first();
+    receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id()) << qint32(hit->id()) << hit->path());
+    // Once only, and not a node the mirror does not hold.
+    receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id()) << qint32(hit->id()) << hit->path());
+    receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id()) << qint32(9)
+                                           << music->path() + QStringLiteral("\\missing.mp3"));
+    QCOMPARE(search->results(), QList<KSharedItem*>{hit});
+    QCOMPARE(added.size(), 1);
+    receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_NOOBJECTFOUND << qint32(search->id()));
+    QCOMPARE(search->state(), KSearch::SEARCHSTATE_FINISHED);
+    KSharedItem* late = other->children().first();
+    receive(_session->bob, 1, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id()) << qint32(late->id()) << late->path());
+    QCOMPARE(search->results().size(), 1);
+    // A result that goes leaves the list.
+    QSignalSpy removed(search, &KSearch::itemRemoved);
+    music->deleteChild(hit);
+    QCOMPARE(removed.size(), 1);
+    QVERIFY(search->results().isEmpty());
+}
+
+// Results count only from contacts the search asked, and only for their own trees.
+void tst_KNetworkSearch::answersFromOthersAreIgnored()
+{
+    _session->connect(_session->bob, 0);
+    _session->connect(_session->carol, 0);
+    KSharedFolder* bobs = contactFolder(_session->bob, 0, QStringLiteral("music"), {QStringLiteral("song.mp3")});
+    KSharedFolder* carols = contactFolder(_session->carol, 0, QStringLiteral("music"), {QStringLiteral("song.mp3")});
+    KSearch* search = hub()->search(QStringLiteral("song"), QStringLiteral("folders://?/?/12:bob"));
+    KSharedItem* carolsSong = carols->children().first();
+    receive(_session->carol, 0, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id()) << qint32(1) << carolsSong->path());
+    receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id()) << qint32(1) << carolsSong->path());
+    receive(_session->carol, 0, KCnxMsgOut() << SEARCHMSG_NOOBJECTFOUND << qint32(search->id()));
+    QVERIFY(search->results().isEmpty());
+    QCOMPARE(search->state(), KSearch::SEARCHSTATE_SEARCHING);
+    KSharedItem* bobsSong = bobs->children().first();
+    receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id() + 100) << qint32(1) << bobsSong->path());
+    QVERIFY(search->results().isEmpty());
+    receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id()) << qint32(1) << bobsSong->path());
+    QCOMPARE(search->results(), QList<KSharedItem*>{bobsSong});
+}
+
+void tst_KNetworkSearch::searchInsideOneFolder()
+{
+    _session->connect(_session->bob, 0);
+    KSharedFolder* music = contactFolder(_session->bob, 0, QStringLiteral("music"), {QStringLiteral("a.mp3")});
+    KSharedFolder* sibling = contactFolder(_session->bob, 0, QStringLiteral("music2"), {QStringLiteral("a.mp3")});
+    const QString computer = _session->computer(_session->bob, 0)->connectionShare()->name();
+    KSearch* search = hub()->search(QStringLiteral("a"), QStringLiteral("folders://?/?/12:bob/%1/music").arg(computer));
+    for (const KSharedFolder* folder : {sibling, music}) {
+        const KSharedItem* file = folder->children().first();
+        receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id()) << qint32(1) << file->path());
+    }
+    QCOMPARE(search->results(), QList<KSharedItem*>{music->children().first()});
+}
+
+void tst_KNetworkSearch::fiveHundredResultsAtMost()
+{
+    _session->connect(_session->bob, 0);
+    QStringList names;
+    for (int i = 0; i < KSearch::MAX_RESULTS + 2; ++i)
+        names << QStringLiteral("f%1").arg(i);
+    KSharedFolder* folder = contactFolder(_session->bob, 0, QStringLiteral("big"), names);
+    KSearch* search = hub()->search(QStringLiteral("f"), QStringLiteral("folders://?/?/12:bob"));
+    for (const KSharedItem* file : folder->children())
+        search->addItem(KSharePath(file->path(), _session->computer(_session->bob, 0)));
+    QCOMPARE(search->results().size(), KSearch::MAX_RESULTS);
+    folder->deleteChild(folder->children().first());
+    QCOMPARE(search->results().size(), KSearch::MAX_RESULTS - 1);
+    search->addItem(KSharePath(folder->children().last()->path(), _session->computer(_session->bob, 0)));
+    QCOMPARE(search->results().size(), KSearch::MAX_RESULTS);
+}
+
+// With none of my other computers connected, my own shares are searched here: the search ends at
+// once and its results arrive afterwards.
+void tst_KNetworkSearch::localSearchOfMyShares()
+{
+    KSharedFolderMe* folder = myFolder(QStringLiteral("F"), 1);
+    QVERIFY(folder);
+    KSharedItem* file = testsupport::addFile(folder, QStringLiteral("report.pdf"), 1);
+    testsupport::addFile(folder, QStringLiteral("other.txt"), 1);
+    KSearch* search = hub()->search(QStringLiteral("report"), QStringLiteral("folders://?/?/3:alice"));
+    QSignalSpy finished(search, &KSearch::searchFinished);
+    QTRY_COMPARE(search->results(), QList<KSharedItem*>{file});
+    QCOMPARE(finished.size(), 1);
+}
+
+void tst_KNetworkSearch::viewPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("names");
+    QTest::newRow("its own") << "" << true;
+    QTest::newRow("another scheme") << "folders://?/?/12:bob/1:x" << false;
+    QTest::newRow("no number") << "search://?/?/12:bob/abc:x" << false;
+    QTest::newRow("zero") << "search://?/?/12:bob/0:x" << false;
+    QTest::newRow("unknown id") << "search://?/?/12:bob/99999:x" << false;
+}
+
+void tst_KNetworkSearch::viewPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, names);
+    KSearch* search = hub()->search(QStringLiteral("x y"), QStringLiteral("folders://?/?/12:bob"));
+    QCOMPARE(search->path(), QStringLiteral("search://?/?/12:bob/%1:Search results for \"x y\"").arg(search->id()));
+    QCOMPARE(hub()->searchFromPath(path.isEmpty() ? search->path() : path), names ? search : nullptr);
+    KSearch* short_ = hub()->search(QStringLiteral("x"), QStringLiteral("folders://-1:All"));
+    QCOMPARE(short_->path(), QStringLiteral("search://-1:All/?/?/%1:Search results for \"x\"").arg(short_->id()));
+}
+
+void tst_KNetworkSearch::searchAgainFromResults()
+{
+    KSearch* first = hub()->search(QStringLiteral("a"), QStringLiteral("folders://?/?/12:bob"));
+    KSearch* again = hub()->search(QStringLiteral("b"), first->path());
+    QCOMPARE(again->location(), QStringLiteral("folders://?/?/12:bob"));
+    QVERIFY(again->id() > first->id());
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkSearch)

@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "KNetwork.h"
@@ -34,7 +35,7 @@ public:
     KThumbnail* createThumbnail() override
     {
         ++made;
-        return new KThumbnail(App->network->thumbnails(), thumbnailPath(), THUMBNAILBORDER_NONE);
+        return new KThumbnail(THUMBNAILBORDER_NONE, thumbnailPath(), QString());
     }
     void emit_modified() override { ++modifications; }
 
@@ -186,16 +187,20 @@ void tst_KObject::sharedThumbnailIsForgottenWhenDeleted()
     QCOMPARE(second.made, 1);
 }
 
+// The thumbnail of a picture file is made in the background; the item shows it once it is ready.
 void tst_KObject::thumbnailPixmapNeedsReadyState()
 {
-    Pictured item(QStringLiteral("share\\pic.png"), true);
+    QTemporaryDir disk;
+    QImage picture(400, 300, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(disk.filePath(QStringLiteral("pic.png"))));
+    Pictured item(disk.filePath(QStringLiteral("pic.png")), true);
     KThumbnail* thumbnail = item.thumbnail();
+    QCOMPARE(thumbnail->state(), int(KThumbnail::STATE_CREATING));
     QVERIFY(item.thumbnailPixmap().isNull());
 
     const int before = item.modifications;
-    QImage picture(400, 300, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    thumbnail->setImage(picture);
+    QTRY_COMPARE(thumbnail->state(), int(KThumbnail::STATE_READY));
     QCOMPARE(item.modifications, before + 1);
     QCOMPARE(item.thumbnailPixmap().size(), QSize(81, 81));
 }

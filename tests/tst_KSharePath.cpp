@@ -78,7 +78,7 @@ void tst_KSharePath::init()
 
     // films, readable by the group Friends (bob and carol): d/clip.avi, as on disk.
     QDir root(_disk.path());
-    QVERIFY(root.mkpath(QStringLiteral("films/d")) && root.mkpath(QStringLiteral("films/hidden")));
+    QVERIFY(root.mkpath(QStringLiteral("films/d")) && root.mkpath(QStringLiteral("films/.hidden")));
     QVERIFY(root.mkpath(QStringLiteral("secret")));
     QFile clip(root.filePath(QStringLiteral("films/d/clip.avi")));
     QVERIFY(clip.open(QIODevice::WriteOnly));
@@ -90,8 +90,11 @@ void tst_KSharePath::init()
         QStringLiteral("secret"), root.filePath(QStringLiteral("secret")), SHAREDACCESS_READWRITE,
         friends + QStringLiteral("<password>pw</password>")));
     QVERIFY(_films && _secret);
-    _directory = testsupport::addDirectory(_films, QStringLiteral("d"));
-    _clip = testsupport::addFile(_directory, QStringLiteral("clip.avi"), 0);
+    // The nodes come from the folder's scan of the disk.
+    _directory = qobject_cast<KSharedDirectory*>(_films->searchChild(QStringLiteral("d")));
+    QVERIFY(_directory);
+    _clip = qobject_cast<KSharedFile*>(_directory->searchChild(QStringLiteral("clip.avi")));
+    QVERIFY(_clip);
 
     // Each of bob's computers lists a folder "music".
     for (int i = 0; i < 2; ++i) {
@@ -241,7 +244,7 @@ void tst_KSharePath::traversal_data()
     QTest::newRow("absolute name") << films + "/etc/passwd";
     QTest::newRow("NUL in a name") << films + QStringLiteral("d") + QChar(0) + QStringLiteral("x\\clip.avi");
     QTest::newRow("control character") << films + "d\nx";
-    QTest::newRow("on disk, not listed") << films + "hidden";
+    QTest::newRow("on disk, not listed") << films + ".hidden";
     QTest::newRow("folder named dot dot") << "\\\\alice\\..\\films";
     QTest::newRow("folder named dot") << "\\\\alice\\.\\films\\d";
 }

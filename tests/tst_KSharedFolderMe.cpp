@@ -27,6 +27,7 @@
 #include "utils/CredentialStore.h"
 
 using testsupport::folderSettings;
+using testsupport::sentTypes;
 
 namespace {
 // Whether this test has a real credential store (run_keyring.sh says so).
@@ -109,8 +110,6 @@ private slots:
 
 private:
     KSharedFolderMe* share(const QString& name, int access, const QString& more = QString());
-    // The types of the messages that reached a computer's far end since the last call.
-    QList<quint16> sentTo(testsupport::LinkAcceptor* far, KUserConnection* computer);
     KGroup* addGroup(int id, const QString& name);
 
     std::unique_ptr<testsupport::ChatSession> _session;
@@ -150,21 +149,6 @@ KSharedFolderMe* tst_KSharedFolderMe::share(const QString& name, int access, con
 {
     QDir(_disk->path()).mkpath(name);
     return testsupport::shareFolder(folderSettings(name, _disk->filePath(name), access, more));
-}
-
-QList<quint16> tst_KSharedFolderMe::sentTo(testsupport::LinkAcceptor* far, KUserConnection* computer)
-{
-    KCnxMsgOut* marker = computer->newOut();
-    *marker << NETWORKMSG_STILLALIVE;
-    computer->sendMsg(marker, false);
-    if (!QTest::qWaitFor([far] { return !far->types.isEmpty() && far->types.last() == NETWORKMSG_STILLALIVE; }))
-        return {0xFFFF};
-    QList<quint16> types = far->types;
-    types.removeLast();
-    far->types.clear();
-    far->messages.clear();
-    far->bodies.clear();
-    return types;
 }
 
 // A folder saved and read back has the same settings.
@@ -342,7 +326,7 @@ void tst_KSharedFolderMe::renameThatChangesNothing()
     QCOMPARE(folder->name(), QStringLiteral("films"));
     QCOMPARE(folder->itemVersion(), version);
     QVERIFY(!QFile::exists(folder->settingsFile()));
-    QCOMPARE(sentTo(far, _session->computer(_session->bob, 0)), QList<quint16>());
+    QCOMPARE(sentTypes(far, _session->computer(_session->bob, 0)), QList<quint16>());
 }
 
 // Every connected computer of every contact with access drops the folder and asks for it again.
@@ -358,9 +342,9 @@ void tst_KSharedFolderMe::changeSettingsTellsContacts()
         QStringLiteral("<group>4</group><recursive>1</recursive><password>pw</password>")));
     folder->changeSettings(edited);
     const QList<quint16> dropAndAsk{SHARINGMSG_OBJECTSDELETED, SHARINGMSG_OBJECTSMODIFIED};
-    QCOMPARE(sentTo(bob1, _session->computer(_session->bob, 0)), dropAndAsk);
-    QCOMPARE(sentTo(bob2, _session->computer(_session->bob, 1)), dropAndAsk);
-    QCOMPARE(sentTo(dave, _session->computer(_session->dave, 0)), QList<quint16>());
+    QCOMPARE(sentTypes(bob1, _session->computer(_session->bob, 0)), dropAndAsk);
+    QCOMPARE(sentTypes(bob2, _session->computer(_session->bob, 1)), dropAndAsk);
+    QCOMPARE(sentTypes(dave, _session->computer(_session->dave, 0)), QList<quint16>());
     QCOMPARE(folder->access(), int(SHAREDACCESS_FULL));
     QVERIFY(folder->passwordMatches(QStringLiteral("pw")));
     QVERIFY(!folder->isUpdatePaused());
@@ -384,7 +368,7 @@ void tst_KSharedFolderMe::unshare()
     QVERIFY(!QFile::exists(cache));
     QVERIFY(QDir(KUserShare::scanDataPath()).exists());
     QVERIFY(kept.exists());
-    QCOMPARE(sentTo(carol, _session->computer(_session->carol, 0)), QList<quint16>{SHARINGMSG_OBJECTSDELETED});
+    QCOMPARE(sentTypes(carol, _session->computer(_session->carol, 0)), QList<quint16>{SHARINGMSG_OBJECTSDELETED});
 }
 
 // A settings file that cannot be replaced stays as it is; the folder says why and keeps its
@@ -495,7 +479,7 @@ void tst_KSharedFolderMe::setGroupsNotices()
     folder->setGroups(all, mine, chosen);
     QStringList reached;
     for (auto it = users.cbegin(); it != users.cend(); ++it) {
-        const QList<quint16> sent = sentTo(far.value(it.key()), _session->computer(it.value(), 0));
+        const QList<quint16> sent = sentTypes(far.value(it.key()), _session->computer(it.value(), 0));
         if (sent == QList<quint16>{SHARINGMSG_OBJECTSDELETED})
             reached << it.key();
         else
@@ -517,20 +501,20 @@ void tst_KSharedFolderMe::joiningAGroup()
     QCOMPARE(folder->father()->childrenVersion(), version);
     // Bob already sees the folder through Friends.
     _work->addUser(_session->bob);
-    QCOMPARE(sentTo(bob, _session->computer(_session->bob, 0)), QList<quint16>());
+    QCOMPARE(sentTypes(bob, _session->computer(_session->bob, 0)), QList<quint16>());
     QCOMPARE(folder->father()->childrenVersion(), version);
     // Carol gains it through Work.
     testsupport::LinkAcceptor* carol = _session->link(_session->carol, 0);
     QVERIFY(carol);
     _session->friends->removeUser(_session->carol);
-    QCOMPARE(sentTo(carol, _session->computer(_session->carol, 0)), QList<quint16>{SHARINGMSG_OBJECTSDELETED});
+    QCOMPARE(sentTypes(carol, _session->computer(_session->carol, 0)), QList<quint16>{SHARINGMSG_OBJECTSDELETED});
     _work->addUser(_session->carol);
-    QCOMPARE(sentTo(carol, _session->computer(_session->carol, 0)), QList<quint16>{SHARINGMSG_OBJECTSMODIFIED});
+    QCOMPARE(sentTypes(carol, _session->computer(_session->carol, 0)), QList<quint16>{SHARINGMSG_OBJECTSMODIFIED});
     QCOMPARE(folder->father()->childrenVersion(), version + 1);
     QCOMPARE(folder->itemVersion(), version + 1);
     // A group the folder does not list changes nothing.
     other->addUser(_session->carol);
-    QCOMPARE(sentTo(carol, _session->computer(_session->carol, 0)), QList<quint16>());
+    QCOMPARE(sentTypes(carol, _session->computer(_session->carol, 0)), QList<quint16>());
 }
 
 void tst_KSharedFolderMe::leavingAGroup()
@@ -540,9 +524,9 @@ void tst_KSharedFolderMe::leavingAGroup()
     QVERIFY(bob);
     _work->addUser(_session->bob);
     _session->friends->removeUser(_session->bob);
-    QCOMPARE(sentTo(bob, _session->computer(_session->bob, 0)), QList<quint16>());
+    QCOMPARE(sentTypes(bob, _session->computer(_session->bob, 0)), QList<quint16>());
     _work->removeUser(_session->bob);
-    QCOMPARE(sentTo(bob, _session->computer(_session->bob, 0)), QList<quint16>{SHARINGMSG_OBJECTSDELETED});
+    QCOMPARE(sentTypes(bob, _session->computer(_session->bob, 0)), QList<quint16>{SHARINGMSG_OBJECTSDELETED});
 }
 
 // A deleted group leaves the folder's list without a save; its members leave it first, and one
@@ -560,7 +544,7 @@ void tst_KSharedFolderMe::deletedGroup()
     QCOMPARE(childTexts(settingsRoot(folder->settingsFile()), QStringLiteral("group")), (QStringList{"4", "5"}));
     QVERIFY(folder->saveSettings());
     QCOMPARE(childTexts(settingsRoot(folder->settingsFile()), QStringLiteral("group")), QStringList{"4"});
-    QCOMPARE(sentTo(dave, _session->computer(_session->dave, 0)), QList<quint16>{SHARINGMSG_OBJECTSDELETED});
+    QCOMPARE(sentTypes(dave, _session->computer(_session->dave, 0)), QList<quint16>{SHARINGMSG_OBJECTSDELETED});
 }
 
 void tst_KSharedFolderMe::groupsText()

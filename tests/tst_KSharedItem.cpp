@@ -121,7 +121,7 @@ void tst_KSharedItem::idsAndVersions()
     QCOMPARE(fixed.id(), KSharedItem::CONNECTIONSHARE_ID);
     QCOMPARE(fixed.childrenVersion(), 0u);
     QCOMPARE(fixed.itemVersion(), 0u);
-    QCOMPARE(KSharedItem::nextId, next);
+    QCOMPARE(KSharedItem::nextId.load(), next);
 }
 
 // My tree keeps totals up to my share root; a contact's directory keeps what its record says.
@@ -376,14 +376,16 @@ void tst_KSharedItem::fileRecordClearsTheCrc()
 
 void tst_KSharedItem::directoryPicture()
 {
+    // Not in the shared folder of the other cases, whose scan would list the picture.
+    const QTemporaryDir disk;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QVERIFY(!KSharedDirectory(_disk.path(), QStringLiteral("d"), true, now, now).hasThumbnailPicture());
-    QFile picture(_disk.filePath(QStringLiteral("folder.jpg")));
+    QVERIFY(!KSharedDirectory(disk.path(), QStringLiteral("d"), true, now, now).hasThumbnailPicture());
+    QFile picture(disk.filePath(QStringLiteral("folder.jpg")));
     QVERIFY(picture.open(QIODevice::WriteOnly));
     picture.close();
-    QVERIFY(KSharedDirectory(_disk.path(), QStringLiteral("d"), true, now, now).hasThumbnailPicture());
+    QVERIFY(KSharedDirectory(disk.path(), QStringLiteral("d"), true, now, now).hasThumbnailPicture());
 
-    KSharedDirectory mine(_disk.path(), QStringLiteral("d"), true, now, now);
+    KSharedDirectory mine(disk.path(), QStringLiteral("d"), true, now, now);
     KSharedDirectory contacts(QStringLiteral("d"), false, 4);
     QVERIFY(copySpecifics(mine, contacts));
     QCOMPARE(contacts.fileDate(), mine.fileDate());

@@ -1,127 +1,330 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
+#include "ChatSession.h"
+#include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KSharePath.h"
+#include "KSharedFile.h"
+#include "KSharedFolderMe.h"
 #include "KThumbnail.h"
 #include "KThumbnails.h"
 #include "KUserAccepted.h"
-#include "KUserList.h"
-#include "PeerComputer.h"
+#include "KUserMe.h"
+#include "KUserShare.h"
+#include "ShareSupport.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 
-namespace {
-const QString KEY = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\photos\\cat.jpg");
-} // namespace
+using testsupport::SentMessage;
 
-// The thumbnail messages of a contact's computer, through the contact to the thumbnail store,
-// with the answers read at the other end of a real link.
+using testsupport::encodedImage;
+using testsupport::filledImage;
+
+// The thumbnail manager: the queue that makes my thumbnails one at a time, the requests of
+// contacts' computers served against my shares, and the pictures and refusals they send back, read
+// at the other end of real loopback links.
 class tst_KThumbnails : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
-    void requestsAreRefused_data();
-    void requestsAreRefused();
+    void queueMakesNewestFirst();
+    void deletedQueuedThumbnailIsNeverMade();
+    void deletingTheRunningOneDoesNotStall();
+    void requests_data();
+    void requests();
+    void requestWhileMakingIsAnsweredOnce();
+    void contactThumbnailIsAskedWhenConnected();
     void answers_data();
     void answers();
 
 private:
-    KUserAccepted* _bob = nullptr;
-    KUserConnection* _computer = nullptr;
-    KThumbnail* _thumbnail = nullptr;
+    QString picture(const QString& name, const QImage& image);
+    static bool scanned(KSharedFolderMe* folder, const QString& name);
+    KThumbnail* waitReady(KSharedItem* node);
+
+    std::unique_ptr<testsupport::ChatSession> _session;
+    std::unique_ptr<QTemporaryDir> _disk;
+    KSharedFolderMe* _photos = nullptr;
+    KSharedFolderMe* _private = nullptr;
 };
+
+void tst_KThumbnails::initTestCase()
+{
+    // Folder lists of computers that connect are not asked for here.
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+}
 
 void tst_KThumbnails::init()
 {
-    App->network->createSessionModel();
-    _bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
-    QVERIFY(_bob);
-    _computer = testsupport::computerOf(_bob);
-    _thumbnail = new KThumbnail(App->network->thumbnails(), KEY, THUMBNAILBORDER_FRAMED);
-    _thumbnail->setState(KThumbnail::STATE_REQUESTED);
+    _session = std::make_unique<testsupport::ChatSession>();
+    _disk = std::make_unique<QTemporaryDir>();
+    QDir(_disk->path()).mkpath(QStringLiteral("photos"));
+    QDir(_disk->path()).mkpath(QStringLiteral("private"));
+    _photos = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("photos"), _disk->filePath(QStringLiteral("photos")), 1,
+                                    QStringLiteral("<group>4</group>")));
+    _private = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("private"), _disk->filePath(QStringLiteral("private")), 7));
+    QVERIFY(_photos && _private);
 }
 
 void tst_KThumbnails::cleanup()
 {
-    delete _thumbnail;
-    App->network->deleteSessionModel();
+    _session.reset();
+    QDir(App->dataPath).removeRecursively();
+    QDir().mkpath(App->dataPath);
 }
 
-void tst_KThumbnails::requestsAreRefused_data()
+// The folder's scan lists the file with its size on disk: no later rescan tells contacts anything.
+bool tst_KThumbnails::scanned(KSharedFolderMe* folder, const QString& name)
+{
+    const QString path = folder->source() + u'/' + name;
+    return QTest::qWaitFor([&] {
+        const KSharedItem* node = folder->searchChild(name);
+        return node && node->size() == QFileInfo(path).size() && !folder->isUpdateRunning();
+    });
+}
+
+QString tst_KThumbnails::picture(const QString& name, const QImage& image)
+{
+    const QString path = _disk->filePath(name);
+    image.save(path);
+    return path;
+}
+
+KThumbnail* tst_KThumbnails::waitReady(KSharedItem* node)
+{
+    KThumbnail* thumbnail = node->thumbnail();
+    if (thumbnail && !QTest::qWaitFor([thumbnail] { return thumbnail->state() == KThumbnail::STATE_READY; }))
+        return nullptr;
+    return thumbnail;
+}
+
+// The first starts at once, being alone; of the two that waited, the newest is made first.
+void tst_KThumbnails::queueMakesNewestFirst()
+{
+    QStringList made;
+    std::vector<std::unique_ptr<KThumbnail>> thumbnails;
+    for (const char* name : {"first.png", "second.png", "third.png"}) {
+        thumbnails.push_back(std::make_unique<KThumbnail>(THUMBNAILBORDER_FRAMED,
+                                                          picture(QLatin1String(name), filledImage(20, 20)), QString()));
+        connect(thumbnails.back().get(), &KThumbnail::thumbnailCreated, this,
+                [&made, name] { made << QLatin1String(name); });
+    }
+    QTRY_COMPARE(made.size(), 3);
+    QCOMPARE(made, (QStringList{"first.png", "third.png", "second.png"}));
+    for (const auto& thumbnail : thumbnails) {
+        QCOMPARE(thumbnail->state(), int(KThumbnail::STATE_READY));
+        QCOMPARE(thumbnail->size(), QSize(20, 20));
+    }
+}
+
+void tst_KThumbnails::deletedQueuedThumbnailIsNeverMade()
+{
+    auto running = std::make_unique<KThumbnail>(THUMBNAILBORDER_FRAMED, picture("a.png", filledImage(30, 30)), QString());
+    auto* queued = new KThumbnail(THUMBNAILBORDER_FRAMED, picture("b.png", filledImage(30, 30)), QString());
+    QSignalSpy queuedMade(queued, &KThumbnail::thumbnailCreated);
+    delete queued;
+    QTRY_COMPARE(running->state(), int(KThumbnail::STATE_READY));
+    QVERIFY(!App->network->thumbnails()->isCreating());
+    QCOMPARE(App->network->thumbnails()->thumbnail(_disk->filePath("b.png")), nullptr);
+}
+
+// The one being made never reports its end once deleted: the next one is made all the same.
+void tst_KThumbnails::deletingTheRunningOneDoesNotStall()
+{
+    auto* running = new KThumbnail(THUMBNAILBORDER_FRAMED, picture("a.png", filledImage(2000, 2000)), QString());
+    auto queued = std::make_unique<KThumbnail>(THUMBNAILBORDER_FRAMED, picture("b.png", filledImage(30, 30)), QString());
+    QVERIFY(App->network->thumbnails()->isCreating());
+    delete running;
+    QTRY_COMPARE(queued->state(), int(KThumbnail::STATE_READY));
+    QVERIFY(!App->network->thumbnails()->isCreating());
+}
+
+void tst_KThumbnails::requests_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("password");
-    QTest::newRow("a node of my shares") << QStringLiteral("\\\\me\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\photos\\cat.jpg")
-                                         << QStringLiteral("secret");
-    QTest::newRow("a path that does not parse") << QStringLiteral("//me/photos") << QString();
-    QTest::newRow("an empty path") << QString() << QString();
+    QTest::addColumn<quint16>("answer");
+    const QString me = QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5M1\\");
+    QTest::newRow("a picture the contact may see") << me + "photos\\cat.png" << QString()
+                                                   << quint16(THUMBNAILSMSG_THUMBNAIL);
+    QTest::newRow("the same without the computer") << QStringLiteral("\\\\alice\\photos\\cat.png") << QString()
+                                                   << quint16(THUMBNAILSMSG_THUMBNAIL);
+    QTest::newRow("a folder the contact may not see") << me + "private\\dog.png" << QString()
+                                                      << quint16(THUMBNAILSMSG_ERROR);
+    QTest::newRow("a file without preview") << me + "photos\\notes.txt" << QString() << quint16(THUMBNAILSMSG_ERROR);
+    QTest::newRow("an unknown file") << me + "photos\\gone.png" << QString() << quint16(THUMBNAILSMSG_ERROR);
+    QTest::newRow("a path that does not parse") << QStringLiteral("//alice/photos/cat.png") << QString()
+                                                << quint16(THUMBNAILSMSG_ERROR);
 }
 
-// I share nothing, so every request is refused with the path exactly as it came.
-void tst_KThumbnails::requestsAreRefused()
+// A request is answered with the picture only for a node the contact may see; any refusal names
+// the path exactly as the request carried it.
+void tst_KThumbnails::requests()
 {
     QFETCH(QString, path);
     QFETCH(QString, password);
-    testsupport::PeerComputer peer;
-    QVERIFY(peer.attach(_computer));
-    KCnxMsgIn received((KCnxMsgOut() << THUMBNAILSMSG_REQUESTTHUMBNAIL << path << password).toByteArray());
-    quint16 type = 0;
-    received >> type;
-    QVERIFY(_bob->msgEvent(qint16(type), &received, _computer));
-    QList<std::shared_ptr<KCnxMsgIn>> sent;
-    QVERIFY(peer.takeSent(sent));
+    QFETCH(quint16, answer);
+    picture(QStringLiteral("photos/cat.png"), filledImage(200, 100));
+    picture(QStringLiteral("private/dog.png"), filledImage(10, 10));
+    QFile notes(_disk->filePath(QStringLiteral("photos/notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("notes") == 5);
+    notes.close();
+    QVERIFY(scanned(_photos, QStringLiteral("cat.png")) && scanned(_photos, QStringLiteral("notes.txt"))
+            && scanned(_private, QStringLiteral("dog.png")));
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    QVERIFY(far);
+
+    const testsupport::Arrived request =
+        testsupport::arrive(KCnxMsgOut() << THUMBNAILSMSG_REQUESTTHUMBNAIL << path << password, computer);
+    QVERIFY(_session->bob->msgEvent(request.type, request.message.get(), computer));
+    QList<SentMessage> sent;
+    QVERIFY(QTest::qWaitFor([&] {
+        sent += testsupport::sentTo(far, computer);
+        return !sent.isEmpty();
+    }));
     QCOMPARE(sent.size(), 1);
-    quint16 answerType = 0;
+    QCOMPARE(sent.first().type, answer);
     QString answerPath;
-    quint32 status = 0;
-    *sent.first() >> answerType >> answerPath >> status;
-    QCOMPARE(answerType, quint16(THUMBNAILSMSG_ERROR));
-    QCOMPARE(answerPath, path);
-    QCOMPARE(status, 1u);
+    *sent.first().message >> answerPath;
+    if (answer == THUMBNAILSMSG_ERROR) {
+        QCOMPARE(answerPath, path);
+        return;
+    }
+    QCOMPARE(answerPath, QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5M1\\photos\\cat.png"));
+    qint32 status = 0;
+    qint32 width = 0;
+    qint32 height = 0;
+    QByteArray bytes;
+    QByteArray format;
+    *sent.first().message >> status >> width >> height >> bytes >> format;
+    QCOMPARE(status, 1);
+    QCOMPARE(QSize(width, height), QSize(200, 100));
+    QCOMPARE(format, QByteArray("png"));
+    QCOMPARE(QImage::fromData(bytes, "PNG").size(), QSize(81, 40));
+}
+
+void tst_KThumbnails::requestWhileMakingIsAnsweredOnce()
+{
+    picture(QStringLiteral("photos/cat.png"), filledImage(1500, 1500));
+    QVERIFY(scanned(_photos, QStringLiteral("cat.png")));
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    QVERIFY(far);
+    const QString path = QStringLiteral("\\\\alice\\photos\\cat.png");
+    for (int i = 0; i < 2; ++i) {
+        const testsupport::Arrived request =
+            testsupport::arrive(KCnxMsgOut() << THUMBNAILSMSG_REQUESTTHUMBNAIL << path << QString(), computer);
+        _session->bob->msgEvent(request.type, request.message.get(), computer);
+    }
+    KThumbnail* thumbnail = App->network->thumbnails()->thumbnail(
+        QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5M1\\photos\\cat.png"));
+    QVERIFY(thumbnail);
+    QTRY_COMPARE(thumbnail->state(), int(KThumbnail::STATE_READY));
+    const QList<SentMessage> sent = testsupport::sentTo(far, computer);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().type, quint16(THUMBNAILSMSG_THUMBNAIL));
+}
+
+// A contact's picture is asked for whenever the contact connects; until then it is unavailable.
+void tst_KThumbnails::contactThumbnailIsAskedWhenConnected()
+{
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    const QString text = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5B1\\films\\poster.png");
+    KThumbnail thumbnail(THUMBNAILBORDER_FRAMED, KSharePath(text, computer), QStringLiteral("secret"));
+    QCOMPARE(thumbnail.state(), int(KThumbnail::STATE_UNAVAILABLE));
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    QVERIFY(far);
+    QTRY_COMPARE(thumbnail.state(), int(KThumbnail::STATE_REQUESTED));
+    const QList<SentMessage> sent = testsupport::sentTo(far, computer);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().type, quint16(THUMBNAILSMSG_REQUESTTHUMBNAIL));
+    QString path;
+    QString password;
+    *sent.first().message >> path >> password;
+    QCOMPARE(path, text);
+    QCOMPARE(password, QStringLiteral("secret"));
 }
 
 void tst_KThumbnails::answers_data()
 {
+    const QString key = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5B1\\films\\poster.png");
+    const auto pictureMessage = [&key](qint32 status, const QByteArray& bytes) {
+        return (KCnxMsgOut() << THUMBNAILSMSG_THUMBNAIL << key << status << qint32(640) << qint32(320) << bytes
+                             << QByteArray("png") << QDateTime::currentDateTimeUtc())
+            .toByteArray();
+    };
     QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<int>("computer");
     QTest::addColumn<int>("state");
-    QTest::newRow("error for my key") << (KCnxMsgOut() << THUMBNAILSMSG_ERROR << KEY << quint32(1)).toByteArray()
-                                      << int(KThumbnail::STATE_UNAVAILABLE);
-    QTest::newRow("error for another letter case")
-        << (KCnxMsgOut() << THUMBNAILSMSG_ERROR << KEY.toUpper() << quint32(1)).toByteArray()
-        << int(KThumbnail::STATE_REQUESTED);
-    QTest::newRow("error without its computer")
-        << (KCnxMsgOut() << THUMBNAILSMSG_ERROR << QStringLiteral("\\\\bob\\photos\\cat.jpg") << quint32(1))
+    QTest::addColumn<QSize>("image");
+    const QSize none;
+    const QSize kept(81, 40);
+    QTest::newRow("picture") << pictureMessage(1, encodedImage(filledImage(200, 100), "PNG")) << 0
+                             << int(KThumbnail::STATE_READY) << kept;
+    QTest::newRow("picture from the contact's other computer") << pictureMessage(1, encodedImage(filledImage(200, 100), "PNG"))
+                                                               << 1 << int(KThumbnail::STATE_REQUESTED) << none;
+    QTest::newRow("picture with another status") << pictureMessage(2, encodedImage(filledImage(200, 100), "PNG")) << 0
+                                                 << int(KThumbnail::STATE_REQUESTED) << none;
+    QTest::newRow("picture that is no PNG") << pictureMessage(1, encodedImage(filledImage(200, 100), "JPG")) << 0
+                                            << int(KThumbnail::STATE_READY) << none;
+    QTest::newRow("picture declared too large") << pictureMessage(1, encodedImage(filledImage(2000, 10), "PNG")) << 0
+                                                << int(KThumbnail::STATE_READY) << none;
+    QTest::newRow("picture of random bytes") << pictureMessage(1, QByteArray(300, '\x42')) << 0
+                                             << int(KThumbnail::STATE_READY) << none;
+    QTest::newRow("error for the key")
+        << (KCnxMsgOut() << THUMBNAILSMSG_ERROR << key << quint32(1)).toByteArray() << 0
+        << int(KThumbnail::STATE_UNAVAILABLE) << none;
+    QTest::newRow("error from the other computer")
+        << (KCnxMsgOut() << THUMBNAILSMSG_ERROR << key << quint32(1)).toByteArray() << 1
+        << int(KThumbnail::STATE_REQUESTED) << none;
+    QTest::newRow("error without the computer")
+        << (KCnxMsgOut() << THUMBNAILSMSG_ERROR << QStringLiteral("\\\\bob\\films\\poster.png") << quint32(1))
                .toByteArray()
-        << int(KThumbnail::STATE_REQUESTED);
-    QTest::newRow("picture with another status")
-        << (KCnxMsgOut() << THUMBNAILSMSG_THUMBNAIL << KEY << qint32(2) << qint32(10) << qint32(10)).toByteArray()
-        << int(KThumbnail::STATE_REQUESTED);
-    QTest::newRow("unknown type") << (KCnxMsgOut() << quint16(0x0604) << KEY).toByteArray()
-                                  << int(KThumbnail::STATE_REQUESTED);
+        << 0 << int(KThumbnail::STATE_REQUESTED) << none;
+    QTest::newRow("unknown type") << (KCnxMsgOut() << quint16(0x0604) << key).toByteArray() << 0
+                                  << int(KThumbnail::STATE_REQUESTED) << none;
 }
 
-// Answers to my requests change only the thumbnail they name, and are never answered.
+// Answers change only the thumbnail they name, and only when they come from its computer; only a
+// PNG of a bounded size is decoded.
 void tst_KThumbnails::answers()
 {
     QFETCH(QByteArray, message);
+    QFETCH(int, computer);
     QFETCH(int, state);
-    testsupport::PeerComputer peer;
-    QVERIFY(peer.attach(_computer));
-    QSignalSpy changed(_thumbnail, &KThumbnail::stateChanged);
+    QFETCH(QSize, image);
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    QVERIFY(far && _session->link(_session->bob, 1));
+    KUserConnection* owner = _session->computer(_session->bob, 0);
+    const QString text = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5B1\\films\\poster.png");
+    KThumbnail thumbnail(THUMBNAILBORDER_FRAMED, KSharePath(text, owner), QString());
+    QCOMPARE(thumbnail.state(), int(KThumbnail::STATE_REQUESTED));
+
+    KUserConnection* from = _session->computer(_session->bob, computer);
     KCnxMsgIn received(message);
+    received.setConnection(from);
     quint16 type = 0;
     received >> type;
-    QVERIFY(_bob->msgEvent(qint16(type), &received, _computer));
-    QCOMPARE(_thumbnail->state(), state);
-    QCOMPARE(changed.size(), state == KThumbnail::STATE_REQUESTED ? 0 : 1);
-    QList<std::shared_ptr<KCnxMsgIn>> sent;
-    QVERIFY(peer.takeSent(sent));
-    QVERIFY(sent.isEmpty());
+    QVERIFY(_session->bob->msgEvent(qint16(type), &received, from));
+    QCOMPARE(thumbnail.state(), state);
+    QCOMPARE(thumbnail.image().size(), image.isValid() ? image : QSize(0, 0));
 }
 
 QUILLMESH_TEST_MAIN(tst_KThumbnails)

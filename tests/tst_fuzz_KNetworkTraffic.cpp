@@ -71,7 +71,7 @@ void tst_fuzz_KNetworkTraffic::randomBodies()
     KNetworkTraffic* traffic = App->network->networkTraffic();
     auto* item = new testsupport::TestTrafficItem(TRAFFICTYPE_SOURCE, computer, traffic);
     traffic->addTrafficItem(item);
-    auto* thumbnail = new KThumbnail(App->network->thumbnails(), QStringLiteral("\\\\bob\\f\\0"), THUMBNAILBORDER_FRAMED);
+    auto* thumbnail = new KThumbnail(THUMBNAILBORDER_FRAMED, KSharePath(QStringLiteral("\\\\bob\\f\\0"), computer), QString());
     const QList<int> states{TRAFFICSTATE_COMPLETED, TRAFFICSTATE_STANDBY, TRAFFICSTATE_ABORTED, TRAFFICSTATE_QUEUED,
                             TRAFFICSTATE_REMOTEQUEUED, TRAFFICSTATE_REQUEST, TRAFFICSTATE_DOWNLOAD};
 

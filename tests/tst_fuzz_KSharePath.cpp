@@ -78,11 +78,14 @@ void tst_fuzz_KSharePath::init()
     _session = std::make_unique<testsupport::ChatSession>();
     _disk = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir(_disk->path()).mkpath(QStringLiteral("films/d")));
+    QFile clip(_disk->filePath(QStringLiteral("films/d/clip.avi")));
+    QVERIFY(clip.open(QIODevice::WriteOnly));
+    clip.close();
     _films = testsupport::shareFolder(
         testsupport::folderSettings(QStringLiteral("films"), _disk->filePath(QStringLiteral("films")), 7,
                                     QStringLiteral("<forallgroups>1</forallgroups>")));
     QVERIFY(_films);
-    testsupport::addFile(testsupport::addDirectory(_films, QStringLiteral("d")), QStringLiteral("clip.avi"), 1);
+    QVERIFY(_films->searchChild(QStringLiteral("d")));
     _session->connect(_session->bob, 0);
 }
 

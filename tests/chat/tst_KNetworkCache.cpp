@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -20,21 +19,8 @@
 using testsupport::arrive;
 
 namespace {
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QImage picture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    return image;
-}
+using testsupport::encodedImage;
+using testsupport::filledImage;
 
 // A 1 x 1 GIF (this Qt cannot write GIFs): its frames, each shown for the delay in 1/100 s (none
 // without a delay).
@@ -128,9 +114,9 @@ void tst_KNetworkCache::createRessource_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("bytesKept");
-    QTest::newRow("large JPEG reduced") << encoded(picture(1000, 500), "JPG") << "stil" << "png" << QSize(256, 128) << false;
-    QTest::newRow("tall picture reduced by height") << encoded(picture(100, 400), "PNG") << "stil" << "png" << QSize(64, 256) << false;
-    QTest::newRow("small picture kept at its size") << encoded(picture(200, 100), "BMP") << "stil" << "png" << QSize(200, 100) << false;
+    QTest::newRow("large JPEG reduced") << encodedImage(filledImage(1000, 500), "JPG") << "stil" << "png" << QSize(256, 128) << false;
+    QTest::newRow("tall picture reduced by height") << encodedImage(filledImage(100, 400), "PNG") << "stil" << "png" << QSize(64, 256) << false;
+    QTest::newRow("small picture kept at its size") << encodedImage(filledImage(200, 100), "BMP") << "stil" << "png" << QSize(200, 100) << false;
     QTest::newRow("GIF of one frame") << gif(1, 0) << "stil" << "png" << QSize(1, 1) << false;
     QTest::newRow("animated GIF kept") << gif(2, 10) << "anim" << "gif" << QSize(1, 1) << true;
     QTest::newRow("not a picture") << QByteArray("just text") << "" << "" << QSize() << false;

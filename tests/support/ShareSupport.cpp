@@ -1,13 +1,18 @@
 #include "ShareSupport.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include "KConnectionShareMe.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
 #include "KUserMe.h"
+#include "LinkAcceptor.h"
 #include "TestSupport.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
 
 namespace testsupport {
 QString folderSettings(const QString& name, const QString& source, int access, const QString& more)
@@ -45,5 +50,32 @@ KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size, cons
     file->setSharedFolder(parent->sharedFolder());
     parent->addChild(file);
     return file;
+}
+
+QList<SentMessage> sentTo(LinkAcceptor* far, KUserConnection* computer)
+{
+    KCnxMsgOut* marker = computer->newOut();
+    *marker << NETWORKMSG_STILLALIVE;
+    computer->sendMsg(marker, false);
+    if (!QTest::qWaitFor([far] { return !far->types.isEmpty() && far->types.last() == NETWORKMSG_STILLALIVE; }))
+        return {{0xFFFF, {}}};
+    QList<SentMessage> sent;
+    for (qsizetype i = 0; i + 1 < far->messages.size(); ++i) {
+        SentMessage one {0, far->messages.at(i)};
+        one.message->setConnection(computer);
+        *one.message >> one.type;
+        sent.append(one);
+    }
+    far->types.clear();
+    far->messages.clear();
+    far->bodies.clear();
+    return sent;
+}
+QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer)
+{
+    QList<quint16> types;
+    for (const SentMessage& sent : sentTo(far, computer))
+        types.append(sent.type);
+    return types;
 }
 } // namespace testsupport

@@ -3,12 +3,16 @@
 // node as the sign-in attaches them, and nodes below them built through the tree's own calls, as
 // the disk scan builds them.
 #include <QDateTime>
+#include <QList>
+#include <QSharedPointer>
 #include <QString>
 
+class KCnxMsgIn;
 class KSharedDirectory;
 class KSharedFile;
 class KSharedFolderMe;
 class KSharedItem;
+class KUserConnection;
 
 namespace testsupport {
 // A "sharedfolder" element with the given name, source and access level, and further children.
@@ -21,4 +25,17 @@ KSharedFolderMe* shareFolder(const QString& settings);
 KSharedDirectory* addDirectory(KSharedItem* parent, const QString& name);
 KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size,
                      const QDateTime& added = QDateTime::currentDateTimeUtc());
+
+class LinkAcceptor;
+// A message that reached a computer's far end, its type read off and its fields ready to read.
+struct SentMessage {
+    quint16 type = 0;
+    QSharedPointer<KCnxMsgIn> message;
+};
+// The messages sent to a computer since the last call, read at its far end: a keep-alive is sent
+// behind them and waited for, so nothing sent before is still on its way. A keep-alive that never
+// arrives gives one message of type 0xFFFF.
+QList<SentMessage> sentTo(LinkAcceptor* far, KUserConnection* computer);
+// Their types only.
+QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer);
 } // namespace testsupport

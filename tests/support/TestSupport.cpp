@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
@@ -17,6 +19,22 @@ namespace testsupport {
 QString builtProgram(const char* envName)
 {
     return qEnvironmentVariable(envName);
+}
+
+QImage filledImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+QByteArray encodedImage(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 QDomElement xmlElement(const QString& text)

@@ -3,6 +3,7 @@
 #include <QDomElement>
 #include <QString>
 
+class QImage;
 class QRandomGenerator;
 class QTextDocument;
 
@@ -26,6 +27,10 @@ int fuzzRounds(int rounds);
 
 // size bytes of random content, for the fuzz-style tests.
 QByteArray randomBytes(QRandomGenerator& random, int size);
+
+// A picture of one plain colour, and its bytes in an image format ("PNG", "JPG", "BMP").
+QImage filledImage(int width, int height);
+QByteArray encodedImage(const QImage& image, const char* format);
 
 // The root element of an XML text (a null element when the text is no XML).
 QDomElement xmlElement(const QString& text);

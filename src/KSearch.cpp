@@ -1,0 +1,196 @@
+#include "KSearch.h"
+
+#include <QTimer>
+
+#include "KGroup.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkSearch.h"
+#include "KShareTaskQueue.h"
+#include "KShareTaskSearchItems.h"
+#include "KSharePath.h"
+#include "KSharedItem.h"
+#include "KUserAccepted.h"
+#include "KUserAcceptedList.h"
+#include "KUserAcceptedSet.h"
+#include "KUserList.h"
+#include "KUserMe.h"
+#include "KUserSet.h"
+#include "KUserShare.h"
+#include "net/KUserConnection.h"
+#include "net/messageTypes.h"
+#include "utils/assert_log.h"
+
+int KSearch::nextId = 1;
+
+namespace {
+const QString FOLDERS_SCHEME = QStringLiteral("folders://");
+const QString SEARCH_SCHEME = QStringLiteral("search://");
+
+QList<KUserAccepted*> connectedMembers(const KGroup* group)
+{
+    return group->connectedUsers() ? group->connectedUsers()->users() : QList<KUserAccepted*>();
+}
+} // namespace
+
+KSearch::KSearch(const QString& text, const QString& location, KNetworkSearch* hub)
+    : QObject(hub)
+    , _id(nextId++)
+    , _location(location)
+    , _text(text)
+{
+    if (const KSearch* earlier = hub->searchFromPath(location))
+        _location = earlier->location();
+    ASSERT_LOG(_location.startsWith(FOLDERS_SCHEME));
+    QStringList rest;
+    KObject* object = _location.startsWith(FOLDERS_SCHEME) ? KNetwork::objectFromPath(_location, &rest) : nullptr;
+    QList<KUserAccepted*> users;
+    if (auto* set = qobject_cast<KUserSet*>(object); set && !qobject_cast<KGroup*>(set)) {
+        KUserList* list = App && App->network ? App->network->users() : nullptr;
+        if (set->id() == KUserSet::USERSET_CONTACTS && list)
+            users = list->acceptedList()->connectedUsers()->users();
+    } else if (auto* group = qobject_cast<KGroup*>(object)) {
+        users = connectedMembers(group);
+    } else if (auto* user = qobject_cast<KUserAccepted*>(object);
+               user && (user->isMe() || user->userType() == USERTYPE_ACCEPTED)) {
+        if (user->isMe() && !user->connections()->isConnected())
+            searchMyShares();
+        if (user->connections()->isConnected())
+            users.append(user);
+        if (!rest.isEmpty())
+            _folder = QStringLiteral("\\\\") + user->name() + u'\\' + rest.join(u'\\');
+    }
+    if (users.isEmpty()) {
+        QMetaObject::invokeMethod(this, &KSearch::finishSearch, Qt::QueuedConnection);
+        return;
+    }
+    ask(users);
+    QTimer::singleShot(TIME_LIMIT, this, &KSearch::finishSearch);
+}
+
+KSearch::~KSearch()
+{
+    for (const QPointer<KUserAccepted>& user : QList<QPointer<KUserAccepted>>(_users)) {
+        if (user)
+            removeUser(user);
+    }
+    for (KSharedItem* item : QList<KSharedItem*>(_results))
+        removeItem(item);
+}
+
+QString KSearch::patternFromText(const QString& text)
+{
+    return u'*' + QString(text).replace(u' ', u'*') + u'*';
+}
+
+// Nothing of mine is reachable through another computer of mine: my own shares are searched
+// here, and their results arrive from the task as share paths.
+void KSearch::searchMyShares()
+{
+    KShareTaskQueue* queue = KUserShare::myTaskQueue();
+    if (!queue)
+        return;
+    auto* task = new KShareTaskSearchItems(KUserMe::me(), nullptr, _id, patternFromText(_text));
+    connect(task, &KShareTaskSearchItems::itemFound, this,
+            [this](const QString& path) { addItem(KSharePath(path, nullptr)); });
+    connect(task, &KShareTaskSearchItems::searchFinished, this, &KSearch::call_removeUser);
+    queue->enqueueTask(task);
+}
+
+void KSearch::ask(const QList<KUserAccepted*>& users)
+{
+    const QString pattern = patternFromText(_text);
+    for (KUserAccepted* user : users) {
+        _users.append(user);
+        _askedIds.insert(user->id());
+        connect(user, &KUserAccepted::disconnected, this, &KSearch::call_removeUser);
+        for (KUserConnection* computer : user->connections()->connections()) {
+            if (computer->isConnected())
+                computer->sendMessage(SEARCHMSG_SEARCHOBJECTS, qint32(_id), pattern);
+        }
+    }
+}
+
+bool KSearch::wasAsked(const KUserConnection* connection) const
+{
+    return connection && connection->user() && _askedIds.contains(connection->user()->id());
+}
+
+QString KSearch::path() const
+{
+    QString place = _location.mid(FOLDERS_SCHEME.size());
+    while (place.split(u'/').size() < 3)
+        place += QStringLiteral("/?");
+    return SEARCH_SCHEME + place + u'/' + QString::number(_id) + u':'
+        + QObject::tr("Search results for \"%1\"").arg(_text);
+}
+
+void KSearch::addItem(const KSharePath& path)
+{
+    if (_results.size() >= MAX_RESULTS)
+        return;
+    KSharedItem* item = path.target();
+    if (!item)
+        return;
+    if (!_folder.isEmpty()) {
+        const QString text = item->path();
+        if (text != _folder && !text.startsWith(_folder + u'\\'))
+            return;
+    }
+    if (_results.contains(item))
+        return;
+    emit itemAboutToBeAdded(item);
+    _results.append(item);
+    connect(item, &KSharedItem::modified, this, &KSearch::emit_itemModified);
+    connect(item, &KSharedItem::aboutToBeDeleted, this, &KSearch::removeItem);
+    emit itemAdded(item);
+}
+
+void KSearch::removeItem(KSharedItem* item)
+{
+    const qsizetype i = _results.indexOf(item);
+    ASSERT_LOG(i >= 0);
+    if (i < 0)
+        return;
+    emit itemAboutToBeRemoved(item);
+    disconnect(item, &KSharedItem::modified, this, &KSearch::emit_itemModified);
+    disconnect(item, &KSharedItem::aboutToBeDeleted, this, &KSearch::removeItem);
+    _results.removeAt(i);
+    emit itemRemoved(item);
+}
+
+void KSearch::emit_itemModified()
+{
+    if (auto* item = qobject_cast<KSharedItem*>(sender()))
+        emit itemModified(item);
+}
+
+void KSearch::call_removeUser()
+{
+    removeUser(qobject_cast<KUserAccepted*>(sender()));
+}
+
+void KSearch::removeUser(KUserAccepted* user)
+{
+    if (user) {
+        disconnect(user, &KUserAccepted::disconnected, this, &KSearch::call_removeUser);
+        if (_users.removeOne(user))
+            emit userRemoved(user);
+    }
+    _users.removeAll(nullptr);
+    if (_users.isEmpty() && _state == SEARCHSTATE_SEARCHING)
+        finishSearch();
+}
+
+void KSearch::finishSearch()
+{
+    if (_state == SEARCHSTATE_FINISHED)
+        return;
+    for (const QPointer<KUserAccepted>& user : std::as_const(_users)) {
+        if (user)
+            disconnect(user, &KUserAccepted::disconnected, this, &KSearch::call_removeUser);
+    }
+    _users.clear();
+    _state = SEARCHSTATE_FINISHED;
+    emit searchFinished();
+}

@@ -1,0 +1,385 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "ChatSession.h"
+#include "KConnectionShareMe.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KScanCache.h"
+#include "KShareTaskQueue.h"
+#include "KSharedDirectory.h"
+#include "KSharedFile.h"
+#include "KSharedFolderMe.h"
+#include "KUserMe.h"
+#include "KUserShare.h"
+#include "LinkAcceptor.h"
+#include "ShareSupport.h"
+#include "TestMain.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KUserConnection.h"
+
+namespace {
+bool writeFile(const QString& path, const QByteArray& content = QByteArray("x"))
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// The names below a node, depth first, each path relative to the node ("d/", "d/f").
+QStringList treeOf(const KSharedItem* node, const QString& prefix = QString())
+{
+    QStringList names;
+    for (const KSharedItem* child : node->children()) {
+        const QString name = prefix + child->name() + (child->isDirectory() ? QStringLiteral("/") : QString());
+        names << name;
+        names << treeOf(child, name);
+    }
+    names.sort();
+    return names;
+}
+
+// The ids an OBJECTSDELETED message names.
+QList<qint32> deletedIds(KCnxMsgIn& message)
+{
+    qint16 count = 0;
+    message >> count;
+    QList<qint32> ids;
+    for (int i = 0; i < count; ++i) {
+        qint32 id = 0;
+        message >> id;
+        ids << id;
+    }
+    return ids;
+}
+} // namespace
+
+// The disk scan of my shared folders: the read at start-up, rescans when the disk changes, the
+// scan cache that keeps dates added across restarts, and what contacts are told.
+class tst_KSharedFolderMeScan : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void readListsWhatIsShared();
+    void readWritesTheCache();
+    void restartKeepsDatesAdded();
+    void renameCreateAndRemove();
+    void changedFile();
+    void fileReplacedByDirectory();
+    void unchangedRescanSendsNothing();
+    void sourceGoneEmptiesTheFolder();
+    void pausedRescanRunsOnceAfterLastResume();
+    void excludedDirectories();
+    void linkLoopsAreNotFollowed();
+    void customisationRaisesVersions();
+
+private:
+    KSharedFolderMe* share(const QString& more = QString());
+    // Asks for a rescan and waits until its results are applied.
+    bool rescan(KSharedFolderMe* folder);
+    QString disk(const QString& name) const { return _disk->filePath(QStringLiteral("F/") + name); }
+
+    std::unique_ptr<testsupport::ChatSession> _session;
+    std::unique_ptr<QTemporaryDir> _disk;
+};
+
+void tst_KSharedFolderMeScan::init()
+{
+    _session = std::make_unique<testsupport::ChatSession>();
+    _disk = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(_disk->path()).mkpath(QStringLiteral("F")));
+}
+
+void tst_KSharedFolderMeScan::cleanup()
+{
+    _session.reset();
+    QDir(App->dataPath).removeRecursively();
+    QDir().mkpath(App->dataPath);
+}
+
+KSharedFolderMe* tst_KSharedFolderMeScan::share(const QString& more)
+{
+    return testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 3, QStringLiteral("<forallgroups>1</forallgroups>") + more));
+}
+
+bool tst_KSharedFolderMeScan::rescan(KSharedFolderMe* folder)
+{
+    folder->updateSource();
+    return QTest::qWaitFor([folder] { return !folder->isUpdateRunning(); });
+}
+
+void tst_KSharedFolderMeScan::readListsWhatIsShared()
+{
+    for (const char* name : {"a.txt", "d/b.txt", "d/e/c.txt", ".hidden", "d/.also hidden/x", "link.LNK",
+                             "film.avi.downloading", "film.avi.downloading.state", "skip/s.txt"})
+        QVERIFY(writeFile(disk(QLatin1String(name))));
+    KSharedFolderMe* folder = share(QStringLiteral("<excludedfolder>%1</excludedfolder>").arg(disk(QStringLiteral("skip"))));
+    QVERIFY(folder);
+    QVERIFY(folder->canBrowse());
+    QCOMPARE(treeOf(folder), (QStringList{"a.txt", "d/", "d/b.txt", "d/e/", "d/e/c.txt", "film.avi.downloading.state"}));
+    QVERIFY(folder->searchChild(QStringLiteral("film.avi.downloading.state"))->testState(SHAREDSTATE_INCOMPLETE));
+    QCOMPARE(folder->fileCount(), 4);
+    QCOMPARE(folder->searchChild(QStringLiteral("d"))->sharedFolder(), folder);
+    // Every node lives on the main thread, wherever the scan made it.
+    QCOMPARE(folder->searchChild(QStringLiteral("d"))->thread(), QThread::currentThread());
+
+    auto* plain = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("flat"), _disk->filePath(QStringLiteral("F")),
+                                                                      3, QStringLiteral("<recursive>0</recursive>")));
+    QVERIFY(plain);
+    QCOMPARE(treeOf(plain), (QStringList{"a.txt", "film.avi.downloading.state"}));
+}
+
+// One cache file per visited directory that holds a kept name, in the tree of the folder's cache;
+// the seen byte is never written set.
+void tst_KSharedFolderMeScan::readWritesTheCache()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("a.txt"))) && writeFile(disk(QStringLiteral("d/e/c.txt"))));
+    QVERIFY(QDir().mkpath(disk(QStringLiteral("empty"))));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    const QString root = folder->cacheFolder();
+    QCOMPARE(root, KUserShare::scanDataPath() + QStringLiteral("/F"));
+    for (const char* file : {"F.dat", "d/d.dat", "d/e/e.dat"})
+        QVERIFY2(QFile::exists(root + u'/' + QLatin1String(file)), file);
+    QVERIFY(!QFile::exists(root + QStringLiteral("/empty/empty.dat")));
+    const KScanCache::Map top = KScanCache::read(root);
+    QCOMPARE(top.keys(), (QList<KScanCache::Key>{{"a.txt", false}, {"d", true}, {"empty", true}}));
+    for (const KScanCache::Entry& entry : top)
+        QVERIFY(entry.added >= before && entry.added <= QDateTime::currentDateTimeUtc());
+    QFile file(root + QStringLiteral("/d/e/e.dat"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // One entry: count, the name "c.txt", directory flag, seen flag...
+    QCOMPARE(bytes.size(), 4 + 15 + 2 * 5);
+    QCOMPARE(bytes.at(4 + 4 + 10 + 1), '\0');
+}
+
+// The cache gives back the date each name was first seen; a name it does not hold is new now.
+void tst_KSharedFolderMeScan::restartKeepsDatesAdded()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("old.txt"))) && writeFile(disk(QStringLiteral("d/older.txt"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    const QDateTime old = folder->searchChild(QStringLiteral("old.txt"))->addedDate();
+    const QDateTime older = folder->searchItemFromLocalPath(disk(QStringLiteral("d/older.txt")))->addedDate();
+    // Signed out, a file arrives; signed in again, the folder is read anew.
+    _session->me->connectionShareMe()->deleteChild(folder);
+    QVERIFY(writeFile(disk(QStringLiteral("copied while away.txt"))));
+    const QDateTime back = QDateTime::currentDateTimeUtc();
+    folder = share();
+    QVERIFY(folder);
+    QCOMPARE(folder->searchChild(QStringLiteral("old.txt"))->addedDate(), old);
+    QCOMPARE(folder->searchItemFromLocalPath(disk(QStringLiteral("d/older.txt")))->addedDate(), older);
+    QVERIFY(folder->searchChild(QStringLiteral("copied while away.txt"))->addedDate() >= back);
+}
+
+// Changes made directly in the source reach the tree through the directory watcher, and each
+// connected computer of a contact with access hears of them once: removals, then "changed".
+void tst_KSharedFolderMeScan::renameCreateAndRemove()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("a.txt"))) && writeFile(disk(QStringLiteral("gone.txt"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    testsupport::LinkAcceptor* bob = _session->link(_session->bob, 0);
+    QVERIFY(bob);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    const qint32 renamedId = folder->searchChild(QStringLiteral("a.txt"))->id();
+    const qint32 goneId = folder->searchChild(QStringLiteral("gone.txt"))->id();
+    const quint32 version = folder->childrenVersion();
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    QVERIFY(QFile::rename(disk(QStringLiteral("a.txt")), disk(QStringLiteral("b.txt"))));
+    QVERIFY(QFile::remove(disk(QStringLiteral("gone.txt"))));
+    QVERIFY(writeFile(disk(QStringLiteral("new.txt"))));
+    QTRY_COMPARE(treeOf(folder), (QStringList{"b.txt", "new.txt"}));
+    QTRY_VERIFY(!folder->isUpdateRunning());
+    QVERIFY(folder->childrenVersion() > version);
+    QVERIFY(folder->searchChild(QStringLiteral("b.txt"))->addedDate() >= start);
+    // Several rescans may have run; together they named both ids, each rescan in one message.
+    QList<qint32> deleted;
+    QList<quint16> types;
+    for (const testsupport::SentMessage& sent : testsupport::sentTo(bob, computer)) {
+        types << sent.type;
+        if (sent.type == SHARINGMSG_OBJECTSDELETED)
+            deleted << deletedIds(*sent.message);
+    }
+    std::sort(deleted.begin(), deleted.end());
+    QCOMPARE(deleted, (QList<qint32>{std::min(renamedId, goneId), std::max(renamedId, goneId)}));
+    QVERIFY(types.size() >= 2 && types.last() == SHARINGMSG_OBJECTSMODIFIED);
+    QVERIFY(types.count(SHARINGMSG_OBJECTSMODIFIED) >= types.count(SHARINGMSG_OBJECTSDELETED));
+}
+
+// A new size or time is a modification: no removal, the CRC is forgotten, the versions go up.
+// Contents that change without either are not noticed.
+void tst_KSharedFolderMeScan::changedFile()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("d/f.bin")), "12345"));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    auto* file = qobject_cast<KSharedFile*>(folder->searchItemFromLocalPath(disk(QStringLiteral("d/f.bin"))));
+    QVERIFY(file);
+    const QDateTime time = file->fileDate();
+    QVERIFY(writeFile(disk(QStringLiteral("d/f.bin")), "abcde"));
+    {
+        QFile same(disk(QStringLiteral("d/f.bin")));
+        QVERIFY(same.open(QIODevice::ReadWrite));
+        QVERIFY(same.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    file->setCrc(0x1234);
+    const quint32 version = file->itemVersion();
+    QVERIFY(rescan(folder));
+    QCOMPARE(file->crc(), 0x1234u);
+    QCOMPARE(file->itemVersion(), version);
+
+    testsupport::LinkAcceptor* bob = _session->link(_session->bob, 0);
+    QVERIFY(bob);
+    QVERIFY(writeFile(disk(QStringLiteral("d/f.bin")), "longer now"));
+    QVERIFY(rescan(folder));
+    QCOMPARE(folder->searchItemFromLocalPath(disk(QStringLiteral("d/f.bin"))), file);
+    QCOMPARE(file->size(), 10);
+    QCOMPARE(file->crc(), 0u);
+    QVERIFY(file->itemVersion() > version);
+    QCOMPARE(testsupport::sentTypes(bob, _session->computer(_session->bob, 0)), QList<quint16>{SHARINGMSG_OBJECTSMODIFIED});
+}
+
+void tst_KSharedFolderMeScan::fileReplacedByDirectory()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("x"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    const int fileId = folder->searchChild(QStringLiteral("x"))->id();
+    QVERIFY(QFile::remove(disk(QStringLiteral("x"))));
+    QVERIFY(writeFile(disk(QStringLiteral("x/inside.txt"))));
+    QVERIFY(rescan(folder));
+    QCOMPARE(treeOf(folder), (QStringList{"x/", "x/inside.txt"}));
+    QVERIFY(folder->searchChild(QStringLiteral("x"))->id() != fileId);
+    const KScanCache::Map top = KScanCache::read(folder->cacheFolder());
+    QCOMPARE(top.keys(), (QList<KScanCache::Key>{{"x", true}}));
+    QVERIFY(QFile::exists(folder->cacheFolder() + QStringLiteral("/x/x.dat")));
+}
+
+void tst_KSharedFolderMeScan::unchangedRescanSendsNothing()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("d/a.txt"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    testsupport::LinkAcceptor* bob = _session->link(_session->bob, 0);
+    QVERIFY(bob);
+    const QDateTime cacheTime = QFileInfo(folder->cacheFolder() + QStringLiteral("/F.dat")).lastModified();
+    const quint32 version = folder->childrenVersion();
+    QSignalSpy modified(folder, &KSharedItem::modified);
+    QVERIFY(rescan(folder));
+    QCOMPARE(modified.size(), 0);
+    QCOMPARE(folder->childrenVersion(), version);
+    QCOMPARE(QFileInfo(folder->cacheFolder() + QStringLiteral("/F.dat")).lastModified(), cacheTime);
+    QCOMPARE(testsupport::sentTypes(bob, _session->computer(_session->bob, 0)), QList<quint16>());
+}
+
+// The folder empties, contacts drop it, and it stays empty and unbrowsable until the next
+// sign-in, even once its source is back; its settings file stays.
+void tst_KSharedFolderMeScan::sourceGoneEmptiesTheFolder()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("d/a.txt"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    QVERIFY(folder->saveSettings());
+    testsupport::LinkAcceptor* bob = _session->link(_session->bob, 0);
+    QVERIFY(bob);
+    QVERIFY(QDir(folder->cacheFolder()).exists());
+    QVERIFY(QDir(disk(QString())).removeRecursively());
+    QTRY_VERIFY(!folder->canBrowse());
+    QCOMPARE(folder->childCount(), 0);
+    QVERIFY(!QDir(folder->cacheFolder()).exists());
+    QVERIFY(QFile::exists(folder->settingsFile()));
+    const QList<testsupport::SentMessage> sent = testsupport::sentTo(bob, _session->computer(_session->bob, 0));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().type, quint16(SHARINGMSG_OBJECTSDELETED));
+    QCOMPARE(deletedIds(*sent.first().message), QList<qint32>{folder->id()});
+
+    QVERIFY(writeFile(disk(QStringLiteral("back.txt"))));
+    folder->updateSource();
+    QVERIFY(!folder->isUpdateRunning());
+    QCOMPARE(folder->childCount(), 0);
+}
+
+void tst_KSharedFolderMeScan::pausedRescanRunsOnceAfterLastResume()
+{
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    folder->pauseUpdate();
+    folder->pauseUpdate();
+    QVERIFY(KUserShare::myTaskQueue()->isPaused());
+    QVERIFY(writeFile(disk(QStringLiteral("while paused.txt"))));
+    folder->updateSource();
+    folder->updateSource();
+    QVERIFY(!folder->isUpdateRunning());
+    folder->resumeUpdate();
+    QCoreApplication::processEvents();
+    QVERIFY(!folder->isUpdateRunning());
+    QCOMPARE(folder->childCount(), 0);
+    folder->resumeUpdate();
+    QVERIFY(!KUserShare::myTaskQueue()->isPaused());
+    QTRY_COMPARE(folder->childCount(), 1);
+    QTRY_VERIFY(!folder->isUpdateRunning());
+}
+
+// An excluded directory's node and cache go at the next rescan; admitted again, it comes back with
+// new dates.
+void tst_KSharedFolderMeScan::excludedDirectories()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("d/a.txt"))) && writeFile(disk(QStringLiteral("keep.txt"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    const QDateTime first = folder->searchChild(QStringLiteral("d"))->addedDate();
+    folder->setExcludedFolders({disk(QStringLiteral("d"))});
+    QTRY_COMPARE(treeOf(folder), QStringList{"keep.txt"});
+    QTRY_VERIFY(!folder->isUpdateRunning());
+    QVERIFY(!QDir(folder->cacheFolder() + QStringLiteral("/d")).exists());
+    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > first);
+    folder->setExcludedFolders({});
+    QTRY_COMPARE(treeOf(folder), (QStringList{"d/", "d/a.txt", "keep.txt"}));
+    QVERIFY(folder->searchChild(QStringLiteral("d"))->addedDate() > first);
+}
+
+// Directory links that lead back up the tree are not followed, however they nest; a link to a
+// directory elsewhere is followed like a directory.
+void tst_KSharedFolderMeScan::linkLoopsAreNotFollowed()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("d/a.txt"))));
+    QVERIFY(writeFile(_disk->filePath(QStringLiteral("elsewhere/e.txt"))));
+    QVERIFY(QFile::link(disk(QString()), disk(QStringLiteral("d/up"))));
+    QVERIFY(QFile::link(disk(QStringLiteral("d")), disk(QStringLiteral("d/self"))));
+    QVERIFY(QFile::link(disk(QStringLiteral("d")), disk(QStringLiteral("d2"))));
+    QVERIFY(QFile::link(_disk->filePath(QStringLiteral("elsewhere")), disk(QStringLiteral("out"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    QCOMPARE(treeOf(folder), (QStringList{"d/", "d/a.txt", "d2/", "d2/a.txt", "out/", "out/e.txt"}));
+    QVERIFY(rescan(folder));
+    QCOMPARE(treeOf(folder), (QStringList{"d/", "d/a.txt", "d2/", "d2/a.txt", "out/", "out/e.txt"}));
+}
+
+void tst_KSharedFolderMeScan::customisationRaisesVersions()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("d/a.txt"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    testsupport::LinkAcceptor* bob = _session->link(_session->bob, 0);
+    QVERIFY(bob);
+    KSharedItem* file = folder->searchItemFromLocalPath(disk(QStringLiteral("d/a.txt")));
+    const quint32 version = folder->childrenVersion();
+    KSharedFolderMe::incItemVersion(file);
+    QCOMPARE(folder->childrenVersion(), version + 1);
+    QCOMPARE(file->itemVersion(), file->father()->childrenVersion());
+    QVERIFY(!folder->isUpdatePaused());
+    QCOMPARE(testsupport::sentTypes(bob, _session->computer(_session->bob, 0)), QList<quint16>{SHARINGMSG_OBJECTSMODIFIED});
+}
+
+QUILLMESH_TEST_MAIN(tst_KSharedFolderMeScan)
+#include "tst_KSharedFolderMeScan.moc"
