@@ -86,8 +86,8 @@ void KSharedCustom::updateFromXml(const QString& text)
     else if (!document.startsWith(QLatin1String("<?xml")))
         document.prepend(DECLARATION);
     QDomDocument parsed;
-    parsed.setContent(document);
-    updateFromXml(parsed.documentElement());
+    if (parsed.setContent(document))
+        updateFromXml(parsed.documentElement());
 }
 
 void KSharedCustom::updateFromXml(const QDomElement& custom)

@@ -4,6 +4,7 @@
 #include <QReadWriteLock>
 #include <QUrl>
 #include <memory>
+#include <type_traits>
 
 #include "KActionList.h"
 #include "KSharePath.h"
@@ -93,13 +94,24 @@ bool KSharedItem::keepsTotals() const
     return isUserShare() || isConnectionShare() || _local;
 }
 
+namespace {
+// A total plus or minus a child's value, wrapping instead of overflowing: a contact's records can
+// carry any value, and what was added is taken off again exactly.
+template <class T>
+T movedTotal(T total, T value, int sign)
+{
+    using U = std::make_unsigned_t<T>;
+    return T(sign > 0 ? U(total) + U(value) : U(total) - U(value));
+}
+} // namespace
+
 // For this node and each ancestor, in that order.
 void KSharedItem::addToTotals(const KSharedItem* child, int sign, bool announce)
 {
     for (KSharedItem* node = this; node; node = node->_father) {
-        node->_fileCount += sign * child->_fileCount;
-        node->_size += sign * child->_size;
-        node->_newFileCount += sign * child->_newFileCount;
+        node->_fileCount = movedTotal(node->_fileCount, child->_fileCount, sign);
+        node->_size = movedTotal(node->_size, child->_size, sign);
+        node->_newFileCount = movedTotal(node->_newFileCount, child->_newFileCount, sign);
         if (!announce)
             continue;
         node->emit_modified();

@@ -12,6 +12,7 @@
 #include "KNetwork.h"
 #include "KSharePath.h"
 #include "KShareTaskQueue.h"
+#include "KSharedCustom.h"
 #include "KSharedFolderMe.h"
 #include "KStyle.h"
 #include "KUserMe.h"
@@ -132,6 +133,7 @@ void KUserShare::readNextSharedFolder()
     }
     _iterator.reset();
     _reading = false;
+    KSharedCustom::readCustomizations();
     emit sharedFoldersRead();
 }
 

@@ -54,7 +54,6 @@ private slots:
 private:
     QString picture(const QString& name, const QImage& image);
     static bool scanned(KSharedFolderMe* folder, const QString& name);
-    KThumbnail* waitReady(KSharedItem* node);
 
     std::unique_ptr<testsupport::ChatSession> _session;
     std::unique_ptr<QTemporaryDir> _disk;
@@ -104,14 +103,6 @@ QString tst_KThumbnails::picture(const QString& name, const QImage& image)
     const QString path = _disk->filePath(name);
     image.save(path);
     return path;
-}
-
-KThumbnail* tst_KThumbnails::waitReady(KSharedItem* node)
-{
-    KThumbnail* thumbnail = node->thumbnail();
-    if (thumbnail && !QTest::qWaitFor([thumbnail] { return thumbnail->state() == KThumbnail::STATE_READY; }))
-        return nullptr;
-    return thumbnail;
 }
 
 // The first starts at once, being alone; of the two that waited, the newest is made first.

@@ -39,27 +39,6 @@ QByteArray validMessage(quint16 type, int itemId, QRandomGenerator& random)
         << QString(int(random.bounded(20)), QChar(u'w'));
     return out.toByteArray();
 }
-
-QByteArray mutated(QByteArray payload, QRandomGenerator& random)
-{
-    switch (random.bounded(4)) {
-    case 0:
-        return payload.left(int(random.bounded(2, payload.size() + 1)));
-    case 1:
-        for (int i = int(random.bounded(1, 6)); i > 0; --i)
-            payload[int(random.bounded(2, payload.size()))] = char(random.generate());
-        return payload;
-    case 2:
-        payload.replace(int(random.bounded(2, payload.size() - 4)), 4, QByteArray::fromHex("fffffffe"));
-        return payload;
-    default: {
-        QByteArray noise(int(random.bounded(200)), Qt::Uninitialized);
-        for (char& byte : noise)
-            byte = char(random.generate());
-        return payload.left(2) + noise;
-    }
-    }
-}
 } // namespace
 
 void tst_fuzz_KNetworkTraffic::randomBodies()
@@ -79,7 +58,7 @@ void tst_fuzz_KNetworkTraffic::randomBodies()
     for (int round = 0, rounds = testsupport::fuzzRounds(kRounds); round < rounds; ++round) {
         const quint16 family = quint16((4 + random.bounded(3)) << 8);
         const auto type = quint16(family + random.bounded(0x12));
-        KCnxMsgIn message(mutated(validMessage(type, item->id(), random), random));
+        KCnxMsgIn message(testsupport::mutatedMessage(validMessage(type, item->id(), random), random));
         message.setConnection(computer);
         quint16 readType = 0;
         message >> readType;

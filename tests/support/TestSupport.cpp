@@ -21,6 +21,28 @@ QString builtProgram(const char* envName)
     return qEnvironmentVariable(envName);
 }
 
+QByteArray mutatedMessage(QByteArray payload, QRandomGenerator& random)
+{
+    switch (random.bounded(4)) {
+    case 0:
+        return payload.left(int(random.bounded(2, payload.size() + 1)));
+    case 1:
+        for (int i = int(random.bounded(1, 6)); i > 0 && payload.size() > 2; --i)
+            payload[int(random.bounded(2, payload.size()))] = char(random.generate());
+        return payload;
+    case 2:
+        if (payload.size() > 6)
+            payload.replace(int(random.bounded(2, payload.size() - 4)), 4, QByteArray::fromHex("fffffffe"));
+        return payload;
+    default: {
+        QByteArray noise(int(random.bounded(200)), Qt::Uninitialized);
+        for (char& byte : noise)
+            byte = char(random.generate());
+        return payload.left(2) + noise;
+    }
+    }
+}
+
 QImage filledImage(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);

@@ -27,6 +27,9 @@ int fuzzRounds(int rounds);
 
 // size bytes of random content, for the fuzz-style tests.
 QByteArray randomBytes(QRandomGenerator& random, int size);
+// A peer message's payload spoiled at random (cut short, bytes changed, a huge count written in,
+// or its body replaced by noise); its type word stays.
+QByteArray mutatedMessage(QByteArray payload, QRandomGenerator& random);
 
 // A picture of one plain colour, and its bytes in an image format ("PNG", "JPG", "BMP").
 QImage filledImage(int width, int height);

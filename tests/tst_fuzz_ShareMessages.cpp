@@ -1,0 +1,176 @@
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "ChatSession.h"
+#include "KConnectionShare.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KSharedFolderMe.h"
+#include "KConnectionShareMe.h"
+#include "KUserAccepted.h"
+#include "KUserMe.h"
+#include "KUserShare.h"
+#include "ShareSupport.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+#include "utils/safeName.h"
+
+namespace {
+constexpr int kRounds = 4000;
+const QString COMPUTER = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5B1");
+
+const QStringList NAMES{QStringLiteral("films"), QStringLiteral("d"), QStringLiteral("a.txt"), QStringLiteral(".."),
+                        QStringLiteral("."), QString(), QStringLiteral("x/y"), QStringLiteral("x\\y"),
+                        QStringLiteral("bell\x07"), QStringLiteral("nul") + QChar(0)};
+
+QString pick(const QStringList& list, QRandomGenerator& random)
+{
+    return list.at(int(random.bounded(list.size())));
+}
+
+QString randomPath(QRandomGenerator& random)
+{
+    const QStringList roots{COMPUTER, QStringLiteral("\\\\bob"), QStringLiteral("\\\\alice"),
+                            QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5M1"), QStringLiteral("//alice")};
+    QString path = pick(roots, random);
+    for (int depth = int(random.bounded(4)); depth > 0; --depth)
+        path += u'\\' + pick(NAMES, random);
+    return path;
+}
+
+void addRecord(KCnxMsgOut& out, QRandomGenerator& random)
+{
+    const qint32 type = qint32(random.bounded(6));
+    out << qint32(random.bounded(-2, 40)) << type << pick(NAMES, random);
+    const QDateTime date = QDateTime::currentDateTimeUtc();
+    if (type == SHAREDTYPE_FILE)
+        out << qint64(random.generate64()) << date;
+    else if (type == SHAREDTYPE_DIRECTORY)
+        out << date << qint32(random.generate()) << qint64(random.generate64());
+    else if (type == SHAREDTYPE_SHAREDFOLDER)
+        out << qint32(random.generate()) << qint64(random.generate64()) << QString() << qint32(random.bounded(32))
+            << qint64(random.bounded(1000));
+    out << qint32(random.generate()) << date << quint32(random.bounded(2)) << qint32(random.bounded(2));
+    if (random.bounded(2))
+        out << date;
+    const bool customised = random.bounded(2);
+    out << qint32(customised);
+    if (customised)
+        out << qint32(random.generate()) << QStringLiteral("tags") << QStringLiteral("<p>comment</p>");
+}
+
+// A well-formed message of the sharing family, about nodes that often exist.
+QByteArray validMessage(QRandomGenerator& random)
+{
+    const quint16 types[] = {SHARINGMSG_REQUESTOBJECTS, SHARINGMSG_OBJECTSMODIFIED, SHARINGMSG_OBJECTSDELETED,
+                             SHARINGMSG_OBJECTLIST,     SHARINGMSG_OBJECTLISTPROTECTED, SHARINGMSG_OBJECTLISTNOTFOUND,
+                             SHARINGMSG_DELETEOBJECTS,  SHARINGMSG_RENAMEOBJECT,   SHARINGMSG_RENAMEOBJECTERROR,
+                             SHARINGMSG_CREATEDIRECTORY, SHARINGMSG_CREATEDIRECTORYERROR,
+                             SHARINGMSG_DELETEOBJECTSERROR, SHARINGMSG_OBJECTPATH, 0x030D};
+    const quint16 type = types[random.bounded(int(std::size(types)))];
+    KCnxMsgOut out;
+    out << type;
+    switch (type) {
+    case SHARINGMSG_OBJECTLIST: {
+        const int count = int(random.bounded(5));
+        out << quint32(random.bounded(20)) << randomPath(random) << qint32(count);
+        for (int i = 0; i < count; ++i)
+            addRecord(out, random);
+        break;
+    }
+    case SHARINGMSG_OBJECTPATH: {
+        const int count = int(random.bounded(5));
+        out << qint32(count);
+        for (int i = 0; i < count; ++i)
+            addRecord(out, random);
+        break;
+    }
+    case SHARINGMSG_OBJECTSDELETED:
+        out << qint16(3) << qint32(random.bounded(-40, 40)) << qint32(random.bounded(-40, 40))
+            << qint32(random.bounded(-40, 40));
+        break;
+    case SHARINGMSG_OBJECTSMODIFIED:
+        out << qint32(random.bounded(60));
+        break;
+    case SHARINGMSG_REQUESTOBJECTS:
+        out << quint32(random.bounded(3)) << randomPath(random) << QString() << qint32(random.generate());
+        break;
+    case SHARINGMSG_DELETEOBJECTS:
+    case SHARINGMSG_DELETEOBJECTSERROR:
+        out << randomPath(random);
+        if (type == SHARINGMSG_DELETEOBJECTS)
+            out << QString();
+        out << qint32(2) << qint32(random.bounded(40)) << qint32(random.bounded(40));
+        break;
+    default:
+        out << randomPath(random) << pick(NAMES, random) << pick(NAMES, random);
+        break;
+    }
+    return out.toByteArray();
+}
+
+// Every node of a contact's mirror has a plain name and sits once in its father's list.
+bool mirrorIsSound(const KSharedItem* node, QString* problem)
+{
+    for (const KSharedItem* child : node->children()) {
+        if (child->father() != node || !utils::isSafeName(child->name())) {
+            *problem = child->name();
+            return false;
+        }
+        if (!mirrorIsSound(child, problem))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// Random, mutated and truncated messages of the sharing family, as a contact's computer sends
+// them: listings, paths and notices applied to my mirror of its shares, and requests served
+// against my own folder on a real disk. Every reader stays inside the payload (AddressSanitizer
+// watches), and the mirror never holds a node whose name could leave its folder.
+class tst_fuzz_ShareMessages : public QObject {
+    Q_OBJECT
+private slots:
+    void randomMessages();
+};
+
+void tst_fuzz_ShareMessages::randomMessages()
+{
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    QTemporaryDir disk;
+    QDir(disk.path()).mkpath(QStringLiteral("films/d"));
+    auto session = std::make_unique<testsupport::ChatSession>();
+    KSharedFolderMe* films = testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("films"), disk.filePath(QStringLiteral("films")), 7, QStringLiteral("<group>4</group>")));
+    QVERIFY(films);
+    testsupport::addDirectory(films, QStringLiteral("d"));
+    testsupport::addFile(films, QStringLiteral("a.txt"), 1);
+    KUserConnection* computer = session->computer(session->bob, 0);
+    KConnectionShare* node = computer->connectionShare();
+
+    QRandomGenerator random = testsupport::fuzzRandom(0x0304);
+    for (int round = 0, rounds = testsupport::fuzzRounds(kRounds); round < rounds; ++round) {
+        KCnxMsgIn message(testsupport::mutatedMessage(validMessage(random), random));
+        message.setConnection(computer);
+        qint16 type = 0;
+        message >> type;
+        QVERIFY(node->msgEvent(type, &message));
+        QString problem;
+        QVERIFY2(mirrorIsSound(session->bob->userShare(), &problem), qPrintable(problem));
+        // My own folder is never touched by what a contact sends about its tree.
+        QCOMPARE(films->father(), static_cast<KSharedItem*>(session->me->connectionShareMe()));
+    }
+    session.reset();
+    QDir(App->dataPath).removeRecursively();
+    QDir().mkpath(App->dataPath);
+}
+
+QUILLMESH_TEST_MAIN(tst_fuzz_ShareMessages)
+#include "tst_fuzz_ShareMessages.moc"
