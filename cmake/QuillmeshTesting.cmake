@@ -40,6 +40,6 @@ function(quillmesh_add_test source)
     set_tests_properties(${name} PROPERTIES
         LABELS "${T_LABELS}"
         TIMEOUT 300
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLMESH_SERVICE_BIN=$<TARGET_FILE:quillmesh-service>;QUILLMESH_CLIENT_BIN=$<TARGET_FILE:quillmesh>;QUILLMESH_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLMESH_SERVICE_BIN=$<TARGET_FILE:quillmesh-service>;QUILLMESH_CLIENT_BIN=$<TARGET_FILE:quillmesh>;QUILLMESH_TESTPEER_BIN=$<TARGET_FILE:quillmesh-testpeer>;QUILLMESH_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
     set(QUILLMESH_LAST_TEST_TARGET ${target} PARENT_SCOPE)
 endfunction()

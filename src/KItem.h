@@ -88,6 +88,8 @@ public:
     ~KItem() override;
 
     int id() const { return _id; }
+    // Only for items whose ids are their own to give (transfers renumbered by their scheduler).
+    void setId(int id) { _id = id; }
 
     virtual QString name() const;
     virtual QIcon icon() const = 0;

@@ -540,8 +540,9 @@ void KNetwork::sharedFoldersRead()
         _users->createUserFromXml(user, attributeLayout);
     if (!_networkViewModel && _users)
         _networkViewModel = new KNetworkViewModel(this, this);
-    // Still to come here: the saved transfers are restored, then the session's main window is
-    // made on the user's news page ("news://?/?/<id>:<name>") and shown at once after a reopen
+    if (_networkTraffic)
+        _networkTraffic->readTraffics();
+    // Still to come here: the session's main window is made on the user's news page ("news://?/?/<id>:<name>") and shown at once after a reopen
     // (otherwise the sign-in dialog shows it as it closes).
     _reopen = false;
     // Messages the service stored while the user was away.

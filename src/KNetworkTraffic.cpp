@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -11,13 +13,24 @@
 #include "KNetwork.h"
 #include "KServerCommand.h"
 #include "KSharePath.h"
+#include "KSharedFile.h"
 #include "KSharedFolder.h"
+#include "KShareTaskQueue.h"
+#include "KShareTaskSearchCrc.h"
+#include "KTrafficCrcRequest.h"
+#include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "KTrafficItem.h"
+#include "KTrafficStateFile.h"
+#include "KTrafficUpload.h"
 #include "KUserAccepted.h"
 #include "KUserMe.h"
+#include "KUserShare.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
+#include "utils/CredentialStore.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
 #include "utils/safeName.h"
@@ -45,16 +58,10 @@ bool sameContact(const KUserAccepted* a, const KUserAccepted* b)
 int requestRefusal(const KSharePath& path, const KUserConnection* connection, int level, const QString& password,
                    bool wantContainer)
 {
-    switch (path.userIsAllowed(connection ? connection->user() : nullptr, level, password)) {
-    case KSharePath::ACCESS_ALLOWED:
-        break;
-    case KSharePath::ACCESS_WRONGPASSWORD:
-        return TRAFFICERROR_PROTECTED;
-    case KSharePath::ACCESS_TOOLOW:
-        return TRAFFICERROR_ACCESSDENIED;
-    default:
-        return TRAFFICERROR_FILENOTFOUND;
-    }
+    const int refusal =
+        KTrafficItem::accessError(path.userIsAllowed(connection ? connection->user() : nullptr, level, password));
+    if (refusal != TRAFFICERROR_NONE)
+        return refusal;
     const KSharedItem* node = path.target();
     if (!node || !node->isLocal() || (wantContainer ? !node->isContainer() : !node->isFile()))
         return TRAFFICERROR_FILENOTFOUND;
@@ -72,16 +79,22 @@ KNetworkTraffic::KNetworkTraffic(KNetwork* network)
     _newSecondTimer.start(NEW_SECOND_INTERVAL);
     connect(&_animationTimer, &QTimer::timeout, this, &KNetworkTraffic::animateBusyItems);
     _animationTimer.start(ANIMATION_INTERVAL);
+    _searchCrcTimer.setInterval(SEARCH_CRC_INTERVAL);
+    connect(&_searchCrcTimer, &QTimer::timeout, this, &KNetworkTraffic::nextNeedSearchCrc);
 }
 
 KNetworkTraffic::~KNetworkTraffic()
 {
-    for (KTrafficItem* item : QList<KTrafficItem*>(_itemsById.values())) {
-        removeTrafficItem(item);
-        delete item;
-    }
+    // Children go with their parents: always the smallest id left.
+    while (!_itemsById.isEmpty())
+        deleteTrafficItem(_itemsById.first());
+    ASSERT_LOG(_filesByStatePath.isEmpty());
+    ASSERT_LOG(_sourcesByPath.isEmpty());
+    ASSERT_LOG(_uploadsByPath.isEmpty());
     ASSERT_LOG(_busyItems.isEmpty());
     ASSERT_LOG(_queuedItems.isEmpty());
+    ASSERT_LOG(_shutdownItems.isEmpty());
+    ASSERT_LOG(_needSearchCrcItems.isEmpty());
     ASSERT_LOG(!_busyUploadsCount);
     ASSERT_LOG(!_busySourcesCount);
 }
@@ -104,6 +117,7 @@ void KNetworkTraffic::readSettings()
         store->setValue(pathKey, _downloadPath);
     }
     QDir().mkpath(_downloadPath);
+    QDir().mkpath(uploadPath());
     _maxDownloads = int(readClamped(store, group + QStringLiteral("TrafficMaxDownloads"), 32767, MAX_DOWNLOADS));
     _maxUploads = int(readClamped(store, group + QStringLiteral("TrafficMaxUploads"), 4, MAX_PER_KIND));
     _maxDownloadsPerUser = int(readClamped(store, group + QStringLiteral("TrafficMaxDownloadsPerUser"), 1, MAX_PER_KIND));
@@ -115,6 +129,86 @@ void KNetworkTraffic::readSettings()
     _uploadSpeedLimit = readClamped(store, group + QStringLiteral("TrafficUploadSpeedLimit"), 50, MAX_UPLOAD_SPEED_LIMIT);
 }
 
+QString KNetworkTraffic::uploadPath() const
+{
+    return App->network->dataPath() + QStringLiteral("/uploads");
+}
+
+_TNetworkTrafficSettings KNetworkTraffic::settings() const
+{
+    _TNetworkTrafficSettings current;
+    current.maxUploads = _maxUploads;
+    current.maxUploadsPerUser = _maxUploadsPerUser;
+    current.limitUploadSpeed = _limitUploadSpeed;
+    current.uploadSpeedLimit = int(_uploadSpeedLimit / 1024);
+    current.limitUploadSpeedWhileIdle = _limitUploadSpeedWhileIdle;
+    current.maxDownloads = _maxDownloads;
+    current.maxDownloadsPerUser = _maxDownloadsPerUser;
+    current.downloadPath = _downloadPath;
+    current.preAllocateDownloads = _preAllocateDownloads;
+    current.downloadSound = _downloadSound;
+    return current;
+}
+
+void KNetworkTraffic::setSettings(const _TNetworkTrafficSettings& s)
+{
+    QSettings* store = App->network->GetSettings();
+    store->beginGroup(QStringLiteral("Traffic"));
+    if (s.downloadPath != _downloadPath) {
+        _downloadPath = s.downloadPath;
+        store->setValue(QStringLiteral("TrafficDownloadPath"), _downloadPath);
+    }
+    // Stored within the bounds they are read with, so the session runs with what the next one reads.
+    _maxDownloads = qBound(0, s.maxDownloads, MAX_DOWNLOADS);
+    _maxDownloadsPerUser = qBound(0, s.maxDownloadsPerUser, MAX_PER_KIND);
+    _maxUploads = qBound(0, s.maxUploads, MAX_PER_KIND);
+    _maxUploadsPerUser = qBound(0, s.maxUploadsPerUser, MAX_PER_KIND);
+    store->setValue(QStringLiteral("TrafficMaxDownloads"), _maxDownloads);
+    store->setValue(QStringLiteral("TrafficMaxDownloadsPerUser"), _maxDownloadsPerUser);
+    store->setValue(QStringLiteral("TrafficMaxUploads"), _maxUploads);
+    store->setValue(QStringLiteral("TrafficMaxUploadsPerUser"), _maxUploadsPerUser);
+    _limitUploadSpeedWhileIdle = s.limitUploadSpeedWhileIdle;
+    _limitUploadSpeed = s.limitUploadSpeed;
+    _uploadSpeedLimit = qBound<qint64>(0, qint64(s.uploadSpeedLimit) * 1024, MAX_UPLOAD_SPEED_LIMIT);
+    store->setValue(QStringLiteral("TrafficLimitUploadSpeed"), _limitUploadSpeed);
+    store->setValue(QStringLiteral("TrafficLimitUploadSpeedWhileIdle"), _limitUploadSpeedWhileIdle);
+    store->setValue(QStringLiteral("TrafficUploadSpeedLimit"), _uploadSpeedLimit);
+    _preAllocateDownloads = s.preAllocateDownloads;
+    _downloadSound = s.downloadSound;
+    store->setValue(QStringLiteral("TrafficPreAllocateDownloads"), _preAllocateDownloads);
+    store->setValue(QStringLiteral("TrafficDownloadSound"), _downloadSound);
+    store->endGroup();
+    onSettingsChanged();
+}
+
+void KNetworkTraffic::onSettingsChanged()
+{
+    const QList<KTrafficItem*> busy = _busyItems;
+    for (auto it = busy.crbegin(); it != busy.crend(); ++it) {
+        KTrafficItem* item = *it;
+        if (item->kind() == TRAFFICTYPE_SOURCE) {
+            if (busySources(nullptr) > _maxDownloads || busySources(item->connection()) > _maxDownloadsPerUser)
+                item->queue();
+        } else if (item->kind() == TRAFFICTYPE_UPLOAD) {
+            if (busyUploads(nullptr) > _maxUploads || busyUploads(item->connection()) > _maxUploadsPerUser)
+                item->queue();
+        }
+    }
+    _queueTimer.start();
+}
+
+namespace {
+QString pathKey(const KTrafficItem* item)
+{
+    return item->path().toLower();
+}
+
+QString stateKey(const KTrafficDownloadFile* file)
+{
+    return QDir::toNativeSeparators(file->statePath());
+}
+} // namespace
+
 void KNetworkTraffic::addTrafficItem(KTrafficItem* item)
 {
     emit trafficItemAboutToBeAdded(item);
@@ -124,6 +218,31 @@ void KNetworkTraffic::addTrafficItem(KTrafficItem* item)
     qCDebug(utils::log::debug).noquote() << "Add traffic item: " + item->path();
     ASSERT_LOG(!_itemsById.contains(item->id()));
     _itemsById.insert(item->id(), item);
+    switch (item->kind()) {
+    case TRAFFICTYPE_SOURCE:
+        ASSERT_LOG(!_sourcesByPath.contains(pathKey(item)));
+        if (auto* source = qobject_cast<KTrafficDownloadSource*>(item))
+            _sourcesByPath.insert(pathKey(item), source);
+        if (KSharedItem* node = item->sharePath().target())
+            node->addTrafficItem(item);
+        break;
+    case TRAFFICTYPE_UPLOAD:
+        if (auto* upload = qobject_cast<KTrafficUploadAbstract*>(item))
+            _uploadsByPath.insert(pathKey(item), upload);
+        break;
+    case TRAFFICTYPE_DOWNLOAD: {
+        auto* file = qobject_cast<KTrafficDownloadFile*>(item);
+        if (!file)
+            break;
+        if (!file->statePath().isEmpty())
+            _filesByStatePath.insert(stateKey(file), file);
+        if (KSharedItem* node = KUserShare::sharedItemFromLocalPath(file->statePath()))
+            node->addTrafficItem(item);
+        break;
+    }
+    default:
+        break;
+    }
     emit trafficItemAdded(item);
 }
 
@@ -134,6 +253,33 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
     emit trafficItemAboutToBeRemoved(item);
     ASSERT_LOG(_itemsById.contains(item->id()));
     _itemsById.remove(item->id());
+    switch (item->kind()) {
+    case TRAFFICTYPE_SOURCE:
+        if (_sourcesByPath.value(pathKey(item)) == item)
+            _sourcesByPath.remove(pathKey(item));
+        break;
+    case TRAFFICTYPE_UPLOAD:
+        if (auto* upload = qobject_cast<KTrafficUploadAbstract*>(item)) {
+            const qsizetype removed = _uploadsByPath.remove(pathKey(item), upload);
+            ASSERT_LOG(removed == 1);
+        }
+        break;
+    case TRAFFICTYPE_DOWNLOAD: {
+        auto* file = qobject_cast<KTrafficDownloadFile*>(item);
+        if (!file)
+            break;
+        if (_filesByStatePath.value(stateKey(file)) == file)
+            _filesByStatePath.remove(stateKey(file));
+        _needSearchCrcItems.removeAll(file);
+        if (_needSearchCrcItems.isEmpty())
+            _searchCrcTimer.stop();
+        break;
+    }
+    default:
+        break;
+    }
+    if (_shutdownItems.removeAll(item) > 0)
+        item->setShutdownAtEnd(false);
     const bool queueable = item->kind() == TRAFFICTYPE_SOURCE || item->kind() == TRAFFICTYPE_UPLOAD;
     if (queueable && item->state() == TRAFFICSTATE_QUEUED) {
         ASSERT_LOG(_queuedItems.contains(item));
@@ -346,13 +492,13 @@ bool KNetworkTraffic::msgEvent(short type, KCnxMsgIn* message, KUserConnection* 
         onMsgRequestObject(message, connection);
         break;
     case TRAFFICMSG_SEARCHOBJECT:
-        onMsgSearchObject(message);
+        onMsgSearchObject(message, connection);
         break;
     case TRAFFICMSG_REQUESTDIRECTORY:
         onMsgRequestDirectory(message, connection);
         break;
     case TRAFFICMSG_REQUESTFILECRC:
-        onMsgRequestFileCrc(message);
+        KTrafficCrcRequest::createCrcRequest(message);
         break;
     case TRAFFICMSG_UPLOADOBJECT:
         onMsgUploadObject(message, connection);
@@ -369,12 +515,17 @@ void KNetworkTraffic::onMsgForTrafficItem(short type, KCnxMsgIn* message, KUserC
 {
     qint32 itemId = 0;
     *message >> itemId;
+    const auto replyType = quint16(type);
     if (KTrafficItem* item = _itemsById.value(itemId)) {
-        item->msgEvent(type, message);
-        return;
+        // Only the computer an item talks to reaches it; a source answer may come from anyone
+        // connected, and the download checks what it names.
+        if (item->connection() == connection
+            || (replyType == TRAFFICMSG_SEARCHOBJECTOK && item->kind() == TRAFFICTYPE_DOWNLOAD && connection)) {
+            item->msgEvent(type, message);
+            return;
+        }
     }
     // A reply to a transfer of the peer's own: its item learns that ours is gone.
-    const auto replyType = quint16(type);
     if (replyType == TRAFFICMSG_REQUESTOBJECTOK || replyType == TRAFFICMSG_OBJECTQUEUED
         || replyType == TRAFFICMSG_UPLOADFREE) {
         qint32 senderId = 0;
@@ -387,21 +538,37 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
 {
     qint32 myId = 0;
     qint32 requesterId = 0;
-    QString path;
+    QString text;
     QString password;
-    *message >> myId >> requesterId >> path >> password;
+    *message >> myId >> requesterId >> text >> password;
+    if (!connection)
+        return;
+    const KSharePath path(text, nullptr);
+    KTrafficUploadAbstract* upload = nullptr;
     if (myId > 0) {
-        const KTrafficItem* item = _itemsById.value(myId);
-        const bool takenUp = item && connection && sameContact(item->user(), connection->user())
+        KTrafficItem* item = _itemsById.value(myId);
+        const bool takenUp = item && sameContact(item->user(), connection->user()) && item->connection() == connection
             && (item->remoteId() == 0 || item->remoteId() == requesterId);
         if (!takenUp) {
             sendErrorToUser(connection, requesterId, TRAFFICERROR_DELETED);
             return;
         }
+        upload = qobject_cast<KTrafficUploadAbstract*>(item);
+    } else {
+        const QList<KTrafficUploadAbstract*> known = _uploadsByPath.values(path.toLocalPath().toLower());
+        for (KTrafficUploadAbstract* candidate : known) {
+            if (candidate->connection() == connection && candidate->remoteId() == 0 && !candidate->isCompleted()) {
+                upload = candidate;
+                changeItemId(upload);
+                break;
+            }
+        }
     }
-    const int refusal = requestRefusal(KSharePath(path, nullptr), connection, SHAREDACCESS_READ, password, false);
-    if (refusal != TRAFFICERROR_NONE)
-        sendErrorToUser(connection, requesterId, refusal);
+    if (!upload) {
+        upload = new KTrafficUpload(path, connection, this);
+        addTrafficItem(upload);
+    }
+    upload->tryStartFromRequest(path, requesterId, password);
 }
 
 void KNetworkTraffic::onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection* connection)
@@ -417,23 +584,19 @@ void KNetworkTraffic::onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection*
         sendErrorToUser(connection, requesterId, refusal);
 }
 
-void KNetworkTraffic::onMsgSearchObject(KCnxMsgIn* message)
+void KNetworkTraffic::onMsgSearchObject(KCnxMsgIn* message, KUserConnection* connection)
 {
+    KShareTaskQueue* queue = KUserShare::myTaskQueue();
+    if (!queue || !connection || queue->waitingCount() >= MAX_SHARE_TASKS)
+        return;
     qint32 requesterId = 0;
     QString name;
     qint64 size = 0;
     qint64 unused = 0;
-    qint32 crc = 0;
+    quint32 crc = 0;
     *message >> requesterId >> name >> size >> unused >> crc;
-    // Only a file of my shares with that size and CRC is answered, and none is known: no answer.
-}
-
-void KNetworkTraffic::onMsgRequestFileCrc(KCnxMsgIn* message)
-{
-    qint32 requesterId = 0;
-    QString path;
-    *message >> requesterId >> path;
-    // The path names no file of my shares: the question gets no reply.
+    // The task looks only in the folders this contact may read.
+    queue->enqueueTask(new KShareTaskSearchCrc(connection->user(), connection, requesterId, size, crc));
 }
 
 // A contact pushes one of its files into a folder of mine: the folder must be one my tree holds,
@@ -459,9 +622,269 @@ void KNetworkTraffic::onMsgUploadObject(KCnxMsgIn* message, KUserConnection* con
         sendErrorToUser(connection, senderId, refusal);
 }
 
-// A download needs the contact's share tree to find the file in, and no share tree is read yet:
-// nothing starts. Only the user's name is logged, not what the link asks for.
+void KNetworkTraffic::changeItemId(KTrafficItem* item)
+{
+    _itemsById.remove(item->id());
+    ASSERT_LOG(!item->remoteId());
+    ASSERT_LOG(!item->isCompleted());
+    item->setId(KTrafficItem::nextId++);
+    _itemsById.insert(item->id(), item);
+}
+
+QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name) const
+{
+    if (!utils::isSafeName(name) || base.isEmpty())
+        return QString();
+    const QString folder = QDir::cleanPath(QDir(base).absolutePath());
+    const QFileInfo wanted(QDir(folder).filePath(name));
+    if (QDir::cleanPath(wanted.absolutePath()) != folder)
+        return QString();
+    // Another download's partial file, or a file already there, is never written over: the
+    // download takes the next free name ("name (2).ext").
+    const QString stem = wanted.completeBaseName();
+    const QString suffix = wanted.suffix().isEmpty() ? QString() : u'.' + wanted.suffix();
+    QString target = wanted.filePath();
+    for (int n = 2;; ++n) {
+        const bool taken = QFileInfo::exists(target) || QFileInfo::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX)
+            || QFileInfo::exists(target + KTrafficDownloadFile::STATE_SUFFIX)
+            || _filesByStatePath.contains(QDir::toNativeSeparators(target + KTrafficDownloadFile::STATE_SUFFIX));
+        if (!taken)
+            return target;
+        target = QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+    }
+}
+
+KTrafficDownloadFile* KNetworkTraffic::startDownloadFile(const QString& text)
+{
+    if (_sourcesByPath.contains(text.toLower()))
+        return nullptr;
+    const KSharePath path(text, nullptr);
+    KSharedItem* node = path.target();
+    KUserAccepted* contact = path.user();
+    KUserConnection* computer = path.connexion();
+    if (!contact)
+        ASSERT_LOG(contact);
+    auto* file = qobject_cast<KSharedFile*>(node);
+    if (!file || !contact || !computer || file->isLocal())
+        return nullptr;
+    const QString target = downloadTarget(_downloadPath, file->name());
+    if (target.isEmpty())
+        return nullptr;
+    auto* download = new KTrafficDownloadFile(target, path, computer, file->size(), file->fileDate(),
+                                              file->passwordForMsg(), this);
+    addTrafficItem(download);
+    download->tryQueue();
+    _queueTimer.start();
+    return download;
+}
+
 void KNetworkTraffic::downloadItemFromUrl(const QString& link)
 {
-    qCWarning(utils::log::debug) << "No download can start yet from a link to" << link.section(u'\\', 2, 2);
+    if (_sourcesByPath.contains(link.toLower()))
+        return;
+    const KSharePath path(link, nullptr);
+    KUserConnection* computer = path.connexion();
+    if (!path.user() || !computer) {
+        ASSERT_LOG(false);
+        return;
+    }
+    const QString target = downloadTarget(_downloadPath, path.filename());
+    if (target.isEmpty())
+        return;
+    auto* download = new KTrafficDownloadFile(target, path, computer, -1, QDateTime(), QString(), this);
+    addTrafficItem(download);
+    download->tryQueue();
+    _queueTimer.start();
+}
+
+KTrafficDownloadSource* KNetworkTraffic::downloadSourceFromPath(const QString& path) const
+{
+    return _sourcesByPath.value(path.toLower());
+}
+
+KTrafficDownloadFile* KNetworkTraffic::downloadFromStatePath(const QString& statePath) const
+{
+    return _filesByStatePath.value(QDir::toNativeSeparators(statePath));
+}
+
+void KNetworkTraffic::changeSourcePath(KTrafficDownloadSource* source, const KSharePath& path)
+{
+    ASSERT_LOG(!source->remoteId() && !source->isCompleted());
+    _sourcesByPath.remove(pathKey(source));
+    source->setSharePath(path);
+    _sourcesByPath.insert(pathKey(source), source);
+    source->emit_modified();
+}
+
+QList<KTrafficItem*> KNetworkTraffic::simplifiedList(const QList<KTrafficItem*>& list)
+{
+    QList<KTrafficItem*> result;
+    for (KTrafficItem* item : list) {
+        if (item->kind() == TRAFFICTYPE_DIRECTORY)
+            result.append(item);
+    }
+    // File downloads have no folder download yet, so none is dropped for its parent.
+    for (KTrafficItem* item : list) {
+        if (item->kind() == TRAFFICTYPE_DOWNLOAD)
+            result.append(item);
+    }
+    for (KTrafficItem* item : list) {
+        if (item->kind() == TRAFFICTYPE_SOURCE) {
+            const auto* source = qobject_cast<KTrafficDownloadSource*>(item);
+            if (!source || !result.contains(source->download()))
+                result.append(item);
+        } else if (item->kind() == TRAFFICTYPE_UPLOAD) {
+            result.append(item);
+        }
+    }
+    return result;
+}
+
+void KNetworkTraffic::deleteUnusedTraffics()
+{
+    QList<KTrafficItem*> completed;
+    for (KTrafficItem* item : std::as_const(_itemsById)) {
+        if (item->isCompleted() && item->kind() != TRAFFICTYPE_SOURCE)
+            completed.append(item);
+    }
+    for (KTrafficItem* item : simplifiedList(completed))
+        deleteTrafficItem(item);
+}
+
+void KNetworkTraffic::deleteTrafficItem(KTrafficItem* item)
+{
+    if (auto* source = qobject_cast<KTrafficDownloadSource*>(item)) {
+        source->download()->deleteSource(source);
+        return;
+    }
+    if (auto* file = qobject_cast<KTrafficDownloadFile*>(item)) {
+        while (!file->sources().isEmpty())
+            file->deleteSource(file->sources().first());
+    }
+    removeTrafficItem(item);
+    delete item; // announces aboutToBeDeleted
+}
+
+void KNetworkTraffic::addNeedSearchCrcItem(KTrafficDownloadFile* file)
+{
+    if (!App->network->hasMultiSearch() || _needSearchCrcItems.contains(file))
+        return;
+    _needSearchCrcItems.append(file);
+    if (!_searchCrcTimer.isActive())
+        _searchCrcTimer.start();
+}
+
+void KNetworkTraffic::nextNeedSearchCrc()
+{
+    if (!_needSearchCrcItems.isEmpty())
+        _needSearchCrcItems.takeFirst()->sendSearchCrc();
+    if (_needSearchCrcItems.isEmpty())
+        _searchCrcTimer.stop();
+}
+
+void KNetworkTraffic::addShutdownItem(KTrafficItem* item)
+{
+    _shutdownItems.append(item);
+    connect(item, &KTrafficItem::completed, this, &KNetworkTraffic::checkShutdown, Qt::UniqueConnection);
+    item->setShutdownAtEnd(true);
+    emit item->actionsChanged(item);
+    item->emit_modified();
+}
+
+void KNetworkTraffic::removeShutdownItem(KTrafficItem* item)
+{
+    _shutdownItems.removeOne(item);
+    disconnect(item, &KTrafficItem::completed, this, &KNetworkTraffic::checkShutdown);
+    item->setShutdownAtEnd(false);
+    emit item->actionsChanged(item);
+    item->emit_modified();
+}
+
+void KNetworkTraffic::cancelAllShutdowns()
+{
+    for (KTrafficItem* item : QList<KTrafficItem*>(_shutdownItems))
+        removeShutdownItem(item);
+}
+
+void KNetworkTraffic::checkShutdown()
+{
+    auto* item = qobject_cast<KTrafficItem*>(sender());
+    ASSERT_LOG(item);
+    if (!item)
+        return;
+    removeShutdownItem(item);
+    if (_shutdownItems.isEmpty())
+        emit shutdownRequested();
+}
+
+void KNetworkTraffic::readTraffics()
+{
+    const QDir folder(_downloadPath);
+    const QDir::Filters noLinks = QDir::NoSymLinks | QDir::NoDotAndDotDot;
+    // Folder downloads come with a later change: a state file in a subfolder restores as a file
+    // download of its own.
+    for (const QFileInfo& sub : folder.entryInfoList(QDir::Dirs | noLinks)) {
+        QDirIterator it(sub.filePath(), {QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX},
+                        QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            downloadItemFromStateFile(it.next());
+    }
+    for (const QFileInfo& file :
+         folder.entryInfoList({QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX}, QDir::Files | noLinks))
+        downloadItemFromStateFile(file.filePath());
+    _queueTimer.start();
+}
+
+void KNetworkTraffic::downloadItemFromStateFile(const QString& statePath)
+{
+    const QString target = statePath.size() > KTrafficDownloadFile::STATE_SUFFIX.size() - 1
+        ? statePath.left(statePath.size() - KTrafficDownloadFile::STATE_SUFFIX.size())
+        : statePath;
+    const bool partialExists = QFileInfo::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX);
+    QFile file(statePath);
+    KTrafficStateFile state;
+    if (!file.open(QIODevice::ReadOnly) || !state.read(&file))
+        return;
+    file.close();
+    if (downloadSourceFromPath(state.path) || downloadFromStatePath(statePath))
+        return;
+    KSharePath path(state.path, nullptr);
+    KUserAccepted* contact = path.user();
+    if (!contact) {
+        qCInfo(utils::log::debug) << "cannot create the download from the state file, the user is not found"
+                                  << state.path.section(u'\\', 2, 2);
+        return;
+    }
+    KUserConnection* computer = path.connexion();
+    if (!computer && contact->connections()->size() > 0) {
+        computer = contact->connections()->connections().first();
+        path = KSharePath(state.path, computer, nullptr);
+    }
+    if (!computer) {
+        qCInfo(utils::log::debug) << "cannot create the download from the state file, the connection is not found"
+                                  << state.path.section(u'\\', 2, 2);
+        return;
+    }
+    if (!state.ranges.isEmpty() && !partialExists)
+        state.ranges.clear();
+    auto* download = new KTrafficDownloadFile(target, path, computer, state.size, state.date, state.password, this);
+    addTrafficItem(download);
+    download->setBlocks(state.ranges);
+    download->setCrc(state.crc);
+    if (!state.password.isEmpty()) {
+        // A password found in the file moves to the credential store, and the file is rewritten
+        // without it at once.
+        download->writeState();
+    } else {
+        QPointer<KTrafficDownloadFile> guard(download);
+        utils::CredentialStore::read(QDir::toNativeSeparators(statePath), download,
+                                     [guard](const utils::CredentialStore::Result& result) {
+                                         if (guard && result.ok())
+                                             guard->setPassword(result.secret);
+                                     });
+    }
+    if (state.paused)
+        download->raiseError(TRAFFICERROR_PAUSED);
+    else
+        download->tryQueue();
 }

@@ -14,8 +14,26 @@
 class KCnxMsgIn;
 class KNetwork;
 class KServerCommand;
+class KSharePath;
+class KTrafficDownloadFile;
+class KTrafficDownloadSource;
 class KTrafficItem;
+class KTrafficUploadAbstract;
 class KUserConnection;
+
+// The transfer options as the options page shows them (the speed limit in KB/s).
+struct _TNetworkTrafficSettings {
+    int maxUploads = 4;
+    int maxUploadsPerUser = 1;
+    bool limitUploadSpeed = false;
+    int uploadSpeedLimit = 0;
+    bool limitUploadSpeedWhileIdle = false;
+    int maxDownloads = 32767;
+    int maxDownloadsPerUser = 1;
+    QString downloadPath;
+    bool preAllocateDownloads = false;
+    bool downloadSound = true;
+};
 
 class KNetworkTraffic : public QObject {
     Q_OBJECT
@@ -26,6 +44,9 @@ public:
     // A queue pass yields to the event loop once it has worked longer than this.
     static constexpr int QUEUE_PASS_BUDGET_MS = 10;
     static constexpr qint64 MAX_UPLOAD_BLOCK = 8192;
+    static constexpr int SEARCH_CRC_INTERVAL = 1000;
+    // A contact's source searches are ignored while my share tasks are this many.
+    static constexpr int MAX_SHARE_TASKS = 0x4000;
 
     explicit KNetworkTraffic(KNetwork* network);
     ~KNetworkTraffic() override;
@@ -43,11 +64,46 @@ public:
     bool limitUploadSpeedWhileIdle() const { return _limitUploadSpeedWhileIdle; }
     // Bytes per second.
     qint64 uploadSpeedLimit() const { return _uploadSpeedLimit; }
+    _TNetworkTrafficSettings settings() const;
+    void setSettings(const _TNetworkTrafficSettings& settings);
+    // Brings the busy items within the limits and starts a queue pass.
+    void onSettingsChanged();
+    // The folder of the push uploads' records.
+    QString uploadPath() const;
 
     void addTrafficItem(KTrafficItem* item);
+    // Deletes an item with its children.
+    void deleteTrafficItem(KTrafficItem* item);
+    // Downloads the file of a contact's share that the share-path text names into the download
+    // folder; the download started, or null when the path names no file of a connected contact.
+    KTrafficDownloadFile* startDownloadFile(const QString& path);
     // Starts the download a start-up link names: two backslashes, the user name and the file's
     // path with backslashes.
     void downloadItemFromUrl(const QString& link);
+    KTrafficDownloadSource* downloadSourceFromPath(const QString& path) const;
+    KTrafficDownloadFile* downloadFromStatePath(const QString& statePath) const;
+    void changeSourcePath(KTrafficDownloadSource* source, const KSharePath& path);
+    // A selection reduced to the items to act on: a child only when its parent is not selected.
+    static QList<KTrafficItem*> simplifiedList(const QList<KTrafficItem*>& list);
+    // Clears the completed transfers.
+    void deleteUnusedTraffics();
+    // The folder download's target for a name received from a peer, kept inside the base folder
+    // and free of any other download's files; empty when the name is no plain file name.
+    QString downloadTarget(const QString& base, const QString& name) const;
+
+    void addNeedSearchCrcItem(KTrafficDownloadFile* file);
+    const QList<KTrafficDownloadFile*>& needSearchCrcItems() const { return _needSearchCrcItems; }
+    QTimer* searchCrcTimer() { return &_searchCrcTimer; }
+    void addShutdownItem(KTrafficItem* item);
+    void removeShutdownItem(KTrafficItem* item);
+    void cancelAllShutdowns();
+    const QList<KTrafficItem*>& shutdownItems() const { return _shutdownItems; }
+
+    // Restores every unfinished download from the state files of the download folder.
+    void readTraffics();
+    void downloadItemFromStateFile(const QString& statePath);
+
+    QList<KTrafficItem*> items() const { return _itemsById.values(); }
     KTrafficItem* trafficItem(int id) const { return _itemsById.value(id); }
     const QList<KTrafficItem*>& queuedItems() const { return _queuedItems; }
     const QList<KTrafficItem*>& busyItems() const { return _busyItems; }
@@ -77,6 +133,8 @@ public:
     // The totals and peaks that the sign-out command reports.
     void addTotalsTo(KServerCommand* command) const;
 
+    // Gives an item a fresh id: messages for its former exchange no longer reach it.
+    void changeItemId(KTrafficItem* item);
     // Puts a queued upload in front of the queue, making room by re-queueing a busy upload.
     void uploadItemNow(KTrafficItem* upload);
 
@@ -98,13 +156,17 @@ signals:
     void trafficItemAboutToBeRemoved(KTrafficItem* item);
     void trafficItemRemoved(KTrafficItem* item);
     void trafficItemModified(KTrafficItem* item);
+    // Every transfer the user chose to wait for is complete.
+    void shutdownRequested();
 
 public slots:
     void removeTrafficItem(KTrafficItem* item);
     void trafficItemStateChanged(KTrafficItem* item, qint32 oldState);
+    void checkShutdown();
     void startNewSecond();
     void startNextQueuedItem();
     void animateBusyItems();
+    void nextNeedSearchCrc();
 
 private:
     void addBusyItem(KTrafficItem* item);
@@ -113,8 +175,7 @@ private:
     void onMsgForTrafficItem(short type, KCnxMsgIn* message, KUserConnection* connection);
     void onMsgRequestObject(KCnxMsgIn* message, KUserConnection* connection);
     void onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection* connection);
-    void onMsgSearchObject(KCnxMsgIn* message);
-    void onMsgRequestFileCrc(KCnxMsgIn* message);
+    void onMsgSearchObject(KCnxMsgIn* message, KUserConnection* connection);
     void onMsgUploadObject(KCnxMsgIn* message, KUserConnection* connection);
 
     QString _downloadPath;
@@ -130,6 +191,12 @@ private:
     qint64 _uploadAllowance = 0;
     qint64 _uploadBlockSize = MAX_UPLOAD_BLOCK;
     QMap<int, KTrafficItem*> _itemsById;
+    QMap<QString, KTrafficDownloadSource*> _sourcesByPath;
+    QMap<QString, KTrafficDownloadFile*> _filesByStatePath;
+    QMultiMap<QString, KTrafficUploadAbstract*> _uploadsByPath;
+    QList<KTrafficDownloadFile*> _needSearchCrcItems;
+    QList<KTrafficItem*> _shutdownItems;
+    QTimer _searchCrcTimer;
     QList<KTrafficItem*> _queuedItems;
     QList<KTrafficItem*> _busyItems;
     int _busyUploadsCount = 0;

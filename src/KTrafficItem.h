@@ -2,11 +2,13 @@
 // Base of every transfer: folder and file downloads, download sources and uploads. It holds what
 // they share (kind, peer computer, the peer's item id, state and error, the speed window) and
 // answers the two transfer messages every kind understands.
+#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QString>
 
 #include "KItem.h"
+#include "KSharePath.h"
 
 class KCnxMsgIn;
 class KNetworkTraffic;
@@ -64,12 +66,15 @@ public:
     // Ids are never reused within a run.
     static int nextId;
 
-    // The path is the local text form of the transferred object's share path.
+    KTrafficItem(int kind, bool controlledByMe, const KSharePath& path, KUserConnection* connection,
+                 KNetworkTraffic* traffic);
+    // A path given as its local text form, kept unparsed.
     KTrafficItem(int kind, bool controlledByMe, const QString& path, KUserConnection* connection,
                  KNetworkTraffic* traffic);
     ~KTrafficItem() override;
 
     int kind() const { return _kind; }
+    KNetworkTraffic* traffic() const { return _traffic; }
     bool isControlledByMe() const { return _controlledByMe; }
     int state() const { return _state; }
     int error() const { return _error; }
@@ -84,13 +89,38 @@ public:
     void setRemoteId(int id) { _remoteId = id; }
     double speed() const { return _speed; }
     int remainingTime() const { return _remainingTime; }
+    const KSharePath& sharePath() const { return _path; }
+    void setSharePath(const KSharePath& path);
+    QString password() const { return _password; }
+    void setPassword(const QString& password) { _password = password; }
+    QDateTime date() const { return _date; }
+    void setDate(const QDateTime& date) { _date = date; }
+    bool shutdownAtEnd() const { return _shutdownAtEnd; }
+    void setShutdownAtEnd(bool set) { _shutdownAtEnd = set; }
+    void setConnection(KUserConnection* connection);
+    // True while the item's computer is reached through the relay.
+    virtual bool isConnectedViaVpn() const;
 
     QIcon icon() const override;
     QString path() const override;
     QString prettyPath() const override;
+    QVariant data(int role) const override;
+    QList<int> actions() const override;
+    bool doAction(int id, QWidget* parent) override;
 
     virtual qint64 size() const = 0;
     virtual qint64 sizeTransfered() const = 0;
+    // 0 while the size is unknown, 1 for an empty file.
+    double progress() const;
+    virtual QString nameString() const;
+    virtual QString userString() const;
+    virtual QString stateString() const;
+    static QString stateString(const KUserAccepted* user, int state, int error);
+    static QString errorString(const KUserAccepted* user, int error);
+    // The error that a contact's refused access check (KSharePath::userIsAllowed) gives it.
+    static int accessError(int check);
+    // The data received so far may be opened by a player.
+    bool canPlay() const;
 
     // The only way to change state and error.
     void setState(int state, int error);
@@ -98,6 +128,8 @@ public:
     virtual void abort(int error);
     // Tells the peer, then aborts.
     virtual void raiseError(int error);
+    // Puts a waiting item on its way; the kinds decide how.
+    virtual void tryQueue();
     // Starts a queued item when the limits allow; the kinds decide.
     virtual bool tryStart();
     // A reply routed here by item id; the receiver's id has already been read.
@@ -115,25 +147,41 @@ signals:
     void stateChanged(KTrafficItem* item, int previousState);
     void aboutToBeDeleted(KTrafficItem* item);
     void completed();
+    void UserConnected();
+    void UserDisconnected();
 
 public slots:
     void emit_modified() override;
     void queue();
+    // The user deletes the transfer; the kinds that can be deleted say how.
+    virtual void deleteByUser();
+    void OnTrafficStalled(quint8 code);
+    void clearConnection() { setConnection(nullptr); }
 
 protected:
     // Runs inside setState before anything is announced, while the peer's id is still known.
     virtual void onStateChanged(int previousState);
-    KNetworkTraffic* traffic() const { return _traffic; }
+    // Relay flow control: a stop aborts, the restart resumes what the stop had stopped.
+    virtual void StallTraffic(quint8 code);
+
+    // The file download a source or a file download concerns; null for the other kinds.
+    virtual const KTrafficItem* fileDownload() const { return nullptr; }
+    // The file opened by the open and play actions.
+    virtual QString openedFile() const { return QString(); }
 
 private:
     void onMsgObjectQueued(KCnxMsgIn* message);
     void onMsgError(KCnxMsgIn* message);
 
     KNetworkTraffic* _traffic;
-    QString _path;
+    KSharePath _path;
     int _kind;
     bool _controlledByMe;
     QPointer<KUserConnection> _connection;
+    QList<QMetaObject::Connection> _connectionLinks;
+    QString _password;
+    QDateTime _date;
+    bool _shutdownAtEnd = false;
     int _remoteId = 0;
     int _state = TRAFFICSTATE_STANDBY;
     int _error = TRAFFICERROR_NONE;

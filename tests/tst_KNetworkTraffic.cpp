@@ -12,7 +12,10 @@
 #include "KNetworkTraffic.h"
 #include "KServerCommand.h"
 #include "KConnectionShareMe.h"
+#include "KSharedFile.h"
 #include "KSharedFolderMe.h"
+#include "KShareTaskQueue.h"
+#include "KUserShare.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "PeerComputer.h"
@@ -78,6 +81,8 @@ private slots:
     void requestsArriveOverTheLink();
     void requestsResolvedThroughMyTree_data();
     void requestsResolvedThroughMyTree();
+    void fileCrcAndSources_data();
+    void fileCrcAndSources();
 
 private:
     TestTrafficItem* addItem(int kind, KUserAccepted* contact, int state = TRAFFICSTATE_STANDBY);
@@ -634,6 +639,81 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree()
     testsupport::addFile(visible, QStringLiteral("a.txt"), 10);
     testsupport::addFile(drop, QStringLiteral("b.txt"), 0);
     checkAnswer(type, body, answer);
+}
+
+void tst_KNetworkTraffic::fileCrcAndSources_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("readable folder") << QStringLiteral("films") << QStringLiteral("big.bin") << true;
+    QTest::newRow("file without a CRC") << QStringLiteral("films") << QStringLiteral("small.bin") << false;
+    QTest::newRow("protected folder") << QStringLiteral("secret") << QStringLiteral("big.bin") << false;
+    QTest::newRow("visible folder") << QStringLiteral("visible") << QStringLiteral("big.bin") << false;
+    QTest::newRow("missing file") << QStringLiteral("films") << QStringLiteral("none.bin") << false;
+}
+
+// A contact asks for the CRC of a file of mine, then searches my shares by size and CRC: both are
+// answered only for a file it may read, and a file under 512 KiB has no CRC to give.
+void tst_KNetworkTraffic::fileCrcAndSources()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(bool, answered);
+    QTemporaryDir disk;
+    QFile big(disk.filePath(QStringLiteral("big.bin")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QByteArray bytes(600 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 13);
+    big.write(bytes);
+    big.close();
+    QFile small(disk.filePath(QStringLiteral("small.bin")));
+    QVERIFY(small.open(QIODevice::WriteOnly));
+    small.write(bytes.left(1000));
+    small.close();
+    const QString all = QStringLiteral("<forallgroups>1</forallgroups>");
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("films"), disk.path(), 3, all)));
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("secret"), disk.path(), 3, all + QStringLiteral("<password>pw</password>"))));
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("visible"), disk.path(), 1, all)));
+    const quint32 crc = KSharedFile::createCrcFromFile(big.fileName());
+    QVERIFY(crc != 0);
+    const QString path = QStringLiteral("\\\\red*fox\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\%1\\%2").arg(folder, file);
+
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    auto* question = new KCnxMsgOut;
+    *question << TRAFFICMSG_REQUESTFILECRC << qint32(5) << path;
+    peer.send(question);
+    auto* search = new KCnxMsgOut;
+    *search << TRAFFICMSG_SEARCHOBJECT << qint32(6) << QString() << qint64(bytes.size()) << qint64(0)
+            << (file == QLatin1String("big.bin") ? crc : quint32(1));
+    peer.send(search);
+    QList<std::shared_ptr<KCnxMsgIn>> answers;
+    if (answered) {
+        QTRY_VERIFY([&] {
+            QList<std::shared_ptr<KCnxMsgIn>> more;
+            peer.takeSent(more);
+            answers += more;
+            return answers.size() >= 2;
+        }());
+        QCOMPARE(answers.size(), 2);
+        quint16 type = 0;
+        qint32 id = 0;
+        quint32 answer = 0;
+        *answers.at(0) >> type >> id >> answer;
+        QCOMPARE(QList<qint64>({type, id, answer}), QList<qint64>({TRAFFICMSG_FILECRC, 5, crc}));
+        QString found;
+        *answers.at(1) >> type >> id >> found;
+        QCOMPARE(QList<qint64>({type, id}), QList<qint64>({TRAFFICMSG_SEARCHOBJECTOK, 6}));
+        QVERIFY2(found.endsWith(QStringLiteral("\\films\\big.bin")), qPrintable(found));
+    } else {
+        // Whatever was asked has been handled once the search task is done.
+        QTRY_VERIFY(KUserShare::myTaskQueue()->waitingCount() == 0 && !KUserShare::myTaskQueue()->currentTask());
+        QVERIFY(peer.takeSent(answers));
+        QCOMPARE(answers.size(), 0);
+    }
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkTraffic)

@@ -1,11 +1,20 @@
+#include <QBuffer>
+#include <QDataStream>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
+#include "KSharePath.h"
 #include "KThumbnail.h"
+#include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
+#include "KTrafficStateFile.h"
 #include "KThumbnails.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
@@ -20,10 +29,12 @@
 // Random, mutated and truncated bodies of the transfer, search and thumbnail messages, fed
 // through a contact as its computer would deliver them: every reader stays inside the payload
 // (AddressSanitizer watches), every message is taken, and the items named keep a valid state.
+// The download state files, in both forms, are read mutated and cut short the same way.
 class tst_fuzz_KNetworkTraffic : public QObject {
     Q_OBJECT
 private slots:
     void randomBodies();
+    void stateFiles();
 };
 
 namespace {
@@ -50,6 +61,13 @@ void tst_fuzz_KNetworkTraffic::randomBodies()
     KNetworkTraffic* traffic = App->network->networkTraffic();
     auto* item = new testsupport::TestTrafficItem(TRAFFICTYPE_SOURCE, computer, traffic);
     traffic->addTrafficItem(item);
+    // A real download whose source takes whatever comes: blocks land only inside its file.
+    QTemporaryDir disk;
+    const QString path = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\f\\3");
+    auto* download = new KTrafficDownloadFile(disk.filePath(QStringLiteral("3")), KSharePath(path, computer), computer,
+                                              1 << 16, QDateTime(), QString(), traffic);
+    traffic->addTrafficItem(download);
+    KTrafficDownloadSource* source = download->sources().first();
     auto* thumbnail = new KThumbnail(THUMBNAILBORDER_FRAMED, KSharePath(QStringLiteral("\\\\bob\\f\\0"), computer), QString());
     const QList<int> states{TRAFFICSTATE_COMPLETED, TRAFFICSTATE_STANDBY, TRAFFICSTATE_ABORTED, TRAFFICSTATE_QUEUED,
                             TRAFFICSTATE_REMOTEQUEUED, TRAFFICSTATE_REQUEST, TRAFFICSTATE_DOWNLOAD};
@@ -58,20 +76,83 @@ void tst_fuzz_KNetworkTraffic::randomBodies()
     for (int round = 0, rounds = testsupport::fuzzRounds(kRounds); round < rounds; ++round) {
         const quint16 family = quint16((4 + random.bounded(3)) << 8);
         const auto type = quint16(family + random.bounded(0x12));
-        KCnxMsgIn message(testsupport::mutatedMessage(validMessage(type, item->id(), random), random));
+        const int named = random.bounded(2) ? item->id() : source->id();
+        KCnxMsgIn message(testsupport::mutatedMessage(validMessage(type, named, random), random));
         message.setConnection(computer);
         quint16 readType = 0;
         message >> readType;
         QVERIFY(bob->msgEvent(qint16(type), &message, computer));
         QVERIFY(states.contains(item->state()));
-        if (round % 50 == 0)
+        QVERIFY(download->sizeTransfered() <= download->size());
+        if (round % 50 == 0) {
             item->setState(states.at(random.bounded(states.size())), TRAFFICERROR_NONE);
+            source->setState(states.at(random.bounded(states.size())), TRAFFICERROR_NONE);
+        }
     }
+    QVERIFY(QFileInfo(download->partialPath()).size() <= download->size());
     QCOMPARE(traffic->busySources(nullptr), item->isBusy() ? 1 : 0);
     QCOMPARE(traffic->queuedItems().size(), item->state() == TRAFFICSTATE_QUEUED ? 1 : 0);
     item->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    traffic->deleteTrafficItem(download);
     delete thumbnail;
     App->network->deleteSessionModel();
+}
+
+namespace {
+QByteArray currentForm(QRandomGenerator& random)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_6);
+    QMap<qint64, qint64> ranges;
+    for (int i = int(random.bounded(5)); i > 0; --i)
+        ranges.insert(qint64(random.bounded(1 << 20)), qint64(random.bounded(1 << 20)));
+    out << qint32(KTrafficStateFile::CURRENT_TAG) << QStringLiteral("\\\\bob\\f\\a") << qint64(random.generate64())
+        << QDateTime::currentDateTimeUtc() << qint32(random.generate()) << QString() << bool(random.bounded(2))
+        << ranges << qint32(KTrafficStateFile::MARK);
+    return bytes;
+}
+
+QByteArray legacyForm(QRandomGenerator& random)
+{
+    QByteArray bytes(4 + KTrafficStateFile::LEGACY_RECORD_SIZE + 4, '\0');
+    qToBigEndian<qint32>(KTrafficStateFile::LEGACY_TAG, bytes.data());
+    for (int i = 0; i < 600; ++i)
+        bytes[4 + int(random.bounded(564))] = char(random.generate());
+    qToLittleEndian<qint32>(KTrafficStateFile::MARK, bytes.data() + 4 + 568);
+    const qint32 pairs = qint32(random.bounded(4));
+    qToLittleEndian<qint32>(pairs, bytes.data() + 4 + KTrafficStateFile::LEGACY_RECORD_SIZE);
+    for (qint32 i = 0; i < pairs * 4; ++i) {
+        QByteArray word(4, Qt::Uninitialized);
+        qToLittleEndian<quint32>(random.generate(), word.data());
+        bytes += word;
+    }
+    return bytes;
+}
+} // namespace
+
+void tst_fuzz_KNetworkTraffic::stateFiles()
+{
+    QRandomGenerator random = testsupport::fuzzRandom(0x0407);
+    for (int round = 0, rounds = testsupport::fuzzRounds(kRounds); round < rounds; ++round) {
+        const QByteArray valid = random.bounded(2) ? currentForm(random) : legacyForm(random);
+        QBuffer whole;
+        whole.setData(valid);
+        whole.open(QIODevice::ReadOnly);
+        KTrafficStateFile state;
+        QVERIFY(state.read(&whole));
+        // A file cut short anywhere is refused as a whole; a mutated one is read or refused, never
+        // read past.
+        const bool cut = random.bounded(2);
+        const QByteArray damaged = cut ? valid.left(int(random.bounded(valid.size()))) : testsupport::mutatedMessage(valid, random);
+        QBuffer buffer;
+        buffer.setData(damaged);
+        buffer.open(QIODevice::ReadOnly);
+        KTrafficStateFile read;
+        const bool accepted = read.read(&buffer);
+        if (cut)
+            QVERIFY(!accepted);
+    }
 }
 
 QUILLMESH_TEST_MAIN(tst_fuzz_KNetworkTraffic)

@@ -1,0 +1,586 @@
+#include "KTrafficDownloadFile.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstdio>
+
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KTrafficDownloadBlocks.h"
+#include "KTrafficDownloadSource.h"
+#include "KUserAccepted.h"
+#include "KUserAcceptedList.h"
+#include "KUserList.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
+#include "utils/CredentialStore.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
+
+KTrafficDownloadFile::KTrafficDownloadFile(const QString& localPath, const KSharePath& path,
+                                           KUserConnection* connection, qint64 size, const QDateTime& date,
+                                           const QString& password, KNetworkTraffic* traffic)
+    : KTrafficItem(TRAFFICTYPE_DOWNLOAD, !localPath.isEmpty(), path, connection, traffic)
+    , _blocks(new KTrafficDownloadBlocks(this))
+    , _size(size)
+{
+    setDate(date);
+    setPassword(password);
+    connect(this, &KTrafficItem::UserConnected, this, &KTrafficDownloadFile::requestCrc);
+    connect(this, &KTrafficItem::UserDisconnected, this, &KTrafficDownloadFile::cancelRequestCrc);
+    if (KUserList* users = App->network->users()) {
+        connect(users->acceptedList(), &KUserAcceptedList::UserConnected, this,
+                &KTrafficDownloadFile::scheduleSearchCrcInUser);
+    }
+    _writeStateTimer.setSingleShot(true);
+    _writeStateTimer.setInterval(0);
+    connect(&_writeStateTimer, &QTimer::timeout, this, &KTrafficDownloadFile::writeState);
+    _flushTimer.setSingleShot(true);
+    _flushTimer.setInterval(STATE_FLUSH_MS);
+    connect(&_flushTimer, &QTimer::timeout, &_writeStateTimer, qOverload<>(&QTimer::start));
+    addSource(new KTrafficDownloadSource(path, connection, date, password, this));
+    setLocalPath(localPath);
+}
+
+KTrafficDownloadFile::~KTrafficDownloadFile()
+{
+    ASSERT_LOG(_sources.isEmpty());
+    if (_writeStateTimer.isActive() || _flushTimer.isActive())
+        writeState();
+    delete _blocks;
+}
+
+qint64 KTrafficDownloadFile::sizeTransfered() const
+{
+    return _blocks->blocksSize();
+}
+
+void KTrafficDownloadFile::setSize(qint64 size)
+{
+    ASSERT_LOG(_size == -1);
+    _size = size;
+    emit_modified();
+    // Only now can a large file be searched for elsewhere.
+    if (user() && user()->connections()->isConnected())
+        requestCrc();
+}
+
+void KTrafficDownloadFile::setBlocks(const QMap<qint64, qint64>& blocks)
+{
+    ASSERT_LOG(!_blocks->blocksSize());
+    _blocks->setBlocks(blocks);
+    const qint64 total = _blocks->blocksSize();
+    if (KTrafficDownloadSource* first = _sources.value(0)) {
+        first->setTransferred(total);
+        first->emit_modified();
+    }
+    emit blockAdded(total);
+}
+
+QString KTrafficDownloadFile::dataFile() const
+{
+    return QDir::toNativeSeparators(isCompleted() ? _targetPath : _localFile.fileName());
+}
+
+void KTrafficDownloadFile::setLocalPath(const QString& path)
+{
+    const QString partial = QDir::toNativeSeparators(path) + PARTIAL_SUFFIX;
+    if (!path.isEmpty() && _localFile.fileName() == partial)
+        return;
+    const bool hadName = !_localFile.fileName().isEmpty();
+    _localFile.close();
+    _localFile.setFileName(QString());
+    _stateFile.setFileName(QString());
+    _targetPath = path;
+    if (path.isEmpty())
+        return;
+    QDir(QFileInfo(path).path()).mkpath(QStringLiteral("."));
+    _localFile.setFileName(partial);
+    _stateFile.setFileName(QDir::toNativeSeparators(path) + STATE_SUFFIX);
+    if (!_stateFile.exists() || hadName)
+        scheduleStateWrite();
+}
+
+KTrafficDownloadSource* KTrafficDownloadFile::sourceFromUser(const KUserAccepted* user) const
+{
+    for (KTrafficDownloadSource* source : _sources) {
+        if (source->user() && user && source->user()->id() == user->id())
+            return source;
+    }
+    return nullptr;
+}
+
+void KTrafficDownloadFile::addSource(KTrafficDownloadSource* source)
+{
+    connect(source, &KTrafficItem::stateChanged, this, &KTrafficDownloadFile::sourceStateChanged);
+    emit sourceAboutToBeAdded(source);
+    ASSERT_LOG(!_sources.contains(source));
+    _sources.append(source);
+    emit sourceAdded(source);
+    traffic()->addTrafficItem(source);
+    emit_modified();
+}
+
+void KTrafficDownloadFile::removeSource(KTrafficDownloadSource* source)
+{
+    disconnect(source, &KTrafficItem::stateChanged, this, &KTrafficDownloadFile::sourceStateChanged);
+    emit sourceAboutToBeRemoved(source);
+    ASSERT_LOG(_sources.contains(source));
+    _sources.removeOne(source);
+    emit sourceRemoved(source);
+    traffic()->removeTrafficItem(source);
+    emit_modified();
+}
+
+void KTrafficDownloadFile::deleteSource(KTrafficDownloadSource* source)
+{
+    removeSource(source);
+    delete source; // announces aboutToBeDeleted
+}
+
+void KTrafficDownloadFile::scheduleStateWrite()
+{
+    _flushTimer.stop();
+    if (!_writeStateTimer.isActive())
+        _writeStateTimer.start();
+}
+
+bool KTrafficDownloadFile::openPartialFile()
+{
+    if (_localFile.isOpen())
+        return true;
+    const bool existed = _localFile.exists();
+    if (!_localFile.open(QIODevice::ReadWrite)) {
+        raiseError(TRAFFICERROR_WRITE);
+        return false;
+    }
+    // A stale partial file that no recorded range accounts for must not leave its tail in the result.
+    if (existed && _blocks->blocks().isEmpty() && !_localFile.resize(0)) {
+        raiseError(TRAFFICERROR_WRITE);
+        return false;
+    }
+    if ((!existed || _blocks->blocks().isEmpty()) && traffic()->preAllocateDownloads() && _size > 0
+        && !_localFile.resize(_size)) {
+        raiseError(TRAFFICERROR_WRITE);
+        return false;
+    }
+    return true;
+}
+
+void KTrafficDownloadFile::writeData(qint64 offset, const QByteArray& data)
+{
+    ASSERT_LOG(state() == TRAFFICSTATE_DOWNLOAD);
+    ASSERT_LOG(!_localFile.fileName().isEmpty());
+    if (!openPartialFile())
+        return;
+    if (offset != _localFile.pos() && !_localFile.seek(offset)) {
+        raiseError(TRAFFICERROR_WRITE);
+        return;
+    }
+    if (!data.isEmpty()) {
+        const qint64 written = _localFile.write(data);
+        if (written != data.size()) {
+            raiseError(TRAFFICERROR_WRITE);
+            return;
+        }
+        // Recorded only once written, so the state file never claims bytes the partial file lacks.
+        _blocks->addBlock(offset, offset + written, false);
+        addSpeedSample(written);
+        emit blockAdded(written);
+    }
+    if (_blocks->isComplete(_size))
+        writeEnd();
+    else if (!_writeStateTimer.isActive() && !_flushTimer.isActive())
+        _flushTimer.start();
+}
+
+void KTrafficDownloadFile::writeEnd()
+{
+    ASSERT_LOG(!_localFile.fileName().isEmpty());
+    if (_targetPath.isEmpty())
+        return;
+    if (!_localFile.exists() && _size == 0) {
+        if (!_localFile.open(QIODevice::ReadWrite)) {
+            raiseError(TRAFFICERROR_WRITE);
+            return;
+        }
+    }
+    // A longer stale partial file never lengthens the result.
+    if (_localFile.isOpen() ? !_localFile.resize(_size) : !QFile::resize(_localFile.fileName(), _size)) {
+        raiseError(TRAFFICERROR_WRITE);
+        return;
+    }
+    _localFile.close();
+    // The rename is the commit: it replaces the target in one step, and an old file at the target
+    // is kept whole when it fails.
+    if (std::rename(QFile::encodeName(_localFile.fileName()).constData(), QFile::encodeName(_targetPath).constData())
+        != 0) {
+        raiseError(TRAFFICERROR_FILEEXISTS);
+        return;
+    }
+    _flushTimer.stop();
+    _writeStateTimer.stop();
+    if (_stateFile.exists() && !_stateFile.remove())
+        qCWarning(utils::log::debug) << "cannot remove the state file of a completed download" << _stateFile.fileName();
+    if (_passwordStored)
+        utils::CredentialStore::remove(_stateFile.fileName(), traffic(), [](const utils::CredentialStore::Result&) {});
+    _localFile.setFileName(_targetPath);
+    if (traffic()->downloadSound())
+        App->playSound(QStringLiteral("downloadcompleted"));
+    for (KTrafficDownloadSource* source : QList<KTrafficDownloadSource*>(_sources))
+        source->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+}
+
+void KTrafficDownloadFile::writeState()
+{
+    _writeStateTimer.stop();
+    _flushTimer.stop();
+    if (isCompleted() || (state() == TRAFFICSTATE_ABORTED && (error() & 0x7F) == TRAFFICERROR_DELETED)
+        || _stateFile.fileName().isEmpty())
+        return;
+    // The data the ranges name reaches the file before the ranges do.
+    if (_localFile.isOpen() && !_localFile.flush()) {
+        raiseError(TRAFFICERROR_WRITE);
+        return;
+    }
+    QSaveFile file(_stateFile.fileName());
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(utils::log::debug) << "cannot open state file" << _stateFile.fileName();
+        raiseError(TRAFFICERROR_WRITE);
+        return;
+    }
+    QDataStream stream(&file);
+    stream.setVersion(QDataStream::Qt_4_6);
+    writeStateData(stream);
+    if (!file.commit()) {
+        qCWarning(utils::log::debug) << "cannot write state file" << _stateFile.fileName();
+        raiseError(TRAFFICERROR_WRITE);
+        return;
+    }
+    if (!password().isEmpty() && !_passwordStored) {
+        _passwordStored = true;
+        utils::CredentialStore::write(_stateFile.fileName(), password(), traffic(),
+                                      [](const utils::CredentialStore::Result&) {});
+    }
+    if (!isBusy())
+        _localFile.close();
+}
+
+void KTrafficDownloadFile::writeStateData(QDataStream& stream) const
+{
+    // The password is never written: it is in the credential store.
+    stream << qint32(STATE_FORMAT) << sharePath().toLocalPath() << _size << date() << qint32(_crc) << QString()
+           << (state() == TRAFFICSTATE_ABORTED && error() == TRAFFICERROR_PAUSED) << _blocks->blocks()
+           << qint32(STATE_END_MARK);
+}
+
+void KTrafficDownloadFile::verifyDestination()
+{
+}
+
+void KTrafficDownloadFile::sourceStateChanged(KTrafficItem* source, int)
+{
+    if (source->isCompleted()) {
+        setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+        return;
+    }
+    if (source->state() == TRAFFICSTATE_ABORTED) {
+        auto* mine = static_cast<KTrafficDownloadSource*>(source);
+        if (mine->isAbortedAndNeedSearch()) {
+            scheduleSearchCrcInUser(mine->user());
+        } else if (source->error() == (TRAFFICERROR_REMOTE | TRAFFICERROR_DELETED) && !isControlledByMe()) {
+            ASSERT_LOG(_sources.count() == 1);
+            removeFiles();
+        }
+    }
+    scheduleStateWrite();
+    if (_sources.size() == 1) {
+        const KTrafficItem* only = _sources.first();
+        setState(only->state(), only->state() == TRAFFICSTATE_ABORTED ? only->error() : TRAFFICERROR_NONE);
+        return;
+    }
+    const int first = _sources.isEmpty() ? TRAFFICSTATE_STANDBY : _sources.first()->state();
+    bool allSame = true;
+    bool any[5] = {};
+    bool anyAborted = false;
+    int commonError = -1;
+    for (const KTrafficDownloadSource* s : _sources) {
+        allSame = allSame && s->state() == first;
+        any[0] |= s->state() == TRAFFICSTATE_DOWNLOAD;
+        any[1] |= s->state() == TRAFFICSTATE_REQUEST;
+        any[2] |= s->state() == TRAFFICSTATE_REMOTEQUEUED;
+        any[3] |= s->state() == TRAFFICSTATE_QUEUED;
+        if (s->state() == TRAFFICSTATE_ABORTED) {
+            anyAborted = true;
+            commonError = commonError == -1 || commonError == s->error() ? s->error() : 0;
+        } else {
+            commonError = 0;
+        }
+    }
+    if (allSame && first != TRAFFICSTATE_ABORTED)
+        setState(first, TRAFFICERROR_NONE);
+    else if (any[0])
+        setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    else if (any[1])
+        setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+    else if (any[2])
+        setState(TRAFFICSTATE_REMOTEQUEUED, TRAFFICERROR_NONE);
+    else if (any[3])
+        setState(TRAFFICSTATE_QUEUED, TRAFFICERROR_NONE);
+    else if (anyAborted)
+        setState(TRAFFICSTATE_ABORTED, commonError > 0 ? commonError : TRAFFICERROR_NONE);
+    else
+        setState(TRAFFICSTATE_STANDBY, TRAFFICERROR_NONE);
+}
+
+void KTrafficDownloadFile::standby()
+{
+    for (KTrafficDownloadSource* source : QList<KTrafficDownloadSource*>(_sources))
+        source->standby();
+}
+
+void KTrafficDownloadFile::abort(int error)
+{
+    for (KTrafficDownloadSource* source : QList<KTrafficDownloadSource*>(_sources))
+        source->abort(error);
+}
+
+void KTrafficDownloadFile::raiseError(int error)
+{
+    for (KTrafficDownloadSource* source : QList<KTrafficDownloadSource*>(_sources))
+        source->raiseError(error);
+}
+
+void KTrafficDownloadFile::StallTraffic(quint8 code)
+{
+    for (KTrafficDownloadSource* source : QList<KTrafficDownloadSource*>(_sources)) {
+        if (source->connection() && source->connection()->connectionMethod() == 2)
+            source->OnTrafficStalled(code);
+    }
+}
+
+void KTrafficDownloadFile::tryQueue()
+{
+    if (_blocks->isComplete(_size)) {
+        writeEnd();
+        return;
+    }
+    if (user() && user()->connections()->isConnected())
+        requestCrc();
+    for (KTrafficDownloadSource* source : QList<KTrafficDownloadSource*>(_sources)) {
+        if (source->isStandby())
+            source->tryQueue();
+    }
+}
+
+void KTrafficDownloadFile::removeFiles()
+{
+    _flushTimer.stop();
+    _writeStateTimer.stop();
+    _localFile.close();
+    if (!_localFile.fileName().isEmpty() && !isCompleted())
+        _localFile.remove();
+    if (!_stateFile.fileName().isEmpty())
+        _stateFile.remove();
+    if (_passwordStored)
+        utils::CredentialStore::remove(_stateFile.fileName(), traffic(), [](const utils::CredentialStore::Result&) {});
+}
+
+void KTrafficDownloadFile::deleteByUser()
+{
+    if (!(state() == TRAFFICSTATE_ABORTED && error() == (TRAFFICERROR_REMOTE | TRAFFICERROR_DELETED)))
+        raiseError(TRAFFICERROR_DELETED);
+    removeFiles();
+    traffic()->deleteTrafficItem(this);
+}
+
+void KTrafficDownloadFile::msgEvent(short type, KCnxMsgIn* message)
+{
+    switch (quint16(type)) {
+    case TRAFFICMSG_SEARCHOBJECTOK:
+        onMsgSearchObjectOk(message);
+        break;
+    case TRAFFICMSG_FILECRC:
+        onMsgFileCrc(message);
+        break;
+    default:
+        KTrafficItem::msgEvent(type, message);
+        break;
+    }
+}
+
+bool KTrafficDownloadFile::isConnectedViaVpn() const
+{
+    bool anyDownloading = false;
+    for (const KTrafficDownloadSource* source : _sources) {
+        if (source->state() == TRAFFICSTATE_DOWNLOAD) {
+            if (source->isConnectedViaVpn())
+                return true;
+            anyDownloading = true;
+        }
+    }
+    if (anyDownloading)
+        return false;
+    for (const KTrafficDownloadSource* source : _sources) {
+        if (source->state() == TRAFFICSTATE_ABORTED && source->isConnectedViaVpn())
+            return true;
+    }
+    return false;
+}
+
+QString KTrafficDownloadFile::userString() const
+{
+    if (_sources.size() == 1)
+        return _sources.first()->userString();
+    int busy = 0;
+    if (!isCompleted()) {
+        for (const KTrafficDownloadSource* source : _sources)
+            busy += source->user() && source->isBusy() ? 1 : 0;
+    }
+    return tr("%1/%2 users").arg(busy).arg(_sources.size());
+}
+
+QString KTrafficDownloadFile::stateString() const
+{
+    if (_sources.size() == 1)
+        return _sources.first()->stateString();
+    return KTrafficItem::stateString(nullptr, state(), state() == TRAFFICSTATE_ABORTED ? error() : 0);
+}
+
+// Further sources.
+
+void KTrafficDownloadFile::requestCrc()
+{
+    if (_crcRequested || _crc != 0 || _size < MIN_CRC_SIZE || !connection())
+        return;
+    _crcRequested = true;
+    KCnxMsgOut* message = connection()->newOut();
+    *message << TRAFFICMSG_REQUESTFILECRC << qint32(id()) << sharePath();
+    connection()->sendMsg(message, true);
+}
+
+void KTrafficDownloadFile::cancelRequestCrc()
+{
+    _crcRequested = false;
+}
+
+void KTrafficDownloadFile::onMsgFileCrc(KCnxMsgIn* message)
+{
+    // Only the computer the download was started from is asked.
+    if (message->connection() != connection())
+        return;
+    quint32 crc = 0;
+    *message >> crc;
+    if (crc == 0 || crc == _crc)
+        return;
+    _crcRequested = false;
+    _crc = crc;
+    scheduleStateWrite();
+    scheduleSearchCrcInAll();
+}
+
+void KTrafficDownloadFile::dropSearchUsers()
+{
+    for (KUserAccepted* contact : std::as_const(_searchUsers))
+        disconnect(contact, &KUserAccepted::disconnected, this, &KTrafficDownloadFile::removeSenderFromSearchCrc);
+    _searchUsers.clear();
+}
+
+void KTrafficDownloadFile::scheduleSearchCrcInAll()
+{
+    if (!isControlledByMe() || isCompleted() || _searchInAll)
+        return;
+    dropSearchUsers();
+    _searchInAll = true;
+    traffic()->addNeedSearchCrcItem(this);
+}
+
+void KTrafficDownloadFile::scheduleSearchCrcInUser(KUserAccepted* contact)
+{
+    ASSERT_LOG(contact);
+    if (!contact || !contact->connections()->isConnected() || !isControlledByMe() || isCompleted() || _searchInAll
+        || _searchUsers.contains(contact))
+        return;
+    const KTrafficDownloadSource* source = sourceFromUser(contact);
+    if (source && !source->isAbortedAndNeedSearch())
+        return;
+    _searchUsers.append(contact);
+    connect(contact, &KUserAccepted::disconnected, this, &KTrafficDownloadFile::removeSenderFromSearchCrc);
+    traffic()->addNeedSearchCrcItem(this);
+}
+
+void KTrafficDownloadFile::removeSenderFromSearchCrc()
+{
+    if (_searchInAll)
+        return;
+    auto* contact = qobject_cast<KUserAccepted*>(sender());
+    ASSERT_LOG(contact);
+    if (!contact)
+        return;
+    disconnect(contact, &KUserAccepted::disconnected, this, &KTrafficDownloadFile::removeSenderFromSearchCrc);
+    _searchUsers.removeOne(contact);
+}
+
+void KTrafficDownloadFile::sendSearchCrc()
+{
+    ASSERT_LOG(isControlledByMe());
+    QList<KUserAccepted*> asked;
+    if (_searchInAll) {
+        if (KUserList* users = App->network->users())
+            asked = users->acceptedList()->users();
+        _searchInAll = false;
+    } else {
+        asked = _searchUsers;
+        dropSearchUsers();
+    }
+    if (_crc == 0)
+        return;
+    for (KUserAccepted* contact : std::as_const(asked)) {
+        for (KUserConnection* computer : contact->connections()->connections()) {
+            if (!computer->isConnected())
+                continue;
+            KCnxMsgOut* message = computer->newOut();
+            *message << TRAFFICMSG_SEARCHOBJECT << qint32(id()) << QString() << _size << qint64(0) << _crc;
+            computer->sendMsg(message, true);
+        }
+    }
+}
+
+void KTrafficDownloadFile::onMsgSearchObjectOk(KCnxMsgIn* message)
+{
+    ASSERT_LOG(isControlledByMe());
+    QString text;
+    *message >> text;
+    const KSharePath path(text, message);
+    KNetworkTraffic* scheduler = traffic();
+    if (KTrafficDownloadSource* known = scheduler->downloadSourceFromPath(path.toLocalPath())) {
+        if (_sources.contains(known) && known->isAbortedAndNeedSearch()) {
+            known->standby();
+            known->tryQueue();
+        }
+        return;
+    }
+    KUserAccepted* contact = path.user();
+    KUserConnection* computer = path.connexion();
+    // The answer must name the computer it came from: nobody adds a source on another's behalf.
+    if (!contact || !computer || computer != message->connection() || !path.filename().size())
+        return;
+    KTrafficDownloadSource* source = sourceFromUser(contact);
+    if (!source) {
+        source = new KTrafficDownloadSource(path, computer, QDateTime(), QString(), this);
+        addSource(source);
+        source->initFromDownload();
+        if (source->isStandby())
+            source->tryQueue();
+    } else if (source->isAbortedAndNeedSearch()) {
+        source->standby();
+        scheduler->changeSourcePath(source, path);
+        source->tryQueue();
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The download of one file of a contact's share into a target file of mine. The bytes go into a
+// partial file beside the target (".downloading") and the ranges received into a state file
+// (".downloading.state"), so that the download resumes after a restart or a crash; they come from
+// one source per contact computer that holds the file, the further ones found by the file's CRC.
+// When no byte is missing, the partial file replaces the target in one rename.
+#include <QFile>
+#include <QList>
+#include <QMap>
+#include <QTimer>
+
+#include "KTrafficItem.h"
+
+class KTrafficDownloadBlocks;
+class KTrafficDownloadSource;
+class QDataStream;
+
+class KTrafficDownloadFile : public KTrafficItem {
+    Q_OBJECT
+public:
+    static constexpr int STATE_FORMAT = 1;
+    static constexpr qint32 STATE_END_MARK = 0x12345678;
+    // While data flows the state file is rewritten at most this often: often enough that a crash
+    // costs little, seldom enough that its writes do not slow the transfer.
+    static constexpr int STATE_FLUSH_MS = 500;
+    // Only files at least this large have a CRC, and only they are searched for elsewhere.
+    static constexpr qint64 MIN_CRC_SIZE = 0x80000;
+    static inline const QString PARTIAL_SUFFIX = QStringLiteral(".downloading");
+    static inline const QString STATE_SUFFIX = QStringLiteral(".downloading.state");
+
+    // A file of the contact's share at the path into the local target path; the size is -1 while
+    // unknown. An empty target makes a download that is not controlled by me.
+    KTrafficDownloadFile(const QString& localPath, const KSharePath& path, KUserConnection* connection, qint64 size,
+                         const QDateTime& date, const QString& password, KNetworkTraffic* traffic);
+    ~KTrafficDownloadFile() override;
+
+    qint64 size() const override { return _size; }
+    qint64 sizeTransfered() const override;
+    void setSize(qint64 size);
+    KTrafficDownloadBlocks* blocks() const { return _blocks; }
+    // Ranges read back from a state file.
+    void setBlocks(const QMap<qint64, qint64>& blocks);
+    quint32 crc() const { return _crc; }
+    void setCrc(quint32 crc) { _crc = crc; }
+
+    QString targetPath() const { return _targetPath; }
+    QString partialPath() const { return _localFile.fileName(); }
+    QString statePath() const { return _stateFile.fileName(); }
+    // The file the user opens: the partial file while the download runs, the target once complete.
+    QString dataFile() const;
+    void setLocalPath(const QString& path);
+
+    QList<KTrafficDownloadSource*> sources() const { return _sources; }
+    KTrafficDownloadSource* sourceFromUser(const KUserAccepted* user) const;
+    void addSource(KTrafficDownloadSource* source);
+    void removeSource(KTrafficDownloadSource* source);
+    void deleteSource(KTrafficDownloadSource* source);
+
+    // A source's accepted block, cut to the file already; written, then recorded.
+    void writeData(qint64 offset, const QByteArray& data);
+    void writeEnd();
+    virtual void writeStateData(QDataStream& stream) const;
+    virtual void verifyDestination();
+
+    void standby() override;
+    void abort(int error) override;
+    void raiseError(int error) override;
+    void tryQueue() override;
+    void msgEvent(short type, KCnxMsgIn* message) override;
+    bool isConnectedViaVpn() const override;
+    QString userString() const override;
+    QString stateString() const override;
+
+    // Sends the scheduled search for further sources; the scheduler paces it.
+    void sendSearchCrc();
+
+signals:
+    void sourceAboutToBeAdded(KTrafficDownloadSource* source);
+    void sourceAdded(KTrafficDownloadSource* source);
+    void sourceAboutToBeRemoved(KTrafficDownloadSource* source);
+    void sourceRemoved(KTrafficDownloadSource* source);
+    void blockAdded(qint64 bytes);
+
+public slots:
+    void deleteByUser() override;
+    void writeState();
+    void requestCrc();
+    void cancelRequestCrc();
+    void scheduleSearchCrcInAll();
+    void scheduleSearchCrcInUser(KUserAccepted* user);
+    void removeSenderFromSearchCrc();
+
+protected:
+    void StallTraffic(quint8 code) override;
+    const KTrafficItem* fileDownload() const override { return this; }
+    QString openedFile() const override { return dataFile(); }
+
+private:
+    void sourceStateChanged(KTrafficItem* source, int previousState);
+    void scheduleStateWrite();
+    bool openPartialFile();
+    void removeFiles();
+    void onMsgFileCrc(KCnxMsgIn* message);
+    void onMsgSearchObjectOk(KCnxMsgIn* message);
+    void dropSearchUsers();
+
+    QList<KTrafficDownloadSource*> _sources;
+    KTrafficDownloadBlocks* _blocks;
+    QString _targetPath;
+    QFile _localFile;
+    QFile _stateFile;
+    qint64 _size = -1;
+    bool _searchInAll = false;
+    QList<KUserAccepted*> _searchUsers;
+    bool _crcRequested = false;
+    quint32 _crc = 0;
+    // The folder password is in the credential store under the state file's name.
+    bool _passwordStored = false;
+    QTimer _writeStateTimer;
+    QTimer _flushTimer;
+};

@@ -1,0 +1,263 @@
+#include "KTrafficDownloadSource.h"
+
+#include "KNetworkTraffic.h"
+#include "KTrafficDownloadBlocks.h"
+#include "KTrafficDownloadFile.h"
+#include "KUserAccepted.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
+#include "utils/assert_log.h"
+#include "utils/log.h"
+
+KTrafficDownloadSource::KTrafficDownloadSource(const KSharePath& path, KUserConnection* connection,
+                                               const QDateTime& date, const QString& password,
+                                               KTrafficDownloadFile* download)
+    : KTrafficItem(TRAFFICTYPE_SOURCE, download->isControlledByMe(), path, connection, download->traffic())
+    , _download(download)
+{
+    setDate(date);
+    setPassword(password);
+    _blockTimer.setSingleShot(true);
+    _blockTimer.setInterval(BLOCK_TIMEOUT_MS);
+    connect(&_blockTimer, &QTimer::timeout, this, &KTrafficDownloadSource::onBlockTimeout);
+    connect(this, &KTrafficItem::UserConnected, this, &KTrafficDownloadSource::onUserConnected);
+    connect(this, &KTrafficItem::UserDisconnected, this, &KTrafficDownloadSource::onUserDisconnected);
+}
+
+qint64 KTrafficDownloadSource::size() const
+{
+    return _download->size();
+}
+
+const KTrafficItem* KTrafficDownloadSource::fileDownload() const
+{
+    return _download;
+}
+
+QString KTrafficDownloadSource::openedFile() const
+{
+    return _download->dataFile();
+}
+
+void KTrafficDownloadSource::initFromDownload()
+{
+    const int error = _download->error();
+    if (_download->isCompleted())
+        setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    else if (_download->state() == TRAFFICSTATE_ABORTED
+             && (error == TRAFFICERROR_PAUSED || error == TRAFFICERROR_FILEEXISTS || error == TRAFFICERROR_WRITE))
+        setState(TRAFFICSTATE_ABORTED, error);
+}
+
+bool KTrafficDownloadSource::isAbortedAndNeedSearch() const
+{
+    const int remote = TRAFFICERROR_REMOTE;
+    return state() == TRAFFICSTATE_ABORTED
+        && (error() == (remote | TRAFFICERROR_FILENOTFOUND) || error() == (remote | TRAFFICERROR_PROTECTED)
+            || error() == (remote | TRAFFICERROR_ACCESSDENIED));
+}
+
+void KTrafficDownloadSource::tryQueue()
+{
+    ASSERT_LOG(isStandby() == true);
+    const KUserAccepted* contact = user();
+    if (contact && contact->connections()->isConnected())
+        queue();
+}
+
+void KTrafficDownloadSource::onUserConnected()
+{
+    const bool paused = state() == TRAFFICSTATE_ABORTED && error() == TRAFFICERROR_PAUSED;
+    if (isControlledByMe() && !paused && !isCompleted())
+        queue();
+}
+
+void KTrafficDownloadSource::onUserDisconnected()
+{
+    const bool paused = state() == TRAFFICSTATE_ABORTED && error() == TRAFFICERROR_PAUSED;
+    if (!paused && !isCompleted())
+        standby();
+}
+
+bool KTrafficDownloadSource::tryStart()
+{
+    ASSERT_LOG(state() == TRAFFICSTATE_QUEUED);
+    KNetworkTraffic* scheduler = traffic();
+    if (scheduler->busySources(nullptr) >= scheduler->maxDownloads()
+        || scheduler->busySources(connection()) >= scheduler->maxDownloadsPerUser())
+        return false;
+    _download->verifyDestination();
+    if (state() != TRAFFICSTATE_QUEUED)
+        return false;
+    sendRequest();
+    setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+    return true;
+}
+
+void KTrafficDownloadSource::sendRequest()
+{
+    KUserConnection* computer = connection();
+    if (!computer)
+        return;
+    KCnxMsgOut* message = computer->newOut();
+    *message << TRAFFICMSG_REQUESTOBJECT << qint32(remoteId()) << qint32(id()) << sharePath() << password();
+    computer->sendMsg(message, true);
+}
+
+void KTrafficDownloadSource::msgEvent(short type, KCnxMsgIn* message)
+{
+    switch (quint16(type)) {
+    case TRAFFICMSG_REQUESTOBJECTOK:
+        onMsgRequestObjectOk(message);
+        break;
+    case TRAFFICMSG_UPLOADFREE:
+        onMsgUploadFree(message);
+        break;
+    case TRAFFICMSG_DATABLOCK:
+        onMsgDataBlock(message);
+        break;
+    default:
+        KTrafficItem::msgEvent(type, message);
+        break;
+    }
+}
+
+void KTrafficDownloadSource::onMsgRequestObjectOk(KCnxMsgIn* message)
+{
+    qint32 uploaderId = 0;
+    *message >> uploaderId;
+    if (state() != TRAFFICSTATE_REQUEST) {
+        replyState(uploaderId);
+        return;
+    }
+    setRemoteId(uploaderId);
+    qint64 fileSize = 0;
+    QDateTime fileDate;
+    *message >> fileSize >> fileDate;
+    if (fileSize != _download->size()) {
+        if (_download->size() != -1 || fileSize < 0) {
+            raiseError(TRAFFICERROR_FILEMODIFIED);
+            return;
+        }
+        _download->setSize(fileSize);
+    }
+    if (fileDate != date()) {
+        if (_transferred > 0) {
+            raiseError(TRAFFICERROR_FILEMODIFIED);
+            return;
+        }
+        setDate(fileDate);
+        if (_download->sources().value(0) == this)
+            _download->setDate(fileDate);
+    }
+    setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    _offset = -1;
+    OnChangeOffset();
+}
+
+void KTrafficDownloadSource::onMsgUploadFree(KCnxMsgIn* message)
+{
+    qint32 uploaderId = 0;
+    *message >> uploaderId;
+    if (state() != TRAFFICSTATE_REMOTEQUEUED) {
+        replyState(uploaderId);
+        return;
+    }
+    if (uploaderId != remoteId()) {
+        qCInfo(utils::log::debug) << "remoteid are different: " << uploaderId << remoteId();
+        return;
+    }
+    setState(TRAFFICSTATE_QUEUED, TRAFFICERROR_NONE);
+    tryStart();
+    if (state() == TRAFFICSTATE_QUEUED)
+        KNetworkTraffic::sendTrafficMsg(connection(), TRAFFICMSG_OBJECTQUEUED, {uploaderId, id()});
+}
+
+void KTrafficDownloadSource::OnChangeOffset()
+{
+    requestOffset(false);
+}
+
+// Nothing came for a while: blocks lost with a link that was replaced never come, so the request
+// goes out again even for the same offset.
+void KTrafficDownloadSource::onBlockTimeout()
+{
+    requestOffset(true);
+}
+
+void KTrafficDownloadSource::requestOffset(bool again)
+{
+    if (state() != TRAFFICSTATE_DOWNLOAD)
+        return;
+    const qint64 offset = _download->blocks()->blockToDownloadForSource(this);
+    if (offset < 0 || offset > size()) {
+        ASSERT_LOG(offset >= 0 && offset <= size());
+        return;
+    }
+    if (offset == _offset && !again)
+        return;
+    _offset = offset;
+    KUserConnection* computer = connection();
+    if (!computer)
+        return;
+    KCnxMsgOut* message = computer->newOut();
+    *message << TRAFFICMSG_NEEDDATABLOCK << qint32(remoteId()) << _offset << _transferred;
+    computer->sendMsg(message, true);
+    _blockTimer.start();
+}
+
+void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
+{
+    if (state() != TRAFFICSTATE_DOWNLOAD)
+        return;
+    qint64 offset = 0;
+    *message >> offset;
+    if (offset != _offset)
+        return;
+    _blockTimer.stop();
+    QByteArray data;
+    *message >> data;
+    if (data.isEmpty())
+        return;
+    // Nothing past the end of the file is ever recorded or written.
+    const qint64 fileSize = size();
+    if (offset + data.size() > fileSize)
+        data.truncate(qMax<qint64>(0, fileSize - offset));
+    if (data.isEmpty()) {
+        QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
+        return;
+    }
+    const qint64 end = _download->blocks()->addBlock(offset, offset + data.size(), true);
+    if (end == 0) {
+        QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
+        return;
+    }
+    if (end < offset + data.size()) {
+        data.truncate(end - offset);
+        QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
+    } else if (end == fileSize) {
+        QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
+    }
+    const qint64 length = data.size();
+    _blockTimer.start();
+    _offset += length;
+    _transferred += length;
+    addSpeedSample(length);
+    traffic()->addDownloadedBytes(length);
+    _download->writeData(offset, data);
+}
+
+void KTrafficDownloadSource::onStateChanged(int)
+{
+    if (state() == TRAFFICSTATE_COMPLETED && remoteId())
+        KNetworkTraffic::sendTrafficMsg(connection(), TRAFFICMSG_COMPLETED, {remoteId()});
+    if (!isBusy())
+        _blockTimer.stop();
+}
+
+void KTrafficDownloadSource::deleteByUser()
+{
+    _download->deleteByUser();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The part of a file download that pulls the file from one contact computer: it asks for the
+// file, checks that size and date still match, asks for data at the offset the download's ranges
+// choose and hands each block to the download.
+#include <QTimer>
+
+#include "KTrafficItem.h"
+
+class KTrafficDownloadFile;
+
+class KTrafficDownloadSource : public KTrafficItem {
+    Q_OBJECT
+public:
+    // A request that brings no block in this time is made again elsewhere when that helps.
+    static constexpr int BLOCK_TIMEOUT_MS = 8000;
+
+    KTrafficDownloadSource(const KSharePath& path, KUserConnection* connection, const QDateTime& date,
+                           const QString& password, KTrafficDownloadFile* download);
+
+    KTrafficDownloadFile* download() const { return _download; }
+    qint64 offset() const { return _offset; }
+    qint64 size() const override;
+    qint64 sizeTransfered() const override { return _transferred; }
+    void setTransferred(qint64 bytes) { _transferred = bytes; }
+    // Takes over the situation of the download it joins.
+    void initFromDownload();
+    // The peer said the file is gone or closed to me there: worth searching that contact again.
+    bool isAbortedAndNeedSearch() const;
+
+    void tryQueue() override;
+    bool tryStart() override;
+    void msgEvent(short type, KCnxMsgIn* message) override;
+
+public slots:
+    void deleteByUser() override;
+    void OnChangeOffset();
+
+protected:
+    void onStateChanged(int previousState) override;
+    const KTrafficItem* fileDownload() const override;
+    QString openedFile() const override;
+
+private:
+    void onUserConnected();
+    void onUserDisconnected();
+    void onMsgRequestObjectOk(KCnxMsgIn* message);
+    void onMsgUploadFree(KCnxMsgIn* message);
+    void onMsgDataBlock(KCnxMsgIn* message);
+    void sendRequest();
+    void onBlockTimeout();
+    void requestOffset(bool again);
+
+    KTrafficDownloadFile* _download;
+    qint64 _offset = -1;
+    qint64 _transferred = 0;
+    QTimer _blockTimer;
+};

@@ -1,0 +1,131 @@
+#include "KTrafficUpload.h"
+
+#include "KNetworkTraffic.h"
+#include "KSharedFile.h"
+#include "KSharedFolder.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+#include "utils/assert_log.h"
+
+
+KTrafficUpload::KTrafficUpload(const KSharePath& path, KUserConnection* connection, KNetworkTraffic* traffic)
+    : KTrafficUploadAbstract(false, path, connection, traffic)
+{
+}
+
+KTrafficUpload::~KTrafficUpload()
+{
+    clearSharedFile();
+}
+
+KSharedFile* KTrafficUpload::sharedFile() const
+{
+    return _sharedFile;
+}
+
+bool KTrafficUpload::underLimits() const
+{
+    const KNetworkTraffic* scheduler = traffic();
+    return scheduler->busyUploads(nullptr) < scheduler->maxUploads()
+        && scheduler->busyUploads(connection()) < scheduler->maxUploadsPerUser();
+}
+
+void KTrafficUpload::tryStartFromRequest(const KSharePath& path, int requesterId, const QString& password)
+{
+    standby();
+    setRemoteId(requesterId);
+    setPassword(password);
+    if (_sharedFile && path.toLocalPath() != sharePath().toLocalPath())
+        clearSharedFile();
+    if (!_sharedFile)
+        setSharePath(path);
+    // The contact's rights first: a folder it may not read does not tell which names it holds.
+    const int refusal = KTrafficItem::accessError(sharePath().userIsAllowed(user(), SHAREDACCESS_READ, password));
+    if (refusal != TRAFFICERROR_NONE) {
+        raiseError(refusal);
+        return;
+    }
+    if (!_sharedFile && !attach()) {
+        raiseError(TRAFFICERROR_FILENOTFOUND);
+        return;
+    }
+    if (!underLimits()) {
+        queue();
+        return;
+    }
+    if (KUserConnection* computer = connection()) {
+        KCnxMsgOut* message = computer->newOut();
+        *message << TRAFFICMSG_REQUESTOBJECTOK << qint32(remoteId()) << qint32(id()) << size() << date();
+        computer->sendMsg(message, true);
+    }
+    setState(TRAFFICSTATE_PREPARE, TRAFFICERROR_NONE);
+}
+
+bool KTrafficUpload::attach()
+{
+    auto* file = qobject_cast<KSharedFile*>(sharePath().target());
+    // Only a file that my tree holds and whose real place stays inside its folder is served.
+    const QString disk = sharePath().localPathFromPath();
+    if (!file || !file->isLocal() || disk.isEmpty()) {
+        hasThumbnail = false;
+        return false;
+    }
+    _sharedFile = file;
+    _fileLinks << connect(file, &KSharedItem::modified, this, &KTrafficUpload::sharedFileModified)
+               << connect(file, &KSharedItem::aboutToBeDeleted, this, &KTrafficUpload::sharedFileDeleted);
+    if (KSharedFolder* folder = file->sharedFolder())
+        _fileLinks << connect(folder, &KSharedItem::modified, this, &KTrafficUpload::sharedFolderModified);
+    setFileName(disk);
+    setSize(file->size());
+    setDate(file->fileDate());
+    hasThumbnail = file->hasThumbnailPicture();
+    file->addTrafficItem(this);
+    return true;
+}
+
+void KTrafficUpload::clearSharedFile()
+{
+    if (!_sharedFile)
+        return;
+    _sharedFile->removeTrafficItem(this);
+    for (const QMetaObject::Connection& link : std::as_const(_fileLinks))
+        disconnect(link);
+    _fileLinks.clear();
+    _sharedFile = nullptr;
+}
+
+bool KTrafficUpload::tryStart()
+{
+    ASSERT_LOG(state() == TRAFFICSTATE_QUEUED);
+    ASSERT_LOG(remoteId());
+    if (!underLimits())
+        return false;
+    KNetworkTraffic::sendTrafficMsg(connection(), TRAFFICMSG_UPLOADFREE, {remoteId(), id()});
+    setState(TRAFFICSTATE_PREPARE, TRAFFICERROR_NONE);
+    return true;
+}
+
+void KTrafficUpload::sharedFileModified()
+{
+    if (!_sharedFile || (_sharedFile->size() == size() && _sharedFile->fileDate() == date()))
+        return;
+    setSize(_sharedFile->size());
+    setDate(_sharedFile->fileDate());
+    if (remoteId())
+        raiseError(TRAFFICERROR_FILEMODIFIED);
+}
+
+void KTrafficUpload::sharedFileDeleted()
+{
+    clearSharedFile();
+    raiseError(TRAFFICERROR_FILENOTFOUND);
+}
+
+void KTrafficUpload::sharedFolderModified()
+{
+    const int check = sharePath().userIsAllowed(user(), SHAREDACCESS_READ, password());
+    if (check == KSharePath::ACCESS_ALLOWED && sharePath().target() == _sharedFile)
+        return;
+    clearSharedFile();
+    raiseError(check == KSharePath::ACCESS_WRONGPASSWORD ? TRAFFICERROR_PROTECTED : TRAFFICERROR_FILENOTFOUND);
+}

@@ -1,0 +1,130 @@
+#include "KTrafficUploadAbstract.h"
+
+#include "KNetworkTraffic.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+
+KTrafficUploadAbstract::KTrafficUploadAbstract(bool controlledByMe, const KSharePath& path,
+                                               KUserConnection* connection, KNetworkTraffic* traffic)
+    : KTrafficItem(TRAFFICTYPE_UPLOAD, controlledByMe, path, connection, traffic)
+{
+    connect(this, &KTrafficItem::UserConnected, this, &KTrafficUploadAbstract::onUserConnected);
+    connect(this, &KTrafficItem::UserDisconnected, this, &KTrafficUploadAbstract::onUserDisconnected);
+}
+
+void KTrafficUploadAbstract::tryStartFromRequest(const KSharePath&, int, const QString&)
+{
+}
+
+void KTrafficUploadAbstract::onUserConnected()
+{
+    if (!isCompleted() && !isPaused() && isControlledByMe())
+        queue();
+}
+
+void KTrafficUploadAbstract::onUserDisconnected()
+{
+    if (!isCompleted() && !isPaused())
+        standby();
+}
+
+void KTrafficUploadAbstract::msgEvent(short type, KCnxMsgIn* message)
+{
+    switch (quint16(type)) {
+    case TRAFFICMSG_NEEDDATABLOCK:
+        onMsgNeedDataBlock(message);
+        break;
+    case TRAFFICMSG_COMPLETED:
+        onMsgCompleted(message);
+        break;
+    default:
+        KTrafficItem::msgEvent(type, message);
+        break;
+    }
+}
+
+void KTrafficUploadAbstract::onMsgNeedDataBlock(KCnxMsgIn* message)
+{
+    if (state() != TRAFFICSTATE_PREPARE && state() != TRAFFICSTATE_UPLOAD)
+        return;
+    qint64 offset = 0;
+    qint64 received = 0;
+    *message >> offset >> received;
+    // An offset outside the file would read nothing, or make a negative block that feeds the
+    // shared allowance.
+    if (offset < 0 || offset > _size || received < 0) {
+        raiseError(TRAFFICERROR_READ);
+        return;
+    }
+    _offset = offset;
+    _transferred = received;
+    if (state() != TRAFFICSTATE_UPLOAD) {
+        if (!_reader.isOpen() && !_reader.open(QIODevice::ReadOnly)) {
+            raiseError(TRAFFICERROR_READ);
+            return;
+        }
+        if (KUserConnection* computer = connection())
+            _readyWrite = connect(computer, &KUserConnection::readyWrite, this, &KTrafficUploadAbstract::sendNextDataBlock);
+        setState(TRAFFICSTATE_UPLOAD, TRAFFICERROR_NONE);
+    }
+    if (!_reader.seek(offset)) {
+        raiseError(TRAFFICERROR_READ);
+        return;
+    }
+    sendNextDataBlock();
+}
+
+void KTrafficUploadAbstract::sendNextDataBlock()
+{
+    if (state() != TRAFFICSTATE_UPLOAD || _offset >= _size)
+        return;
+    KNetworkTraffic* scheduler = traffic();
+    const qint64 wanted = qMin(scheduler->uploadBlockSize(), _size - _offset);
+    if (wanted <= 0)
+        return;
+    const qint64 granted = scheduler->allowedSizeForUpload(wanted);
+    if (granted <= 0) {
+        _waitingForAllowance = true;
+        return;
+    }
+    const QByteArray data = _reader.read(granted);
+    if (data.size() != granted) {
+        raiseError(TRAFFICERROR_READ);
+        return;
+    }
+    KUserConnection* computer = connection();
+    if (!computer)
+        return;
+    KCnxMsgOut* message = computer->newOut();
+    *message << TRAFFICMSG_DATABLOCK << qint32(remoteId()) << _offset << data;
+    computer->sendMsg(message, true);
+    _offset += granted;
+    _transferred += granted;
+    addSpeedSample(granted);
+    scheduler->addUploadedBytes(granted);
+}
+
+void KTrafficUploadAbstract::startNewSecond()
+{
+    if (_waitingForAllowance && state() == TRAFFICSTATE_UPLOAD)
+        sendNextDataBlock();
+    _waitingForAllowance = false;
+}
+
+void KTrafficUploadAbstract::onMsgCompleted(KCnxMsgIn*)
+{
+    if (isBusy() || state() == TRAFFICSTATE_REMOTEQUEUED || state() == TRAFFICSTATE_QUEUED)
+        setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+}
+
+void KTrafficUploadAbstract::onStateChanged(int previousState)
+{
+    if (state() == TRAFFICSTATE_UPLOAD) {
+        _newSecond = connect(traffic(), &KNetworkTraffic::newSecondStarted, this, &KTrafficUploadAbstract::startNewSecond);
+    } else if (previousState == TRAFFICSTATE_UPLOAD) {
+        disconnect(_newSecond);
+        disconnect(_readyWrite);
+        _reader.close();
+    }
+}

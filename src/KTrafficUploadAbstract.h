@@ -1,0 +1,46 @@
+#pragma once
+// The sending side of a file transfer: reads a local file and sends it to one contact computer in
+// data blocks, paced by the contact's block requests, the link's readiness to write and the
+// scheduler's per-second upload allowance.
+#include <QFile>
+
+#include "KTrafficItem.h"
+
+class KTrafficUploadAbstract : public KTrafficItem {
+    Q_OBJECT
+public:
+    KTrafficUploadAbstract(bool controlledByMe, const KSharePath& path, KUserConnection* connection,
+                           KNetworkTraffic* traffic);
+
+    qint64 size() const override { return _size; }
+    qint64 sizeTransfered() const override { return _transferred; }
+    qint64 offset() const { return _offset; }
+    bool isWaitingForAllowance() const { return _waitingForAllowance; }
+    void msgEvent(short type, KCnxMsgIn* message) override;
+
+public slots:
+    // A contact's request for the file; the kinds that serve requests decide.
+    virtual void tryStartFromRequest(const KSharePath& path, int requesterId, const QString& password);
+    void sendNextDataBlock();
+    void startNewSecond();
+
+protected:
+    void onStateChanged(int previousState) override;
+    void setFileName(const QString& name) { _reader.setFileName(name); }
+    void setSize(qint64 size) { _size = size; }
+
+private:
+    void onUserConnected();
+    void onUserDisconnected();
+    void onMsgNeedDataBlock(KCnxMsgIn* message);
+    void onMsgCompleted(KCnxMsgIn* message);
+    bool isPaused() const { return state() == TRAFFICSTATE_ABORTED && error() == TRAFFICERROR_PAUSED; }
+
+    QFile _reader;
+    qint64 _offset = 0;
+    qint64 _transferred = 0;
+    qint64 _size = -1;
+    bool _waitingForAllowance = false;
+    QMetaObject::Connection _readyWrite;
+    QMetaObject::Connection _newSecond;
+};

@@ -1,0 +1,116 @@
+#include "TestPeerProcess.h"
+
+#include <QDir>
+#include <QTest>
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace testsupport {
+TestPeerProcess::TestPeerProcess(const QString& root)
+    : _root(root)
+{
+    QObject::connect(&_process, &QProcess::readyReadStandardOutput, &_process, [this] { read(); });
+}
+
+TestPeerProcess::~TestPeerProcess()
+{
+    kill();
+}
+
+bool TestPeerProcess::start(const QStringList& arguments, const QString& password)
+{
+    kill();
+    _lines.clear();
+    _partial.clear();
+    _taken = 0;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QDir root(_root);
+    for (const char* folder : {"home", "config", "data", "cache", "runtime"})
+        root.mkpath(QString::fromLatin1(folder));
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    _process.setProcessEnvironment(environment);
+    _process.setWorkingDirectory(_root);
+    _process.setStandardErrorFile(root.filePath(QStringLiteral("peer.log")), QIODevice::Append);
+    _process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    _process.start(qEnvironmentVariable("QUILLMESH_TESTPEER_BIN"), arguments);
+    if (!_process.waitForStarted(WAIT_MS))
+        return false;
+    _process.write(password.toUtf8() + '\n');
+    QString port;
+    if (!waitFor(QStringLiteral("listening="), &port))
+        return false;
+    _port = quint16(port.toUInt());
+    return _port != 0;
+}
+
+void TestPeerProcess::read()
+{
+    _partial += _process.readAllStandardOutput();
+    qsizetype end;
+    while ((end = _partial.indexOf('\n')) >= 0) {
+        _lines.append(QString::fromUtf8(_partial.left(end)));
+        _partial.remove(0, end + 1);
+    }
+}
+
+bool TestPeerProcess::waitFor(const QString& prefix, QString* rest, int timeoutMs)
+{
+    bool found = false;
+    QTest::qWaitFor(
+        [&] {
+            const bool ended = _process.state() == QProcess::NotRunning;
+            if (ended)
+                read();
+            for (qsizetype i = _taken; i < _lines.size(); ++i) {
+                if (_lines.at(i).startsWith(prefix)) {
+                    _taken = i + 1;
+                    if (rest)
+                        *rest = _lines.at(i).mid(prefix.size());
+                    found = true;
+                    return true;
+                }
+            }
+            return ended;
+        },
+        timeoutMs);
+    return found;
+}
+
+int TestPeerProcess::waitForExit(int timeoutMs)
+{
+    if (_process.state() != QProcess::NotRunning && !QTest::qWaitFor([&] { return _process.state() == QProcess::NotRunning; }, timeoutMs))
+        return -1;
+    read();
+    return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
+}
+
+QString TestPeerProcess::story() const
+{
+    QFile log(QDir(_root).filePath(QStringLiteral("peer.log")));
+    log.open(QIODevice::ReadOnly);
+    const QByteArray text = log.readAll();
+    QByteArray traffic;
+    for (const QByteArray& line : text.split('\n')) {
+        if ((line.contains("TRAFFICMSG") && !line.contains("DATABLOCK")) || line.contains("ASSERT"))
+            traffic += line.left(200) + '\n';
+    }
+    return _lines.join(u'\n') + QStringLiteral("\n--- transfers ---\n") + QString::fromUtf8(traffic.right(4000))
+        + QStringLiteral("\n--- end of log ---\n") + QString::fromUtf8(text.right(2500));
+}
+
+void TestPeerProcess::kill()
+{
+    if (_process.state() == QProcess::NotRunning)
+        return;
+    _process.kill();
+    _process.waitForFinished();
+}
+} // namespace testsupport

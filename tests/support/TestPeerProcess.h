@@ -1,0 +1,44 @@
+#pragma once
+// One run of quillmesh-testpeer for end-to-end tests: its own HOME, XDG folders and runtime folder
+// (kept across runs, so that a restarted peer finds its settings and saved state), the password on
+// its standard input, its report lines collected for the test to wait on.
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+class TestPeerProcess {
+public:
+    static constexpr int WAIT_MS = 120000;
+
+    // The peer's folders go below `root`.
+    explicit TestPeerProcess(const QString& root);
+    ~TestPeerProcess();
+    TestPeerProcess(const TestPeerProcess&) = delete;
+    TestPeerProcess& operator=(const TestPeerProcess&) = delete;
+
+    // Starts the program with the arguments; true once it reported its listening port.
+    bool start(const QStringList& arguments, const QString& password);
+    // Waits for a report line beginning with the text and takes it (and those before it), giving
+    // the rest of the line; false when none came in time or the program ended first.
+    bool waitFor(const QString& prefix, QString* rest = nullptr, int timeoutMs = WAIT_MS);
+    // Waits for the end; the exit code, or -1 when it did not end in time or crashed.
+    int waitForExit(int timeoutMs = WAIT_MS);
+    void kill();
+    QStringList lines() const { return _lines; }
+    // The report lines and the end of the program's log, for a failure message.
+    QString story() const;
+    quint16 port() const { return _port; }
+
+private:
+    void read();
+
+    QString _root;
+    QProcess _process;
+    QByteArray _partial;
+    QStringList _lines;
+    qsizetype _taken = 0;
+    quint16 _port = 0;
+};
+} // namespace testsupport

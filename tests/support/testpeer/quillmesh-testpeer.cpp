@@ -1,0 +1,287 @@
+// quillmesh-testpeer: one signed-in user of the real session code, without a window, for the
+// end-to-end tests and the benchmarks. It shares folders, downloads files from contacts and
+// reports on standard output:
+//   listening=PORT             once signed in (its peer listening port)
+//   resumed NAME BYTES         a download taken up again from its state file
+//   state NAME TEXT            each state change of a download
+//   source-state NAME CONTACT TEXT  each state change of one of its sources
+//   progress NAME DONE/SIZE    at most once a second per running download
+//   source NAME CONTACT BYTES  once a download is complete: what each of its sources brought
+//   complete NAME              a download is whole and written
+// It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
+//
+//   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
+//                      [--relay-only]          (the password is the first line of standard input)
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTextStream>
+#include <QTimer>
+#include <QLoggingCategory>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KSharePath.h"
+#include "KSharedFolderMe.h"
+#include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
+#include "KUserAccepted.h"
+#include "KUserAcceptedList.h"
+#include "KUserAddress.h"
+#include "KUserList.h"
+#include "SessionSupport.h"
+#include "ShareSupport.h"
+#include "TestSupport.h"
+#include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
+#include "net/connectionId.h"
+
+namespace {
+// The reports; the log goes to standard error.
+FILE* reports = stdout;
+
+void say(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), reports);
+    std::fflush(reports);
+}
+
+int fail(const QString& message)
+{
+    say(QStringLiteral("failed ") + message);
+    std::fprintf(stderr, "quillmesh-testpeer: %s\n", qPrintable(message));
+    return 2;
+}
+
+struct Wanted {
+    QString contact;
+    QStringList names; // folder, then the names below it
+    QString folder;    // where the file goes
+    QPointer<KTrafficDownloadFile> download;
+    qint64 lastProgress = -1;
+    bool done = false;
+};
+
+// Never tries a direct link: the contacts' computers are known by no address of their own, so
+// every link goes through the relay.
+void forgetDirectAddresses()
+{
+    for (KUserAccepted* contact : App->network->users()->acceptedList()->users()) {
+        for (KUserConnection* computer : contact->connections()->connections()) {
+            KUserAddress address = computer->address();
+            address._publicIp = QHostAddress();
+            address._privateIp = QHostAddress();
+            computer->setAddress(address, computer->channel(), computer->platform());
+        }
+    }
+}
+
+class TestPeer : public QObject {
+public:
+    TestPeer(QList<Wanted> wanted, bool relayOnly)
+        : _wanted(std::move(wanted))
+        , _relayOnly(relayOnly)
+    {
+        connect(&_tick, &QTimer::timeout, this, [this] { step(); });
+        _tick.start(200);
+    }
+
+    int exitCode = 0;
+
+private:
+    void step()
+    {
+        if (_relayOnly)
+            forgetDirectAddresses();
+        bool allDone = true;
+        for (Wanted& w : _wanted) {
+            if (w.done)
+                continue;
+            allDone = false;
+            if (!w.download && !start(w))
+                continue;
+            if (!w.download)
+                continue;
+            const qint64 done = w.download->sizeTransfered();
+            if (done != w.lastProgress && _progressClock.isValid() && _progressClock.elapsed() < 1000)
+                continue;
+            if (done != w.lastProgress) {
+                w.lastProgress = done;
+                say(QStringLiteral("progress %1 %2/%3").arg(w.names.last()).arg(done).arg(w.download->size()));
+            }
+        }
+        if (!_progressClock.isValid() || _progressClock.elapsed() >= 1000)
+            _progressClock.start();
+        if (allDone && !_wanted.isEmpty())
+            finish(exitCode);
+    }
+
+    // The download of one wanted file: taken up from its state file, or started anew once the
+    // contact's computer is known.
+    bool start(Wanted& w)
+    {
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        KUserAccepted* contact = nullptr;
+        for (KUserAccepted* user : App->network->users()->acceptedList()->users()) {
+            if (user->name().compare(w.contact, Qt::CaseInsensitive) == 0)
+                contact = user;
+        }
+        if (!contact) {
+            exitCode = fail(QStringLiteral("%1 is not a contact").arg(w.contact));
+            w.done = true;
+            return false;
+        }
+        if (contact->connections()->size() == 0)
+            return false;
+        const QString target = QDir(w.folder).filePath(w.names.last());
+        const QString statePath = target + KTrafficDownloadFile::STATE_SUFFIX;
+        if (QFileInfo::exists(statePath)) {
+            traffic->downloadItemFromStateFile(statePath);
+            if (KTrafficDownloadFile* restored = traffic->downloadFromStatePath(statePath)) {
+                say(QStringLiteral("resumed %1 %2").arg(w.names.last()).arg(restored->sizeTransfered()));
+                follow(w, restored);
+                return true;
+            }
+        } else if (QFileInfo::exists(target)) {
+            say(QStringLiteral("complete ") + w.names.last());
+            w.done = true;
+            return true;
+        }
+        KUserConnection* computer = contact->connections()->connections().first();
+        const QString text = QStringLiteral("\\\\%1\\%2\\%3")
+                                 .arg(contact->name(), proto::marshallULID(computer->connectionId()), w.names.join(u'\\'));
+        auto* download = new KTrafficDownloadFile(target, KSharePath(text, computer), computer, -1, QDateTime(),
+                                                  QString(), traffic);
+        traffic->addTrafficItem(download);
+        follow(w, download);
+        download->tryQueue();
+        return true;
+    }
+
+    void followSource(const QString& name, KTrafficDownloadSource* source)
+    {
+        connect(source, &KTrafficItem::stateChanged, this, [name, source] {
+            say(QStringLiteral("source-state %1 %2 %3").arg(name, source->userString(), source->stateString()));
+        });
+    }
+
+    void follow(Wanted& w, KTrafficDownloadFile* download)
+    {
+        w.download = download;
+        const QString name = w.names.last();
+        for (KTrafficDownloadSource* source : download->sources())
+            followSource(name, source);
+        connect(download, &KTrafficDownloadFile::sourceAdded, this,
+                [this, name](KTrafficDownloadSource* source) { followSource(name, source); });
+        connect(download, &KTrafficItem::stateChanged, this, [this, download, name] {
+            say(QStringLiteral("state %1 %2").arg(name, download->stateString()));
+            if (download->isCompleted()) {
+                for (Wanted& each : _wanted) {
+                    if (each.download == download && !each.done) {
+                        each.done = true;
+                        for (const KTrafficDownloadSource* source : download->sources())
+                            say(QStringLiteral("source %1 %2 %3").arg(name, source->userString()).arg(source->sizeTransfered()));
+                        say(QStringLiteral("complete ") + name);
+                    }
+                }
+            } else if (download->state() == TRAFFICSTATE_ABORTED && download->error() != TRAFFICERROR_PAUSED) {
+                exitCode = fail(QStringLiteral("%1: %2").arg(name, KTrafficItem::errorString(download->user(), download->error())));
+                finish(exitCode);
+            }
+        });
+        if (download->isCompleted()) {
+            w.done = true;
+            say(QStringLiteral("complete ") + name);
+        }
+    }
+
+    // Signs out first, so that nothing of the session is left running at the end.
+    void finish(int code)
+    {
+        _tick.stop();
+        // Signs out as the client does, and ends once the service has answered (or after a while):
+        // a command still running at the end would be cut off. Not from inside a signal of a
+        // transfer that the sign-out deletes.
+        QTimer::singleShot(0, qApp, [code] {
+            connect(App->network, &KNetwork::closed, qApp, [code] { QCoreApplication::exit(code); });
+            QTimer::singleShot(20000, qApp, [code] {
+                testsupport::signOut();
+                QCoreApplication::exit(code);
+            });
+            App->network->close();
+        });
+    }
+
+    QList<Wanted> _wanted;
+    bool _relayOnly;
+    QTimer _tick;
+    QElapsedTimer _progressClock;
+};
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    reports = fdopen(dup(STDOUT_FILENO), "w");
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    // A full log only when asked for: at debug level every message is logged.
+    if (!qEnvironmentVariableIsSet("QUILLMESH_TESTPEER_DEBUG"))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    KMain app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A headless client for end-to-end tests"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name"), QStringLiteral("NAME"));
+    const QCommandLineOption share(QStringLiteral("share"), QStringLiteral("Folder to share"), QStringLiteral("DIR"));
+    const QCommandLineOption download(QStringLiteral("download"), QStringLiteral("File to download"),
+                                      QStringLiteral("CONTACT:FOLDER/SUB/FILE"));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Folder of a download"), QStringLiteral("DIR"));
+    const QCommandLineOption relayOnly(QStringLiteral("relay-only"), QStringLiteral("Never try a direct link"));
+    parser.addOptions({user, share, download, to, relayOnly});
+    parser.addHelpOption();
+    parser.process(app);
+    if (!parser.isSet(user))
+        return fail(QStringLiteral("--user is missing"));
+    const QStringList downloads = parser.values(download);
+    const QStringList targets = parser.values(to);
+    if (downloads.size() != targets.size())
+        return fail(QStringLiteral("every --download needs its --to"));
+    QList<Wanted> wanted;
+    for (qsizetype i = 0; i < downloads.size(); ++i) {
+        const qsizetype colon = downloads.at(i).indexOf(u':');
+        Wanted w;
+        w.contact = downloads.at(i).left(colon);
+        w.names = downloads.at(i).mid(colon + 1).split(u'/', Qt::SkipEmptyParts);
+        w.folder = QDir(targets.at(i)).absolutePath();
+        if (colon <= 0 || w.names.size() < 2)
+            return fail(QStringLiteral("bad download %1").arg(downloads.at(i)));
+        QDir().mkpath(w.folder);
+        wanted.append(w);
+    }
+    std::string password;
+    std::getline(std::cin, password);
+
+    testsupport::useFreeListeningPort();
+    app.init();
+    if (!testsupport::signIn(parser.value(user), QString::fromStdString(password), 60000))
+        return fail(QStringLiteral("sign-in refused (%1)").arg(int(App->network->error())));
+    for (const QString& folder : parser.values(share)) {
+        const QFileInfo info(folder);
+        const QString settings = testsupport::folderSettings(info.fileName(), info.absoluteFilePath(), 3,
+                                                             QStringLiteral("<forallgroups>1</forallgroups>"));
+        if (!testsupport::shareFolder(settings))
+            return fail(QStringLiteral("cannot share %1").arg(folder));
+    }
+    if (parser.isSet(relayOnly))
+        forgetDirectAddresses();
+    say(QStringLiteral("listening=%1").arg(App->GetSettings()->value(QStringLiteral("Network/Port")).toInt()));
+    TestPeer peer(wanted, parser.isSet(relayOnly));
+    const int code = QCoreApplication::exec();
+    return code ? code : peer.exitCode;
+}

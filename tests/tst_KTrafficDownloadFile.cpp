@@ -1,0 +1,351 @@
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KSharePath.h"
+#include "KTrafficDownloadBlocks.h"
+#include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
+#include "KTrafficStateFile.h"
+#include "KUserAccepted.h"
+#include "PeerComputer.h"
+#include "TestMain.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+
+using testsupport::computerOf;
+
+namespace {
+using Ranges = QMap<qint64, qint64>;
+const QString BOB_ID = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1");
+const QDateTime DATE(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+quint16 typeOf(const std::shared_ptr<KCnxMsgIn>& message)
+{
+    KCnxMsgIn copy(*message);
+    quint16 type = 0;
+    copy >> type;
+    return type;
+}
+} // namespace
+
+// One file download: its received ranges and the choice of where each source reads, the data
+// exchange with the contact's computer over a real link, the state file and its restoring.
+class tst_KTrafficDownloadFile : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void addBlock_data();
+    void addBlock();
+    void blockChoice_data();
+    void blockChoice();
+    void stateFollowsSources_data();
+    void stateFollowsSources();
+    void downloadsOverTheLink();
+    void answersFromAnotherComputerAreDropped();
+    void stateFileRestores();
+    void restoreWithoutPartialStartsOver();
+
+private:
+    KTrafficDownloadFile* newDownload(qint64 size, const QString& target = QString());
+    // A computer at the other end of a real link with the contact's computer.
+    testsupport::PeerComputer* attachPeer(KUserAccepted* contact);
+
+    std::unique_ptr<testsupport::PeerComputer> _peer;
+    QTemporaryDir _disk;
+    KNetworkTraffic* _traffic = nullptr;
+    KUserAccepted* _bob = nullptr;
+    KUserAccepted* _carol = nullptr;
+};
+
+void tst_KTrafficDownloadFile::init()
+{
+    App->network->createSessionModel();
+    _traffic = App->network->networkTraffic();
+    _bob = testsupport::createContact(12, QStringLiteral("bob"), BOB_ID);
+    _carol = testsupport::createContact(13, QStringLiteral("carol"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2"));
+    QVERIFY(_bob && _carol);
+}
+
+void tst_KTrafficDownloadFile::cleanup()
+{
+    _peer.reset();
+    App->network->deleteSessionModel();
+    QDir(_disk.path()).removeRecursively();
+    QDir().mkpath(_disk.path());
+}
+
+KTrafficDownloadFile* tst_KTrafficDownloadFile::newDownload(qint64 size, const QString& target)
+{
+    const QString path = QStringLiteral("\\\\bob\\%1\\films\\clip.avi").arg(BOB_ID);
+    auto* download = new KTrafficDownloadFile(target, KSharePath(path, computerOf(_bob)), computerOf(_bob), size, DATE,
+                                              QString(), _traffic);
+    _traffic->addTrafficItem(download);
+    return download;
+}
+
+testsupport::PeerComputer* tst_KTrafficDownloadFile::attachPeer(KUserAccepted* contact)
+{
+    _peer = std::make_unique<testsupport::PeerComputer>();
+    return _peer->attach(computerOf(contact)) ? _peer.get() : nullptr;
+}
+
+void tst_KTrafficDownloadFile::addBlock_data()
+{
+    QTest::addColumn<Ranges>("before");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<qint64>("result");
+    QTest::addColumn<Ranges>("after");
+    QTest::newRow("first block") << Ranges{} << 0LL << 10LL << 10LL << Ranges{{0, 10}};
+    QTest::newRow("inside a range") << Ranges{{0, 100}} << 10LL << 20LL << 0LL << Ranges{{0, 100}};
+    QTest::newRow("begins inside a range") << Ranges{{0, 100}} << 90LL << 120LL << 0LL << Ranges{{0, 100}};
+    QTest::newRow("continues a range") << Ranges{{0, 100}} << 100LL << 150LL << 150LL << Ranges{{0, 150}};
+    QTest::newRow("continues into the next") << Ranges{{0, 100}, {120, 200}} << 100LL << 150LL << 120LL
+                                             << Ranges{{0, 120}, {120, 200}};
+    QTest::newRow("before a range, runs into it") << Ranges{{100, 200}} << 50LL << 150LL << 100LL
+                                                  << Ranges{{50, 100}, {100, 200}};
+    QTest::newRow("at the joint of touching ranges") << Ranges{{0, 100}, {100, 200}} << 100LL << 150LL << 0LL
+                                                     << Ranges{{0, 100}, {100, 200}};
+    QTest::newRow("after every range") << Ranges{{0, 100}} << 300LL << 400LL << 400LL << Ranges{{0, 100}, {300, 400}};
+}
+
+void tst_KTrafficDownloadFile::addBlock()
+{
+    QFETCH(Ranges, before);
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    QFETCH(qint64, result);
+    QFETCH(Ranges, after);
+    KTrafficDownloadFile* download = newDownload(1000);
+    KTrafficDownloadBlocks* blocks = download->blocks();
+    blocks->setBlocks(before);
+    QCOMPARE(blocks->addBlock(start, end, true), result);
+    QCOMPARE(blocks->blocks(), before);
+    QCOMPARE(blocks->addBlock(start, end, false), result);
+    QCOMPARE(blocks->blocks(), after);
+    qint64 sum = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        sum += it.value() - it.key();
+    QCOMPARE(blocks->blocksSize(), sum);
+}
+
+void tst_KTrafficDownloadFile::blockChoice_data()
+{
+    constexpr qint64 MiB = 1 << 20;
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("busySources");
+    QTest::addColumn<Ranges>("received");
+    QTest::addColumn<QList<qint64>>("choices");
+    QTest::newRow("three sources share an empty file") << 3 * MiB << 3 << Ranges{} << QList<qint64>{0, MiB, 2 * MiB};
+    QTest::newRow("stripes of at most 2 MiB") << 30 * MiB << 3 << Ranges{} << QList<qint64>{0, 2 * MiB, 4 * MiB};
+    // Source 1 owns 2-4 MiB, 6-8 MiB...: with the first stripe done, it goes on in its own.
+    QTest::newRow("own stripe inside a hole") << 10 * MiB << 2 << Ranges{{0, 2 * MiB}} << QList<qint64>{4 * MiB, 2 * MiB};
+    QTest::newRow("one source reads the first hole") << 10 * MiB << 1 << Ranges{{0, 100}} << QList<qint64>{100};
+    QTest::newRow("nothing left") << 1000LL << 1 << Ranges{{0, 1000}} << QList<qint64>{-1};
+    QTest::newRow("file smaller than the sources") << 2LL << 3 << Ranges{} << QList<qint64>{0, 0, 0};
+}
+
+void tst_KTrafficDownloadFile::blockChoice()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, busySources);
+    QFETCH(Ranges, received);
+    QFETCH(QList<qint64>, choices);
+    KTrafficDownloadFile* download = newDownload(size);
+    download->blocks()->setBlocks(received);
+    const QList<KUserAccepted*> contacts{_bob, _carol,
+                                         testsupport::createContact(14, QStringLiteral("dave"),
+                                                                    QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5C3"))};
+    for (int i = 1; i < busySources; ++i) {
+        const QString path = QStringLiteral("\\\\%1\\x\\clip.avi").arg(contacts.at(i)->name());
+        download->addSource(new KTrafficDownloadSource(KSharePath(path, true), computerOf(contacts.at(i)), DATE,
+                                                       QString(), download));
+    }
+    for (KTrafficDownloadSource* source : download->sources())
+        source->setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+    QList<qint64> chosen;
+    for (const KTrafficDownloadSource* source : download->sources())
+        chosen << download->blocks()->blockToDownloadForSource(source);
+    QCOMPARE(chosen, choices);
+}
+
+void tst_KTrafficDownloadFile::stateFollowsSources_data()
+{
+    QTest::addColumn<QList<int>>("states");
+    QTest::addColumn<QList<int>>("errors");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("error");
+    const int remoteNotFound = TRAFFICERROR_REMOTE | TRAFFICERROR_FILENOTFOUND;
+    QTest::newRow("downloading wins") << QList<int>{41, 20} << QList<int>{0, 0} << 41 << 0;
+    QTest::newRow("an error and a waiting source") << QList<int>{3, 2} << QList<int>{remoteNotFound, 0} << 3 << 0;
+    QTest::newRow("both paused") << QList<int>{3, 3} << QList<int>{16, 16} << 3 << 16;
+    QTest::newRow("different errors") << QList<int>{3, 3} << QList<int>{16, 5} << 3 << 0;
+    QTest::newRow("all queued") << QList<int>{20, 20} << QList<int>{0, 0} << 20 << 0;
+    QTest::newRow("requesting before peer-queued") << QList<int>{21, 38} << QList<int>{0, 0} << 38 << 0;
+}
+
+void tst_KTrafficDownloadFile::stateFollowsSources()
+{
+    QFETCH(QList<int>, states);
+    QFETCH(QList<int>, errors);
+    QFETCH(int, state);
+    QFETCH(int, error);
+    KTrafficDownloadFile* download = newDownload(1000);
+    download->addSource(new KTrafficDownloadSource(KSharePath(QStringLiteral("\\\\carol\\x\\clip.avi"), true),
+                                                   computerOf(_carol), DATE, QString(), download));
+    for (int i = 0; i < states.size(); ++i)
+        download->sources().at(i)->setState(states.at(i), errors.at(i));
+    QCOMPARE(download->state(), state);
+    QCOMPARE(download->error(), error);
+}
+
+// The whole exchange with bob's computer: the request, its acceptance, blocks (the last one
+// longer than the file), completion. A stale, longer partial file and an old file at the target
+// leave no trace in the result.
+void tst_KTrafficDownloadFile::downloadsOverTheLink()
+{
+    testsupport::PeerComputer* peer = attachPeer(_bob);
+    QVERIFY(peer);
+    const QString target = _disk.filePath(QStringLiteral("clip.avi"));
+    QFile stale(target + KTrafficDownloadFile::PARTIAL_SUFFIX);
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray(50000, 'x'));
+    stale.close();
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    constexpr qint64 size = 20000;
+    const QByteArray content = pattern(size);
+    KTrafficDownloadFile* download = newDownload(size, target);
+    KTrafficDownloadSource* source = download->sources().first();
+    download->tryQueue();
+    QCOMPARE(source->state(), int(TRAFFICSTATE_QUEUED));
+    _traffic->startNextQueuedItem();
+    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
+
+    auto* accepted = new KCnxMsgOut;
+    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << size << DATE;
+    peer->send(accepted);
+    QTRY_COMPARE(source->state(), int(TRAFFICSTATE_DOWNLOAD));
+    for (qint64 offset = 0; offset < size; offset += 8192) {
+        auto* block = new KCnxMsgOut;
+        // The last block carries bytes past the end of the file: they are cut.
+        *block << TRAFFICMSG_DATABLOCK << qint32(source->id()) << offset
+               << (content.mid(int(offset), 8192) + (offset + 8192 >= size ? QByteArray(5000, 'z') : QByteArray()));
+        peer->send(block);
+    }
+    QTRY_VERIFY(download->isCompleted());
+    QCOMPARE(download->sizeTransfered(), size);
+    QFile result(target);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), content);
+    QVERIFY(!QFile::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX));
+    QVERIFY(!QFile::exists(target + KTrafficDownloadFile::STATE_SUFFIX));
+    QCOMPARE(download->dataFile(), target);
+
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(peer->takeSent(sent));
+    QList<quint16> types;
+    for (const auto& message : sent)
+        types << typeOf(message);
+    QCOMPARE(types, (QList<quint16>{TRAFFICMSG_REQUESTOBJECT, TRAFFICMSG_NEEDDATABLOCK, TRAFFICMSG_COMPLETED}));
+    QVERIFY(_traffic->downloadedTotal() >= 19);
+}
+
+// Only the computer a source talks to reaches it: the same blocks from carol's computer, naming
+// the source's id, change nothing.
+void tst_KTrafficDownloadFile::answersFromAnotherComputerAreDropped()
+{
+    testsupport::PeerComputer* peer = attachPeer(_carol);
+    QVERIFY(peer);
+    KTrafficDownloadFile* download = newDownload(100, _disk.filePath(QStringLiteral("a.bin")));
+    KTrafficDownloadSource* source = download->sources().first();
+    source->setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+    auto* accepted = new KCnxMsgOut;
+    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << qint64(100) << DATE;
+    peer->send(accepted);
+    QVERIFY(peer->waitForSent());
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(peer->takeSent(sent));
+    QCOMPARE(sent.size(), 1); // the stranger learns that it names no item of its own
+    QCOMPARE(typeOf(sent.first()), quint16(TRAFFICMSG_ERROR));
+    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
+    QCOMPARE(source->remoteId(), 0);
+}
+
+// What the state file records is what the partial file holds; restored, the download knows it.
+void tst_KTrafficDownloadFile::stateFileRestores()
+{
+    const QString target = _disk.filePath(QStringLiteral("clip.avi"));
+    KTrafficDownloadFile* download = newDownload(30000, target);
+    download->setCrc(0xCAFE);
+    KTrafficDownloadSource* source = download->sources().first();
+    source->setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    download->writeData(8192, pattern(8192));
+    download->writeState();
+    QFile file(download->statePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    KTrafficStateFile state;
+    QVERIFY(state.read(&file));
+    QCOMPARE(state.ranges, (Ranges{{8192, 16384}}));
+    QCOMPARE(state.size, 30000);
+    QCOMPARE(state.crc, 0xCAFEu);
+    QCOMPARE(state.date, DATE);
+    QVERIFY(state.password.isEmpty());
+    QCOMPARE(QFileInfo(target + KTrafficDownloadFile::PARTIAL_SUFFIX).size(), 16384);
+    download->raiseError(TRAFFICERROR_PAUSED);
+    download->writeState();
+
+    _traffic->deleteTrafficItem(download);
+    _traffic->downloadItemFromStateFile(target + KTrafficDownloadFile::STATE_SUFFIX);
+    KTrafficDownloadFile* restored = _traffic->downloadFromStatePath(target + KTrafficDownloadFile::STATE_SUFFIX);
+    QVERIFY(restored);
+    QCOMPARE(restored->sizeTransfered(), 8192);
+    QCOMPARE(restored->crc(), 0xCAFEu);
+    QCOMPARE(restored->sharePath().toLocalPath(), QStringLiteral("\\\\bob\\%1\\films\\clip.avi").arg(BOB_ID));
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(restored->error(), int(TRAFFICERROR_PAUSED));
+    // The same file again makes no second download.
+    _traffic->downloadItemFromStateFile(target + KTrafficDownloadFile::STATE_SUFFIX);
+    QCOMPARE(_traffic->items().size(), 2);
+}
+
+void tst_KTrafficDownloadFile::restoreWithoutPartialStartsOver()
+{
+    const QString target = _disk.filePath(QStringLiteral("gone.bin"));
+    QFile file(target + KTrafficDownloadFile::STATE_SUFFIX);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_4_6);
+    out << qint32(1) << QStringLiteral("\\\\bob\\%1\\films\\gone.bin").arg(BOB_ID) << qint64(5000) << DATE << qint32(0)
+        << QString() << false << Ranges{{0, 4096}} << qint32(KTrafficStateFile::MARK);
+    file.close();
+    _traffic->downloadItemFromStateFile(file.fileName());
+    KTrafficDownloadFile* restored = _traffic->downloadFromStatePath(file.fileName());
+    QVERIFY(restored);
+    QCOMPARE(restored->sizeTransfered(), 0);
+}
+
+QUILLMESH_TEST_MAIN(tst_KTrafficDownloadFile)
+#include "tst_KTrafficDownloadFile.moc"

@@ -1,0 +1,247 @@
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KSharedFolderMe.h"
+#include "KTrafficUpload.h"
+#include "KUserAccepted.h"
+#include "KUserList.h"
+#include "PeerComputer.h"
+#include "ShareSupport.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+
+using testsupport::computerOf;
+
+namespace {
+constexpr qint64 FILE_SIZE = 20000;
+const QString MY_FILE = QStringLiteral("\\\\red\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\clip.avi");
+
+struct Answer {
+    quint16 type = 0;
+    qint32 first = 0;
+    qint64 offset = 0;
+    QByteArray data;
+};
+
+// DATABLOCK: id, offset, bytes; other answers: type and their first field.
+QList<Answer> read(const QList<std::shared_ptr<KCnxMsgIn>>& messages)
+{
+    QList<Answer> answers;
+    for (const auto& message : messages) {
+        Answer answer;
+        *message >> answer.type >> answer.first;
+        if (answer.type == TRAFFICMSG_DATABLOCK)
+            *message >> answer.offset >> answer.data;
+        answers << answer;
+    }
+    return answers;
+}
+} // namespace
+
+// Serving a contact's request for one of my files: the answer to the request, the blocks sent as
+// asked and as the allowance permits, and the refusals of what must not be read.
+class tst_KTrafficUpload : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void servesTheFile();
+    void refusals_data();
+    void refusals();
+    void allowanceCutsBlocks();
+
+private:
+    void fromBob(KCnxMsgOut* message);
+    // Everything sent to bob's computer until nothing more comes.
+    QList<Answer> sentToBob();
+    KTrafficUpload* requestFile(int requesterId, const QString& path = MY_FILE, const QString& password = {});
+
+    QTemporaryDir _disk;
+    QByteArray _content;
+    KNetworkTraffic* _traffic = nullptr;
+    KUserAccepted* _bob = nullptr;
+    std::unique_ptr<testsupport::PeerComputer> _peer;
+};
+
+void tst_KTrafficUpload::init()
+{
+    App->network->enterAccount(3);
+    App->network->createSessionModel();
+    App->GetSettings()->setValue(QStringLiteral("red_connectionId"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"));
+    App->network->users()->createUserFromXml(
+        testsupport::xmlElement(QStringLiteral("<me id='3' name='red'><address connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5Z9'"
+                                               " publicip='203.0.113.9' port='3728' key='00aa'/></me>")),
+        true);
+    _traffic = App->network->networkTraffic();
+    _bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
+    QVERIFY(_bob);
+    _content = QByteArray(int(FILE_SIZE), Qt::Uninitialized);
+    for (int i = 0; i < _content.size(); ++i)
+        _content[i] = char(i * 31 + i / 7);
+    QFile file(_disk.filePath(QStringLiteral("clip.avi")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(_content);
+    file.close();
+    const QString all = QStringLiteral("<forallgroups>1</forallgroups>");
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("films"), _disk.path(), 3, all)));
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("secret"), _disk.path(), 3, all + QStringLiteral("<password>pw</password>"))));
+    _peer = std::make_unique<testsupport::PeerComputer>();
+    QVERIFY(_peer->attach(computerOf(_bob)));
+}
+
+void tst_KTrafficUpload::cleanup()
+{
+    _peer.reset();
+    App->network->deleteSessionModel();
+    App->GetSettings()->remove(QStringLiteral("3"));
+}
+
+void tst_KTrafficUpload::fromBob(KCnxMsgOut* message)
+{
+    _peer->send(message);
+}
+
+QList<Answer> tst_KTrafficUpload::sentToBob()
+{
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    _peer->takeSent(sent);
+    return read(sent);
+}
+
+KTrafficUpload* tst_KTrafficUpload::requestFile(int requesterId, const QString& path, const QString& password)
+{
+    auto* request = new KCnxMsgOut;
+    *request << TRAFFICMSG_REQUESTOBJECT << qint32(0) << qint32(requesterId) << path << password;
+    fromBob(request);
+    KTrafficUpload* upload = nullptr;
+    QTest::qWaitFor([&] {
+        for (KTrafficItem* item : _traffic->items())
+            upload = qobject_cast<KTrafficUpload*>(item);
+        return upload && upload->state() != TRAFFICSTATE_STANDBY;
+    });
+    return upload;
+}
+
+void tst_KTrafficUpload::servesTheFile()
+{
+    KTrafficUpload* upload = requestFile(5);
+    QVERIFY(upload);
+    QCOMPARE(upload->state(), int(TRAFFICSTATE_PREPARE));
+    QCOMPARE(upload->size(), FILE_SIZE);
+    QList<Answer> answers = sentToBob();
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().type, quint16(TRAFFICMSG_REQUESTOBJECTOK));
+    QCOMPARE(answers.first().first, 5);
+
+    auto* need = new KCnxMsgOut;
+    *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << qint64(4000) << qint64(4000);
+    fromBob(need);
+    QTRY_COMPARE(upload->offset(), FILE_SIZE);
+    answers = sentToBob();
+    QByteArray received;
+    qint64 next = 4000;
+    for (const Answer& answer : answers) {
+        QCOMPARE(answer.type, quint16(TRAFFICMSG_DATABLOCK));
+        QCOMPARE(answer.first, 5);
+        QCOMPARE(answer.offset, next);
+        QVERIFY(answer.data.size() <= 8192);
+        next += answer.data.size();
+        received += answer.data;
+    }
+    QCOMPARE(received, _content.mid(4000));
+    QCOMPARE(upload->state(), int(TRAFFICSTATE_UPLOAD));
+    QCOMPARE(_traffic->uploadedTotal(), 15); // whole kibibytes of each block: 7 + 7 + 1
+
+    auto* done = new KCnxMsgOut;
+    *done << TRAFFICMSG_COMPLETED << qint32(upload->id());
+    fromBob(done);
+    QTRY_VERIFY(upload->isCompleted());
+}
+
+void tst_KTrafficUpload::refusals_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("maxUploads");
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QList<qint32>>("answers");
+    const qint32 error = TRAFFICMSG_ERROR;
+    const QString me = QStringLiteral("\\\\red\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\");
+    QTest::newRow("offset past the end") << MY_FILE << QString() << 4 << FILE_SIZE + 1
+                                         << QList<qint32>{TRAFFICMSG_REQUESTOBJECTOK, error};
+    QTest::newRow("negative offset") << MY_FILE << QString() << 4 << -8192LL
+                                     << QList<qint32>{TRAFFICMSG_REQUESTOBJECTOK, error};
+    QTest::newRow("no upload slot") << MY_FILE << QString() << 0 << 0LL << QList<qint32>{TRAFFICMSG_OBJECTQUEUED};
+    QTest::newRow("wrong password") << me + QStringLiteral("secret\\clip.avi") << QStringLiteral("guess") << 4 << 0LL
+                                    << QList<qint32>{error};
+    QTest::newRow("a folder") << me + QStringLiteral("films") << QString() << 4 << 0LL << QList<qint32>{error};
+}
+
+// What must not be read is refused with an error; a contact waiting for a slot is told so, and
+// a block request outside the file never reads nor feeds the shared allowance.
+void tst_KTrafficUpload::refusals()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, password);
+    QFETCH(int, maxUploads);
+    QFETCH(qint64, offset);
+    QFETCH(QList<qint32>, answers);
+    _TNetworkTrafficSettings settings = _traffic->settings();
+    settings.maxUploads = maxUploads;
+    _traffic->setSettings(settings);
+    KTrafficUpload* upload = requestFile(5, path, password);
+    QVERIFY(upload);
+    if (upload->state() == TRAFFICSTATE_PREPARE) {
+        auto* need = new KCnxMsgOut;
+        *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << offset << qint64(0);
+        fromBob(need);
+        QTRY_COMPARE(upload->state(), int(TRAFFICSTATE_ABORTED));
+        QCOMPARE(upload->error(), int(TRAFFICERROR_READ));
+    }
+    QList<qint32> types;
+    for (const Answer& answer : sentToBob())
+        types << answer.type;
+    QCOMPARE(types, answers);
+    QCOMPARE(_traffic->uploadedTotal(), 0);
+}
+
+// With the limit applying, a second's allowance of 10240 bytes gives one whole block and one of
+// 2048 bytes; the rest waits for the next second.
+void tst_KTrafficUpload::allowanceCutsBlocks()
+{
+    _TNetworkTrafficSettings settings = _traffic->settings();
+    settings.limitUploadSpeed = true;
+    settings.limitUploadSpeedWhileIdle = true;
+    settings.uploadSpeedLimit = 10;
+    _traffic->setSettings(settings);
+    _traffic->newSecondTimer()->stop();
+    _traffic->startNewSecond();
+    KTrafficUpload* upload = requestFile(5);
+    QVERIFY(upload);
+    sentToBob();
+    auto* need = new KCnxMsgOut;
+    *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << qint64(0) << qint64(0);
+    fromBob(need);
+    QTRY_VERIFY(upload->isWaitingForAllowance());
+    QList<qsizetype> sizes;
+    for (const Answer& answer : sentToBob())
+        sizes << answer.data.size();
+    QCOMPARE(sizes, (QList<qsizetype>{8192, 2048}));
+    _traffic->startNewSecond();
+    QVERIFY(!upload->isWaitingForAllowance());
+    QTRY_COMPARE(upload->offset(), FILE_SIZE);
+}
+
+QUILLMESH_TEST_MAIN(tst_KTrafficUpload)
+#include "tst_KTrafficUpload.moc"
