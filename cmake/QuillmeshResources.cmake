@@ -78,7 +78,7 @@ endfunction()
 quillmesh_copy_to_bin(quillmesh_flags images/flags ${QUILLMESH_FLAG_PICTURES})
 
 # The action table's pictures (":/actions/", ":/largeactions/") and the contacts tree's alert marks
-# (":/icons/alert-*") are taken from the same theme: resource path, then the theme's picture.
+# (":/icons/alert-*"), and the status marks of the item details, are taken from the same theme: resource path, then the theme's picture.
 # ":/actions/delete.png" comes with the toolkit's own pictures.
 set(QUILLMESH_THEME_DIR /usr/share/icons/breeze CACHE PATH "Folder of the freedesktop icon theme the action pictures come from")
 set(QUILLMESH_THEME_PICTURES
@@ -108,7 +108,9 @@ set(QUILLMESH_THEME_PICTURES
     actions/quit.png=actions/16/application-exit
     largeactions/downloads=places/32/folder-download
     icons/alert-chat-private.png=actions/16/mail-unread-new
-    icons/alert-chat-public.png=actions/16/irc-channel-active)
+    icons/alert-chat-public.png=actions/16/irc-channel-active
+    icons/warning_16x16.png=status/16/dialog-warning
+    icons/info=status/16/dialog-information)
 set(QUILLMESH_THEME_OUT ${CMAKE_CURRENT_BINARY_DIR}/generated/theme-pictures)
 set(QUILLMESH_THEME_FILES)
 foreach(entry IN LISTS QUILLMESH_THEME_PICTURES)

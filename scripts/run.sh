@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the client and the stand-in service, starts the service with
-# demo accounts and runs the client against it; the service stops when the client exits.
+# demo accounts and runs the client against it. The demo contact bob is signed in beside it by the
+# headless client, sharing a folder of generated demo files; both stop when the client exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$(nproc)" --target quillmesh quillmesh-service
+cmake --build build --parallel "$(nproc)" --target quillmesh quillmesh-service quillmesh-testpeer
 
 service=build/bin/quillmesh-service
 state="${QUILLMESH_STANDIN_STATE:-build/standin}"
@@ -26,7 +27,8 @@ fi
 
 "$service" serve --state "$state" --port "${QUILLMESH_STANDIN_PORT:-0}" >"$state/serve.out" 2>"$state/serve.log" &
 service_pid=$!
-trap 'kill "$service_pid" 2>/dev/null || true; wait "$service_pid" 2>/dev/null || true' EXIT
+bob_pid=""
+trap 'kill $bob_pid "$service_pid" 2>/dev/null || true; wait $bob_pid "$service_pid" 2>/dev/null || true' EXIT
 
 host=""
 for _ in $(seq 100); do
@@ -38,5 +40,25 @@ done
 [ -n "$host" ] || { echo "run: the stand-in service did not start" >&2; exit 1; }
 ca_file=$(sed -n 's/^ca-file=//p' "$state/serve.out")
 echo "run: stand-in service on $host (log: $state/serve.log)"
+
+# bob's computer: its own home, so that its settings and data stay apart from alice's client.
+bob_home="$state/bob-home"
+demo="$state/bob-files/Demo files"
+if [ ! -d "$demo" ]; then
+  mkdir -p "$demo/Notes" "$demo/Data"
+  for i in 1 2 3; do
+    printf 'Demo note %s shared by bob.\nDownload it to see the transfer at work.\n' "$i" >"$demo/Notes/note-$i.txt"
+  done
+  for size in 1 4 16; do
+    head -c "$((size * 1048576))" /dev/urandom >"$demo/Data/random-${size}MB.bin"
+  done
+fi
+mkdir -p "$bob_home"
+printf '%s\n' "$bob_password" | HOME="$bob_home" XDG_CONFIG_HOME="$bob_home/.config" \
+  XDG_DATA_HOME="$bob_home/.local/share" XDG_CACHE_HOME="$bob_home/.cache" QT_QPA_PLATFORM=offscreen \
+  QUILLMESH_SERVICE_HOST="$host" QUILLMESH_DEV_CA_FILE="$ca_file" \
+  build/bin/quillmesh-testpeer --user bob --share "$demo" >"$state/bob.out" 2>"$state/bob.log" &
+bob_pid=$!
+echo "run: bob shares $demo (log: $state/bob.log)"
 
 QUILLMESH_SERVICE_HOST="$host" QUILLMESH_DEV_CA_FILE="$ca_file" build/bin/quillmesh "$@"

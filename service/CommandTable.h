@@ -31,6 +31,7 @@ struct Answer {
     int httpStatus = 200;
     QByteArray body;
     QString status; // for the service's own log line
+    QByteArray contentType = QByteArrayLiteral("text/xml; charset=utf-8");
 };
 
 using CommandHandler = Answer (*)(const CommandRequest& request);

@@ -1,6 +1,8 @@
 #include "HttpsServer.h"
 
 #include <QRegularExpression>
+
+#include "NewsFeed.h"
 #include <QSslSocket>
 #include <QTcpServer>
 #include <algorithm>
@@ -24,7 +26,7 @@ QByteArray reasonPhrase(int status)
 QByteArray responseBytes(const Answer& answer)
 {
     return "HTTP/1.1 " + QByteArray::number(answer.httpStatus) + ' ' + reasonPhrase(answer.httpStatus)
-        + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + QByteArray::number(answer.body.size())
+        + "\r\nContent-Type: " + answer.contentType + "\r\nContent-Length: " + QByteArray::number(answer.body.size())
         + "\r\nConnection: close\r\n\r\n" + answer.body;
 }
 
@@ -227,6 +229,11 @@ Answer HttpsServer::answer(const HttpRequest& request, const QHostAddress& peer)
         if (request.method() != "GET")
             return statusAnswer(QStringLiteral("METHOD_NOT_ALLOWED"), 1, 405);
         return distantLog(_store, request);
+    }
+    if (path == QLatin1String("/advertising/software-website/newsapi.php")) {
+        if (request.method() != "GET")
+            return statusAnswer(QStringLiteral("METHOD_NOT_ALLOWED"), 1, 405);
+        return newsFeed();
     }
     const QRegularExpressionMatch match = commandPath.match(path);
     const CommandHandler handler = match.hasMatch() ? commandTable().value(match.captured(1)) : nullptr;

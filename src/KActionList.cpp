@@ -12,6 +12,7 @@
 #include "KUser.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "views/WNetworkWindow.h"
 #include "views/WOpenNetwork.h"
 
 QAction* aOpen = nullptr;
@@ -193,10 +194,11 @@ void KActionList::emit_actionTriggered()
 
 void KActionList::on_aOpen_triggered()
 {
-    // Signing in: the sign-in dialog already shows it. Signed in: the main window comes with the
-    // session's views.
+    // Signing in: the sign-in dialog already shows it. Signed in: the main window comes back.
     if (KNetwork::state() == NETWORK_CLOSED || KNetwork::state() == NETWORK_CLOSING)
         WOpenNetwork::openNetwork(false, true, nullptr);
+    else if (WNetworkWindow* window = App->network->networkWindow())
+        window->restoreAndActivate();
 }
 
 void KActionList::on_aCloseNetwork_triggered()

@@ -39,6 +39,7 @@
 #include "config.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "views/WNetworkWindow.h"
 #include "views/WOpenNetwork.h"
 
 int KNetwork::s_state = NETWORK_CLOSED;
@@ -435,7 +436,8 @@ void KNetwork::abort(EServerCommandError error, const QString& text)
         _cmdCloseNetwork->abort(false);
         error = SERVERERROR_OK;
     }
-    // An opened session's main window, once there is one, is deleted here.
+    if (s_state == NETWORK_OPENED)
+        deleteNetworkWindow();
     _errorOption = text;
     setState(NETWORK_CLOSED, error);
 }
@@ -476,7 +478,7 @@ void KNetwork::close()
     }
     if (s_state == NETWORK_CLOSING)
         return;
-    // The session's main window, once there is one, is deleted first.
+    deleteNetworkWindow();
     setCommandStep(1);
     setState(NETWORK_CLOSING, SERVERERROR_OK);
     if (_networkServer)
@@ -542,8 +544,14 @@ void KNetwork::sharedFoldersRead()
         _networkViewModel = new KNetworkViewModel(this, this);
     if (_networkTraffic)
         _networkTraffic->readTraffics();
-    // Still to come here: the session's main window is made on the user's news page ("news://?/?/<id>:<name>") and shown at once after a reopen
-    // (otherwise the sign-in dialog shows it as it closes).
+    if (!_networkWindow) {
+        _networkWindow = new WNetworkWindow(this, nullptr);
+        const KUserMe* me = KUserMe::me();
+        _networkWindow->cdPath(QStringLiteral("news://?/?/%1:%2").arg(me ? me->id() : 0).arg(me ? me->displayName() : QString()));
+    }
+    // After a reopen there is no sign-in dialog to show the window as it closes.
+    if (_reopen)
+        _networkWindow->show();
     _reopen = false;
     // Messages the service stored while the user was away.
     const QDomElement chat = root.firstChildElement(QStringLiteral("chat"));
@@ -596,8 +604,14 @@ void KNetwork::setState(ENetworkState state, EServerCommandError error)
     tearDown();
 }
 
+void KNetwork::deleteNetworkWindow()
+{
+    delete std::exchange(_networkWindow, nullptr);
+}
+
 void KNetwork::tearDown()
 {
+    deleteNetworkWindow();
     deleteSessionModel();
     while (!_settings->group().isEmpty())
         _settings->endGroup();

@@ -28,6 +28,7 @@ class KUserAccepted;
 class KUserList;
 class KUserSet;
 class QSettings;
+class WNetworkWindow;
 
 enum ENetworkState { NETWORK_CLOSED = 0, NETWORK_OPENING = 1, NETWORK_OPENED = 2, NETWORK_CLOSING = 3 };
 
@@ -71,6 +72,8 @@ public:
     // A copy of the sign-in command's answer document.
     QDomDocument GetOpenNetworkAnswer() const;
 
+    // The main window of the opened session; null otherwise.
+    WNetworkWindow* networkWindow() const { return _networkWindow; }
     // The per-session objects; null outside a session.
     KNetworkTunnel* tunnel() const { return _tunnel; }
     // The relay connection exists and the relay accepted this client's identification.
@@ -176,6 +179,7 @@ private:
     void createSessionServices();
     void readSignInPeople(const QDomElement& root, bool attributeLayout);
     void tearDown();
+    void deleteNetworkWindow();
     KObject* objectFromSegments(const QStringList& segments) const;
     void emit_stateChanged();
 
@@ -190,6 +194,7 @@ private:
     EServerCommandError _error = SERVERERROR_OK;
     QString _errorOption;
     QString m_sid;
+    WNetworkWindow* _networkWindow = nullptr;
     // Kept in memory only, so that the session can sign in again; never written anywhere.
     QString _userName;
     QString _password;

@@ -7,6 +7,7 @@ static void initLibraryResources()
 {
     Q_INIT_RESOURCE(people);
     Q_INIT_RESOURCE(toolkit);
+    Q_INIT_RESOURCE(window);
 }
 
 namespace utils {

@@ -11,6 +11,7 @@
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "views/WNetworkWindow.h"
 
 WOpenNetwork* WOpenNetwork::_dialog = nullptr;
 
@@ -47,6 +48,8 @@ WOpenNetwork::WOpenNetwork(QWidget* parent)
     connect(buttonBox(), &QDialogButtonBox::rejected, this, &WOpenNetwork::on_buttons_rejected, Qt::QueuedConnection);
     connect(m_userName, &QLineEdit::textChanged, this, &WOpenNetwork::onLoginMdpChanged);
     connect(m_password, &QLineEdit::textChanged, this, &WOpenNetwork::onLoginMdpChanged);
+    // Queued: the session makes its main window only after announcing that it is opened.
+    connect(App->network, &KNetwork::opened, this, &QWidget::close, Qt::QueuedConnection);
     m_userName->setText(App->GetSettings()->value(DEFAULT_USER_KEY).toString());
     m_userName->selectAll();
     onLoginMdpChanged();
@@ -111,5 +114,7 @@ void WOpenNetwork::closeEvent(QCloseEvent* event)
     // Without a session there is nothing left to show: closing the sign-in dialog ends the program.
     if (isVisible() && KNetwork::state() != NETWORK_OPENED)
         aQuit->trigger();
+    else if (WNetworkWindow* window = App->network->networkWindow())
+        window->restoreAndActivate();
     WDialog::closeEvent(event);
 }

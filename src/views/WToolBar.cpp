@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "KMain.h"
 
@@ -34,4 +35,21 @@ void WToolBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), ground);
     painter.setPen(ground.darker(120));
     painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+}
+
+void WToolBar::replaceActionsAfter(QAction* separator, const QList<QAction*>& actions)
+{
+    const QList<QAction*> current = this->actions();
+    for (qsizetype i = current.size() - 1; i >= 0 && current.at(i) != separator; --i)
+        removeAction(current.at(i));
+    addActions(actions);
+}
+
+void WToolBar::placeAbove(QWidget* content)
+{
+    auto* layout = new QVBoxLayout(parentWidget());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(this);
+    layout->addWidget(content);
 }

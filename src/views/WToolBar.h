@@ -11,6 +11,10 @@ public:
 
     // A blank between groups of buttons.
     void addSpacing();
+    // Replaces every action after `separator` (the end of the fixed part) by `actions`.
+    void replaceActionsAfter(QAction* separator, const QList<QAction*>& actions);
+    // Lays out the bar's parent page: the bar, and `content` under it, edge to edge.
+    void placeAbove(QWidget* content);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

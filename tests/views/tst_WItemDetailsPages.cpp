@@ -1,0 +1,262 @@
+// The pages of the item details panel: the status line and selection totals, the transfer page,
+// a contact's custom page (reduced and with its links checked), the system facts, and which page
+// shows.
+#include <QLabel>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTextBrowser>
+
+#include "KItem.h"
+#include "KTranslator.h"
+#include "OpenedUrls.h"
+#include "TestMain.h"
+#include "views/WItemDetails.h"
+#include "views/WItemDetailsMain.h"
+#include "views/WItemDetailsProgress.h"
+#include "views/WLabelMovie.h"
+#include "views/WStackedPage.h"
+
+class tst_WItemDetailsPages : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void statusLine_data();
+    void statusLine();
+    void emptyTextFadesOut();
+    void selectionTotal_data();
+    void selectionTotal();
+    void systemPageEscapesOtherPeoplesText();
+    void trafficRows_data();
+    void trafficRows();
+    void customPageIsReducedAndItsLinksChecked();
+    void pageChoiceAndPaging();
+    void progressBarGeometry_data();
+    void progressBarGeometry();
+
+private:
+    QStandardItem* addRow(const QString& name);
+    void select(const QList<int>& rows);
+
+    QStandardItemModel* m_model = nullptr;
+    QListView* m_view = nullptr;
+    WItemDetails* m_details = nullptr;
+};
+
+void tst_WItemDetailsPages::init()
+{
+    m_model = new QStandardItemModel(this);
+    m_view = new QListView;
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setModel(m_model);
+    m_details = new WItemDetails(m_view, nullptr);
+    m_details->resize(500, m_details->height());
+    m_details->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_details));
+}
+
+void tst_WItemDetailsPages::cleanup()
+{
+    delete m_details;
+    delete m_view;
+    delete m_model;
+}
+
+QStandardItem* tst_WItemDetailsPages::addRow(const QString& name)
+{
+    auto* item = new QStandardItem(name);
+    m_model->appendRow(item);
+    return item;
+}
+
+void tst_WItemDetailsPages::select(const QList<int>& rows)
+{
+    m_view->selectionModel()->clearSelection();
+    for (int row : rows)
+        m_view->selectionModel()->select(m_model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_details->updateDetailsFromView();
+}
+
+void tst_WItemDetailsPages::statusLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("offset");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("updating") << "[UPDATING]Reading" << 18.0 << true << "Reading";
+    QTest::newRow("warning") << "[WARNING]Gone" << 18.0 << true << "Gone";
+    QTest::newRow("lower case is no marker") << "[updating]Reading" << 0.0 << false << "[updating]Reading";
+    QTest::newRow("a contact's name is text") << "Waiting for <b>bob</b>'s result" << 0.0 << false
+                                              << "Waiting for &lt;b&gt;bob&lt;/b&gt;&#x27;s result";
+}
+
+void tst_WItemDetailsPages::statusLine()
+{
+    QFETCH(QString, text);
+    QFETCH(double, offset);
+    QFETCH(bool, picture);
+    QFETCH(QString, shown);
+    WItemDetailsMain page(nullptr);
+    page.setText(text);
+    QCOMPARE(page.offset(), offset);
+    QCOMPARE(!page.statusPicture()->isEmpty(), picture);
+    QVERIFY2(page.html().contains(shown.replace(QLatin1String("&#x27;"), QLatin1String("'"))), qPrintable(page.html()));
+}
+
+void tst_WItemDetailsPages::emptyTextFadesOut()
+{
+    WItemDetailsMain page(nullptr);
+    page.setText(QStringLiteral("Ready"));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.setText(QString());
+    QCOMPARE(page.fadeProgress(), 0.0);
+    QVERIFY(page.fadeTimer()->isActive());
+    page.setText(QStringLiteral("Again"));
+    QCOMPARE(page.fadeProgress(), 1.0);
+    QVERIFY(!page.fadeTimer()->isActive());
+    page.setText(QString());
+    QTRY_COMPARE(page.fadeProgress(), 1.0);
+}
+
+void tst_WItemDetailsPages::selectionTotal_data()
+{
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("three files") << QList<int> {1, 1, 1} << KTranslator::fileWeightString(3, 60);
+    QTest::newRow("one unknown") << QList<int> {1, -1, 1} << KTranslator::fileWeightString(-1, 10);
+}
+
+void tst_WItemDetailsPages::selectionTotal()
+{
+    QFETCH(QList<int>, counts);
+    QFETCH(QString, value);
+    for (int i = 0; i < counts.size(); ++i) {
+        QStandardItem* item = addRow(QStringLiteral("file%1").arg(i));
+        item->setData(counts.at(i), ITEMROLE_FILECOUNT);
+        item->setData(qint64(10 * (i + 1)), ITEMROLE_SIZE);
+    }
+    select({0, 1, 2});
+    QVERIFY(m_details->mainPage()->isEnabled());
+    QCOMPARE(m_details->pages()->currentIndex(), int(WItemDetails::PAGE_MAIN));
+    QVERIFY2(m_details->mainPage()->html().contains(value.toHtmlEscaped()), qPrintable(m_details->mainPage()->html()));
+}
+
+void tst_WItemDetailsPages::systemPageEscapesOtherPeoplesText()
+{
+    QStandardItem* item = addRow(QStringLiteral("song"));
+    item->setData(QStringLiteral("<img src='file:///etc/passwd'>"), ITEMROLE_TYPE);
+    item->setData(QStringLiteral("#live"), ITEMROLE_TAGS);
+    item->setData(QStringLiteral("3 MB"), ITEMROLE_SIZETEXT);
+    item->setData(QStringLiteral("<a href='file:///'>x</a>"), ITEMROLE_GROUPS);
+    select({0});
+    QVERIFY(m_details->systemPage()->isEnabled());
+    QCOMPARE(m_details->pages()->currentIndex(), int(WItemDetails::PAGE_SYSTEM));
+    const QString html = m_details->systemPage()->text();
+    QVERIFY(!html.contains(QLatin1String("<img")));
+    QVERIFY(!html.contains(QLatin1String("<a ")));
+    QVERIFY(html.contains(QLatin1String("&lt;img src=")));
+    // Description and hashtags share a row; the size has the row to itself.
+    QVERIFY(html.contains(QLatin1String("&nbsp;&nbsp;&nbsp;</td><td>")));
+    QVERIFY(html.contains(m_details->fieldHtml(QStringLiteral("Size:"), QStringLiteral("3 MB"), WItemDetails::FIELD_WHOLE)));
+}
+
+void tst_WItemDetailsPages::trafficRows_data()
+{
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("remaining");
+    QTest::addColumn<bool>("shutdown");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("speed and remaining") << "5 KB/s" << "2 min" << false << "Remaining time:|2 min";
+    QTest::newRow("speed alone") << "5 KB/s" << "" << false << "Speed:|5 KB/s";
+    QTest::newRow("shutdown without remaining time")
+        << "" << "" << true << "Remaining time:|N/A (Shutdown computer when completed)";
+}
+
+void tst_WItemDetailsPages::trafficRows()
+{
+    QFETCH(QString, speed);
+    QFETCH(QString, remaining);
+    QFETCH(bool, shutdown);
+    QFETCH(QString, row);
+    QStandardItem* item = addRow(QStringLiteral("movie"));
+    item->setData(QStringLiteral("Downloading"), ITEMROLE_TRAFFICSTATE);
+    item->setData(QStringLiteral("bob"), ITEMROLE_TRAFFICUSER);
+    item->setData(speed, ITEMROLE_TRAFFICSPEED);
+    item->setData(remaining, ITEMROLE_TRAFFICREMAINING);
+    item->setData(shutdown, ITEMROLE_TRAFFICSHUTDOWN);
+    item->setData(1.5, ITEMROLE_TRAFFICPROGRESS);
+    select({0});
+    QCOMPARE(m_details->pages()->currentIndex(), int(WItemDetails::PAGE_TRAFFIC));
+    QCOMPARE(m_details->trafficPage()->progress(), 1.0);
+    const QString plain = m_details->trafficPage()->table()->toPlainText();
+    QVERIFY2(plain.contains(row.section(u'|', 0, 0)) && plain.contains(row.section(u'|', 1)), qPrintable(plain));
+    QVERIFY(plain.contains(QLatin1String("Downloading")) && plain.contains(QLatin1String("bob")));
+}
+
+void tst_WItemDetailsPages::customPageIsReducedAndItsLinksChecked()
+{
+    QStandardItem* item = addRow(QStringLiteral("folder"));
+    item->setData(QStringLiteral("<p>Hi <b>there</b> <img src='file:///etc/hosts'><script>x()</script>"
+                                 "<a href='https://example.org/'>site</a></p>"),
+        ITEMROLE_CUSTOMTEXT);
+    select({0});
+    QVERIFY(m_details->customPage()->isEnabled());
+    const QString html = m_details->customPage()->toHtml();
+    QVERIFY(!html.contains(QLatin1String("/etc/hosts")));
+    QVERIFY(!html.contains(QLatin1String("x()")) || !html.contains(QLatin1String("<script")));
+    QVERIFY(m_details->customPage()->toPlainText().contains(QLatin1String("Hi there")));
+    OpenedUrls urls;
+    m_details->goToUrl(QUrl(QStringLiteral("file:///etc/hosts")));
+    m_details->goToUrl(QUrl(QStringLiteral("smb://host/share")));
+    QVERIFY(urls.urls.isEmpty());
+    m_details->goToUrl(QUrl(QStringLiteral("https://example.org/")));
+    QCOMPARE(urls.urls, QList<QUrl> {QUrl(QStringLiteral("https://example.org/"))});
+}
+
+void tst_WItemDetailsPages::pageChoiceAndPaging()
+{
+    addRow(QStringLiteral("plain"));
+    QStandardItem* custom = addRow(QStringLiteral("custom"));
+    custom->setData(QStringLiteral("<p>mine</p>"), ITEMROLE_CUSTOMTEXT);
+    QStandardItem* transfer = addRow(QStringLiteral("transfer"));
+    transfer->setData(QStringLiteral("Queued"), ITEMROLE_TRAFFICSTATE);
+    select({0});
+    QCOMPARE(m_details->pages()->currentIndex(), int(WItemDetails::PAGE_SYSTEM));
+    // Only the system page: a press goes nowhere.
+    QVERIFY(!m_details->goToNextPage());
+    select({2});
+    QCOMPARE(m_details->pages()->currentIndex(), int(WItemDetails::PAGE_TRAFFIC));
+    select({1});
+    QCOMPARE(m_details->pages()->currentIndex(), int(WItemDetails::PAGE_CUSTOM));
+    QVERIFY(m_details->goToNextPage());
+    QTRY_COMPARE(m_details->pages()->currentIndex(), int(WItemDetails::PAGE_SYSTEM));
+    QTRY_VERIFY(!m_details->pages()->isSliding());
+    QVERIFY(m_details->goToNextPage());
+    QTRY_COMPARE(m_details->pages()->currentIndex(), int(WItemDetails::PAGE_CUSTOM));
+    // Nothing selected: the main page, where presses do not page.
+    select({});
+    QCOMPARE(m_details->pages()->currentIndex(), int(WItemDetails::PAGE_MAIN));
+    QVERIFY(!m_details->goToNextPage());
+}
+
+void tst_WItemDetailsPages::progressBarGeometry_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("bar");
+    QTest::newRow("wide") << 150 << 100;
+    QTest::newRow("narrow") << 80 << 62;
+}
+
+void tst_WItemDetailsPages::progressBarGeometry()
+{
+    QFETCH(int, width);
+    QFETCH(int, bar);
+    WItemDetailsProgress page(nullptr);
+    page.resize(width, 60);
+    QCOMPARE(page.barWidth(), bar);
+}
+
+QUILLMESH_TEST_MAIN(tst_WItemDetailsPages)
+#include "tst_WItemDetailsPages.moc"

@@ -1,0 +1,466 @@
+// The main window of a real session against the stand-in service: signing in through the sign-in
+// dialog, the first page, the pages each object allows, the path bar, back and forward over
+// vanished objects, the shortcuts, the status bar, and signing out through the tray's action.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QActionGroup>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "HttpsTestServer.h"
+#include "KActionList.h"
+#include "KGroup.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTunnel.h"
+#include "KUserAccepted.h"
+#include "KUserList.h"
+#include "KUserMe.h"
+#include "SessionSupport.h"
+#include "StandInService.h"
+#include "TestCertificates.h"
+#include "TestPeerProcess.h"
+#include "TestMain.h"
+#include "net/ServiceEndpoint.h"
+#include "views/WBarButton.h"
+#include "views/WLinkButton.h"
+#include "views/WNav.h"
+#include "views/WNetworkWindow.h"
+#include "views/WNews.h"
+#include "views/WObjectPage.h"
+#include "views/WOpenNetwork.h"
+#include "views/WPageTitle.h"
+#include "views/WPath.h"
+#include "views/WShortcutBar.h"
+#include "views/WStatusBar.h"
+#include "views/WTabs.h"
+#include "views/WTabsBar.h"
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+
+WNetworkWindow* window()
+{
+    return App->network->networkWindow();
+}
+
+QStringList tabTitles()
+{
+    QStringList titles;
+    WTabsBar* bar = window()->objectPage()->tabs()->bar();
+    for (int i = 0; i < bar->count(); ++i)
+        titles << bar->tabTitle(i);
+    return titles;
+}
+
+QString currentTab()
+{
+    WTabsBar* bar = window()->objectPage()->tabs()->bar();
+    return bar->tabTitle(bar->currentIndex());
+}
+
+void clickTab(const QString& title)
+{
+    WTabsBar* bar = window()->objectPage()->tabs()->bar();
+    int x = WTabsBar::START_X;
+    for (int i = 0; i < bar->count() && bar->tabTitle(i) != title; ++i)
+        x += bar->tabWidth(i);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(x + 10, bar->height() / 2));
+}
+
+void clickCrumb(const QString& text)
+{
+    WPath* bar = window()->nav()->pathBar();
+    for (int i = 0; i < bar->folders().size(); ++i) {
+        if (bar->folders().at(i).text == text) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->folderX(i) + 5, bar->height() / 2));
+            return;
+        }
+    }
+    QFAIL("no such breadcrumb");
+}
+
+void signInThroughTheDialog(const QString& user)
+{
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("userName"));
+    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("password"));
+    name->clear();
+    QTest::keyClicks(name, user);
+    password->clear();
+    QTest::keyClicks(password, PASSWORD);
+    QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+} // namespace
+
+class tst_WNetworkWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cancelDuringSignInLeavesAUsableDialog();
+    void signInOpensTheNewsPage();
+    void pagesOfEachObject_data();
+    void pagesOfEachObject();
+    void tabsRememberTheirPlace();
+    void pathBarBackAndForward();
+    void vanishedObjects_data();
+    void vanishedObjects();
+    void shortcuts();
+    void statusBarShowsTheRelayAsItIs();
+    void statusBarPresenceAndChat();
+    void titleStripEscapesOtherPeoplesText();
+    void demoContactComesOnline();
+    void signOutThroughTheTray();
+
+private:
+    QString path(const QString& scheme, const QString& rest) const { return scheme + QStringLiteral("://") + rest; }
+    QString bobPath(const QString& scheme) const;
+
+    testsupport::StandInService m_service;
+    QPointer<KUser> m_bob;
+};
+
+void tst_WNetworkWindow::initTestCase()
+{
+    QVERIFY(m_service.addUser(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(m_service.addUser(QStringLiteral("bob"), PASSWORD));
+    QVERIFY(m_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
+    QVERIFY(m_service.addGroup(QStringLiteral("alice"), QStringLiteral("Friends")));
+    QVERIFY(m_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("bob")));
+    QVERIFY(m_service.start());
+    m_service.useForClient();
+}
+
+void tst_WNetworkWindow::cleanupTestCase()
+{
+    testsupport::signOut();
+    delete WOpenNetwork::openNetwork(false, false, nullptr);
+}
+
+QString tst_WNetworkWindow::bobPath(const QString& scheme) const
+{
+    return KNetwork::pathFromUser(scheme, m_bob, App->network->usersetFromId(-1));
+}
+
+// Cancel stops a sign-in the service does not answer; the dialog stays, filled in, and signs in
+// once the service answers.
+void tst_WNetworkWindow::cancelDuringSignInLeavesAUsableDialog()
+{
+    testsupport::TestCertificates certs;
+    QVERIFY2(certs.isValid(), qPrintable(certs.error()));
+    testsupport::HttpsTestServer silent(certs.certFile(), certs.keyFile());
+    QVERIFY(silent.listen());
+    silent.setSilent(true);
+    qputenv(net::SERVICE_HOST_ENV, silent.hostPort().toUtf8());
+    signInThroughTheDialog(QStringLiteral("alice"));
+    QTRY_COMPARE(KNetwork::state(), int(NETWORK_OPENING));
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, false, nullptr);
+    QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QTRY_COMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+    QCOMPARE(App->network->error(), SERVERERROR_ABORTED);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->buttonBox()->button(QDialogButtonBox::Ok)->isEnabled());
+    QVERIFY(!window());
+    m_service.useForClient();
+}
+
+void tst_WNetworkWindow::signInOpensTheNewsPage()
+{
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, false, nullptr);
+    QVERIFY(dialog->isVisible());
+    QPointer<WOpenNetwork> guard(dialog);
+    QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), 30000);
+    QTRY_VERIFY(!guard || !guard->isVisible());
+    const KUserMe* me = KUserMe::me();
+    m_bob = App->network->users()->userFromName(QStringLiteral("bob"));
+    QVERIFY(m_bob);
+    const QString news = QStringLiteral("news://?/?/%1:%2").arg(me->id()).arg(me->displayName());
+    QCOMPARE(window()->objectPage()->currentPath(), news);
+    QCOMPARE(window()->history()->paths(), QStringList {news});
+    QCOMPARE(tabTitles(), (QStringList {"Home", "Profile", "Folders", "Transfers"}));
+    QCOMPARE(currentTab(), QStringLiteral("Home"));
+    QVERIFY(window()->windowTitle().startsWith(me->displayName() + QStringLiteral(" - Quillmesh")));
+    // The news come from the service's feed.
+    auto* page = static_cast<WNews*>(window()->objectPage()->page(PAGE_NEWS));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
+    QVERIFY(!page->findChildren<WNewsItemWidget*>().isEmpty());
+    QVERIFY(!window()->nav()->backAction()->isEnabled());
+    QVERIFY(!window()->nav()->forwardAction()->isEnabled());
+}
+
+void tst_WNetworkWindow::pagesOfEachObject_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("object"); // "bob", "me", "group" or a user set id
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("shownScheme");
+    QTest::newRow("a contact's profile") << "profile" << "bob" << QStringList {"Profile", "Folders", "Chat"} << "Profile"
+                                         << "profile";
+    QTest::newRow("a contact's transfers are not shown: profile instead")
+        << "traffics" << "bob" << QStringList {"Profile", "Folders", "Chat"} << "Profile" << "profile";
+    QTest::newRow("my transfers") << "traffics" << "me" << QStringList {"Home", "Profile", "Folders", "Transfers"}
+                                  << "Transfers" << "traffics";
+    QTest::newRow("a group") << "users" << "group" << QStringList {"Profile", "Users", "Folders", "Chat"} << "Users"
+                             << "users";
+    QTest::newRow("all users") << "folders" << "-1" << QStringList {"Users", "Folders", "Chat"} << "Folders" << "folders";
+    QTest::newRow("unconnected users") << "chat" << "-2" << QStringList {"Users", "Chat"} << "Chat" << "chat";
+    QTest::newRow("received invitations") << "folders" << "-4" << QStringList {"Users"} << "Users" << "users";
+    QTest::newRow("a search lands on the folders tab") << "search" << "-1" << QStringList {"Users", "Folders", "Chat"}
+                                                       << "Folders" << "search";
+}
+
+void tst_WNetworkWindow::pagesOfEachObject()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, object);
+    QFETCH(QStringList, tabs);
+    QFETCH(QString, selected);
+    QFETCH(QString, shownScheme);
+    QString target;
+    if (object == QLatin1String("bob")) {
+        target = bobPath(scheme);
+    } else if (object == QLatin1String("me")) {
+        target = path(scheme, QStringLiteral("?/?/%1:me").arg(KUserMe::me()->id()));
+    } else if (object == QLatin1String("group")) {
+        KGroup* group = m_bob->groups().first();
+        target = path(scheme, QStringLiteral("-1:All/%1:%2").arg(group->id()).arg(group->displayName()));
+    } else {
+        target = path(scheme, object + QStringLiteral(":set"));
+    }
+    window()->cdPath(target, QStringLiteral("selectitem:x"));
+    QCOMPARE(tabTitles(), tabs);
+    QCOMPARE(currentTab(), selected);
+    const QString shown = window()->objectPage()->currentPath();
+    QCOMPARE(shown.section(QStringLiteral("://"), 0, 0), shownScheme);
+    QCOMPARE(shown.section(QStringLiteral("://"), 1), target.section(QStringLiteral("://"), 1));
+    // The data goes along only with the path as asked.
+    QCOMPARE(window()->objectPage()->currentData().toString(), shown == target ? QStringLiteral("selectitem:x") : QString());
+    QCOMPARE(window()->nav()->pathBar()->folders().constLast().path.section(QStringLiteral("://"), 1),
+        target.section(QStringLiteral("://"), 1));
+}
+
+// Going to another tab and back returns to the place last shown there, for the same object.
+void tst_WNetworkWindow::tabsRememberTheirPlace()
+{
+    const QString folders = bobPath(QStringLiteral("folders")) + QStringLiteral("/01ABC:laptop");
+    window()->cdPath(bobPath(QStringLiteral("profile")));
+    window()->cdPath(folders);
+    clickTab(QStringLiteral("Chat"));
+    QCOMPARE(window()->objectPage()->currentPath(), bobPath(QStringLiteral("chat")));
+    clickTab(QStringLiteral("Folders"));
+    QCOMPARE(window()->objectPage()->currentPath(), folders);
+    QCOMPARE(window()->history()->currentPath(), folders);
+}
+
+// bob's share opened through the tabs and the path bar; back and forward walk the history.
+void tst_WNetworkWindow::pathBarBackAndForward()
+{
+    // Another object first, so that bob's tabs start again from bob.
+    window()->goToMyProfile();
+    window()->cdPath(bobPath(QStringLiteral("profile")));
+    clickTab(QStringLiteral("Folders"));
+    const QString bobFolders = bobPath(QStringLiteral("folders"));
+    QCOMPARE(window()->objectPage()->currentPath(), bobFolders);
+    QCOMPARE(currentTab(), QStringLiteral("Folders"));
+    KUser* bob = m_bob;
+    KGroup* group = bob->groups().first();
+    clickCrumb(group->displayName());
+    const QString groupFolders = bobFolders.section(u'/', 0, -2);
+    QCOMPARE(window()->objectPage()->currentPath(), groupFolders);
+    QCOMPARE(window()->objectPage()->currentData().toString(), QStringLiteral("selectitem:") + bob->displayName());
+    QCOMPARE(window()->history()->paths().mid(window()->history()->paths().size() - 3),
+        (QStringList {bobPath(QStringLiteral("profile")), bobFolders, groupFolders}));
+    QVERIFY(window()->nav()->backAction()->isEnabled());
+    QVERIFY(!window()->nav()->forwardAction()->isEnabled());
+    QTest::mouseClick(window()->nav()->backButton(), Qt::LeftButton);
+    QCOMPARE(window()->objectPage()->currentPath(), bobFolders);
+    QVERIFY(window()->nav()->forwardAction()->isEnabled());
+    QTest::mouseClick(window()->nav()->forwardButton(), Qt::LeftButton);
+    QCOMPARE(window()->objectPage()->currentPath(), groupFolders);
+    QVERIFY(!window()->nav()->forwardAction()->isEnabled());
+}
+
+void tst_WNetworkWindow::vanishedObjects_data()
+{
+    QTest::addColumn<QStringList>("history"); // "gone" names no object; "bob", "news" do
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("back onto a vanished contact shows the entry before it")
+        << QStringList {"news", "gone", "bob"} << 2 << true << "news" << QStringList {"news", "bob"};
+    QTest::newRow("back with nothing left shows my profile")
+        << QStringList {"gone", "bob"} << 1 << true << "profile" << QStringList {"bob"};
+    QTest::newRow("forward onto a vanished contact at the end leaves the page")
+        << QStringList {"news", "bob", "gone"} << 1 << false << "bob" << QStringList {"news", "bob"};
+    QTest::newRow("forward past a vanished contact")
+        << QStringList {"news", "gone", "bob"} << 0 << false << "bob" << QStringList {"news", "bob"};
+}
+
+void tst_WNetworkWindow::vanishedObjects()
+{
+    QFETCH(QStringList, history);
+    QFETCH(int, from);
+    QFETCH(bool, back);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, after);
+    const KUserMe* me = KUserMe::me();
+    const QMap<QString, QString> paths {{"news", QStringLiteral("news://?/?/%1:%2").arg(me->id()).arg(me->displayName())},
+        {"bob", bobPath(QStringLiteral("profile"))}, {"gone", QStringLiteral("profile://?/?/999999:gone")},
+        {"profile", window()->myProfilePath()}};
+    KNavHistory* navigation = window()->history();
+    const QStringList old = navigation->paths();
+    for (const QString& entry : old)
+        navigation->delPath(entry, KNavHistory::HISTORY_FORWARD);
+    for (const QString& entry : history)
+        navigation->addPath(paths.value(entry));
+    while (navigation->currentIndex() > from)
+        navigation->goBack();
+    window()->setPath(navigation->currentPath(), QVariant());
+    if (back)
+        window()->cdBack();
+    else
+        window()->cdForward();
+    QCOMPARE(window()->objectPage()->currentPath(), paths.value(shown));
+    QStringList expected;
+    for (const QString& entry : after)
+        expected << paths.value(entry);
+    QCOMPARE(navigation->paths(), expected);
+}
+
+void tst_WNetworkWindow::shortcuts()
+{
+    window()->goToMyProfile();
+    const QStringList before = window()->history()->paths();
+    QCOMPARE(window()->objectPage()->currentPath(), window()->myProfilePath());
+    window()->goToMyProfile();
+    QCOMPARE(window()->history()->paths(), before);
+    window()->searchFiles();
+    const QString all = window()->objectPage()->currentPath();
+    QVERIFY2(all.startsWith(QLatin1String("folders://-1:")), qPrintable(all));
+    QCOMPARE(window()->objectPage()->currentData().toString(), QStringLiteral("focussearch:"));
+    QCOMPARE(currentTab(), QStringLiteral("Folders"));
+    // The tray's open action brings a closed window back.
+    window()->close();
+    QVERIFY(!window()->isVisible());
+    aOpen->trigger();
+    QVERIFY(window()->isVisible());
+    // The shortcut bar's buttons are wired to these slots by name.
+    QVERIFY(window()->shortcutBar()->buttonFor(window()->profileAction()));
+    QTest::mouseClick(window()->shortcutBar()->buttonFor(window()->profileAction()), Qt::LeftButton);
+    QCOMPARE(window()->objectPage()->currentPath(), window()->myProfilePath());
+}
+
+void tst_WNetworkWindow::statusBarShowsTheRelayAsItIs()
+{
+    const KNetworkTunnel* tunnel = App->network->tunnel();
+    QVERIFY(tunnel);
+    WStatusBar bar(App->network, nullptr);
+    const bool established = tunnel->state() == QAbstractSocket::ConnectedState;
+    QCOMPARE(bar.currentMessage().isEmpty(), established);
+    QCOMPARE(window()->statusBar()->currentMessage().isEmpty(), established);
+    bar.updateStatusTunnelState(QAbstractSocket::ConnectingState);
+    QCOMPARE(bar.currentMessage(), QStringLiteral("Connecting ..."));
+    bar.updateStatusTunnelState(QAbstractSocket::UnconnectedState);
+    QCOMPARE(bar.currentMessage(), QStringLiteral("Connection retry scheduled"));
+    QCOMPARE(bar.connectedLabel()->text(), QStringLiteral("No user connected"));
+}
+
+void tst_WNetworkWindow::statusBarPresenceAndChat()
+{
+    WStatusBar* bar = window()->statusBar();
+    QAction* busy = nullptr;
+    for (QAction* action : bar->presenceActions()->actions())
+        busy = action->data().toInt() == USERSTATUS_BUSY ? action : busy;
+    QVERIFY(busy);
+    busy->trigger();
+    QCOMPARE(KUserMe::me()->status(), USERSTATUS_BUSY);
+    QCOMPARE(bar->presenceButton()->text(), QStringLiteral("Busy"));
+    QVERIFY(busy->isChecked());
+    // The notice leads to the chat that is still unread when it is clicked.
+    QVERIFY(bar->chatNotice()->isHidden());
+    bar->on_message(CHATTYPE_PUBLIC);
+    QVERIFY(!bar->chatNotice()->isHidden());
+    QCOMPARE(bar->chatNotice()->text(), QStringLiteral("Unread message(s)"));
+    bar->chatNotice()->click();
+    QVERIFY2(window()->objectPage()->currentPath().startsWith(QLatin1String("chat://-1")),
+        qPrintable(window()->objectPage()->currentPath()));
+    bar->on_allMessRead(CHATTYPE_PUBLIC);
+    QVERIFY(bar->chatNotice()->isHidden());
+    KUserMe::me()->forceStatus(USERSTATUS_AVAILABLE);
+}
+
+// A contact's name goes into the strip's rich tool tip escaped.
+void tst_WNetworkWindow::titleStripEscapesOtherPeoplesText()
+{
+    KUser* bob = m_bob;
+    window()->cdPath(bobPath(QStringLiteral("profile")));
+    WPageTitle* strip = window()->objectPage()->pageTitle();
+    QCOMPARE(strip->object(), bob);
+    const QString name = QStringLiteral("<img src='file:///etc/x'>") + QString(80, u'w');
+    bob->setName(name);
+    QTRY_COMPARE(strip->title(), bob->displayName());
+    strip->resize(60, strip->height());
+    strip->grab();
+    QVERIFY(!strip->toolTip().isEmpty());
+    QVERIFY(!strip->toolTip().contains(QLatin1String("<img")));
+    QVERIFY(strip->toolTip().contains(bob->displayName().toHtmlEscaped()));
+    bob->setName(QStringLiteral("bob"));
+}
+
+// bob signed in by the headless client, as the run script does: the window sees him come online.
+void tst_WNetworkWindow::demoContactComesOnline()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("share/Demo files")));
+    QFile note(root.filePath(QStringLiteral("share/Demo files/note.txt")));
+    QVERIFY(note.open(QIODevice::WriteOnly) && note.write("demo") == 4);
+    note.close();
+    testsupport::TestPeerProcess bob(root.filePath(QStringLiteral("peer")));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"),
+                          root.filePath(QStringLiteral("share/Demo files"))},
+        PASSWORD));
+    QTRY_COMPARE_WITH_TIMEOUT(window()->statusBar()->connectedLabel()->text(), QStringLiteral("1 connected user"), 60000);
+    window()->cdPath(bobPath(QStringLiteral("profile")));
+    QVERIFY(!window()->objectPage()->isGreyed());
+    QCOMPARE(window()->objectPage()->pageTitle()->outlineColor(), App->colors.orange);
+    clickTab(QStringLiteral("Folders"));
+    QVERIFY(window()->objectPage()->currentPath().startsWith(bobPath(QStringLiteral("folders"))));
+    // bob leaving greys his header without a change of tabs.
+    const QStringList tabs = tabTitles();
+    bob.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(window()->objectPage()->isGreyed(), 60000);
+    QCOMPARE(tabTitles(), tabs);
+    QCOMPARE(window()->statusBar()->connectedLabel()->text(), QStringLiteral("No user connected"));
+}
+
+// The tray's sign-out sends the sign-out with the transfer totals, the window goes, and the
+// sign-in dialog comes back.
+void tst_WNetworkWindow::signOutThroughTheTray()
+{
+    const auto signOuts = [this] {
+        return m_service.rows(QStringLiteral("SELECT download_size, upload_size, upload_speed, download_speed FROM sign_outs"));
+    };
+    const qsizetype before = signOuts().size();
+    QPointer<WNetworkWindow> shown = window();
+    QVERIFY(aCloseNetwork->isEnabled());
+    aCloseNetwork->trigger();
+    QVERIFY(!shown);
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSED), 20000);
+    QTRY_COMPARE(signOuts().size(), before + 1);
+    QCOMPARE(signOuts().constLast(), (QStringList {"0", "0", "0", "0"}));
+    QTRY_VERIFY(WOpenNetwork::openNetwork(false, false, nullptr)->isVisible());
+}
+
+QUILLMESH_TEST_MAIN(tst_WNetworkWindow)
+#include "tst_WNetworkWindow.moc"
