@@ -12,6 +12,9 @@
 #include "KUser.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "views/WAnswerInvitations.h"
+#include "views/WCloseNetwork.h"
+#include "views/WInviteUser.h"
 #include "views/WNetworkWindow.h"
 #include "views/WOpenNetwork.h"
 
@@ -130,6 +133,13 @@ KActionList::KActionList(QObject* parent)
     aCloseNetwork = new QAction(tr("Disconnect"), this);
     connect(App->network, &KNetwork::openedChanged, aCloseNetwork, &QAction::setEnabled);
     connect(aCloseNetwork, &QAction::triggered, this, &KActionList::on_aCloseNetwork_triggered);
+    // What a start-up link asked for, once signed in.
+    connect(App->network, &KNetwork::inviteUserRequested, this, [](const QString& userName, const QString& message) {
+        (new WInviteUser(nullptr, userName, message, nullptr))->show();
+    });
+    connect(App->network, &KNetwork::acceptInvitationRequested, this, [](KUser* user) {
+        (new WAnswerInvitations(QStringLiteral("AcceptUsers"), {user}, nullptr, nullptr))->show();
+    });
     aCloseNetwork->setEnabled(false);
     aOpenDownloadsFolder = new QAction(resourceIcon(":/largeactions/downloads"), tr("Downloads"), this);
     aOpenDownloadsFolder->setToolTip(tr("Show downloads folder with explorer"));
@@ -207,6 +217,16 @@ void KActionList::on_aCloseNetwork_triggered()
     signOutThen([] { aOpen->trigger(); });
 }
 
+bool KActionList::signOutWithDialog(void (*then)())
+{
+    if (KNetwork::state() != NETWORK_OPENED)
+        return false;
+    // The dialog shows the sign-out and goes when it is over (or is closed earlier).
+    auto* dialog = new WCloseNetwork(nullptr);
+    connect(dialog, &QObject::destroyed, this, then, Qt::QueuedConnection);
+    return true;
+}
+
 void KActionList::on_aQuit_triggered()
 {
     if (KNetwork::state() == NETWORK_CLOSED) {
@@ -227,6 +247,8 @@ void KActionList::on_aOpenDownloadsFolder_triggered()
 
 void KActionList::signOutThen(void (*then)())
 {
+    if (signOutWithDialog(then))
+        return;
     KNetwork* network = App->network;
     if (KNetwork::state() == NETWORK_CLOSED) {
         then();

@@ -64,6 +64,7 @@ public slots:
 private:
     // Signs the session out (whatever state it is in) and runs `then` once it is closed.
     void signOutThen(void (*then)());
+    bool signOutWithDialog(void (*then)());
 
     QList<QAction*> _actions;
 };

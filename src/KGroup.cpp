@@ -15,6 +15,8 @@
 #include "utils/assert_log.h"
 #include "utils/resources.h"
 #include "utils/xml.h"
+#include "views/WGroupEdit.h"
+#include "views/WInviteUser.h"
 
 KGroup::KGroup(KGroupList* list, int id)
     : KUserSet(OBJECTTYPE_GROUP, id, nullptr)
@@ -87,22 +89,34 @@ QString KGroup::validatePassword(const QString& password)
               "following characters: -.*_");
 }
 
-// Inviting into the group and editing it come with the invitation wizard and the group editor.
 QList<int> KGroup::actions() const
 {
-    if (updatingType() != OBJECTUPDATING_NONE || id() == 0)
+    if (updatingType() != OBJECTUPDATING_NONE)
         return {};
-    return {GROUPACTION_DELETEGROUP};
+    // The default group cannot be deleted.
+    if (id() == 0)
+        return {GROUPACTION_INVITEUSER, GROUPACTION_EDITGROUP};
+    return {GROUPACTION_INVITEUSER, GROUPACTION_EDITGROUP, GROUPACTION_DELETEGROUP};
 }
 
 bool KGroup::doAction(int id, QWidget* parent)
 {
-    if (id != GROUPACTION_DELETEGROUP)
+    switch (id) {
+    case GROUPACTION_INVITEUSER:
+        (new WInviteUser(this, QString(), QString(), parent))->show();
+        return true;
+    case GROUPACTION_EDITGROUP:
+        WGroupEdit::editGroup(this, parent);
+        return true;
+    case GROUPACTION_DELETEGROUP: {
+        auto* command = new KCmdDeleteObjects;
+        command->addObject(this);
+        command->confirmAndStart(parent, false);
+        return true;
+    }
+    default:
         return KUserSet::doAction(id, parent);
-    auto* command = new KCmdDeleteObjects;
-    command->addObject(this);
-    command->confirmAndStart(parent, false);
-    return true;
+    }
 }
 
 void KGroup::onUserAdded(KUser* user)

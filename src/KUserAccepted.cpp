@@ -7,7 +7,9 @@
 #include <QUrl>
 
 #include "KActionList.h"
+#include "KCmdChangeStatusText.h"
 #include "KCmdDeleteObjects.h"
+#include "KCmdRenameObject.h"
 #include "KNetwork.h"
 #include "KNetworkSearch.h"
 #include "KNetworkTraffic.h"
@@ -160,17 +162,22 @@ QIcon KUserAccepted::icon() const
     return iconForUser(ICON_CONTACT, presence, gender());
 }
 
-// Renaming and notes come with their own commands; the contact offers what it can carry out.
 QList<int> KUserAccepted::actions() const
 {
     if (updatingType() != OBJECTUPDATING_NONE)
         return {};
-    return {ITEMACTION_SHAREONFACEBOOK, USERACTION_DELETEUSER};
+    return {USERACTION_RENAMEUSER, USERACTION_EDITCOMMENTS, ITEMACTION_SHAREONFACEBOOK, USERACTION_DELETEUSER};
 }
 
 bool KUserAccepted::doAction(int id, QWidget* parent)
 {
     switch (id) {
+    case USERACTION_RENAMEUSER:
+        KCmdRenameObject::renameObject(this, parent);
+        return true;
+    case USERACTION_EDITCOMMENTS:
+        KCmdChangeStatusText::editComments(this, parent);
+        return true;
     case ITEMACTION_SHAREONFACEBOOK:
         shareOnFacebook();
         return true;

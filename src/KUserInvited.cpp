@@ -5,6 +5,7 @@
 #include "KActionList.h"
 #include "KTranslator.h"
 #include "utils/xml.h"
+#include "views/WInviteUser.h"
 
 KUserInvited::KUserInvited(KNetwork* network, int id)
     : KUser(network, USERTYPE_INVITED, id)
@@ -25,10 +26,17 @@ QList<int> KUserInvited::actions() const
 
 bool KUserInvited::doAction(int id, QWidget* parent)
 {
-    if (id != USERACTION_CANCELINVITATION)
+    switch (id) {
+    case USERACTION_CANCELINVITATION:
+        deleteAtService(parent);
+        return true;
+    case USERACTION_REINVITEUSER:
+    case USERACTION_MODIFYINVITATION:
+        WInviteUser::modifyInvitation(this, parent);
+        return true;
+    default:
         return KUser::doAction(id, parent);
-    deleteAtService(parent);
-    return true;
+    }
 }
 
 QString KUserInvited::subtitleText() const

@@ -3,6 +3,8 @@
 #include <QDomElement>
 #include <QSettings>
 
+#include "KActionList.h"
+#include "KCmdChangeStatusText.h"
 #include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -16,6 +18,7 @@
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "views/WUserDetails.h"
 
 namespace {
 // The status the user chose by hand, kept with the account's other settings.
@@ -213,11 +216,26 @@ QIcon KUserMe::icon() const
     return iconForUser(ICON_ME, status() == USERSTATUS_AVAILABLE ? PRESENCE_AVAILABLE : PRESENCE_BUSY, gender());
 }
 
-// Editing the profile and the status message come with the profile views and the status-text
-// command; the contact actions are not offered on the signed-in user.
+// The contact actions are not offered on the signed-in user.
 QList<int> KUserMe::actions() const
 {
-    return {};
+    if (updatingType() != OBJECTUPDATING_NONE)
+        return {};
+    return {USERACTION_EDITMYPROFILE, USERACTION_EDITMYMESSAGE};
+}
+
+bool KUserMe::doAction(int id, QWidget* parent)
+{
+    if (id == USERACTION_EDITMYPROFILE) {
+        WUserDetails* editor = WUserDetails::showDetails(parent);
+        connect(editor, &QDialog::accepted, this, &KUserMe::profileChanged);
+        return true;
+    }
+    if (id == USERACTION_EDITMYMESSAGE) {
+        KCmdChangeStatusText::editStatusText(parent);
+        return true;
+    }
+    return KUserAccepted::doAction(id, parent);
 }
 
 QString KUserMe::subtitleText() const

@@ -34,6 +34,7 @@ public:
 
     QIcon icon() const override;
     QList<int> actions() const override;
+    bool doAction(int id, QWidget* parent) override;
     QString subtitleText() const override;
     void updateFromXml(const QDomElement& record, bool attributeLayout) override;
     void setStatus(EUserStatus status) override;
@@ -45,6 +46,10 @@ public:
     // are addressed to the receiving computer and their bodies follow its protocol version.
     KCnxMsgOut* createIdentificationMessage(int receiverId, proto::ULID receiverConnectionId, quint32 peerVersion) const;
     KCnxMsgOut* createIdentificationOk(int receiverId, proto::ULID receiverConnectionId, quint32 peerVersion) const;
+
+signals:
+    // My profile was saved from the profile editor.
+    void profileChanged();
 
 public slots:
     void onRealStatusChanged(bool active);

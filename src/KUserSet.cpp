@@ -7,6 +7,11 @@
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KUserInviteMeList.h"
+#include "KUserList.h"
+#include "views/WAnswerInvitations.h"
+#include "KMain.h"
+#include "KNetwork.h"
 #include "KUser.h"
 #include "KUserList.h"
 #include "utils/assert_log.h"
@@ -112,6 +117,20 @@ QList<int> KUserSet::actions() const
     if (updatingType() != OBJECTUPDATING_NONE || !isInvitationSet() || _users.isEmpty())
         return {};
     return {GROUPACTION_ACCEPTINVITATIONS, GROUPACTION_REFUSEINVITATIONS};
+}
+
+// The received invitations are answered all at once, from their set.
+bool KUserSet::doAction(int id, QWidget* parent)
+{
+    if (id != GROUPACTION_ACCEPTINVITATIONS && id != GROUPACTION_REFUSEINVITATIONS)
+        return KObject::doAction(id, parent);
+    KUserList* users = App->network->users();
+    const QList<KUserInviteMe*> invitations = users ? users->inviteMeList()->users() : QList<KUserInviteMe*>();
+    if (id == GROUPACTION_ACCEPTINVITATIONS)
+        WAnswerInvitations::acceptInvitations(invitations, nullptr, parent);
+    else
+        WAnswerInvitations::refuseInvitations(invitations, parent);
+    return true;
 }
 
 QString KUserSet::subtitleText() const

@@ -34,6 +34,7 @@ public:
     void setAcceptDrops(bool accept) { _acceptDrops = accept; }
 
     QList<int> actions() const override;
+    bool doAction(int id, QWidget* parent) override;
     QString subtitleText() const override;
     QByteArray avatarData(bool* editable) override;
 

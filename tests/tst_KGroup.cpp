@@ -93,8 +93,8 @@ void tst_KGroup::validatePassword()
 void tst_KGroup::actions()
 {
     KGroup* group = App->network->groups()->groupFromId(5);
-    QCOMPARE(App->network->groups()->groupFromId(0)->actions(), QList<int>());
-    QCOMPARE(group->actions(), QList<int>{GROUPACTION_DELETEGROUP});
+    QCOMPARE(App->network->groups()->groupFromId(0)->actions(), QList<int>({GROUPACTION_INVITEUSER, GROUPACTION_EDITGROUP}));
+    QCOMPARE(group->actions(), QList<int>({GROUPACTION_INVITEUSER, GROUPACTION_EDITGROUP, GROUPACTION_DELETEGROUP}));
     group->startUpdating(OBJECTUPDATING_RENAME);
     QCOMPARE(group->actions(), QList<int>());
     group->endUpdating();

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QTest>
 #include <QImage>
+#include <QPointer>
 
 #include "KMain.h"
 #include "views/WDialog.h"
@@ -16,6 +17,17 @@ QString at(int x, int y, const QColor& colour)
     return QStringLiteral(" at (%1, %2): %3").arg(x).arg(y).arg(colour.name());
 }
 } // namespace
+
+void deleteDialogs()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<WDialog*>(window))
+            windows.append(window);
+    }
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+}
 
 QString headerProblem(WDialog* dialog)
 {

@@ -16,6 +16,10 @@ QString headerProblem(WDialog* dialog);
 // Tabs once through the window from its focus widget and lists the focus stops that a screen
 // reader could not name (class and object name of each).
 QStringList unnamedFocusStops(QWidget* window);
+// Deletes every dialog of the program's dialog base that is a window of its own (one may take
+// others with it).
+void deleteDialogs();
+
 // Sets the application's text size in pixels for its life, as the options do, then puts the
 // previous font back. Widgets take the application font, not their parent's (the application's
 // style sheet keeps fonts from propagating).

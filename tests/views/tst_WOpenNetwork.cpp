@@ -1,4 +1,8 @@
 #include <QAction>
+#include <optional>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSettings>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -10,10 +14,13 @@
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KRememberedUsers.h"
+#include "MemoryCredentialStore.h"
 #include "TestCertificates.h"
 #include "TestMain.h"
 #include "net/ServiceEndpoint.h"
 #include "views/WOpenNetwork.h"
+#include "views/WQuestion.h"
 
 namespace {
 QLineEdit* field(WOpenNetwork* dialog, const char* name)
@@ -25,6 +32,7 @@ QLineEdit* field(WOpenNetwork* dialog, const char* name)
 class tst_WOpenNetwork : public QObject {
     Q_OBJECT
 private slots:
+    void init();
     void cleanup();
     void oneDialog();
     void okNeedsBothFields_data();
@@ -35,7 +43,23 @@ private slots:
     void headerHoldsItsTexts_data();
     void headerHoldsItsTexts();
     void cancelWhileSigningIn();
+    void clearPasswordIsMovedToTheStore_data();
+    void clearPasswordIsMovedToTheStore();
+    void uncheckingForgetsTheKeptPassword();
+    void namesDifferingInCaseAreSeparate();
+    void firstRunAsksToCreateAUser_data();
+    void firstRunAsksToCreateAUser();
+
+private:
+    // A fresh store for every test.
+    std::optional<MemoryCredentialStore> m_store;
 };
+
+void tst_WOpenNetwork::init()
+{
+    m_store.reset();
+    m_store.emplace();
+}
 
 void tst_WOpenNetwork::cleanup()
 {
@@ -43,6 +67,7 @@ void tst_WOpenNetwork::cleanup()
     App->network->abort();
     delete WOpenNetwork::openNetwork(false, false, nullptr);
     App->GetSettings()->remove("WOpenNetwork");
+    App->firstRun = false;
 }
 
 void tst_WOpenNetwork::oneDialog()
@@ -126,7 +151,7 @@ void tst_WOpenNetwork::headerHoldsItsTexts()
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(testsupport::headerProblem(dialog), QString());
-    QVERIFY(field(dialog, "userName")->geometry().top() > dialog->headerHeight());
+    QVERIFY(field(dialog, "userName")->mapTo(dialog, QPoint()).y() > dialog->headerHeight());
 }
 
 // Cancel stops the sign-in under way and leaves the dialog as it was, ready for another try.
@@ -158,12 +183,109 @@ void tst_WOpenNetwork::cancelWhileSigningIn()
     QCOMPARE(WOpenNetwork::openNetwork(false, false, nullptr), dialog);
     QVERIFY(dialog->isVisible());
     QCOMPARE(field(dialog, "userName")->text(), QStringLiteral("alice"));
+    // The overlay's buttons made way for the dialog's own again.
+    ok = dialog->buttonBox()->button(QDialogButtonBox::Ok);
     QVERIFY(ok->isEnabled());
+    QVERIFY(dialog->buttonBox()->button(QDialogButtonBox::Cancel)->isEnabled());
+    QVERIFY(!dialog->progress());
     QCOMPARE(quit.size(), 0);
 
     QTest::mouseClick(ok, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(service.requestsUnder("/commands/").size(), 2, 10000);
     QCOMPARE(KNetwork::state(), int(NETWORK_OPENING));
+}
+
+namespace {
+const QString ALICE_ENTRY = QStringLiteral("WOpenNetwork/users/alice");
+QString entry(const QString& key)
+{
+    return App->GetSettings()->value(key).toString();
+}
+} // namespace
+
+// An entry of an older version holds its password in the clear: the password leaves the settings
+// as soon as the entry is read, into the store, or nowhere when the store cannot take it.
+void tst_WOpenNetwork::clearPasswordIsMovedToTheStore_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("store") << true;
+    QTest::newRow("no store") << false;
+}
+
+void tst_WOpenNetwork::clearPasswordIsMovedToTheStore()
+{
+    QFETCH(bool, reachable);
+    m_store->setReachable(reachable);
+    const auto restore = qScopeGuard([this] { m_store->setReachable(true); });
+    App->GetSettings()->setValue(ALICE_ENTRY, "yes;old-secret");
+    App->GetSettings()->setValue("WOpenNetwork/defaultUser", "alice");
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QCOMPARE(field(dialog, "password")->text(), QStringLiteral("old-secret"));
+    QVERIFY(!field(dialog, "password")->isEnabled());
+    QTRY_COMPARE(entry(ALICE_ENTRY), reachable ? QStringLiteral("yes;") : QStringLiteral("no;"));
+    QCOMPARE(m_store->secret(KRememberedUsers::storeKey("alice")), reachable ? QStringLiteral("old-secret") : QString());
+    App->GetSettings()->sync();
+    QVERIFY(!App->GetSettings()->value(ALICE_ENTRY).toString().contains("old-secret"));
+}
+
+void tst_WOpenNetwork::uncheckingForgetsTheKeptPassword()
+{
+    m_store->setSecret(KRememberedUsers::storeKey("alice"), "kept-secret");
+    App->GetSettings()->setValue(ALICE_ENTRY, "yes;");
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QTest::keyClicks(field(dialog, "userName"), "alice");
+    QTRY_COMPARE(field(dialog, "password")->text(), QStringLiteral("kept-secret"));
+    QCheckBox* save = dialog->findChild<QCheckBox*>("savePassword");
+    QVERIFY(save->isChecked());
+    QVERIFY(!field(dialog, "password")->isEnabled());
+    save->click();
+    QVERIFY(field(dialog, "password")->text().isEmpty());
+    QVERIFY(field(dialog, "password")->isEnabled());
+    QCOMPARE(entry(ALICE_ENTRY), QStringLiteral("no;"));
+    QTRY_VERIFY(m_store->secret(KRememberedUsers::storeKey("alice")).isEmpty());
+    // Another name takes nothing of the filled password with it.
+    field(dialog, "userName")->setText("bob");
+    QVERIFY(field(dialog, "password")->text().isEmpty());
+}
+
+void tst_WOpenNetwork::namesDifferingInCaseAreSeparate()
+{
+    m_store->setSecret(KRememberedUsers::storeKey("Alice"), "upper-secret");
+    App->GetSettings()->setValue("WOpenNetwork/users/Alice", "yes;");
+    App->GetSettings()->setValue(ALICE_ENTRY, "no;");
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QCOMPARE(dialog->findChild<QComboBox*>("userNames")->count(), 2);
+    field(dialog, "userName")->setText("Alice");
+    QTRY_COMPARE(field(dialog, "password")->text(), QStringLiteral("upper-secret"));
+    field(dialog, "userName")->setText("alice");
+    QVERIFY(field(dialog, "password")->text().isEmpty());
+    QVERIFY(!dialog->findChild<QCheckBox*>("savePassword")->isChecked());
+}
+
+void tst_WOpenNetwork::firstRunAsksToCreateAUser_data()
+{
+    QTest::addColumn<bool>("firstRun");
+    QTest::addColumn<bool>("start");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("first run") << true << false << true;
+    QTest::newRow("first run, signing in at start") << true << true << false;
+    QTest::newRow("later run") << false << false << false;
+}
+
+void tst_WOpenNetwork::firstRunAsksToCreateAUser()
+{
+    QFETCH(bool, firstRun);
+    QFETCH(bool, start);
+    QFETCH(bool, asked);
+    App->firstRun = firstRun;
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(start, true, nullptr);
+    auto* question = dialog->findChild<WQuestion*>("firstRun");
+    QCOMPARE(question != nullptr, asked);
+    if (!asked)
+        return;
+    QTRY_VERIFY(question->isVisible());
+    question->accept();
+    QTRY_COMPARE(dialog->findChildren<QLineEdit*>("emailCheck").size(), 1);
 }
 
 QUILLMESH_TEST_MAIN(tst_WOpenNetwork)

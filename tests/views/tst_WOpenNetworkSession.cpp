@@ -1,0 +1,251 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include "KActionList.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KRememberedUsers.h"
+#include "MemoryCredentialStore.h"
+#include "SessionSupport.h"
+#include "StandInService.h"
+#include "TestMain.h"
+#include "net/ServiceEndpoint.h"
+#include "utils/CredentialStore.h"
+#include "views/WError.h"
+#include "views/WOpenNetwork.h"
+#include "views/WQuestion.h"
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+constexpr int SERVICE_MS = 20000;
+
+bool realStore()
+{
+    return qEnvironmentVariable("QUILLMESH_KEYRING") == QLatin1String("1");
+}
+
+QLineEdit* field(QWidget* dialog, const char* name)
+{
+    return dialog->findChild<QLineEdit*>(QLatin1String(name));
+}
+
+QCheckBox* savePassword(QWidget* dialog)
+{
+    return dialog->findChild<QCheckBox*>(QStringLiteral("savePassword"));
+}
+
+// Every value of the general settings, as text.
+QString allSettingValues()
+{
+    QSettings* settings = App->GetSettings();
+    QStringList values;
+    for (const QString& key : settings->allKeys())
+        values << key + QLatin1Char('=') + settings->value(key).toString();
+    return values.join(QLatin1Char('\n'));
+}
+
+QString storedSecret(const QString& name)
+{
+    QString secret;
+    bool answered = false;
+    QObject context;
+    utils::CredentialStore::read(KRememberedUsers::storeKey(name), &context, [&](const utils::CredentialStore::Result& result) {
+        secret = result.secret;
+        answered = true;
+    });
+    QTest::qWaitFor([&] { return answered; }, 2 * utils::CredentialStore::timeout());
+    return secret;
+}
+
+// The client's service on a port that was just free and is closed again: nothing answers there.
+void pointAtNothing()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    qputenv(net::SERVICE_HOST_ENV, QStringLiteral("127.0.0.1:%1").arg(port).toUtf8());
+}
+
+void clickOk(WOpenNetwork* dialog)
+{
+    QPushButton* ok = dialog->buttonBox()->button(QDialogButtonBox::Ok);
+    QVERIFY(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+}
+} // namespace
+
+// Signing in through the dialog against the stand-in service: failures shown where they belong,
+// and a password kept in the desktop's credential store (a private keyring where the machine has
+// one) that signs in at the next start without a word.
+class tst_WOpenNetworkSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void failureIsShownInTheDialog_data();
+    void failureIsShownInTheDialog();
+    void keptPasswordSignsInAtTheNextStart();
+    void refusedKeptPasswordIsForgotten();
+    void unreachableWhileHiddenRetriesLater();
+
+private:
+    testsupport::StandInService _service;
+};
+
+void tst_WOpenNetworkSession::initTestCase()
+{
+    qInfo("credential store: %s", realStore() ? "a private keyring" : "none (its failure path)");
+    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(_service.start());
+    _service.useForClient();
+    WOpenNetwork::setCloseDelay(0);
+    App->firstRun = false;
+}
+
+void tst_WOpenNetworkSession::cleanup()
+{
+    testsupport::signOut();
+    delete WOpenNetwork::openNetwork(false, false, nullptr);
+    App->GetSettings()->remove(QStringLiteral("WOpenNetwork"));
+    _service.useForClient();
+}
+
+void tst_WOpenNetworkSession::failureIsShownInTheDialog_data()
+{
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("unreachable");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("anchor"); // empty: an error dialog
+    QTest::newRow("wrong password") << "alice" << "wrong-one" << false << int(SERVERERROR_WRONGPASSWORD) << "password";
+    QTest::newRow("unknown user") << "nobody1" << PASSWORD << false << int(SERVERERROR_USERNOTFOUND) << "userName";
+    // Refused at once or never answered: either code of a service out of reach.
+    QTest::newRow("no service") << "alice" << PASSWORD << true << int(SERVERERROR_UNREACHABLE) << "";
+}
+
+void tst_WOpenNetworkSession::failureIsShownInTheDialog()
+{
+    QFETCH(QString, userName);
+    QFETCH(QString, password);
+    QFETCH(bool, unreachable);
+    QFETCH(int, code);
+    QFETCH(QString, anchor);
+    if (unreachable)
+        pointAtNothing();
+    QSignalSpy quit(aQuit, &QAction::triggered);
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    field(dialog, "userName")->setText(userName);
+    field(dialog, "password")->setText(password);
+    clickOk(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<WError*>().size(), 1, SERVICE_MS);
+    WError* error = dialog->findChildren<WError*>().constFirst();
+    if (code == SERVERERROR_UNREACHABLE)
+        QVERIFY2(error->code() == SERVERERROR_UNREACHABLE || error->code() == SERVERERROR_DOESNOTRESPOND,
+                 qPrintable(QString::number(error->code())));
+    else
+        QCOMPARE(error->code(), code);
+    QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+    if (anchor.isEmpty()) {
+        QVERIFY(error->dialog());
+    } else {
+        QVERIFY(!error->dialog());
+        QTRY_VERIFY(field(dialog, qPrintable(anchor))->hasFocus());
+    }
+    if (code == SERVERERROR_WRONGPASSWORD) {
+        QVERIFY(field(dialog, "password")->text().isEmpty());
+        QVERIFY(field(dialog, "password")->isEnabled());
+    }
+    // The dialog stays for another try.
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->progress());
+    QVERIFY(dialog->buttonBox()->button(QDialogButtonBox::Cancel)->isEnabled());
+    QCOMPARE(quit.size(), 0);
+}
+
+void tst_WOpenNetworkSession::keptPasswordSignsInAtTheNextStart()
+{
+    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    field(dialog, "userName")->setText(QStringLiteral("alice"));
+    field(dialog, "password")->setText(PASSWORD);
+    savePassword(dialog)->setChecked(true);
+    clickOk(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
+    // "Connected", then the dialog goes by itself.
+    QTRY_VERIFY(dialog.isNull());
+    // Whatever the store did, the password is in no setting, under any key.
+    QVERIFY2(!allSettingValues().contains(PASSWORD), qPrintable(allSettingValues()));
+    const QString entry = QStringLiteral("WOpenNetwork/users/alice");
+    if (!realStore()) {
+        // No store: the password is not kept anywhere and the box no longer claims it is.
+        QTRY_COMPARE(App->GetSettings()->value(entry).toString(), QStringLiteral("no;"));
+        return;
+    }
+    QTRY_COMPARE(App->GetSettings()->value(entry).toString(), QStringLiteral("yes;"));
+    QCOMPARE(storedSecret(QStringLiteral("alice")), PASSWORD);
+    testsupport::signOut();
+    QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+
+    // The next start, at login: the sign-in runs without the dialog and without a question.
+    App->firstRun = true;
+    const auto restore = qScopeGuard([] { App->firstRun = false; });
+    dialog = WOpenNetwork::openNetwork(true, false, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
+    QVERIFY(dialog.isNull() || !dialog->isVisible());
+    QVERIFY(!QApplication::activeModalWidget() || !qobject_cast<WQuestion*>(QApplication::activeModalWidget()));
+}
+
+void tst_WOpenNetworkSession::refusedKeptPasswordIsForgotten()
+{
+    MemoryCredentialStore store;
+    store.setSecret(KRememberedUsers::storeKey(QStringLiteral("alice")), QStringLiteral("old-pass1"));
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alice"), QStringLiteral("yes;"));
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/defaultUser"), QStringLiteral("alice"));
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QTRY_COMPARE(field(dialog, "password")->text(), QStringLiteral("old-pass1"));
+    QVERIFY(!field(dialog, "password")->isEnabled());
+    QVERIFY(savePassword(dialog)->isChecked());
+    clickOk(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<WError*>().size(), 1, SERVICE_MS);
+    QCOMPARE(dialog->findChildren<WError*>().constFirst()->code(), int(SERVERERROR_WRONGPASSWORD));
+    QVERIFY(field(dialog, "password")->isEnabled());
+    QVERIFY(field(dialog, "password")->text().isEmpty());
+    QVERIFY(!savePassword(dialog)->isChecked());
+    QCOMPARE(App->GetSettings()->value(QStringLiteral("WOpenNetwork/users/alice")).toString(), QStringLiteral("no;"));
+    QTRY_VERIFY(store.secret(KRememberedUsers::storeKey(QStringLiteral("alice"))).isEmpty());
+}
+
+// Started at login with the service away: nothing is shown, and the sign-in is tried again after
+// a wait that doubles each time, until the dialog is shown.
+void tst_WOpenNetworkSession::unreachableWhileHiddenRetriesLater()
+{
+    MemoryCredentialStore store;
+    store.setSecret(KRememberedUsers::storeKey(QStringLiteral("alice")), PASSWORD);
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alice"), QStringLiteral("yes;"));
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/defaultUser"), QStringLiteral("alice"));
+    pointAtNothing();
+
+    QSignalSpy quit(aQuit, &QAction::triggered);
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(true, false, nullptr);
+    QTRY_COMPARE(KNetwork::state(), int(NETWORK_OPENING));
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSED), SERVICE_MS);
+    QTRY_COMPARE(dialog->retryInterval(), 4000);
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(dialog->findChildren<WError*>().isEmpty());
+    QCOMPARE(quit.size(), 0);
+
+    // The service is back: the retry signs in.
+    _service.useForClient();
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
+}
+
+QUILLMESH_TEST_MAIN(tst_WOpenNetworkSession)
+#include "tst_WOpenNetworkSession.moc"
