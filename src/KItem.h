@@ -88,7 +88,8 @@ public:
     ~KItem() override;
 
     int id() const { return _id; }
-    // Only for items whose ids are their own to give (transfers renumbered by their scheduler).
+    // Only for items whose ids are their own to give: transfers renumbered by their scheduler, and
+    // a placeholder that learns its id from the record that names it.
     void setId(int id) { _id = id; }
 
     virtual QString name() const;
@@ -117,9 +118,6 @@ public slots:
     void clearThumbnail();
 
 protected:
-    // A placeholder learns its id from the record that names it.
-    void setId(int id) { _id = id; }
-
     bool hasThumbnail = false;
 
 private:
