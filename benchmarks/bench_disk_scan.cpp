@@ -17,6 +17,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KShareTaskQueue.h"

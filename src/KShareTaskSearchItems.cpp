@@ -1,7 +1,6 @@
 #include "KShareTaskSearchItems.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 #include "KSharePath.h"
 #include "KSharedItem.h"
@@ -17,6 +16,11 @@ KShareTaskSearchItems::KShareTaskSearchItems(KUserAccepted* requester, KUserConn
     , _pattern(patternFromText(text))
     , _words(_pattern.split(u'*', Qt::SkipEmptyParts))
 {
+    for (const QString& filter : QDir::nameFiltersFromString(_pattern)) {
+        _filters.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(filter),
+                                           QRegularExpression::CaseInsensitiveOption));
+        _filters.last().optimize();
+    }
 }
 
 KShareTaskSearchItems::~KShareTaskSearchItems()
@@ -55,7 +59,10 @@ void KShareTaskSearchItems::walk(const KSharedItem* node)
 // Tags are read only for names that do not match: the name test is the cheap one.
 void KShareTaskSearchItems::testItem(const KSharedItem* item)
 {
-    if (!QDir::match(_pattern, item->name()) && !tagsMatch(item))
+    const QString name = item->name();
+    const bool named = std::any_of(_filters.cbegin(), _filters.cend(),
+                                   [&name](const QRegularExpression& filter) { return filter.match(name).hasMatch(); });
+    if (!named && !tagsMatch(item))
         return;
     const QDateTime added = item->addedDate();
     if (_results.size() >= MAX_RESULTS && added < _results.firstKey())

@@ -3,7 +3,9 @@
 // with one result message per node found and a closing message, or my own local search, answered
 // with signals. Keeps the 100 matches with the latest dates added.
 #include <QDateTime>
+#include <QList>
 #include <QMultiMap>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "KShareTask.h"
@@ -41,6 +43,9 @@ private:
     void finishedForMe();
 
     QString _pattern;
+    // The pattern as a name filter: its ";"-separated alternatives, each a whole-name wildcard
+    // match in any case, made once rather than for every name.
+    QList<QRegularExpression> _filters;
     QStringList _words;
     // Date added to path text, earliest first; among equal dates the latest found first.
     QMultiMap<QDateTime, QString> _results;

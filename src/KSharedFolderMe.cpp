@@ -67,6 +67,8 @@ KGroupList* sessionGroups()
     return App && App->network ? App->network->groups() : nullptr;
 }
 
+// Change notices travel on the normal queue, behind the object lists sent before them: a removal
+// that overtook a list still naming the node would leave the contact a node that no longer exists.
 // OBJECTSDELETED carries a count (always one here) before the folder's id.
 void sendNotice(const KUserAccepted* user, EMessageType type, qint32 folderId)
 {
@@ -78,7 +80,7 @@ void sendNotice(const KUserAccepted* user, EMessageType type, qint32 folderId)
         if (type == SHARINGMSG_OBJECTSDELETED)
             *message << qint16(1);
         *message << folderId;
-        computer->sendMsg(message, true);
+        computer->sendMsg(message, false);
     }
 }
 
@@ -168,6 +170,9 @@ KSharedFolderMe::~KSharedFolderMe()
     ++_pauseCount;
     _updateWatcher.waitForFinished();
     clearItemsToUpdate();
+    // A folder that was never attached (its read stopped, or dropped by its editor) still owns the
+    // nodes its read made.
+    deleteChildren(true);
 }
 
 QList<KGroup*> KSharedFolderMe::groupsOf(const QDomElement& element)
@@ -932,7 +937,7 @@ void KSharedFolderMe::clearItemsToUpdate()
 }
 
 // OBJECTSDELETED counts its ids in 16 bits and a frame holds less than 64 KiB: a long list goes
-// in several messages.
+// in several messages. On the normal queue, like every change notice (see sendNotice).
 void KSharedFolderMe::sendDeleted(const QList<qint32>& ids) const
 {
     constexpr qsizetype MAX_IDS_PER_MESSAGE = 16000;
@@ -946,7 +951,7 @@ void KSharedFolderMe::sendDeleted(const QList<qint32>& ids) const
                 *message << SHARINGMSG_OBJECTSDELETED << qint16(part.size());
                 for (qint32 id : part)
                     *message << id;
-                computer->sendMsg(message, true);
+                computer->sendMsg(message, false);
             }
         }
     }

@@ -78,8 +78,10 @@ KSharedItem::~KSharedItem()
         delete child;
     }
     _children.clear();
-    if (_father)
+    if (_father) {
         _father->_children.removeOne(this);
+        _father->unindexChild(this, name());
+    }
     delete _custom;
 }
 
@@ -123,6 +125,7 @@ void KSharedItem::addToTotals(const KSharedItem* child, int sign, bool announce)
 void KSharedItem::addChild(KSharedItem* child, bool silent)
 {
     _children.append(child);
+    indexChild(child);
     connect(child, &KSharedItem::modified, this, &KSharedItem::emit_childModified);
     child->_father = this;
     emit childAdded(child);
@@ -135,6 +138,7 @@ void KSharedItem::removeChild(KSharedItem* child, bool silent)
     emit childAboutToBeRemoved(child);
     child->_father = nullptr;
     _children.removeOne(child);
+    unindexChild(child, child->name());
     disconnect(child, &KSharedItem::modified, this, &KSharedItem::emit_childModified);
     if (keepsTotals())
         addToTotals(child, -1, !silent);
@@ -165,11 +169,28 @@ KSharedItem* KSharedItem::searchChild(int id) const
 
 KSharedItem* KSharedItem::searchChild(const QString& name) const
 {
-    for (KSharedItem* child : _children) {
-        if (child->name() == name)
-            return child;
+    return _childrenByName.value(name);
+}
+
+void KSharedItem::indexChild(KSharedItem* child)
+{
+    if (!_childrenByName.contains(child->name()))
+        _childrenByName.insert(child->name(), child);
+}
+
+// Another child of the same name, if any, stands for the name from now on.
+void KSharedItem::unindexChild(KSharedItem* child, const QString& name)
+{
+    const auto entry = _childrenByName.constFind(name);
+    if (entry == _childrenByName.cend() || entry.value() != child)
+        return;
+    _childrenByName.erase(entry);
+    for (KSharedItem* other : std::as_const(_children)) {
+        if (other != child && other->name() == name) {
+            _childrenByName.insert(name, other);
+            return;
+        }
     }
-    return nullptr;
 }
 
 KSharedItem* KSharedItem::searchId(int id) const
@@ -281,8 +302,14 @@ QString KSharedItem::localPath() const
 
 void KSharedItem::setName(const QString& name)
 {
-    if (name != objectName())
-        setObjectName(name);
+    if (name == objectName())
+        return;
+    const QString old = objectName();
+    setObjectName(name);
+    if (_father) {
+        _father->unindexChild(this, old);
+        _father->indexChild(this);
+    }
 }
 
 QString KSharedItem::displayName() const

@@ -5,6 +5,7 @@
 // lists and its nodes are not. A node owns its children; the totals (size, files, new files) of
 // local nodes and of roots and computers climb the tree when a child is attached or detached.
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <atomic>
@@ -204,6 +205,8 @@ private:
     bool keepsTotals() const;
     void addToTotals(const KSharedItem* child, int sign, bool announce);
     QString pathOf(bool pretty) const;
+    void indexChild(KSharedItem* child);
+    void unindexChild(KSharedItem* child, const QString& name);
     // The child a record describes, read whole; null when it was skipped. *readable turns false
     // when the rest of the message cannot be read (an unknown type).
     KSharedItem* readChildRecord(KCnxMsgIn* message, bool* readable);
@@ -216,6 +219,8 @@ private:
     KSharedFolder* _sharedFolder = nullptr;
     KSharedItem* _father = nullptr;
     QList<KSharedItem*> _children;
+    // The first child of each name: listings of large folders look every record's name up.
+    QHash<QString, KSharedItem*> _childrenByName;
     quint32 _childrenVersion;
     quint32 _itemVersion;
     bool _scanMark = false;

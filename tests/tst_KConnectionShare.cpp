@@ -134,7 +134,8 @@ void tst_KConnectionShare::cleanup()
     QDir().mkpath(App->dataPath);
 }
 
-// Shared with the group of bob and carol at that level; level 0 is shared with nobody.
+// Shared with the group of bob and carol at that level; level 0 is shared with nobody. What is on
+// disk by then is in the folder's tree once it is shared.
 KSharedFolderMe* tst_KConnectionShare::share(const QString& name, int level, const QString& more)
 {
     QDir(_disk->path()).mkpath(name);
@@ -143,11 +144,16 @@ KSharedFolderMe* tst_KConnectionShare::share(const QString& name, int level, con
         testsupport::folderSettings(name, disk(name), level == 0 ? 7 : level, groups + more));
 }
 
+// Change notices of my folders' rescans are left out: only the answers count here.
 QList<SentMessage> tst_KConnectionShare::serve(const KCnxMsgOut& request)
 {
     const testsupport::Arrived arrived = testsupport::arrive(request, _computer);
     _computer->connectionShare()->msgEvent(arrived.type, arrived.message.get());
-    return testsupport::sentTo(_far, _computer);
+    QList<SentMessage> sent = testsupport::sentTo(_far, _computer);
+    sent.removeIf([](const SentMessage& one) {
+        return one.type == SHARINGMSG_OBJECTSMODIFIED || one.type == SHARINGMSG_OBJECTSDELETED;
+    });
+    return sent;
 }
 
 void tst_KConnectionShare::levels_data()
@@ -180,10 +186,11 @@ void tst_KConnectionShare::levels()
     QFETCH(QString, operation);
     QFETCH(int, level);
     QFETCH(quint16, answer);
+    touch(disk("films/a.txt"));
     KSharedFolderMe* films = share(QStringLiteral("films"), level);
     QVERIFY(films);
-    touch(disk("films/a.txt"));
-    KSharedFile* file = testsupport::addFile(films, QStringLiteral("a.txt"), 1);
+    KSharedItem* file = films->searchChild(QStringLiteral("a.txt"));
+    QVERIFY(file);
 
     KCnxMsgOut request;
     if (operation == QLatin1String("list"))
@@ -359,15 +366,12 @@ void tst_KConnectionShare::renameRefusals()
 {
     QFETCH(QString, target);
     QFETCH(QString, name);
-    KSharedFolderMe* films = share(QStringLiteral("films"), 7);
     touch(disk("films/a.txt"));
     touch(disk("films/b.txt"));
-    QDir(disk("films")).mkpath(QStringLiteral("d"));
-    QDir(disk("films")).mkpath(QStringLiteral("e"));
-    testsupport::addFile(films, QStringLiteral("a.txt"), 1);
-    testsupport::addFile(films, QStringLiteral("b.txt"), 1);
-    testsupport::addDirectory(films, QStringLiteral("d"));
-    testsupport::addDirectory(films, QStringLiteral("e"));
+    QDir(_disk->path()).mkpath(QStringLiteral("films/d"));
+    QDir(_disk->path()).mkpath(QStringLiteral("films/e"));
+    KSharedFolderMe* films = share(QStringLiteral("films"), 7);
+    QCOMPARE(films->childCount(), 4);
     const QString path = target.isEmpty() ? FILMS : FILMS + u'\\' + target;
     const QList<SentMessage> sent =
         serve(KCnxMsgOut() << SHARINGMSG_RENAMEOBJECT << path << QString() << name);
@@ -405,17 +409,19 @@ void tst_KConnectionShare::newDirectories()
 // does not hold come back in the answer, whose path names the folder followed by ".".
 void tst_KConnectionShare::deletions()
 {
-    KSharedFolderMe* films = share(QStringLiteral("films"), 7);
-    for (const char* name : {"films/a.txt", "films/c.txt", "films/d/held.txt", "films/d/x.downloading", "films/e/f.txt"})
+    for (const char* name : {"films/a.txt", "films/b.txt", "films/c.txt", "films/d/held.txt", "films/d/x.downloading",
+                             "films/e/f.txt"})
         touch(disk(QLatin1String(name)));
-    KSharedFile* a = testsupport::addFile(films, QStringLiteral("a.txt"), 1);
-    KSharedFile* gone = testsupport::addFile(films, QStringLiteral("b.txt"), 1);
-    KSharedFile* c = testsupport::addFile(films, QStringLiteral("c.txt"), 1);
-    KSharedDirectory* d = testsupport::addDirectory(films, QStringLiteral("d"));
-    testsupport::addFile(d, QStringLiteral("held.txt"), 1);
-    KSharedDirectory* e = testsupport::addDirectory(films, QStringLiteral("e"));
-    testsupport::addFile(e, QStringLiteral("f.txt"), 1);
-    const QList<int> ids{a->id(), gone->id(), c->id(), d->id(), e->id(), 999999};
+    KSharedFolderMe* films = share(QStringLiteral("films"), 7);
+    const auto idOf = [films](const char* name) {
+        const KSharedItem* node = films->searchChild(QLatin1String(name));
+        return node ? node->id() : -1;
+    };
+    const int gone = idOf("b.txt");
+    const int d = idOf("d");
+    QVERIFY(gone > 0 && d > 0 && films->searchChild(QStringLiteral("d"))->childCount() == 1);
+    QVERIFY(QFile::remove(disk("films/b.txt")));
+    const QList<int> ids{idOf("a.txt"), gone, idOf("c.txt"), d, idOf("e"), 999999};
     const QList<SentMessage> sent = serve(KCnxMsgOut() << SHARINGMSG_DELETEOBJECTS << FILMS << QString()
                                                        << qint32(ids.size()) << ids);
     QCOMPARE(sent.size(), 1);
@@ -430,7 +436,7 @@ void tst_KConnectionShare::deletions()
         left << id;
     }
     QCOMPARE(path, FILMS + "\\.");
-    QCOMPARE(left, (QList<int>{gone->id(), d->id(), 999999}));
+    QCOMPARE(left, (QList<int>{gone, d, 999999}));
     QCOMPARE(QDir(disk("films")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"d"});
     QCOMPARE(QDir(disk("films/d")).entryList(QDir::Files), QStringList{"x.downloading"});
 }

@@ -27,6 +27,8 @@
 
 using testsupport::SentMessage;
 
+using testsupport::childNames;
+
 namespace {
 const QString B1 = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B1");
 const QString COMPUTER = QStringLiteral("\\\\bob\\") + B1;
@@ -67,13 +69,6 @@ KCnxMsgOut objectList(const QString& path, quint32 version, const QList<Record>&
     return out;
 }
 
-QStringList childNames(const KSharedItem* node)
-{
-    QStringList names;
-    for (const KSharedItem* child : node->children())
-        names << child->name();
-    return names;
-}
 } // namespace
 
 // Browsing a contact's shares: the mirror of the contact's tree kept in step by the listings and

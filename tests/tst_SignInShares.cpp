@@ -17,7 +17,6 @@
 #include "SessionSupport.h"
 #include "ShareSupport.h"
 #include "StandInService.h"
-#include "Store.h"
 #include "TestMain.h"
 #include "net/KUserConnection.h"
 
@@ -34,15 +33,6 @@ void writeSettings(const QString& accountFolder, const QString& name, const QStr
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(settings.toUtf8());
 }
-
-QStringList childNames(const KSharedItem* node)
-{
-    QStringList names;
-    for (const KSharedItem* child : node->children())
-        names << child->name();
-    names.sort();
-    return names;
-}
 } // namespace
 
 // Real sessions against the stand-in service: my folders are read from their settings files before
@@ -57,7 +47,6 @@ private slots:
     void contactsComputerWhileLinked();
 
 private:
-    qint64 accountId(const QString& name) const;
     // Settings of two folders, one of them protected by a password that no store gives back here.
     void prepareFolders(const QString& accountFolder);
 
@@ -67,6 +56,8 @@ private:
 
 void tst_SignInShares::initTestCase()
 {
+    // The folder lists of computers that connect are not asked for: placeholders stay as made.
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
     QVERIFY(_service.addUser(QStringLiteral("bob"), PASSWORD));
     QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
@@ -80,14 +71,6 @@ void tst_SignInShares::cleanup()
     testsupport::signOut();
 }
 
-qint64 tst_SignInShares::accountId(const QString& name) const
-{
-    standin::Store store;
-    if (!store.open(_service.storeFile()))
-        return 0;
-    const auto account = store.accountByName(name);
-    return account ? account->id : 0;
-}
 
 void tst_SignInShares::prepareFolders(const QString& accountFolder)
 {
@@ -101,14 +84,14 @@ void tst_SignInShares::prepareFolders(const QString& accountFolder)
 
 void tst_SignInShares::myFoldersBeforeTheSessionOpens()
 {
-    const qint64 alice = accountId(QStringLiteral("alice"));
+    const qint64 alice = _service.accountId(QStringLiteral("alice"));
     QVERIFY(alice > 0);
     prepareFolders(App->dataPath + u'/' + QString::number(alice));
     QStringList atOpening;
     // Bound to this test only: the session opens again in later tests.
     QObject thisTest;
     connect(App->network, &KNetwork::opened, &thisTest, [&] {
-        atOpening = childNames(KUserMe::me()->connectionShareMe());
+        atOpening = testsupport::childNames(KUserMe::me()->connectionShareMe(), true);
     });
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
     QCOMPARE(atOpening, (QStringList{"films", "music"}));
@@ -127,7 +110,7 @@ void tst_SignInShares::myFoldersBeforeTheSessionOpens()
 
 void tst_SignInShares::contactsComputerWhileLinked()
 {
-    const qint64 alice = accountId(QStringLiteral("alice"));
+    const qint64 alice = _service.accountId(QStringLiteral("alice"));
     testsupport::PeerSession peer;
     prepareFolders(peer.dataFolder() + u'/' + QString::number(alice));
     QVERIFY(peer.start());
@@ -160,7 +143,7 @@ void tst_SignInShares::contactsComputerWhileLinked()
     KSharePath films(node->path() + QStringLiteral("\\films"), nullptr);
     KSharedItem* placeholder = films.create();
     QVERIFY(placeholder && placeholder->isSharedFolder());
-    QCOMPARE(childNames(node), QStringList{"films"});
+    QCOMPARE(testsupport::childNames(node, true), QStringList{"films"});
 
     QVERIFY(peer.quit());
     QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), LINK_MS);

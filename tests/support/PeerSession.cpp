@@ -12,6 +12,8 @@
 #include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KSharedCustom.h"
+#include "KSharedFolder.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
 #include "KUserList.h"
@@ -66,6 +68,10 @@ private:
             open(words.value(1), words.value(2));
         else if (command == QLatin1String("folders"))
             listFolders();
+        else if (command == QLatin1String("password"))
+            setPassword(words.value(1), words.value(2));
+        else if (command == QLatin1String("custom"))
+            customise(words.value(1), words.value(2), words.value(3));
         else if (command == QLatin1String("quit"))
             quit();
         else
@@ -95,6 +101,35 @@ private:
                 names.append(folder->name());
         }
         report(QStringLiteral("folders ") + names.join(u'|'));
+    }
+
+    // A node of my shares by its path below this computer, with "/" between the names.
+    static KSharedItem* myNode(const QString& path)
+    {
+        const KUserMe* me = KUserMe::me();
+        KSharedItem* node = me ? me->connectionShareMe() : nullptr;
+        for (const QString& name : path.split(u'/', Qt::SkipEmptyParts))
+            node = node ? node->searchChild(name) : nullptr;
+        return node;
+    }
+
+    void setPassword(const QString& folder, const QString& password)
+    {
+        auto* shared = qobject_cast<KSharedFolder*>(myNode(folder));
+        if (shared)
+            shared->setPassword(password);
+        report(shared ? QStringLiteral("password set") : QStringLiteral("password failed"));
+    }
+
+    // Rates and tags a node as the customisation dialog does, and saves it.
+    void customise(const QString& path, const QString& rating, const QString& tag)
+    {
+        KSharedItem* node = myNode(path);
+        if (node) {
+            node->setCustom(KSharedCustom::customText(rating, tag, QStringLiteral("about ") + tag));
+            node->custom()->save();
+        }
+        report(node ? QStringLiteral("custom set") : QStringLiteral("custom failed"));
     }
 
     void quit()
@@ -189,8 +224,13 @@ bool PeerSession::waitFor(const QString& prefix, QString* rest, int timeoutMs)
 bool PeerSession::open(const QString& userName, const QString& password)
 {
     send(QStringLiteral("open %1 %2").arg(userName, password));
+    // Events of an earlier session may still wait to be read: they are passed over.
     QString answer;
-    return waitFor(QString(), &answer) && answer == QLatin1String("opened");
+    while (waitFor(QString(), &answer)) {
+        if (answer == QLatin1String("opened") || answer.startsWith(QLatin1String("failed")))
+            return answer == QLatin1String("opened");
+    }
+    return false;
 }
 
 QStringList PeerSession::folders()

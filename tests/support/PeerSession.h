@@ -6,6 +6,9 @@
 // lines beginning with "peer: " on its standard output:
 //   open USER PASSWORD  -> "opened" or "failed ERROR" (signs in)
 //   folders             -> "folders NAME|NAME..." (my shared folders under this computer's node)
+//   password FOLDER PW  -> "password set" or "password failed" (the folder's password, this run only)
+//   custom PATH N TAG   -> "custom set" or "custom failed" (rates and tags a node of mine, whose
+//                          path below this computer has "/" between names, and saves that)
 //   quit                -> "bye", then the process ends (signs out at once)
 //   events              -> "connected USER", "disconnected USER" (a contact's computers)
 // A test program that uses it starts with QUILLMESH_PEER_TEST_MAIN (TestMain.h).

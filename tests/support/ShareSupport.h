@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 class KCnxMsgIn;
 class KSharedDirectory;
@@ -25,6 +26,9 @@ KSharedFolderMe* shareFolder(const QString& settings);
 KSharedDirectory* addDirectory(KSharedItem* parent, const QString& name);
 KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size,
                      const QDateTime& added = QDateTime::currentDateTimeUtc());
+
+// The names of a node's children, in their order or sorted.
+QStringList childNames(const KSharedItem* node, bool sorted = false);
 
 class LinkAcceptor;
 // A message that reached a computer's far end, its type read off and its fields ready to read.

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <sys/prctl.h>
 
+#include "Store.h"
 #include "TestSupport.h"
 
 namespace testsupport {
@@ -147,6 +148,15 @@ QList<QStringList> StandInService::rows(const QString& sql) const
 QString StandInService::storeFile() const
 {
     return QDir(stateDir()).filePath(QStringLiteral("store.sqlite"));
+}
+
+qint64 StandInService::accountId(const QString& name) const
+{
+    standin::Store store;
+    if (!store.open(storeFile()))
+        return 0;
+    const auto account = store.accountByName(name);
+    return account ? account->id : 0;
 }
 
 QString StandInService::serverCertificateFile() const

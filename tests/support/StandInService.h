@@ -38,6 +38,8 @@ public:
     QString caFile() const { return _caFile; }
     QString stateDir() const { return _dir.path(); }
     QString storeFile() const;
+    // The id of an account in the store; 0 when there is none.
+    qint64 accountId(const QString& name) const;
     QString serverCertificateFile() const;
     QString serverKeyFile() const;
     // What the running (or stopped) service wrote to its log.

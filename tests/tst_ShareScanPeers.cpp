@@ -1,0 +1,163 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "KConnectionShare.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkSearch.h"
+#include "KSearch.h"
+#include "KSharePath.h"
+#include "KSharedFolder.h"
+#include "KUserAccepted.h"
+#include "KUserShare.h"
+#include "PeerSession.h"
+#include "SessionSupport.h"
+#include "ShareSupport.h"
+#include "StandInService.h"
+#include "TestMain.h"
+#include "net/KUserConnection.h"
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+constexpr int LINK_MS = 90000;
+
+bool writeFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("content") == 7;
+}
+
+bool copyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Two clients on loopback: alice's shared folder follows her disk in bob's view of it, her
+// restart keeps the dates her files were added, and bob's search of all his contacts finds her
+// files.
+class tst_ShareScanPeers : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void folderFollowsTheDisk();
+
+private:
+    // Alice signs in as a peer with the account folder given; bob waits for her computer.
+    KUserConnection* startAlice(testsupport::PeerSession& peer, const QString& accountFolder);
+    // Bob's mirror of alice's folder "films", listed afresh.
+    KSharedItem* browseFilms(KUserConnection* alice);
+
+    testsupport::StandInService _service;
+    QTemporaryDir _disk;
+};
+
+void tst_ShareScanPeers::initTestCase()
+{
+    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(_service.addUser(QStringLiteral("bob"), PASSWORD));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
+    QVERIFY(_service.start());
+    _service.useForClient();
+}
+
+void tst_ShareScanPeers::cleanup()
+{
+    testsupport::signOut();
+}
+
+
+KUserConnection* tst_ShareScanPeers::startAlice(testsupport::PeerSession& peer, const QString& accountFolder)
+{
+    if (!copyTree(accountFolder, peer.dataFolder() + u'/' + QString::number(_service.accountId(QStringLiteral("alice"))))
+        || !peer.start() || !peer.open(QStringLiteral("alice"), PASSWORD))
+        return nullptr;
+    KUserAccepted* alice = App->network->userAcceptedById(quint32(_service.accountId(QStringLiteral("alice"))));
+    if (!alice || !QTest::qWaitFor([alice] { return alice->connections()->isConnected(); }, LINK_MS))
+        return nullptr;
+    for (KUserConnection* computer : alice->connections()->connections()) {
+        if (computer->isConnected())
+            return computer;
+    }
+    return nullptr;
+}
+
+// Bob keeps alice's folder open as a view does: when she says it changed, he lists it again.
+KSharedItem* tst_ShareScanPeers::browseFilms(KUserConnection* alice)
+{
+    KConnectionShare* computer = alice->connectionShare();
+    connect(computer, &KConnectionShare::rootChildNeedRequest, computer,
+            [](KSharedItem* folder) { KUserShare::requestChildren(KSharePath(folder), QString(), 0); });
+    // The folder list that bob asks for once her computer is linked.
+    if (!QTest::qWaitFor([computer] { return computer->searchChild(QStringLiteral("films")); }, LINK_MS))
+        return nullptr;
+    KSharedItem* films = computer->searchChild(QStringLiteral("films"));
+    KUserShare::requestChildren(KSharePath(films), QString(), 0);
+    return QTest::qWaitFor([films] { return films->childCount() > 0; }, LINK_MS) ? films : nullptr;
+}
+
+void tst_ShareScanPeers::folderFollowsTheDisk()
+{
+    const QString source = _disk.filePath(QStringLiteral("films"));
+    QVERIFY(QDir().mkpath(source));
+    QVERIFY(writeFile(source + QStringLiteral("/a.txt")) && writeFile(source + QStringLiteral("/old.txt")));
+    // Alice's account folder as it stays on her disk between two sign-ins.
+    const QString account = _disk.filePath(QStringLiteral("alice account"));
+    QVERIFY(QDir().mkpath(account + QStringLiteral("/sharedfolders")));
+    QFile settings(account + QStringLiteral("/sharedfolders/films.xml"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(testsupport::folderSettings(QStringLiteral("films"), source, 3, QStringLiteral("<forallgroups>1</forallgroups>"))
+                       .toUtf8());
+    settings.close();
+
+    QVERIFY(testsupport::signIn(QStringLiteral("bob"), PASSWORD));
+    QDateTime added;
+    {
+        testsupport::PeerSession peer;
+        KUserConnection* alice = startAlice(peer, account);
+        QVERIFY(alice);
+        KSharedItem* films = browseFilms(alice);
+        QVERIFY(films);
+        QCOMPARE(testsupport::childNames(films, true), (QStringList{"a.txt", "old.txt"}));
+
+        // Straight on alice's disk: a rename, a removal and a new file.
+        QVERIFY(QFile::rename(source + QStringLiteral("/a.txt"), source + QStringLiteral("/b.txt")));
+        QVERIFY(QFile::remove(source + QStringLiteral("/old.txt")));
+        QVERIFY(writeFile(source + QStringLiteral("/new clip.txt")));
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films, true), (QStringList{"b.txt", "new clip.txt"}), LINK_MS);
+        added = films->searchChild(QStringLiteral("new clip.txt"))->addedDate();
+        QVERIFY(added.isValid());
+
+        // Bob searches all his contacts.
+        KSearch* search = App->network->networkSearch()->search(QStringLiteral("clip"), QStringLiteral("folders://-1:All/?/?"));
+        QTRY_COMPARE_WITH_TIMEOUT(search->state(), KSearch::SEARCHSTATE_FINISHED, LINK_MS);
+        QCOMPARE(search->results(), QList<KSharedItem*>{films->searchChild(QStringLiteral("new clip.txt"))});
+
+        // Alice signs out; what her scan learnt stays in her account folder.
+        QVERIFY(peer.quit());
+        QVERIFY(copyTree(peer.dataFolder() + u'/' + QString::number(_service.accountId(QStringLiteral("alice"))), account + u'2'));
+    }
+    testsupport::PeerSession again;
+    KUserConnection* alice = startAlice(again, account + u'2');
+    QVERIFY(alice);
+    KSharedItem* films = browseFilms(alice);
+    QVERIFY(films);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films, true), (QStringList{"b.txt", "new clip.txt"}), LINK_MS);
+    QCOMPARE(films->searchChild(QStringLiteral("new clip.txt"))->addedDate(), added);
+    QVERIFY(again.quit());
+}
+
+QUILLMESH_PEER_TEST_MAIN(tst_ShareScanPeers)
+#include "tst_ShareScanPeers.moc"
