@@ -567,6 +567,10 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
     if (!upload) {
         upload = new KTrafficUpload(path, connection, this);
         addTrafficItem(upload);
+    } else if (pathKey(upload) != path.toLocalPath().toLower()) {
+        // Asked again for another file: the upload is found under its new path from now on.
+        _uploadsByPath.remove(pathKey(upload), upload);
+        _uploadsByPath.insert(path.toLocalPath().toLower(), upload);
     }
     upload->tryStartFromRequest(path, requesterId, password);
 }
@@ -682,8 +686,13 @@ void KNetworkTraffic::downloadItemFromUrl(const QString& link)
 {
     if (_sourcesByPath.contains(link.toLower()))
         return;
-    const KSharePath path(link, nullptr);
+    KSharePath path(link, nullptr);
     KUserConnection* computer = path.connexion();
+    // A link names the user only: the download goes through the contact's first computer.
+    if (!computer && path.user() && path.user()->connections()->size() > 0) {
+        computer = path.user()->connections()->connections().first();
+        path = KSharePath(link, computer, nullptr);
+    }
     if (!path.user() || !computer) {
         ASSERT_LOG(false);
         return;

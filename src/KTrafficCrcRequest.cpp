@@ -1,5 +1,7 @@
 #include "KTrafficCrcRequest.h"
 
+#include <QCoreApplication>
+
 #include "KSharePath.h"
 #include "KSharedFile.h"
 #include "KSharedFolder.h"
@@ -12,6 +14,13 @@
 QMap<const KSharedFile*, KTrafficCrcRequest*> KTrafficCrcRequest::requests;
 
 namespace {
+// Requests still waiting for a CRC when the program ends.
+void deleteRequests()
+{
+    const QList<KTrafficCrcRequest*> left = KTrafficCrcRequest::pending();
+    qDeleteAll(left);
+}
+
 // The asker may read the file: the folder is open to it for reading without a password, or it
 // already holds an upload of that very file whose password check passed.
 bool mayAsk(const KSharePath& path, const KSharedFile* file, const KUserConnection* connection)
@@ -55,6 +64,11 @@ KTrafficCrcRequest* KTrafficCrcRequest::createCrcRequest(const QString& text, KU
 KTrafficCrcRequest::KTrafficCrcRequest(KSharedFile* file, KUserConnection* connection, int requesterId)
     : _sharedFile(file)
 {
+    static const bool cleanedAtExit = [] {
+        qAddPostRoutine(deleteRequests);
+        return true;
+    }();
+    Q_UNUSED(cleanedAtExit);
     connect(file, &KSharedItem::aboutToBeDeleted, this, &KTrafficCrcRequest::removeAndDelete);
     ASSERT_LOG(!requests.contains(_sharedFile));
     requests.insert(file, this);

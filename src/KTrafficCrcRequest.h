@@ -22,6 +22,7 @@ public:
     // asker may read: such a question gets no answer at all.
     static KTrafficCrcRequest* createCrcRequest(const QString& path, KUserConnection* connection, int requesterId);
     static KTrafficCrcRequest* requestFor(const KSharedFile* file) { return requests.value(file); }
+    static QList<KTrafficCrcRequest*> pending() { return requests.values(); }
 
     KTrafficCrcRequest(KSharedFile* file, KUserConnection* connection, int requesterId);
     ~KTrafficCrcRequest() override;

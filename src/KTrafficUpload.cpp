@@ -35,10 +35,10 @@ void KTrafficUpload::tryStartFromRequest(const KSharePath& path, int requesterId
     standby();
     setRemoteId(requesterId);
     setPassword(password);
-    if (_sharedFile && path.toLocalPath() != sharePath().toLocalPath())
+    if (path.toLocalPath() != sharePath().toLocalPath()) {
         clearSharedFile();
-    if (!_sharedFile)
         setSharePath(path);
+    }
     // The contact's rights first: a folder it may not read does not tell which names it holds.
     const int refusal = KTrafficItem::accessError(sharePath().userIsAllowed(user(), SHAREDACCESS_READ, password));
     if (refusal != TRAFFICERROR_NONE) {
@@ -92,6 +92,14 @@ void KTrafficUpload::clearSharedFile()
         disconnect(link);
     _fileLinks.clear();
     _sharedFile = nullptr;
+}
+
+// Offered only where uploads may be controlled from here: the contact learns that the file is
+// gone for it.
+void KTrafficUpload::deleteByUser()
+{
+    raiseError(TRAFFICERROR_DELETED);
+    traffic()->deleteTrafficItem(this);
 }
 
 bool KTrafficUpload::tryStart()

@@ -18,6 +18,7 @@ public:
     bool tryStart() override;
 
 public slots:
+    void deleteByUser() override;
     void tryStartFromRequest(const KSharePath& path, int requesterId, const QString& password) override;
 
 private:

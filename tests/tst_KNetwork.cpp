@@ -12,6 +12,8 @@
 #include "KGroupList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KTrafficItem.h"
 #include "KTranslator.h"
 #include "KUserList.h"
 #include "KUserMe.h"
@@ -210,10 +212,14 @@ void tst_KNetwork::executeInvitationAtConnect()
     QFETCH(QString, download);
     App->network->createSessionModel();
     testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("00aa"));
-    for (const char* record : {"<accepteduser id='9' name='bob'/>", "<inviteduser id='20' name='ivy'/>",
+    // Bob is signed in on one computer, which a download from him goes through.
+    for (const char* record : {"<accepteduser id='9' name='bob'><connection connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5A1'"
+                               " version='3.08.022'/></accepteduser>",
+             "<inviteduser id='20' name='ivy'/>",
              "<invitemeuser id='21' name='mia'/>", "<banneduser id='22' name='ben'/>"})
         QVERIFY(App->network->users()->createUserFromXml(testsupport::xmlElement(QString::fromLatin1(record)), true));
     App->network->setState(NETWORK_OPENED);
+    App->network->networkTraffic()->readSettings();
 
     QStringList wizards;
     QStringList answers;
@@ -222,11 +228,9 @@ void tst_KNetwork::executeInvitationAtConnect()
         [&](const QString& name, const QString& message) { wizards << name + u'|' + message; });
     connect(App->network, &KNetwork::acceptInvitationRequested, &probe,
         [&](KUser* user) { answers << user->name(); });
-    const QRegularExpression noDownload(QStringLiteral("No download can start yet"));
-    if (download.isEmpty())
-        QTest::failOnWarning(noDownload);
-    else
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("No download can start yet from a link to \"%1\"").arg(download)));
+    // A link from somebody who is no contact names no computer to download from.
+    if (download == QLatin1String("zed"))
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("ASSERT: false")));
     QuestionAnswerer answerer(QMessageBox::Yes);
     App->network->inviteUserAtConnect(link);
 
@@ -237,6 +241,14 @@ void tst_KNetwork::executeInvitationAtConnect()
     }
     QCOMPARE(wizards, invited.isEmpty() ? QStringList() : QStringList {invited});
     QCOMPARE(answers, accepted.isEmpty() ? QStringList() : QStringList {accepted});
+    // The download of the link: from bob's computer into the download folder.
+    const QList<KTrafficItem*> transfers = App->network->networkTraffic()->items();
+    if (download == QLatin1String("bob")) {
+        QCOMPARE(transfers.size(), 2); // the file download and its source
+        QCOMPARE(transfers.first()->path(), QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\Music\\a.mp3"));
+    } else {
+        QCOMPARE(transfers.size(), 0);
+    }
     // Carried out once: a later sign-in does not do it again.
     QVERIFY(!App->network->hasUserToInviteAtConnect());
     App->network->executeInvitationAtConnect();

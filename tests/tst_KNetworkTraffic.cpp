@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -12,7 +13,11 @@
 #include "KNetworkTraffic.h"
 #include "KServerCommand.h"
 #include "KConnectionShareMe.h"
+#include "KActionList.h"
+#include "KSharePath.h"
 #include "KSharedFile.h"
+#include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "KSharedFolderMe.h"
 #include "KShareTaskQueue.h"
 #include "KUserShare.h"
@@ -83,6 +88,13 @@ private slots:
     void requestsResolvedThroughMyTree();
     void fileCrcAndSources_data();
     void fileCrcAndSources();
+    void downloadTargets_data();
+    void downloadTargets();
+    void startDownloadOnce();
+    void selectionReduced();
+    void shutdownAfterChosenTransfers();
+    void settingsStored_data();
+    void settingsStored();
 
 private:
     TestTrafficItem* addItem(int kind, KUserAccepted* contact, int state = TRAFFICSTATE_STANDBY);
@@ -699,14 +711,23 @@ void tst_KNetworkTraffic::fileCrcAndSources()
             return answers.size() >= 2;
         }());
         QCOMPARE(answers.size(), 2);
+        // The two answers come in either order.
+        QMap<quint16, std::shared_ptr<KCnxMsgIn>> byType;
+        for (const auto& message : answers) {
+            KCnxMsgIn copy(*message);
+            quint16 type = 0;
+            copy >> type;
+            byType.insert(type, message);
+        }
+        QVERIFY(byType.contains(TRAFFICMSG_FILECRC) && byType.contains(TRAFFICMSG_SEARCHOBJECTOK));
         quint16 type = 0;
         qint32 id = 0;
         quint32 answer = 0;
-        *answers.at(0) >> type >> id >> answer;
-        QCOMPARE(QList<qint64>({type, id, answer}), QList<qint64>({TRAFFICMSG_FILECRC, 5, crc}));
+        *byType.value(TRAFFICMSG_FILECRC) >> type >> id >> answer;
+        QCOMPARE(QList<qint64>({id, answer}), QList<qint64>({5, crc}));
         QString found;
-        *answers.at(1) >> type >> id >> found;
-        QCOMPARE(QList<qint64>({type, id}), QList<qint64>({TRAFFICMSG_SEARCHOBJECTOK, 6}));
+        *byType.value(TRAFFICMSG_SEARCHOBJECTOK) >> type >> id >> found;
+        QCOMPARE(id, 6);
         QVERIFY2(found.endsWith(QStringLiteral("\\films\\big.bin")), qPrintable(found));
     } else {
         // Whatever was asked has been handled once the search task is done.
@@ -714,6 +735,143 @@ void tst_KNetworkTraffic::fileCrcAndSources()
         QVERIFY(peer.takeSent(answers));
         QCOMPARE(answers.size(), 0);
     }
+}
+
+void tst_KNetworkTraffic::downloadTargets_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("free name") << QStringList{} << QStringLiteral("a.txt") << QStringLiteral("a.txt");
+    QTest::newRow("file there") << QStringList{QStringLiteral("a.txt")} << QStringLiteral("a.txt")
+                                << QStringLiteral("a (2).txt");
+    QTest::newRow("another download's partial file")
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("a (2).txt.downloading.state")} << QStringLiteral("a.txt")
+        << QStringLiteral("a (3).txt");
+    QTest::newRow("no suffix") << QStringList{QStringLiteral("readme")} << QStringLiteral("readme")
+                               << QStringLiteral("readme (2)");
+    QTest::newRow("parent") << QStringList{} << QStringLiteral("..") << QString();
+    QTest::newRow("climbing") << QStringList{} << QStringLiteral("../x") << QString();
+    QTest::newRow("absolute") << QStringList{} << QStringLiteral("/etc/passwd") << QString();
+    QTest::newRow("backslash") << QStringList{} << QStringLiteral("a\\..\\b") << QString();
+    QTest::newRow("empty") << QStringList{} << QString() << QString();
+}
+
+// A name from a peer becomes one file inside the download folder, never one that is there already
+// or that another download writes.
+void tst_KNetworkTraffic::downloadTargets()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, name);
+    QFETCH(QString, target);
+    QTemporaryDir disk;
+    for (const QString& file : present) {
+        QFile made(disk.filePath(file));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+    }
+    const QString chosen = _traffic->downloadTarget(disk.path(), name);
+    QCOMPARE(chosen, target.isEmpty() ? QString() : QDir(disk.path()).filePath(target));
+}
+
+// A file of bob's tree goes into the download folder once; asked again, nothing more starts. An
+// empty file needs no block: it is complete at once.
+void tst_KNetworkTraffic::startDownloadOnce()
+{
+    _traffic->readSettings();
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    const QString text = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\films\\clip.avi");
+    KSharePath folder(QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\films"), nullptr);
+    KSharedItem* films = folder.create();
+    QVERIFY(films);
+    films->addChild(new KSharedFile(QStringLiteral("clip.avi"), false, 41));
+    KTrafficDownloadFile* download = _traffic->startDownloadFile(text);
+    QVERIFY(download);
+    QCOMPARE(download->targetPath(), _traffic->downloadPath() + QStringLiteral("/clip.avi"));
+    QVERIFY(download->isCompleted());
+    QCOMPARE(QFileInfo(download->targetPath()).size(), 0);
+    QVERIFY(!QFile::exists(download->targetPath() + QStringLiteral(".downloading.state")));
+    QCOMPARE(_traffic->startDownloadFile(text), nullptr);
+    QCOMPARE(_traffic->downloadSourceFromPath(text), download->sources().first());
+    _traffic->deleteTrafficItem(download);
+    QCOMPARE(_traffic->items().size(), 0);
+    QFile::remove(_traffic->downloadPath() + QStringLiteral("/clip.avi"));
+}
+
+// Actions on a selection reach a child through its parent only.
+void tst_KNetworkTraffic::selectionReduced()
+{
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    const KSharePath path(QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\f\\a"), nullptr);
+    auto* g = new KTrafficDownloadFile(QString(), path, computerOf(_bob), 10, QDateTime(), QString(), _traffic);
+    _traffic->addTrafficItem(g);
+    KTrafficItem* s = g->sources().first();
+    TestTrafficItem* u = addItem(TRAFFICTYPE_UPLOAD, _carol);
+    QCOMPARE(KNetworkTraffic::simplifiedList({s, g, u}), (QList<KTrafficItem*>{g, u}));
+    QCOMPARE(KNetworkTraffic::simplifiedList({u, s}), (QList<KTrafficItem*>{u, s}));
+    g->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    u->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    _traffic->deleteUnusedTraffics();
+    QCOMPARE(_traffic->items().size(), 0);
+}
+
+// The countdown comes when the last of the chosen transfers completes, and only then.
+void tst_KNetworkTraffic::shutdownAfterChosenTransfers()
+{
+    QSignalSpy shutdown(_traffic, &KNetworkTraffic::shutdownRequested);
+    TestTrafficItem* first = addItem(TRAFFICTYPE_UPLOAD, _bob);
+    TestTrafficItem* second = addItem(TRAFFICTYPE_UPLOAD, _carol);
+    TestTrafficItem* third = addItem(TRAFFICTYPE_UPLOAD, _dave);
+    for (KTrafficItem* item : {first, second, third})
+        QVERIFY(item->doAction(TRAFFICITEMACTION_SHUTDOWNATEND, nullptr));
+    QVERIFY(first->actions().contains(TRAFFICITEMACTION_CANCELSHUTDOWNATEND));
+    QVERIFY(third->doAction(TRAFFICITEMACTION_CANCELSHUTDOWNATEND, nullptr));
+    first->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QCOMPARE(shutdown.size(), 0);
+    second->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QCOMPARE(shutdown.size(), 1);
+    QVERIFY(!second->shutdownAtEnd());
+    third->doAction(TRAFFICITEMACTION_SHUTDOWNATEND, nullptr);
+    _traffic->cancelAllShutdowns();
+    QVERIFY(_traffic->shutdownItems().isEmpty() && !third->shutdownAtEnd());
+}
+
+void tst_KNetworkTraffic::settingsStored_data()
+{
+    QTest::addColumn<int>("speedLimit");
+    QTest::addColumn<qint64>("bytesPerSecond");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("100 KB/s") << 100 << 102400LL << 100;
+    QTest::newRow("beyond the bound") << 2097152 << 1048576LL << 1024;
+    QTest::newRow("overflowing 32 bits") << 4194304 << 1048576LL << 1024;
+    QTest::newRow("negative") << -5 << 0LL << 0;
+}
+
+// The options page's values are kept within the bounds they are read with, and the speed limit
+// never overflows; lowering the upload limit re-queues the most recently started uploads.
+void tst_KNetworkTraffic::settingsStored()
+{
+    QFETCH(int, speedLimit);
+    QFETCH(qint64, bytesPerSecond);
+    QFETCH(int, shown);
+    QList<TestTrafficItem*> uploads;
+    for (KUserAccepted* contact : {_bob, _carol, _dave, _bob})
+        uploads << addItem(TRAFFICTYPE_UPLOAD, contact, TRAFFICSTATE_UPLOAD);
+    _TNetworkTrafficSettings s = _traffic->settings();
+    s.uploadSpeedLimit = speedLimit;
+    s.maxUploads = 2;
+    s.maxUploadsPerUser = 16;
+    _traffic->setSettings(s);
+    QCOMPARE(_traffic->uploadSpeedLimit(), bytesPerSecond);
+    QCOMPARE(_traffic->settings().uploadSpeedLimit, shown);
+    const QString group = QStringLiteral("3/Traffic/");
+    QCOMPARE(App->GetSettings()->value(group + QStringLiteral("TrafficUploadSpeedLimit")).toLongLong(), bytesPerSecond);
+    QCOMPARE(App->GetSettings()->value(group + QStringLiteral("TrafficMaxUploads")).toInt(), 2);
+    QList<int> states;
+    for (const TestTrafficItem* upload : uploads)
+        states << upload->state();
+    QCOMPARE(states, (QList<int>{TRAFFICSTATE_UPLOAD, TRAFFICSTATE_UPLOAD, TRAFFICSTATE_QUEUED, TRAFFICSTATE_QUEUED}));
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkTraffic)

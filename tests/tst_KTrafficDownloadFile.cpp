@@ -1,13 +1,16 @@
+#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <memory>
 
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KActionList.h"
 #include "KNetworkTraffic.h"
 #include "KSharePath.h"
 #include "KTrafficDownloadBlocks.h"
@@ -15,6 +18,9 @@
 #include "KTrafficDownloadSource.h"
 #include "KTrafficStateFile.h"
 #include "KUserAccepted.h"
+#include "MemoryCredentialStore.h"
+#include "OpenedUrls.h"
+#include "utils/CredentialStore.h"
 #include "PeerComputer.h"
 #include "TestMain.h"
 #include "net/KCnxMsgIn.h"
@@ -63,6 +69,11 @@ private slots:
     void answersFromAnotherComputerAreDropped();
     void stateFileRestores();
     void restoreWithoutPartialStartsOver();
+    void legacyStateFile_data();
+    void legacyStateFile();
+    void passwordMovesToTheCredentialStore();
+    void openingAProgramShowsItsFolder_data();
+    void openingAProgramShowsItsFolder();
 
 private:
     KTrafficDownloadFile* newDownload(qint64 size, const QString& target = QString());
@@ -345,6 +356,112 @@ void tst_KTrafficDownloadFile::restoreWithoutPartialStartsOver()
     KTrafficDownloadFile* restored = _traffic->downloadFromStatePath(file.fileName());
     QVERIFY(restored);
     QCOMPARE(restored->sizeTransfered(), 0);
+}
+
+void tst_KTrafficDownloadFile::legacyStateFile_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<qint64>("filetime");
+    QTest::addColumn<QString>("readPath");
+    QTest::addColumn<QDateTime>("date");
+    const qint64 epoch = 116444736000000000LL;
+    QTest::newRow("the Unix epoch") << QByteArray("\\\\bob\\films\\a.bin") << epoch
+                                    << QStringLiteral("\\\\bob\\films\\a.bin")
+                                    << QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+    QTest::newRow("a path without its NUL") << QByteArray(512, 'p') << epoch + 10000000LL * 86400
+                                            << QString(512, u'p') << QDateTime::fromSecsSinceEpoch(86400, Qt::UTC);
+}
+
+// The older fixed record: little-endian numbers, Latin-1 texts ending at a NUL or the field's end,
+// FILETIME dates, the ranges counted before them.
+void tst_KTrafficDownloadFile::legacyStateFile()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(qint64, filetime);
+    QFETCH(QString, readPath);
+    QFETCH(QDateTime, date);
+    QByteArray bytes(4 + 572, '\0');
+    bytes[0] = 0x40;
+    bytes[1] = 0x02;
+    bytes.replace(4, int(path.size()), path);
+    qToLittleEndian<qint64>(3000, bytes.data() + 4 + 512);
+    qToLittleEndian<qint64>(filetime, bytes.data() + 4 + 520);
+    qToLittleEndian<qint32>(0x1234, bytes.data() + 4 + 528);
+    bytes.replace(4 + 532, 6, "secret");
+    qToLittleEndian<qint32>(1, bytes.data() + 4 + 564);
+    qToLittleEndian<qint32>(KTrafficStateFile::MARK, bytes.data() + 4 + 568);
+    QByteArray ranges(4 + 16, '\0');
+    qToLittleEndian<qint32>(1, ranges.data());
+    qToLittleEndian<qint64>(100, ranges.data() + 4);
+    qToLittleEndian<qint64>(900, ranges.data() + 12);
+    QBuffer buffer;
+    buffer.setData(bytes + ranges);
+    buffer.open(QIODevice::ReadOnly);
+    KTrafficStateFile state;
+    QVERIFY(state.read(&buffer));
+    QCOMPARE(state.path, readPath);
+    QCOMPARE(state.size, 3000);
+    QCOMPARE(state.date, date);
+    QCOMPARE(state.crc, 0x1234u);
+    QCOMPARE(state.password, QStringLiteral("secret"));
+    QVERIFY(state.paused);
+    QCOMPARE(state.ranges, (Ranges{{100, 900}}));
+}
+
+// A password found in an older state file goes to the credential store, and the file is written
+// again at once without it.
+void tst_KTrafficDownloadFile::passwordMovesToTheCredentialStore()
+{
+    MemoryCredentialStore store;
+    utils::CredentialStore::setBackend(&store);
+    const QString target = _disk.filePath(QStringLiteral("old.bin"));
+    const QString statePath = target + KTrafficDownloadFile::STATE_SUFFIX;
+    QFile file(statePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_4_6);
+    out << qint32(1) << QStringLiteral("\\\\bob\\%1\\films\\old.bin").arg(BOB_ID) << qint64(5000) << DATE << qint32(0)
+        << QStringLiteral("folder-pw") << false << Ranges{} << qint32(KTrafficStateFile::MARK);
+    file.close();
+    _traffic->downloadItemFromStateFile(statePath);
+    KTrafficDownloadFile* restored = _traffic->downloadFromStatePath(statePath);
+    QVERIFY(restored);
+    QCOMPARE(restored->password(), QStringLiteral("folder-pw"));
+    QTRY_COMPARE(store.secret(QDir::toNativeSeparators(statePath)), QStringLiteral("folder-pw"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    KTrafficStateFile state;
+    QVERIFY(state.read(&file));
+    QVERIFY(state.password.isEmpty());
+    file.close();
+    utils::CredentialStore::setBackend(nullptr);
+}
+
+void tst_KTrafficDownloadFile::openingAProgramShowsItsFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a text") << QStringLiteral("notes.txt") << QByteArray("hello") << false;
+    QTest::newRow("a shell script") << QStringLiteral("run.sh") << QByteArray("#!/bin/sh\necho hi\n") << true;
+    QTest::newRow("a launcher") << QStringLiteral("app.desktop") << QByteArray("[Desktop Entry]\nType=Application\n") << true;
+}
+
+// A downloaded program or launcher is never started by the open action: its folder opens.
+void tst_KTrafficDownloadFile::openingAProgramShowsItsFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, folder);
+    const QString target = _disk.filePath(name);
+    KTrafficDownloadFile* download = newDownload(content.size(), target);
+    KTrafficDownloadSource* source = download->sources().first();
+    source->setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    download->writeData(0, content);
+    QVERIFY(download->isCompleted());
+    QVERIFY(!(QFile::permissions(target) & QFileDevice::ExeUser));
+    OpenedUrls opened;
+    QVERIFY(download->doAction(ITEMACTION_OPEN, nullptr));
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(folder ? _disk.path() : target)});
 }
 
 QUILLMESH_TEST_MAIN(tst_KTrafficDownloadFile)

@@ -23,6 +23,10 @@ private slots:
     void speedWindow_data();
     void speedWindow();
     void tellsThePeer();
+    void texts_data();
+    void texts();
+    void relayStallResumesOnlyWhatItStopped_data();
+    void relayStallResumesOnlyWhatItStopped();
 
 private:
     KUserAccepted* _bob = nullptr;
@@ -130,6 +134,56 @@ void tst_KTrafficItem::tellsThePeer()
                                         {TRAFFICMSG_ERROR, 9, TRAFFICERROR_ACCESSDENIED}};
     QCOMPARE(fields, expected);
     QCOMPARE(_item->error(), int(TRAFFICERROR_READ));
+}
+
+void tst_KTrafficItem::texts_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("paused here") << 3 << 16 << QStringLiteral("Paused by me");
+    QTest::newRow("paused by the peer") << 3 << 0x90 << QStringLiteral("Paused by Bob");
+    QTest::newRow("protected, from the peer") << 3 << 0x86 << QStringLiteral("Aborted (Protected)");
+    QTest::newRow("unknown code") << 3 << 12 << QStringLiteral("Aborted (Unknown error)");
+    QTest::newRow("beyond a byte") << 3 << 0x110 << QStringLiteral("Aborted (Unknown error)");
+    QTest::newRow("no error") << 3 << 0 << QStringLiteral("Aborted");
+    QTest::newRow("quota of the peer") << 3 << 0x8E << QStringLiteral("Aborted (Quota reached for Bob)");
+    QTest::newRow("queued by the peer") << 21 << 0 << QStringLiteral("Queued by Bob");
+    QTest::newRow("waiting, peer offline") << 2 << 0 << QStringLiteral("Offline user");
+}
+
+void tst_KTrafficItem::texts()
+{
+    QFETCH(int, state);
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    QCOMPARE(KTrafficItem::stateString(_bob, state, error), text);
+}
+
+void tst_KTrafficItem::relayStallResumesOnlyWhatItStopped_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("after");
+    QTest::newRow("stopped by the relay") << int(TRAFFICERROR_QUOTAREACHED) << int(TRAFFICSTATE_STANDBY);
+    QTest::newRow("stopped for the peer") << int(TRAFFICERROR_QUOTAREACHED | TRAFFICERROR_REMOTE) << int(TRAFFICSTATE_STANDBY);
+    QTest::newRow("paused by the user") << int(TRAFFICERROR_PAUSED) << int(TRAFFICSTATE_ABORTED);
+    QTest::newRow("write error") << int(TRAFFICERROR_WRITE) << int(TRAFFICSTATE_ABORTED);
+}
+
+// The relay's restart resumes the transfers its stop had stopped, not those the user paused or
+// an error ended; a stop aborts with the quota error, the peer's bit when the stop is the peer's.
+void tst_KTrafficItem::relayStallResumesOnlyWhatItStopped()
+{
+    QFETCH(int, error);
+    QFETCH(int, after);
+    _item->setState(TRAFFICSTATE_ABORTED, error);
+    _item->OnTrafficStalled(0);
+    QCOMPARE(_item->state(), after);
+    _item->setState(TRAFFICSTATE_UPLOAD, TRAFFICERROR_NONE);
+    _item->OnTrafficStalled(0x80);
+    QCOMPARE(_item->state(), int(TRAFFICSTATE_UPLOAD));
+    _item->OnTrafficStalled(0x81);
+    QCOMPARE(_item->error(), int(TRAFFICERROR_QUOTAREACHED | TRAFFICERROR_REMOTE));
 }
 
 QUILLMESH_TEST_MAIN(tst_KTrafficItem)

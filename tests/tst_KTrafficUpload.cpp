@@ -13,6 +13,7 @@
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "PeerComputer.h"
+#include "SessionSupport.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -24,7 +25,7 @@ using testsupport::computerOf;
 
 namespace {
 constexpr qint64 FILE_SIZE = 20000;
-const QString MY_FILE = QStringLiteral("\\\\red\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\clip.avi");
+const QString MY_FILE = QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\clip.avi");
 
 struct Answer {
     quint16 type = 0;
@@ -59,6 +60,7 @@ private slots:
     void refusals_data();
     void refusals();
     void allowanceCutsBlocks();
+    void askedAgainForAnotherFile();
 
 private:
     void fromBob(KCnxMsgOut* message);
@@ -77,11 +79,7 @@ void tst_KTrafficUpload::init()
 {
     App->network->enterAccount(3);
     App->network->createSessionModel();
-    App->GetSettings()->setValue(QStringLiteral("red_connectionId"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"));
-    App->network->users()->createUserFromXml(
-        testsupport::xmlElement(QStringLiteral("<me id='3' name='red'><address connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5Z9'"
-                                               " publicip='203.0.113.9' port='3728' key='00aa'/></me>")),
-        true);
+    testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("00aa"));
     _traffic = App->network->networkTraffic();
     _bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
     QVERIFY(_bob);
@@ -92,6 +90,10 @@ void tst_KTrafficUpload::init()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(_content);
     file.close();
+    QFile other(_disk.filePath(QStringLiteral("other.avi")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write(_content.left(100));
+    other.close();
     const QString all = QStringLiteral("<forallgroups>1</forallgroups>");
     QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("films"), _disk.path(), 3, all)));
     QVERIFY(testsupport::shareFolder(testsupport::folderSettings(
@@ -177,7 +179,7 @@ void tst_KTrafficUpload::refusals_data()
     QTest::addColumn<qint64>("offset");
     QTest::addColumn<QList<qint32>>("answers");
     const qint32 error = TRAFFICMSG_ERROR;
-    const QString me = QStringLiteral("\\\\red\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\");
+    const QString me = QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\");
     QTest::newRow("offset past the end") << MY_FILE << QString() << 4 << FILE_SIZE + 1
                                          << QList<qint32>{TRAFFICMSG_REQUESTOBJECTOK, error};
     QTest::newRow("negative offset") << MY_FILE << QString() << 4 << -8192LL
@@ -241,6 +243,30 @@ void tst_KTrafficUpload::allowanceCutsBlocks()
     _traffic->startNewSecond();
     QVERIFY(!upload->isWaitingForAllowance());
     QTRY_COMPARE(upload->offset(), FILE_SIZE);
+}
+
+// The contact asks its upload again, by the upload's id, for another file: the upload serves that
+// one from now on and is found under its path.
+void tst_KTrafficUpload::askedAgainForAnotherFile()
+{
+    KTrafficUpload* upload = requestFile(5);
+    QVERIFY(upload);
+    sentToBob();
+    const QString otherPath = QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\other.avi");
+    auto* again = new KCnxMsgOut;
+    *again << TRAFFICMSG_REQUESTOBJECT << qint32(upload->id()) << qint32(5) << otherPath << QString();
+    fromBob(again);
+    QTRY_COMPARE(upload->size(), 100);
+    QCOMPARE(upload->path(), otherPath);
+    QCOMPARE(upload->state(), int(TRAFFICSTATE_PREPARE));
+    QCOMPARE(_traffic->items(), QList<KTrafficItem*>{upload});
+    // Found by its new path: a new request for it from the same contact takes it up again.
+    upload->setState(TRAFFICSTATE_STANDBY, TRAFFICERROR_NONE);
+    auto* fresh = new KCnxMsgOut;
+    *fresh << TRAFFICMSG_REQUESTOBJECT << qint32(0) << qint32(6) << otherPath << QString();
+    fromBob(fresh);
+    QTRY_COMPARE(upload->remoteId(), 6);
+    QCOMPARE(_traffic->items().size(), 1);
 }
 
 QUILLMESH_TEST_MAIN(tst_KTrafficUpload)

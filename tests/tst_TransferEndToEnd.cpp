@@ -106,6 +106,12 @@ void tst_TransferEndToEnd::downloadsByteExact()
     QVERIFY(alice.start(downloadArguments(into) + relay, PASSWORD));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QVERIFY(alice.lines().contains(QStringLiteral("complete big.bin")));
+    // Both links may come up; once both are, the direct one carries the data.
+    const QStringList links = alice.lines().filter(QStringLiteral("link big.bin Bob "));
+    QVERIFY2(!links.isEmpty() && links.last().endsWith(relayOnly ? QStringLiteral(" relay") : QStringLiteral(" direct")),
+             qPrintable(links.join(u'\n')));
+    if (relayOnly)
+        QCOMPARE(links.filter(QStringLiteral(" direct")).size(), 0);
     QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);
     QVERIFY(!QFile::exists(into + QStringLiteral("/big.bin.downloading")));
     QVERIFY(!QFile::exists(into + QStringLiteral("/big.bin.downloading.state")));

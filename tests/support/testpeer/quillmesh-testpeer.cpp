@@ -5,9 +5,12 @@
 //   resumed NAME BYTES         a download taken up again from its state file
 //   state NAME TEXT            each state change of a download
 //   source-state NAME CONTACT TEXT  each state change of one of its sources
+//   link NAME CONTACT direct|relay  the link a source receives over, when it starts receiving and
+//                              once the download is complete
 //   progress NAME DONE/SIZE    at most once a second per running download
 //   source NAME CONTACT BYTES  once a download is complete: what each of its sources brought
 //   complete NAME              a download is whole and written
+//   peak-rss KIB               at the end: the most memory the process held
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
@@ -27,6 +30,8 @@
 
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkListen.h"
+#include "KNetworkServer.h"
 #include "KNetworkTraffic.h"
 #include "KSharePath.h"
 #include "KSharedFolderMe.h"
@@ -74,14 +79,25 @@ struct Wanted {
 // every link goes through the relay.
 void forgetDirectAddresses()
 {
+    if (!App->network->users())
+        return;
     for (KUserAccepted* contact : App->network->users()->acceptedList()->users()) {
         for (KUserConnection* computer : contact->connections()->connections()) {
             KUserAddress address = computer->address();
+            if (address._publicIp.isNull() && address._privateIp.isNull())
+                continue;
             address._publicIp = QHostAddress();
             address._privateIp = QHostAddress();
             computer->setAddress(address, computer->channel(), computer->platform());
         }
     }
+}
+
+QString linkOf(const KTrafficItem* source)
+{
+    const KUserConnection* computer = source->connection();
+    const int method = computer ? computer->connectionMethod() : 0;
+    return method == 1 ? QStringLiteral("direct") : method == 2 ? QStringLiteral("relay") : QStringLiteral("none");
 }
 
 class TestPeer : public QObject {
@@ -139,8 +155,12 @@ private:
             w.done = true;
             return false;
         }
-        if (contact->connections()->size() == 0)
-            return false;
+        // The computer the contact is signed in on now: the contact may have others, long gone.
+        KUserConnection* computer = nullptr;
+        for (KUserConnection* each : contact->connections()->connections()) {
+            if (each->isConnected() && !computer)
+                computer = each;
+        }
         const QString target = QDir(w.folder).filePath(w.names.last());
         const QString statePath = target + KTrafficDownloadFile::STATE_SUFFIX;
         if (QFileInfo::exists(statePath)) {
@@ -155,7 +175,8 @@ private:
             w.done = true;
             return true;
         }
-        KUserConnection* computer = contact->connections()->connections().first();
+        if (!computer)
+            return false;
         const QString text = QStringLiteral("\\\\%1\\%2\\%3")
                                  .arg(contact->name(), proto::marshallULID(computer->connectionId()), w.names.join(u'\\'));
         auto* download = new KTrafficDownloadFile(target, KSharePath(text, computer), computer, -1, QDateTime(),
@@ -168,8 +189,10 @@ private:
 
     void followSource(const QString& name, KTrafficDownloadSource* source)
     {
-        connect(source, &KTrafficItem::stateChanged, this, [name, source] {
+        connect(source, &KTrafficItem::stateChanged, this, [name, source](KTrafficItem*, int previous) {
             say(QStringLiteral("source-state %1 %2 %3").arg(name, source->userString(), source->stateString()));
+            if (source->state() == TRAFFICSTATE_DOWNLOAD || previous == TRAFFICSTATE_DOWNLOAD)
+                say(QStringLiteral("link %1 %2 %3").arg(name, source->userString(), linkOf(source)));
         });
     }
 
@@ -269,6 +292,19 @@ int main(int argc, char* argv[])
 
     testsupport::useFreeListeningPort();
     app.init();
+    if (parser.isSet(relayOnly)) {
+        // Before the first attempt: the contacts' computers are known by no address of their own
+        // from the moment they are read.
+        QObject::connect(App->network, &KNetwork::stateChanged, App->network, [] {
+            static QPointer<KUserAcceptedList> hooked;
+            KUserList* users = App->network->users();
+            if (!users || hooked == users->acceptedList())
+                return;
+            hooked = users->acceptedList();
+            QObject::connect(hooked, &KUserAcceptedList::userAdded, hooked, [] { forgetDirectAddresses(); });
+            forgetDirectAddresses();
+        });
+    }
     if (!testsupport::signIn(parser.value(user), QString::fromStdString(password), 60000))
         return fail(QStringLiteral("sign-in refused (%1)").arg(int(App->network->error())));
     for (const QString& folder : parser.values(share)) {
@@ -278,10 +314,21 @@ int main(int argc, char* argv[])
         if (!testsupport::shareFolder(settings))
             return fail(QStringLiteral("cannot share %1").arg(folder));
     }
-    if (parser.isSet(relayOnly))
+    const int port = App->GetSettings()->value(QStringLiteral("Network/Port")).toInt();
+    if (parser.isSet(relayOnly)) {
         forgetDirectAddresses();
-    say(QStringLiteral("listening=%1").arg(App->GetSettings()->value(QStringLiteral("Network/Port")).toInt()));
+        // Nobody reaches this computer directly either.
+        App->network->networkServer()->listener().close();
+    }
+    say(QStringLiteral("listening=%1").arg(port));
     TestPeer peer(wanted, parser.isSet(relayOnly));
     const int code = QCoreApplication::exec();
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                say(QStringLiteral("peak-rss ") + QString::fromLatin1(line.mid(6).trimmed()).section(u' ', 0, 0));
+        }
+    }
     return code ? code : peer.exitCode;
 }

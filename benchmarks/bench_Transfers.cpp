@@ -1,0 +1,199 @@
+// One 1 GiB file from bob to alice, each a quillmesh-testpeer process on loopback signed in at a
+// private stand-in service: over a direct link with the payload cipher, side by side in the same
+// run with the cipher's own single-core throughput on 8 KiB blocks; then through the stand-in
+// relay; then from two computers holding the same file (bob's and carol's, found by its CRC).
+// The time of a download runs from its first data request to its completion.
+// Goals: direct throughput at least 0.8 of the cipher's; relayed at least 0.5 of direct.
+// Also printed: the downloader's peak resident memory and each source's share of the bytes.
+// Needs QUILLMESH_TESTPEER_BIN (build-test/bin/quillmesh-testpeer or a Release build's).
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <unistd.h>
+
+#include "OwnHome.h"
+#include "RatioReporter.h"
+#include "StandInService.h"
+#include "TestPeerProcess.h"
+#include "net/KBlowFish.h"
+
+namespace {
+constexpr qint64 kFileSize = qint64(1) << 30;
+constexpr int kBlock = 8192;
+const QString kPassword = QStringLiteral("bench-Pass1");
+
+struct World {
+    testsupport::StandInService service;
+    QTemporaryDir root;
+    QString bobShare;
+    QString carolShare;
+    bool ready = false;
+
+    World()
+    {
+        ready = root.isValid();
+        for (const char* name : {"alice", "bob", "carol"})
+            ready = ready && service.addUser(QString::fromLatin1(name), kPassword);
+        ready = ready && service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted"))
+            && service.addContact(QStringLiteral("alice"), QStringLiteral("carol"), QStringLiteral("accepted"))
+            && service.start();
+        if (!ready)
+            return;
+        service.useForClient();
+        bobShare = root.filePath(QStringLiteral("bob-files/films"));
+        carolShare = root.filePath(QStringLiteral("carol-files/films"));
+        QDir().mkpath(bobShare);
+        QDir().mkpath(carolShare);
+        QFile file(bobShare + QStringLiteral("/big.bin"));
+        ready = file.open(QIODevice::WriteOnly);
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        QRandomGenerator random(42);
+        for (qint64 written = 0; ready && written < kFileSize; written += chunk.size()) {
+            random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
+            ready = file.write(chunk) == chunk.size();
+        }
+        file.close();
+        // The same bytes under carol's share, without a second gigabyte on disk.
+        ready = ready
+            && ::link(QFile::encodeName(file.fileName()).constData(),
+                      QFile::encodeName(carolShare + QStringLiteral("/big.bin")).constData())
+                == 0;
+    }
+};
+
+World& world()
+{
+    static World instance;
+    return instance;
+}
+
+struct Outcome {
+    double seconds = 0;
+    QStringList lines;
+};
+
+// One download; null seconds when it failed.
+Outcome download(bool relayOnly, bool twoSources)
+{
+    World& w = world();
+    Outcome outcome;
+    if (!w.ready)
+        return outcome;
+    const QStringList relay = relayOnly ? QStringList{QStringLiteral("--relay-only")} : QStringList{};
+    // Each user keeps one home, and so one computer, across the runs.
+    const QString run = QString::number(QRandomGenerator::global()->generate());
+    testsupport::TestPeerProcess bob(w.root.filePath(QStringLiteral("bob")));
+    testsupport::TestPeerProcess carol(w.root.filePath(QStringLiteral("carol")));
+    testsupport::TestPeerProcess alice(w.root.filePath(QStringLiteral("alice")));
+    if (!bob.start(QStringList{QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), w.bobShare} + relay,
+                   kPassword))
+        return outcome;
+    if (twoSources
+        && !carol.start(QStringList{QStringLiteral("--user"), QStringLiteral("carol"), QStringLiteral("--share"), w.carolShare},
+                        kPassword))
+        return outcome;
+    const QString into = w.root.filePath(QStringLiteral("into-") + run);
+    if (!alice.start(QStringList{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                                 QStringLiteral("bob:films/big.bin"), QStringLiteral("--to"), into}
+                         + relay,
+                     kPassword))
+        return outcome;
+    const int hour = 3600 * 1000;
+    if (!alice.waitFor(QStringLiteral("state big.bin Downloading"), nullptr, hour))
+        return outcome;
+    QElapsedTimer clock;
+    clock.start();
+    if (!alice.waitFor(QStringLiteral("complete big.bin"), nullptr, hour))
+        return outcome;
+    outcome.seconds = double(clock.nsecsElapsed()) / 1e9;
+    alice.waitForExit(60000);
+    outcome.lines = alice.lines();
+    QDir(into).removeRecursively();
+    return outcome;
+}
+
+void report(const char* what, const Outcome& outcome)
+{
+    for (const QString& line : outcome.lines) {
+        if (line.startsWith(QStringLiteral("link ")))
+            std::printf("%s: %s\n", what, qPrintable(line));
+        if (line.startsWith(QStringLiteral("peak-rss ")))
+            std::printf("%s: downloader peak RSS %s KiB\n", what, qPrintable(line.mid(9)));
+        if (line.startsWith(QStringLiteral("source ")))
+            std::printf("%s: source %s brought %.1f %% of the bytes\n", what, qPrintable(line.section(u' ', 2, 2)),
+                        100.0 * line.section(u' ', 3).toDouble() / double(kFileSize));
+    }
+    if (outcome.seconds > 0)
+        std::printf("%s: %.1f MiB/s\n", what, double(kFileSize) / double(1 << 20) / outcome.seconds);
+    std::fflush(stdout);
+}
+
+void transfer(benchmark::State& state, bool relayOnly, bool twoSources, const char* what)
+{
+    for (auto _ : state) {
+        const Outcome outcome = download(relayOnly, twoSources);
+        if (outcome.seconds <= 0) {
+            state.SkipWithError("the download did not complete");
+            return;
+        }
+        state.SetIterationTime(outcome.seconds);
+        report(what, outcome);
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void direct(benchmark::State& state)
+{
+    transfer(state, false, false, "direct");
+}
+
+void relayed(benchmark::State& state)
+{
+    transfer(state, true, false, "relay");
+}
+
+void twoSources(benchmark::State& state)
+{
+    transfer(state, false, true, "two sources");
+}
+
+// The payload cipher alone on one core: 1 GiB enciphered in 8 KiB blocks.
+void cipher(benchmark::State& state)
+{
+    KBlowFish blowfish;
+    blowfish.setKey(QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9"));
+    QByteArray block(kBlock, 'b');
+    for (auto _ : state) {
+        for (qint64 done = 0; done < kFileSize; done += kBlock) {
+            blowfish.encode(block);
+            benchmark::DoNotOptimize(block.constData());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+} // namespace
+
+BENCHMARK(cipher)->Name("cipher/1GiB-8KiB-blocks")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(direct)->Name("download/direct")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(relayed)->Name("download/relay")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(twoSources)->Name("download/two-sources")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    bench::OwnHome home;
+    QCoreApplication app(argc, argv);
+    // Throughput ratios are time ratios the other way round.
+    return bench::runWithGoals(argc, argv,
+                               {
+                                   {"direct throughput / cipher throughput (goal >= 0.8)",
+                                    "cipher/1GiB-8KiB-blocks/iterations:1", "download/direct/iterations:1/manual_time",
+                                    0.8, false, false},
+                                   {"relay throughput / direct throughput (goal >= 0.5)",
+                                    "download/direct/iterations:1/manual_time", "download/relay/iterations:1/manual_time",
+                                    0.5, false, false},
+                               });
+}
