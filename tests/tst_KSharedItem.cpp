@@ -56,6 +56,7 @@ private slots:
     void totalsClimbMyTreeOnly();
     void deletingTakesTheSubtree();
     void searchId();
+    void searchByName();
     void pathsOfMyNodes();
     void labels_data();
     void labels();
@@ -193,6 +194,25 @@ void tst_KSharedItem::searchId()
     auto* direct = new KSharedDirectory(QStringLiteral("q"), true, -1);
     folder->addChild(direct);
     QCOMPARE(folder->searchId(-1), direct);
+}
+
+// The first child of a name is found, also after renames and removals.
+void tst_KSharedItem::searchByName()
+{
+    KSharedFolderMe* folder = myFolder();
+    KSharedFile* first = addFile(folder, QStringLiteral("x"), 1);
+    KSharedFile* second = addFile(folder, QStringLiteral("x"), 2);
+    KSharedFile* other = addFile(folder, QStringLiteral("y"), 3);
+    QCOMPARE(folder->searchChild(QStringLiteral("x")), first);
+    QCOMPARE(folder->searchChild(QStringLiteral("X")), nullptr);
+    folder->deleteChild(first);
+    QCOMPARE(folder->searchChild(QStringLiteral("x")), second);
+    other->setName(QStringLiteral("z"));
+    QCOMPARE(folder->searchChild(QStringLiteral("y")), nullptr);
+    QCOMPARE(folder->searchChild(QStringLiteral("z")), other);
+    folder->removeChild(second, true);
+    QCOMPARE(folder->searchChild(QStringLiteral("x")), nullptr);
+    delete second;
 }
 
 void tst_KSharedItem::pathsOfMyNodes()
