@@ -33,6 +33,7 @@ WFolders::WFolders(QWidget* parent)
     , m_view(new WView(nullptr))
 {
     m_view->setObjectName(QStringLiteral("foldersView"));
+    m_view->setAccessibleName(tr("Folders"));
     connect(m_view, &WView::actionsChanged, this, &WFolders::updateActions);
     m_search = new WLineEdit(LINEEDITBEHAVIOUR_SEARCH, this);
     m_search->setObjectName(QStringLiteral("search"));

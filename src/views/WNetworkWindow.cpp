@@ -45,6 +45,7 @@ QString myPath(const QString& scheme)
 QWidget* plainContactsPane(KNetwork* network, QWidget* parent)
 {
     auto* tree = new QTreeView(parent);
+    tree->setAccessibleName(QCoreApplication::translate("WNetworkWindow", "My Network"));
     tree->setHeaderHidden(true);
     tree->setModel(network->networkViewModel());
     tree->expandAll();

@@ -110,6 +110,7 @@ WNews::WNews(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetMaximumSize);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAccessibleName(tr("News"));
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1 }")
                               .arg(QApplication::palette().color(QPalette::AlternateBase).name()));

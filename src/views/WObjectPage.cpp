@@ -250,6 +250,7 @@ void WObjectPage::setPath(const QString& path, const QVariant& data)
     for (int type = 0; type < PAGE_COUNT; ++type)
         updateTab(tabTitle(EPageTabType(type)), m_pages.at(type), EPageTabType(type));
     m_title->setPath(m_path);
+    setAccessibleName(m_title->title());
     const EPageTabType shown = toTabType(m_path.left(m_path.indexOf(SEPARATOR)));
     for (int i = 0; i < m_tabs->count(); ++i) {
         if (m_tabs->tabData(i).toInt() == shown) {
@@ -369,6 +370,22 @@ void WObjectPage::paintEvent(QPaintEvent*)
 
 void WObjectPage::focusInEvent(QFocusEvent*)
 {
-    if (QWidget* page = m_tabs->currentWidget())
-        page->setFocus(Qt::OtherFocusReason);
+    QWidget* page = m_tabs->currentWidget();
+    if (!page)
+        return;
+    // A page that takes no focus itself hands it to its first child that does; an empty page
+    // leaves it here.
+    QWidget* target = page;
+    if (!page->focusProxy() && page->focusPolicy() == Qt::NoFocus) {
+        target = nullptr;
+        for (QWidget* next = page->nextInFocusChain(); next != page && page->isAncestorOf(next);
+             next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(page)) {
+                target = next;
+                break;
+            }
+        }
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }

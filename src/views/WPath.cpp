@@ -31,6 +31,7 @@ void WPath::setPath(const QString& path)
 {
     m_folders.clear();
     m_pressed = -1;
+    m_first = 1;
     const qsizetype pi = path.indexOf(SEPARATOR);
     if (pi < 0) {
         ASSERT_LOG(pi >= 0);

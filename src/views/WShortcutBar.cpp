@@ -8,6 +8,16 @@
 
 #include "views/WBarButton.h"
 
+namespace {
+const QSize ICON_SIZE(24, 24);
+
+// Bar buttons are as tall as their picture: a scalable icon is drawn at the bar's size.
+QIcon barIcon(const QIcon& icon)
+{
+    return icon.isNull() ? icon : QIcon(icon.pixmap(ICON_SIZE));
+}
+} // namespace
+
 WShortcutBar::WShortcutBar(QWidget* parent)
     : QWidget(parent)
     , m_layout(new QHBoxLayout(this))
@@ -26,7 +36,7 @@ void WShortcutBar::map(WBarButton* button, QAction* action)
 
 WBarButton* WShortcutBar::addAction(QAction* action)
 {
-    auto* button = new WBarButton(action->icon(), action->text(), this);
+    auto* button = new WBarButton(barIcon(action->icon()), action->text(), this);
     button->addAction(action);
     connect(button, &QAbstractButton::clicked, action, &QAction::triggered);
     map(button, action);
@@ -35,7 +45,7 @@ WBarButton* WShortcutBar::addAction(QAction* action)
 
 QAction* WShortcutBar::addAction(const QIcon& icon, const QString& text, const QObject* receiver, const char* member)
 {
-    auto* button = new WBarButton(icon, text, this);
+    auto* button = new WBarButton(barIcon(icon), text, this);
     auto* action = new QAction(icon, text, this);
     connect(button, SIGNAL(clicked(bool)), receiver, member);
     map(button, action);
@@ -68,7 +78,7 @@ void WShortcutBar::updateButton()
     if (!button)
         return;
     button->setText(action->text());
-    button->setIcon(action->icon());
+    button->setIcon(barIcon(action->icon()));
     button->setToolTip(action->toolTip());
     button->setEnabled(action->isEnabled());
     button->setVisible(action->isVisible());

@@ -33,6 +33,7 @@ WUsers::WUsers(QWidget* parent)
     , m_view(new WView(this))
 {
     m_view->setObjectName(QStringLiteral("usersView"));
+    m_view->setAccessibleName(tr("Users"));
     m_view->setListIconSize(QSize(24, 16));
     connect(m_view, &WView::actionsChanged, this, &WUsers::updateActions);
     m_unconnected = m_view->addViewAction(tr("Show unconnected users"));

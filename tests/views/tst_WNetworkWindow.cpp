@@ -6,21 +6,28 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QActionGroup>
 #include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "DialogSupport.h"
 #include "HttpsTestServer.h"
 #include "KActionList.h"
 #include "KGroup.h"
+#include "KItemModel.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTunnel.h"
 #include "KUserAccepted.h"
+#include "KSharedItem.h"
 #include "KUserList.h"
+#include "KUserShare.h"
 #include "KUserMe.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
@@ -30,6 +37,9 @@
 #include "net/ServiceEndpoint.h"
 #include "views/WBarButton.h"
 #include "views/WLinkButton.h"
+#include "views/WError.h"
+#include "views/WFolders.h"
+#include "views/WLineEdit.h"
 #include "views/WNav.h"
 #include "views/WNetworkWindow.h"
 #include "views/WNews.h"
@@ -41,6 +51,8 @@
 #include "views/WStatusBar.h"
 #include "views/WTabs.h"
 #include "views/WTabsBar.h"
+#include "views/WUsers.h"
+#include "views/WView.h"
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
@@ -114,6 +126,13 @@ private slots:
     void vanishedObjects_data();
     void vanishedObjects();
     void shortcuts();
+    void focusStopsAreNamed_data();
+    void focusStopsAreNamed();
+    void foldersPageModels_data();
+    void foldersPageModels();
+    void foldersSearchField();
+    void usersFilterPerSet();
+    void splitterAndGeometryAreKept();
     void statusBarShowsTheRelayAsItIs();
     void statusBarPresenceAndChat();
     void titleStripEscapesOtherPeoplesText();
@@ -169,6 +188,10 @@ void tst_WNetworkWindow::cancelDuringSignInLeavesAUsableDialog()
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->buttonBox()->button(QDialogButtonBox::Ok)->isEnabled());
     QVERIFY(!window());
+    // An announcement of a session that is no longer open leaves the dialog (closing it would quit).
+    emit App->network->opened();
+    QCoreApplication::processEvents();
+    QVERIFY(dialog->isVisible());
     m_service.useForClient();
 }
 
@@ -350,6 +373,15 @@ void tst_WNetworkWindow::shortcuts()
     QVERIFY2(all.startsWith(QLatin1String("folders://-1:")), qPrintable(all));
     QCOMPARE(window()->objectPage()->currentData().toString(), QStringLiteral("focussearch:"));
     QCOMPARE(currentTab(), QStringLiteral("Folders"));
+    QStringList entries;
+    for (QAction* action : window()->burgerMenu()->actions())
+        entries << action->text();
+    QCOMPARE(entries, (QStringList {"Options", "", "Contact us", "About Quillmesh", "", "Disconnect", "Quit"}));
+    // alice is no administrator: no developer button.
+    QStringList buttons;
+    for (WBarButton* button : window()->shortcutBar()->findChildren<WBarButton*>())
+        buttons << button->text();
+    QCOMPARE(buttons, (QStringList {"Shares", "Transfers", "Profile", "Search", "Invite", "Downloads", ""}));
     // The tray's open action brings a closed window back.
     window()->close();
     QVERIFY(!window()->isVisible());
@@ -359,6 +391,101 @@ void tst_WNetworkWindow::shortcuts()
     QVERIFY(window()->shortcutBar()->buttonFor(window()->profileAction()));
     QTest::mouseClick(window()->shortcutBar()->buttonFor(window()->profileAction()), Qt::LeftButton);
     QCOMPARE(window()->objectPage()->currentPath(), window()->myProfilePath());
+}
+
+void tst_WNetworkWindow::focusStopsAreNamed_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("an empty page") << "profile";
+    QTest::newRow("the news") << "news";
+    QTest::newRow("my folders") << "folders";
+}
+
+void tst_WNetworkWindow::focusStopsAreNamed()
+{
+    QFETCH(QString, scheme);
+    window()->cdPath(QStringLiteral("%1://?/?/%2:me").arg(scheme).arg(KUserMe::me()->id()));
+    window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+    window()->contactsPane()->setFocus(Qt::TabFocusReason);
+    const QStringList unnamed = testsupport::unnamedFocusStops(window());
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
+}
+
+void tst_WNetworkWindow::foldersPageModels_data()
+{
+    QTest::addColumn<QString>("rest");
+    QTest::addColumn<QString>("model");
+    QTest::newRow("the whole network") << "-1:All" << "KUserSetModel";
+    QTest::newRow("unconnected, with a name") << "-1:All/-2:Unconnected" << "KUserSetModel";
+    QTest::newRow("blocked, id alone") << "-1:All/-3" << "KUserSetModel";
+    QTest::newRow("a group") << "-1:All/GROUP" << "KGroupModel";
+    QTest::newRow("invitations count as a group") << "-1:All/-4:Invitations" << "KGroupModel";
+}
+
+void tst_WNetworkWindow::foldersPageModels()
+{
+    QFETCH(QString, rest);
+    QFETCH(QString, model);
+    KGroup* group = m_bob->groups().first();
+    rest.replace(QLatin1String("GROUP"), QStringLiteral("%1:%2").arg(group->id()).arg(group->displayName()));
+    auto* page = static_cast<WFolders*>(window()->objectPage()->page(PAGE_FOLDERS));
+    page->setPath(QStringLiteral("folders://") + rest);
+    QVERIFY(page->view()->model());
+    QCOMPARE(QString::fromLatin1(page->view()->model()->metaObject()->className()), model);
+    // Without the sharing part plugged in, a contact's share shows an empty view.
+    page->setPath(bobPath(QStringLiteral("folders")));
+    QVERIFY(!page->view()->model());
+}
+
+void tst_WNetworkWindow::foldersSearchField()
+{
+    window()->searchFiles();
+    auto* page = static_cast<WFolders*>(window()->objectPage()->page(PAGE_FOLDERS));
+    window()->activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(page->searchField()));
+    QTest::keyClicks(page->searchField(), QStringLiteral("a/b"));
+    QCOMPARE(page->searchField()->text(), QStringLiteral("ab"));
+    QTRY_VERIFY(page->findChild<WError*>());
+    QTest::keyClick(page->searchField(), Qt::Key_Down);
+    QVERIFY(page->view()->hasFocus() || page->view()->isAncestorOf(QApplication::focusWidget()));
+    // A folders path empties the field.
+    window()->cdPath(bobPath(QStringLiteral("folders")));
+    QVERIFY(page->searchField()->text().isEmpty());
+}
+
+void tst_WNetworkWindow::usersFilterPerSet()
+{
+    KGroup* group = m_bob->groups().first();
+    const QString groupUsers = QStringLiteral("users://-1:All/%1:%2").arg(group->id()).arg(group->displayName());
+    window()->cdPath(groupUsers);
+    auto* page = static_cast<WUsers*>(window()->objectPage()->page(PAGE_USERS));
+    QCOMPARE(page->setId(), group->id());
+    QVERIFY(page->showUnconnected()->isChecked() && page->showInvited()->isChecked());
+    page->showUnconnected()->setChecked(false);
+    QCOMPARE(App->network->GetSettings()->value(WUsers::filterKey(group->id())).toString(), QStringLiteral("C|O"));
+    window()->cdPath(QStringLiteral("users://-2:Unconnected"));
+    QVERIFY(page->showUnconnected()->isChecked());
+    QCOMPARE(page->pattern(), QStringLiteral("C|U|O"));
+    window()->cdPath(groupUsers);
+    QVERIFY(!page->showUnconnected()->isChecked());
+    QCOMPARE(page->pattern(), QStringLiteral("C|O"));
+    page->showUnconnected()->setChecked(true);
+}
+
+void tst_WNetworkWindow::splitterAndGeometryAreKept()
+{
+    QSettings* settings = App->network->GetSettings();
+    QSplitter* splitter = window()->splitter();
+    QList<int> sizes = splitter->sizes();
+    sizes[0] += 17;
+    sizes[1] -= 17;
+    splitter->setSizes(sizes);
+    window()->saveSplitter();
+    QCOMPARE(settings->value(QStringLiteral("WNetworkWindowQSplitter")).toByteArray(), splitter->saveState());
+    window()->hide();
+    QVERIFY(!settings->value(QStringLiteral("NetworkWindowGeometry")).toByteArray().isEmpty());
+    window()->show();
 }
 
 void tst_WNetworkWindow::statusBarShowsTheRelayAsItIs()
@@ -434,8 +561,21 @@ void tst_WNetworkWindow::demoContactComesOnline()
     window()->cdPath(bobPath(QStringLiteral("profile")));
     QVERIFY(!window()->objectPage()->isGreyed());
     QCOMPARE(window()->objectPage()->pageTitle()->outlineColor(), App->colors.orange);
+    // bob's one computer: the folders tab opens its share at once.
+    const KUserShare* share = static_cast<KUserAccepted*>(m_bob.data())->userShare();
+    QTRY_COMPARE_WITH_TIMEOUT(share->childCount(), 1, 30000);
+    const KSharedItem* computer = share->children().constFirst();
+    window()->goToMyProfile();
+    window()->cdPath(bobPath(QStringLiteral("profile")));
     clickTab(QStringLiteral("Folders"));
-    QVERIFY(window()->objectPage()->currentPath().startsWith(bobPath(QStringLiteral("folders"))));
+    QCOMPARE(window()->objectPage()->currentPath(),
+        bobPath(QStringLiteral("folders")) + QStringLiteral("/%1:%2").arg(computer->name(), computer->displayName()));
+    // bob's breadcrumb opens his share, selecting the computer the user came from.
+    clickCrumb(m_bob->displayName());
+    QCOMPARE(window()->objectPage()->currentPath(), bobPath(QStringLiteral("folders")));
+    QCOMPARE(window()->objectPage()->currentData().toString(), QStringLiteral("selectitem:") + computer->displayName());
+    QTest::mouseClick(window()->nav()->backButton(), Qt::LeftButton);
+    QVERIFY(window()->objectPage()->currentPath().endsWith(computer->displayName()));
     // bob leaving greys his header without a change of tabs.
     const QStringList tabs = tabTitles();
     bob.kill();

@@ -22,6 +22,7 @@ private slots:
     void emptyBarIsTwoPixelsHigh();
     void buttonsFollowTheirActions();
     void slotButtonsCallTheirReceiverOnly();
+    void scalableIconsTakeTheBarsSize();
 };
 
 void tst_WShortcutBar::emptyBarIsTwoPixelsHigh()
@@ -59,6 +60,21 @@ void tst_WShortcutBar::buttonsFollowTheirActions()
     QCOMPARE(one->text(), QStringLiteral("Renamed"));
     bar.resize(1200, bar.height());
     QTRY_COMPARE(two->geometry().right(), bar.width() - 1);
+}
+
+// A scalable picture is drawn at 24 x 24, so that it does not make the bar tall.
+void tst_WShortcutBar::scalableIconsTakeTheBarsSize()
+{
+    WShortcutBar bar(nullptr);
+    QImage large(256, 256, QImage::Format_ARGB32);
+    large.fill(Qt::red);
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(large));
+    icon.addPixmap(QPixmap::fromImage(large.scaled(512, 512)));
+    Receiver receiver;
+    WBarButton* button = bar.buttonFor(bar.addAction(icon, QStringLiteral("Big"), &receiver, SLOT(go())));
+    QCOMPARE(button->icon().actualSize(QSize(128, 128)), QSize(24, 24));
+    QVERIFY(bar.sizeHint().height() < 60);
 }
 
 void tst_WShortcutBar::slotButtonsCallTheirReceiverOnly()
