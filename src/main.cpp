@@ -6,8 +6,10 @@
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KSharedItemModel.h"
 #include "KSystemTray.h"
 #include "utils/singleapp/SingleappManager.h"
+#include "views/WFolders.h"
 #include "views/WOpenNetwork.h"
 
 namespace {
@@ -68,6 +70,9 @@ int main(int argc, char* argv[])
         if (!app.network->hasUserToInviteAtConnect())
             return 0;
     }
+    WFolders::Sharing sharing;
+    sharing.sharedItemModel = [](QObject* parent) -> KItemModel* { return new KSharedItemModel(parent); };
+    WFolders::setSharing(sharing);
     KSystemTray tray(app.network);
     WOpenNetwork::openNetwork(!link.isEmpty() || startup, !startup, nullptr);
     return app.exec();
