@@ -213,8 +213,12 @@ QVariant KAbstractSharedItemModel::data(const QModelIndex& index, int role) cons
         if (item->isFile())
             return offers(item, SHAREDITEMACTION_CUSTOMIZE) && !isPicture(item);
         return offersCustomize(item);
+    case ITEMROLE_TAGS:
+        return item->custom() ? QVariant(item->custom()->tags()) : QVariant();
+    case ITEMROLE_CUSTOMTEXT:
+        return item->custom() ? QVariant(item->custom()->comments()) : QVariant();
     case ITEMROLE_RATING:
-        return 0;
+        return item->custom() ? item->custom()->rating() : 0;
     default:
         break;
     }

@@ -131,7 +131,10 @@ bool KSharedItemModel::updateDefaultFlags()
 
 Qt::ItemFlags KSharedItemModel::flags(const QModelIndex& index) const
 {
-    const KSharedItem* item = index.isValid() ? _itemOfRow.value(index.row()) : nullptr;
+    // The background only says whether it takes drops: Qt's rules keep it from being selected.
+    if (!index.isValid())
+        return _defaultFlags & Qt::ItemIsDropEnabled;
+    const KSharedItem* item = _itemOfRow.value(index.row());
     if (!item)
         return _defaultFlags;
     Qt::ItemFlags flags = _defaultFlags;
@@ -313,7 +316,6 @@ void KSharedItemModel::updateFather()
     beginResetModel();
     updateDefaultFlags();
     endResetModel();
-    emit dataChanged(QModelIndex(), QModelIndex());
 }
 
 QVariant KSharedItemModel::statusText() const

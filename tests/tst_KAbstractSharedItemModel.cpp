@@ -25,6 +25,7 @@
 #include "KGroup.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KSharedCustom.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
@@ -157,6 +158,7 @@ private slots:
     void transferRoles();
     void rename_data();
     void rename();
+    void customiseAndRename();
     void actionsOfSelection_data();
     void actionsOfSelection();
     void deleteAndUnshare_data();
@@ -370,7 +372,43 @@ void tst_KAbstractSharedItemModel::rename()
     QCOMPARE(mine->name(), name);
     // Only the name of column 0 is edited.
     QVERIFY(!model.setData(row.siblingAtColumn(1), QStringLiteral("other"), Qt::EditRole));
-    QVERIFY(!model.setData(row, 3, ITEMROLE_RATING));
+}
+
+// My items take a rating and a picture, kept in their saved customisation; a contact's refuse both
+// and a new name for theirs is asked of the contact.
+void tst_KAbstractSharedItemModel::customiseAndRename()
+{
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    KSharedFolderMe* mine = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    QVERIFY(mine);
+    ListModel model(KUserMe::me()->connectionShareMe());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex row = rowOf(model, mine);
+    QVERIFY(model.setData(row, 4, ITEMROLE_RATING));
+    QCOMPARE(row.data(ITEMROLE_RATING).toInt(), 4);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(model.setData(row, picture, ITEMROLE_PICTURE));
+    QVERIFY(mine->hasThumbnailPicture());
+    const QString file = mine->custom()->thumbnail();
+    QVERIFY(!file.isEmpty());
+    QVERIFY(QFile::exists(QDir(KSharedCustom::thumbnailsPath()).filePath(file)) || QFile::exists(file));
+    // The rating survives the picture, and a null picture takes the picture away.
+    QCOMPARE(mine->custom()->rating(), 4);
+    QVERIFY(model.setData(row, QImage(), ITEMROLE_PICTURE));
+    QVERIFY(mine->custom()->thumbnail().isEmpty());
+    QVERIFY(!model.setData(row, 4, ITEMROLE_TAGS));
+
+    _session->connect(_session->bob, 0);
+    auto contact = contactModel();
+    const QModelIndex music = rowOf(*contact, _music);
+    QVERIFY(!contact->setData(music, 2, ITEMROLE_RATING));
+    QVERIFY(!contact->setData(music, picture, ITEMROLE_PICTURE));
+    QVERIFY(!_music->custom());
+    QVERIFY(contact->setData(music, QStringLiteral("songs"), Qt::EditRole));
+    QVERIFY(_music->testState(SHAREDSTATE_RENAMING));
+    QCOMPARE(_music->name(), QStringLiteral("music"));
 }
 
 void tst_KAbstractSharedItemModel::actionsOfSelection_data()
@@ -527,7 +565,18 @@ void tst_KAbstractSharedItemModel::singleRowActions()
     QVERIFY(view.indexWidget(rowOf(myFolder, text)) || view.findChild<QLineEdit*>());
 
     // An action nobody handles is not done.
-    QVERIFY(!model->doAction(SHAREDITEMACTION_STARTDOWNLOAD, {music, music}, nullptr));
+    QVERIFY(!model->doAction(SHAREDITEMACTION_RENAME, {music, music}, nullptr));
+
+    // Customising asks for the dialog on the items that offer it; my folder's editor likewise.
+    QSignalSpy customise(model.get(), &KAbstractSharedItemModel::customizeRequested);
+    _music->offered = {SHAREDITEMACTION_CUSTOMIZE};
+    QVERIFY(model->doAction(SHAREDITEMACTION_CUSTOMIZE, {music, rowOf(*model, _secret)}, nullptr));
+    QCOMPARE(customise.takeFirst().at(0).value<QList<KSharedItem*>>(), QList<KSharedItem*>{_music});
+    ListModel myFolders(KUserMe::me()->connectionShareMe());
+    QSignalSpy edit(&myFolders, &KAbstractSharedItemModel::editSharedFolderRequested);
+    QVERIFY(myFolders.doAction(SHAREDITEMACTION_EDITSHAREDFOLDER, {rowOf(myFolders, mine)}, nullptr));
+    QCOMPARE(edit.size(), 1);
+    QCOMPARE(edit.at(0).at(0).value<KSharedItem*>(), mine);
 }
 
 void tst_KAbstractSharedItemModel::transferDeletionAsks()
