@@ -175,6 +175,8 @@ private slots:
 
 private:
     KConnectionShare* bobsComputer() const;
+    // My folder "F" (level 2) over an empty folder on disk; null when it could not be read.
+    KSharedFolderMe* shareF();
     QString bobsComputerPath() const;
     std::unique_ptr<ListModel> contactModel();
 
@@ -213,6 +215,13 @@ void tst_KAbstractSharedItemModel::cleanup()
 KConnectionShare* tst_KAbstractSharedItemModel::bobsComputer() const
 {
     return _session->computer(_session->bob, 0)->connectionShare();
+}
+
+KSharedFolderMe* tst_KAbstractSharedItemModel::shareF()
+{
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    return testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
 }
 
 QString tst_KAbstractSharedItemModel::bobsComputerPath() const
@@ -289,9 +298,7 @@ void tst_KAbstractSharedItemModel::roles()
     QVERIFY(!empty.data(QModelIndex(), ITEMROLE_NAME).isValid());
     QVERIFY(!empty.data(QModelIndex(), ITEMROLE_CONTAINER).isValid());
 
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     ListModel myComputer(KUserMe::me()->connectionShareMe());
     QCOMPARE(rowOf(myComputer, mine).data(ITEMROLE_SOURCEFOLDER).toString(), mine->source());
@@ -361,9 +368,7 @@ void tst_KAbstractSharedItemModel::rename()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     QFETCH(QString, name);
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     ListModel model(KUserMe::me()->connectionShareMe());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -378,9 +383,7 @@ void tst_KAbstractSharedItemModel::rename()
 // and a new name for theirs is asked of the contact.
 void tst_KAbstractSharedItemModel::customiseAndRename()
 {
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     ListModel model(KUserMe::me()->connectionShareMe());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -546,9 +549,7 @@ void tst_KAbstractSharedItemModel::singleRowActions()
     QVERIFY(paths.isEmpty());
 
     // A file that is no picture does not become the folder's picture, and the action is done.
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     KSharedFile* text = testsupport::addFile(mine, QStringLiteral("notes.txt"), 5);
     touch(text->localPath());
@@ -601,9 +602,7 @@ void tst_KAbstractSharedItemModel::transferDeletionAsks()
 
 void tst_KAbstractSharedItemModel::dropOnMyItems()
 {
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     const QString first = _disk->filePath(QStringLiteral("a.png"));
     const QString second = _disk->filePath(QStringLiteral("b.png"));
@@ -770,9 +769,7 @@ void tst_KAbstractSharedItemModel::uploadItemsPassword()
 
 void tst_KAbstractSharedItemModel::pathFromSharedPath()
 {
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     KUserMe* me = KUserMe::me();
     const QString myComputer = proto::marshallULID(me->connectionId());
