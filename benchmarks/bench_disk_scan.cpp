@@ -162,9 +162,9 @@ long residentBytes()
     return fields.value(1).toLong() * sysconf(_SC_PAGESIZE);
 }
 
+// Measured on the first scan of the run: memory freed by an earlier scan would be reused unseen.
 void printMemory()
 {
-    delete scanOnce();
     const long before = residentBytes();
     KSharedFolderMe* folder = scanOnce();
     const long after = residentBytes();

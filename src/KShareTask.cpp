@@ -78,6 +78,8 @@ void KShareTask::pause()
     if (_paused.exchange(1) != 0)
         return;
     _watcher.waitForFinished();
+    // The end of that walk may still be on its way as an event: it is no news to a restarted run.
+    _walking = false;
 }
 
 // Requests that arrive on a connection, my other computers' included, see only the folders their
@@ -105,6 +107,7 @@ void KShareTask::startNextFolder()
         if (!folder || !qualifies(folder, requester))
             continue;
         _currentFolder = folder;
+        _walking = true;
         _watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
                                              [this, folder] { runFolderPrivate(folder); }));
         return;
@@ -128,8 +131,9 @@ void KShareTask::runFolderPrivate(KSharedItem* folder)
 
 void KShareTask::folderFinishedPrivate()
 {
-    if (isPaused())
+    if (!_walking || isPaused())
         return;
+    _walking = false;
     if (folderFinished())
         startNextFolder();
     else

@@ -63,6 +63,8 @@ private:
     QFutureWatcher<void> _watcher;
     std::atomic<int> _paused {0};
     bool _done = false;
+    // A walk of this run is under way; its end is awaited.
+    bool _walking = false;
     quint32 _requesterId = 0;
     ulid::ULID _connectionId {};
     int _requestId = 0;

@@ -252,7 +252,8 @@ void tst_KNetworkSearch::contactSearchesMyShares()
     testsupport::LinkAcceptor* far = _session->link(user, 0);
     QVERIFY(far);
     receive(user, 0, KCnxMsgOut() << SEARCHMSG_SEARCHOBJECTS << qint32(31) << QStringLiteral("*clip*"));
-    QTRY_VERIFY(!KUserShare::myTaskQueue()->currentTask());
+    KShareTaskQueue* queue = KUserShare::myTaskQueue();
+    QTRY_VERIFY(!queue->currentTask() && queue->waitingCount() == 0 && !queue->isPaused());
     const QList<Answer> sent = answers(testsupport::sentTo(far, _session->computer(user, 0)));
     QVERIFY(!sent.isEmpty());
     QCOMPARE(sent.last().type, quint16(SEARCHMSG_NOOBJECTFOUND));

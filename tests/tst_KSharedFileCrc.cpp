@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -236,8 +237,11 @@ void tst_KSharedFileCrc::searchByCrc()
     QVERIFY(far);
     KUserConnection* computer = _session->computer(user, 0);
     KShareTaskQueue* queue = KUserShare::myTaskQueue();
-    queue->enqueueTask(new KShareTaskSearchCrc(user, computer, 77, content.size() + sizeOffset, zlibCrc(content)));
-    QTRY_VERIFY(!queue->currentTask());
+    // A rescan of another folder may pause the queue meanwhile: wait for the task itself.
+    QPointer<KShareTaskSearchCrc> task =
+        new KShareTaskSearchCrc(user, computer, 77, content.size() + sizeOffset, zlibCrc(content));
+    queue->enqueueTask(task);
+    QTRY_VERIFY(!task);
     const QList<testsupport::SentMessage> sent = testsupport::sentTo(far, computer);
     auto* wanted = qobject_cast<KSharedFile*>(films->searchItemFromLocalPath(source + QStringLiteral("/d/wanted.bin")));
     QVERIFY(wanted);

@@ -62,17 +62,25 @@ QStringList childNames(const KSharedItem* node, bool sorted)
     return names;
 }
 
+// Whatever arrives behind the keep-alive is kept for the next call.
 QList<SentMessage> sentTo(LinkAcceptor* far, KUserConnection* computer)
 {
+    const quint16 alive = NETWORKMSG_STILLALIVE;
+    const qsizetype before = far->types.count(alive);
     KCnxMsgOut* marker = computer->newOut();
     *marker << NETWORKMSG_STILLALIVE;
     computer->sendMsg(marker, false);
-    // What comes after the marker (a message made meanwhile) stays for the next call.
-    if (!QTest::qWaitFor([far] { return far->types.contains(quint16(NETWORKMSG_STILLALIVE)); }))
+    if (!QTest::qWaitFor([far, alive, before] { return far->types.count(alive) > before; }))
         return {{0xFFFF, {}}};
-    const qsizetype end = far->types.indexOf(quint16(NETWORKMSG_STILLALIVE));
+    // Up to the marker; keep-alives of the link itself are left out, and what came after the
+    // marker (a message made meanwhile) stays for the next call.
+    qsizetype end = -1;
+    for (qsizetype seen = 0; seen <= before;)
+        seen += far->types.at(++end) == alive ? 1 : 0;
     QList<SentMessage> sent;
     for (qsizetype i = 0; i < end; ++i) {
+        if (far->types.at(i) == alive)
+            continue;
         SentMessage one {0, far->messages.at(i)};
         one.message->setConnection(computer);
         *one.message >> one.type;
@@ -90,5 +98,14 @@ QList<quint16> sentTypes(LinkAcceptor* far, KUserConnection* computer)
     for (const SentMessage& sent : sentTo(far, computer))
         types.append(sent.type);
     return types;
+}
+
+QStringList childNames(const KSharedItem* node)
+{
+    QStringList names;
+    for (const KSharedItem* child : node->children())
+        names << child->name();
+    names.sort();
+    return names;
 }
 } // namespace testsupport
