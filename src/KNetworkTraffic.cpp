@@ -631,7 +631,7 @@ void KNetworkTraffic::changeItemId(KTrafficItem* item)
     _itemsById.remove(item->id());
     ASSERT_LOG(!item->remoteId());
     ASSERT_LOG(!item->isCompleted());
-    item->setId(KTrafficItem::nextId++);
+    item->renumber(KTrafficItem::nextId++);
     _itemsById.insert(item->id(), item);
 }
 

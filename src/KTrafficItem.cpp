@@ -9,6 +9,8 @@
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetworkTraffic.h"
+#include "KStyle.h"
+#include "KThumbnail.h"
 #include "KUserAccepted.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KUserConnection.h"
@@ -117,6 +119,13 @@ QVariant KTrafficItem::data(int role) const
     if (role == ITEMROLE_TYPE)
         return App->iconCache.descriptionFromName(path());
     return KItem::data(role);
+}
+
+// Asked of the peer, with the folder's password, for the file or folder transferred.
+KThumbnail* KTrafficItem::createThumbnail()
+{
+    return new KThumbnail(_kind == TRAFFICTYPE_DIRECTORY ? THUMBNAILBORDER_ROUNDED : THUMBNAILBORDER_FRAMED, _path,
+                          _password);
 }
 
 double KTrafficItem::progress() const

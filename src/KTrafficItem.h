@@ -85,6 +85,8 @@ public:
     bool isDirectory() const { return _kind == TRAFFICTYPE_DIRECTORY; }
     KUserConnection* connection() const;
     KUserAccepted* user() const;
+    // A fresh id from the scheduler: messages for the former exchange no longer reach the item.
+    void renumber(int id) { setId(id); }
     int remoteId() const { return _remoteId; }
     void setRemoteId(int id) { _remoteId = id; }
     double speed() const { return _speed; }
@@ -105,6 +107,7 @@ public:
     QString path() const override;
     QString prettyPath() const override;
     QVariant data(int role) const override;
+    KThumbnail* createThumbnail() override;
     QList<int> actions() const override;
     bool doAction(int id, QWidget* parent) override;
 
