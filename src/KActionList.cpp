@@ -15,8 +15,12 @@
 #include "views/WAnswerInvitations.h"
 #include "views/WCloseNetwork.h"
 #include "views/WInviteUser.h"
+#include "views/WNetworkUsers.h"
 #include "views/WNetworkWindow.h"
+#include "views/WObjectPage.h"
 #include "views/WOpenNetwork.h"
+#include "views/WProfile.h"
+#include "views/plugged.h"
 
 QAction* aOpen = nullptr;
 QAction* aCloseNetwork = nullptr;
@@ -133,12 +137,18 @@ KActionList::KActionList(QObject* parent)
     aCloseNetwork = new QAction(tr("Disconnect"), this);
     connect(App->network, &KNetwork::openedChanged, aCloseNetwork, &QAction::setEnabled);
     connect(aCloseNetwork, &QAction::triggered, this, &KActionList::on_aCloseNetwork_triggered);
+    // The contact views that the main window shows and opens.
+    WObjectPage::setPageFactory(PAGE_PROFILE, []() -> WPageTab* { return new WProfile(nullptr); });
+    WNetworkWindow::setContactsPaneFactory([](KNetwork* network, QWidget* parent) -> QWidget* { return new WNetworkUsers(network, parent); });
+    views::plugged<WNetworkWindow::Dialogs>().inviteUser = [](QWidget* parent) {
+        (new WInviteUser(nullptr, QString(), QString(), parent))->show();
+    };
     // What a start-up link asked for, once signed in.
     connect(App->network, &KNetwork::inviteUserRequested, this, [](const QString& userName, const QString& message) {
-        (new WInviteUser(nullptr, userName, message, nullptr))->show();
+        (new WInviteUser(nullptr, userName, message, App->network->networkWindow()))->show();
     });
     connect(App->network, &KNetwork::acceptInvitationRequested, this, [](KUser* user) {
-        (new WAnswerInvitations(QStringLiteral("AcceptUsers"), {user}, nullptr, nullptr))->show();
+        (new WAnswerInvitations(QStringLiteral("AcceptUsers"), {user}, nullptr, App->network->networkWindow()))->show();
     });
     aCloseNetwork->setEnabled(false);
     aOpenDownloadsFolder = new QAction(resourceIcon(":/largeactions/downloads"), tr("Downloads"), this);
@@ -229,12 +239,14 @@ bool KActionList::signOutWithDialog(void (*then)())
 
 void KActionList::on_aQuit_triggered()
 {
+    // exit(), not quit(): quit() first asks every window to close, and a dialog still showing (a
+    // question, one fading out) refuses, which would leave the program running.
     if (KNetwork::state() == NETWORK_CLOSED) {
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
         return;
     }
     // The service hears of the sign-out (with the transfer totals) before the program ends.
-    signOutThen([] { QCoreApplication::quit(); });
+    signOutThen([] { QCoreApplication::exit(0); });
 }
 
 void KActionList::on_aOpenDownloadsFolder_triggered()

@@ -21,6 +21,12 @@ KCmdGetAvatar::KCmdGetAvatar()
 {
 }
 
+// The run writes this command's own members: it ends before they go.
+KCmdGetAvatar::~KCmdGetAvatar()
+{
+    abort(false);
+}
+
 // Empty while the application has no data folder: then nothing is cached.
 QString KCmdGetAvatar::cacheFolder()
 {

@@ -13,6 +13,7 @@ class KCmdGetAvatar : public KServerCommand {
     Q_OBJECT
 public:
     KCmdGetAvatar();
+    ~KCmdGetAvatar() override;
 
     void start(KObject* object);
     void start(int id, EObjectType type);

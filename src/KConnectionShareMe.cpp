@@ -1,7 +1,9 @@
 #include "KConnectionShareMe.h"
 
+#include "KActionList.h"
 #include "KCmdOpenNetwork.h"
 #include "KUserMe.h"
+#include "views/WRenameDevice.h"
 
 KConnectionShareMe::KConnectionShareMe(const QString& deviceName, ulid::ULID connectionId)
     : KConnectionShareAbstract(connectionId, true)
@@ -43,6 +45,17 @@ KUserAccepted* KConnectionShareMe::user() const
 KUserConnection* KConnectionShareMe::connection() const
 {
     return nullptr;
+}
+
+bool KConnectionShareMe::doAction(int id, QWidget* parent)
+{
+    if (id != SHAREDITEMACTION_RENAME_DEVICE)
+        return KConnectionShareAbstract::doAction(id, parent);
+    Q_UNUSED(parent)
+    auto* dialog = new WRenameDevice(_deviceName, nullptr);
+    connect(dialog, &WRenameDevice::namechanged, this, &KConnectionShareMe::renameDevice);
+    dialog->show();
+    return true;
 }
 
 void KConnectionShareMe::renameDevice(const QString& name)

@@ -16,6 +16,8 @@ public:
     QString displayName() const override;
     KUserAccepted* user() const override;
     KUserConnection* connection() const override;
+    // Renaming this computer asks for its public name.
+    bool doAction(int id, QWidget* parent) override;
 
 public slots:
     // Keeps the name for this computer (sent with the next sign-in) and shows it; the same name

@@ -267,6 +267,14 @@ bool KServerCommand::isAttributeLayout(const QDomElement& root)
     return root.attribute(QStringLiteral("format"), QStringLiteral("1")).toInt() == 2;
 }
 
+void KServerCommand::release(KServerCommand* command, QObject* owner)
+{
+    if (!command)
+        return;
+    QObject::disconnect(command, nullptr, owner, nullptr);
+    delete command;
+}
+
 QString KServerCommand::errorName(EServerCommandError error)
 {
     return statusTable().names.value(error);

@@ -42,6 +42,10 @@ public:
 
     virtual void updateObjectFromXml(const QDomElement& element, bool attributeLayout);
 
+    // Stops and deletes a command that its owner lets go of (the owner's destructor), so that the
+    // report of an aborted run never reaches the half-destroyed owner.
+    static void release(KServerCommand* command, QObject* owner);
+
     static QString errorName(EServerCommandError error);
     // Whether an answer gives its values as attributes of the root (format 2) rather than as
     // child elements.

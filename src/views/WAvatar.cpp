@@ -34,7 +34,10 @@ WAvatar::WAvatar(KObject* object, QWidget* parent)
         connect(object, &KObject::avatarDataChanged, this, &WAvatar::updateMovie);
 }
 
-WAvatar::~WAvatar() = default;
+WAvatar::~WAvatar()
+{
+    KServerCommand::release(mCmdPutAvatar, this);
+}
 
 void WAvatar::setPath(const QString& path)
 {

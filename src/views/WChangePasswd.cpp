@@ -60,7 +60,10 @@ WChangePasswd::WChangePasswd(bool askCurrent, QWidget* parent)
     connect(this, &WChangePasswd::acceptChangePassword, this, &QDialog::accept);
 }
 
-WChangePasswd::~WChangePasswd() = default;
+WChangePasswd::~WChangePasswd()
+{
+    KServerCommand::release(m_command, this);
+}
 
 void WChangePasswd::setAcceptDelay(int milliseconds)
 {

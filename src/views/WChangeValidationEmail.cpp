@@ -68,7 +68,10 @@ WChangeValidationEmail::WChangeValidationEmail(const QString& userName, const QS
     connect(contact, &WLinkButton::clicked, this, &WChangeValidationEmail::contactUs);
 }
 
-WChangeValidationEmail::~WChangeValidationEmail() = default;
+WChangeValidationEmail::~WChangeValidationEmail()
+{
+    KServerCommand::release(m_command, this);
+}
 
 void WChangeValidationEmail::acceptNewEmail()
 {

@@ -38,7 +38,10 @@ WCloseNetwork::WCloseNetwork(QWidget* parent)
     connect(App->network, &KNetwork::stateChanged, this, &WCloseNetwork::networkStateChanged);
 }
 
-WCloseNetwork::~WCloseNetwork() = default;
+WCloseNetwork::~WCloseNetwork()
+{
+    KServerCommand::release(m_avatarCmd, this);
+}
 
 void WCloseNetwork::setCloseDelay(int milliseconds)
 {

@@ -116,7 +116,10 @@ WCreateUser::WCreateUser(QWidget* parent)
     m_userName->setFocus();
 }
 
-WCreateUser::~WCreateUser() = default;
+WCreateUser::~WCreateUser()
+{
+    KServerCommand::release(m_command, this);
+}
 
 void WCreateUser::on_wUsername_invalid()
 {

@@ -103,7 +103,10 @@ WGroupEdit::WGroupEdit(KGroup* group, QWidget* parent)
     connect(buttonBox(), &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-WGroupEdit::~WGroupEdit() = default;
+WGroupEdit::~WGroupEdit()
+{
+    KServerCommand::release(m_command, this);
+}
 
 void WGroupEdit::acceptGroup()
 {

@@ -55,7 +55,10 @@ WInviteUserEmail::WInviteUserEmail(WInviteUser* wizard)
     setFocusProxy(m_emails);
 }
 
-WInviteUserEmail::~WInviteUserEmail() = default;
+WInviteUserEmail::~WInviteUserEmail()
+{
+    KServerCommand::release(m_command, this);
+}
 
 int WInviteUserEmail::nextId() const
 {

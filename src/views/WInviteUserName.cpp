@@ -56,7 +56,10 @@ WInviteUserName::WInviteUserName(WInviteUser* wizard, const QString& userName)
     setFocusProxy(m_name);
 }
 
-WInviteUserName::~WInviteUserName() = default;
+WInviteUserName::~WInviteUserName()
+{
+    KServerCommand::release(m_command, this);
+}
 
 void WInviteUserName::initializePage()
 {

@@ -98,7 +98,11 @@ WInviteUserUsers::WInviteUserUsers(WInviteUser* wizard, const QString& message)
     form->addRow(messageLabel, m_message);
 }
 
-WInviteUserUsers::~WInviteUserUsers() = default;
+WInviteUserUsers::~WInviteUserUsers()
+{
+    KServerCommand::release(m_search, this);
+    KServerCommand::release(m_invite, this);
+}
 
 int WInviteUserUsers::nextId() const
 {

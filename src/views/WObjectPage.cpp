@@ -16,6 +16,7 @@
 #include "utils/assert_log.h"
 #include "utils/resources.h"
 #include "utils/log.h"
+#include "views/WAvatar.h"
 #include "views/WFolders.h"
 #include "views/WNews.h"
 #include "views/WPageTitle.h"
@@ -74,6 +75,9 @@ WObjectPage::WObjectPage(QWidget* parent)
     m_title = new WPageTitle(QString(), this);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     m_title->move(5 + AVATAR_SIZE + 5, 5);
+    m_avatar = new WAvatar(QString(), this);
+    m_avatar->setObjectName(QStringLiteral("avatar"));
+    m_avatar->move(5, 5);
     layout->setContentsMargins(0, headerHeight() - m_tabs->tabsBarHeight(), 0, 0);
     m_tabs->raise();
     createTabs();
@@ -250,6 +254,7 @@ void WObjectPage::setPath(const QString& path, const QVariant& data)
     for (int type = 0; type < PAGE_COUNT; ++type)
         updateTab(tabTitle(EPageTabType(type)), m_pages.at(type), EPageTabType(type));
     m_title->setPath(m_path);
+    m_avatar->setPath(m_path);
     setAccessibleName(m_title->title());
     const EPageTabType shown = toTabType(m_path.left(m_path.indexOf(SEPARATOR)));
     for (int i = 0; i < m_tabs->count(); ++i) {
@@ -337,6 +342,7 @@ void WObjectPage::objectDeleted()
     m_path.clear();
     m_data = QVariant();
     m_title->setPath(QString());
+    m_avatar->setPath(QString());
     if (m_object)
         m_object->disconnect(this);
     m_object = nullptr;

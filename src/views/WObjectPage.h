@@ -12,6 +12,7 @@
 
 class KObject;
 class WPageTab;
+class WAvatar;
 class WPageTitle;
 class WTabs;
 
@@ -46,6 +47,7 @@ public:
     WTabs* tabs() const { return m_tabs; }
     WPageTab* page(EPageTabType type) const { return m_pages.at(type); }
     WPageTitle* pageTitle() const { return m_title; }
+    WAvatar* avatar() const { return m_avatar; }
     int posOf(EPageTabType type) const { return int(m_types.indexOf(type)); }
     QString checkPathAvailable(const QString& path) const;
     int widthForTitle() const { return width(); }
@@ -75,6 +77,7 @@ private:
 
     WTabs* m_tabs;
     WPageTitle* m_title;
+    WAvatar* m_avatar;
     std::array<WPageTab*, PAGE_COUNT> m_pages {};
     QList<EPageTabType> m_types;
     QMap<int, QString> m_remembered;

@@ -30,6 +30,7 @@
 #include "views/WLinkButton.h"
 #include "views/WNetworkWindow.h"
 #include "views/WQuestion.h"
+#include "views/WWindowTitle.h"
 
 WOpenNetwork* WOpenNetwork::_dialog = nullptr;
 
@@ -45,6 +46,7 @@ WOpenNetwork::WOpenNetwork(QWidget* parent)
     : WDialog(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, parent, DeleteOnClose | Modal)
 {
     utils::initResources();
+    m_windowTitle = new WWindowTitle(this);
     const QStringList names = KRememberedUsers::names();
     const QString defaultUser = KRememberedUsers::defaultUser();
 
@@ -142,6 +144,7 @@ WOpenNetwork::WOpenNetwork(QWidget* parent)
 
 WOpenNetwork::~WOpenNetwork()
 {
+    KServerCommand::release(m_avatarCmd, this);
     _dialog = nullptr;
 }
 
@@ -210,6 +213,12 @@ void WOpenNetwork::setPasswordEditable(bool editable)
 {
     m_password->setEnabled(editable);
     m_passwordLabel->setEnabled(editable);
+}
+
+void WOpenNetwork::setTitleButtonsEnabled(bool enabled)
+{
+    for (QPushButton* button : m_windowTitle->buttons())
+        button->setEnabled(enabled);
 }
 
 void WOpenNetwork::forgetFilledPassword()
@@ -342,6 +351,7 @@ void WOpenNetwork::on_network_stateChanged()
     if (!m_listening)
         return;
     const auto busy = [this](const QString& text) {
+        setTitleButtonsEnabled(false);
         if (progress())
             updateProgress(text);
         else
@@ -362,8 +372,10 @@ void WOpenNetwork::on_network_stateChanged()
         finishProgress(tr("Connected"), {});
         break;
     default: {
-        if (progress())
+        if (progress()) {
             deleteProgress();
+            setTitleButtonsEnabled(true);
+        }
         buttonBox()->button(QDialogButtonBox::Cancel)->setEnabled(true);
         const EServerCommandError code = App->network->error();
         switch (code) {
@@ -459,7 +471,7 @@ void WOpenNetwork::DisplayServerError()
     QDomElement message = answer.documentElement().firstChildElement();
     while (!message.isNull() && message.tagName() == QLatin1String("status"))
         message = message.nextSiblingElement();
-    auto* window = new WDialog(nullptr, DeleteOnClose | Modal | NoButtons);
+    auto* window = new WDialog(App->network->networkWindow(), DeleteOnClose | Modal | NoButtons);
     window->setObjectName(QStringLiteral("serverMessage"));
     window->setTitle(message.attribute(QStringLiteral("title")));
     QString subTitle = tr("Version %1.%2%3")

@@ -13,6 +13,7 @@ class QLineEdit;
 class QTimer;
 class WLabelMovie;
 class WLinkButton;
+class WWindowTitle;
 
 class WOpenNetwork : public WDialog {
     Q_OBJECT
@@ -58,11 +59,13 @@ private:
     void showAndActivate();
     void askFirstRun();
     void setPasswordEditable(bool editable);
+    void setTitleButtonsEnabled(bool enabled);
     void forgetFilledPassword();
     QString userName() const;
 
     static WOpenNetwork* _dialog;
     WLabelMovie* m_avatar = nullptr;
+    WWindowTitle* m_windowTitle = nullptr;
     QComboBox* m_userNames = nullptr;
     QLineEdit* m_userName = nullptr;
     WLinkButton* m_createUser = nullptr;

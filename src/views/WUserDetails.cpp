@@ -58,7 +58,10 @@ WUserDetails::WUserDetails(QWidget* parent)
     setBusy(tr("Loading profile..."));
 }
 
-WUserDetails::~WUserDetails() = default;
+WUserDetails::~WUserDetails()
+{
+    KServerCommand::release(m_load, this);
+}
 
 void WUserDetails::setBusy(const QString& text)
 {

@@ -71,6 +71,7 @@ WUserTags::WUserTags(QList<QString> tags, QWidget* parent)
 
 WUserTags::~WUserTags()
 {
+    KServerCommand::release(m_command, this);
     delete m_ui;
 }
 

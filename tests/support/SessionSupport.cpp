@@ -10,6 +10,7 @@
 #include "KUserMe.h"
 #include "KNetworkUpdate.h"
 #include "KServerCommand.h"
+#include "StandInService.h"
 #include "TestSupport.h"
 
 namespace testsupport {
@@ -21,6 +22,14 @@ bool signIn(const QString& userName, const QString& password, int timeoutMs)
     while (KNetwork::state() == NETWORK_OPENING && !deadline.hasExpired())
         changes.wait(int(qMax<qint64>(1, deadline.remainingTime())));
     return KNetwork::state() == NETWORK_OPENED;
+}
+
+bool startAndSignIn(StandInService& service, const QString& userName, const QString& password)
+{
+    if (!service.start())
+        return false;
+    service.useForClient();
+    return signIn(userName, password);
 }
 
 void signOut()

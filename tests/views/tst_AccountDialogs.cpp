@@ -8,9 +8,12 @@
 #include <QTest>
 
 #include "DialogSupport.h"
+#include "KActionList.h"
+#include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KRememberedUsers.h"
+#include "KUserMe.h"
 #include "MemoryCredentialStore.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
@@ -69,6 +72,7 @@ private slots:
     void deviceName_data();
     void deviceName();
     void signOutShowsTheSteps();
+    void renamingThisComputer();
 
 private:
     int accountCount() const;
@@ -277,6 +281,22 @@ void tst_AccountDialogs::signOutShowsTheSteps()
     QCOMPARE(dialog->progress()->text(), QStringLiteral("Disconnecting..."));
     QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSED), SERVICE_MS);
     QTRY_VERIFY(dialog.isNull());
+}
+
+void tst_AccountDialogs::renamingThisComputer()
+{
+    QVERIFY(testsupport::signIn(QStringLiteral("dave01"), PASSWORD));
+    KConnectionShareMe* computer = KUserMe::me()->connectionShareMe();
+    QVERIFY(computer);
+    QVERIFY(computer->doAction(SHAREDITEMACTION_RENAME_DEVICE, nullptr));
+    WRenameDevice* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        dialog = dialog ? dialog : qobject_cast<WRenameDevice*>(window);
+    QVERIFY(dialog);
+    QCOMPARE(field(dialog, "deviceName")->text(), computer->deviceName());
+    field(dialog, "deviceName")->setText(QStringLiteral("Kitchen PC"));
+    press(dialog, QDialogButtonBox::Ok);
+    QCOMPARE(computer->deviceName(), QStringLiteral("Kitchen PC"));
 }
 
 QUILLMESH_TEST_MAIN(tst_AccountDialogs)

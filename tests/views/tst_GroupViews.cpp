@@ -65,9 +65,7 @@ void tst_GroupViews::initTestCase()
     QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
     for (const char* name : {"work", "Écoles", "Friends", "family"})
         QVERIFY(_service.addGroup(QStringLiteral("alice"), QString::fromUtf8(name)));
-    QVERIFY(_service.start());
-    _service.useForClient();
-    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(testsupport::startAndSignIn(_service, QStringLiteral("alice"), PASSWORD));
 }
 
 void tst_GroupViews::cleanupTestCase()

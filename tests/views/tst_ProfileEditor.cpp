@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -67,6 +68,7 @@ private slots:
     void tagLimit();
     void failedLoadSavesNothing();
     void profileAndAvatarReachAContact();
+    void completionProposesTagsOfOthers();
 
 private:
     testsupport::StandInService _service;
@@ -231,6 +233,23 @@ void tst_ProfileEditor::profileAndAvatarReachAContact()
     QCOMPARE(details->fullName, QStringLiteral("Alice Liddell"));
     QCOMPARE(details->description, QStringLiteral("Down the <b>rabbit</b> hole"));
     QCOMPARE(details->tags, QStringList({QStringLiteral("tea"), QStringLiteral("cards")}));
+}
+
+// Typed characters ask the service for tags of other users that begin so.
+void tst_ProfileEditor::completionProposesTagsOfOthers()
+{
+    QVERIFY(testsupport::signIn(QStringLiteral("bobby1"), PASSWORD));
+    WUserTags editor({}, nullptr);
+    editor.setCompletionDelay(0);
+    editor.show();
+    auto* proposals = editor.findChild<QStringListModel*>();
+    QVERIFY(proposals);
+    auto* edit = child<QLineEdit>(&editor, "tagEdit");
+    QTest::keyClicks(edit, "te");
+    QTRY_COMPARE_WITH_TIMEOUT(proposals->stringList(), QStringList{QStringLiteral("tea")}, SERVICE_MS);
+    // A new keystroke drops the proposals of the text before it.
+    QTest::keyClicks(edit, "x");
+    QVERIFY(proposals->stringList().isEmpty());
 }
 
 QUILLMESH_TEST_MAIN(tst_ProfileEditor)

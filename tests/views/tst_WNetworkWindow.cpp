@@ -585,7 +585,7 @@ void tst_WNetworkWindow::demoContactComesOnline()
 }
 
 // The tray's sign-out sends the sign-out with the transfer totals, the window goes, and the
-// sign-in dialog comes back.
+// sign-in dialog comes back once the disconnection dialog is gone.
 void tst_WNetworkWindow::signOutThroughTheTray()
 {
     const auto signOuts = [this] {
@@ -595,8 +595,9 @@ void tst_WNetworkWindow::signOutThroughTheTray()
     QPointer<WNetworkWindow> shown = window();
     QVERIFY(aCloseNetwork->isEnabled());
     aCloseNetwork->trigger();
-    QVERIFY(!shown);
+    // The disconnection dialog signs out once it shows the user's avatar.
     QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSED), 20000);
+    QTRY_VERIFY(!shown);
     QTRY_COMPARE(signOuts().size(), before + 1);
     QCOMPARE(signOuts().constLast(), (QStringList {"0", "0", "0", "0"}));
     QTRY_VERIFY(WOpenNetwork::openNetwork(false, false, nullptr)->isVisible());

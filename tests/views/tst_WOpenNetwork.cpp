@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSettings>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -43,6 +44,7 @@ private slots:
     void headerHoldsItsTexts_data();
     void headerHoldsItsTexts();
     void cancelWhileSigningIn();
+    void serviceMessageAtSignIn();
     void clearPasswordIsMovedToTheStore_data();
     void clearPasswordIsMovedToTheStore();
     void uncheckingForgetsTheKeptPassword();
@@ -193,6 +195,43 @@ void tst_WOpenNetwork::cancelWhileSigningIn()
     QTest::mouseClick(ok, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(service.requestsUnder("/commands/").size(), 2, 10000);
     QCOMPARE(KNetwork::state(), int(NETWORK_OPENING));
+}
+
+// The service's own message at sign-in shows in a window of its own; the dialog stays usable.
+void tst_WOpenNetwork::serviceMessageAtSignIn()
+{
+    testsupport::TestCertificates certs;
+    QVERIFY2(certs.isValid(), qPrintable(certs.error()));
+    testsupport::HttpsTestServer service(certs.certFile(), certs.keyFile());
+    QVERIFY2(service.listen(), qPrintable(service.errorString()));
+    service.setReply("<answer status=\"AUTOFORMATTED\" format=\"1\"><status>AUTOFORMATTED</status>"
+                     "<message title=\"New version\">Get the &lt;b&gt;new&lt;/b&gt; version</message></answer>");
+    qputenv(net::SERVICE_HOST_ENV, service.hostPort().toUtf8());
+    qputenv(net::DEV_CA_FILE_ENV, certs.caFile().toUtf8());
+    const auto restore = qScopeGuard([] {
+        qunsetenv(net::SERVICE_HOST_ENV);
+        qunsetenv(net::DEV_CA_FILE_ENV);
+    });
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    field(dialog, "userName")->setText("alice");
+    field(dialog, "password")->setText("secret");
+    QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    WDialog* message = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((message = qobject_cast<WDialog*>([] {
+                                  for (QWidget* window : QApplication::topLevelWidgets()) {
+                                      if (window->objectName() == QLatin1String("serverMessage"))
+                                          return window;
+                                  }
+                                  return static_cast<QWidget*>(nullptr);
+                              }())),
+                             10000);
+    QCOMPARE(message->title(), QStringLiteral("New version"));
+    QVERIFY(message->subTitle().startsWith(QStringLiteral("Version ")));
+    QVERIFY(message->findChild<QLabel*>()->text().contains(QStringLiteral("<b>new</b>")));
+    QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->buttonBox()->button(QDialogButtonBox::Ok)->isEnabled());
+    delete message;
 }
 
 namespace {

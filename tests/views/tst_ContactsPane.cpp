@@ -1,0 +1,248 @@
+#include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "DialogSupport.h"
+#include "KGroup.h"
+#include "KGroupList.h"
+#include "KItem.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkViewModel.h"
+#include "KNetworkViewProxyModel.h"
+#include "KUser.h"
+#include "KUserList.h"
+#include "SessionSupport.h"
+#include "StandInService.h"
+#include "TestMain.h"
+#include "views/WAnswerInvitations.h"
+#include "views/WLineEdit.h"
+#include "views/WNetworkUsers.h"
+#include "views/WNetworkView.h"
+#include "views/WQuestion.h"
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+constexpr int SERVICE_MS = 20000;
+
+// The rows of the view that show an object, by its name.
+QList<QModelIndex> rowsOf(WNetworkView* view, const QString& name)
+{
+    QList<QModelIndex> rows;
+    QAbstractItemModel* model = view->model();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            auto* object = index.data(NETWORKROLE_OBJECT).value<KObject*>();
+            if (object && object->name() == name)
+                rows.append(index);
+            walk(index);
+        }
+    };
+    walk(QModelIndex());
+    return rows;
+}
+} // namespace
+
+// The contacts pane of a signed-in session of the stand-in service: the tree's navigation paths,
+// the choices it remembers, the search line, and deletions that change nothing until confirmed.
+class tst_ContactsPane : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void clickAsksForThePage();
+    void followsTheMainWindow();
+    void choicesAreRemembered();
+    void searchLineFilters();
+    void refusedDeletionMovesNothing();
+    void deletingAnInvitationOpensTheRefusal();
+    void dropOnAContactCopiesIntoItsGroup();
+
+private:
+    testsupport::StandInService _service;
+    WNetworkUsers* _pane = nullptr;
+};
+
+void tst_ContactsPane::initTestCase()
+{
+    for (const char* name : {"alice", "bobby1", "carol1", "mia001"})
+        QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
+    for (const char* name : {"bobby1", "carol1"})
+        QVERIFY(_service.addContact(QStringLiteral("alice"), QString::fromLatin1(name), QStringLiteral("accepted")));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("mia001"), QStringLiteral("inviting")));
+    QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Friends")));
+    QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Work")));
+    QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("bobby1")));
+    QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Work"), QStringLiteral("bobby1")));
+    QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("carol1")));
+    QVERIFY(testsupport::startAndSignIn(_service, QStringLiteral("alice"), PASSWORD));
+}
+
+void tst_ContactsPane::cleanupTestCase()
+{
+    testsupport::signOut();
+}
+
+void tst_ContactsPane::init()
+{
+    _pane = new WNetworkUsers(App->network, nullptr);
+    _pane->resize(300, 600);
+    _pane->show();
+}
+
+void tst_ContactsPane::cleanup()
+{
+    delete _pane;
+    testsupport::deleteDialogs();
+}
+
+void tst_ContactsPane::clickAsksForThePage()
+{
+    QCOMPARE(_pane->minimumWidth(), WNetworkUsers::MINIMUM_WIDTH);
+    WNetworkView* view = _pane->view();
+    QSignalSpy paths(_pane, &WNetworkUsers::pathRequested);
+    KGroup* friends = App->network->groups()->groupFromName(QStringLiteral("Friends"));
+    KUser* carol = App->network->users()->userFromName(QStringLiteral("carol1"));
+    const QList<QModelIndex> carolRows = rowsOf(view, QStringLiteral("carol1"));
+    QCOMPARE(carolRows.size(), 1);
+    view->selectionModel()->setCurrentIndex(carolRows.constFirst(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTRY_COMPARE(paths.size(), 1);
+    const QString all = KNetwork::objectFromPath(QStringLiteral("users://-1"))->displayName();
+    // Not connected: the contact's profile.
+    QCOMPARE(paths.constLast().constFirst().toString(),
+             QStringLiteral("profile://-1:%1/%2:Friends/%3:%4").arg(all).arg(friends->id()).arg(carol->id()).arg(carol->displayName()));
+    view->selectionModel()->setCurrentIndex(rowsOf(view, QStringLiteral("Friends")).constFirst(),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTRY_COMPARE(paths.size(), 2);
+    QCOMPARE(paths.constLast().constFirst().toString(), QStringLiteral("users://-1:%1/%2:Friends").arg(all).arg(friends->id()));
+}
+
+void tst_ContactsPane::followsTheMainWindow()
+{
+    WNetworkView* view = _pane->view();
+    QSignalSpy paths(_pane, &WNetworkUsers::pathRequested);
+    KUser* bob = App->network->users()->userFromName(QStringLiteral("bobby1"));
+    KGroup* work = App->network->groups()->groupFromName(QStringLiteral("Work"));
+    // A contact in two groups: the row under the group the path names.
+    _pane->setPath(QStringLiteral("profile://-1:all/%1:Work/%2:bobby1").arg(work->id()).arg(bob->id()));
+    QModelIndex current = view->currentIndex();
+    QCOMPARE(current.data(NETWORKROLE_OBJECT).value<KObject*>(), bob);
+    QCOMPARE(current.parent().data(NETWORKROLE_OBJECT).value<KObject*>(), work);
+    // Selecting to follow the window never asks it to navigate.
+    QCoreApplication::processEvents();
+    QCOMPARE(paths.size(), 0);
+    _pane->setPath(QStringLiteral("profile://?/?/99999:nobody"));
+    QVERIFY(view->selectionModel()->selectedRows().isEmpty());
+}
+
+void tst_ContactsPane::choicesAreRemembered()
+{
+    WNetworkView* view = _pane->view();
+    view->setShowBannedUsers(true);
+    view->sortByStatus();
+    view->displayByBoth();
+    delete _pane;
+    _pane = new WNetworkUsers(App->network, nullptr);
+    QVERIFY(_pane->view()->showsBanned());
+    QCOMPARE(_pane->view()->sortingType(), int(NETWORKROLE_SORTBYSTATUS));
+    QCOMPARE(_pane->view()->nameType(), 1);
+    // The menu shows them checked.
+    QStringList checked;
+    for (QAction* action : _pane->displayMenu()->actions()) {
+        if (action->isChecked())
+            checked << action->text();
+    }
+    QVERIFY(checked.contains(QStringLiteral("Display banned users")));
+    QVERIFY(checked.contains(QStringLiteral("Sort by status")));
+    _pane->view()->setShowBannedUsers(false);
+    _pane->view()->sortByName();
+    _pane->view()->displayBySurname();
+}
+
+void tst_ContactsPane::searchLineFilters()
+{
+    WNetworkView* view = _pane->view();
+    QSignalSpy cleared(view, &WNetworkView::filterCleared);
+    QTest::keyClicks(_pane->searchLine(), QStringLiteral("CAR"));
+    QVERIFY(rowsOf(view, QStringLiteral("bobby1")).isEmpty());
+    QCOMPARE(rowsOf(view, QStringLiteral("carol1")).size(), 1);
+    // Blanks only: the filter goes and the line is emptied.
+    _pane->searchLine()->setText(QStringLiteral("   "));
+    QCOMPARE(cleared.size(), 1);
+    QVERIFY(_pane->searchLine()->text().isEmpty());
+    QCOMPARE(rowsOf(view, QStringLiteral("bobby1")).size(), 2);
+}
+
+// Deleting a group asks first; answered No, its members are not taken out of it either.
+void tst_ContactsPane::refusedDeletionMovesNothing()
+{
+    WNetworkView* view = _pane->view();
+    KGroup* friends = App->network->groups()->groupFromName(QStringLiteral("Friends"));
+    KUser* bob = App->network->users()->userFromName(QStringLiteral("bobby1"));
+    QTimer::singleShot(0, this, [] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        if (auto* question = qobject_cast<WQuestion*>(QApplication::activeModalWidget()))
+            question->reject();
+        else
+            QApplication::activeModalWidget()->close();
+    });
+    view->callDeleteIndexes(rowsOf(view, QStringLiteral("Friends")));
+    QCoreApplication::processEvents();
+    QVERIFY(App->network->groups()->groupFromName(QStringLiteral("Friends")));
+    QVERIFY(bob->groups().contains(friends));
+    QCOMPARE(bob->updatingType(), int(OBJECTUPDATING_NONE));
+}
+
+void tst_ContactsPane::deletingAnInvitationOpensTheRefusal()
+{
+    WNetworkView* view = _pane->view();
+    const QList<QModelIndex> mia = rowsOf(view, QStringLiteral("mia001"));
+    QCOMPARE(mia.size(), 1);
+    view->callDeleteIndexes(mia);
+    auto* refusal = view->findChild<WAnswerInvitations*>();
+    QVERIFY(refusal);
+    QCOMPARE(refusal->title(), QStringLiteral("Refuse invitation"));
+    QVERIFY(App->network->users()->userFromName(QStringLiteral("mia001")));
+}
+
+// A contact dropped on another contact lands in that contact's group.
+void tst_ContactsPane::dropOnAContactCopiesIntoItsGroup()
+{
+    WNetworkView* view = _pane->view();
+    view->expandAll();
+    KUser* carol = App->network->users()->userFromName(QStringLiteral("carol1"));
+    KGroup* work = App->network->groups()->groupFromName(QStringLiteral("Work"));
+    QVERIFY(!carol->groups().contains(work));
+    const QModelIndex carolRow = rowsOf(view, QStringLiteral("carol1")).constFirst();
+    std::unique_ptr<QMimeData> data(view->model()->mimeData({carolRow}));
+    QVERIFY(data);
+    QModelIndex bobInWork;
+    for (const QModelIndex& row : rowsOf(view, QStringLiteral("bobby1"))) {
+        if (row.parent().data(NETWORKROLE_OBJECT).value<KObject*>() == work)
+            bobInWork = row;
+    }
+    QVERIFY(bobInWork.isValid());
+    view->scrollTo(bobInWork);
+    const QPointF onBob = view->visualRect(bobInWork).center();
+    QDragEnterEvent enter(onBob.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(onBob.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(onBob, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_VERIFY_WITH_TIMEOUT(carol->groups().contains(work), SERVICE_MS);
+    QVERIFY(carol->groups().contains(App->network->groups()->groupFromName(QStringLiteral("Friends"))));
+}
+
+QUILLMESH_TEST_MAIN(tst_ContactsPane)
+#include "tst_ContactsPane.moc"

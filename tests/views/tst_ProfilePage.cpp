@@ -1,0 +1,231 @@
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "DialogSupport.h"
+#include "KActionList.h"
+#include "KGroup.h"
+#include "KGroupList.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KSharedFolderMe.h"
+#include "KUser.h"
+#include "KUserList.h"
+#include "KUserMe.h"
+#include "SessionSupport.h"
+#include "ShareSupport.h"
+#include "StandInService.h"
+#include "TestMain.h"
+#include "views/WAvatar.h"
+#include "views/WChooseSharedFolders.h"
+#include "views/WError.h"
+#include "views/WGroupBox.h"
+#include "views/WGroupProfile.h"
+#include "views/WProfile.h"
+#include "views/WProgress.h"
+#include "views/WToolBar.h"
+#include "views/WUserProfile.h"
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+constexpr int SERVICE_MS = 20000;
+
+QString userPath(const QString& name)
+{
+    KUser* user = App->network->users()->userFromName(name);
+    return user ? QStringLiteral("profile://?/?/%1:%2").arg(user->id()).arg(name) : QString();
+}
+
+QString groupPath(KGroup* group)
+{
+    return QStringLiteral("profile://-1:all/%1:group").arg(group->id());
+}
+
+QList<int> toolbarIds(WObjectProfile* profile)
+{
+    QList<int> ids;
+    for (QAction* action : profile->toolBar()->actions())
+        ids << action->data().toInt();
+    return ids;
+}
+} // namespace
+
+// The profile page of a signed-in session of the stand-in service: one page per kind of object,
+// the public profile read from the service, and the folders a group may see.
+class tst_ProfilePage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void userPageByKind_data();
+    void userPageByKind();
+    void pathsOfOtherKindsOrSchemes();
+    void failedResendIsReported();
+    void groupGetsASharedFolder();
+    void avatarEditableOnlyForMe();
+
+private:
+    testsupport::StandInService _service;
+    WProfile* _page = nullptr;
+};
+
+void tst_ProfilePage::initTestCase()
+{
+    for (const char* name : {"alice", "bobby1", "ivy001", "mia001"})
+        QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bobby1"), QStringLiteral("accepted")));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("ivy001"), QStringLiteral("invited"), QStringLiteral("come")));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("mia001"), QStringLiteral("inviting"),
+                                QStringLiteral("hi <img src='x'>")));
+    QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Friends")));
+    QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("bobby1")));
+    QVERIFY(testsupport::startAndSignIn(_service, QStringLiteral("alice"), PASSWORD));
+}
+
+void tst_ProfilePage::cleanupTestCase()
+{
+    testsupport::signOut();
+}
+
+void tst_ProfilePage::init()
+{
+    _page = new WProfile(nullptr);
+    _page->resize(600, 700);
+    _page->show();
+}
+
+void tst_ProfilePage::cleanup()
+{
+    delete _page;
+    testsupport::deleteDialogs();
+}
+
+void tst_ProfilePage::userPageByKind_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<bool>("privateBox");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("me") << "alice" << false << true << "";
+    QTest::newRow("contact") << "bobby1" << true << false << "";
+    QTest::newRow("invited") << "ivy001" << false << false
+                             << "This is the profile of an invited user whom you joined the following message: \"come\"";
+    QTest::newRow("invites me") << "mia001" << false << false
+                                << "This the profile of a user who invites you, joining you the following message: \"hi <img src='x'>\"";
+}
+
+void tst_ProfilePage::userPageByKind()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, local);
+    QFETCH(bool, privateBox);
+    QFETCH(QString, note);
+    const QString path = userPath(name);
+    QVERIFY(!path.isEmpty());
+    _page->setPath(path);
+    QCOMPARE(_page->stack()->currentIndex(), int(WProfile::UserPage));
+    WUserProfile* profile = _page->userProfile();
+    QCOMPARE(profile->user(), App->network->users()->userFromName(name));
+    QCOMPARE(profile->box(QStringLiteral("Local information"))->isVisibleTo(profile), local);
+    QCOMPARE(profile->box(QStringLiteral("Private information"))->isVisibleTo(profile), privateBox);
+    // Text of other people stays text.
+    QCOMPARE(profile->relationNote()->text(), note);
+    QCOMPARE(profile->relationNote()->textFormat(), Qt::PlainText);
+    QTRY_COMPARE_WITH_TIMEOUT(profile->value(QStringLiteral("User name:"))->text(), name, SERVICE_MS);
+    QCOMPARE(toolbarIds(profile), profile->user()->actions());
+}
+
+void tst_ProfilePage::pathsOfOtherKindsOrSchemes()
+{
+    _page->setPath(userPath(QStringLiteral("bobby1")));
+    _page->setPath(QStringLiteral("profile://-2:unconnected"));
+    QCOMPARE(_page->stack()->currentIndex(), int(WProfile::NotePage));
+    _page->setPath(userPath(QStringLiteral("bobby1")).replace(QLatin1String("profile"), QLatin1String("Profile")));
+    QCOMPARE(_page->stack()->currentIndex(), int(WProfile::NotePage));
+    _page->setPath(QStringLiteral("profile://?/?/99999:gone"));
+    QCOMPARE(_page->stack()->currentIndex(), int(WProfile::NotePage));
+}
+
+// The service's answer decides what the page says: a refused request brings the button back.
+void tst_ProfilePage::failedResendIsReported()
+{
+    _page->setPath(userPath(QStringLiteral("alice")));
+    WUserProfile* profile = _page->userProfile();
+    QTRY_COMPARE_WITH_TIMEOUT(profile->value(QStringLiteral("User name:"))->text(), QStringLiteral("alice"), SERVICE_MS);
+    auto* resend = profile->findChild<QPushButton*>(QStringLiteral("resendValidation"));
+    auto* pending = profile->findChild<QLabel*>(QStringLiteral("pendingEmail"));
+    QVERIFY(!resend->isVisibleTo(profile)); // nothing waits for validation
+    emit resend->released();
+    QVERIFY(!resend->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(resend->isEnabled(), SERVICE_MS);
+    QVERIFY(pending->text() != QStringLiteral("Validation email sent."));
+}
+
+void tst_ProfilePage::groupGetsASharedFolder()
+{
+    QTemporaryDir disk;
+    KSharedFolderMe* documents = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("Documents"), disk.path(), 2));
+    QVERIFY(documents);
+    KSharedFolderMe* music = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("Music"), disk.path(), 2, QStringLiteral("<forallgroups>1</forallgroups>")));
+    QVERIFY(music);
+    KGroup* friends = App->network->groups()->groupFromName(QStringLiteral("Friends"));
+    _page->setPath(groupPath(friends));
+    QCOMPARE(_page->stack()->currentIndex(), int(WProfile::GroupPage));
+    WGroupProfile* profile = _page->groupProfile();
+    QCOMPARE(toolbarIds(profile), QList<int>({GROUPACTION_INVITEUSER, GROUPACTION_EDITGROUP, GROUPACTION_DELETEGROUP}));
+    WChooseSharedFolders* chooser = profile->chooser();
+    QTreeWidgetItem* documentsBox = chooser->itemFromSharedItem(documents);
+    QTreeWidgetItem* musicBox = chooser->itemFromSharedItem(music);
+    QVERIFY(documentsBox && musicBox);
+    QCOMPARE(documentsBox->checkState(0), Qt::Unchecked);
+    QCOMPARE(musicBox->checkState(0), Qt::Checked); // every group sees it
+
+    // A click gives the group the folder, at once.
+    chooser->toggleItem(documentsBox);
+    QCOMPARE(documents->groups(), QList<KGroup*>{friends});
+    QVERIFY(!documents->forAllGroups());
+    // Taking the group out of a folder for every group keeps every other group on it.
+    chooser->toggleItem(musicBox);
+    QVERIFY(!music->forAllGroups());
+    QVERIFY(!music->groups().contains(friends));
+    QCOMPARE(music->groups().size(), App->network->groups()->list().size() - 1);
+    QCOMPARE(musicBox->checkState(0), Qt::Unchecked);
+
+    // A deleted group no longer takes the chooser's changes.
+    App->network->groups()->removeGroup(friends);
+    QCOMPARE(profile->group(), nullptr);
+    QVERIFY(toolbarIds(profile).isEmpty());
+    chooser->toggleItem(documentsBox);
+    QCOMPARE(documents->groups().size(), 0);
+}
+
+// The header's avatar takes pictures only for my own avatar; another user's makes it read-only
+// again, and a path naming nothing leaves the picture with no object behind it.
+void tst_ProfilePage::avatarEditableOnlyForMe()
+{
+    WAvatar avatar(QString(), nullptr);
+    QVERIFY(avatar.isReadOnly());
+    avatar.setPath(userPath(QStringLiteral("alice")));
+    QCOMPARE(avatar.object(), KUserMe::me());
+    QCOMPARE(avatar.isReadOnly(), !KUserMe::me()->isAvatarEditable());
+    if (KUserMe::me()->isAvatarEditable())
+        QCOMPARE(avatar.toolTip(), QStringLiteral("Drop a picture"));
+    avatar.setPath(userPath(QStringLiteral("bobby1")));
+    QVERIFY(avatar.isReadOnly());
+    QVERIFY(avatar.toolTip().isEmpty());
+    avatar.setPath(QStringLiteral("profile://?/?/99999:gone"));
+    QCOMPARE(avatar.object(), nullptr);
+    // Nothing to upload to.
+    avatar.putNewAvatar(QStringLiteral("/nonexistent.png"));
+    QVERIFY(avatar.isEnabled());
+}
+
+QUILLMESH_TEST_MAIN(tst_ProfilePage)
+#include "tst_ProfilePage.moc"
