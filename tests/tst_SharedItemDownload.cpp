@@ -1,4 +1,5 @@
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include "TestMain.h"
 #include "TestPeerProcess.h"
 #include "net/KUserConnection.h"
+#include "views/WFolders.h"
+#include "views/WView.h"
 #include "net/KUserConnectionList.h"
 
 namespace {
@@ -122,6 +125,16 @@ void tst_SharedItemDownload::browseAndDownload()
     const QString arrived = QDir(App->network->networkTraffic()->downloadPath()).filePath(QStringLiteral("clip one.bin"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arrived) && !QFile::exists(arrived + QStringLiteral(".downloading")), LINK_MS);
     QVERIFY(contentOf(arrived) == content);
+
+    // The folder page shows the same listing through the model plugged into it.
+    WFolders::Sharing sharing;
+    sharing.sharedItemModel = [](QObject* parent) -> KItemModel* { return new KSharedItemModel(parent); };
+    WFolders::setSharing(sharing);
+    WFolders page(nullptr);
+    page.setPath(model.path(), QVariant());
+    const WView* view = page.findChild<WView*>(QStringLiteral("foldersView"));
+    QVERIFY(view && qobject_cast<KSharedItemModel*>(view->model()));
+    QTRY_VERIFY_WITH_TIMEOUT(rowNamed(*view->view()->model(), QStringLiteral("clip one.bin")) >= 0, LINK_MS);
 }
 
 QUILLMESH_TEST_MAIN(tst_SharedItemDownload)
