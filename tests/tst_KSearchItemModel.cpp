@@ -1,5 +1,6 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QPixmap>
 #include <QTest>
 #include <memory>
 
@@ -79,6 +80,7 @@ void tst_KSearchItemModel::followsTheSearch()
     model.setPath(running->path());
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.columnCount(), KSearchItemModel::COLUMNS);
+    QVERIFY(!model.data(QModelIndex(), ITEMROLE_PICTURE).value<QPixmap>().isNull());
     QCOMPARE(model.headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Location"));
 
     const QList<KSharedItem*> files = music->children();

@@ -1,5 +1,6 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,6 +192,9 @@ void tst_KSharedItemModel::contactFolderAccess()
     QCOMPARE(bool(model->index(0, 0).flags() & Qt::ItemIsEditable), editable);
     QVERIFY(!(model->index(0, 1).flags() & Qt::ItemIsEditable));
     QCOMPARE(model->data(QModelIndex(), ITEMROLE_STATUSTEXT).toString(), status);
+    // A writable folder wears its badge at both sizes.
+    QCOMPARE(!folder->accessOverlay(32).isNull(), droppable);
+    QCOMPARE(!folder->accessOverlay(16).isNull(), droppable);
 }
 
 QUILLMESH_TEST_MAIN(tst_KSharedItemModel)
