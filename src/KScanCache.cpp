@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -84,10 +85,17 @@ QByteArray KScanCache::toBytes(const Map& map)
     return bytes;
 }
 
+// A file that holds dates is replaced whole or not at all; a new one has nothing to lose.
 bool KScanCache::write(const QString& cacheDirectory, const Map& map)
 {
-    if (!QDir().mkpath(cacheDirectory))
-        return false;
-    QSaveFile file(filePath(cacheDirectory));
+    const QString path = filePath(cacheDirectory);
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::NewOnly) && !(QDir().mkpath(cacheDirectory) && file.open(QIODevice::NewOnly)))
+            return false;
+        const QByteArray bytes = toBytes(map);
+        return file.write(bytes) == bytes.size();
+    }
+    QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(toBytes(map)) >= 0 && file.commit();
 }

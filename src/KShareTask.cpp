@@ -70,7 +70,14 @@ void KShareTask::start()
     }
     _currentFolder = nullptr;
     _paused.store(0);
-    QMetaObject::invokeMethod(this, &KShareTask::startNextFolder, Qt::QueuedConnection);
+    // A start queued before a pause belongs to a run that is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this, run = ++_run] {
+            if (run == _run)
+                startNextFolder();
+        },
+        Qt::QueuedConnection);
 }
 
 void KShareTask::pause()
@@ -78,8 +85,10 @@ void KShareTask::pause()
     if (_paused.exchange(1) != 0)
         return;
     _watcher.waitForFinished();
-    // The end of that walk may still be on its way as an event: it is no news to a restarted run.
+    // The end of that walk, or the first step of the run, may still be on its way as an event: it
+    // is no news to a restarted run.
     _walking = false;
+    ++_run;
 }
 
 // Requests that arrive on a connection, my other computers' included, see only the folders their

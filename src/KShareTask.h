@@ -65,6 +65,8 @@ private:
     bool _done = false;
     // A walk of this run is under way; its end is awaited.
     bool _walking = false;
+    // Counts the runs, so that a step queued for an earlier run is dropped.
+    quint64 _run = 0;
     quint32 _requesterId = 0;
     ulid::ULID _connectionId {};
     int _requestId = 0;

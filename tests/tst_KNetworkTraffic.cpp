@@ -711,22 +711,20 @@ void tst_KNetworkTraffic::fileCrcAndSources()
             return answers.size() >= 2;
         }());
         QCOMPARE(answers.size(), 2);
-        // The two answers come in either order.
+        // The two answers come from separate background work: either may arrive first.
         QMap<quint16, std::shared_ptr<KCnxMsgIn>> byType;
-        for (const auto& message : answers) {
-            KCnxMsgIn copy(*message);
+        for (const std::shared_ptr<KCnxMsgIn>& message : std::as_const(answers)) {
             quint16 type = 0;
-            copy >> type;
+            *message >> type;
             byType.insert(type, message);
         }
         QVERIFY(byType.contains(TRAFFICMSG_FILECRC) && byType.contains(TRAFFICMSG_SEARCHOBJECTOK));
-        quint16 type = 0;
         qint32 id = 0;
         quint32 answer = 0;
-        *byType.value(TRAFFICMSG_FILECRC) >> type >> id >> answer;
+        *byType.value(TRAFFICMSG_FILECRC) >> id >> answer;
         QCOMPARE(QList<qint64>({id, answer}), QList<qint64>({5, crc}));
         QString found;
-        *byType.value(TRAFFICMSG_SEARCHOBJECTOK) >> type >> id >> found;
+        *byType.value(TRAFFICMSG_SEARCHOBJECTOK) >> id >> found;
         QCOMPARE(id, 6);
         QVERIFY2(found.endsWith(QStringLiteral("\\films\\big.bin")), qPrintable(found));
     } else {

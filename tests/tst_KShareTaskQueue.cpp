@@ -75,6 +75,7 @@ private slots:
     void noFolderEndsAtOnce();
     void pausedQueueStartsNothing();
     void pauseSendsTheRunningTaskBack();
+    void pausedBeforeItsFirstStep();
     void foldersARequesterMaySearch_data();
     void foldersARequesterMaySearch();
     void requesterGoneBeforeItsTurn();
@@ -174,6 +175,20 @@ void tst_KShareTaskQueue::pauseSendsTheRunningTaskBack()
     _queue->resume();
     QTRY_VERIFY(!held && !next);
     QCOMPARE(_log, (QStringList{"1:start", "2:start", "2:a", "2:b", "2:end", "1:start", "1:a", "1:b", "1:end"}));
+}
+
+// Paused and resumed before its first step ran: the step of the earlier start is dropped, and the
+// new run walks every folder once.
+void tst_KShareTaskQueue::pausedBeforeItsFirstStep()
+{
+    share(QStringLiteral("a"), 1, QStringLiteral("<forallgroups>1</forallgroups>"));
+    share(QStringLiteral("b"), 1, QStringLiteral("<forallgroups>1</forallgroups>"));
+    QPointer<LoggingTask> only = task(_session->me, nullptr, QStringLiteral("1"));
+    _queue->enqueueTask(only);
+    _queue->pause();
+    _queue->resume();
+    QTRY_VERIFY(!only);
+    QCOMPARE(_log, (QStringList{"1:start", "1:start", "1:a", "1:b", "1:end"}));
 }
 
 void tst_KShareTaskQueue::foldersARequesterMaySearch_data()
