@@ -279,8 +279,10 @@ void tst_KAbstractSharedItemModel::roles()
     QCOMPARE(notes.data(ITEMROLE_DISABLED).toBool(), true);
     // Overlays only for folders; a folder that cannot be browsed shows the invalid mark.
     QVERIFY(notes.data(ITEMROLE_ACCESSOVERLAY32).value<QPixmap>().isNull());
-    QCOMPARE(docs.data(ITEMROLE_ACCESSOVERLAY16).value<QPixmap>().toImage(),
-             QPixmap(QStringLiteral(":/shareoverlays/invalid16")).toImage());
+    const QImage invalid = rowOf(computer, _secret).data(ITEMROLE_ACCESSOVERLAY16).value<QPixmap>().toImage();
+    QVERIFY(!invalid.isNull());
+    QCOMPARE(invalid, QPixmap(QStringLiteral(":/shareoverlays/invalid16")).toImage());
+    QVERIFY(docs.data(ITEMROLE_ACCESSOVERLAY16).value<QPixmap>().isNull());
     QCOMPARE(music.data(ITEMROLE_ACCESSOVERLAY32).value<QPixmap>().toImage(), _music->accessOverlay(32).toImage());
     // What can be customised: a picture file cannot take another picture.
     QCOMPARE(cover.data(ITEMROLE_CANCUSTOMIZE).toBool(), true);
