@@ -19,6 +19,7 @@
 #include "KUserAccepted.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
+#include "LinkAcceptor.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "net/KUserConnection.h"
@@ -45,6 +46,7 @@ private slots:
     void deviceList();
     void contactFolderAccess_data();
     void contactFolderAccess();
+    void protectedFolder();
 
 private:
     // A model under the tester, showing the node of a share path of mine, or a view path.
@@ -195,6 +197,29 @@ void tst_KSharedItemModel::contactFolderAccess()
     // A writable folder wears its badge at both sizes.
     QCOMPARE(!folder->accessOverlay(32).isNull(), droppable);
     QCOMPARE(!folder->accessOverlay(16).isNull(), droppable);
+}
+
+// A protected folder asks its page for the password; only the answer for the shown folder goes
+// to the contact, with the password and try count given.
+void tst_KSharedItemModel::protectedFolder()
+{
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    QVERIFY(far);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    KSharedFolder* locked = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("locked"), {});
+    auto model = modelOf(bobComputerPath() + QStringLiteral("/locked"));
+    QCOMPARE(model->node(), locked);
+    // Shown while connected: its listing is asked for at once.
+    QCOMPARE(testsupport::sentTypes(far, computer).size(), 1);
+
+    QSignalSpy asked(model.get(), &KItemModel::passwordRequested);
+    emit locked->childrenProtected(2);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0), (QVariantList{locked->path(), 2}));
+    model->setPassword(locked->path() + QStringLiteral("\\other"), QStringLiteral("secret12"), 2);
+    QVERIFY(testsupport::sentTypes(far, computer).isEmpty());
+    model->setPassword(locked->path(), QStringLiteral("secret12"), 2);
+    QCOMPARE(testsupport::sentTypes(far, computer).size(), 1);
 }
 
 QUILLMESH_TEST_MAIN(tst_KSharedItemModel)
