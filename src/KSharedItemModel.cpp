@@ -1,7 +1,12 @@
 #include "KSharedItemModel.h"
 
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPixmap>
 
+#include "KActionList.h"
+#include "KMain.h"
 #include "KNetwork.h"
 #include "KSharePath.h"
 #include "KSharedDirectory.h"
@@ -51,6 +56,8 @@ QString groupsOf(const KSharedItem* item)
     return folder ? folder->groupsString() : QString();
 }
 } // namespace
+
+QString KSharedItemModel::s_uploadFolder;
 
 KSharedItemModel::KSharedItemModel(QObject* parent)
     : KAbstractSharedItemModel(parent)
@@ -157,6 +164,58 @@ Qt::ItemFlags KSharedItemModel::flags(const QModelIndex& index) const
     if (!item->isLocal() && item->isFile())
         flags &= ~Qt::ItemIsDropEnabled;
     return flags;
+}
+
+QList<QAction*> KSharedItemModel::actions() const
+{
+    QList<QAction*> result;
+    if (!_node || !App->actions)
+        return result;
+    if (_node->father() || !_node->isLocal())
+        result.append(App->actions->action(ITEMACTION_PARENTFOLDER));
+    if (_node->isLocal()) {
+        if (_node->isConnectionShare())
+            result.append(App->actions->action(SHAREDITEMACTION_SHARENEWFOLDER));
+    } else if (!_node->isUserShare() && !_node->isConnectionShare() && (_defaultFlags & Qt::ItemIsDropEnabled)) {
+        result.append(App->actions->action(SHAREDITEMACTION_CREATEDIRECTORY));
+        result.append(App->actions->action(SHAREDITEMACTION_UPLOADOBJECT));
+    }
+    return result;
+}
+
+bool KSharedItemModel::doAction(int id, const QList<QModelIndex>& indexes, QAbstractItemView* view)
+{
+    switch (id) {
+    case ITEMACTION_PARENTFOLDER:
+        if (_node && _node->father()) {
+            emit pathRequested(pathFromSharedPath(_node->father()->path()), QStringLiteral("selectitem:") + _node->name());
+        } else if (_node && !_node->isLocal() && _node->user()) {
+            const QString here = path();
+            const qsizetype cut = here.lastIndexOf(u'/');
+            emit pathRequested(cut < 0 ? here : here.left(cut), QStringLiteral("selectitem:") + _node->user()->name());
+        }
+        return true;
+    case SHAREDITEMACTION_SHARENEWFOLDER:
+        emit shareNewFolderRequested();
+        return true;
+    case SHAREDITEMACTION_CREATEDIRECTORY:
+        if (_node)
+            _node->requestCreateDirectory();
+        return true;
+    case SHAREDITEMACTION_UPLOADOBJECT: {
+        if (!_node)
+            return true;
+        const QStringList files = QFileDialog::getOpenFileNames(
+            view, tr("Choose files to upload in %1").arg(_node->nameString()), s_uploadFolder);
+        if (files.isEmpty())
+            return true;
+        s_uploadFolder = QFileInfo(files.constFirst()).absolutePath();
+        uploadFiles(files, _node->path(), QString());
+        return true;
+    }
+    default:
+        return KAbstractSharedItemModel::doAction(id, indexes, view);
+    }
 }
 
 void KSharedItemModel::disconnectNode()

@@ -27,9 +27,17 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     KSharedItem* sharedItemFromIndex(const QModelIndex& index) const override;
+    // The shown node's own actions: parent folder; on my device, sharing a new folder; in a
+    // contact's folder open to writing, creating a directory and uploading.
+    QList<QAction*> actions() const override;
+    bool doAction(int id, const QList<QModelIndex>& indexes, QAbstractItemView* view) override;
 
     // The node whose children are listed; null while nothing is shown.
     KSharedItem* node() const;
+
+signals:
+    // The shared-folder editor is asked for in its creation form.
+    void shareNewFolderRequested();
 
 public slots:
     void setPath(const QString& path, const QVariant& data = QVariant()) override;
@@ -57,4 +65,6 @@ private:
     QMap<KSharedItem*, int> _rowOfItem;
     QMap<int, KSharedItem*> _itemOfRow;
     QString _nameToSelect;
+    // Where the upload dialog opens: the folder of the first file chosen last time, for this run.
+    static QString s_uploadFolder;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ChatSession.h"
+#include "KActionList.h"
 #include "KConnectionShare.h"
 #include "KConnectionShareMe.h"
 #include "KItem.h"
@@ -47,6 +48,7 @@ private slots:
     void contactFolderAccess_data();
     void contactFolderAccess();
     void protectedFolder();
+    void backgroundActions();
 
 private:
     // A model under the tester, showing the node of a share path of mine, or a view path.
@@ -219,6 +221,47 @@ void tst_KSharedItemModel::protectedFolder()
     model->setPassword(locked->path() + QStringLiteral("\\other"), QStringLiteral("secret12"), 2);
     QVERIFY(testsupport::sentTypes(far, computer).isEmpty());
     model->setPassword(locked->path(), QStringLiteral("secret12"), 2);
+    QCOMPARE(testsupport::sentTypes(far, computer).size(), 1);
+}
+
+namespace {
+QList<QAction*> tableActions(const QList<int>& ids)
+{
+    QList<QAction*> result;
+    for (int id : ids)
+        result << App->actions->action(id);
+    return result;
+}
+} // namespace
+
+// The shown node's own actions: parent folder everywhere but my user share, sharing a folder on
+// my device, creating and uploading only where the contact's folder can be written to.
+void tst_KSharedItemModel::backgroundActions()
+{
+    QCOMPARE(modelOf(KUserMe::me()->userShare()->path())->actions(), QList<QAction*>());
+    QCOMPARE(modelOf(KUserMe::me()->connectionShareMe()->path())->actions(),
+             tableActions({ITEMACTION_PARENTFOLDER, SHAREDITEMACTION_SHARENEWFOLDER}));
+
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    QVERIFY(far);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    KSharedFolder* readOnly = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("r"), {});
+    readOnly->setAccess(3);
+    KSharedFolder* writable = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("w"), {});
+    writable->setAccess(5);
+    QCOMPARE(modelOf(bobComputerPath() + QStringLiteral("/r"))->actions(), tableActions({ITEMACTION_PARENTFOLDER}));
+    auto model = modelOf(bobComputerPath() + QStringLiteral("/w"));
+    QCOMPARE(model->actions(), tableActions({ITEMACTION_PARENTFOLDER, SHAREDITEMACTION_CREATEDIRECTORY,
+                                             SHAREDITEMACTION_UPLOADOBJECT}));
+    testsupport::sentTypes(far, computer);
+
+    // Up from the folder selects it in its computer's listing; creating a directory asks bob.
+    QSignalSpy paths(model.get(), &KItemModel::pathRequested);
+    QVERIFY(model->doAction(ITEMACTION_PARENTFOLDER, {}, nullptr));
+    QCOMPARE(paths.takeFirst(), (QVariantList{model->pathFromSharedPath(computer->connectionShare()->path()),
+                                              QStringLiteral("selectitem:w")}));
+    QVERIFY(model->doAction(SHAREDITEMACTION_CREATEDIRECTORY, {}, nullptr));
+    QVERIFY(writable->testState(SHAREDSTATE_CREATINGDIRECTORY));
     QCOMPARE(testsupport::sentTypes(far, computer).size(), 1);
 }
 
