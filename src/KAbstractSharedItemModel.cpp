@@ -16,7 +16,10 @@
 
 #include "KActionList.h"
 #include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
 #include "KSharePath.h"
+#include "KSharedCustom.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
@@ -210,8 +213,12 @@ QVariant KAbstractSharedItemModel::data(const QModelIndex& index, int role) cons
         if (item->isFile())
             return offers(item, SHAREDITEMACTION_CUSTOMIZE) && !isPicture(item);
         return offersCustomize(item);
+    case ITEMROLE_TAGS:
+        return item->custom() ? QVariant(item->custom()->tags()) : QVariant();
+    case ITEMROLE_CUSTOMTEXT:
+        return item->custom() ? QVariant(item->custom()->comments()) : QVariant();
     case ITEMROLE_RATING:
-        return 0;
+        return item->custom() ? item->custom()->rating() : 0;
     default:
         break;
     }
@@ -247,16 +254,35 @@ QVariant KAbstractSharedItemModel::transferData(const KTrafficItem* transfer, co
 
 bool KAbstractSharedItemModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || index.column() != 0)
-        return false;
-    const QString name = value.toString().trimmed();
     KSharedItem* item = sharedItemFromIndex(index);
-    if (name.isEmpty() || !item || name == item->name())
+    if (!item)
         return false;
-    auto* folder = qobject_cast<KSharedFolderMe*>(item);
-    if (!folder)
+    if (role == Qt::EditRole && index.column() == 0) {
+        const QString name = value.toString().trimmed();
+        if (name.isEmpty() || name == item->name())
+            return false;
+        if (auto* folder = qobject_cast<KSharedFolderMe*>(item))
+            folder->changeName(name);
+        else
+            item->requestRename(name);
+        return true;
+    }
+    // Ratings and pictures are mine to give to my own items only.
+    if (!item->isLocal())
         return false;
-    folder->changeName(name);
+    if (role == ITEMROLE_RATING) {
+        item->setCustom(QStringLiteral("<rating>%1</rating>").arg(value.toInt()));
+    } else if (role == ITEMROLE_PICTURE) {
+        const QImage picture = value.value<QImage>();
+        QString file;
+        if (!picture.isNull())
+            file = item->custom() ? item->custom()->replaceThumbnailFile(picture)
+                                  : KSharedCustom::createThumbnailFile(picture, item->isContainer());
+        item->setCustom(QStringLiteral("<thumbnail>%1</thumbnail>").arg(file.toHtmlEscaped()));
+    } else {
+        return false;
+    }
+    item->custom()->save();
     return true;
 }
 
@@ -300,6 +326,19 @@ bool KAbstractSharedItemModel::doAction(int id, const QList<QModelIndex>& indexe
         doDelete(indexes, view);
         return true;
     }
+    if (id == SHAREDITEMACTION_STARTDOWNLOAD) {
+        doStartDownload(indexes);
+        return true;
+    }
+    if (id == SHAREDITEMACTION_CUSTOMIZE) {
+        QList<KSharedItem*> items;
+        for (KSharedItem* item : itemsOf(indexes)) {
+            if (offersCustomize(item))
+                items.append(item);
+        }
+        emit customizeRequested(items);
+        return true;
+    }
     QPointer<KSharedItem> item =
         indexes.size() == 1 ? indexes.constFirst().data(ITEMROLE_SHAREDITEM).value<KSharedItem*>() : nullptr;
     if (!item)
@@ -322,6 +361,9 @@ bool KAbstractSharedItemModel::doAction(int id, const QList<QModelIndex>& indexe
     case SHAREDITEMACTION_BROWSE:
         emit pathRequested(pathFromSharedPath(item->path()), QVariant());
         return true;
+    case SHAREDITEMACTION_EDITSHAREDFOLDER:
+        emit editSharedFolderRequested(item);
+        return true;
     case SHAREDITEMACTION_SETASFOLDERTHUMBNAIL: {
         const QImage picture = readPicture(item->localPath());
         if (!picture.isNull())
@@ -336,6 +378,17 @@ bool KAbstractSharedItemModel::doAction(int id, const QList<QModelIndex>& indexe
     }
     default:
         return KItemModel::doAction(id, indexes, view);
+    }
+}
+
+void KAbstractSharedItemModel::doStartDownload(const QList<QModelIndex>& indexes)
+{
+    KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr;
+    if (!traffic)
+        return;
+    for (KSharedItem* item : itemsOf(indexes)) {
+        if (offers(item, SHAREDITEMACTION_STARTDOWNLOAD))
+            traffic->startDownloadFile(item->path());
     }
 }
 

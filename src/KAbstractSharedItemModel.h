@@ -13,6 +13,7 @@
 class KSharedItem;
 class KTrafficItem;
 class QWidget;
+Q_MOC_INCLUDE("KSharedItem.h")
 
 // A local file and the share path of the remote folder it is uploaded into.
 using TRequestPasswordFile = std::pair<QString, QString>;
@@ -49,6 +50,10 @@ public:
     void uploadFiles(const QStringList& paths, const QString& destination, const QString& password);
 
 signals:
+    // The customisation dialog is asked for on the items that offer it (possibly none).
+    void customizeRequested(const QList<KSharedItem*>& items);
+    // The shared-folder editor is asked for on one of my folders.
+    void editSharedFolderRequested(KSharedItem* item);
     // Files dropped into a protected folder wait for its password; the answer goes to uploadItems.
     void uploadPasswordRequested(const QList<TRequestPasswordFile>& files, const QString& destination);
     // The push uploads to create, with the password of the folder that receives them.
@@ -63,6 +68,8 @@ private:
     static KTrafficItem* transferOf(const KSharedItem* item);
     QVariant transferData(const KTrafficItem* transfer, const QModelIndex& index, int role) const;
     void doDelete(const QList<QModelIndex>& indexes, QWidget* parent);
+    // Queues a download of every selected file that offers one into the download folder.
+    void doStartDownload(const QList<QModelIndex>& indexes);
     // Walks the dropped paths off the GUI thread, then uploads what they hold or, for a protected
     // folder, asks for its password first.
     void expandAndUpload(const QStringList& paths, const QString& destination, const QString& password,

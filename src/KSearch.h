@@ -36,6 +36,8 @@ public:
     QString location() const { return _location; }
     ESearchState state() const { return _state; }
     QList<KSharedItem*> results() const { return _results; }
+    // The contacts whose answers are still awaited (those gone meanwhile are null).
+    const QList<QPointer<KUserAccepted>>& users() const { return _users; }
     // The view path that shows the search.
     QString path() const;
     // The search text as contacts receive it: stars around it and for each blank.

@@ -6,8 +6,13 @@
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkSearch.h"
+#include "KSearch.h"
+#include "KSearchItemModel.h"
+#include "KSharedItemModel.h"
 #include "KSystemTray.h"
 #include "utils/singleapp/SingleappManager.h"
+#include "views/WFolders.h"
 #include "views/WOpenNetwork.h"
 
 namespace {
@@ -68,6 +73,25 @@ int main(int argc, char* argv[])
         if (!app.network->hasUserToInviteAtConnect())
             return 0;
     }
+    WFolders::Sharing sharing;
+    sharing.sharedItemModel = [](QObject* parent) -> KItemModel* { return new KSharedItemModel(parent); };
+    sharing.searchModel = [](QObject* parent) -> KItemModel* { return new KSearchItemModel(parent); };
+    sharing.search = [](const QString& text, const QString& path) {
+        KNetworkSearch* hub = App->network->networkSearch();
+        const KSearch* search = hub ? hub->search(text, path) : nullptr;
+        return search ? search->path() : QString();
+    };
+    sharing.searchText = [](const QString& path) {
+        const KNetworkSearch* hub = App->network->networkSearch();
+        const KSearch* search = hub ? hub->searchFromPath(path) : nullptr;
+        return search ? search->text() : QString();
+    };
+    sharing.searchLocation = [](const QString& path) {
+        const KNetworkSearch* hub = App->network->networkSearch();
+        const KSearch* search = hub ? hub->searchFromPath(path) : nullptr;
+        return search ? search->location() : QString();
+    };
+    WFolders::setSharing(sharing);
     KSystemTray tray(app.network);
     WOpenNetwork::openNetwork(!link.isEmpty() || startup, !startup, nullptr);
     return app.exec();

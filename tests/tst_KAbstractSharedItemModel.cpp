@@ -25,6 +25,7 @@
 #include "KGroup.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KSharedCustom.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
@@ -157,6 +158,7 @@ private slots:
     void transferRoles();
     void rename_data();
     void rename();
+    void customiseAndRename();
     void actionsOfSelection_data();
     void actionsOfSelection();
     void deleteAndUnshare_data();
@@ -173,6 +175,8 @@ private slots:
 
 private:
     KConnectionShare* bobsComputer() const;
+    // My folder "F" (level 2) over an empty folder on disk; null when it could not be read.
+    KSharedFolderMe* shareF();
     QString bobsComputerPath() const;
     std::unique_ptr<ListModel> contactModel();
 
@@ -211,6 +215,13 @@ void tst_KAbstractSharedItemModel::cleanup()
 KConnectionShare* tst_KAbstractSharedItemModel::bobsComputer() const
 {
     return _session->computer(_session->bob, 0)->connectionShare();
+}
+
+KSharedFolderMe* tst_KAbstractSharedItemModel::shareF()
+{
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    return testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
 }
 
 QString tst_KAbstractSharedItemModel::bobsComputerPath() const
@@ -268,8 +279,10 @@ void tst_KAbstractSharedItemModel::roles()
     QCOMPARE(notes.data(ITEMROLE_DISABLED).toBool(), true);
     // Overlays only for folders; a folder that cannot be browsed shows the invalid mark.
     QVERIFY(notes.data(ITEMROLE_ACCESSOVERLAY32).value<QPixmap>().isNull());
-    QCOMPARE(docs.data(ITEMROLE_ACCESSOVERLAY16).value<QPixmap>().toImage(),
-             QPixmap(QStringLiteral(":/shareoverlays/invalid16")).toImage());
+    const QImage invalid = rowOf(computer, _secret).data(ITEMROLE_ACCESSOVERLAY16).value<QPixmap>().toImage();
+    QVERIFY(!invalid.isNull());
+    QCOMPARE(invalid, QPixmap(QStringLiteral(":/shareoverlays/invalid16")).toImage());
+    QVERIFY(docs.data(ITEMROLE_ACCESSOVERLAY16).value<QPixmap>().isNull());
     QCOMPARE(music.data(ITEMROLE_ACCESSOVERLAY32).value<QPixmap>().toImage(), _music->accessOverlay(32).toImage());
     // What can be customised: a picture file cannot take another picture.
     QCOMPARE(cover.data(ITEMROLE_CANCUSTOMIZE).toBool(), true);
@@ -287,9 +300,7 @@ void tst_KAbstractSharedItemModel::roles()
     QVERIFY(!empty.data(QModelIndex(), ITEMROLE_NAME).isValid());
     QVERIFY(!empty.data(QModelIndex(), ITEMROLE_CONTAINER).isValid());
 
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     ListModel myComputer(KUserMe::me()->connectionShareMe());
     QCOMPARE(rowOf(myComputer, mine).data(ITEMROLE_SOURCEFOLDER).toString(), mine->source());
@@ -359,9 +370,7 @@ void tst_KAbstractSharedItemModel::rename()
     QFETCH(QString, typed);
     QFETCH(bool, accepted);
     QFETCH(QString, name);
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     ListModel model(KUserMe::me()->connectionShareMe());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -370,7 +379,41 @@ void tst_KAbstractSharedItemModel::rename()
     QCOMPARE(mine->name(), name);
     // Only the name of column 0 is edited.
     QVERIFY(!model.setData(row.siblingAtColumn(1), QStringLiteral("other"), Qt::EditRole));
-    QVERIFY(!model.setData(row, 3, ITEMROLE_RATING));
+}
+
+// My items take a rating and a picture, kept in their saved customisation; a contact's refuse both
+// and a new name for theirs is asked of the contact.
+void tst_KAbstractSharedItemModel::customiseAndRename()
+{
+    KSharedFolderMe* mine = shareF();
+    QVERIFY(mine);
+    ListModel model(KUserMe::me()->connectionShareMe());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex row = rowOf(model, mine);
+    QVERIFY(model.setData(row, 4, ITEMROLE_RATING));
+    QCOMPARE(row.data(ITEMROLE_RATING).toInt(), 4);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(model.setData(row, picture, ITEMROLE_PICTURE));
+    QVERIFY(mine->hasThumbnailPicture());
+    const QString file = mine->custom()->thumbnail();
+    QVERIFY(!file.isEmpty());
+    QVERIFY(QFile::exists(QDir(KSharedCustom::thumbnailsPath()).filePath(file)) || QFile::exists(file));
+    // The rating survives the picture, and a null picture takes the picture away.
+    QCOMPARE(mine->custom()->rating(), 4);
+    QVERIFY(model.setData(row, QImage(), ITEMROLE_PICTURE));
+    QVERIFY(mine->custom()->thumbnail().isEmpty());
+    QVERIFY(!model.setData(row, 4, ITEMROLE_TAGS));
+
+    _session->connect(_session->bob, 0);
+    auto contact = contactModel();
+    const QModelIndex music = rowOf(*contact, _music);
+    QVERIFY(!contact->setData(music, 2, ITEMROLE_RATING));
+    QVERIFY(!contact->setData(music, picture, ITEMROLE_PICTURE));
+    QVERIFY(!_music->custom());
+    QVERIFY(contact->setData(music, QStringLiteral("songs"), Qt::EditRole));
+    QVERIFY(_music->testState(SHAREDSTATE_RENAMING));
+    QCOMPARE(_music->name(), QStringLiteral("music"));
 }
 
 void tst_KAbstractSharedItemModel::actionsOfSelection_data()
@@ -508,9 +551,7 @@ void tst_KAbstractSharedItemModel::singleRowActions()
     QVERIFY(paths.isEmpty());
 
     // A file that is no picture does not become the folder's picture, and the action is done.
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     KSharedFile* text = testsupport::addFile(mine, QStringLiteral("notes.txt"), 5);
     touch(text->localPath());
@@ -527,7 +568,18 @@ void tst_KAbstractSharedItemModel::singleRowActions()
     QVERIFY(view.indexWidget(rowOf(myFolder, text)) || view.findChild<QLineEdit*>());
 
     // An action nobody handles is not done.
-    QVERIFY(!model->doAction(SHAREDITEMACTION_STARTDOWNLOAD, {music, music}, nullptr));
+    QVERIFY(!model->doAction(SHAREDITEMACTION_RENAME, {music, music}, nullptr));
+
+    // Customising asks for the dialog on the items that offer it; my folder's editor likewise.
+    QSignalSpy customise(model.get(), &KAbstractSharedItemModel::customizeRequested);
+    _music->offered = {SHAREDITEMACTION_CUSTOMIZE};
+    QVERIFY(model->doAction(SHAREDITEMACTION_CUSTOMIZE, {music, rowOf(*model, _secret)}, nullptr));
+    QCOMPARE(customise.takeFirst().at(0).value<QList<KSharedItem*>>(), QList<KSharedItem*>{_music});
+    ListModel myFolders(KUserMe::me()->connectionShareMe());
+    QSignalSpy edit(&myFolders, &KAbstractSharedItemModel::editSharedFolderRequested);
+    QVERIFY(myFolders.doAction(SHAREDITEMACTION_EDITSHAREDFOLDER, {rowOf(myFolders, mine)}, nullptr));
+    QCOMPARE(edit.size(), 1);
+    QCOMPARE(edit.at(0).at(0).value<KSharedItem*>(), mine);
 }
 
 void tst_KAbstractSharedItemModel::transferDeletionAsks()
@@ -552,9 +604,7 @@ void tst_KAbstractSharedItemModel::transferDeletionAsks()
 
 void tst_KAbstractSharedItemModel::dropOnMyItems()
 {
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     const QString first = _disk->filePath(QStringLiteral("a.png"));
     const QString second = _disk->filePath(QStringLiteral("b.png"));
@@ -721,9 +771,7 @@ void tst_KAbstractSharedItemModel::uploadItemsPassword()
 
 void tst_KAbstractSharedItemModel::pathFromSharedPath()
 {
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     KUserMe* me = KUserMe::me();
     const QString myComputer = proto::marshallULID(me->connectionId());

@@ -128,16 +128,7 @@ KSharedFolderMe* tst_KNetworkSearch::myFolder(const QString& name, int access, c
 KSharedFolder* tst_KNetworkSearch::contactFolder(KUserAccepted* user, int computer, const QString& name,
                                                  const QStringList& files)
 {
-    static int id = 500;
-    auto* folder = new KSharedFolder(name, false, ++id);
-    folder->setSharedFolder(folder);
-    _session->computer(user, computer)->connectionShare()->addChild(folder);
-    for (const QString& file : files) {
-        auto* node = new KSharedFile(file, false, ++id);
-        node->setSharedFolder(folder);
-        folder->addChild(node);
-    }
-    return folder;
+    return testsupport::contactFolder(_session->computer(user, computer)->connectionShare(), name, files);
 }
 
 void tst_KNetworkSearch::receive(KUserAccepted* user, int computer, const KCnxMsgOut& message)

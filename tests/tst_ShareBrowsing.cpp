@@ -152,7 +152,7 @@ void tst_ShareBrowsing::listingKeepsTheMirrorInStep()
     KSharedItem* films = listFilms();
     QVERIFY(films);
     QCOMPARE(films->childrenVersion(), 9u);
-    QCOMPARE(childNames(films), (QStringList{"a.txt", "d", "e.txt"}));
+    QCOMPARE(childNames(films, true), (QStringList{"a.txt", "d", "e.txt"}));
 
     // Folders not listed yet get placeholders when browsed to; a listing gives them their ids.
     KUserConnection* computer = _session->computer(_session->bob, 0);
@@ -162,17 +162,17 @@ void tst_ShareBrowsing::listingKeepsTheMirrorInStep()
     QVERIFY(unlisted.create());
     QSignalSpy updated(b1(), &KSharedItem::childrenUpdated);
     deliver(objectList(COMPUTER, 4, {{55, SHAREDTYPE_SHAREDFOLDER, "music"}}));
-    QCOMPARE(childNames(b1()), (QStringList{"films", "music", "unlisted"}));
+    QCOMPARE(childNames(b1(), true), (QStringList{"films", "music", "unlisted"}));
     QCOMPARE(updated.size(), 0);
     deliver(objectList(COMPUTER, 4, {}));
     QCOMPARE(updated.size(), 1);
-    QCOMPARE(childNames(b1()), (QStringList{"films", "music"}));
+    QCOMPARE(childNames(b1(), true), (QStringList{"films", "music"}));
     QCOMPARE(b1()->searchChild(QStringLiteral("music"))->id(), 55);
 
     deliver(objectList(FILMS, 10,
                        {{61, SHAREDTYPE_DIRECTORY, "a.txt"},
                         {62, SHAREDTYPE_FILE, "f.txt", 3, QStringLiteral("<p style=\"x\">Hello</p>")}}));
-    QCOMPARE(childNames(films), (QStringList{"a.txt", "d", "e.txt", "f.txt"}));
+    QCOMPARE(childNames(films, true), (QStringList{"a.txt", "d", "e.txt", "f.txt"}));
     QVERIFY(films->searchChild(QStringLiteral("a.txt"))->isDirectory());
     QCOMPARE(films->searchChild(QStringLiteral("a.txt"))->id(), 61);
 
@@ -230,7 +230,7 @@ void tst_ShareBrowsing::unsafeNamesAreSkipped()
     deliver(objectList(FILMS, 10,
                        {{70, SHAREDTYPE_DIRECTORY, name, 3, QStringLiteral("long comment")},
                         {71, SHAREDTYPE_FILE, "next.txt"}}));
-    QCOMPARE(childNames(films), (QStringList{"a.txt", "d", "e.txt", "next.txt"}));
+    QCOMPARE(childNames(films, true), (QStringList{"a.txt", "d", "e.txt", "next.txt"}));
 }
 
 void tst_ShareBrowsing::answersOfAnotherComputerAreDropped_data()
@@ -256,7 +256,7 @@ void tst_ShareBrowsing::answersOfAnotherComputerAreDropped()
     received >> type;
     other->connectionShare()->msgEvent(type, &received);
     QCOMPARE(b1()->searchChild(QStringLiteral("films")), films);
-    QCOMPARE(childNames(films), (QStringList{"a.txt", "d", "e.txt"}));
+    QCOMPARE(childNames(films, true), (QStringList{"a.txt", "d", "e.txt"}));
     QCOMPARE(films->childrenVersion(), 9u);
     QVERIFY(films->testState(SHAREDSTATE_UPDATING));
     QCOMPARE(protectedSpy.size(), 0);
@@ -321,7 +321,7 @@ void tst_ShareBrowsing::notices()
     d->changeState(SHAREDSTATE_DELETING, true);
     deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSDELETED << qint16(0));
     deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSDELETED << qint16(3) << qint32(51) << qint32(-52) << qint32(999));
-    QCOMPARE(childNames(films), (QStringList{"d", "e.txt"}));
+    QCOMPARE(childNames(films, true), (QStringList{"d", "e.txt"}));
     QVERIFY(!d->testState(SHAREDSTATE_DELETING));
 
     QSignalSpy needed(b1(), &KConnectionShare::rootChildNeedRequest);

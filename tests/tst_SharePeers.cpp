@@ -145,7 +145,7 @@ void tst_SharePeers::browsingAliceShares()
     KConnectionShare* computer = linkBob(quint32(account->id));
     QVERIFY(computer);
     const QStringList folders{"big", "full", "locked", "pics", "upload"};
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(computer), folders, LINK_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(computer, true), folders, LINK_MS);
     const auto folder = [&computer](const char* name) { return computer->searchChild(QLatin1String(name)); };
 
     // 35 files, every one of them, in one listing.
@@ -160,7 +160,7 @@ void tst_SharePeers::browsingAliceShares()
     KUserShare::requestChildren(KSharePath(locked), QString(), 0);
     QVERIFY(asked.wait(LINK_MS));
     QVERIFY(list(locked, FOLDER_PASSWORD, 1));
-    QCOMPARE(testsupport::childNames(locked), QStringList{"inside.txt"});
+    QCOMPARE(testsupport::childNames(locked, true), QStringList{"inside.txt"});
 
     // Read/write: new directories, named by alice's side; each comes back with the next listing.
     KSharedItem* upload = folder("upload");
@@ -177,7 +177,7 @@ void tst_SharePeers::browsingAliceShares()
     full->requestDeleteChildren({full->searchChild(QStringLiteral("b.txt"))});
     QTRY_COMPARE_WITH_TIMEOUT(QDir(_disk.filePath(QStringLiteral("full"))).entryList(QDir::Files), QStringList{"c.txt"},
                               LINK_MS);
-    QTRY_VERIFY_WITH_TIMEOUT(list(full) && testsupport::childNames(full) == QStringList{"c.txt"}, LINK_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(list(full) && testsupport::childNames(full, true) == QStringList{"c.txt"}, LINK_MS);
 
     // Her picture's thumbnail.
     QVERIFY(list(folder("pics")));
@@ -200,7 +200,7 @@ void tst_SharePeers::browsingAliceShares()
     QVERIFY(peer->open(QStringLiteral("alice"), PASSWORD));
     computer = linkBob(quint32(account->id));
     QVERIFY(computer);
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(computer), folders, LINK_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(computer, true), folders, LINK_MS);
     QVERIFY(list(folder("big")));
     film = folder("big")->searchChild(QStringLiteral("f00.avi"));
     QVERIFY(film && film->custom());

@@ -130,13 +130,13 @@ void tst_ShareScanPeers::folderFollowsTheDisk()
         QVERIFY(alice);
         KSharedItem* films = browseFilms(alice);
         QVERIFY(films);
-        QCOMPARE(testsupport::childNames(films), (QStringList{"a.txt", "old.txt"}));
+        QCOMPARE(testsupport::childNames(films, true), (QStringList{"a.txt", "old.txt"}));
 
         // Straight on alice's disk: a rename, a removal and a new file.
         QVERIFY(QFile::rename(source + QStringLiteral("/a.txt"), source + QStringLiteral("/b.txt")));
         QVERIFY(QFile::remove(source + QStringLiteral("/old.txt")));
         QVERIFY(writeFile(source + QStringLiteral("/new clip.txt")));
-        QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films), (QStringList{"b.txt", "new clip.txt"}), LINK_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films, true), (QStringList{"b.txt", "new clip.txt"}), LINK_MS);
         added = films->searchChild(QStringLiteral("new clip.txt"))->addedDate();
         QVERIFY(added.isValid());
 
@@ -154,7 +154,7 @@ void tst_ShareScanPeers::folderFollowsTheDisk()
     QVERIFY(alice);
     KSharedItem* films = browseFilms(alice);
     QVERIFY(films);
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films), (QStringList{"b.txt", "new clip.txt"}), LINK_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films, true), (QStringList{"b.txt", "new clip.txt"}), LINK_MS);
     QCOMPARE(films->searchChild(QStringLiteral("new clip.txt"))->addedDate(), added);
     QVERIFY(again.quit());
 }

@@ -33,7 +33,6 @@ void writeSettings(const QString& accountFolder, const QString& name, const QStr
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(settings.toUtf8());
 }
-
 } // namespace
 
 // Real sessions against the stand-in service: my folders are read from their settings files before
@@ -92,7 +91,7 @@ void tst_SignInShares::myFoldersBeforeTheSessionOpens()
     // Bound to this test only: the session opens again in later tests.
     QObject thisTest;
     connect(App->network, &KNetwork::opened, &thisTest, [&] {
-        atOpening = testsupport::childNames(KUserMe::me()->connectionShareMe());
+        atOpening = testsupport::childNames(KUserMe::me()->connectionShareMe(), true);
     });
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
     QCOMPARE(atOpening, (QStringList{"films", "music"}));
@@ -144,7 +143,7 @@ void tst_SignInShares::contactsComputerWhileLinked()
     KSharePath films(node->path() + QStringLiteral("\\films"), nullptr);
     KSharedItem* placeholder = films.create();
     QVERIFY(placeholder && placeholder->isSharedFolder());
-    QCOMPARE(testsupport::childNames(node), QStringList{"films"});
+    QCOMPARE(testsupport::childNames(node, true), QStringList{"films"});
 
     QVERIFY(peer.quit());
     QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), LINK_MS);

@@ -6,6 +6,7 @@
 #include "KConnectionShareMe.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
+#include "KSharedFolder.h"
 #include "KSharedFolderMe.h"
 #include "KUserMe.h"
 #include "LinkAcceptor.h"
@@ -50,6 +51,30 @@ KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size, cons
     file->setSharedFolder(parent->sharedFolder());
     parent->addChild(file);
     return file;
+}
+
+KSharedFolder* contactFolder(KSharedItem* computer, const QString& name, const QStringList& files)
+{
+    static int id = 500;
+    auto* folder = new KSharedFolder(name, false, ++id);
+    folder->setSharedFolder(folder);
+    computer->addChild(folder);
+    for (const QString& file : files) {
+        auto* node = new KSharedFile(file, false, ++id);
+        node->setSharedFolder(folder);
+        folder->addChild(node);
+    }
+    return folder;
+}
+
+QStringList childNames(const KSharedItem* node, bool sorted)
+{
+    QStringList names;
+    for (const KSharedItem* child : node->children())
+        names << child->name();
+    if (sorted)
+        names.sort();
+    return names;
 }
 
 // Whatever arrives behind the keep-alive is kept for the next call.

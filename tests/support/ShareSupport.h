@@ -11,6 +11,7 @@
 class KCnxMsgIn;
 class KSharedDirectory;
 class KSharedFile;
+class KSharedFolder;
 class KSharedFolderMe;
 class KSharedItem;
 class KUserConnection;
@@ -27,8 +28,11 @@ KSharedDirectory* addDirectory(KSharedItem* parent, const QString& name);
 KSharedFile* addFile(KSharedItem* parent, const QString& name, qint64 size,
                      const QDateTime& added = QDateTime::currentDateTimeUtc());
 
-// The names of a node's children, sorted.
-QStringList childNames(const KSharedItem* node);
+// A contact's shared folder under one of his computers' nodes, holding files of these names.
+KSharedFolder* contactFolder(KSharedItem* computer, const QString& name, const QStringList& files);
+
+// The names of a node's children, in their order or sorted.
+QStringList childNames(const KSharedItem* node, bool sorted = false);
 
 class LinkAcceptor;
 // A message that reached a computer's far end, its type read off and its fields ready to read.

@@ -1,0 +1,70 @@
+#pragma once
+// The flat list behind the folder page: the children of one node of the share tree, followed
+// live. A user share lists its devices (four columns); a device, shared folder or directory lists
+// its folders and files (eight columns). A contact's node is listed from the cache at once and
+// asked for again; a protected folder asks its page for a password.
+#include <QMap>
+#include <QPointer>
+
+#include "KAbstractSharedItemModel.h"
+
+class KSharedItem;
+Q_MOC_INCLUDE("KSharedItem.h")
+
+class KSharedItemModel : public KAbstractSharedItemModel {
+    Q_OBJECT
+public:
+    static constexpr int DEVICE_COLUMNS = 4;
+    static constexpr int FOLDER_COLUMNS = 8;
+
+    explicit KSharedItemModel(QObject* parent);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    KSharedItem* sharedItemFromIndex(const QModelIndex& index) const override;
+    // The shown node's own actions: parent folder; on my device, sharing a new folder; in a
+    // contact's folder open to writing, creating a directory and uploading.
+    QList<QAction*> actions() const override;
+    bool doAction(int id, const QList<QModelIndex>& indexes, QAbstractItemView* view) override;
+
+    // The node whose children are listed; null while nothing is shown.
+    KSharedItem* node() const;
+
+signals:
+    // The shared-folder editor is asked for in its creation form.
+    void shareNewFolderRequested();
+
+public slots:
+    void setPath(const QString& path, const QVariant& data = QVariant()) override;
+    void cdRoot();
+    void setPassword(const QString& path, const QString& password, int trycount);
+    void insertAllSharedItems();
+    void testNameToSelect();
+    void updateFather();
+    void insertSharedItem(KSharedItem* item);
+    void updateSharedItem(KSharedItem* item);
+    void removeSharedItem(KSharedItem* item);
+    void emit_passwordRequested(int trycount);
+
+private:
+    static bool isShowingConnections(const KSharedItem* node);
+    bool updateDefaultFlags();
+    void disconnectNode();
+    void requestListing();
+    QVariant statusText() const;
+    QVariant deviceData(const KSharedItem* item, int column, int role) const;
+    QVariant folderData(const KSharedItem* item, int column, int role) const;
+
+    QPointer<KSharedItem> _node;
+    Qt::ItemFlags _defaultFlags;
+    QMap<KSharedItem*, int> _rowOfItem;
+    QMap<int, KSharedItem*> _itemOfRow;
+    QString _nameToSelect;
+    // Where the upload dialog opens: the folder of the first file chosen last time, for this run.
+    static QString s_uploadFolder;
+};

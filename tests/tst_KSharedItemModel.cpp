@@ -1,0 +1,269 @@
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "ChatSession.h"
+#include "KActionList.h"
+#include "KConnectionShare.h"
+#include "KConnectionShareMe.h"
+#include "KItem.h"
+#include "KMain.h"
+#include "KSharedDirectory.h"
+#include "KSharedFile.h"
+#include "KSharedFolder.h"
+#include "KSharedFolderMe.h"
+#include "KSharedItemModel.h"
+#include "KUserAccepted.h"
+#include "KUserMe.h"
+#include "KUserShare.h"
+#include "LinkAcceptor.h"
+#include "ShareSupport.h"
+#include "TestMain.h"
+#include "net/KUserConnection.h"
+#include "net/connectionId.h"
+
+namespace {
+QStringList rowNames(const QAbstractItemModel& model)
+{
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row)
+        names << model.index(row, 0).data().toString();
+    return names;
+}
+} // namespace
+
+// The folder page's listing over a real share tree: my folder followed live, the device list of a
+// user share, and the flags and background status that a contact folder's access level gives.
+class tst_KSharedItemModel : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void followsMyFolder();
+    void deviceList();
+    void contactFolderAccess_data();
+    void contactFolderAccess();
+    void protectedFolder();
+    void backgroundActions();
+
+private:
+    // A model under the tester, showing the node of a share path of mine, or a view path.
+    std::unique_ptr<KSharedItemModel> modelOf(const QString& path, const QVariant& data = QVariant());
+    // The view path of bob, as his group shows him, and of his first computer.
+    static QString bobPath() { return QStringLiteral("folders://-1:All/4:Friends/12:bob"); }
+    QString bobComputerPath() const;
+
+    std::unique_ptr<testsupport::ChatSession> _session;
+    std::unique_ptr<QTemporaryDir> _disk;
+    std::unique_ptr<QAbstractItemModelTester> _tester;
+};
+
+void tst_KSharedItemModel::init()
+{
+    _session = std::make_unique<testsupport::ChatSession>();
+    _disk = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(KUserShare::scanDataPath());
+}
+
+void tst_KSharedItemModel::cleanup()
+{
+    _tester.reset();
+    _session.reset();
+    _disk.reset();
+    QDir(App->dataPath).removeRecursively();
+    QDir().mkpath(App->dataPath);
+}
+
+std::unique_ptr<KSharedItemModel> tst_KSharedItemModel::modelOf(const QString& path, const QVariant& data)
+{
+    auto model = std::make_unique<KSharedItemModel>(nullptr);
+    _tester = std::make_unique<QAbstractItemModelTester>(model.get(),
+                                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model->setPath(path.startsWith(QLatin1String("folders://")) ? path : model->pathFromSharedPath(path), data);
+    return model;
+}
+
+QString tst_KSharedItemModel::bobComputerPath() const
+{
+    return bobPath() + QStringLiteral("/%1:bob1").arg(proto::marshallULID(_session->computer(_session->bob, 0)->connectionId()));
+}
+
+// Rows come after the reset, follow additions and removals in place, and a path to a file shows
+// its folder with the file selected once the rows are there.
+void tst_KSharedItemModel::followsMyFolder()
+{
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    KSharedFolderMe* mine = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    QVERIFY(mine);
+    QList<KSharedFile*> files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        files << testsupport::addFile(mine, QString::fromLatin1(name), 10);
+
+    auto model = modelOf(files.at(1)->path(), QStringLiteral("selectitem:b.txt"));
+    QSignalSpy selected(model.get(), &KItemModel::selectRequested);
+    QCOMPARE(model->node(), mine);
+    QCOMPARE(model->rowCount(), 0);
+    QTRY_COMPARE(model->rowCount(), 5);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.at(0).at(0).toString(), QStringLiteral("b.txt"));
+    QCOMPARE(model->columnCount(), KSharedItemModel::FOLDER_COLUMNS);
+    QStringList titles;
+    for (int column = 0; column < model->columnCount(); ++column)
+        titles << model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(titles, (QStringList{"Name", "Size", "Type", "Modification date", "Rating", "", "", ""}));
+    QCOMPARE(model->index(1, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight));
+    QCOMPARE(model->index(1, 1).data(ITEMROLE_SORTKEY).toLongLong(), 10);
+    QCOMPARE(model->index(1, 0).data(ITEMROLE_SORTKEY).toString(),
+             QString::number(int(SHAREDTYPE_FILE)) + QStringLiteral("_b.txt"));
+
+    // Removing row 2 of 5 moves the later rows up in their order; a new file comes last.
+    mine->deleteChild(files.at(2));
+    QCOMPARE(rowNames(*model), (QStringList{"a.txt", "b.txt", "d.txt", "e.txt"}));
+    testsupport::addFile(mine, QStringLiteral("new.txt"), 3);
+    QCOMPARE(rowNames(*model), (QStringList{"a.txt", "b.txt", "d.txt", "e.txt", "new.txt"}));
+    QCOMPARE(model->sharedItemFromIndex(model->index(3, 0)), files.at(4));
+
+    // The folder goes away: the page is sent to my shares, and forgets the old path.
+    QSignalSpy paths(model.get(), &KItemModel::pathRequested);
+    const QString old = model->path();
+    KUserMe::me()->connectionShareMe()->deleteChild(mine);
+    QTRY_COMPARE(paths.size(), 1);
+    QCOMPARE(paths.at(0).at(1).toString(), QStringLiteral("removepath:") + old);
+}
+
+// A user share lists its devices in four columns; a contact's computer whose link is down stays
+// selectable but is shown disabled.
+void tst_KSharedItemModel::deviceList()
+{
+    KUserShare* bobs = _session->bob->userShare();
+    auto model = modelOf(bobPath());
+    QCOMPARE(model->columnCount(), KSharedItemModel::DEVICE_COLUMNS);
+    QCOMPARE(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Connection"));
+    QCOMPARE(model->data(QModelIndex(), ITEMROLE_STATUSTEXT).toString(),
+             QStringLiteral("[WARNING]This user is not connected"));
+    QTRY_COMPARE(model->rowCount(), int(bobs->childCount()));
+    QVERIFY(model->rowCount() > 0);
+    const QModelIndex first = model->index(0, 0);
+    const auto* computer = model->sharedItemFromIndex(first);
+    QVERIFY(computer && computer->isConnectionShare());
+    QCOMPARE(first.siblingAtColumn(1).data().toString(), QStringLiteral("Disconnected"));
+    QCOMPARE(first.siblingAtColumn(1).data(ITEMROLE_SORTKEY).toInt(), 2);
+    QVERIFY(!(first.flags() & Qt::ItemIsEnabled));
+    QVERIFY(first.flags() & Qt::ItemIsSelectable);
+
+    _session->connect(_session->bob, 0);
+    QCOMPARE(model->data(QModelIndex(), ITEMROLE_STATUSTEXT).toString(), QString());
+}
+
+void tst_KSharedItemModel::contactFolderAccess_data()
+{
+    QTest::addColumn<int>("access");
+    QTest::addColumn<bool>("droppable");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("visible only") << 1 << false << false << QStringLiteral("[WARNING]This folder is only visible");
+    QTest::newRow("read") << 3 << false << false << QString();
+    QTest::newRow("read/write") << 5 << true << false << QStringLiteral("[INFO]This folder can be written to");
+    QTest::newRow("full") << 7 << true << true << QStringLiteral("[INFO]This folder can be written to");
+}
+
+void tst_KSharedItemModel::contactFolderAccess()
+{
+    QFETCH(int, access);
+    QFETCH(bool, droppable);
+    QFETCH(bool, editable);
+    QFETCH(QString, status);
+    KConnectionShare* computer = _session->computer(_session->bob, 0)->connectionShare();
+    auto* folder = new KSharedFolder(QStringLiteral("music"), false, 40);
+    folder->setSharedFolder(folder);
+    folder->setAccess(access);
+    folder->setBrowsable(true);
+    computer->addChild(folder);
+    auto model = modelOf(bobComputerPath() + QStringLiteral("/music"));
+    QCOMPARE(model->node(), folder);
+    QCOMPARE(bool(model->flags(QModelIndex()) & Qt::ItemIsDropEnabled), droppable);
+    // Rows start from the folder's flags: a new directory of a full folder can be renamed.
+    auto* directory = new KSharedDirectory(QStringLiteral("d"), false, 41);
+    directory->setSharedFolder(folder);
+    folder->addChild(directory);
+    emit folder->childrenUpdated();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(bool(model->index(0, 0).flags() & Qt::ItemIsEditable), editable);
+    QVERIFY(!(model->index(0, 1).flags() & Qt::ItemIsEditable));
+    QCOMPARE(model->data(QModelIndex(), ITEMROLE_STATUSTEXT).toString(), status);
+    // A writable folder wears its badge at both sizes.
+    QCOMPARE(!folder->accessOverlay(32).isNull(), droppable);
+    QCOMPARE(!folder->accessOverlay(16).isNull(), droppable);
+}
+
+// A protected folder asks its page for the password; only the answer for the shown folder goes
+// to the contact, with the password and try count given.
+void tst_KSharedItemModel::protectedFolder()
+{
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    QVERIFY(far);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    KSharedFolder* locked = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("locked"), {});
+    auto model = modelOf(bobComputerPath() + QStringLiteral("/locked"));
+    QCOMPARE(model->node(), locked);
+    // Shown while connected: its listing is asked for at once.
+    QCOMPARE(testsupport::sentTypes(far, computer).size(), 1);
+
+    QSignalSpy asked(model.get(), &KItemModel::passwordRequested);
+    emit locked->childrenProtected(2);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0), (QVariantList{locked->path(), 2}));
+    model->setPassword(locked->path() + QStringLiteral("\\other"), QStringLiteral("secret12"), 2);
+    QVERIFY(testsupport::sentTypes(far, computer).isEmpty());
+    model->setPassword(locked->path(), QStringLiteral("secret12"), 2);
+    QCOMPARE(testsupport::sentTypes(far, computer).size(), 1);
+}
+
+namespace {
+QList<QAction*> tableActions(const QList<int>& ids)
+{
+    QList<QAction*> result;
+    for (int id : ids)
+        result << App->actions->action(id);
+    return result;
+}
+} // namespace
+
+// The shown node's own actions: parent folder everywhere but my user share, sharing a folder on
+// my device, creating and uploading only where the contact's folder can be written to.
+void tst_KSharedItemModel::backgroundActions()
+{
+    QCOMPARE(modelOf(KUserMe::me()->userShare()->path())->actions(), QList<QAction*>());
+    QCOMPARE(modelOf(KUserMe::me()->connectionShareMe()->path())->actions(),
+             tableActions({ITEMACTION_PARENTFOLDER, SHAREDITEMACTION_SHARENEWFOLDER}));
+
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    QVERIFY(far);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    KSharedFolder* readOnly = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("r"), {});
+    readOnly->setAccess(3);
+    KSharedFolder* writable = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("w"), {});
+    writable->setAccess(5);
+    QCOMPARE(modelOf(bobComputerPath() + QStringLiteral("/r"))->actions(), tableActions({ITEMACTION_PARENTFOLDER}));
+    auto model = modelOf(bobComputerPath() + QStringLiteral("/w"));
+    QCOMPARE(model->actions(), tableActions({ITEMACTION_PARENTFOLDER, SHAREDITEMACTION_CREATEDIRECTORY,
+                                             SHAREDITEMACTION_UPLOADOBJECT}));
+    testsupport::sentTypes(far, computer);
+
+    // Up from the folder selects it in its computer's listing; creating a directory asks bob.
+    QSignalSpy paths(model.get(), &KItemModel::pathRequested);
+    QVERIFY(model->doAction(ITEMACTION_PARENTFOLDER, {}, nullptr));
+    QCOMPARE(paths.takeFirst(), (QVariantList{model->pathFromSharedPath(computer->connectionShare()->path()),
+                                              QStringLiteral("selectitem:w")}));
+    QVERIFY(model->doAction(SHAREDITEMACTION_CREATEDIRECTORY, {}, nullptr));
+    QVERIFY(writable->testState(SHAREDSTATE_CREATINGDIRECTORY));
+    QCOMPARE(testsupport::sentTypes(far, computer).size(), 1);
+}
+
+QUILLMESH_TEST_MAIN(tst_KSharedItemModel)
+#include "tst_KSharedItemModel.moc"
