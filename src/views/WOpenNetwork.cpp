@@ -40,6 +40,7 @@ constexpr int AVATAR_SIZE = 81;
 constexpr int FIRST_RETRY_MS = 2000;
 constexpr int AVATAR_DELAY_MS = 1000;
 constexpr int MIN_AVATAR_NAME = 6;
+int s_closeDelay = 2000;
 } // namespace
 
 WOpenNetwork::WOpenNetwork(QWidget* parent)
@@ -108,12 +109,6 @@ WOpenNetwork::WOpenNetwork(QWidget* parent)
     connect(m_retryTimer, &QTimer::timeout, this, &WOpenNetwork::on_buttons_accepted);
     connect(m_userName, &QLineEdit::textChanged, this, &WOpenNetwork::onLoginMdpChanged);
     connect(m_password, &QLineEdit::textChanged, this, &WOpenNetwork::onLoginMdpChanged);
-    // Queued: the session makes its main window only after announcing that it is opened. A
-    // session that ended again meanwhile keeps the dialog (closing it then would quit).
-    connect(App->network, &KNetwork::opened, this, [this] {
-        if (KNetwork::state() == NETWORK_OPENED)
-            close();
-    }, Qt::QueuedConnection);
 
     CallAvatar();
     {
@@ -171,6 +166,16 @@ WOpenNetwork* WOpenNetwork::openNetwork(bool start, bool show, QWidget* parent)
 int WOpenNetwork::retryInterval() const
 {
     return m_retryTimer->interval();
+}
+
+int WOpenNetwork::closeDelay()
+{
+    return s_closeDelay;
+}
+
+void WOpenNetwork::setCloseDelay(int milliseconds)
+{
+    s_closeDelay = milliseconds;
 }
 
 QString WOpenNetwork::userName() const
@@ -370,6 +375,11 @@ void WOpenNetwork::on_network_stateChanged()
         if (!progress())
             startProgress(QString(), {});
         finishProgress(tr("Connected"), {});
+        // A session that ended again meanwhile keeps the dialog: closing it then would quit.
+        QTimer::singleShot(s_closeDelay, this, [this] {
+            if (KNetwork::state() == NETWORK_OPENED)
+                close();
+        });
         break;
     default: {
         if (progress()) {

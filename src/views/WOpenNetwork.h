@@ -26,6 +26,9 @@ public:
     // The interval of the next retry while the service cannot be reached and the dialog is hidden.
     int retryInterval() const;
     static constexpr int MAX_RETRY_MS = 900000;
+    // How long "Connected" stays before the dialog closes itself.
+    static int closeDelay();
+    static void setCloseDelay(int milliseconds);
 
 public slots:
     void CallAvatar();

@@ -107,6 +107,7 @@ void tst_WOpenNetworkSession::initTestCase()
     QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
     QVERIFY(_service.start());
     _service.useForClient();
+    WOpenNetwork::setCloseDelay(0);
     App->firstRun = false;
 }
 
