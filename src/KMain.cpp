@@ -17,6 +17,7 @@
 #include <QThreadPool>
 #include <QTimerEvent>
 #include <QUrl>
+#include <utility>
 
 #include "KActionList.h"
 #include "KNetwork.h"
@@ -162,6 +163,13 @@ KMain::~KMain()
     delete translator;
     delete iconProvider;
     delete updatingMovie;
+    // Remote log lines still under way are dropped here, while the application exists: left to
+    // the QObject teardown, the manager went after it, and what its network thread handed back
+    // (the request and its TLS state) was never freed.
+    for (QNetworkReply* reply : networkManager->findChildren<QNetworkReply*>())
+        reply->abort();
+    delete std::exchange(networkManager, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // From here on the message handler only prints: there is nothing left to send the remote log.
     App = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
 #include <sys/prctl.h>
 
 namespace testsupport {
@@ -102,8 +103,16 @@ QString TestPeerProcess::story() const
         if ((line.contains("TRAFFICMSG") && !line.contains("DATABLOCK")) || line.contains("ASSERT"))
             traffic += line.left(200) + '\n';
     }
+    // A sanitizer's report comes whole, however long: its stacks are what the failure is about.
+    qsizetype tail = qMax(qsizetype(0), text.size() - 2500);
+    const qsizetype report = text.indexOf("==ERROR: ");
+    if (report >= 0) {
+        tail = qMin(tail, text.lastIndexOf('\n', report) + 1);
+        // QTest cuts a long failure message short: the report also goes whole to standard error.
+        std::fputs(text.constData() + tail, stderr);
+    }
     return _lines.join(u'\n') + QStringLiteral("\n--- transfers ---\n") + QString::fromUtf8(traffic.right(4000))
-        + QStringLiteral("\n--- end of log ---\n") + QString::fromUtf8(text.right(2500));
+        + QStringLiteral("\n--- end of log ---\n") + QString::fromUtf8(text.mid(tail));
 }
 
 void TestPeerProcess::kill()
