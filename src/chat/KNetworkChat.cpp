@@ -1,5 +1,6 @@
 #include "chat/KNetworkChat.h"
 
+#include <QApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QDomDocument>
@@ -30,6 +31,7 @@
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "views/WNetworkWindow.h"
 
 namespace {
 const QString SETTINGS_GROUP = QStringLiteral("Chat");
@@ -213,7 +215,9 @@ void KNetworkChat::playAlertSound(_ECHATTYPE type)
 
 void KNetworkChat::raiseVisualAlert(_ECHATTYPE type)
 {
-    // The desktop's window alert needs the session's main window, which this build has not.
+    // Until the user comes back to the window (duration 0).
+    if (WNetworkWindow* window = App->network ? App->network->networkWindow() : nullptr)
+        QApplication::alert(window, 0);
     emit messReceivedForVisualAlert(type);
 }
 
