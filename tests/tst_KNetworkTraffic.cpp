@@ -1188,6 +1188,15 @@ void tst_KNetworkTraffic::pushRecords()
     QVERIFY(stranger.open(QIODevice::WriteOnly));
     stranger.write("<userupload><localpath>/x</localpath><destination>\\\\nobody\\f</destination></userupload>");
     stranger.close();
+    // An older record holding the password in the clear is rewritten without it at once.
+    const QString olderPath = _traffic->uploadPath() + QStringLiteral("/%1.xml").arg(number + 41);
+    QFile older(olderPath);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write(QStringLiteral("<userupload><localpath>%1</localpath><password>old-secret</password>"
+                               "<destination>%2</destination><cancelled>1</cancelled></userupload>")
+                    .arg(disk.filePath(QStringLiteral("q.png")), destination.toHtmlEscaped())
+                    .toUtf8());
+    older.close();
     _traffic->readTraffics();
     KTrafficUserUpload* restored = _traffic->userUploadFromPath(local);
     QVERIFY(restored);
@@ -1196,7 +1205,15 @@ void tst_KNetworkTraffic::pushRecords()
     QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
     QCOMPARE(restored->error(), int(TRAFFICERROR_PAUSED));
     QVERIFY(stranger.exists());
-    QVERIFY(KTrafficUserUpload::nextId > number + 40);
+    QVERIFY(KTrafficUserUpload::nextId > number + 41);
+    KTrafficUserUpload* migrated = _traffic->userUploadFromPath(disk.filePath(QStringLiteral("q.png")));
+    QVERIFY(migrated);
+    QCOMPARE(migrated->password(), QStringLiteral("old-secret"));
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QVERIFY(!older.readAll().contains("old-secret"));
+    older.close();
+    migrated->deleteByUser();
+    QVERIFY(!older.exists());
     restored->deleteByUser();
     QVERIFY(!QFile::exists(record));
     QVERIFY(stranger.remove());
