@@ -1,0 +1,124 @@
+// The transfers page's model and sort proxy over 10,000 transfers: one transfer's change (its
+// cached columns refreshed, the row re-sorted) and one transfer added and removed, each on the GUI
+// thread. Goal: each within one frame (16 ms); each run is compared with a reference run that
+// spins for exactly 16 ms, so a ratio at or below 1 meets the goal. The model's own memory per row
+// (its cache, filter value and row entry; not the transfers) is printed before the runs.
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <malloc.h>
+#include <memory>
+
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KTrafficItem.h"
+#include "KTrafficItemModel.h"
+#include "KTrafficItemProxyModel.h"
+#include "KItem.h"
+#include "OwnHome.h"
+#include "RatioReporter.h"
+
+namespace {
+constexpr int TRANSFERS = 10000;
+constexpr int FRAME_MS = 16;
+
+class Upload : public KTrafficItem {
+public:
+    Upload(int index, KNetworkTraffic* traffic)
+        : KTrafficItem(TRAFFICTYPE_UPLOAD, index % 2 == 0, QStringLiteral("\\\\bob\\films\\clip %1.avi").arg(index),
+                       nullptr, traffic)
+    {
+    }
+    qint64 size() const override { return 1 << 30; }
+    qint64 sizeTransfered() const override { return done; }
+    qint64 done = 0;
+};
+
+std::unique_ptr<KTrafficItemModel> model;
+std::unique_ptr<KTrafficItemProxyModel> proxy;
+Upload* middle = nullptr;
+
+void createTransfers()
+{
+    App->network->createSessionModel();
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    for (int index = 0; index < TRANSFERS; ++index) {
+        auto* upload = new Upload(index, traffic);
+        traffic->addTrafficItem(upload);
+        if (index == TRANSFERS / 2)
+            middle = upload;
+    }
+}
+
+void createModel()
+{
+    const size_t before = mallinfo2().uordblks;
+    model = std::make_unique<KTrafficItemModel>(App->network->networkTraffic(), nullptr);
+    const size_t after = mallinfo2().uordblks;
+    std::printf("transfers model: %.0f bytes per row over %d rows\n", double(after - before) / TRANSFERS, TRANSFERS);
+    proxy = std::make_unique<KTrafficItemProxyModel>(nullptr);
+    proxy->setSortRole(ITEMROLE_SORTKEY);
+    proxy->setSortLocaleAware(true);
+    proxy->setFilterRole(ITEMROLE_FILTER);
+    proxy->setDynamicSortFilter(true);
+    proxy->setSourceModel(model.get());
+    // Sorted by progress, so that a change moves the row.
+    proxy->sort(KTrafficItemModel::PROGRESS, Qt::AscendingOrder);
+}
+
+void frame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QElapsedTimer spin;
+        spin.start();
+        while (spin.nsecsElapsed() < FRAME_MS * 1000000LL) {
+        }
+    }
+}
+
+void rowChange(benchmark::State& state)
+{
+    for (auto _ : state) {
+        middle->done += 1 << 20;
+        middle->emit_modified();
+    }
+}
+
+void insertion(benchmark::State& state)
+{
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    int index = TRANSFERS;
+    for (auto _ : state) {
+        auto* upload = new Upload(index++, traffic);
+        traffic->addTrafficItem(upload);
+        state.PauseTiming();
+        traffic->deleteTrafficItem(upload);
+        state.ResumeTiming();
+    }
+}
+} // namespace
+
+BENCHMARK(frame)->Name("frame budget (16 ms)")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(rowChange)->Name("transfers model/one transfer changes")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(insertion)->Name("transfers model/one transfer added")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    const bench::OwnHome home;
+    KMain app(argc, argv);
+    app.init();
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    createTransfers();
+    createModel();
+    const auto goal = [](const char* label, const char* run) {
+        return bench::Goal {label, std::string(run) + "/real_time", "frame budget (16 ms)/real_time", 1.0, true, false};
+    };
+    const int result = bench::runWithGoals(argc, argv,
+                                           {
+                                               goal("one transfer changes / one frame", "transfers model/one transfer changes"),
+                                               goal("one transfer added / one frame", "transfers model/one transfer added"),
+                                           });
+    proxy.reset();
+    model.reset();
+    return result;
+}
