@@ -136,6 +136,12 @@ QPixmap accessOverlay(const KSharedItem* item, int size)
 KAbstractSharedItemModel::KAbstractSharedItemModel(QObject* parent)
     : KItemModel(parent)
 {
+    // The session's scheduler, when there is one by the time the walk of a drop is done.
+    connect(this, &KAbstractSharedItemModel::uploadsRequested, this,
+            [](const QList<TRequestPasswordFile>& files, const QString& password) {
+                if (KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr)
+                    traffic->uploadItems(files, password);
+            });
 }
 
 KTrafficItem* KAbstractSharedItemModel::transferOf(const KSharedItem* item)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QDomDocument>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QSettings>
@@ -15,14 +16,18 @@
 #include "KSharePath.h"
 #include "KSharedFile.h"
 #include "KSharedFolder.h"
+#include "KSharedFolderMe.h"
 #include "KShareTaskQueue.h"
 #include "KShareTaskSearchCrc.h"
 #include "KTrafficCrcRequest.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadFileFromUpload.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficItem.h"
 #include "KTrafficStateFile.h"
 #include "KTrafficUpload.h"
+#include "KTrafficUserUpload.h"
 #include "KUserAccepted.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
@@ -198,6 +203,33 @@ void KNetworkTraffic::onSettingsChanged()
 }
 
 namespace {
+// The share path of a restored folder download: the file's share path less as many names as the
+// file lies below the local folder. Counted in names, not characters, so that a local name that
+// differs from the contact's ("name (2)") does not cut the path in the middle of a name.
+KSharePath folderSharePath(const QString& fileShareText, const QString& target, const QString& folderPath)
+{
+    const QString relative = QDir(folderPath).relativeFilePath(target);
+    const qsizetype below = relative.split(u'/', Qt::SkipEmptyParts).size();
+    QStringList names = fileShareText.split(u'\\');
+    // Two empty names before the user's, then the user, the computer and the folder stay.
+    if (names.size() - below >= 5)
+        names.resize(names.size() - below);
+    return KSharePath(names.join(u'\\'), nullptr);
+}
+
+// The node of a contact's tree that a download starts from, and the computer to ask; null when
+// the path names no node of a connected contact's computer.
+KSharedItem* startingNode(const KSharePath& path, KUserConnection*& computer)
+{
+    computer = path.connexion();
+    if (!path.user())
+        ASSERT_LOG(path.user());
+    if (!computer)
+        ASSERT_LOG(computer);
+    KSharedItem* node = path.target();
+    return node && !node->isLocal() && path.user() && computer ? node : nullptr;
+}
+
 QString pathKey(const KTrafficItem* item)
 {
     return item->path().toLower();
@@ -220,9 +252,12 @@ void KNetworkTraffic::addTrafficItem(KTrafficItem* item)
     _itemsById.insert(item->id(), item);
     switch (item->kind()) {
     case TRAFFICTYPE_SOURCE:
-        ASSERT_LOG(!_sourcesByPath.contains(pathKey(item)));
-        if (auto* source = qobject_cast<KTrafficDownloadSource*>(item))
+        // The source of a received push is known by its file name only: it is found through its
+        // download, never by path.
+        if (auto* source = qobject_cast<KTrafficDownloadSource*>(item); source && source->download()->isControlledByMe()) {
+            ASSERT_LOG(!_sourcesByPath.contains(pathKey(item)));
             _sourcesByPath.insert(pathKey(item), source);
+        }
         if (KSharedItem* node = item->sharePath().target())
             node->addTrafficItem(item);
         break;
@@ -565,14 +600,21 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
         }
     }
     if (!upload) {
+        if (myId <= 0 && KTrafficUserUpload::isPathFromUserUpload(path.toLocalPath())) {
+            // A push upload is served only through the id it announced itself with.
+            sendErrorToUser(connection, requesterId, TRAFFICERROR_DELETED);
+            return;
+        }
         upload = new KTrafficUpload(path, connection, this);
         addTrafficItem(upload);
-    } else if (pathKey(upload) != path.toLocalPath().toLower()) {
-        // Asked again for another file: the upload is found under its new path from now on.
-        _uploadsByPath.remove(pathKey(upload), upload);
-        _uploadsByPath.insert(path.toLocalPath().toLower(), upload);
     }
+    const QString before = pathKey(upload);
     upload->tryStartFromRequest(path, requesterId, password);
+    if (pathKey(upload) != before) {
+        // Asked again for another file: the upload is found under its new path from now on.
+        _uploadsByPath.remove(before, upload);
+        _uploadsByPath.insert(pathKey(upload), upload);
+    }
 }
 
 void KNetworkTraffic::onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection* connection)
@@ -584,8 +626,15 @@ void KNetworkTraffic::onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection*
     // The final "." names the folder itself.
     const KSharePath folder(path + QStringLiteral("\\."), message);
     const int refusal = requestRefusal(folder, connection, SHAREDACCESS_READ, password, true);
-    if (refusal != TRAFFICERROR_NONE)
+    if (refusal != TRAFFICERROR_NONE) {
         sendErrorToUser(connection, requesterId, refusal);
+        return;
+    }
+    folder.target()->sendChildrenToUser(connection->user(), connection, 0, true);
+    // The listing goes on the ordinary queue: the confirmation follows it there, never ahead of it.
+    KCnxMsgOut* done = connection->newOut();
+    *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(requesterId);
+    connection->sendMsg(done, false);
 }
 
 void KNetworkTraffic::onMsgSearchObject(KCnxMsgIn* message, KUserConnection* connection)
@@ -603,8 +652,10 @@ void KNetworkTraffic::onMsgSearchObject(KCnxMsgIn* message, KUserConnection* con
     queue->enqueueTask(new KShareTaskSearchCrc(connection->user(), connection, requesterId, size, crc));
 }
 
-// A contact pushes one of its files into a folder of mine: the folder must be one my tree holds,
-// open to the contact for writing, with room for the file, and the name a plain file name.
+// A contact pushes one of its files into a folder of mine. Everything is checked before anything
+// touches my disk: the name, the folder and where it really lies, the contact's right to write
+// there with that password, the size and the quota, a file already there, and how many pushes
+// the contact already has waiting.
 void KNetworkTraffic::onMsgUploadObject(KCnxMsgIn* message, KUserConnection* connection)
 {
     qint32 senderId = 0;
@@ -612,18 +663,62 @@ void KNetworkTraffic::onMsgUploadObject(KCnxMsgIn* message, KUserConnection* con
     QString name;
     qint64 size = 0;
     QDateTime date;
-    QString destination;
+    QString destinationText;
     QString password;
-    *message >> senderId >> unused >> name >> size >> date >> destination >> password;
-    const KSharePath target(destination, nullptr);
-    int refusal = requestRefusal(target, connection, SHAREDACCESS_READWRITE, password, true);
-    if (refusal == TRAFFICERROR_FILENOTFOUND || !utils::isSafeName(name))
-        refusal = TRAFFICERROR_NODESTINATION;
-    const KSharedFolder* folder = target.folder();
-    if (refusal == TRAFFICERROR_NONE && folder->quota() != 0 && folder->size() + size > folder->quota())
-        refusal = TRAFFICERROR_QUOTAOVERFLOW;
-    if (refusal != TRAFFICERROR_NONE)
+    *message >> senderId >> unused >> name >> size >> date >> destinationText >> password;
+    if (!connection || message->status() != QDataStream::Ok)
+        return;
+    const KSharePath destination(destinationText, nullptr);
+    KUserAccepted* contact = connection->user();
+    int refusal = utils::isSafeName(name)
+        ? KTrafficDownloadFileFromUpload::refusal(destination, contact, password, size)
+        : TRAFFICERROR_NODESTINATION;
+    const QString key = (destination.toLocalPath() + u'\\' + name + KTrafficDownloadFile::STATE_SUFFIX).toLower();
+    KTrafficDownloadFileFromUpload* pending = nullptr;
+    int waiting = 0;
+    for (KTrafficItem* item : std::as_const(_itemsById)) {
+        auto* push = qobject_cast<KTrafficDownloadFileFromUpload*>(item);
+        if (!push || push->connection() != connection || push->isCompleted())
+            continue;
+        ++waiting;
+        // Pushes are told apart by folder and name as well as by sender.
+        if (push->destinationKey().toLower() == key)
+            pending = push;
+    }
+    if (refusal == TRAFFICERROR_NONE && !pending) {
+        const QString target = QDir(KTrafficDownloadFileFromUpload::destinationFolder(destination)).filePath(name);
+        const int level = qobject_cast<KSharedFolderMe*>(destination.folder())->accessForUser(contact, nullptr);
+        if (waiting >= MAX_PENDING_PUSHES)
+            refusal = TRAFFICERROR_QUOTAOVERFLOW;
+        else if (QFileInfo::exists(target) && level < SHAREDACCESS_FULL)
+            refusal = TRAFFICERROR_FILEEXISTS;
+    }
+    if (refusal != TRAFFICERROR_NONE) {
         sendErrorToUser(connection, senderId, refusal);
+        if (pending)
+            pending->raiseError(refusal);
+        return;
+    }
+    if (pending) {
+        KTrafficDownloadSource* source = pending->sources().value(0);
+        if (!source)
+            return;
+        source->standby();
+        source->setRemoteId(0);
+        changeItemId(source);
+        source->setRemoteId(senderId);
+        source->setPassword(password);
+        pending->setPassword(password);
+        pending->standby();
+        pending->tryQueue();
+        return;
+    }
+    auto* download = new KTrafficDownloadFileFromUpload(destination, KSharePath(name, true), connection, size, date,
+                                                        password, this);
+    addTrafficItem(download);
+    if (KTrafficDownloadSource* source = download->sources().value(0))
+        source->setRemoteId(senderId);
+    download->tryQueue();
 }
 
 void KNetworkTraffic::changeItemId(KTrafficItem* item)
@@ -664,13 +759,9 @@ KTrafficDownloadFile* KNetworkTraffic::startDownloadFile(const QString& text, bo
     if (_sourcesByPath.contains(text.toLower()))
         return nullptr;
     const KSharePath path(text, nullptr);
-    KSharedItem* node = path.target();
-    KUserAccepted* contact = path.user();
-    KUserConnection* computer = path.connexion();
-    if (!contact)
-        ASSERT_LOG(contact);
-    auto* file = qobject_cast<KSharedFile*>(node);
-    if (!file || !contact || !computer || file->isLocal())
+    KUserConnection* computer = nullptr;
+    auto* file = qobject_cast<KSharedFile*>(startingNode(path, computer));
+    if (!file)
         return nullptr;
     const QString target = downloadTarget(_downloadPath, file->name(), replace);
     if (target.isEmpty())
@@ -681,6 +772,25 @@ KTrafficDownloadFile* KNetworkTraffic::startDownloadFile(const QString& text, bo
     download->tryQueue();
     _queueTimer.start();
     return download;
+}
+
+KTrafficDownloadDirectory* KNetworkTraffic::startDownloadDirectory(const QString& text)
+{
+    if (_sourcesByPath.contains(text.toLower()))
+        return nullptr;
+    const KSharePath path(text, nullptr);
+    KUserConnection* computer = nullptr;
+    KSharedItem* node = startingNode(path, computer);
+    if (!node || !node->isContainer())
+        return nullptr;
+    // The folder's own name is a contact's word too: one plain name, inside the download folder.
+    const QString target = downloadTarget(_downloadPath, node->name());
+    if (target.isEmpty())
+        return nullptr;
+    auto* directory = new KTrafficDownloadDirectory(target, path, computer, node->passwordForMsg(), this);
+    addTrafficItem(directory);
+    directory->request();
+    return directory;
 }
 
 void KNetworkTraffic::downloadItemFromUrl(const QString& link)
@@ -733,9 +843,11 @@ QList<KTrafficItem*> KNetworkTraffic::simplifiedList(const QList<KTrafficItem*>&
         if (item->kind() == TRAFFICTYPE_DIRECTORY)
             result.append(item);
     }
-    // File downloads have no folder download yet, so none is dropped for its parent.
     for (KTrafficItem* item : list) {
-        if (item->kind() == TRAFFICTYPE_DOWNLOAD)
+        if (item->kind() != TRAFFICTYPE_DOWNLOAD)
+            continue;
+        const auto* file = qobject_cast<KTrafficDownloadFile*>(item);
+        if (!file || !result.contains(file->directory()))
             result.append(item);
     }
     for (KTrafficItem* item : list) {
@@ -770,6 +882,14 @@ void KNetworkTraffic::deleteTrafficItem(KTrafficItem* item)
     if (auto* file = qobject_cast<KTrafficDownloadFile*>(item)) {
         while (!file->sources().isEmpty())
             file->deleteSource(file->sources().first());
+        if (KTrafficDownloadDirectory* directory = file->directory()) {
+            directory->deleteDownload(file);
+            return;
+        }
+    }
+    if (auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item)) {
+        while (!directory->downloads().isEmpty())
+            deleteTrafficItem(directory->downloads().first());
     }
     removeTrafficItem(item);
     delete item; // announces aboutToBeDeleted
@@ -831,21 +951,112 @@ void KNetworkTraffic::readTraffics()
 {
     const QDir folder(_downloadPath);
     const QDir::Filters noLinks = QDir::NoSymLinks | QDir::NoDotAndDotDot;
-    // Folder downloads come with a later change: a state file in a subfolder restores as a file
-    // download of its own.
-    for (const QFileInfo& sub : folder.entryInfoList(QDir::Dirs | noLinks)) {
-        QDirIterator it(sub.filePath(), {QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX},
-                        QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            downloadItemFromStateFile(it.next());
-    }
+    for (const QFileInfo& sub : folder.entryInfoList(QDir::Dirs | noLinks))
+        readDownloadsDirectory(sub.filePath());
     for (const QFileInfo& file :
          folder.entryInfoList({QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX}, QDir::Files | noLinks))
         downloadItemFromStateFile(file.filePath());
+    const QDir uploads(uploadPath());
+    const QFileInfoList records = uploads.entryInfoList({QStringLiteral("*.xml")}, QDir::Files | noLinks);
+    // Every record on disk keeps its number, also one that cannot be restored now: a new upload
+    // must never write over it.
+    for (const QFileInfo& record : records) {
+        bool ok = false;
+        const int number = record.fileName().section(u'.', 0, 0).toInt(&ok);
+        if (ok && number > 0)
+            KTrafficUserUpload::reserveNumber(number);
+    }
+    for (const QFileInfo& record : records)
+        uploadItemFromXml(record.filePath());
     _queueTimer.start();
 }
 
-void KNetworkTraffic::downloadItemFromStateFile(const QString& statePath)
+void KNetworkTraffic::uploadItemFromXml(const QString& recordPath)
+{
+    QFile file(recordPath);
+    QDomDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+        return;
+    bool ok = false;
+    const int number = QFileInfo(recordPath).fileName().section(u'.', 0, 0).toInt(&ok);
+    if (!ok || number <= 0)
+        return;
+    const QDomElement root = document.documentElement();
+    const QString localPath = root.firstChildElement(QStringLiteral("localpath")).text();
+    const QString destinationText = root.firstChildElement(QStringLiteral("destination")).text();
+    const QString oldPassword = root.firstChildElement(QStringLiteral("password")).text();
+    const bool cancelled = root.firstChildElement(QStringLiteral("cancelled")).text().toInt() != 0;
+    const KSharePath destination(destinationText, nullptr);
+    if (!destination.user()) {
+        qCWarning(utils::log::debug).noquote() << "User should not be null" << destinationText;
+        return;
+    }
+    KUserConnection* computer = destination.connexion();
+    if (!computer) {
+        qCWarning(utils::log::debug).noquote() << "Connection should not be null" << destinationText;
+        return;
+    }
+    auto* upload = new KTrafficUserUpload(number, QDir::fromNativeSeparators(localPath), destination, computer,
+                                          oldPassword, this);
+    addTrafficItem(upload);
+    if (cancelled)
+        upload->raiseError(TRAFFICERROR_PAUSED);
+    if (!oldPassword.isEmpty()) {
+        // A password found in the record moves to the credential store, and the record is
+        // rewritten without it at once.
+        upload->writeState();
+        if (!cancelled)
+            upload->tryQueue();
+        return;
+    }
+    // Announced only once the password is known: the contact would refuse the file without it.
+    QPointer<KTrafficUserUpload> guard(upload);
+    utils::CredentialStore::read(QDir::toNativeSeparators(upload->statePath()), upload,
+                                 [guard](const utils::CredentialStore::Result& result) {
+                                     if (!guard)
+                                         return;
+                                     if (result.ok())
+                                         guard->setPassword(result.secret);
+                                     if (guard->isStandby())
+                                         guard->tryQueue();
+                                 });
+}
+
+void KNetworkTraffic::uploadItems(const QList<std::pair<QString, QString>>& files, const QString& password)
+{
+    for (const auto& [localPath, destinationText] : files) {
+        const KSharePath destination(destinationText, nullptr);
+        KUserConnection* computer = destination.connexion();
+        if (!destination.user() || !computer) {
+            qCWarning(utils::log::debug).noquote() << "User should not be null:" << destinationText;
+            return;
+        }
+        auto* upload = new KTrafficUserUpload(0, localPath, destination, computer, password, this);
+        addTrafficItem(upload);
+        upload->tryQueue();
+    }
+    _queueTimer.start();
+}
+
+KTrafficUserUpload* KNetworkTraffic::userUploadFromPath(const QString& localPath) const
+{
+    const QList<KTrafficUploadAbstract*> uploads = _uploadsByPath.values(localPath.toLower());
+    return uploads.size() == 1 ? qobject_cast<KTrafficUserUpload*>(uploads.first()) : nullptr;
+}
+
+KTrafficDownloadDirectory* KNetworkTraffic::readDownloadsDirectory(const QString& folderPath)
+{
+    KTrafficDownloadDirectory* directory = nullptr;
+    QDirIterator it(folderPath, {QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX},
+                    QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        directory = downloadItemFromStateFile(it.next(), folderPath, directory);
+    return directory;
+}
+
+KTrafficDownloadDirectory* KNetworkTraffic::downloadItemFromStateFile(const QString& statePath,
+                                                                      const QString& folderPath,
+                                                                      KTrafficDownloadDirectory* directory)
 {
     const QString target = statePath.size() > KTrafficDownloadFile::STATE_SUFFIX.size() - 1
         ? statePath.left(statePath.size() - KTrafficDownloadFile::STATE_SUFFIX.size())
@@ -854,16 +1065,16 @@ void KNetworkTraffic::downloadItemFromStateFile(const QString& statePath)
     QFile file(statePath);
     KTrafficStateFile state;
     if (!file.open(QIODevice::ReadOnly) || !state.read(&file))
-        return;
+        return directory;
     file.close();
     if (downloadSourceFromPath(state.path) || downloadFromStatePath(statePath))
-        return;
+        return directory;
     KSharePath path(state.path, nullptr);
     KUserAccepted* contact = path.user();
     if (!contact) {
         qCInfo(utils::log::debug) << "cannot create the download from the state file, the user is not found"
                                   << state.path.section(u'\\', 2, 2);
-        return;
+        return directory;
     }
     KUserConnection* computer = path.connexion();
     if (!computer && contact->connections()->size() > 0) {
@@ -873,12 +1084,23 @@ void KNetworkTraffic::downloadItemFromStateFile(const QString& statePath)
     if (!computer) {
         qCInfo(utils::log::debug) << "cannot create the download from the state file, the connection is not found"
                                   << state.path.section(u'\\', 2, 2);
-        return;
+        return directory;
     }
     if (!state.ranges.isEmpty() && !partialExists)
         state.ranges.clear();
-    auto* download = new KTrafficDownloadFile(target, path, computer, state.size, state.date, state.password, this);
-    addTrafficItem(download);
+    KTrafficDownloadFile* download = nullptr;
+    if (folderPath.isEmpty()) {
+        download = new KTrafficDownloadFile(target, path, computer, state.size, state.date, state.password, this);
+        addTrafficItem(download);
+    } else {
+        if (!directory) {
+            directory = new KTrafficDownloadDirectory(folderPath, folderSharePath(state.path, target, folderPath),
+                                                      computer, state.password, this);
+            addTrafficItem(directory);
+        }
+        download = new KTrafficDownloadFile(target, path, computer, state.size, state.date, state.password, directory);
+        directory->addDownload(download);
+    }
     download->setBlocks(state.ranges);
     download->setCrc(state.crc);
     if (!state.password.isEmpty()) {
@@ -897,4 +1119,5 @@ void KNetworkTraffic::downloadItemFromStateFile(const QString& statePath)
         download->raiseError(TRAFFICERROR_PAUSED);
     else
         download->tryQueue();
+    return directory;
 }

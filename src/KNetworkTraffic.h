@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <initializer_list>
+#include <utility>
 
 #include "net/messageTypes.h"
 
@@ -15,10 +16,12 @@ class KCnxMsgIn;
 class KNetwork;
 class KServerCommand;
 class KSharePath;
+class KTrafficDownloadDirectory;
 class KTrafficDownloadFile;
 class KTrafficDownloadSource;
 class KTrafficItem;
 class KTrafficUploadAbstract;
+class KTrafficUserUpload;
 class KUserConnection;
 
 // The transfer options as the options page shows them (the speed limit in KB/s).
@@ -47,6 +50,8 @@ public:
     static constexpr int SEARCH_CRC_INTERVAL = 1000;
     // A contact's source searches are ignored while my share tasks are this many.
     static constexpr int MAX_SHARE_TASKS = 0x4000;
+    // Pushes one contact computer may have waiting with me at once.
+    static constexpr int MAX_PENDING_PUSHES = 256;
 
     explicit KNetworkTraffic(KNetwork* network);
     ~KNetworkTraffic() override;
@@ -79,11 +84,19 @@ public:
     // With replace, a file already at the target is replaced once the download is complete (and
     // kept until then); otherwise the download takes the next free name.
     KTrafficDownloadFile* startDownloadFile(const QString& path, bool replace = false);
+    // Downloads a contact's folder with its whole tree into the download folder: asks for the
+    // listing; the folder download, or null when the path names no folder of a connected contact.
+    KTrafficDownloadDirectory* startDownloadDirectory(const QString& path);
     // Starts the download a start-up link names: two backslashes, the user name and the file's
     // path with backslashes.
     void downloadItemFromUrl(const QString& link);
     KTrafficDownloadSource* downloadSourceFromPath(const QString& path) const;
     KTrafficDownloadFile* downloadFromStatePath(const QString& statePath) const;
+    // Pushes local files into contacts' folders: pairs of a local file path and the share-path
+    // text of the folder that receives it, all with that folder's password.
+    void uploadItems(const QList<std::pair<QString, QString>>& files, const QString& password);
+    // The one push upload of a local file, or null.
+    KTrafficUserUpload* userUploadFromPath(const QString& localPath) const;
     void changeSourcePath(KTrafficDownloadSource* source, const KSharePath& path);
     // A selection reduced to the items to act on: a child only when its parent is not selected.
     static QList<KTrafficItem*> simplifiedList(const QList<KTrafficItem*>& list);
@@ -104,7 +117,14 @@ public:
 
     // Restores every unfinished download from the state files of the download folder.
     void readTraffics();
-    void downloadItemFromStateFile(const QString& statePath);
+    // Restores one push upload from its record file.
+    void uploadItemFromXml(const QString& recordPath);
+    // Restores every state file below one subfolder of the download folder as one folder download.
+    KTrafficDownloadDirectory* readDownloadsDirectory(const QString& folderPath);
+    // Restores one download: top level without a folder path, otherwise a file of the folder
+    // download given, or of a new one when none is; the folder download.
+    KTrafficDownloadDirectory* downloadItemFromStateFile(const QString& statePath, const QString& folderPath = QString(),
+                                                         KTrafficDownloadDirectory* directory = nullptr);
 
     QList<KTrafficItem*> items() const { return _itemsById.values(); }
     KTrafficItem* trafficItem(int id) const { return _itemsById.value(id); }

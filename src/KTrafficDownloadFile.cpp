@@ -10,6 +10,7 @@
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
 #include "KTrafficDownloadBlocks.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadSource.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
@@ -45,6 +46,14 @@ KTrafficDownloadFile::KTrafficDownloadFile(const QString& localPath, const KShar
     connect(&_flushTimer, &QTimer::timeout, &_writeStateTimer, qOverload<>(&QTimer::start));
     addSource(new KTrafficDownloadSource(path, connection, date, password, this));
     setLocalPath(localPath);
+}
+
+KTrafficDownloadFile::KTrafficDownloadFile(const QString& localPath, const KSharePath& path,
+                                           KUserConnection* connection, qint64 size, const QDateTime& date,
+                                           const QString& password, KTrafficDownloadDirectory* directory)
+    : KTrafficDownloadFile(localPath, path, connection, size, date, password, directory->traffic())
+{
+    _directory = directory;
 }
 
 KTrafficDownloadFile::~KTrafficDownloadFile()
@@ -457,7 +466,8 @@ QString KTrafficDownloadFile::stateString() const
 
 void KTrafficDownloadFile::requestCrc()
 {
-    if (_crcRequested || _crc != 0 || _size < MIN_CRC_SIZE || !connection())
+    // A pushed file is never looked for elsewhere.
+    if (_crcRequested || _crc != 0 || _size < MIN_CRC_SIZE || !connection() || !isControlledByMe())
         return;
     _crcRequested = true;
     KCnxMsgOut* message = connection()->newOut();

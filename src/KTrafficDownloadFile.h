@@ -12,6 +12,7 @@
 #include "KTrafficItem.h"
 
 class KTrafficDownloadBlocks;
+class KTrafficDownloadDirectory;
 class KTrafficDownloadSource;
 class QDataStream;
 
@@ -32,7 +33,13 @@ public:
     // unknown. An empty target makes a download that is not controlled by me.
     KTrafficDownloadFile(const QString& localPath, const KSharePath& path, KUserConnection* connection, qint64 size,
                          const QDateTime& date, const QString& password, KNetworkTraffic* traffic);
+    // One file of a folder download, which registers it.
+    KTrafficDownloadFile(const QString& localPath, const KSharePath& path, KUserConnection* connection, qint64 size,
+                         const QDateTime& date, const QString& password, KTrafficDownloadDirectory* directory);
     ~KTrafficDownloadFile() override;
+
+    // The folder download the file belongs to; null at top level.
+    KTrafficDownloadDirectory* directory() const { return _directory; }
 
     qint64 size() const override { return _size; }
     qint64 sizeTransfered() const override;
@@ -104,6 +111,7 @@ private:
     void onMsgSearchObjectOk(KCnxMsgIn* message);
     void dropSearchUsers();
 
+    KTrafficDownloadDirectory* _directory = nullptr;
     QList<KTrafficDownloadSource*> _sources;
     KTrafficDownloadBlocks* _blocks;
     QString _targetPath;

@@ -23,13 +23,6 @@ KSharedFile* KTrafficUpload::sharedFile() const
     return _sharedFile;
 }
 
-bool KTrafficUpload::underLimits() const
-{
-    const KNetworkTraffic* scheduler = traffic();
-    return scheduler->busyUploads(nullptr) < scheduler->maxUploads()
-        && scheduler->busyUploads(connection()) < scheduler->maxUploadsPerUser();
-}
-
 void KTrafficUpload::tryStartFromRequest(const KSharePath& path, int requesterId, const QString& password)
 {
     standby();
@@ -53,12 +46,7 @@ void KTrafficUpload::tryStartFromRequest(const KSharePath& path, int requesterId
         queue();
         return;
     }
-    if (KUserConnection* computer = connection()) {
-        KCnxMsgOut* message = computer->newOut();
-        *message << TRAFFICMSG_REQUESTOBJECTOK << qint32(remoteId()) << qint32(id()) << size() << date();
-        computer->sendMsg(message, true);
-    }
-    setState(TRAFFICSTATE_PREPARE, TRAFFICERROR_NONE);
+    acceptRequest();
 }
 
 bool KTrafficUpload::attach()

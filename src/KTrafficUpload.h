@@ -27,7 +27,6 @@ private:
     void sharedFileModified();
     void sharedFileDeleted();
     void sharedFolderModified();
-    bool underLimits() const;
 
     QPointer<KSharedFile> _sharedFile;
     QList<QMetaObject::Connection> _fileLinks;

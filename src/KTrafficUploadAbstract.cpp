@@ -17,6 +17,23 @@ void KTrafficUploadAbstract::tryStartFromRequest(const KSharePath&, int, const Q
 {
 }
 
+bool KTrafficUploadAbstract::underLimits() const
+{
+    const KNetworkTraffic* scheduler = traffic();
+    return scheduler->busyUploads(nullptr) < scheduler->maxUploads()
+        && scheduler->busyUploads(connection()) < scheduler->maxUploadsPerUser();
+}
+
+void KTrafficUploadAbstract::acceptRequest()
+{
+    if (KUserConnection* computer = connection()) {
+        KCnxMsgOut* message = computer->newOut();
+        *message << TRAFFICMSG_REQUESTOBJECTOK << qint32(remoteId()) << qint32(id()) << size() << date();
+        computer->sendMsg(message, true);
+    }
+    setState(TRAFFICSTATE_PREPARE, TRAFFICERROR_NONE);
+}
+
 void KTrafficUploadAbstract::onUserConnected()
 {
     if (!isCompleted() && !isPaused() && isControlledByMe())

@@ -28,6 +28,10 @@ protected:
     void onStateChanged(int previousState) override;
     void setFileName(const QString& name) { _reader.setFileName(name); }
     void setSize(qint64 size) { _size = size; }
+    // Within the busy-upload limits, over all contacts and on this computer.
+    bool underLimits() const;
+    // Tells the requester that its request is taken, with the file's size and date.
+    void acceptRequest();
 
 private:
     void onUserConnected();

@@ -1,4 +1,7 @@
+#include <QDataStream>
 #include <QDir>
+#include <QDirIterator>
+#include <QDomDocument>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
@@ -15,8 +18,12 @@
 #include "KConnectionShareMe.h"
 #include "KActionList.h"
 #include "KSharePath.h"
+#include "KSharedDirectory.h"
 #include "KSharedFile.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadFileFromUpload.h"
+#include "KTrafficUserUpload.h"
 #include "KTrafficDownloadSource.h"
 #include "KSharedFolderMe.h"
 #include "KShareTaskQueue.h"
@@ -95,9 +102,23 @@ private slots:
     void shutdownAfterChosenTransfers();
     void settingsStored_data();
     void settingsStored();
+    void folderSummary_data();
+    void folderSummary();
+    void folderChildren();
+    void folderRequest();
+    void folderListingServed();
+    void folderListingKeptInside();
+    void folderRestored();
+    void pushRecords();
+    void pushReceived_data();
+    void pushReceived();
 
 private:
     TestTrafficItem* addItem(int kind, KUserAccepted* contact, int state = TRAFFICSTATE_STANDBY);
+    // A folder download of bob's folder into a local folder, with files of these sizes.
+    KTrafficDownloadDirectory* addFolder(const QString& local, const QString& name, int files);
+    // Delivers a message from bob's computer as it arrives over the link.
+    void deliver(const Body& body, quint16 type);
     // Delivers a message from bob's computer and reads the one answer (or none) at its far end.
     void checkAnswer(quint16 type, const Body& body, const QList<qint32>& answer);
 
@@ -873,4 +894,375 @@ void tst_KNetworkTraffic::settingsStored()
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkTraffic)
+namespace {
+const QString BOB = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\");
+const QString ME = QStringLiteral("\\\\red*fox\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\");
+const QDateTime PUSHED(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
+
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+} // namespace
+
+KTrafficDownloadDirectory* tst_KNetworkTraffic::addFolder(const QString& local, const QString& name, int files)
+{
+    auto* folder = new KTrafficDownloadDirectory(local, KSharePath(BOB + QStringLiteral("films\\") + name, nullptr),
+                                                 computerOf(_bob), QString(), _traffic);
+    _traffic->addTrafficItem(folder);
+    for (int i = 0; i < files; ++i) {
+        const QString file = QStringLiteral("f%1.bin").arg(i);
+        folder->addDownload(new KTrafficDownloadFile(QDir(local).filePath(file),
+                                                     KSharePath(BOB + QStringLiteral("films\\") + name + u'\\' + file, nullptr),
+                                                     computerOf(_bob), 100 + i, PUSHED, QString(), folder));
+    }
+    return folder;
+}
+
+void tst_KNetworkTraffic::deliver(const Body& body, quint16 type)
+{
+    KCnxMsgOut sent;
+    sent << type;
+    body(sent);
+    KCnxMsgIn received(sent.toByteArray());
+    quint16 readType = 0;
+    received >> readType;
+    received.setConnection(computerOf(_bob));
+    QVERIFY(_bob->msgEvent(qint16(type), &received, computerOf(_bob)));
+}
+
+using StateList = QList<std::pair<int, int>>;
+
+void tst_KNetworkTraffic::folderSummary_data()
+{
+    QTest::addColumn<StateList>("children");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("error");
+    const int aborted = TRAFFICSTATE_ABORTED;
+    QTest::newRow("one downloading") << StateList{{41, 0}, {20, 0}, {1, 0}} << 41 << 0;
+    QTest::newRow("queued and completed") << StateList{{20, 0}, {1, 0}} << 20 << 0;
+    QTest::newRow("completed and waiting") << StateList{{1, 0}, {2, 0}} << 2 << 0;
+    QTest::newRow("all completed") << StateList{{1, 0}, {1, 0}} << 1 << 0;
+    QTest::newRow("all the same error") << StateList{{aborted, 5}, {aborted, 5}, {aborted, 5}} << aborted << 5;
+    QTest::newRow("different errors") << StateList{{aborted, 5}, {aborted, 13}} << aborted << 0;
+    QTest::newRow("an error and completed") << StateList{{aborted, 5}, {1, 0}} << aborted << 0;
+    QTest::newRow("one paused") << StateList{{aborted, TRAFFICERROR_PAUSED}} << aborted << int(TRAFFICERROR_PAUSED);
+    QTest::newRow("requesting before queued") << StateList{{20, 0}, {38, 0}, {21, 0}} << 38 << 0;
+}
+
+// A folder download stands for its files: its state sums theirs up.
+void tst_KNetworkTraffic::folderSummary()
+{
+    QFETCH(StateList, children);
+    QFETCH(int, state);
+    QFETCH(int, error);
+    QTemporaryDir disk;
+    KTrafficDownloadDirectory* folder = addFolder(disk.path(), QStringLiteral("Photos"), int(children.size()));
+    for (qsizetype i = 0; i < children.size(); ++i)
+        folder->downloads().at(i)->setState(children.at(i).first, children.at(i).second);
+    QCOMPARE(folder->state(), state);
+    QCOMPARE(folder->error(), error);
+}
+
+// Names count the files; the size follows them; a folder download whose files were all taken off
+// is complete, and one whose last file the user deleted goes with it.
+void tst_KNetworkTraffic::folderChildren()
+{
+    QTemporaryDir disk;
+    KTrafficDownloadDirectory* empty = addFolder(disk.filePath(QStringLiteral("e")), QStringLiteral("Photos"), 0);
+    QCOMPARE(empty->nameString(), QStringLiteral("Photos (0 files)"));
+    KTrafficDownloadDirectory* one = addFolder(disk.filePath(QStringLiteral("o")), QStringLiteral("Photos"), 1);
+    QCOMPARE(one->nameString(), QStringLiteral("Photos (1 file)"));
+    KTrafficDownloadDirectory* twelve = addFolder(disk.filePath(QStringLiteral("t")), QStringLiteral("Photos"), 12);
+    QCOMPARE(twelve->nameString(), QStringLiteral("Photos (12 files)"));
+    QCOMPARE(twelve->size(), qint64(12 * 100 + 66));
+    KTrafficDownloadFile* only = one->downloads().first();
+    one->removeDownload(only);
+    QCOMPARE(one->state(), int(TRAFFICSTATE_COMPLETED));
+    QCOMPARE(one->size(), qint64(0));
+    QCOMPARE(one->sizeTransfered(), qint64(0));
+    one->addDownload(only);
+    QList<KTrafficItem*> simplified = KNetworkTraffic::simplifiedList({twelve->downloads().first(), twelve});
+    QCOMPARE(simplified, (QList<KTrafficItem*>{twelve}));
+    const int id = twelve->id();
+    while (!twelve->downloads().isEmpty())
+        twelve->downloads().first()->deleteByUser();
+    QTRY_VERIFY(!_traffic->trafficItem(id));
+    QVERIFY(entriesBelow(disk.filePath(QStringLiteral("t"))).isEmpty());
+}
+
+// The folder is asked for over the link with its password; a refusal by the contact is the
+// folder download's error, marked as the peer's. A request while bob is away waits for him.
+void tst_KNetworkTraffic::folderRequest()
+{
+    QTemporaryDir disk;
+    KTrafficDownloadDirectory* waiting = addFolder(disk.path(), QStringLiteral("Photos"), 0);
+    waiting->request();
+    QCOMPARE(waiting->state(), int(TRAFFICSTATE_STANDBY));
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    QTRY_COMPARE(waiting->state(), int(TRAFFICSTATE_REQUEST));
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(peer.takeSent(sent));
+    QCOMPARE(sent.size(), 1);
+    quint16 type = 0;
+    qint32 id = 0;
+    QString path;
+    QString password;
+    *sent.first() >> type >> id >> path >> password;
+    QCOMPARE(type, quint16(TRAFFICMSG_REQUESTDIRECTORY));
+    QCOMPARE(id, waiting->id());
+    QCOMPARE(path, BOB + QStringLiteral("films\\Photos"));
+    deliver([id](KCnxMsgOut& m) { m << id << qint32(TRAFFICERROR_PROTECTED); }, TRAFFICMSG_ERROR);
+    QCOMPARE(waiting->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(waiting->error(), TRAFFICERROR_PROTECTED | TRAFFICERROR_REMOTE);
+}
+
+// A contact allowed to read my folder gets the whole tree, then the confirmation behind it.
+void tst_KNetworkTraffic::folderListingServed()
+{
+    QTemporaryDir disk;
+    KSharedFolderMe* films = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("films"), disk.path(), 3, QStringLiteral("<forallgroups>1</forallgroups>")));
+    QVERIFY(films);
+    KSharedItem* sub = testsupport::addDirectory(films, QStringLiteral("sub"));
+    testsupport::addFile(sub, QStringLiteral("clip.avi"), 10);
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    deliver([](KCnxMsgOut& m) { m << qint32(21) << ME + QStringLiteral("films") << QString(); },
+            TRAFFICMSG_REQUESTDIRECTORY);
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(peer.takeSent(sent));
+    QList<quint16> types;
+    for (const auto& message : sent) {
+        quint16 type = 0;
+        *message >> type;
+        types << type;
+    }
+    QVERIFY2(types.count(SHARINGMSG_OBJECTLIST) >= 2, qPrintable(QString::number(types.size())));
+    QCOMPARE(types.last(), quint16(TRAFFICMSG_REQUESTDIRECTORYOK));
+    qint32 id = 0;
+    *sent.last() >> id;
+    QCOMPARE(id, 21);
+}
+
+// Whatever names a contact's listing holds, every file lands below the chosen folder, and names
+// that are no plain names (with what lies below them) are left out.
+void tst_KNetworkTraffic::folderListingKeptInside()
+{
+    QTemporaryDir disk;
+    const QString local = disk.filePath(QStringLiteral("into/Photos"));
+    KSharePath folderPath(BOB + QStringLiteral("films\\Photos"), nullptr);
+    KSharedItem* photos = folderPath.create();
+    QVERIFY(photos);
+    int id = 700;
+    auto file = [&id](KSharedItem* parent, const QString& name) {
+        auto* node = new KSharedFile(name, false, ++id);
+        node->setSize(10);
+        node->setSharedFolder(parent->sharedFolder());
+        parent->addChild(node);
+    };
+    auto directory = [&id](KSharedItem* parent, const QString& name) {
+        auto* node = new KSharedDirectory(name, false, ++id);
+        node->setSharedFolder(parent->sharedFolder());
+        parent->addChild(node);
+        return node;
+    };
+    file(photos, QStringLiteral("a.jpg"));
+    file(photos, QStringLiteral(".."));
+    file(photos, QStringLiteral("../../escaped.txt"));
+    file(photos, QStringLiteral("/tmp/absolute.txt"));
+    file(photos, QStringLiteral("back\\..\\slash.txt"));
+    file(photos, QStringLiteral("nul\0name.txt"));
+    file(directory(photos, QStringLiteral("..")), QStringLiteral("up.txt"));
+    file(directory(photos, QStringLiteral("ok")), QStringLiteral("b.jpg"));
+    KTrafficDownloadDirectory* folder = nullptr;
+    {
+        folder = new KTrafficDownloadDirectory(local, folderPath, computerOf(_bob), QString(), _traffic);
+        _traffic->addTrafficItem(folder);
+    }
+    folder->createAllDownloads();
+    QStringList targets;
+    for (const KTrafficDownloadFile* download : folder->downloads())
+        targets << QDir(local).relativeFilePath(download->targetPath());
+    targets.sort();
+    QCOMPARE(targets, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("ok/b.jpg")}));
+    // Asked for a target outside the folder directly, nothing is made either.
+    QCOMPARE(folder->createDownload(disk.filePath(QStringLiteral("elsewhere.txt")),
+                                    KSharePath(BOB + QStringLiteral("films\\Photos\\x"), nullptr), 1, PUSHED),
+             nullptr);
+    // A second walk adds nothing: the files are being downloaded already.
+    folder->createAllDownloads();
+    QCOMPARE(folder->downloads().size(), 2);
+    QTRY_VERIFY(QFile::exists(local + QStringLiteral("/ok/b.jpg.downloading.state")));
+    const QStringList all = entriesBelow(disk.path());
+    for (const QString& entry : all)
+        QVERIFY2(entry.startsWith(QStringLiteral("into/Photos")) || entry == QStringLiteral("into"), qPrintable(entry));
+}
+
+// The state files below a subfolder of the download folder come back as one folder download,
+// whose share path loses as many names as its files lie below it.
+void tst_KNetworkTraffic::folderRestored()
+{
+    QTemporaryDir disk;
+    _TNetworkTrafficSettings options = _traffic->settings();
+    options.downloadPath = disk.path();
+    _traffic->setSettings(options);
+    const QString album = disk.filePath(QStringLiteral("Album (2)"));
+    auto* folder = new KTrafficDownloadDirectory(album, KSharePath(BOB + QStringLiteral("films\\Album"), nullptr),
+                                                 computerOf(_bob), QString(), _traffic);
+    _traffic->addTrafficItem(folder);
+    for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b/c.txt")}) {
+        auto* file = new KTrafficDownloadFile(QDir(album).filePath(name),
+                                              KSharePath(BOB + QStringLiteral("films\\Album\\") + QString(name).replace(u'/', u'\\'), nullptr),
+                                              computerOf(_bob), 1000, PUSHED, QString(), folder);
+        folder->addDownload(file);
+        file->writeState();
+    }
+    _traffic->deleteTrafficItem(folder);
+    QCOMPARE(_traffic->items().size(), 0);
+    _traffic->readTraffics();
+    QList<KTrafficDownloadDirectory*> folders;
+    for (KTrafficItem* item : _traffic->items()) {
+        if (auto* each = qobject_cast<KTrafficDownloadDirectory*>(item))
+            folders << each;
+    }
+    QCOMPARE(folders.size(), 1);
+    QCOMPARE(folders.first()->localFolder(), album);
+    QCOMPARE(folders.first()->sharePath().toLocalPath(), BOB + QStringLiteral("films\\Album"));
+    QCOMPARE(folders.first()->downloads().size(), 2);
+    QCOMPARE(folders.first()->size(), qint64(2000));
+}
+
+// A push upload keeps a record that names it, without its password, marked while paused, gone
+// once deleted; records come back at sign-in, and a new upload never takes the number of a
+// record on disk, restorable or not.
+void tst_KNetworkTraffic::pushRecords()
+{
+    QTemporaryDir disk;
+    QDir().mkpath(_traffic->uploadPath());
+    const QString local = disk.filePath(QStringLiteral("p.png"));
+    QFile data(local);
+    QVERIFY(data.open(QIODevice::WriteOnly) && data.write("12345") == 5);
+    data.close();
+    const QString destination = BOB + QStringLiteral("a&b<c\\sub");
+    QVERIFY(KSharePath(destination, nullptr).create());
+    _traffic->uploadItems({{local, destination}}, QStringLiteral("folder-secret"));
+    KTrafficUserUpload* upload = _traffic->userUploadFromPath(local);
+    QVERIFY(upload);
+    QCOMPARE(upload->size(), qint64(5));
+    QCOMPARE(upload->objectName(),
+             QStringLiteral("\\\\bob\\^^Upload%1\\p.png").arg(upload->number(), 8, 16, QLatin1Char('0')));
+    QVERIFY(KTrafficUserUpload::isPathFromUserUpload(upload->objectName()));
+    QVERIFY(!KTrafficUserUpload::isPathFromUserUpload(QStringLiteral("\\\\Fennel\\Photos\\a.txt")));
+    QVERIFY(KTrafficUserUpload::isPathFromUserUpload(QStringLiteral("\\\\^^Upload")));
+    const QString record = upload->statePath();
+    auto read = [&record] {
+        QFile file(record);
+        QDomDocument document;
+        return file.open(QIODevice::ReadOnly) && document.setContent(&file) ? document.documentElement() : QDomElement();
+    };
+    QCOMPARE(read().tagName(), QStringLiteral("userupload"));
+    QCOMPARE(read().firstChildElement(QStringLiteral("destination")).text(), destination);
+    QCOMPARE(read().firstChildElement(QStringLiteral("localpath")).text(), local);
+    QCOMPARE(read().firstChildElement(QStringLiteral("password")).text(), QString());
+    QCOMPARE(read().firstChildElement(QStringLiteral("cancelled")).text(), QStringLiteral("0"));
+    upload->raiseError(TRAFFICERROR_PAUSED);
+    QCOMPARE(read().firstChildElement(QStringLiteral("cancelled")).text(), QStringLiteral("1"));
+
+    // Restored paused; a record of a contact unknown here is kept, and its number too.
+    const int number = upload->number();
+    _traffic->deleteTrafficItem(upload);
+    QFile stranger(_traffic->uploadPath() + QStringLiteral("/%1.xml").arg(number + 40));
+    QVERIFY(stranger.open(QIODevice::WriteOnly));
+    stranger.write("<userupload><localpath>/x</localpath><destination>\\\\nobody\\f</destination></userupload>");
+    stranger.close();
+    _traffic->readTraffics();
+    KTrafficUserUpload* restored = _traffic->userUploadFromPath(local);
+    QVERIFY(restored);
+    QCOMPARE(restored->number(), number);
+    QCOMPARE(restored->destination().toLocalPath(), destination);
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(restored->error(), int(TRAFFICERROR_PAUSED));
+    QVERIFY(stranger.exists());
+    QVERIFY(KTrafficUserUpload::nextId > number + 40);
+    restored->deleteByUser();
+    QVERIFY(!QFile::exists(record));
+    QVERIFY(stranger.remove());
+}
+
+void tst_KNetworkTraffic::pushReceived_data()
+{
+    QTest::addColumn<QDateTime>("storedDate");
+    QTest::addColumn<qint64>("resumedFrom");
+    QTest::newRow("same file") << PUSHED << qint64(600);
+    QTest::newRow("another date") << PUSHED.addSecs(60) << qint64(0);
+}
+
+// A file bob pushes into my writable folder is asked for from bob under the id he gave, resumes
+// from the short state file of an earlier attempt when size and date match, is found again by
+// folder and name when bob announces it once more, and lives apart from the same name pushed
+// into another folder.
+void tst_KNetworkTraffic::pushReceived()
+{
+    QFETCH(QDateTime, storedDate);
+    QFETCH(qint64, resumedFrom);
+    QTemporaryDir disk;
+    QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("sub"))));
+    KSharedFolderMe* drop = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("drop"), disk.path(), 5, QStringLiteral("<forallgroups>1</forallgroups>")));
+    QVERIFY(drop);
+    testsupport::addDirectory(drop, QStringLiteral("sub"));
+    const QString target = disk.filePath(QStringLiteral("sub/a.txt"));
+    {
+        QFile partial(target + QStringLiteral(".downloading"));
+        QVERIFY(partial.open(QIODevice::WriteOnly) && partial.write(QByteArray(600, 'x')) == 600);
+        QFile state(target + QStringLiteral(".downloading.state"));
+        QVERIFY(state.open(QIODevice::WriteOnly));
+        QDataStream stream(&state);
+        stream.setVersion(QDataStream::Qt_4_6);
+        stream << qint32(1) << qint64(1000) << storedDate << QMap<qint64, qint64>{{0, 600}} << qint32(0x12345678);
+    }
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    auto announce = [this](qint32 senderId, const QString& folder) {
+        deliver([=](KCnxMsgOut& m) {
+            m << senderId << qint32(1) << QStringLiteral("a.txt") << qint64(1000) << PUSHED << ME + folder << QString();
+        }, TRAFFICMSG_UPLOADOBJECT);
+    };
+    auto received = [this] {
+        QList<KTrafficDownloadFileFromUpload*> found;
+        for (KTrafficItem* item : _traffic->items()) {
+            if (auto* each = qobject_cast<KTrafficDownloadFileFromUpload*>(item))
+                found << each;
+        }
+        return found;
+    };
+    announce(5, QStringLiteral("drop\\sub"));
+    QCOMPARE(received().size(), 1);
+    KTrafficDownloadFileFromUpload* push = received().first();
+    QCOMPARE(push->targetPath(), target);
+    QCOMPARE(push->sizeTransfered(), resumedFrom);
+    QVERIFY(!push->isControlledByMe());
+    QVERIFY(push->destinationKey().endsWith(QStringLiteral("\\a.txt.downloading.state")));
+    QVERIFY(peer.waitForSent());
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(peer.takeSent(sent));
+    quint16 type = 0;
+    qint32 myId = 0;
+    *sent.last() >> type >> myId;
+    QCOMPARE(type, quint16(TRAFFICMSG_REQUESTOBJECT));
+    QCOMPARE(myId, 5);
+    announce(9, QStringLiteral("drop\\sub"));
+    QCOMPARE(received().size(), 1);
+    QCOMPARE(push->sources().first()->remoteId(), 9);
+    announce(10, QStringLiteral("drop"));
+    QCOMPARE(received().size(), 2);
+}
 #include "tst_KNetworkTraffic.moc"

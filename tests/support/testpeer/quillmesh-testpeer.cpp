@@ -10,11 +10,18 @@
 //   progress NAME DONE/SIZE    at most once a second per running download
 //   source NAME CONTACT BYTES  once a download is complete: what each of its sources brought
 //   complete NAME              a download is whole and written
+//   push-state NAME TEXT       each state change of a push upload
+//   pushed NAME                a push upload is complete
+//   received NAME              a file a contact pushed here is whole and written
 //   peak-rss KIB               at the end: the most memory the process held
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
 //                      [--relay-only] [--upload-limit KIB]
+//                      [--share-writable DIR[:QUOTA]]... [--push FILE --into CONTACT:FOLDER/SUB]...
+//   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
+//   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
+//   given; --push sends FILE into the contact's folder and, started again, takes up the saved push)
 //   (the password is the first line of standard input; --upload-limit turns on the options' upload
 //   speed limit at KIB KiB a second, at most 1024, so that a test can make a download last)
 #include <QCommandLineParser>
@@ -37,8 +44,11 @@
 #include "KNetworkTraffic.h"
 #include "KSharePath.h"
 #include "KSharedFolderMe.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadFileFromUpload.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficUserUpload.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
 #include "KUserAddress.h"
@@ -72,7 +82,18 @@ struct Wanted {
     QString contact;
     QStringList names; // folder, then the names below it
     QString folder;    // where the file goes
+    bool isFolder = false;
     QPointer<KTrafficDownloadFile> download;
+    QPointer<KTrafficDownloadDirectory> directory;
+    qint64 lastProgress = -1;
+    bool done = false;
+};
+
+struct Push {
+    QString file;
+    QString contact;
+    QStringList names; // folder, then the names below it
+    QPointer<KTrafficUserUpload> upload;
     qint64 lastProgress = -1;
     bool done = false;
 };
@@ -104,12 +125,25 @@ QString linkOf(const KTrafficItem* source)
 
 class TestPeer : public QObject {
 public:
-    TestPeer(QList<Wanted> wanted, bool relayOnly)
+    TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool relayOnly)
         : _wanted(std::move(wanted))
+        , _pushes(std::move(pushes))
         , _relayOnly(relayOnly)
     {
         connect(&_tick, &QTimer::timeout, this, [this] { step(); });
         _tick.start(200);
+        // Files pushed here by contacts.
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        connect(traffic, &KNetworkTraffic::trafficItemAdded, this, [](KTrafficItem* item) {
+            auto* received = qobject_cast<KTrafficDownloadFileFromUpload*>(item);
+            if (!received)
+                return;
+            const QString name = received->sharePath().parsed();
+            connect(received, &KTrafficItem::stateChanged, received, [received, name] {
+                if (received->isCompleted())
+                    say(QStringLiteral("received ") + name);
+            });
+        });
     }
 
     int exitCode = 0;
@@ -124,21 +158,34 @@ private:
             if (w.done)
                 continue;
             allDone = false;
-            if (!w.download && !start(w))
+            if (!w.download && !w.directory && !start(w))
                 continue;
-            if (!w.download)
+            const KTrafficItem* item = w.download ? static_cast<KTrafficItem*>(w.download) : w.directory;
+            if (!item)
                 continue;
-            const qint64 done = w.download->sizeTransfered();
+            const qint64 done = item->sizeTransfered();
             if (done != w.lastProgress && _progressClock.isValid() && _progressClock.elapsed() < 1000)
                 continue;
             if (done != w.lastProgress) {
                 w.lastProgress = done;
-                say(QStringLiteral("progress %1 %2/%3").arg(w.names.last()).arg(done).arg(w.download->size()));
+                say(QStringLiteral("progress %1 %2/%3").arg(w.names.last()).arg(done).arg(item->size()));
+            }
+        }
+        for (Push& p : _pushes) {
+            if (p.done)
+                continue;
+            allDone = false;
+            if (!p.upload && !startPush(p))
+                continue;
+            const qint64 done = p.upload->sizeTransfered();
+            if (done != p.lastProgress && (!_progressClock.isValid() || _progressClock.elapsed() >= 1000)) {
+                p.lastProgress = done;
+                say(QStringLiteral("progress %1 %2/%3").arg(QFileInfo(p.file).fileName()).arg(done).arg(p.upload->size()));
             }
         }
         if (!_progressClock.isValid() || _progressClock.elapsed() >= 1000)
             _progressClock.start();
-        if (allDone && !_wanted.isEmpty())
+        if (allDone && (!_wanted.isEmpty() || !_pushes.isEmpty()))
             finish(exitCode);
     }
 
@@ -163,6 +210,8 @@ private:
             if (each->isConnected() && !computer)
                 computer = each;
         }
+        if (w.isFolder)
+            return startFolder(w, contact, computer);
         const QString target = QDir(w.folder).filePath(w.names.last());
         const QString statePath = target + KTrafficDownloadFile::STATE_SUFFIX;
         if (QFileInfo::exists(statePath)) {
@@ -187,6 +236,115 @@ private:
         follow(w, download);
         download->tryQueue();
         return true;
+    }
+
+    // A push: taken up from its record, restored at sign-in, or made once the contact's computer is
+    // known.
+    bool startPush(Push& p)
+    {
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        const QString name = QFileInfo(p.file).fileName();
+        if (KTrafficUserUpload* restored = traffic->userUploadFromPath(p.file)) {
+            say(QStringLiteral("resumed %1 %2").arg(name).arg(restored->sizeTransfered()));
+            followPush(p, restored);
+            return true;
+        }
+        KUserConnection* computer = nullptr;
+        QString contactName;
+        for (KUserAccepted* user : App->network->users()->acceptedList()->users()) {
+            if (user->name().compare(p.contact, Qt::CaseInsensitive) != 0)
+                continue;
+            contactName = user->name();
+            for (KUserConnection* each : user->connections()->connections()) {
+                if (each->isConnected() && !computer)
+                    computer = each;
+            }
+        }
+        if (!computer)
+            return false;
+        const QString text = QStringLiteral("\\\\%1\\%2\\%3")
+                                 .arg(contactName, proto::marshallULID(computer->connectionId()), p.names.join(u'\\'));
+        traffic->uploadItems({{p.file, text}}, QString());
+        KTrafficUserUpload* upload = traffic->userUploadFromPath(p.file);
+        if (!upload) {
+            exitCode = fail(QStringLiteral("%1: no push upload").arg(name));
+            p.done = true;
+            return false;
+        }
+        followPush(p, upload);
+        return true;
+    }
+
+    void followPush(Push& p, KTrafficUserUpload* upload)
+    {
+        p.upload = upload;
+        const QString name = QFileInfo(p.file).fileName();
+        connect(upload, &KTrafficItem::stateChanged, this, [this, upload, name] {
+            say(QStringLiteral("push-state %1 %2").arg(name, upload->stateString()));
+            if (upload->isCompleted()) {
+                for (Push& each : _pushes) {
+                    if (each.upload == upload && !each.done) {
+                        each.done = true;
+                        say(QStringLiteral("pushed ") + name);
+                    }
+                }
+            } else if (upload->state() == TRAFFICSTATE_ABORTED && upload->error() != TRAFFICERROR_PAUSED) {
+                exitCode = fail(QStringLiteral("%1: %2").arg(name, KTrafficItem::errorString(upload->user(), upload->error())));
+                finish(exitCode);
+            }
+        });
+    }
+
+    // A folder: taken up from the state files below its target, or asked for anew; its files are
+    // all created once the listing is in.
+    bool startFolder(Wanted& w, KUserAccepted* contact, KUserConnection* computer)
+    {
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        const QString target = QDir(w.folder).filePath(w.names.last());
+        if (QFileInfo::exists(target)) {
+            if (KTrafficDownloadDirectory* restored = traffic->readDownloadsDirectory(target)) {
+                say(QStringLiteral("resumed %1 %2").arg(w.names.last()).arg(restored->sizeTransfered()));
+                followFolder(w, restored);
+                return true;
+            }
+            say(QStringLiteral("complete ") + w.names.last());
+            w.done = true;
+            return true;
+        }
+        if (!computer)
+            return false;
+        const QString text = QStringLiteral("\\\\%1\\%2\\%3")
+                                 .arg(contact->name(), proto::marshallULID(computer->connectionId()), w.names.join(u'\\'));
+        KSharePath path(text, computer);
+        path.create();
+        auto* directory = new KTrafficDownloadDirectory(target, path, computer, QString(), traffic);
+        traffic->addTrafficItem(directory);
+        connect(directory, &KTrafficDownloadDirectory::directoryReceived, directory,
+                &KTrafficDownloadDirectory::createAllDownloads);
+        followFolder(w, directory);
+        directory->request();
+        return true;
+    }
+
+    void followFolder(Wanted& w, KTrafficDownloadDirectory* directory)
+    {
+        w.directory = directory;
+        const QString name = w.names.last();
+        connect(directory, &KTrafficItem::stateChanged, this, [this, directory, name] {
+            say(QStringLiteral("state %1 %2").arg(name, directory->stateString()));
+            if (directory->isCompleted()) {
+                for (Wanted& each : _wanted) {
+                    if (each.directory == directory && !each.done) {
+                        each.done = true;
+                        say(QStringLiteral("files %1 %2").arg(name).arg(directory->downloads().size()));
+                        say(QStringLiteral("complete ") + name);
+                    }
+                }
+            } else if (directory->state() == TRAFFICSTATE_ABORTED && directory->error() != TRAFFICERROR_PAUSED) {
+                exitCode = fail(QStringLiteral("%1: %2").arg(name, KTrafficItem::errorString(directory->user(), directory->error())));
+                finish(exitCode);
+            }
+        });
     }
 
     void followSource(const QString& name, KTrafficDownloadSource* source)
@@ -246,6 +404,7 @@ private:
     }
 
     QList<Wanted> _wanted;
+    QList<Push> _pushes;
     bool _relayOnly;
     QTimer _tick;
     QElapsedTimer _progressClock;
@@ -270,7 +429,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption relayOnly(QStringLiteral("relay-only"), QStringLiteral("Never try a direct link"));
     const QCommandLineOption uploadLimit(QStringLiteral("upload-limit"), QStringLiteral("Upload speed limit"),
                                          QStringLiteral("KIB"));
-    parser.addOptions({user, share, download, to, relayOnly, uploadLimit});
+    const QCommandLineOption writable(QStringLiteral("share-writable"), QStringLiteral("Folder to share for writing"),
+                                      QStringLiteral("DIR[:QUOTA]"));
+    const QCommandLineOption push(QStringLiteral("push"), QStringLiteral("File to push"), QStringLiteral("FILE"));
+    const QCommandLineOption into(QStringLiteral("into"), QStringLiteral("Folder a push goes into"),
+                                  QStringLiteral("CONTACT:FOLDER/SUB"));
+    parser.addOptions({user, share, download, to, relayOnly, uploadLimit, writable, push, into});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -285,11 +449,27 @@ int main(int argc, char* argv[])
         Wanted w;
         w.contact = downloads.at(i).left(colon);
         w.names = downloads.at(i).mid(colon + 1).split(u'/', Qt::SkipEmptyParts);
+        w.isFolder = downloads.at(i).endsWith(u'/');
         w.folder = QDir(targets.at(i)).absolutePath();
-        if (colon <= 0 || w.names.size() < 2)
+        if (colon <= 0 || w.names.size() < (w.isFolder ? 1 : 2))
             return fail(QStringLiteral("bad download %1").arg(downloads.at(i)));
         QDir().mkpath(w.folder);
         wanted.append(w);
+    }
+    const QStringList pushed = parser.values(push);
+    const QStringList destinations = parser.values(into);
+    if (pushed.size() != destinations.size())
+        return fail(QStringLiteral("every --push needs its --into"));
+    QList<Push> pushes;
+    for (qsizetype i = 0; i < pushed.size(); ++i) {
+        const qsizetype colon = destinations.at(i).indexOf(u':');
+        Push p;
+        p.file = QFileInfo(pushed.at(i)).absoluteFilePath();
+        p.contact = destinations.at(i).left(colon);
+        p.names = destinations.at(i).mid(colon + 1).split(u'/', Qt::SkipEmptyParts);
+        if (colon <= 0 || p.names.isEmpty())
+            return fail(QStringLiteral("bad destination %1").arg(destinations.at(i)));
+        pushes.append(p);
     }
     std::string password;
     std::getline(std::cin, password);
@@ -318,6 +498,14 @@ int main(int argc, char* argv[])
         if (!testsupport::shareFolder(settings))
             return fail(QStringLiteral("cannot share %1").arg(folder));
     }
+    for (const QString& value : parser.values(writable)) {
+        const QFileInfo info(value.section(u':', 0, 0));
+        const qint64 quota = value.section(u':', 1, 1).toLongLong();
+        const QString more = QStringLiteral("<forallgroups>1</forallgroups>")
+            + (quota > 0 ? QStringLiteral("<quota>%1</quota>").arg(quota) : QString());
+        if (!testsupport::shareFolder(testsupport::folderSettings(info.fileName(), info.absoluteFilePath(), 5, more)))
+            return fail(QStringLiteral("cannot share %1").arg(value));
+    }
     if (parser.isSet(uploadLimit)) {
         KNetworkTraffic* traffic = App->network->networkTraffic();
         _TNetworkTrafficSettings options = traffic->settings();
@@ -332,7 +520,7 @@ int main(int argc, char* argv[])
         App->network->networkServer()->listener().close();
     }
     say(QStringLiteral("listening=%1").arg(port));
-    TestPeer peer(wanted, parser.isSet(relayOnly));
+    TestPeer peer(wanted, pushes, parser.isSet(relayOnly));
     const int code = QCoreApplication::exec();
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
