@@ -11,9 +11,12 @@
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetworkTraffic.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadFileFromUpload.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficItem.h"
+#include "KTrafficUserUpload.h"
 #include "KTranslator.h"
 #include "utils/assert_log.h"
 #include "views/WProgressTraffics.h"
@@ -76,6 +79,33 @@ const KTrafficItem* startedBy(const KTrafficItem* item)
     return item;
 }
 
+// The share-path text of where a transfer's file is, or comes from.
+QString locationOf(const KTrafficItem* item)
+{
+    if (const auto* push = qobject_cast<const KTrafficUserUpload*>(item); push && push->isControlledByMe())
+        return push->destination().toLocalPath();
+    const auto* received = qobject_cast<const KTrafficDownloadFileFromUpload*>(item);
+    if (received && !received->isControlledByMe() && !received->sources().isEmpty())
+        return received->destinationKey();
+    return item->sharePath().toLocalPath();
+}
+
+// Keeps a password in a transfer and in every transfer below it.
+void storePassword(KTrafficItem* item, const QString& password)
+{
+    if (auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item)) {
+        for (KTrafficDownloadFile* file : directory->downloads())
+            storePassword(file, password);
+        return;
+    }
+    if (auto* file = qobject_cast<KTrafficDownloadFile*>(item)) {
+        for (KTrafficDownloadSource* source : file->sources())
+            source->setPassword(password);
+        return;
+    }
+    item->setPassword(password);
+}
+
 QMessageBox::StandardButton ask(QWidget* parent, const QString& text)
 {
     return QMessageBox::question(parent, KTrafficItemModel::tr("${FULLPRODUCTNAME}"), text,
@@ -110,8 +140,10 @@ int KTrafficItemModel::trafficItemRootId(const KTrafficItem* item)
     switch (item->kind()) {
     case TRAFFICTYPE_DIRECTORY:
         return 0;
-    case TRAFFICTYPE_DOWNLOAD:
-        return 0;
+    case TRAFFICTYPE_DOWNLOAD: {
+        const auto* file = qobject_cast<const KTrafficDownloadFile*>(item);
+        return file && file->directory() ? -1 : 0;
+    }
     case TRAFFICTYPE_UPLOAD:
         return 1;
     default:
@@ -136,8 +168,11 @@ int KTrafficItemModel::itemFilter(const KTrafficItem* item) const
         }
         return result;
     };
+    const auto fileValue = [&](const KTrafficDownloadFile* file) { return childrenValue(file->sources(), ownValue); };
     if (const auto* file = qobject_cast<const KTrafficDownloadFile*>(item))
-        return childrenValue(file->sources(), ownValue);
+        return fileValue(file);
+    if (const auto* directory = qobject_cast<const KTrafficDownloadDirectory*>(item))
+        return childrenValue(directory->downloads(), fileValue);
     return ownValue(item);
 }
 
@@ -170,6 +205,24 @@ bool KTrafficItemModel::removeTrafficItemInternal(KTrafficItem* item)
 
 void KTrafficItemModel::connectChildren(KTrafficItem* item, bool connecting)
 {
+    if (auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item)) {
+        if (connecting) {
+            connect(directory, &KTrafficDownloadDirectory::downloadAboutToBeAdded, this,
+                    &KTrafficItemModel::beginInsertTrafficDownload);
+            connect(directory, &KTrafficDownloadDirectory::downloadAdded, this,
+                    &KTrafficItemModel::endInsertTrafficDownload);
+            connect(directory, &KTrafficDownloadDirectory::downloadAboutToBeRemoved, this,
+                    &KTrafficItemModel::beginRemoveTrafficDownload);
+            connect(directory, &KTrafficDownloadDirectory::downloadRemoved, this,
+                    &KTrafficItemModel::endRemoveTrafficDownload);
+        } else {
+            disconnect(directory, &KTrafficDownloadDirectory::downloadAboutToBeAdded, this, nullptr);
+            disconnect(directory, &KTrafficDownloadDirectory::downloadAdded, this, nullptr);
+            disconnect(directory, &KTrafficDownloadDirectory::downloadAboutToBeRemoved, this, nullptr);
+            disconnect(directory, &KTrafficDownloadDirectory::downloadRemoved, this, nullptr);
+        }
+        return;
+    }
     auto* file = qobject_cast<KTrafficDownloadFile*>(item);
     if (!file)
         return;
@@ -219,13 +272,47 @@ void KTrafficItemModel::beginRemoveTrafficItem(KTrafficItem* item)
     if (root < 0)
         return;
     const int row = int(_roots[root].indexOf(item));
-    ASSERT_LOG(row >= 0);
-    beginRemoveRows(rootIndex(root), row, row);
+    // A file that left its folder just now is in no root list: nothing to announce.
+    if (row >= 0)
+        beginRemoveRows(rootIndex(root), row, row);
 }
 
 void KTrafficItemModel::endRemoveTrafficItem(KTrafficItem* item)
 {
     if (removeTrafficItemInternal(item))
+        endRemoveRows();
+}
+
+void KTrafficItemModel::beginInsertTrafficDownload(KTrafficDownloadFile* download)
+{
+    KTrafficDownloadDirectory* directory = download->directory();
+    ASSERT_LOG(directory && "directory");
+    if (!directory)
+        return;
+    const int row = int(directory->downloads().size());
+    beginInsertRows(indexFromItem(directory), row, row);
+}
+
+void KTrafficItemModel::endInsertTrafficDownload(KTrafficDownloadFile* download)
+{
+    // Balanced with the announcement, which a file without a folder did not make.
+    if (download->directory())
+        endInsertRows();
+}
+
+void KTrafficItemModel::beginRemoveTrafficDownload(KTrafficDownloadFile* download)
+{
+    KTrafficDownloadDirectory* directory = download->directory();
+    const int row = directory ? int(directory->downloads().indexOf(download)) : -1;
+    ASSERT_LOG(row >= 0 && "i >= 0");
+    if (row >= 0)
+        beginRemoveRows(indexFromItem(directory), row, row);
+    _removingDownload = row >= 0;
+}
+
+void KTrafficItemModel::endRemoveTrafficDownload(KTrafficDownloadFile*)
+{
+    if (std::exchange(_removingDownload, false))
         endRemoveRows();
 }
 
@@ -282,7 +369,8 @@ QModelIndex KTrafficItemModel::rootIndex(int rootId) const
 
 QModelIndex KTrafficItemModel::fileIndex(KTrafficDownloadFile* file) const
 {
-    const int row = int(_roots[0].indexOf(file));
+    const KTrafficDownloadDirectory* directory = file->directory();
+    const int row = int(directory ? directory->downloads().indexOf(file) : _roots[0].indexOf(file));
     return row < 0 ? QModelIndex() : createIndex(row, 0, file);
 }
 
@@ -295,6 +383,8 @@ QModelIndex KTrafficItemModel::index(int row, int column, const QModelIndex& par
     if (parent.internalId() < TRAFFICROOT_COUNT)
         return createIndex(row, column, _roots[parent.internalId()].at(row));
     auto* item = static_cast<KTrafficItem*>(parent.internalPointer());
+    if (auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item))
+        return createIndex(row, column, directory->downloads().at(row));
     if (auto* file = qobject_cast<KTrafficDownloadFile*>(item))
         return createIndex(row, column, file->sources().at(row));
     ASSERT_LOG(false);
@@ -308,7 +398,10 @@ QModelIndex KTrafficItemModel::parent(const QModelIndex& index) const
     auto* item = static_cast<KTrafficItem*>(index.internalPointer());
     switch (item->kind()) {
     case TRAFFICTYPE_DIRECTORY:
+        return rootIndex(0);
     case TRAFFICTYPE_DOWNLOAD:
+        if (auto* file = qobject_cast<KTrafficDownloadFile*>(item); file && file->directory())
+            return indexFromItem(file->directory());
         return rootIndex(0);
     case TRAFFICTYPE_UPLOAD:
         return rootIndex(1);
@@ -332,6 +425,8 @@ int KTrafficItemModel::rowCount(const QModelIndex& parent) const
     if (parent.internalId() < TRAFFICROOT_COUNT)
         return int(_roots[parent.internalId()].size());
     const auto* item = static_cast<const KTrafficItem*>(parent.internalPointer());
+    if (const auto* directory = qobject_cast<const KTrafficDownloadDirectory*>(item))
+        return int(directory->downloads().size());
     if (const auto* file = qobject_cast<const KTrafficDownloadFile*>(item)) {
         const int sources = int(file->sources().size());
         return sources > 1 ? sources : 0;
@@ -375,6 +470,8 @@ QModelIndex KTrafficItemModel::indexFromItem(KItem* object) const
         const int row = sources.size() > 1 ? int(sources.indexOf(source)) : -1;
         return row < 0 || !fileIndex(source->download()).isValid() ? QModelIndex() : createIndex(row, 0, item);
     }
+    if (auto* file = qobject_cast<KTrafficDownloadFile*>(item))
+        return fileIndex(file);
     const int root = trafficItemRootId(item);
     const int row = root < 0 ? -1 : int(_roots[root].indexOf(item));
     return row < 0 ? QModelIndex() : createIndex(row, 0, item);
@@ -480,6 +577,8 @@ QVariant KTrafficItemModel::transferData(const QModelIndex& index, KTrafficItem*
     case ITEMROLE_SIZE:
         return item->kind() == TRAFFICTYPE_SOURCE ? qint64(0) : item->size();
     case ITEMROLE_FILECOUNT:
+        if (const auto* directory = qobject_cast<const KTrafficDownloadDirectory*>(item))
+            return qint64(directory->downloads().size());
         return item->kind() == TRAFFICTYPE_SOURCE ? 0 : 1;
     case ITEMROLE_SIZETEXT:
         return KTranslator::fileSizeString(item->size());
@@ -555,9 +654,18 @@ void KTrafficItemModel::updateFilter(KTrafficItem* item, int oldState)
     constexpr int BITS = KTrafficItem::STATE_BUSY_BIT | KTrafficItem::STATE_QUEUED_BIT;
     if (state != TRAFFICSTATE_COMPLETED && oldState != TRAFFICSTATE_COMPLETED && (state & BITS) == (oldState & BITS))
         return;
+    refreshFilters(item);
+}
+
+void KTrafficItemModel::refreshFilters(KTrafficItem* item)
+{
     _filters.insert(item, itemFilter(item));
-    if (const auto* source = qobject_cast<KTrafficDownloadSource*>(item))
-        _filters.insert(source->download(), itemFilter(source->download()));
+    if (auto* source = qobject_cast<KTrafficDownloadSource*>(item))
+        item = source->download();
+    if (item->kind() == TRAFFICTYPE_DOWNLOAD)
+        _filters.insert(item, itemFilter(item));
+    if (auto* file = qobject_cast<KTrafficDownloadFile*>(item); file && file->directory())
+        _filters.insert(file->directory(), itemFilter(file->directory()));
 }
 
 QList<QAction*> KTrafficItemModel::actionsForIndexes(const QList<QModelIndex>& indexes) const
@@ -624,7 +732,7 @@ void KTrafficItemModel::execAction(int id, const QList<QModelIndex>& indexes, QA
             return;
     }
     if (id == ITEMACTION_GOTOLOCATION) {
-        const QString location = item->sharePath().toLocalPath();
+        const QString location = locationOf(item);
         const qsizetype cut = location.lastIndexOf(u'\\');
         const QString folder = cut >= 0 && cut < location.size() ? location.left(cut) : location;
         emit pathRequested(pathFromSharedPath(folder), QVariant(QStringLiteral("selectitem:") + location.mid(cut + 1)));
@@ -658,10 +766,14 @@ void KTrafficItemModel::execActionMultiple(int id, const QList<QModelIndex>& ind
 
 void KTrafficItemModel::setPassword(const QString& path, const QString& password)
 {
-    KTrafficItem* item = _traffic->downloadSourceFromPath(path);
+    KTrafficItem* item = nullptr;
+    if (KTrafficUserUpload::isPathFromUserUpload(path))
+        item = _traffic->userUploadFromPath(path);
+    else
+        item = _traffic->downloadSourceFromPath(path);
     if (!item || !isProtected(item))
         return;
-    item->setPassword(password);
+    storePassword(item, password);
     item->doAction(item->kind() == TRAFFICTYPE_UPLOAD ? TRAFFICITEMACTION_RESUMEUPLOAD : TRAFFICITEMACTION_RESUMEDOWNLOAD,
                    nullptr);
 }

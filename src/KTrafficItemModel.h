@@ -59,6 +59,10 @@ public slots:
     void endInsertTrafficItem(KTrafficItem* item);
     void beginRemoveTrafficItem(KTrafficItem* item);
     void endRemoveTrafficItem(KTrafficItem* item);
+    void beginInsertTrafficDownload(KTrafficDownloadFile* download);
+    void endInsertTrafficDownload(KTrafficDownloadFile* download);
+    void beginRemoveTrafficDownload(KTrafficDownloadFile* download);
+    void endRemoveTrafficDownload(KTrafficDownloadFile* download);
     void beginInsertTrafficDownloadSource(KTrafficDownloadSource* source);
     void endInsertTrafficDownloadSource(KTrafficDownloadSource* source);
     void beginRemoveTrafficDownloadSource(KTrafficDownloadSource* source);
@@ -83,6 +87,8 @@ private:
     QModelIndex rootIndex(int rootId) const;
     // The row of a file download among its parent's children (its folder's files or root 0).
     QModelIndex fileIndex(KTrafficDownloadFile* file) const;
+    // The value of the filter map again, for a transfer and the downloads that hold it.
+    void refreshFilters(KTrafficItem* item);
     QVariant rootData(int rootId, int column, int role) const;
     QVariant transferData(const QModelIndex& index, KTrafficItem* item, int role) const;
     QVariant sortKey(const KTrafficItem* item, int column) const;
@@ -92,4 +98,6 @@ private:
     std::array<QList<KTrafficItem*>, TRAFFICROOT_COUNT> _roots;
     QHash<const KTrafficItem*, Cache> _cache;
     QHash<const KTrafficItem*, int> _filters;
+    // A file's removal from its folder was announced.
+    bool _removingDownload = false;
 };

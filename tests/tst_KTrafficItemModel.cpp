@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
 #include "KSharePath.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficItemModel.h"
@@ -75,6 +77,7 @@ private slots:
     void emptyModelHasFourRoots();
     void sourcesShowFromTheSecond();
     void hiddenSourceShowsFreshValues();
+    void folderShowsItsFiles();
     void filterFollowsSources_data();
     void filterFollowsSources();
     void cellsOfATransfer();
@@ -96,6 +99,7 @@ private:
     KUserAccepted* _dave = nullptr;
     KTrafficItemModel* _model = nullptr;
     QAbstractItemModelTester* _tester = nullptr;
+    QTemporaryDir _disk;
 };
 
 void tst_KTrafficItemModel::init()
@@ -120,8 +124,9 @@ void tst_KTrafficItemModel::cleanup()
 KTrafficDownloadFile* tst_KTrafficItemModel::newFile(const QString& name)
 {
     const QString path = QStringLiteral("\\\\bob\\%1\\films\\%2").arg(BOB_ID, name);
-    auto* file = new KTrafficDownloadFile(QString(), KSharePath(path, computerOf(_bob)), computerOf(_bob), 1000, DATE,
-                                          QString(), _traffic);
+    // The file comes with its first source, on bob's computer.
+    auto* file = new KTrafficDownloadFile(_disk.filePath(name), KSharePath(path, computerOf(_bob)), computerOf(_bob),
+                                          1000, DATE, QString(), _traffic);
     _traffic->addTrafficItem(file);
     return file;
 }
@@ -167,7 +172,8 @@ void tst_KTrafficItemModel::sourcesShowFromTheSecond()
     KTrafficDownloadFile* file = newFile(QStringLiteral("clip.avi"));
     const QModelIndex row = _model->indexFromItem(file);
     QCOMPARE(row, _model->index(0, 0, _model->index(0, 0)));
-    KTrafficDownloadSource* first = addSource(file, _bob);
+    QCOMPARE(file->sources().size(), 1);
+    KTrafficDownloadSource* first = file->sources().first();
     QCOMPARE(_model->rowCount(row), 0);
     QVERIFY(!_model->indexFromItem(first).isValid());
 
@@ -205,12 +211,54 @@ void tst_KTrafficItemModel::sourcesShowFromTheSecond()
 void tst_KTrafficItemModel::hiddenSourceShowsFreshValues()
 {
     KTrafficDownloadFile* file = newFile(QStringLiteral("clip.avi"));
-    KTrafficDownloadSource* first = addSource(file, _bob);
+    KTrafficDownloadSource* first = file->sources().first();
     first->setTransferred(2048);
     first->emit_modified();
     addSource(file, _carol);
     QCOMPARE(_model->indexFromItem(first).siblingAtColumn(KTrafficItemModel::SIZE).data().toString(),
              KTranslator::fileSizeString(2048));
+}
+
+void tst_KTrafficItemModel::folderShowsItsFiles()
+{
+    const QString films = QStringLiteral("\\\\bob\\%1\\films").arg(BOB_ID);
+    auto* folder = new KTrafficDownloadDirectory(_disk.filePath(QStringLiteral("films")),
+                                                 KSharePath(films, computerOf(_bob)), computerOf(_bob), QString(), _traffic);
+    _traffic->addTrafficItem(folder);
+    QList<KTrafficDownloadFile*> files;
+    for (const QString name : {QStringLiteral("a.avi"), QStringLiteral("b.avi")}) {
+        files << folder->createDownload(_disk.filePath(QStringLiteral("films/") + name),
+                                        KSharePath(films + u'\\' + name, computerOf(_bob)), 10, DATE);
+        QVERIFY(files.last());
+    }
+    KTrafficDownloadFile* single = newFile(QStringLiteral("single.avi"));
+    // The folder's files are below it, not counted under Downloads.
+    QCOMPARE(titles(*_model).first(), QStringLiteral("Downloads (2)"));
+    const QModelIndex folderRow = _model->indexFromItem(folder);
+    QCOMPARE(_model->rowCount(folderRow), 2);
+    QCOMPARE(_model->parent(_model->indexFromItem(files.at(1))), folderRow);
+    QCOMPARE(_model->indexFromItem(files.at(1)).row(), 1);
+    QCOMPARE(folderRow.data(ITEMROLE_FILECOUNT).toLongLong(), 2);
+    // Folders sort before files.
+    QVERIFY(folderRow.data(ITEMROLE_SORTKEY).toString() < _model->indexFromItem(single).data(ITEMROLE_SORTKEY).toString());
+    // One busy source of one of its files makes the folder busy.
+    files.at(0)->sources().first()->setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    QCOMPARE(folderRow.data(ITEMROLE_FILTER).toString(), QStringLiteral("BQ"));
+
+    // Five rows deleted at once: the question gives their number; the folder goes with its files.
+    QString question;
+    answerNextQuestion(QMessageBox::Yes, &question);
+    QPointer<KTrafficDownloadDirectory> gone = folder;
+    QPointer<KTrafficDownloadFile> fileGone = files.at(0);
+    QPointer<Transfer> upload = newTransfer(TRAFFICTYPE_UPLOAD, true, _carol);
+    _model->execAction(TRAFFICITEMACTION_DELETETRAFFICS,
+                       {folderRow, _model->indexFromItem(files.at(0)), _model->indexFromItem(files.at(1)),
+                        _model->indexFromItem(single), _model->indexFromItem(upload)},
+                       nullptr);
+    QVERIFY(question.contains(QStringLiteral("those 5 transfers")));
+    QTRY_VERIFY(!gone && !fileGone);
+    QVERIFY(upload->deletedByUser);
+    QCOMPARE(titles(*_model).first(), QStringLiteral("Downloads (0)"));
 }
 
 void tst_KTrafficItemModel::filterFollowsSources_data()
@@ -230,9 +278,7 @@ void tst_KTrafficItemModel::filterFollowsSources()
     QFETCH(int, second);
     QFETCH(QString, filter);
     KTrafficDownloadFile* file = newFile(QStringLiteral("clip.avi"));
-    // Without a source, a file is in no class, whatever its own state.
-    QVERIFY(!_model->indexFromItem(file).data(ITEMROLE_FILTER).isValid());
-    KTrafficDownloadSource* one = addSource(file, _bob);
+    KTrafficDownloadSource* one = file->sources().first();
     KTrafficDownloadSource* two = addSource(file, _carol);
     one->setState(first, first == TRAFFICSTATE_ABORTED ? TRAFFICERROR_PAUSED : TRAFFICERROR_NONE);
     two->setState(second, second == TRAFFICSTATE_ABORTED ? TRAFFICERROR_PAUSED : TRAFFICERROR_NONE);
@@ -360,7 +406,7 @@ void tst_KTrafficItemModel::goToLocation()
 void tst_KTrafficItemModel::protectedResumeAsksThePassword()
 {
     KTrafficDownloadFile* file = newFile(QStringLiteral("clip.avi"));
-    KTrafficDownloadSource* source = addSource(file, _bob);
+    KTrafficDownloadSource* source = file->sources().first();
     source->setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_REMOTE | TRAFFICERROR_PROTECTED);
     QCOMPARE(file->state(), int(TRAFFICSTATE_ABORTED));
     QVERIFY(file->actions().contains(TRAFFICITEMACTION_RESUMEDOWNLOAD));
