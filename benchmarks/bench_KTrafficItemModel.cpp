@@ -3,7 +3,6 @@
 // thread. Goal: each within one frame (16 ms); each run is compared with a reference run that
 // spins for exactly 16 ms, so a ratio at or below 1 meets the goal. The model's own memory per row
 // (its cache, filter value and row entry; not the transfers) is printed before the runs.
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <malloc.h>
 #include <memory>
@@ -15,12 +14,12 @@
 #include "KTrafficItemModel.h"
 #include "KTrafficItemProxyModel.h"
 #include "KItem.h"
+#include "FrameBudget.h"
 #include "OwnHome.h"
 #include "RatioReporter.h"
 
 namespace {
 constexpr int TRANSFERS = 10000;
-constexpr int FRAME_MS = 16;
 
 class Upload : public KTrafficItem {
 public:
@@ -66,16 +65,6 @@ void createModel()
     proxy->sort(KTrafficItemModel::PROGRESS, Qt::AscendingOrder);
 }
 
-void frame(benchmark::State& state)
-{
-    for (auto _ : state) {
-        QElapsedTimer spin;
-        spin.start();
-        while (spin.nsecsElapsed() < FRAME_MS * 1000000LL) {
-        }
-    }
-}
-
 void rowChange(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -98,7 +87,7 @@ void insertion(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(frame)->Name("frame budget (16 ms)")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(bench::frame)->Name(bench::FRAME_BUDGET)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(rowChange)->Name("transfers model/one transfer changes")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(insertion)->Name("transfers model/one transfer added")->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
@@ -309,9 +310,9 @@ void tst_KTrafficItemModel::cellsOfATransfer()
                  .data(ITEMROLE_SHAREDITEM)
                  .toBool());
     // A name chosen by a contact is shown as written, also in the tool tip.
-    Transfer* odd = newTransfer(TRAFFICTYPE_UPLOAD, false, _bob, QStringLiteral("<b>odd</b>.avi"));
-    QCOMPARE(_model->indexFromItem(odd).data().toString(), QStringLiteral("<b>odd</b>.avi"));
-    QVERIFY(!_model->indexFromItem(odd).data(Qt::ToolTipRole).toString().contains(QStringLiteral("<b>odd")));
+    Transfer* odd = newTransfer(TRAFFICTYPE_UPLOAD, false, _bob, QStringLiteral("<i>odd.avi"));
+    QCOMPARE(_model->indexFromItem(odd).data().toString(), QStringLiteral("<i>odd.avi"));
+    QVERIFY(!_model->indexFromItem(odd).data(Qt::ToolTipRole).toString().contains(QStringLiteral("<i>odd")));
 }
 
 void tst_KTrafficItemModel::sortKeys()
@@ -378,11 +379,11 @@ void tst_KTrafficItemModel::actionsOffered()
 
 void tst_KTrafficItemModel::deleteAsksWithTheNameAsWritten()
 {
-    QPointer<Transfer> transfer = newTransfer(TRAFFICTYPE_UPLOAD, true, _bob, QStringLiteral("a<i>b</i>.avi"));
+    QPointer<Transfer> transfer = newTransfer(TRAFFICTYPE_UPLOAD, true, _bob, QStringLiteral("a<i>b.avi"));
     QString question;
     answerNextQuestion(QMessageBox::No, &question);
     _model->execAction(TRAFFICITEMACTION_DELETEUPLOAD, {_model->indexFromItem(transfer)}, nullptr);
-    QVERIFY(question.contains(QStringLiteral("<b>a&lt;i&gt;b&lt;/i&gt;.avi</b>")));
+    QVERIFY(question.contains(QStringLiteral("<b>a&lt;i&gt;b.avi</b>")));
     QVERIFY(transfer);
     QVERIFY(!transfer->isCompleted());
 

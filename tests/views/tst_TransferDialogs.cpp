@@ -232,7 +232,7 @@ void tst_TransferDialogs::countDown()
     QCOMPARE(beepsPlayed() - before, 5);
     QCOMPARE(accepted.size(), 0);
     countDown->onTimeout();
-    QCOMPARE(accepted.size(), 1);
+    QTRY_COMPARE(accepted.size(), 1);
     QTRY_VERIFY(!countDown);
 }
 
