@@ -107,6 +107,14 @@ void tst_TransferViewsEndToEnd::downloadPauseResume()
         QCOMPARE(file.write(content), qint64(content.size()));
         contents.insert(name, content);
     }
+    // A folder of the share comes along as a whole.
+    QVERIFY(QDir().mkpath(QDir(shared).filePath(QStringLiteral("live/disc 1"))));
+    const QByteArray deep = "a file two folders down";
+    {
+        QFile file(QDir(shared).filePath(QStringLiteral("live/disc 1/four.bin")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(deep);
+    }
 
     // alice serves slowly enough that a download can be paused on the way.
     testsupport::TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
@@ -155,9 +163,9 @@ void tst_TransferViewsEndToEnd::downloadPauseResume()
     QTreeView folderView;
     folderView.setModel(&folder);
     folder.setPath(folder.pathFromSharedPath(computer->path() + QStringLiteral("\\music")));
-    QTRY_VERIFY_WITH_TIMEOUT(folder.rowCount() == NAMES.size(), LINK_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(folder.rowCount() == NAMES.size() + 1, LINK_MS);
     QList<QModelIndex> picked;
-    for (const QString& name : NAMES)
+    for (const QString& name : NAMES + QStringList{QStringLiteral("live")})
         picked << rowNamed(folder, name);
     QVERIFY(folder.actionsForIndexes(picked).contains(App->actions->action(SHAREDITEMACTION_STARTDOWNLOAD)));
     QVERIFY(folder.doAction(SHAREDITEMACTION_STARTDOWNLOAD, picked, &folderView));
@@ -167,7 +175,7 @@ void tst_TransferViewsEndToEnd::downloadPauseResume()
     QTRY_VERIFY((question = topLevel<WOverwrite>()));
     QCOMPARE(question->findChild<QLabel*>(QStringLiteral("heading"))->text(), QStringLiteral("two.bin"));
     question->buttonBox()->button(QDialogButtonBox::Yes)->click();
-    QTRY_COMPARE_WITH_TIMEOUT(page.model()->rowCount(page.model()->index(0, 0)), NAMES.size(), LINK_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(page.model()->rowCount(page.model()->index(0, 0)), NAMES.size() + 1, LINK_MS);
     QCOMPARE(contentOf(old), QByteArray("the old two"));
 
     // In the page: the first download to run is paused, then resumed.
@@ -202,11 +210,15 @@ void tst_TransferViewsEndToEnd::downloadPauseResume()
         const QString arrived = QDir(chosen).filePath(name);
         QTRY_VERIFY_WITH_TIMEOUT(contentOf(arrived) == contents.value(name), LINK_MS);
     }
+    QTRY_VERIFY_WITH_TIMEOUT(contentOf(QDir(chosen).filePath(QStringLiteral("live/disc 1/four.bin"))) == deep, LINK_MS);
     QVERIFY(!QFile::exists(QDir(chosen).filePath(QStringLiteral("two (2).bin"))));
     QTRY_VERIFY_WITH_TIMEOUT(QDir(chosen).entryList(QDir::Files).size() == NAMES.size(), LINK_MS);
-    // The page's filter "in progress or completed" keeps the completed downloads.
+    // The folder shows its file below it; the filter "in progress or completed" keeps them all.
+    const QModelIndex live = rowNamed(*page.model(), QStringLiteral("live (1 file)"), page.model()->index(0, 0));
+    QVERIFY(live.isValid());
+    QCOMPARE(page.model()->rowCount(live), 1);
     page.filterActions().at(1)->trigger();
-    QCOMPARE(page.proxy()->rowCount(page.proxy()->index(0, 0)), NAMES.size());
+    QTRY_COMPARE(page.proxy()->rowCount(page.proxy()->index(0, 0)), NAMES.size() + 1);
 }
 
 QUILLMESH_TEST_MAIN(tst_TransferViewsEndToEnd)
