@@ -1016,7 +1016,7 @@ void KNetworkTraffic::uploadItemFromXml(const QString& recordPath)
                                      if (!guard)
                                          return;
                                      if (result.ok())
-                                         guard->setPassword(result.secret);
+                                         guard->setStoredPassword(result.secret);
                                      if (guard->isStandby())
                                          guard->tryQueue();
                                  });

@@ -70,10 +70,11 @@ void KTrafficDownloadDirectory::request()
     setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
 }
 
-// A request made while the contact was away is made once the contact is back.
+// A request made while the contact was away, or lost with the link, is made again once the
+// contact is back.
 void KTrafficDownloadDirectory::onUserConnected()
 {
-    if (_downloads.isEmpty() && isStandby())
+    if (_downloads.isEmpty() && (isStandby() || state() == TRAFFICSTATE_REQUEST))
         request();
 }
 

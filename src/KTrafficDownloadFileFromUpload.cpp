@@ -22,7 +22,11 @@ KTrafficDownloadFileFromUpload::KTrafficDownloadFileFromUpload(const KSharePath&
 {
     for (KTrafficDownloadSource* source : sources())
         connect(source, &KTrafficItem::stateChanged, this, &KTrafficDownloadFileFromUpload::onSourceStateChanged);
-    setLocalPath(QDir(destinationFolder(destination)).filePath(path.parsed()));
+    // Never a file beside the program: only a destination that resolves inside my folder names one.
+    const QString folder = destinationFolder(destination);
+    if (folder.isEmpty() || !utils::isSafeName(path.parsed()))
+        return;
+    setLocalPath(QDir(folder).filePath(path.parsed()));
     updateFromStateFile();
 }
 
@@ -103,8 +107,14 @@ void KTrafficDownloadFileFromUpload::updateFromStateFile()
     QMap<qint64, qint64> ranges;
     qint32 end = 0;
     stream >> storedSize >> storedDate >> ranges >> end;
-    const bool matches = stream.status() == QDataStream::Ok && end == STATE_END_MARK
+    bool matches = stream.status() == QDataStream::Ok && end == STATE_END_MARK
         && QFileInfo::exists(partialPath()) && storedSize == size() && storedDate == date();
+    // Ranges that overlap or reach beyond the file would count bytes that are not there.
+    qint64 previousEnd = 0;
+    for (auto it = ranges.cbegin(); matches && it != ranges.cend(); ++it) {
+        matches = it.key() >= previousEnd && it.value() > it.key() && it.value() <= storedSize;
+        previousEnd = it.value();
+    }
     setBlocks(matches ? ranges : QMap<qint64, qint64>());
 }
 

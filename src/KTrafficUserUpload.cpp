@@ -185,16 +185,26 @@ void KTrafficUserUpload::writeState()
     file.write(document.toByteArray(2));
     if (!file.commit())
         return;
-    if (!password().isEmpty())
+    if (!password().isEmpty() && !_passwordStored) {
+        _passwordStored = true;
         utils::CredentialStore::write(QDir::toNativeSeparators(statePath()), password(), traffic(),
                                       [](const utils::CredentialStore::Result&) {});
+    }
+}
+
+void KTrafficUserUpload::setStoredPassword(const QString& password)
+{
+    setPassword(password);
+    _passwordStored = true;
 }
 
 void KTrafficUserUpload::removeState()
 {
     QFile::remove(statePath());
-    utils::CredentialStore::remove(QDir::toNativeSeparators(statePath()), traffic(),
-                                   [](const utils::CredentialStore::Result&) {});
+    if (_passwordStored)
+        utils::CredentialStore::remove(QDir::toNativeSeparators(statePath()), traffic(),
+                                       [](const utils::CredentialStore::Result&) {});
+    _passwordStored = false;
 }
 
 void KTrafficUserUpload::deleteByUser()

@@ -24,6 +24,8 @@ public:
     static void reserveNumber(int number);
     // A share path text that points into a push upload's own name space.
     static bool isPathFromUserUpload(const QString& path);
+    // The password read back from the credential store at sign-in.
+    void setStoredPassword(const QString& password);
 
     QVariant data(int role) const override;
     KThumbnail* createThumbnail() override;
@@ -49,4 +51,6 @@ private:
     QString _localPath;
     // Once deleted, the record is never written again.
     bool _deleted = false;
+    // The credential store holds the password under the record's path.
+    bool _passwordStored = false;
 };

@@ -1,6 +1,5 @@
 #include <QDataStream>
 #include <QDir>
-#include <QDirIterator>
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QSettings>
@@ -10,6 +9,7 @@
 #include <QTest>
 #include <functional>
 
+#include "FileTree.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkSearch.h"
@@ -43,6 +43,8 @@ using testsupport::computerOf;
 using testsupport::createContact;
 using testsupport::TestTrafficItem;
 using testsupport::xmlElement;
+
+using testsupport::entriesBelow;
 
 namespace {
 // An answer as the peer reads it: the type, then 32-bit fields.
@@ -648,6 +650,12 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree_data()
                                       << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
     QTest::newRow("push beyond the quota") << upload << push("a.txt", 101, me + "drop", "")
                                            << QList<qint32>{error, 5, TRAFFICERROR_QUOTAOVERFLOW};
+    QTest::newRow("push of an unknown size") << upload << push("a.txt", -1, me + "drop", "")
+                                             << QList<qint32>{error, 5, TRAFFICERROR_QUOTAOVERFLOW};
+    QTest::newRow("push into a folder that climbs") << upload << push("x", 10, me + "drop\\..\\films", "")
+                                                    << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push through a link out of the folder") << upload << push("a.txt", 10, me + "drop\\link", "")
+                                                           << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
 }
 
 // Requests for my shares are answered from my tree: what it does not hold is not found, and the
@@ -671,7 +679,13 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree()
     testsupport::addFile(secret, QStringLiteral("key.txt"), 10);
     testsupport::addFile(visible, QStringLiteral("a.txt"), 10);
     testsupport::addFile(drop, QStringLiteral("b.txt"), 0);
+    QTemporaryDir outside;
+    QVERIFY(QFile::link(outside.path(), disk.filePath(QStringLiteral("link"))));
     checkAnswer(type, body, answer);
+    // Refused before anything touched the disk, inside the folders or beyond them.
+    const QDir::Filters entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    QCOMPARE(QDir(disk.path()).entryList(entries), QStringList{QStringLiteral("link")});
+    QVERIFY(QDir(outside.path()).entryList(entries).isEmpty());
 }
 
 void tst_KNetworkTraffic::fileCrcAndSources_data()
@@ -899,16 +913,6 @@ const QString BOB = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\");
 const QString ME = QStringLiteral("\\\\red*fox\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\");
 const QDateTime PUSHED(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
 
-QStringList entriesBelow(const QString& folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(folder).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
 } // namespace
 
 KTrafficDownloadDirectory* tst_KNetworkTraffic::addFolder(const QString& local, const QString& name, int files)
@@ -1056,6 +1060,8 @@ void tst_KNetworkTraffic::folderListingServed()
 // that are no plain names (with what lies below them) are left out.
 void tst_KNetworkTraffic::folderListingKeptInside()
 {
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
     QTemporaryDir disk;
     const QString local = disk.filePath(QStringLiteral("into/Photos"));
     KSharePath folderPath(BOB + QStringLiteral("films\\Photos"), nullptr);
@@ -1064,7 +1070,6 @@ void tst_KNetworkTraffic::folderListingKeptInside()
     int id = 700;
     auto file = [&id](KSharedItem* parent, const QString& name) {
         auto* node = new KSharedFile(name, false, ++id);
-        node->setSize(10);
         node->setSharedFolder(parent->sharedFolder());
         parent->addChild(node);
     };
@@ -1100,7 +1105,8 @@ void tst_KNetworkTraffic::folderListingKeptInside()
     // A second walk adds nothing: the files are being downloaded already.
     folder->createAllDownloads();
     QCOMPARE(folder->downloads().size(), 2);
-    QTRY_VERIFY(QFile::exists(local + QStringLiteral("/ok/b.jpg.downloading.state")));
+    const QString b = local + QStringLiteral("/ok/b.jpg");
+    QTRY_VERIFY(QFile::exists(b) || QFile::exists(b + QStringLiteral(".downloading.state")));
     const QStringList all = entriesBelow(disk.path());
     for (const QString& entry : all)
         QVERIFY2(entry.startsWith(QStringLiteral("into/Photos")) || entry == QStringLiteral("into"), qPrintable(entry));
@@ -1152,7 +1158,6 @@ void tst_KNetworkTraffic::pushRecords()
     QVERIFY(data.open(QIODevice::WriteOnly) && data.write("12345") == 5);
     data.close();
     const QString destination = BOB + QStringLiteral("a&b<c\\sub");
-    QVERIFY(KSharePath(destination, nullptr).create());
     _traffic->uploadItems({{local, destination}}, QStringLiteral("folder-secret"));
     KTrafficUserUpload* upload = _traffic->userUploadFromPath(local);
     QVERIFY(upload);
@@ -1251,13 +1256,20 @@ void tst_KNetworkTraffic::pushReceived()
     QCOMPARE(push->sizeTransfered(), resumedFrom);
     QVERIFY(!push->isControlledByMe());
     QVERIFY(push->destinationKey().endsWith(QStringLiteral("\\a.txt.downloading.state")));
-    QVERIFY(peer.waitForSent());
-    QList<std::shared_ptr<KCnxMsgIn>> sent;
-    QVERIFY(peer.takeSent(sent));
-    quint16 type = 0;
+    // Queued first (bob hears of it), then asked for under bob's id.
     qint32 myId = 0;
-    *sent.last() >> type >> myId;
-    QCOMPARE(type, quint16(TRAFFICMSG_REQUESTOBJECT));
+    const auto look = [&] {
+        QList<std::shared_ptr<KCnxMsgIn>> sent;
+        peer.takeSent(sent);
+        for (const auto& message : sent) {
+            quint16 type = 0;
+            *message >> type;
+            if (type == TRAFFICMSG_REQUESTOBJECT)
+                *message >> myId;
+        }
+        return myId != 0;
+    };
+    QTRY_VERIFY(look());
     QCOMPARE(myId, 5);
     announce(9, QStringLiteral("drop\\sub"));
     QCOMPARE(received().size(), 1);

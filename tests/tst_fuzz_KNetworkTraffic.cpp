@@ -12,13 +12,17 @@
 #include "KNetworkTraffic.h"
 #include "KSharePath.h"
 #include "KThumbnail.h"
+#include "KSharedFolderMe.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadFileFromUpload.h"
+#include "KTrafficUserUpload.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficStateFile.h"
 #include "KThumbnails.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "PeerComputer.h"
+#include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "TestTrafficItem.h"
@@ -35,6 +39,7 @@ class tst_fuzz_KNetworkTraffic : public QObject {
 private slots:
     void randomBodies();
     void stateFiles();
+    void pushFiles();
 };
 
 namespace {
@@ -153,6 +158,72 @@ void tst_fuzz_KNetworkTraffic::stateFiles()
         if (cut)
             QVERIFY(!accepted);
     }
+}
+
+// The short state file of a received push and the record of a push upload, mutated and cut short:
+// read or refused, never read past, and never more received than the file holds.
+void tst_fuzz_KNetworkTraffic::pushFiles()
+{
+    App->network->enterAccount(3);
+    App->network->createSessionModel();
+    App->GetSettings()->setValue(QStringLiteral("red*fox_connectionId"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"));
+    App->network->users()->createUserFromXml(
+        testsupport::xmlElement(QStringLiteral("<me id='3' name='Red*Fox'><address connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5Z9'"
+                                               " publicip='203.0.113.9' port='3728' key='00aa'/></me>")),
+        true);
+    auto* bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
+    QVERIFY(bob);
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    QTemporaryDir disk;
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("drop"), disk.path(), 5,
+                                                                 QStringLiteral("<forallgroups>1</forallgroups>"))));
+    QDir().mkpath(traffic->uploadPath());
+    const KSharePath destination(QStringLiteral("\\\\red*fox\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\drop"), nullptr);
+    const QString target = disk.filePath(QStringLiteral("a.txt"));
+    const QDateTime date(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
+    QRandomGenerator random = testsupport::fuzzRandom(0x0410);
+    for (int round = 0, rounds = testsupport::fuzzRounds(600); round < rounds; ++round) {
+        QByteArray state;
+        QDataStream out(&state, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_6);
+        QMap<qint64, qint64> ranges;
+        for (int i = int(random.bounded(4)); i > 0; --i)
+            ranges.insert(qint64(random.bounded(2000)), qint64(random.bounded(2000)));
+        out << qint32(1) << qint64(1000) << date << ranges << qint32(0x12345678);
+        const QByteArray damaged = random.bounded(2) ? state.left(int(random.bounded(state.size())))
+                                                     : testsupport::mutatedMessage(state, random);
+        QFile partial(target + QStringLiteral(".downloading"));
+        QVERIFY(partial.open(QIODevice::WriteOnly));
+        partial.close();
+        QFile file(target + QStringLiteral(".downloading.state"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
+        file.close();
+        auto* push = new KTrafficDownloadFileFromUpload(destination, KSharePath(QStringLiteral("a.txt"), true),
+                                                        testsupport::computerOf(bob), 1000, date, QString(), traffic);
+        traffic->addTrafficItem(push);
+        QVERIFY(push->sizeTransfered() >= 0 && push->sizeTransfered() <= push->size());
+        traffic->deleteTrafficItem(push);
+
+        const QByteArray record =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><userupload><localpath>%1</localpath><password/>"
+                           "<destination>\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\f</destination><cancelled>%2</cancelled>"
+                           "</userupload>")
+                .arg(target)
+                .arg(random.bounded(2))
+                .toUtf8();
+        const QString recordPath = traffic->uploadPath() + QStringLiteral("/%1.xml").arg(1 + random.bounded(3));
+        QFile written(recordPath);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(random.bounded(2) ? record.left(int(random.bounded(record.size())))
+                                        : testsupport::mutatedMessage(record, random));
+        written.close();
+        traffic->uploadItemFromXml(recordPath);
+        while (!traffic->items().isEmpty())
+            traffic->deleteTrafficItem(traffic->items().first());
+        QFile::remove(recordPath);
+    }
+    App->network->deleteSessionModel();
+    App->GetSettings()->remove(QStringLiteral("3"));
 }
 
 QUILLMESH_TEST_MAIN(tst_fuzz_KNetworkTraffic)

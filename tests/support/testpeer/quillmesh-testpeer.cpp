@@ -123,6 +123,32 @@ QString linkOf(const KTrafficItem* source)
     return method == 1 ? QStringLiteral("direct") : method == 2 ? QStringLiteral("relay") : QStringLiteral("none");
 }
 
+KUserAccepted* contactNamed(const QString& name)
+{
+    for (KUserAccepted* user : App->network->users()->acceptedList()->users()) {
+        if (user->name().compare(name, Qt::CaseInsensitive) == 0)
+            return user;
+    }
+    return nullptr;
+}
+
+// The computer the contact is signed in on now: the contact may have others, long gone.
+KUserConnection* connectedComputer(const KUserAccepted* contact)
+{
+    for (KUserConnection* each : contact->connections()->connections()) {
+        if (each->isConnected())
+            return each;
+    }
+    return nullptr;
+}
+
+// Two backslashes, the user, the computer's connection id and the names.
+QString sharePathText(const KUserAccepted* contact, const KUserConnection* computer, const QStringList& names)
+{
+    return QStringLiteral("\\\\%1\\%2\\%3")
+        .arg(contact->name(), proto::marshallULID(computer->connectionId()), names.join(u'\\'));
+}
+
 class TestPeer : public QObject {
 public:
     TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool relayOnly)
@@ -194,22 +220,13 @@ private:
     bool start(Wanted& w)
     {
         KNetworkTraffic* traffic = App->network->networkTraffic();
-        KUserAccepted* contact = nullptr;
-        for (KUserAccepted* user : App->network->users()->acceptedList()->users()) {
-            if (user->name().compare(w.contact, Qt::CaseInsensitive) == 0)
-                contact = user;
-        }
+        KUserAccepted* contact = contactNamed(w.contact);
         if (!contact) {
             exitCode = fail(QStringLiteral("%1 is not a contact").arg(w.contact));
             w.done = true;
             return false;
         }
-        // The computer the contact is signed in on now: the contact may have others, long gone.
-        KUserConnection* computer = nullptr;
-        for (KUserConnection* each : contact->connections()->connections()) {
-            if (each->isConnected() && !computer)
-                computer = each;
-        }
+        KUserConnection* computer = connectedComputer(contact);
         if (w.isFolder)
             return startFolder(w, contact, computer);
         const QString target = QDir(w.folder).filePath(w.names.last());
@@ -228,8 +245,7 @@ private:
         }
         if (!computer)
             return false;
-        const QString text = QStringLiteral("\\\\%1\\%2\\%3")
-                                 .arg(contact->name(), proto::marshallULID(computer->connectionId()), w.names.join(u'\\'));
+        const QString text = sharePathText(contact, computer, w.names);
         auto* download = new KTrafficDownloadFile(target, KSharePath(text, computer), computer, -1, QDateTime(),
                                                   QString(), traffic);
         traffic->addTrafficItem(download);
@@ -247,23 +263,17 @@ private:
         if (KTrafficUserUpload* restored = traffic->userUploadFromPath(p.file)) {
             say(QStringLiteral("resumed %1 %2").arg(name).arg(restored->sizeTransfered()));
             followPush(p, restored);
+            if (restored->state() == TRAFFICSTATE_ABORTED && restored->error() != TRAFFICERROR_PAUSED) {
+                exitCode = fail(QStringLiteral("%1: %2").arg(name, KTrafficItem::errorString(restored->user(), restored->error())));
+                finish(exitCode);
+            }
             return true;
         }
-        KUserConnection* computer = nullptr;
-        QString contactName;
-        for (KUserAccepted* user : App->network->users()->acceptedList()->users()) {
-            if (user->name().compare(p.contact, Qt::CaseInsensitive) != 0)
-                continue;
-            contactName = user->name();
-            for (KUserConnection* each : user->connections()->connections()) {
-                if (each->isConnected() && !computer)
-                    computer = each;
-            }
-        }
+        KUserAccepted* contact = contactNamed(p.contact);
+        KUserConnection* computer = contact ? connectedComputer(contact) : nullptr;
         if (!computer)
             return false;
-        const QString text = QStringLiteral("\\\\%1\\%2\\%3")
-                                 .arg(contactName, proto::marshallULID(computer->connectionId()), p.names.join(u'\\'));
+        const QString text = sharePathText(contact, computer, p.names);
         traffic->uploadItems({{p.file, text}}, QString());
         KTrafficUserUpload* upload = traffic->userUploadFromPath(p.file);
         if (!upload) {
@@ -313,8 +323,7 @@ private:
         }
         if (!computer)
             return false;
-        const QString text = QStringLiteral("\\\\%1\\%2\\%3")
-                                 .arg(contact->name(), proto::marshallULID(computer->connectionId()), w.names.join(u'\\'));
+        const QString text = sharePathText(contact, computer, w.names);
         KSharePath path(text, computer);
         path.create();
         auto* directory = new KTrafficDownloadDirectory(target, path, computer, QString(), traffic);

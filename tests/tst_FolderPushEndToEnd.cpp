@@ -1,0 +1,221 @@
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FileTree.h"
+#include "StandInService.h"
+#include "TestPeerProcess.h"
+
+using testsupport::TestPeerProcess;
+
+using testsupport::entriesBelow;
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+constexpr int TREE_FILES = 200;
+// Pushed at the highest upload limit the options allow (1024 KiB/s), so that the pushing peer can
+// be killed midway on any machine.
+constexpr qint64 SLOW_SIZE = 4 * 1024 * 1024;
+const QStringList SLOWLY{QStringLiteral("--upload-limit"), QStringLiteral("1024")};
+
+QByteArray randomBytes(QRandomGenerator& random, qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(random.bounded(256));
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+// Real processes: the stand-in service and test peers. A whole folder tree comes from bob's share
+// into alice's chosen folder; bob pushes files into alice's folders, which she takes only where
+// bob may write and within the quota, and which resume after bob is killed and started again.
+class tst_FolderPushEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void folderDownloadsWhole();
+    void pushArrivesByteExact();
+    void pushesRefused_data();
+    void pushesRefused();
+    void pushResumesAfterKill();
+
+private:
+    // Alice sharing her folders: "drop" for writing (with "sub" in it), "quota" for writing up to
+    // 1 MiB, "read" for reading only.
+    bool startAlice(TestPeerProcess& alice);
+    QStringList bobPushing(const QString& file, const QString& into) const;
+    // A home of his own for each bob that pushes, so that no record of an earlier test is taken up.
+    QString freshBob();
+
+    testsupport::StandInService _service;
+    QTemporaryDir _root;
+    QString _small;
+    QString _slow;
+    int _bobs = 0;
+};
+
+void tst_FolderPushEndToEnd::initTestCase()
+{
+    QVERIFY(_root.isValid());
+    for (const char* name : {"alice", "bob"})
+        QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
+    QVERIFY(_service.start());
+    _service.useForClient();
+    QRandomGenerator random(17);
+    _small = _root.filePath(QStringLiteral("mine/small.bin"));
+    QVERIFY(writeFile(_small, randomBytes(random, 2 * 1024 * 1024 + 13)));
+    _slow = _root.filePath(QStringLiteral("mine/slow.bin"));
+    QVERIFY(writeFile(_slow, randomBytes(random, SLOW_SIZE)));
+}
+
+void tst_FolderPushEndToEnd::cleanup()
+{
+    for (const char* folder : {"into", "alice-share"})
+        QDir(_root.filePath(QString::fromLatin1(folder))).removeRecursively();
+}
+
+bool tst_FolderPushEndToEnd::startAlice(TestPeerProcess& alice)
+{
+    const QString share = _root.filePath(QStringLiteral("alice-share"));
+    for (const char* folder : {"drop/sub", "quota", "read"})
+        QDir().mkpath(share + u'/' + QString::fromLatin1(folder));
+    return alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--share-writable"),
+                        share + QStringLiteral("/drop"), QStringLiteral("--share-writable"),
+                        share + QStringLiteral("/quota:1048576"), QStringLiteral("--share"), share + QStringLiteral("/read")},
+                       PASSWORD);
+}
+
+QString tst_FolderPushEndToEnd::freshBob()
+{
+    return _root.filePath(QStringLiteral("bob-pushing-%1").arg(++_bobs));
+}
+
+QStringList tst_FolderPushEndToEnd::bobPushing(const QString& file, const QString& into) const
+{
+    return {QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--push"), file, QStringLiteral("--into"), into};
+}
+
+// 200 files in nested folders, an empty one and names a shell or a path would trip over among
+// them, arrive whole, and nothing lands beside the chosen folder.
+void tst_FolderPushEndToEnd::folderDownloadsWhole()
+{
+    const QString tree = _root.filePath(QStringLiteral("bob-share/tree"));
+    QDir(tree).removeRecursively();
+    QRandomGenerator random(12);
+    QMap<QString, QByteArray> expected;
+    const QStringList awkward{QStringLiteral("-rf"), QStringLiteral("a..b"), QStringLiteral(" lead space"),
+                              QStringLiteral("ünï cødé.txt"), QStringLiteral("a (2).txt"), QStringLiteral("$HOME")};
+    for (int i = 0; i < TREE_FILES; ++i) {
+        QString name = i < awkward.size() ? awkward.at(i) : QStringLiteral("f%1.bin").arg(i);
+        const QString folder = i % 5 == 0 ? QString() : QStringLiteral("d%1/e%2/").arg(i % 3).arg(i % 4);
+        const QByteArray bytes = i == 7 ? QByteArray() : randomBytes(random, random.bounded(1, 20000));
+        expected.insert(folder + name, bytes);
+        QVERIFY(writeFile(tree + u'/' + folder + name, bytes));
+    }
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), tree}, PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                         QStringLiteral("bob:tree/"), QStringLiteral("--to"), into},
+                        PASSWORD));
+    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
+    QVERIFY(alice.lines().contains(QStringLiteral("files tree %1").arg(TREE_FILES)));
+    QStringList files;
+    for (const QString& entry : entriesBelow(into)) {
+        QVERIFY2(entry == QStringLiteral("tree") || entry.startsWith(QStringLiteral("tree/")), qPrintable(entry));
+        if (QFileInfo(into + u'/' + entry).isFile())
+            files << entry.mid(5);
+    }
+    QCOMPARE(files, QStringList(expected.keys()));
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QVERIFY2(contents(into + QStringLiteral("/tree/") + it.key()) == it.value(), qPrintable(it.key()));
+}
+
+// Into a folder open to him for writing, bob's file arrives byte for byte, in the subfolder named.
+void tst_FolderPushEndToEnd::pushArrivesByteExact()
+{
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    QVERIFY(startAlice(alice));
+    TestPeerProcess bob(freshBob());
+    QVERIFY(bob.start(bobPushing(_small, QStringLiteral("alice:drop/sub")), PASSWORD));
+    QVERIFY2(bob.waitForExit() == 0, qPrintable(bob.story()));
+    QVERIFY(bob.lines().contains(QStringLiteral("pushed small.bin")));
+    QVERIFY2(alice.waitFor(QStringLiteral("received small.bin")), qPrintable(alice.story()));
+    const QString drop = _root.filePath(QStringLiteral("alice-share/drop"));
+    QCOMPARE(entriesBelow(drop), (QStringList{QStringLiteral("sub"), QStringLiteral("sub/small.bin")}));
+    QVERIFY(contents(drop + QStringLiteral("/sub/small.bin")) == contents(_small));
+}
+
+void tst_FolderPushEndToEnd::pushesRefused_data()
+{
+    QTest::addColumn<QString>("into");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("folder open for reading only") << QStringLiteral("alice:read") << QStringLiteral("small.bin: Access denied");
+    QTest::newRow("beyond the folder's quota") << QStringLiteral("alice:quota") << QStringLiteral("small.bin: Quota overflow");
+}
+
+// A push that alice does not allow fails at bob's with her reason, and nothing is made on her disk.
+void tst_FolderPushEndToEnd::pushesRefused()
+{
+    QFETCH(QString, into);
+    QFETCH(QString, error);
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    QVERIFY(startAlice(alice));
+    const QString share = _root.filePath(QStringLiteral("alice-share"));
+    const QStringList before = entriesBelow(share);
+    TestPeerProcess bob(freshBob());
+    QVERIFY(bob.start(bobPushing(_small, into), PASSWORD));
+    QString message;
+    QVERIFY2(bob.waitFor(QStringLiteral("failed "), &message), qPrintable(bob.story()));
+    QCOMPARE(message, error);
+    QVERIFY(bob.waitForExit() > 0);
+    QCOMPARE(entriesBelow(share), before);
+}
+
+// Bob is killed while his file is on its way; started again, he takes the push up from its record
+// and alice ends with the exact file.
+void tst_FolderPushEndToEnd::pushResumesAfterKill()
+{
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    QVERIFY(startAlice(alice));
+    TestPeerProcess bob(freshBob());
+    const QStringList arguments = bobPushing(_slow, QStringLiteral("alice:drop")) + SLOWLY;
+    QVERIFY(bob.start(arguments, PASSWORD));
+    QString rest;
+    qint64 sent = 0;
+    while (sent < SLOW_SIZE / 4) {
+        QVERIFY2(bob.waitFor(QStringLiteral("progress slow.bin "), &rest), qPrintable(bob.story()));
+        sent = rest.section(u'/', 0, 0).toLongLong();
+    }
+    bob.kill();
+    QVERIFY(bob.start(arguments, PASSWORD));
+    QVERIFY2(bob.waitFor(QStringLiteral("resumed slow.bin ")), qPrintable(bob.story()));
+    QVERIFY2(bob.waitForExit() == 0, qPrintable(bob.story()));
+    QVERIFY2(alice.waitFor(QStringLiteral("received slow.bin")), qPrintable(alice.story()));
+    const QString drop = _root.filePath(QStringLiteral("alice-share/drop"));
+    QVERIFY(contents(drop + QStringLiteral("/slow.bin")) == contents(_slow));
+    QCOMPARE(entriesBelow(drop), (QStringList{QStringLiteral("slow.bin"), QStringLiteral("sub")}));
+}
+
+QTEST_GUILESS_MAIN(tst_FolderPushEndToEnd)
+#include "tst_FolderPushEndToEnd.moc"
