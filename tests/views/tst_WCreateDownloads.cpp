@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "KConnectionShare.h"
@@ -7,6 +8,7 @@
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
 #include "KSharedFolder.h"
+#include "KTrafficDownloadFile.h"
 #include "KUserAccepted.h"
 #include "PeerComputer.h"
 #include "ShareSupport.h"
@@ -38,16 +40,23 @@ private slots:
 
 private:
     KSharedFolder* folderOf(const QStringList& names);
+
+    QTemporaryDir _downloads;
 };
 
 void tst_WCreateDownloads::init()
 {
     App->network->createSessionModel();
+    _TNetworkTrafficSettings settings = App->network->networkTraffic()->settings();
+    settings.downloadPath = _downloads.path();
+    App->network->networkTraffic()->setSettings(settings);
 }
 
 void tst_WCreateDownloads::cleanup()
 {
     App->network->deleteSessionModel();
+    QDir(_downloads.path()).removeRecursively();
+    QDir().mkpath(_downloads.path());
 }
 
 KSharedFolder* tst_WCreateDownloads::folderOf(const QStringList& names)
@@ -65,9 +74,15 @@ void tst_WCreateDownloads::namesStayInTheDownloadFolder()
     QCOMPARE(localPaths(dialog->files()),
              (QStringList{downloads.filePath(QStringLiteral("a.avi")), downloads.filePath(QStringLiteral("c.avi"))}));
     QVERIFY(!dialog->isVisible());
-    // The contact is not connected: nothing can be downloaded, and the dialog ends by itself.
+    // The downloads made land in the download folder, and the dialog ends by itself.
     QTRY_VERIFY(!dialog);
-    QVERIFY(App->network->networkTraffic()->items().isEmpty());
+    QStringList targets;
+    for (const KTrafficItem* item : App->network->networkTraffic()->items()) {
+        if (const auto* file = qobject_cast<const KTrafficDownloadFile*>(item))
+            targets << file->targetPath();
+    }
+    targets.sort();
+    QCOMPARE(targets, (QStringList{downloads.filePath(QStringLiteral("a.avi")), downloads.filePath(QStringLiteral("c.avi"))}));
 }
 
 void tst_WCreateDownloads::shownForALargeSelection_data()
