@@ -17,6 +17,7 @@
 #include "KNetworkViewModel.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
+#include "FrameBudget.h"
 #include "OwnHome.h"
 #include "RatioReporter.h"
 #include "net/KCnxVpn.h"
@@ -25,7 +26,6 @@
 namespace {
 constexpr int CONTACTS = 10000;
 constexpr int GROUPS = 50;
-constexpr int FRAME_MS = 16;
 const QString MY_CID = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5M0");
 
 QDomElement element(const QString& xml)
@@ -70,16 +70,6 @@ KUserAccepted* middleContact()
 void connectContact(KUserAccepted* contact)
 {
     contact->connections()->connections().at(0)->direct()->accept(new KCnxVpn(nullptr));
-}
-
-void frame(benchmark::State& state)
-{
-    for (auto _ : state) {
-        QElapsedTimer spin;
-        spin.start();
-        while (spin.nsecsElapsed() < FRAME_MS * 1000000LL) {
-        }
-    }
 }
 
 void build(benchmark::State& state)
@@ -142,7 +132,7 @@ void moves(benchmark::State& state) { move(state, true); }
 void movesWithoutTree(benchmark::State& state) { move(state, false); }
 } // namespace
 
-BENCHMARK(frame)->Name("frame budget (16 ms)")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(bench::frame)->Name(bench::FRAME_BUDGET)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(build)->Name("contacts tree/build")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(connects)->Name("contacts tree/contact connects")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(disconnects)->Name("contacts tree/contact disconnects")->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -24,7 +24,9 @@
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
 #include "KTrafficItem.h"
+#include "KTrafficItemModel.h"
 #include "KTranslator.h"
+#include "views/WCreateDownloads.h"
 #include "KUserShare.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
@@ -237,22 +239,15 @@ QVariant KAbstractSharedItemModel::data(const QModelIndex& index, int role) cons
 
 QVariant KAbstractSharedItemModel::transferData(const KTrafficItem* transfer, const QModelIndex&, int role) const
 {
-    const bool source = transfer->kind() == TRAFFICTYPE_SOURCE;
     switch (role) {
     case ITEMROLE_TRAFFICSPEED:
-        return transfer->isBusy() ? KTranslator::trafficSpeedString(transfer->speed()) : QString();
+        return transfer->speedText();
     case ITEMROLE_TRAFFICREMAINING:
-        return transfer->isBusy() && !source ? KTranslator::trafficRemainingTimeString(transfer->remainingTime())
-                                             : QString();
+        return transfer->remainingTimeText();
     case ITEMROLE_TRAFFICSIZE:
-        return source ? KTranslator::fileSizeString(transfer->sizeTransfered())
-                      : KTranslator::trafficSizeString(transfer->sizeTransfered(), transfer->size());
+        return transfer->sizesText();
     case ITEMROLE_TRAFFICPROGRESS:
-        if (transfer->size() < 0)
-            return 0.0;
-        if (transfer->size() == 0)
-            return 1.0;
-        return double(transfer->sizeTransfered()) / double(transfer->size());
+        return transfer->progress();
     default:
         return QVariant();
     }
@@ -333,7 +328,7 @@ bool KAbstractSharedItemModel::doAction(int id, const QList<QModelIndex>& indexe
         return true;
     }
     if (id == SHAREDITEMACTION_STARTDOWNLOAD) {
-        doStartDownload(indexes);
+        doStartDownload(indexes, view);
         return true;
     }
     if (id == SHAREDITEMACTION_CUSTOMIZE) {
@@ -351,10 +346,7 @@ bool KAbstractSharedItemModel::doAction(int id, const QList<QModelIndex>& indexe
         return KItemModel::doAction(id, indexes, view);
 
     if (id == TRAFFICITEMACTION_DELETEDOWNLOAD || id == TRAFFICITEMACTION_DELETEUPLOAD) {
-        const QString text = tr("If you delete the transfer, you will not be able to resume it.<br>"
-                                "Are you sure that you want to delete <b>%1</b> ?")
-                                 .arg(item->nameString().toHtmlEscaped());
-        if (ask(view, text) == QMessageBox::No || !item)
+        if (!KTrafficItemModel::confirmDelete(view, item->nameString()) || !item)
             return false;
     }
     if (item->doAction(id, view))
@@ -387,15 +379,15 @@ bool KAbstractSharedItemModel::doAction(int id, const QList<QModelIndex>& indexe
     }
 }
 
-void KAbstractSharedItemModel::doStartDownload(const QList<QModelIndex>& indexes)
+void KAbstractSharedItemModel::doStartDownload(const QList<QModelIndex>& indexes, QWidget* parent)
 {
-    KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr;
-    if (!traffic)
-        return;
+    QList<KSharedItem*> items;
     for (KSharedItem* item : itemsOf(indexes)) {
         if (offers(item, SHAREDITEMACTION_STARTDOWNLOAD))
-            traffic->startDownloadFile(item->path());
+            items.append(item);
     }
+    if (!items.isEmpty())
+        WCreateDownloads::createDownloads(items, parent);
 }
 
 void KAbstractSharedItemModel::doDelete(const QList<QModelIndex>& indexes, QWidget* parent)

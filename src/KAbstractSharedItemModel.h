@@ -68,8 +68,8 @@ private:
     static KTrafficItem* transferOf(const KSharedItem* item);
     QVariant transferData(const KTrafficItem* transfer, const QModelIndex& index, int role) const;
     void doDelete(const QList<QModelIndex>& indexes, QWidget* parent);
-    // Queues a download of every selected file that offers one into the download folder.
-    void doStartDownload(const QList<QModelIndex>& indexes);
+    // Hands every selected item that offers a download to the download dialog.
+    void doStartDownload(const QList<QModelIndex>& indexes, QWidget* parent);
     // Walks the dropped paths off the GUI thread, then uploads what they hold or, for a protected
     // folder, asks for its password first.
     void expandAndUpload(const QStringList& paths, const QString& destination, const QString& password,

@@ -14,12 +14,14 @@
 #include "utils/log.h"
 #include "views/WAnswerInvitations.h"
 #include "views/WCloseNetwork.h"
+#include "views/WCountDown.h"
 #include "views/WInviteUser.h"
 #include "views/WNetworkUsers.h"
 #include "views/WNetworkWindow.h"
 #include "views/WObjectPage.h"
 #include "views/WOpenNetwork.h"
 #include "views/WProfile.h"
+#include "views/WTraffics.h"
 #include "views/plugged.h"
 
 QAction* aOpen = nullptr;
@@ -139,6 +141,16 @@ KActionList::KActionList(QObject* parent)
     connect(aCloseNetwork, &QAction::triggered, this, &KActionList::on_aCloseNetwork_triggered);
     // The contact views that the main window shows and opens.
     WObjectPage::setPageFactory(PAGE_PROFILE, []() -> WPageTab* { return new WProfile(nullptr); });
+    WObjectPage::setPageFactory(PAGE_TRAFFICS, []() -> WPageTab* { return new WTraffics(nullptr); });
+    // The countdown before the computer shuts down at the end of the transfers marked for it.
+    connect(App->network, &KNetwork::opened, this, [] {
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        connect(traffic, &KNetworkTraffic::shutdownRequested, traffic, [] {
+            auto* countDown = new WCountDown(nullptr);
+            connect(countDown, &QDialog::accepted, App, &KMain::shutdownOperatingSystem);
+            countDown->show();
+        });
+    });
     WNetworkWindow::setContactsPaneFactory([](KNetwork* network, QWidget* parent) -> QWidget* { return new WNetworkUsers(network, parent); });
     views::plugged<WNetworkWindow::Dialogs>().inviteUser = [](QWidget* parent) {
         (new WInviteUser(nullptr, QString(), QString(), parent))->show();

@@ -730,7 +730,7 @@ void KNetworkTraffic::changeItemId(KTrafficItem* item)
     _itemsById.insert(item->id(), item);
 }
 
-QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name) const
+QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name, bool replace) const
 {
     if (!utils::isSafeName(name) || base.isEmpty())
         return QString();
@@ -744,7 +744,8 @@ QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name
     const QString suffix = wanted.suffix().isEmpty() ? QString() : u'.' + wanted.suffix();
     QString target = wanted.filePath();
     for (int n = 2;; ++n) {
-        const bool taken = QFileInfo::exists(target) || QFileInfo::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX)
+        const bool taken = (!replace && QFileInfo::exists(target))
+            || QFileInfo::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX)
             || QFileInfo::exists(target + KTrafficDownloadFile::STATE_SUFFIX)
             || _filesByStatePath.contains(QDir::toNativeSeparators(target + KTrafficDownloadFile::STATE_SUFFIX));
         if (!taken)
@@ -753,7 +754,7 @@ QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name
     }
 }
 
-KTrafficDownloadFile* KNetworkTraffic::startDownloadFile(const QString& text)
+KTrafficDownloadFile* KNetworkTraffic::startDownloadFile(const QString& text, bool replace)
 {
     if (_sourcesByPath.contains(text.toLower()))
         return nullptr;
@@ -762,7 +763,7 @@ KTrafficDownloadFile* KNetworkTraffic::startDownloadFile(const QString& text)
     auto* file = qobject_cast<KSharedFile*>(startingNode(path, computer));
     if (!file)
         return nullptr;
-    const QString target = downloadTarget(_downloadPath, file->name());
+    const QString target = downloadTarget(_downloadPath, file->name(), replace);
     if (target.isEmpty())
         return nullptr;
     auto* download = new KTrafficDownloadFile(target, path, computer, file->size(), file->fileDate(),

@@ -81,7 +81,9 @@ public:
     void deleteTrafficItem(KTrafficItem* item);
     // Downloads the file of a contact's share that the share-path text names into the download
     // folder; the download started, or null when the path names no file of a connected contact.
-    KTrafficDownloadFile* startDownloadFile(const QString& path);
+    // With replace, a file already at the target is replaced once the download is complete (and
+    // kept until then); otherwise the download takes the next free name.
+    KTrafficDownloadFile* startDownloadFile(const QString& path, bool replace = false);
     // Downloads a contact's folder with its whole tree into the download folder: asks for the
     // listing; the folder download, or null when the path names no folder of a connected contact.
     KTrafficDownloadDirectory* startDownloadDirectory(const QString& path);
@@ -101,8 +103,9 @@ public:
     // Clears the completed transfers.
     void deleteUnusedTraffics();
     // The folder download's target for a name received from a peer, kept inside the base folder
-    // and free of any other download's files; empty when the name is no plain file name.
-    QString downloadTarget(const QString& base, const QString& name) const;
+    // and free of any other download's files; empty when the name is no plain file name. With
+    // replace, a file already there does not count as taken.
+    QString downloadTarget(const QString& base, const QString& name, bool replace = false) const;
 
     void addNeedSearchCrcItem(KTrafficDownloadFile* file);
     const QList<KTrafficDownloadFile*>& needSearchCrcItems() const { return _needSearchCrcItems; }

@@ -11,6 +11,7 @@
 #include "KNetworkTraffic.h"
 #include "KStyle.h"
 #include "KThumbnail.h"
+#include "KTranslator.h"
 #include "KUserAccepted.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KUserConnection.h"
@@ -136,6 +137,49 @@ double KTrafficItem::progress() const
     if (total == 0)
         return 1;
     return double(sizeTransfered()) / double(total);
+}
+
+QColor KTrafficItem::progressColor() const
+{
+    if (isCompleted())
+        return Qt::green;
+    return _kind == TRAFFICTYPE_UPLOAD ? Qt::red : Qt::blue;
+}
+
+QIcon KTrafficItem::overlayIcon() const
+{
+    // Made once: every row of the transfers page asks for one at each paint.
+    static const QIcon upload(QStringLiteral(":/traffics/upload"));
+    static const QIcon abortedUpload(QStringLiteral(":/traffics/abortedupload"));
+    static const QIcon download(QStringLiteral(":/traffics/download"));
+    static const QIcon abortedDownload(QStringLiteral(":/traffics/aborteddownload"));
+    static const QIcon completed(QStringLiteral(":/traffics/completed"));
+    const bool isUpload = _kind == TRAFFICTYPE_UPLOAD;
+    if (isCompleted())
+        return completed;
+    if (isBusy())
+        return _traffic && _traffic->animationStep() % 2 == 1 ? (isUpload ? upload : download) : QIcon();
+    if (_state == TRAFFICSTATE_ABORTED)
+        return isUpload ? abortedUpload : abortedDownload;
+    return isUpload ? upload : download;
+}
+
+QString KTrafficItem::sizesText() const
+{
+    if (_kind == TRAFFICTYPE_SOURCE)
+        return KTranslator::fileSizeString(sizeTransfered());
+    return KTranslator::trafficSizeString(sizeTransfered(), size());
+}
+
+QString KTrafficItem::speedText() const
+{
+    return isBusy() ? KTranslator::trafficSpeedString(_speed) : QString();
+}
+
+QString KTrafficItem::remainingTimeText() const
+{
+    return isBusy() && _kind != TRAFFICTYPE_SOURCE ? KTranslator::trafficRemainingTimeString(_remainingTime)
+                                                     : QString();
 }
 
 QString KTrafficItem::nameString() const

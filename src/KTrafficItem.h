@@ -2,6 +2,7 @@
 // Base of every transfer: folder and file downloads, download sources and uploads. It holds what
 // they share (kind, peer computer, the peer's item id, state and error, the speed window) and
 // answers the two transfer messages every kind understands.
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
@@ -115,6 +116,16 @@ public:
     virtual qint64 sizeTransfered() const = 0;
     // 0 while the size is unknown, 1 for an empty file.
     double progress() const;
+    // Green once completed, red for an upload, blue for the other kinds.
+    virtual QColor progressColor() const;
+    // The state mark laid over the file icon; a busy transfer's mark blinks with the scheduler's
+    // animation step.
+    QIcon overlayIcon() const;
+    // The texts of the columns that change while data flows: bytes done (of the total, but for a
+    // source), the speed and the time left while busy (never for a source).
+    QString sizesText() const;
+    QString speedText() const;
+    QString remainingTimeText() const;
     virtual QString nameString() const;
     virtual QString userString() const;
     virtual QString stateString() const;

@@ -8,6 +8,7 @@ static void initLibraryResources()
     Q_INIT_RESOURCE(people);
     Q_INIT_RESOURCE(toolkit);
     Q_INIT_RESOURCE(window);
+    Q_INIT_RESOURCE(traffics);
 }
 
 namespace utils {

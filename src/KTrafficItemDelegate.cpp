@@ -1,0 +1,105 @@
+#include "KTrafficItemDelegate.h"
+
+#include <QFontInfo>
+#include <QIcon>
+#include <QPainter>
+
+#include "KItem.h"
+#include "KMain.h"
+#include "KStyle.h"
+#include "KTrafficItemModel.h"
+
+namespace {
+constexpr double FADED = 0.75;
+constexpr int ICON_HALF = 8;
+} // namespace
+
+KTrafficItemDelegate::KTrafficItemDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+QSize KTrafficItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    const int height = std::max(option.fontMetrics.height(), option.decorationSize.height());
+    return {option.decorationSize.width() + 100, height + 2};
+}
+
+void KTrafficItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem local(option);
+    const bool root = !index.model()->parent(index).isValid();
+    const bool startedHere = index.data(ITEMROLE_SHAREDITEM).toBool();
+    if (root)
+        local.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+    const bool highlight = KStyle::drawBackground(painter, &local);
+    local.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Selected);
+    const bool selected = highlight && (option.state & QStyle::State_Selected);
+    const QPalette& application = App->colors.palette;
+
+    painter->save();
+    if (!root && !startedHere) {
+        QColor text = local.palette.color(QPalette::Current, QPalette::Text);
+        text.setAlphaF(FADED);
+        local.palette.setColor(QPalette::All, QPalette::Text, text);
+        painter->setOpacity(FADED);
+    }
+    const QRect cell = option.rect;
+    switch (index.column()) {
+    case KTrafficItemModel::NAME: {
+        QRect textRect = cell.adjusted(2, 0, 0, 0);
+        if (!root) {
+            const QPoint at(cell.left() + 1, (cell.top() + cell.bottom()) / 2 - ICON_HALF);
+            const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+            const QIcon::Mode mode = (option.state & QStyle::State_Enabled) ? QIcon::Normal : QIcon::Disabled;
+            painter->drawPixmap(at, icon.pixmap(option.decorationSize, mode, QIcon::Off));
+            const QIcon overlay = index.data(ITEMROLE_TRAFFICOVERLAY).value<QIcon>();
+            if (!overlay.isNull())
+                painter->drawPixmap(at, overlay.pixmap(option.decorationSize, QIcon::Normal, QIcon::Off));
+            textRect.setLeft(cell.left() + option.decorationSize.width() + 2);
+            textRect.setRight(cell.right() - 1);
+        }
+        const QString text =
+            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.right() - textRect.left() + 1);
+        const int alignment = index.data(Qt::TextAlignmentRole).toInt();
+        if (root) {
+            QFont font = painter->font();
+            font.setPixelSize(QFontInfo(font).pixelSize() + 2);
+            painter->setFont(font);
+            painter->setPen(App->colors.txtGray());
+        } else {
+            painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
+        }
+        if (selected)
+            painter->setPen(application.color(QPalette::Current, QPalette::HighlightedText));
+        painter->drawText(textRect, alignment, text);
+        break;
+    }
+    case KTrafficItemModel::PROGRESS: {
+        const QVariant value = index.data();
+        if (!value.isNull())
+            KStyle::drawProgressBar(painter, cell.adjusted(3, 3, -3, -4), value.toDouble(),
+                                    index.data(Qt::ForegroundRole).value<QBrush>().color());
+        break;
+    }
+    case KTrafficItemModel::SHUTDOWN: {
+        const QVariant value = index.data();
+        if (!value.isNull() && value.toBool()) {
+            painter->setPen(local.palette.color(QPalette::Current, QPalette::Text));
+            painter->drawText(cell, Qt::AlignCenter, tr("Yes"));
+        }
+        break;
+    }
+    default:
+        if (selected) {
+            const QRect textRect = cell.adjusted(3, 0, -3, 0);
+            painter->setPen(application.color(QPalette::Current, QPalette::HighlightedText));
+            painter->drawText(textRect, index.data(Qt::TextAlignmentRole).toInt(),
+                              option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width()));
+        } else {
+            QStyledItemDelegate::paint(painter, local, index);
+        }
+        break;
+    }
+    painter->restore();
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Paints the cells of the transfer tree: the row background, the transfer's icon with its state
+// mark and its elided name, a progress bar, a centred "Yes" in the shutdown column, larger grey
+// titles for the root rows, and a faded look for the transfers a contact started.
+#include <QStyledItemDelegate>
+
+class KTrafficItemDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit KTrafficItemDelegate(QObject* parent);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

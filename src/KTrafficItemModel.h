@@ -1,0 +1,103 @@
+#pragma once
+// Every transfer of the session's scheduler as one tree for the transfers page: four fixed root
+// rows (downloads, uploads, and two kinds that never receive a transfer), the transfers below
+// them, a folder download's files below the folder, and a file's sources below the file once it
+// has more than one. The texts of the columns that change while data flows are kept per transfer
+// and refreshed only when the transfer reports a change; a filter value per transfer (active,
+// queued, other) is kept for the page's filter proxy.
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <array>
+
+#include "KItemModel.h"
+
+class KNetworkTraffic;
+class KTrafficDownloadFile;
+class KTrafficDownloadSource;
+class KTrafficItem;
+class QWidget;
+
+class KTrafficItemModel : public KItemModel {
+    Q_OBJECT
+public:
+    static constexpr int TRAFFICROOT_COUNT = 4;
+    static constexpr int COLUMN_COUNT = 8;
+    enum Column { NAME, STATE, USER, SIZE, PROGRESS, SPEED, REMAINING, SHUTDOWN };
+    // Filter values: busy or completed, queued, anything else.
+    enum Filter { FILTER_ACTIVE = 1, FILTER_QUEUED = 2, FILTER_OTHER = 3 };
+
+    KTrafficItemModel(KNetworkTraffic* traffic, QObject* parent);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QModelIndex indexFromItem(KItem* item) const override;
+
+    QList<QAction*> actionsForIndexes(const QList<QModelIndex>& indexes) const override;
+    // Runs an action on the selected rows with the view as the parent of any question.
+    void execAction(int id, const QList<QModelIndex>& indexes, QAbstractItemView* view);
+    void execActionMultiple(int id, const QList<QModelIndex>& indexes, QAbstractItemView* view);
+
+    // Asks whether the transfer of that name may be deleted, which cannot be undone; true on Yes.
+    static bool confirmDelete(QWidget* parent, const QString& name);
+
+    // The transfer of a row; null (and logged) for a root row.
+    KTrafficItem* trafficItemFromIndex(const QModelIndex& index) const;
+    // 0 downloads, 1 uploads, -1 for a transfer shown below another one.
+    static int trafficItemRootId(const KTrafficItem* item);
+    int itemFilter(const KTrafficItem* item) const;
+
+public slots:
+    void updateTrafficItem(KTrafficItem* item);
+    void updateFilter(KTrafficItem* item, int oldState);
+    void beginInsertTrafficItem(KTrafficItem* item);
+    void endInsertTrafficItem(KTrafficItem* item);
+    void beginRemoveTrafficItem(KTrafficItem* item);
+    void endRemoveTrafficItem(KTrafficItem* item);
+    void beginInsertTrafficDownload(KTrafficDownloadFile* download);
+    void endInsertTrafficDownload(KTrafficDownloadFile* download);
+    void beginRemoveTrafficDownload(KTrafficDownloadFile* download);
+    void endRemoveTrafficDownload(KTrafficDownloadFile* download);
+    void beginInsertTrafficDownloadSource(KTrafficDownloadSource* source);
+    void endInsertTrafficDownloadSource(KTrafficDownloadSource* source);
+    void beginRemoveTrafficDownloadSource(KTrafficDownloadSource* source);
+    void endRemoveTrafficDownloadSource(KTrafficDownloadSource* source);
+    // The password typed for a protected transfer's folder: kept by the transfers concerned (in
+    // memory only), then the transfer is resumed.
+    void setPassword(const QString& path, const QString& password);
+
+private:
+    // The values of the columns that change while data flows.
+    struct Cache {
+        QString sizes;
+        double progress = 0;
+        QString speed;
+        QString remaining;
+    };
+
+    bool insertTrafficItemInternal(KTrafficItem* item);
+    bool removeTrafficItemInternal(KTrafficItem* item);
+    void updateCache(KTrafficItem* item);
+    Cache cacheOf(const KTrafficItem* item) const;
+    QModelIndex rootIndex(int rootId) const;
+    // The row of a file download among its parent's children (its folder's files or root 0).
+    QModelIndex fileIndex(KTrafficDownloadFile* file) const;
+    // The value of the filter map again, for a transfer and the downloads that hold it.
+    void refreshFilters(KTrafficItem* item);
+    QVariant rootData(int rootId, int column, int role) const;
+    QVariant transferData(const QModelIndex& index, KTrafficItem* item, int role) const;
+    QVariant sortKey(const KTrafficItem* item, int column) const;
+    void connectChildren(KTrafficItem* item, bool connecting);
+
+    KNetworkTraffic* _traffic;
+    std::array<QList<KTrafficItem*>, TRAFFICROOT_COUNT> _roots;
+    QHash<const KTrafficItem*, Cache> _cache;
+    QHash<const KTrafficItem*, int> _filters;
+    // A file's removal from its folder was announced.
+    bool _removingDownload = false;
+};

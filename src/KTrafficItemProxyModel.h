@@ -1,0 +1,13 @@
+#pragma once
+// The transfers page's sort and filter proxy: it sorts like its base, except that the fixed root
+// rows keep their order (downloads, uploads, ...) whichever way a column is sorted.
+#include <QSortFilterProxyModel>
+
+class KTrafficItemProxyModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit KTrafficItemProxyModel(QObject* parent);
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+};

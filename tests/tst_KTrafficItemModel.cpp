@@ -1,0 +1,434 @@
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "KActionList.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KSharePath.h"
+#include "KTrafficDownloadDirectory.h"
+#include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
+#include "KTrafficItemModel.h"
+#include "KTranslator.h"
+#include "KUserAccepted.h"
+#include "PeerComputer.h"
+#include "TestMain.h"
+#include "views/WRequestPassword.h"
+
+using testsupport::computerOf;
+
+namespace {
+const QString BOB_ID = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1");
+const QString CAROL_ID = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2");
+const QString DAVE_ID = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5C3");
+const QDateTime DATE(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
+
+// A transfer whose sizes the test sets, started by me or by the contact.
+class Transfer : public KTrafficItem {
+public:
+    Transfer(int kind, bool mine, const QString& path, KUserConnection* computer, KNetworkTraffic* traffic)
+        : KTrafficItem(kind, mine, path, computer, traffic)
+    {
+    }
+    qint64 size() const override { return total; }
+    qint64 sizeTransfered() const override { return done; }
+    void deleteByUser() override { deletedByUser = true; }
+    qint64 total = 1000;
+    qint64 done = 0;
+    bool deletedByUser = false;
+};
+
+QStringList titles(const QAbstractItemModel& model)
+{
+    QStringList list;
+    for (int row = 0; row < model.rowCount(); ++row)
+        list << model.index(row, 0).data().toString();
+    return list;
+}
+
+// Answers the next question box with the button given, and keeps its text.
+void answerNextQuestion(QMessageBox::StandardButton button, QString* text)
+{
+    QTimer::singleShot(0, [button, text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            box->button(button)->click();
+        }
+    });
+}
+} // namespace
+
+// The transfers tree: root rows, placement of files, sources and uploads, the cached columns, the
+// filter values, sort keys and the actions offered and run for selections, over the scheduler's
+// own transfers.
+class tst_KTrafficItemModel : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyModelHasFourRoots();
+    void sourcesShowFromTheSecond();
+    void hiddenSourceShowsFreshValues();
+    void folderShowsItsFiles();
+    void filterFollowsSources_data();
+    void filterFollowsSources();
+    void cellsOfATransfer();
+    void sortKeys();
+    void actionsOffered_data();
+    void actionsOffered();
+    void deleteAsksWithTheNameAsWritten();
+    void goToLocation();
+    void protectedResumeAsksThePassword();
+
+private:
+    KTrafficDownloadFile* newFile(const QString& name);
+    KTrafficDownloadSource* addSource(KTrafficDownloadFile* file, KUserAccepted* contact);
+    Transfer* newTransfer(int kind, bool mine, KUserAccepted* contact, const QString& name = QStringLiteral("clip.avi"));
+
+    KNetworkTraffic* _traffic = nullptr;
+    KUserAccepted* _bob = nullptr;
+    KUserAccepted* _carol = nullptr;
+    KUserAccepted* _dave = nullptr;
+    KTrafficItemModel* _model = nullptr;
+    QAbstractItemModelTester* _tester = nullptr;
+    QTemporaryDir _disk;
+};
+
+void tst_KTrafficItemModel::init()
+{
+    App->network->createSessionModel();
+    _traffic = App->network->networkTraffic();
+    _bob = testsupport::createContact(12, QStringLiteral("bob"), BOB_ID);
+    _carol = testsupport::createContact(13, QStringLiteral("carol"), CAROL_ID);
+    _dave = testsupport::createContact(14, QStringLiteral("dave"), DAVE_ID);
+    QVERIFY(_bob && _carol && _dave);
+    _model = new KTrafficItemModel(_traffic, this);
+    _tester = new QAbstractItemModelTester(_model, QAbstractItemModelTester::FailureReportingMode::QtTest, this);
+}
+
+void tst_KTrafficItemModel::cleanup()
+{
+    delete _tester;
+    delete _model;
+    App->network->deleteSessionModel();
+}
+
+KTrafficDownloadFile* tst_KTrafficItemModel::newFile(const QString& name)
+{
+    const QString path = QStringLiteral("\\\\bob\\%1\\films\\%2").arg(BOB_ID, name);
+    // The file comes with its first source, on bob's computer.
+    auto* file = new KTrafficDownloadFile(_disk.filePath(name), KSharePath(path, computerOf(_bob)), computerOf(_bob),
+                                          1000, DATE, QString(), _traffic);
+    _traffic->addTrafficItem(file);
+    return file;
+}
+
+KTrafficDownloadSource* tst_KTrafficItemModel::addSource(KTrafficDownloadFile* file, KUserAccepted* contact)
+{
+    KUserConnection* computer = computerOf(contact);
+    const QString id = contact == _bob ? BOB_ID : contact == _carol ? CAROL_ID : DAVE_ID;
+    const QString path = QStringLiteral("\\\\%1\\%2\\films\\%3").arg(contact->name(), id, file->sharePath().filename());
+    auto* source = new KTrafficDownloadSource(KSharePath(path, computer), computer, DATE, QString(), file);
+    file->addSource(source);
+    return source;
+}
+
+Transfer* tst_KTrafficItemModel::newTransfer(int kind, bool mine, KUserAccepted* contact, const QString& name)
+{
+    KUserConnection* computer = contact ? computerOf(contact) : nullptr;
+    const QString path = QStringLiteral("\\\\bob\\%1\\films\\%2").arg(BOB_ID, name);
+    auto* transfer = new Transfer(kind, mine, path, computer, _traffic);
+    _traffic->addTrafficItem(transfer);
+    return transfer;
+}
+
+void tst_KTrafficItemModel::emptyModelHasFourRoots()
+{
+    QCOMPARE(titles(*_model), (QStringList{QStringLiteral("Downloads (0)"), QStringLiteral("Uploads (0)"),
+                                           QStringLiteral("Uploads to private area (0)"),
+                                           QStringLiteral("Audio/video preview (0)")}));
+    QCOMPARE(_model->columnCount(), KTrafficItemModel::COLUMN_COUNT);
+    QCOMPARE(_model->index(1, 0).data(ITEMROLE_FILTER).toString(), QStringLiteral("BQ"));
+    QCOMPARE(_model->index(2, 3).data(ITEMROLE_SORTKEY).toInt(), 2);
+    QCOMPARE(_model->data(QModelIndex(), ITEMROLE_TITLE).toString(), QStringLiteral("All transfers"));
+    QVERIFY(!_model->data(QModelIndex(), ITEMROLE_PICTURE).value<QPixmap>().isNull());
+
+    // A file and an upload go under their own roots; the counts follow.
+    newFile(QStringLiteral("one.avi"));
+    newTransfer(TRAFFICTYPE_UPLOAD, false, _carol);
+    QCOMPARE(titles(*_model).mid(0, 2), (QStringList{QStringLiteral("Downloads (1)"), QStringLiteral("Uploads (1)")}));
+}
+
+void tst_KTrafficItemModel::sourcesShowFromTheSecond()
+{
+    KTrafficDownloadFile* file = newFile(QStringLiteral("clip.avi"));
+    const QModelIndex row = _model->indexFromItem(file);
+    QCOMPARE(row, _model->index(0, 0, _model->index(0, 0)));
+    QCOMPARE(file->sources().size(), 1);
+    KTrafficDownloadSource* first = file->sources().first();
+    QCOMPARE(_model->rowCount(row), 0);
+    QVERIFY(!_model->indexFromItem(first).isValid());
+
+    QSignalSpy inserted(_model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(_model, &QAbstractItemModel::rowsRemoved);
+    KTrafficDownloadSource* second = addSource(file, _carol);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 1);
+    QCOMPARE(_model->indexFromItem(second).row(), 1);
+    KTrafficDownloadSource* third = addSource(file, _dave);
+    QCOMPARE(inserted.size(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 2);
+
+    file->deleteSource(second);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 1);
+    QCOMPARE(removed.at(0).at(2).toInt(), 1);
+    QCOMPARE(_model->indexFromItem(third).row(), 1);
+    file->deleteSource(first);
+    QCOMPARE(removed.size(), 2);
+    QCOMPARE(removed.at(1).at(1).toInt(), 0);
+    QCOMPARE(removed.at(1).at(2).toInt(), 1);
+    QCOMPARE(_model->rowCount(row), 0);
+
+    // A modification of the only source changes nothing in the model.
+    QSignalSpy changed(_model, &QAbstractItemModel::dataChanged);
+    third->emit_modified();
+    QCOMPARE(changed.size(), 0);
+
+    _traffic->deleteTrafficItem(file);
+    QCOMPARE(titles(*_model).first(), QStringLiteral("Downloads (0)"));
+}
+
+void tst_KTrafficItemModel::hiddenSourceShowsFreshValues()
+{
+    KTrafficDownloadFile* file = newFile(QStringLiteral("clip.avi"));
+    KTrafficDownloadSource* first = file->sources().first();
+    first->setTransferred(2048);
+    first->emit_modified();
+    addSource(file, _carol);
+    QCOMPARE(_model->indexFromItem(first).siblingAtColumn(KTrafficItemModel::SIZE).data().toString(),
+             KTranslator::fileSizeString(2048));
+}
+
+void tst_KTrafficItemModel::folderShowsItsFiles()
+{
+    const QString films = QStringLiteral("\\\\bob\\%1\\films").arg(BOB_ID);
+    auto* folder = new KTrafficDownloadDirectory(_disk.filePath(QStringLiteral("films")),
+                                                 KSharePath(films, computerOf(_bob)), computerOf(_bob), QString(), _traffic);
+    _traffic->addTrafficItem(folder);
+    QList<KTrafficDownloadFile*> files;
+    for (const QString name : {QStringLiteral("a.avi"), QStringLiteral("b.avi")}) {
+        files << folder->createDownload(_disk.filePath(QStringLiteral("films/") + name),
+                                        KSharePath(films + u'\\' + name, computerOf(_bob)), 10, DATE);
+        QVERIFY(files.last());
+    }
+    KTrafficDownloadFile* single = newFile(QStringLiteral("single.avi"));
+    // The folder's files are below it, not counted under Downloads.
+    QCOMPARE(titles(*_model).first(), QStringLiteral("Downloads (2)"));
+    const QModelIndex folderRow = _model->indexFromItem(folder);
+    QCOMPARE(_model->rowCount(folderRow), 2);
+    QCOMPARE(_model->parent(_model->indexFromItem(files.at(1))), folderRow);
+    QCOMPARE(_model->indexFromItem(files.at(1)).row(), 1);
+    QCOMPARE(folderRow.data(ITEMROLE_FILECOUNT).toLongLong(), 2);
+    // Folders sort before files.
+    QVERIFY(folderRow.data(ITEMROLE_SORTKEY).toString() < _model->indexFromItem(single).data(ITEMROLE_SORTKEY).toString());
+    // One busy source of one of its files makes the folder busy.
+    files.at(0)->sources().first()->setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    QCOMPARE(folderRow.data(ITEMROLE_FILTER).toString(), QStringLiteral("BQ"));
+
+    // Five rows deleted at once: the question gives their number; the folder goes with its files.
+    QString question;
+    answerNextQuestion(QMessageBox::Yes, &question);
+    QPointer<KTrafficDownloadDirectory> gone = folder;
+    QPointer<KTrafficDownloadFile> fileGone = files.at(0);
+    QPointer<Transfer> upload = newTransfer(TRAFFICTYPE_UPLOAD, true, _carol);
+    _model->execAction(TRAFFICITEMACTION_DELETETRAFFICS,
+                       {folderRow, _model->indexFromItem(files.at(0)), _model->indexFromItem(files.at(1)),
+                        _model->indexFromItem(single), _model->indexFromItem(upload)},
+                       nullptr);
+    QVERIFY(question.contains(QStringLiteral("those 5 transfers")));
+    QTRY_VERIFY(!gone && !fileGone);
+    QVERIFY(upload->deletedByUser);
+    QCOMPARE(titles(*_model).first(), QStringLiteral("Downloads (0)"));
+}
+
+void tst_KTrafficItemModel::filterFollowsSources_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("both waiting") << int(TRAFFICSTATE_STANDBY) << int(TRAFFICSTATE_ABORTED) << QString();
+    QTest::newRow("one queued") << int(TRAFFICSTATE_STANDBY) << int(TRAFFICSTATE_REMOTEQUEUED) << QStringLiteral("Q");
+    QTest::newRow("one busy") << int(TRAFFICSTATE_QUEUED) << int(TRAFFICSTATE_DOWNLOAD) << QStringLiteral("BQ");
+    QTest::newRow("one completed") << int(TRAFFICSTATE_ABORTED) << int(TRAFFICSTATE_COMPLETED) << QStringLiteral("BQ");
+}
+
+void tst_KTrafficItemModel::filterFollowsSources()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(QString, filter);
+    KTrafficDownloadFile* file = newFile(QStringLiteral("clip.avi"));
+    KTrafficDownloadSource* one = file->sources().first();
+    KTrafficDownloadSource* two = addSource(file, _carol);
+    one->setState(first, first == TRAFFICSTATE_ABORTED ? TRAFFICERROR_PAUSED : TRAFFICERROR_NONE);
+    two->setState(second, second == TRAFFICSTATE_ABORTED ? TRAFFICERROR_PAUSED : TRAFFICERROR_NONE);
+    QCOMPARE(_model->indexFromItem(file).data(ITEMROLE_FILTER).toString(), filter);
+
+    // A completed upload stays in the busy-or-completed class.
+    Transfer* upload = newTransfer(TRAFFICTYPE_UPLOAD, false, _carol);
+    upload->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QCOMPARE(_model->indexFromItem(upload).data(ITEMROLE_FILTER).toString(), QStringLiteral("BQ"));
+}
+
+void tst_KTrafficItemModel::cellsOfATransfer()
+{
+    Transfer* mine = newTransfer(TRAFFICTYPE_UPLOAD, true, _bob);
+    mine->done = 999;
+    mine->emit_modified();
+    const QModelIndex row = _model->indexFromItem(mine);
+    QCOMPARE(row.siblingAtColumn(KTrafficItemModel::PROGRESS).data(Qt::ToolTipRole).toString(), QStringLiteral("99%"));
+    QCOMPARE(row.siblingAtColumn(KTrafficItemModel::PROGRESS).data().toDouble(), 0.999);
+    QCOMPARE(row.siblingAtColumn(KTrafficItemModel::SIZE).data().toString(), KTranslator::trafficSizeString(999, 1000));
+    QCOMPARE(row.siblingAtColumn(KTrafficItemModel::SHUTDOWN).data(Qt::ToolTipRole).toString(), QStringLiteral("No"));
+    QCOMPARE(row.siblingAtColumn(KTrafficItemModel::SPEED).data(Qt::TextAlignmentRole).toInt(),
+             int(Qt::AlignRight | Qt::AlignVCenter));
+    QCOMPARE(row.siblingAtColumn(KTrafficItemModel::PROGRESS).data(Qt::ForegroundRole).value<QBrush>().color(),
+             QColor(Qt::red));
+    QVERIFY(row.data(ITEMROLE_SHAREDITEM).toBool());
+    QVERIFY(!_model->indexFromItem(newTransfer(TRAFFICTYPE_UPLOAD, false, _bob, QStringLiteral("b.avi")))
+                 .data(ITEMROLE_SHAREDITEM)
+                 .toBool());
+    // A name chosen by a contact is shown as written, also in the tool tip.
+    Transfer* odd = newTransfer(TRAFFICTYPE_UPLOAD, false, _bob, QStringLiteral("<i>odd.avi"));
+    QCOMPARE(_model->indexFromItem(odd).data().toString(), QStringLiteral("<i>odd.avi"));
+    QVERIFY(!_model->indexFromItem(odd).data(Qt::ToolTipRole).toString().contains(QStringLiteral("<i>odd")));
+}
+
+void tst_KTrafficItemModel::sortKeys()
+{
+    // Two transfers of one name are ordered by the text of their ids: 12 before 3.
+    Transfer* first = newTransfer(TRAFFICTYPE_UPLOAD, true, _bob, QStringLiteral("same.avi"));
+    Transfer* second = newTransfer(TRAFFICTYPE_UPLOAD, true, _carol, QStringLiteral("same.avi"));
+    const QString a = _model->indexFromItem(first).data(ITEMROLE_SORTKEY).toString();
+    const QString b = _model->indexFromItem(second).data(ITEMROLE_SORTKEY).toString();
+    QCOMPARE(a, QStringLiteral("1same.avi") + QString::number(first->id()));
+    QCOMPARE(a < b, QString::number(first->id()) < QString::number(second->id()));
+    // Sizes sort first by size, then by id.
+    first->total = 10;
+    second->total = 9;
+    QVERIFY(_model->indexFromItem(second).siblingAtColumn(KTrafficItemModel::SIZE).data(ITEMROLE_SORTKEY).toLongLong()
+            < _model->indexFromItem(first).siblingAtColumn(KTrafficItemModel::SIZE).data(ITEMROLE_SORTKEY).toLongLong());
+}
+
+void tst_KTrafficItemModel::actionsOffered_data()
+{
+    QTest::addColumn<QList<int>>("kinds");  // per transfer: kind, or kind + 10 for a completed one
+    QTest::addColumn<bool>("withContact");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("one upload of a contact's")
+        << QList<int>{TRAFFICTYPE_UPLOAD} << true
+        << QList<int>{TRAFFICITEMACTION_PAUSEUPLOAD, TRAFFICITEMACTION_DELETEUPLOAD, ITEMACTION_GOTOLOCATION};
+    QTest::newRow("one upload to nobody known")
+        << QList<int>{TRAFFICTYPE_UPLOAD} << false
+        << QList<int>{TRAFFICITEMACTION_PAUSEUPLOAD, TRAFFICITEMACTION_DELETEUPLOAD};
+    QTest::newRow("paused download and two completed uploads")
+        << QList<int>{TRAFFICTYPE_DOWNLOAD + 20, TRAFFICTYPE_UPLOAD + 10, TRAFFICTYPE_UPLOAD + 10} << true
+        << QList<int>{TRAFFICITEMACTION_RESUMETRAFFICS, TRAFFICITEMACTION_DELETETRAFFICS};
+    QTest::newRow("paused uploads") << QList<int>{TRAFFICTYPE_UPLOAD + 20, TRAFFICTYPE_UPLOAD + 20} << true
+                                    << QList<int>{TRAFFICITEMACTION_RESUMETRAFFICS, TRAFFICITEMACTION_DELETETRAFFICS};
+    QTest::newRow("running download and upload")
+        << QList<int>{TRAFFICTYPE_DOWNLOAD, TRAFFICTYPE_UPLOAD} << true
+        << QList<int>{TRAFFICITEMACTION_PAUSETRAFFICS, TRAFFICITEMACTION_DELETETRAFFICS};
+}
+
+void tst_KTrafficItemModel::actionsOffered()
+{
+    QFETCH(QList<int>, kinds);
+    QFETCH(bool, withContact);
+    QFETCH(QList<int>, expected);
+    QList<QModelIndex> rows;
+    for (int i = 0; i < kinds.size(); ++i) {
+        Transfer* transfer = newTransfer(kinds.at(i) % 10, true, withContact ? _bob : nullptr,
+                                         QStringLiteral("t%1.bin").arg(i));
+        if (kinds.at(i) >= 20)
+            transfer->setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_PAUSED);
+        else if (kinds.at(i) >= 10)
+            transfer->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+        rows << _model->indexFromItem(transfer);
+    }
+    // A root row in the selection adds nothing.
+    if (rows.size() > 1)
+        rows << _model->index(2, 0);
+    QList<int> offered;
+    for (const QAction* action : _model->actionsForIndexes(rows))
+        offered << action->data().toInt();
+    QCOMPARE(offered, expected);
+    QVERIFY(_model->actionsForIndexes({_model->index(0, 0)}).isEmpty());
+}
+
+void tst_KTrafficItemModel::deleteAsksWithTheNameAsWritten()
+{
+    QPointer<Transfer> transfer = newTransfer(TRAFFICTYPE_UPLOAD, true, _bob, QStringLiteral("a<i>b.avi"));
+    QString question;
+    answerNextQuestion(QMessageBox::No, &question);
+    _model->execAction(TRAFFICITEMACTION_DELETEUPLOAD, {_model->indexFromItem(transfer)}, nullptr);
+    QVERIFY(question.contains(QStringLiteral("<b>a&lt;i&gt;b.avi</b>")));
+    QVERIFY(transfer);
+    QVERIFY(!transfer->isCompleted());
+
+    QVERIFY(!transfer->deletedByUser);
+    answerNextQuestion(QMessageBox::Yes, &question);
+    _model->execAction(TRAFFICITEMACTION_DELETEUPLOAD, {_model->indexFromItem(transfer)}, nullptr);
+    QVERIFY(transfer->deletedByUser);
+}
+
+void tst_KTrafficItemModel::goToLocation()
+{
+    KTrafficDownloadFile* file = newFile(QStringLiteral("clip.avi"));
+    QSignalSpy paths(_model, &KItemModel::pathRequested);
+    _model->execAction(ITEMACTION_GOTOLOCATION, {_model->indexFromItem(file)}, nullptr);
+    QCOMPARE(paths.size(), 1);
+    QCOMPARE(paths.at(0).at(0).toString(),
+             _model->pathFromSharedPath(QStringLiteral("\\\\bob\\%1\\films").arg(BOB_ID)));
+    QCOMPARE(paths.at(0).at(1).toString(), QStringLiteral("selectitem:clip.avi"));
+}
+
+void tst_KTrafficItemModel::protectedResumeAsksThePassword()
+{
+    KTrafficDownloadFile* file = newFile(QStringLiteral("clip.avi"));
+    KTrafficDownloadSource* source = file->sources().first();
+    source->setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_REMOTE | TRAFFICERROR_PROTECTED);
+    QCOMPARE(file->state(), int(TRAFFICSTATE_ABORTED));
+    QVERIFY(file->actions().contains(TRAFFICITEMACTION_RESUMEDOWNLOAD));
+    _model->execAction(TRAFFICITEMACTION_RESUMEDOWNLOAD, {_model->indexFromItem(file)}, nullptr);
+    // Nothing resumed yet: the prompt is open.
+    QCOMPARE(source->state(), int(TRAFFICSTATE_ABORTED));
+    WRequestPassword* prompt = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<WRequestPassword*>(widget))
+            prompt = found;
+    }
+    QVERIFY(prompt);
+    QCOMPARE(prompt->sharePath(), source->sharePath().toLocalPath());
+    // A password for a path of no transfer is dropped.
+    _model->setPassword(QStringLiteral("\\\\bob\\x\\y"), QStringLiteral("secret"));
+    QVERIFY(source->password().isEmpty());
+    emit prompt->passwordAccepted(prompt->sharePath(), QStringLiteral("secret"), 0);
+    QCOMPARE(source->password(), QStringLiteral("secret"));
+    QVERIFY(source->state() != TRAFFICSTATE_ABORTED);
+    prompt->reject();
+}
+
+QUILLMESH_TEST_MAIN(tst_KTrafficItemModel)
+#include "tst_KTrafficItemModel.moc"

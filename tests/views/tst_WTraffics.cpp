@@ -1,0 +1,251 @@
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QActionGroup>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "KActionList.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KTrafficItem.h"
+#include "KTrafficItemDelegate.h"
+#include "KTrafficItemModel.h"
+#include "KTrafficItemProxyModel.h"
+#include "PeerComputer.h"
+#include "SessionSupport.h"
+#include "TestMain.h"
+#include "views/WTraffics.h"
+#include "views/WTreeView.h"
+
+namespace {
+// A transfer at a given progress, started by me or by the contact.
+class Transfer : public KTrafficItem {
+public:
+    Transfer(int kind, bool mine, const QString& name, KNetworkTraffic* traffic)
+        : KTrafficItem(kind, mine, QStringLiteral("\\\\bob\\films\\") + name, nullptr, traffic)
+    {
+    }
+    qint64 size() const override { return 100; }
+    qint64 sizeTransfered() const override { return done; }
+    qint64 done = 50;
+};
+
+QStringList rowNames(const QAbstractItemModel& model, const QModelIndex& parent)
+{
+    QStringList names;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        names << model.index(row, 0, parent).data().toString();
+    return names;
+}
+
+QStringList texts(const QList<QAction*>& actions)
+{
+    QStringList list;
+    for (const QAction* action : actions)
+        list << action->text();
+    return list;
+}
+} // namespace
+
+// The transfers page with its row delegate and sort proxy: root rows kept in order, painting,
+// filters and their setting, the offered actions, the context menu.
+class tst_WTraffics : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void rootRowsKeepTheirOrder();
+    void sizeHint();
+    void paintsProgressAndFades();
+    void filters();
+    void largeSelectionStopsSorting();
+    void contextMenus();
+    void actionsOnlyWhileShown();
+
+private:
+    Transfer* add(int kind, bool mine, const QString& name);
+
+    KNetworkTraffic* _traffic = nullptr;
+    std::unique_ptr<WTraffics> _page;
+};
+
+void tst_WTraffics::init()
+{
+    App->network->createSessionModel();
+    testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("key"));
+    App->network->GetSettings()->remove(QStringLiteral("WTrafficsFilter"));
+    App->network->GetSettings()->remove(QStringLiteral("WTrafficsState"));
+    _traffic = App->network->networkTraffic();
+}
+
+void tst_WTraffics::cleanup()
+{
+    _page.reset();
+    App->network->deleteSessionModel();
+}
+
+Transfer* tst_WTraffics::add(int kind, bool mine, const QString& name)
+{
+    auto* transfer = new Transfer(kind, mine, name, _traffic);
+    _traffic->addTrafficItem(transfer);
+    return transfer;
+}
+
+void tst_WTraffics::rootRowsKeepTheirOrder()
+{
+    for (const char* name : {"b.avi", "c.avi", "a.avi"})
+        add(TRAFFICTYPE_UPLOAD, true, QString::fromLatin1(name));
+    KTrafficItemModel model(_traffic, nullptr);
+    KTrafficItemProxyModel proxy(nullptr);
+    proxy.setSortRole(ITEMROLE_SORTKEY);
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QStringList roots{"Downloads (0)", "Uploads (3)", "Uploads to private area (0)", "Audio/video preview (0)"};
+    proxy.sort(0, Qt::AscendingOrder);
+    QCOMPARE(rowNames(proxy, QModelIndex()), roots);
+    QCOMPARE(rowNames(proxy, proxy.index(1, 0)), (QStringList{"a.avi", "b.avi", "c.avi"}));
+    proxy.sort(0, Qt::DescendingOrder);
+    QCOMPARE(rowNames(proxy, QModelIndex()), roots);
+    QCOMPARE(rowNames(proxy, proxy.index(1, 0)), (QStringList{"c.avi", "b.avi", "a.avi"}));
+}
+
+void tst_WTraffics::sizeHint()
+{
+    KTrafficItemDelegate delegate(nullptr);
+    QStyleOptionViewItem option;
+    option.decorationSize = QSize(16, 16);
+    QFont font;
+    font.setPixelSize(12);
+    option.fontMetrics = QFontMetrics(font);
+    QCOMPARE(delegate.sizeHint(option, QModelIndex()), QSize(116, std::max(option.fontMetrics.height(), 16) + 2));
+    option.decorationSize = QSize(16, 40);
+    QCOMPARE(delegate.sizeHint(option, QModelIndex()), QSize(116, 42));
+}
+
+void tst_WTraffics::paintsProgressAndFades()
+{
+    Transfer* mine = add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("mine.avi"));
+    Transfer* theirs = add(TRAFFICTYPE_UPLOAD, false, QStringLiteral("theirs.avi"));
+    KTrafficItemModel model(_traffic, nullptr);
+    KTrafficItemDelegate delegate(nullptr);
+    const auto paint = [&](const QModelIndex& index) {
+        QImage image(200, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.state = QStyle::State_Enabled;
+        option.decorationSize = QSize(16, 16);
+        option.fontMetrics = painter.fontMetrics();
+        delegate.paint(&painter, option, index);
+        return image;
+    };
+    // Half done: the left part of the bar is filled in the upload's colour, the right part not.
+    const QImage bar = paint(model.indexFromItem(mine).siblingAtColumn(KTrafficItemModel::PROGRESS));
+    QCOMPARE(bar.pixelColor(30, 10), App->colors.red);
+    QVERIFY(bar.pixelColor(170, 10) != App->colors.red);
+    // The same bar of a contact's transfer is faded.
+    const QImage faded = paint(model.indexFromItem(theirs).siblingAtColumn(KTrafficItemModel::PROGRESS));
+    QVERIFY(faded.pixelColor(30, 10) != App->colors.red);
+    QVERIFY(faded.pixelColor(30, 10).red() > App->colors.red.red());
+    // A root row has no bar.
+    const QImage root = paint(model.index(1, KTrafficItemModel::PROGRESS));
+    QCOMPARE(root.pixelColor(30, 10), QColor(Qt::white));
+}
+
+void tst_WTraffics::filters()
+{
+    add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("waiting.avi"));
+    add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("queued.avi"))->setState(TRAFFICSTATE_QUEUED, TRAFFICERROR_NONE);
+    add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("done.avi"))->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    _page = std::make_unique<WTraffics>(nullptr);
+    QAbstractItemModelTester tester(_page->proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex uploads = _page->proxy()->index(1, 0);
+    QCOMPARE(_page->filterActions().at(0)->isChecked(), true);
+    QCOMPARE(_page->view()->header()->sectionSize(0), _page->fontMetrics().averageCharWidth() * 50);
+    const QStringList shown[] = {{"done.avi", "queued.avi", "waiting.avi"}, {"done.avi"}, {"done.avi", "queued.avi"}};
+    // "Display" itself moves to the next entry, round and round.
+    for (int step = 1; step <= 3; ++step) {
+        _page->displayAction()->trigger();
+        const int entry = step % 3;
+        QVERIFY(_page->filterActions().at(entry)->isChecked());
+        QCOMPARE(rowNames(*_page->proxy(), uploads), shown[entry]);
+        QCOMPARE(_page->proxy()->rowCount(), 4);
+    }
+    // The chosen entry is kept for the next time the page is made.
+    _page->filterActions().at(2)->trigger();
+    _page = std::make_unique<WTraffics>(nullptr);
+    QVERIFY(_page->filterActions().at(2)->isChecked());
+    QCOMPARE(rowNames(*_page->proxy(), _page->proxy()->index(1, 0)), shown[2]);
+}
+
+void tst_WTraffics::largeSelectionStopsSorting()
+{
+    for (int i = 0; i < 6; ++i)
+        add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("t%1.avi").arg(i));
+    _page = std::make_unique<WTraffics>(nullptr);
+    QItemSelectionModel* selection = _page->view()->selectionModel();
+    const QModelIndex uploads = _page->proxy()->index(1, 0);
+    for (int row = 0; row < 5; ++row)
+        selection->select(_page->proxy()->index(row, 0, uploads), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QVERIFY(!_page->proxy()->dynamicSortFilter());
+    selection->select(_page->proxy()->index(0, 0, uploads), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    QVERIFY(_page->proxy()->dynamicSortFilter());
+    // The toolbar follows the selection once it settles: four rows offer the batch actions.
+    QTRY_COMPARE(texts(_page->selectionActions()),
+                 (QStringList{App->actions->action(TRAFFICITEMACTION_PAUSETRAFFICS)->text(),
+                              App->actions->action(TRAFFICITEMACTION_DELETETRAFFICS)->text()}));
+}
+
+void tst_WTraffics::contextMenus()
+{
+    add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("t.avi"));
+    _page = std::make_unique<WTraffics>(nullptr);
+    _page->resize(800, 600);
+    _page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_page.get()));
+    WTreeView* view = _page->view();
+    // On empty space: the display and sort entries.
+    QMenu* background = _page->contextMenu(QPoint(5, view->viewport()->height() - 5));
+    QVERIFY(!view->selectionModel()->hasSelection());
+    QCOMPARE(texts(background->actions()).mid(0, 2), (QStringList{"Display", "Sort by"}));
+    QMenu* sortBy = background->actions().at(1)->menu();
+    QVERIFY(texts(sortBy->actions()).contains(QStringLiteral("Remaining time")));
+    sortBy->actions().at(2)->trigger(); // "User"
+    QCOMPARE(view->header()->sortIndicatorSection(), 2);
+    // On a row: the row is selected and its actions are the menu.
+    const QModelIndex row = _page->proxy()->index(0, 0, _page->proxy()->index(1, 0));
+    QMenu* menu = _page->contextMenu(view->visualRect(row).center());
+    QCOMPARE(view->selectionModel()->selectedRows(), QModelIndexList{row});
+    QCOMPARE(menu->actions(), _page->selectionActions());
+    QVERIFY(menu->actions().contains(App->actions->action(TRAFFICITEMACTION_PAUSEUPLOAD)));
+}
+
+void tst_WTraffics::actionsOnlyWhileShown()
+{
+    Transfer* transfer = add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("t.avi"));
+    _page = std::make_unique<WTraffics>(nullptr);
+    const QModelIndex row = _page->proxy()->index(0, 0, _page->proxy()->index(1, 0));
+    _page->view()->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    App->actions->action(TRAFFICITEMACTION_PAUSEUPLOAD)->trigger();
+    QCOMPARE(transfer->state(), int(TRAFFICSTATE_STANDBY));
+    _page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_page.get()));
+    _page->view()->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    App->actions->action(TRAFFICITEMACTION_PAUSEUPLOAD)->trigger();
+    QCOMPARE(transfer->error(), int(TRAFFICERROR_PAUSED));
+    // Hidden again: the selection is dropped and the actions no longer reach the page.
+    _page->hide();
+    QVERIFY(!_page->view()->selectionModel()->hasSelection());
+}
+
+QUILLMESH_TEST_MAIN(tst_WTraffics)
+#include "tst_WTraffics.moc"
