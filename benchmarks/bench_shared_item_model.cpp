@@ -21,6 +21,7 @@
 #include "RatioReporter.h"
 #include "ShareSupport.h"
 #include "net/KUserConnection.h"
+#include "net/connectionId.h"
 
 namespace {
 constexpr int FILES = 100000;
@@ -49,13 +50,16 @@ void createSetup()
 {
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     setup->session = std::make_unique<testsupport::ChatSession>();
-    setup->session->connect(setup->session->bob, 0);
     KUserConnection* computer = setup->session->computer(setup->session->bob, 0);
     QStringList names;
     names.reserve(FILES);
     for (int i = 0; i < FILES; ++i)
         names << QStringLiteral("film number %1 of the collection.avi").arg(i);
     setup->folder = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("films"), names);
+    // A listing received before: the model shows the rows it holds at once.
+    setup->folder->setChildrenVersion(1);
+    setup->path = QStringLiteral("folders://-1:All/4:Friends/12:bob/%1:bob1/films")
+                      .arg(proto::marshallULID(computer->connectionId()));
 }
 
 // A fresh model and proxy, the proxy sorting by name as the view does.
@@ -68,8 +72,6 @@ void newModel()
     setup->proxy->setDynamicSortFilter(true);
     setup->proxy->setSourceModel(setup->model.get());
     setup->proxy->sort(0);
-    if (setup->path.isEmpty())
-        setup->path = setup->model->pathFromSharedPath(setup->folder->path());
 }
 
 // Lists the folder; the longest turn of the event loop until every row is in, in ms.
@@ -79,6 +81,8 @@ double list()
     QElapsedTimer turn;
     turn.start();
     setup->model->setPath(setup->path);
+    if (setup->model->node() != setup->folder)
+        qFatal("the folder's path does not resolve");
     double longest = double(turn.nsecsElapsed()) / 1e6;
     while (setup->proxy->rowCount() < FILES) {
         turn.restart();
