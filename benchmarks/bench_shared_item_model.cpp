@@ -5,10 +5,15 @@
 // within one frame (16 ms) on the GUI thread, compared with a reference run that spins for
 // exactly 16 ms. The memory the listed rows take is printed per row.
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QSortFilterProxyModel>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 #include "ChatSession.h"
 #include "KConnectionShare.h"
@@ -36,14 +41,14 @@ struct Setup {
 };
 Setup* setup = nullptr;
 
-// Resident memory in bytes.
-qint64 resident()
+// Bytes allocated on the heap and not freed.
+size_t allocated()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : 0;
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
 }
 
 void createSetup()
@@ -96,14 +101,13 @@ void listing(benchmark::State& state)
 {
     for (auto _ : state)
         state.SetIterationTime(list() / 1e3);
-    const qint64 before = resident();
-    setup->model.reset();
     setup->proxy.reset();
+    setup->model.reset();
     QCoreApplication::processEvents();
-    const qint64 freed = before - resident();
+    const size_t before = allocated();
     list();
     state.counters["rows"] = double(setup->proxy->rowCount());
-    state.counters["bytes per row (model and proxy)"] = double(freed) / FILES;
+    state.counters["bytes per row (model and proxy)"] = double(allocated() - before) / FILES;
 }
 
 void rowChange(benchmark::State& state)

@@ -1,6 +1,7 @@
 #include "KSharedItemModel.h"
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPixmap>
@@ -318,18 +319,27 @@ void KSharedItemModel::insertNextSharedItems(quint64 generation)
 {
     if (!_node || generation != _generation)
         return;
+    // Rows go in by small steps, each announced at once (views and proxies sort them as they
+    // come), until the turn has taken its share of a frame.
+    constexpr int STEP = 32;
+    constexpr qint64 TURN_MS = 8;
+    QElapsedTimer turn;
+    turn.start();
     const QList<KSharedItem*> children = _node->children();
-    const int first = int(_itemOfRow.size());
-    const int end = int(std::min<qsizetype>(children.size(), first + LISTING_BATCH));
-    if (first < end) {
+    int first = int(_itemOfRow.size());
+    do {
+        const int end = int(std::min<qsizetype>(children.size(), first + STEP));
+        if (first >= end)
+            break;
         beginInsertRows(QModelIndex(), first, end - 1);
         for (int row = first; row < end; ++row) {
             _rowOfItem.insert(children.at(row), row);
             _itemOfRow.append(children.at(row));
         }
         endInsertRows();
-    }
-    if (end < children.size()) {
+        first = end;
+    } while (turn.elapsed() < TURN_MS);
+    if (first < children.size()) {
         QTimer::singleShot(0, this, [this, generation] { insertNextSharedItems(generation); });
         return;
     }

@@ -15,8 +15,6 @@ Q_MOC_INCLUDE("KSharedItem.h")
 class KSharedItemModel : public KAbstractSharedItemModel {
     Q_OBJECT
 public:
-    // Rows listed per turn of the event loop.
-    static constexpr int LISTING_BATCH = 500;
 
     static constexpr int DEVICE_COLUMNS = 4;
     static constexpr int FOLDER_COLUMNS = 8;
@@ -69,7 +67,8 @@ private:
     Qt::ItemFlags _defaultFlags;
     QHash<const KSharedItem*, int> _rowOfItem;
     QList<KSharedItem*> _itemOfRow;
-    // A large folder is listed a batch of rows per turn of the event loop; a new path stops it.
+    // A large folder is listed a few milliseconds of rows per turn of the event loop; a new path
+    // stops it.
     quint64 _generation = 0;
     bool _listing = false;
     QString _nameToSelect;
