@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -71,6 +72,19 @@ private:
 
     std::map<std::string, std::vector<Times>> _times;
 };
+
+// The reference of the frame goals: spins for exactly one frame of 16 ms.
+inline void frameBudget(benchmark::State& state)
+{
+    constexpr long long FRAME_NS = 16000000;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        long long spent = 0;
+        while (spent < FRAME_NS)
+            spent = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(double(spent) / 1e9);
+    }
+}
 
 inline int runWithGoals(int argc, char** argv, const std::vector<Goal>& goals)
 {

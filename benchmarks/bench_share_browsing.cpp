@@ -26,7 +26,6 @@
 
 namespace {
 constexpr int FILES = 10000;
-constexpr int FRAME_MS = 16;
 
 struct Setup {
     std::unique_ptr<testsupport::ChatSession> session;
@@ -115,20 +114,9 @@ void longestMessage(benchmark::State& state)
     }
 }
 
-void frameBudget(benchmark::State& state)
-{
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < FRAME_MS) {
-        }
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-    }
-}
-
 BENCHMARK(openFolder)->Name("open a folder of 10,000 files")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(longestMessage)->Name("longest message applied")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(frameBudget)->Name("frame budget (16 ms)")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::frameBudget)->Name("frame budget (16 ms)")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

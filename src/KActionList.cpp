@@ -10,6 +10,9 @@
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
 #include "KUser.h"
+#include "KUserDelegate.h"
+#include "KUserModel.h"
+#include "debug/WDevelopperDialog.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
 #include "views/WAnswerInvitations.h"
@@ -22,6 +25,7 @@
 #include "views/WOpenNetwork.h"
 #include "views/WProfile.h"
 #include "views/WTraffics.h"
+#include "views/WUsers.h"
 #include "views/plugged.h"
 
 QAction* aOpen = nullptr;
@@ -155,6 +159,14 @@ KActionList::KActionList(QObject* parent)
     views::plugged<WNetworkWindow::Dialogs>().inviteUser = [](QWidget* parent) {
         (new WInviteUser(nullptr, QString(), QString(), parent))->show();
     };
+    // Shown without a nested event loop: the session may close the window under it.
+    views::plugged<WNetworkWindow::Dialogs>().debug = [](QWidget* parent) {
+        auto* dialog = new WDevelopperDialog(parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    };
+    WUsers::setUserModels({[](QObject* parent) -> KItemModel* { return new KUserModel(parent); },
+                           [](QObject* parent) -> QStyledItemDelegate* { return new KUserDelegate(parent); }});
     // What a start-up link asked for, once signed in.
     connect(App->network, &KNetwork::inviteUserRequested, this, [](const QString& userName, const QString& message) {
         (new WInviteUser(nullptr, userName, message, App->network->networkWindow()))->show();

@@ -20,6 +20,18 @@ KCmdObjects::~KCmdObjects()
     releaseObjects();
 }
 
+void KCmdObjects::startMoveUsers(const QList<KObject*>& users, const QStringList& sources, const QString& dest,
+                                 const QString& copy)
+{
+    auto* command = new KCmdObjects(OBJECTUPDATING_GENERIC);
+    command->addObjects(users);
+    command->addParameters(QStringLiteral("sources"), sources);
+    command->addParameter(QStringLiteral("dest"), dest);
+    if (!copy.isEmpty())
+        command->addParameter(QStringLiteral("copy"), copy);
+    command->start(QStringLiteral("MoveUsers"));
+}
+
 void KCmdObjects::addObject(KObject* object)
 {
     if (_objects.contains(object)) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include "KServerCommand.h"
 
@@ -17,6 +18,11 @@ class KCmdObjects : public KServerCommand {
 public:
     explicit KCmdObjects(int updatingType);
     ~KCmdObjects() override;
+
+    // "MoveUsers": moves (or copies, with copy "YES") users from their sources, one group id per
+    // user, to the group dest; dest "-1" takes them out of their sources. An empty copy is not sent.
+    static void startMoveUsers(const QList<KObject*>& users, const QStringList& sources, const QString& dest,
+                               const QString& copy);
 
     void addObject(KObject* object);
     void addObjects(const QList<KObject*>& objects);

@@ -41,7 +41,10 @@ KNetworkServer::KNetworkServer(KNetwork* network, quint16 port)
 KNetworkServer::~KNetworkServer()
 {
     Stop();
-    ASSERT_LOG(children().isEmpty());
+    // Connections still open are deleted with the server, after its members: their disconnection
+    // must not come back into a server that is going.
+    for (QObject* child : children())
+        child->disconnect(this);
 }
 
 void KNetworkServer::listen()

@@ -20,6 +20,7 @@
 #include "KUserAcceptedSet.h"
 #include "KUserAddress.h"
 #include "KUserBannedList.h"
+#include "KUserDrag.h"
 #include "KUserInviteMe.h"
 #include "KUserInviteMeList.h"
 #include "KUserInvited.h"
@@ -882,16 +883,7 @@ bool KNetworkViewModel::dropMimeData(const QMimeData* data, Qt::DropAction actio
     KUserList* users = _network->users();
     QList<KUser*> dropped;
     QStringList sources;
-    QDataStream stream(data->data(format));
-    while (!stream.atEnd()) {
-        qint32 userId = 0;
-        qint32 from = 0;
-        stream >> userId >> from;
-        if (stream.status() != QDataStream::Ok)
-            break;
-        KUser* user = users ? users->userFromId(userId) : nullptr;
-        if (!user)
-            continue;
+    for (const auto& [user, from] : KUserDrag::read(data->data(format), users)) {
         dropped.append(user);
         // A user taken from a fixed set comes from its first group; one in no group keeps the
         // set, so that every user has its source (the service pairs them by position).
@@ -931,10 +923,6 @@ bool KNetworkViewModel::dropMimeData(const QMimeData* data, Qt::DropAction actio
 void KNetworkViewModel::sendMoveUsers(const QList<KUser*>& users, const QStringList& sources, KObject* target,
                                       Qt::DropAction action) const
 {
-    auto* command = new KCmdObjects(OBJECTUPDATING_GENERIC);
-    command->addObjects(QList<KObject*>(users.cbegin(), users.cend()));
-    command->addParameters(QStringLiteral("sources"), sources);
-    command->addParameter(QStringLiteral("dest"), QString::number(target->id()));
-    command->addParameter(QStringLiteral("copy"), action == Qt::CopyAction ? QStringLiteral("YES") : QStringLiteral("NO"));
-    command->start(QStringLiteral("MoveUsers"));
+    KCmdObjects::startMoveUsers(QList<KObject*>(users.cbegin(), users.cend()), sources, QString::number(target->id()),
+                                action == Qt::CopyAction ? QStringLiteral("YES") : QStringLiteral("NO"));
 }

@@ -1,17 +1,26 @@
 #include "KNetworkViewProxyModel.h"
 
+#include "KGroupList.h"
 #include "KItem.h"
+#include "KMain.h"
+#include "KNetwork.h"
 #include "KNetworkViewModel.h"
 #include "KUser.h"
 #include "KUserAccepted.h"
-#include "KUserSet.h"
+#include "KUserInvited.h"
 #include "net/KUserConnectionList.h"
+#include "utils/assert_log.h"
 
 KNetworkViewProxyModel::KNetworkViewProxyModel(QObject* parent)
     : QSortFilterProxyModel(parent)
 {
+    // Always on, also without a filter: rows that arrive after a reset are placed in order.
     setDynamicSortFilter(true);
-    setRecursiveFilteringEnabled(false);
+    setSortLocaleAware(true);
+    setSortCaseSensitivity(Qt::CaseInsensitive);
+    setFilterCaseSensitivity(Qt::CaseInsensitive);
+    setFilterRole(NETWORKROLE_FILTER);
+    setFilterKeyColumn(0);
 }
 
 namespace {
@@ -46,7 +55,10 @@ void KNetworkViewProxyModel::setGroupUnconnected(bool group)
 
 void KNetworkViewProxyModel::setFilterText(const QString& text)
 {
-    change(this, m_filter, text);
+    if (m_filter == text)
+        return;
+    m_filter = text;
+    setFilterFixedString(text);
 }
 
 int KNetworkViewProxyModel::nameType() const
@@ -66,37 +78,40 @@ void KNetworkViewProxyModel::setNameType(int type)
 
 bool KNetworkViewProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
-    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
-    const quintptr level = index.internalId() & KNetworkViewModel::LEVEL_MASK;
-    auto* object = index.data(NETWORKROLE_OBJECT).value<KObject*>();
-    if (level == KNetworkViewModel::LEVEL_SET) {
-        if (auto* set = qobject_cast<KUserSet*>(object); set && set->type() == OBJECTTYPE_USERSET) {
-            if (set->id() == KUserSet::USERSET_BANNED && !m_showBanned)
-                return false;
-            if (set->id() == KUserSet::USERSET_UNCONNECTED && !(m_showUnconnected && m_groupUnconnected))
-                return false;
-        }
-        if (m_filter.isEmpty())
-            return true;
-        // A set or group stays while one of its users matches.
-        for (int row = 0; row < sourceModel()->rowCount(index); ++row) {
-            if (filterAcceptsRow(row, index))
-                return true;
-        }
-        return false;
-    }
-    if (level != KNetworkViewModel::LEVEL_USER)
+    if (!sourceParent.isValid())
         return true;
-    auto* user = qobject_cast<KUser*>(object);
+    auto* model = qobject_cast<KNetworkViewModel*>(sourceModel());
+    const quintptr parentLevel = sourceParent.data(NETWORKROLE_LEVEL).toULongLong();
+    if (parentLevel == KNetworkViewModel::LEVEL_TOP) {
+        if (sourceRow == KNetworkViewModel::unconnectedGroupRow())
+            return m_groupUnconnected;
+        if (sourceRow == KNetworkViewModel::bannedGroupRow())
+            return m_showBanned;
+        return true;
+    }
+    if (parentLevel != KNetworkViewModel::LEVEL_SET) {
+        ASSERT_LOG(false);
+        return true;
+    }
+    // A search shows every user it finds, whatever the display choices.
+    if (!m_filter.isEmpty())
+        return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+    if (sourceParent.row() == KNetworkViewModel::unconnectedGroupRow())
+        return m_showUnconnected && m_groupUnconnected;
+    if (sourceParent.row() == KNetworkViewModel::bannedGroupRow())
+        return m_showBanned;
+    const KNetwork* network = App->network;
+    if (model && network && model->groupRow(sourceParent) >= int(network->groups()->list().size()))
+        return true;
+    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+    auto* user = qobject_cast<KUser*>(index.data(NETWORKROLE_OBJECT).value<KObject*>());
     if (!user)
         return true;
-    if (user->userType() == USERTYPE_INVITED && !m_showInvited)
-        return false;
-    auto* contact = qobject_cast<KUserAccepted*>(user);
-    const bool unconnected = contact && !user->isMe() && !contact->connections()->isConnected();
-    auto* parentSet = sourceParent.data(NETWORKROLE_OBJECT).value<KObject*>();
-    const bool underUnconnectedSet = parentSet && parentSet->type() == OBJECTTYPE_USERSET && parentSet->id() == KUserSet::USERSET_UNCONNECTED;
-    if (unconnected && !underUnconnectedSet && (!m_showUnconnected || m_groupUnconnected))
-        return false;
-    return m_filter.isEmpty() || index.data(NETWORKROLE_FILTER).toString().contains(m_filter, Qt::CaseInsensitive);
+    if (user->userType() == USERTYPE_INVITED) {
+        const auto* invited = static_cast<KUserInvited*>(user);
+        return m_showInvited || invited->isRefused();
+    }
+    if (user->userType() == USERTYPE_ACCEPTED && (m_groupUnconnected || !m_showUnconnected))
+        return static_cast<KUserAccepted*>(user)->connections()->isConnected();
+    return true;
 }

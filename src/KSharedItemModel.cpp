@@ -1,9 +1,11 @@
 #include "KSharedItemModel.h"
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QTimer>
 
 #include "KActionList.h"
 #include "KMain.h"
@@ -231,6 +233,8 @@ void KSharedItemModel::setPath(const QString& path, const QVariant& data)
     disconnectNode();
     _rowOfItem.clear();
     _itemOfRow.clear();
+    ++_generation;
+    _listing = false;
     KItemModel::setPath(path, data);
     _nameToSelect.clear();
     KSharePath sharePath(sharedPathFromPath(path), nullptr);
@@ -300,21 +304,46 @@ void KSharedItemModel::insertAllSharedItems()
 {
     if (!_node)
         return;
-    const QList<KSharedItem*> children = _node->children();
-    // A listing that arrived in the meantime may have added some already through childAdded.
-    if (!children.isEmpty() && _itemOfRow.isEmpty()) {
-        beginInsertRows(QModelIndex(), 0, int(children.size()) - 1);
-        for (int row = 0; row < children.size(); ++row) {
-            _rowOfItem.insert(children.at(row), row);
-            _itemOfRow.insert(row, children.at(row));
-        }
-        endInsertRows();
-    }
     disconnect(_node, &KSharedItem::childrenUpdated, this, &KSharedItemModel::insertAllSharedItems);
     connect(_node, &KSharedItem::childAdded, this, &KSharedItemModel::insertSharedItem, Qt::UniqueConnection);
     connect(_node, &KSharedItem::childAboutToBeRemoved, this, &KSharedItemModel::removeSharedItem,
             Qt::UniqueConnection);
     connect(_node, &KSharedItem::childModified, this, &KSharedItemModel::updateSharedItem, Qt::UniqueConnection);
+    _listing = true;
+    insertNextSharedItems(++_generation);
+}
+
+// Rows stay in the node's order: row r is the node's child r, so children added meanwhile (at
+// the end) and children removed meanwhile keep the next batch where it should start.
+void KSharedItemModel::insertNextSharedItems(quint64 generation)
+{
+    if (!_node || generation != _generation)
+        return;
+    // Rows go in by small steps, each announced at once (views and proxies sort them as they
+    // come), until the turn has taken its share of a frame.
+    constexpr int STEP = 32;
+    constexpr qint64 TURN_MS = 8;
+    QElapsedTimer turn;
+    turn.start();
+    const QList<KSharedItem*> children = _node->children();
+    int first = int(_itemOfRow.size());
+    do {
+        const int end = int(std::min<qsizetype>(children.size(), first + STEP));
+        if (first >= end)
+            break;
+        beginInsertRows(QModelIndex(), first, end - 1);
+        for (int row = first; row < end; ++row) {
+            _rowOfItem.insert(children.at(row), row);
+            _itemOfRow.append(children.at(row));
+        }
+        endInsertRows();
+        first = end;
+    } while (turn.elapsed() < TURN_MS);
+    if (first < children.size()) {
+        QTimer::singleShot(0, this, [this, generation] { insertNextSharedItems(generation); });
+        return;
+    }
+    _listing = false;
     testNameToSelect();
 }
 
@@ -329,6 +358,9 @@ void KSharedItemModel::testNameToSelect()
 
 void KSharedItemModel::insertSharedItem(KSharedItem* item)
 {
+    // A listing under way reaches the new child in its turn.
+    if (_listing)
+        return;
     if (_rowOfItem.contains(item)) {
         ASSERT_LOG(!"item listed twice");
         updateSharedItem(item);
@@ -337,7 +369,7 @@ void KSharedItemModel::insertSharedItem(KSharedItem* item)
     const int row = int(_itemOfRow.size());
     beginInsertRows(QModelIndex(), row, row);
     _rowOfItem.insert(item, row);
-    _itemOfRow.insert(row, item);
+    _itemOfRow.append(item);
     endInsertRows();
 }
 
@@ -345,17 +377,14 @@ void KSharedItemModel::removeSharedItem(KSharedItem* item)
 {
     const int removed = _rowOfItem.value(item, -1);
     if (removed < 0) {
-        ASSERT_LOG(!"removed item has no row");
+        ASSERT_LOG(_listing || !"removed item has no row");
         return;
     }
     beginRemoveRows(QModelIndex(), removed, removed);
     _rowOfItem.remove(item);
-    _itemOfRow.clear();
-    for (auto it = _rowOfItem.begin(); it != _rowOfItem.end(); ++it) {
-        if (it.value() > removed)
-            --it.value();
-        _itemOfRow.insert(it.value(), it.key());
-    }
+    _itemOfRow.removeAt(removed);
+    for (int row = removed; row < _itemOfRow.size(); ++row)
+        _rowOfItem[_itemOfRow.at(row)] = row;
     endRemoveRows();
 }
 
@@ -363,7 +392,7 @@ void KSharedItemModel::updateSharedItem(KSharedItem* item)
 {
     const int row = _rowOfItem.value(item, -1);
     if (row < 0) {
-        ASSERT_LOG(!"modified item has no row");
+        ASSERT_LOG(_listing || !"modified item has no row");
         return;
     }
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));

@@ -3,7 +3,8 @@
 // live. A user share lists its devices (four columns); a device, shared folder or directory lists
 // its folders and files (eight columns). A contact's node is listed from the cache at once and
 // asked for again; a protected folder asks its page for a password.
-#include <QMap>
+#include <QHash>
+#include <QList>
 #include <QPointer>
 
 #include "KAbstractSharedItemModel.h"
@@ -14,6 +15,7 @@ Q_MOC_INCLUDE("KSharedItem.h")
 class KSharedItemModel : public KAbstractSharedItemModel {
     Q_OBJECT
 public:
+
     static constexpr int DEVICE_COLUMNS = 4;
     static constexpr int FOLDER_COLUMNS = 8;
 
@@ -56,14 +58,19 @@ private:
     bool updateDefaultFlags();
     void disconnectNode();
     void requestListing();
+    void insertNextSharedItems(quint64 generation);
     QVariant statusText() const;
     QVariant deviceData(const KSharedItem* item, int column, int role) const;
     QVariant folderData(const KSharedItem* item, int column, int role) const;
 
     QPointer<KSharedItem> _node;
     Qt::ItemFlags _defaultFlags;
-    QMap<KSharedItem*, int> _rowOfItem;
-    QMap<int, KSharedItem*> _itemOfRow;
+    QHash<const KSharedItem*, int> _rowOfItem;
+    QList<KSharedItem*> _itemOfRow;
+    // A large folder is listed a few milliseconds of rows per turn of the event loop; a new path
+    // stops it.
+    quint64 _generation = 0;
+    bool _listing = false;
     QString _nameToSelect;
     // Where the upload dialog opens: the folder of the first file chosen last time, for this run.
     static QString s_uploadFolder;

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "KUserAccepted.h"
+#include "KUserShare.h"
 #include "utils/resources.h"
 
 KUserAcceptedSet::KUserAcceptedSet(QObject* parent)
@@ -17,6 +18,11 @@ void KUserAcceptedSet::addUser(KUserAccepted* user)
     emit userAboutToBeAdded(user);
     _users.append(user);
     connect(user, &KObject::modified, this, &KUserAcceptedSet::emit_userModified);
+    // The totals reach the share root; computers are its children.
+    KUserShare* share = user->userShare();
+    const auto relay = [this, share] { emit userShareModified(share); };
+    connect(share, &KSharedItem::modified, this, relay);
+    connect(share, &KSharedItem::childAdded, this, relay);
     emit userAdded(user);
 }
 
@@ -26,6 +32,7 @@ void KUserAcceptedSet::removeUser(KUserAccepted* user)
         return;
     emit userAboutToBeRemoved(user);
     disconnect(user, &KObject::modified, this, &KUserAcceptedSet::emit_userModified);
+    disconnect(user->userShare(), nullptr, this, nullptr);
     _users.removeOne(user);
     emit userRemoved(user);
 }

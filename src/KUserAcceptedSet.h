@@ -7,6 +7,7 @@
 #include "KObject.h"
 
 class KUserAccepted;
+class KUserShare;
 
 class KUserAcceptedSet : public KObject {
     Q_OBJECT
@@ -29,6 +30,8 @@ signals:
     void userAboutToBeRemoved(KUserAccepted* user);
     void userRemoved(KUserAccepted* user);
     void userModified(KUserAccepted* user);
+    // A member's shared folders or their totals changed.
+    void userShareModified(KUserShare* share);
 
 public slots:
     void emit_userModified();

@@ -3,26 +3,61 @@
 #include <QDataStream>
 #include <QIODevice>
 #include <QIcon>
+#include <QLocale>
 #include <QMimeData>
 #include <QPixmap>
 #include <QUrl>
 
+#include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KStyle.h"
+#include "KTranslator.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
 #include "KUserAcceptedSet.h"
 #include "KUserList.h"
 #include "KUserSet.h"
+#include "KUserShare.h"
+#include "utils/assert_log.h"
 #include "utils/resources.h"
 
 namespace {
 const QString FOLDERS_SCHEME = QStringLiteral("folders://");
+
+QIcon* folderIcon = nullptr;
+
+void releaseIcon()
+{
+    delete folderIcon;
+    folderIcon = nullptr;
+}
+
+// Computers are the share root's children, shared folders theirs.
+qint64 folderCount(const KUserShare* share)
+{
+    qint64 count = 0;
+    for (const KSharedItem* device : share->children())
+        count += device->childCount();
+    return count;
+}
+} // namespace
+
+QIcon KUserSetModel::icon()
+{
+    if (!folderIcon) {
+        utils::initResources();
+        folderIcon = new QIcon;
+        KStyle::addIcoToIcon(*folderIcon, QStringLiteral(":/icons/folders.ico"));
+        qAddPostRoutine(releaseIcon);
+    }
+    return *folderIcon;
 }
 
 KUserSetModel::KUserSetModel(QObject* parent)
     : KItemModel(parent)
 {
+    icon();
 }
 
 KUserAcceptedSet* KUserSetModel::userSet() const
@@ -72,9 +107,26 @@ QVariant KUserSetModel::data(const QModelIndex& index, int role) const
     KUserAccepted* contact = contactAt(index);
     if (!contact)
         return QVariant();
+    const KUserShare* share = contact->userShare();
+    const int column = index.column();
     switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case 0:
+            return share->nameString();
+        case 1:
+            return QLocale().toString(share->childCount());
+        case 2:
+            return QLocale().toString(folderCount(share));
+        case 3:
+            return QLocale().toString(share->fileCount());
+        default:
+            return KTranslator::fileSizeString(share->size());
+        }
+    case Qt::DecorationRole:
+        return column == 0 ? icon() : QIcon();
     case Qt::TextAlignmentRole:
-        return int(index.column() == 0 ? Qt::AlignLeft : Qt::AlignRight);
+        return int(column == 0 ? Qt::AlignLeft : Qt::AlignRight);
     case ITEMROLE_ITEM:
         return QVariant::fromValue<KItem*>(contact);
     case ITEMROLE_NAME:
@@ -82,9 +134,28 @@ QVariant KUserSetModel::data(const QModelIndex& index, int role) const
     case ITEMROLE_LINK:
         return QUrl(QStringLiteral("quillmesh://%1").arg(contact->name()));
     case ITEMROLE_SORTKEY:
-        return index.column() == 0 ? QVariant(contact->displayName()) : QVariant();
+        switch (column) {
+        case 0:
+            return contact->displayName();
+        case 1:
+            return qint64(share->childCount());
+        case 2:
+            return int(folderCount(share));
+        case 3:
+            return share->fileCount();
+        default:
+            return share->size();
+        }
     case ITEMROLE_TYPE:
         return tr("Shared folders from %1").arg(contact->displayName());
+    case ITEMROLE_SIZE:
+        return share->size();
+    case ITEMROLE_FILECOUNT:
+        return share->fileCount();
+    case ITEMROLE_NEWFILES:
+        return share->newFileCount();
+    case ITEMROLE_SIZETEXT:
+        return share->fileWeightString();
     case ITEMROLE_SHAREDITEM:
         return QVariant::fromValue(contact);
     default:
@@ -137,16 +208,24 @@ QMimeData* KUserSetModel::mimeData(const QModelIndexList& indexes) const
     return data;
 }
 
-// Browsing a contact's folders goes through the contact's share tree, which this model does not
-// reach: no action is offered for a row.
-QList<QAction*> KUserSetModel::actionsForIndexes(const QList<QModelIndex>&) const
+QList<QAction*> KUserSetModel::actionsForIndexes(const QList<QModelIndex>& indexes) const
 {
-    return {};
+    QAction* browse = indexes.size() == 1 && App->actions ? App->actions->action(USERACTION_BROWSEFOLDERS) : nullptr;
+    return browse ? QList<QAction*>{browse} : QList<QAction*>{};
 }
 
-bool KUserSetModel::doAction(int, const QList<QModelIndex>&, QAbstractItemView*)
+// A contact sharing from one computer opens straight into that computer's folders.
+bool KUserSetModel::doAction(int id, const QList<QModelIndex>& indexes, QAbstractItemView*)
 {
-    return false;
+    if (id != USERACTION_BROWSEFOLDERS || indexes.size() != 1)
+        return false;
+    auto* contact = indexes.constFirst().data(ITEMROLE_SHAREDITEM).value<KUserAccepted*>();
+    if (!contact)
+        return true;
+    const KUserShare* share = contact->userShare();
+    const QString sharedPath = share->childCount() == 1 ? share->children().constFirst()->path() : share->path();
+    emit pathRequested(pathFromSharedPath(sharedPath), QVariant());
+    return true;
 }
 
 QModelIndex KUserSetModel::indexFromItem(KItem* item) const
@@ -180,6 +259,7 @@ void KUserSetModel::setUserSet(KUserAcceptedSet* set)
         connect(_set, &KUserAcceptedSet::userAboutToBeRemoved, this, &KUserSetModel::beginRemoveUser);
         connect(_set, &KUserAcceptedSet::userRemoved, this, &KUserSetModel::endRemoveUser);
         connect(_set, &KUserAcceptedSet::userModified, this, &KUserSetModel::updateUser);
+        connect(_set, &KUserAcceptedSet::userShareModified, this, &KUserSetModel::updateUserShare);
         // A set that goes away takes its rows with it.
         connect(_set, &KObject::aboutToBeDeleted, this, [this] { setUserSet(nullptr); });
     }
@@ -214,4 +294,12 @@ void KUserSetModel::updateUser(KUserAccepted* user)
 {
     const QModelIndex first = indexFromItem(user);
     emit dataChanged(first, index(first.row(), columnCount() - 1));
+}
+
+void KUserSetModel::updateUserShare(KUserShare* share)
+{
+    KUserAccepted* owner = share ? share->user() : nullptr;
+    ASSERT_LOG(owner);
+    if (owner)
+        updateUser(owner);
 }

@@ -7,7 +7,9 @@
 #include "KItemModel.h"
 
 class KUserAccepted;
+class QIcon;
 class KUserAcceptedSet;
+class KUserShare;
 
 class KUserSetModel : public KItemModel {
     Q_OBJECT
@@ -15,6 +17,9 @@ public:
     static constexpr int COLUMN_COUNT = 5;
 
     explicit KUserSetModel(QObject* parent);
+
+    // The folder icon of every row.
+    static QIcon icon();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& index) const override;
@@ -43,6 +48,7 @@ public slots:
     void beginRemoveUser(KUserAccepted* user);
     void endRemoveUser(KUserAccepted* user);
     void updateUser(KUserAccepted* user);
+    void updateUserShare(KUserShare* share);
 
 private:
     KUserAccepted* contactAt(const QModelIndex& index) const;

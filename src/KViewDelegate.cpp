@@ -1,8 +1,15 @@
 #include "KViewDelegate.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QStyle>
 
+#include "KItem.h"
+#include "KStyle.h"
 #include "KValidator.h"
+#include "views/WError.h"
 
 KViewDelegate::KViewDelegate(QObject* parent)
     : QStyledItemDelegate(parent)
@@ -56,10 +63,65 @@ void KViewDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionView
     editor->setGeometry(left, top, width, hint.height());
 }
 
+bool KViewDelegate::prepareRow(QPainter* painter, QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (option.state & QStyle::State_AutoRaise)
+        option.state &= ~QStyle::State_MouseOver;
+    const bool background = (option.state & QStyle::State_Enabled) && KStyle::drawBackground(painter, &option);
+    option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+    if (index.data(ITEMROLE_DISABLED).toBool())
+        option.palette.setCurrentColorGroup(QPalette::Disabled);
+    return background;
+}
+
+QPixmap KViewDelegate::iconModePicture(const QStyleOptionViewItem& option, const QModelIndex& index, QIcon* badge)
+{
+    const QSize decoration = option.decorationSize;
+    QPixmap picture;
+    if (decoration == QSize(81, 81))
+        picture = index.data(ITEMROLE_PICTURE).value<QPixmap>();
+    *badge = index.data(Qt::DecorationRole).value<QIcon>();
+    if (picture.isNull()) {
+        picture = badge->pixmap(decoration, QIcon::Normal, QIcon::Off);
+        *badge = QIcon();
+    } else if (!index.data(ITEMROLE_CONTAINER).toBool()) {
+        // A file's own thumbnail stands alone; a folder's picture keeps the folder badge.
+        *badge = QIcon();
+    }
+    return picture;
+}
+
+QPixmap KViewDelegate::disabledPixmap(const QPixmap& pixmap, const QStyleOptionViewItem& option)
+{
+    if (pixmap.isNull())
+        return pixmap;
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    return style->generatedIconPixmap(QIcon::Disabled, pixmap, &option);
+}
+
+namespace {
+void showNameError(QLineEdit* edit, const QString& text, bool selectAll)
+{
+    new WError(KViewDelegate::tr("Invalid name"), text.toHtmlEscaped(), edit->parentWidget(), edit, selectAll);
+}
+} // namespace
+
+void KViewDelegate::nameInvalid()
+{
+    auto* validator = qobject_cast<KValidator*>(sender());
+    auto* edit = validator ? qobject_cast<QLineEdit*>(validator->parent()) : nullptr;
+    if (!edit || edit->validator() != validator)
+        return;
+    showNameError(edit, validator->errorString(QValidator::Invalid), false);
+}
+
 bool KViewDelegate::eventFilter(QObject* object, QEvent* event)
 {
     // A refused name is not committed: the editor stays open for the user to mend it.
-    if (!KValidator::refusalOnEnter(object, event).isEmpty())
+    const QString refusal = KValidator::refusalOnEnter(object, event);
+    if (!refusal.isEmpty()) {
+        showNameError(static_cast<QLineEdit*>(object), refusal, true);
         return true;
+    }
     return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -4,6 +4,10 @@
 // and keeps the editor open on Enter while its validator explains what is wrong with the name.
 #include <QStyledItemDelegate>
 
+class QIcon;
+class QPainter;
+class QPixmap;
+
 class KViewDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -17,10 +21,23 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+public slots:
+    // Connected to the rename editor's validator: shows why the keystroke was refused.
+    void nameInvalid();
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
-private:
+    // Prepares a copy of the option for painting a row: paints the row's background (when enabled)
+    // and answers whether the selection look is in effect; no focus or hover look is left to draw,
+    // and a row the model marks disabled takes the disabled colour group.
+    static bool prepareRow(QPainter* painter, QStyleOptionViewItem& option, const QModelIndex& index);
+    // The picture of the icon modes: the model's 81-pixel picture, else the row's icon at the
+    // decoration size. The badge is the icon drawn over the picture's corner, or none.
+    static QPixmap iconModePicture(const QStyleOptionViewItem& option, const QModelIndex& index, QIcon* badge);
+    // What the style makes of a picture for a disabled row.
+    static QPixmap disabledPixmap(const QPixmap& pixmap, const QStyleOptionViewItem& option);
+
     // The decoration sizes of the two icon modes; every other size is a list or detail mode.
     static bool isIconMode(const QSize& decoration);
     // Space between the picture and the name under it.

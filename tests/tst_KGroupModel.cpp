@@ -1,6 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDataStream>
+#include <QIcon>
 #include <QMimeData>
 #include <QPixmap>
 #include <QSignalSpy>
@@ -8,6 +9,7 @@
 #include <QUrl>
 
 #include "KActionList.h"
+#include "KConnectionShare.h"
 #include "KGroup.h"
 #include "KGroupList.h"
 #include "KGroupModel.h"
@@ -18,6 +20,8 @@
 #include "KUserAcceptedSet.h"
 #include "KUserList.h"
 #include "KUserSet.h"
+#include "KUserShare.h"
+#include "ShareSupport.h"
 #include "SessionSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -61,6 +65,7 @@ private slots:
     void paths();
     void parentFolder_data();
     void parentFolder();
+    void browsesAContactsFolders();
     void oneConnectionPerGroup();
     void groupDeleted();
     void connectedContactsOfTheSession();
@@ -223,9 +228,34 @@ void tst_KGroupModel::parentFolder()
         QVERIFY(!arguments.at(1).isValid());
     }
     QCOMPARE(seen, requested);
-    // No other action acts on the rows.
-    QVERIFY(!_model->doAction(USERACTION_BROWSEFOLDERS, {_model->index(0, 0)}, nullptr));
-    QVERIFY(_model->actionsForIndexes({_model->index(0, 0)}).isEmpty());
+}
+
+// The figures of a contact's row come from his share tree; opening him browses his folders,
+// straight into the one computer he shares from.
+void tst_KGroupModel::browsesAContactsFolders()
+{
+    QAbstractItemModelTester tester(_model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    _model->setPath(FRIENDS);
+    KSharedItem* computer = contact(12)->connections()->connections().at(0)->connectionShare();
+    QSignalSpy changed(_model, &QAbstractItemModel::dataChanged);
+    testsupport::contactFolder(computer, QStringLiteral("films"), {QStringLiteral("a.avi"), QStringLiteral("b.avi")});
+    testsupport::contactFolder(computer, QStringLiteral("music"), {QStringLiteral("c.ogg")});
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.constLast().at(0).value<QModelIndex>(), _model->index(0, 0));
+    QCOMPARE(_model->index(0, 1).data().toString(), QStringLiteral("1"));
+    QCOMPARE(_model->index(0, 2).data().toString(), QStringLiteral("2"));
+    // Counts and sizes sort as numbers.
+    QCOMPARE(_model->index(0, 1).data(ITEMROLE_SORTKEY).typeId(), QMetaType::LongLong);
+    QCOMPARE(_model->index(0, 4).data(ITEMROLE_SORTKEY).typeId(), QMetaType::LongLong);
+    QVERIFY(!_model->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+
+    const QModelIndex bob = _model->index(0, 0);
+    QCOMPARE(_model->actionsForIndexes({bob}), QList<QAction*>{App->actions->action(USERACTION_BROWSEFOLDERS)});
+    QSignalSpy paths(_model, &KItemModel::pathRequested);
+    QVERIFY(_model->doAction(USERACTION_BROWSEFOLDERS, {bob}, nullptr));
+    QCOMPARE(paths.size(), 1);
+    QCOMPARE(paths.constFirst().constFirst().toString(), _model->pathFromSharedPath(computer->path()));
+    QVERIFY(!_model->doAction(USERACTION_BROWSEFOLDERS, {bob, _model->index(0, 1)}, nullptr));
 }
 
 void tst_KGroupModel::oneConnectionPerGroup()

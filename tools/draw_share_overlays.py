@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the badges laid over shared-folder icons (protected, writable, both, not browsable) at 32
-and 16 pixels, and the search page's picture.
+and 16 pixels, the search page's picture, the three pieces of the "New" ribbon and the small "new"
+mark of list rows.
 
 Run from the project root: python3 tools/draw_share_overlays.py
 It rewrites resources/shareoverlays/; resources/shareoverlays.qrc names them.
@@ -15,6 +16,7 @@ GOLD = (214, 160, 30)
 DARK = (70, 70, 70)
 GREEN = (40, 161, 0)
 RED = (205, 45, 45)
+ORANGE = (235, 120, 70)
 
 
 def lock(s, ox, oy):
@@ -56,12 +58,32 @@ def badges(size):
     }
 
 
+def ribbon():
+    """The ribbon's ends are rounded and its centre is stretched under the text: all three share
+    one height and one colour, so the stretched piece joins the ends without a seam."""
+    h = 12
+    left = [(rounded_rect(0, 0, 10, h, 4), ORANGE), (rect(5, 0, 6, h), ORANGE)]
+    centre = [(rect(0, 0, 4, h), ORANGE)]
+    right = [(rounded_rect(-4, 0, 6, h, 4), ORANGE), (rect(0, 0, 1, h), ORANGE)]
+    return {"newleft": render(6, h, left), "newcenter": render(4, h, centre), "newright": render(6, h, right)}
+
+
+def new_mark():
+    """An orange star in an 8 x 8 box, set at the corner of a 16-pixel icon."""
+    star = polygon([(4, 0), (5, 3), (8, 3.2), (5.6, 5.1), (6.6, 8), (4, 6.2), (1.4, 8), (2.4, 5.1), (0, 3.2),
+                    (3, 3)])
+    return render(8, 8, [(star, ORANGE)])
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for size, suffix in ((32, ""), (16, "16")):
         for name, layers in badges(size).items():
             write_file(os.path.join(OUT, name + suffix + ".png"), render(size, size, layers))
     write_file(os.path.join(OUT, "search.png"), render(81, 81, magnifier(81)))
+    for name, data in ribbon().items():
+        write_file(os.path.join(OUT, name + ".png"), data)
+    write_file(os.path.join(OUT, "new.png"), new_mark())
 
 
 if __name__ == "__main__":

@@ -102,6 +102,8 @@ def main():
     write("burger_white.png", 24, 24, burger(WHITE))
     write("newsharedfolder.png", 32, 32, folder(ACCENT) + plus(24, 24, GREEN))
     write("transfers.png", 32, 32, transfers())
+    # A contact's shared folders (read as an icon file: one size is enough).
+    write("folders.png", 32, 32, folder(SKY))
     write("searchfiles.png", 32, 32, magnifier())
     write("adduser.png", 32, 32, person(SKY, False) + plus(24, 24, GREEN))
     write("contactus.png", 32, 32, bubble())

@@ -9,7 +9,7 @@
 #include "KGroupModel.h"
 #include "KUserSetModel.h"
 #include "KValidator.h"
-#include "KViewDelegate.h"
+#include "KSharedItemDelegate.h"
 #include "views/WError.h"
 #include "views/WLineEdit.h"
 #include "views/WToolBar.h"
@@ -93,7 +93,7 @@ void WFolders::setPath(const QString& path, const QVariant& data)
     if (model) {
         connect(model, &KItemModel::pathRequested, this, &WPageTab::pathRequested);
         model->setPath(path, data);
-        delegate = new KViewDelegate(nullptr);
+        delegate = new KSharedItemDelegate(nullptr);
     }
     m_view->setModel(model, delegate);
     setFocusProxy(focus);

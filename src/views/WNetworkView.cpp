@@ -62,16 +62,6 @@ QString sortText(const QAction* action)
     return KTranslator::removeAccents(action->text().toLower());
 }
 
-void sendMove(const QList<KObject*>& users, const QStringList& sources, const QString& dest, const QString& copy)
-{
-    auto* command = new KCmdObjects(OBJECTUPDATING_GENERIC);
-    command->addObjects(users);
-    command->addParameters(QStringLiteral("sources"), sources);
-    command->addParameter(QStringLiteral("dest"), dest);
-    if (!copy.isEmpty())
-        command->addParameter(QStringLiteral("copy"), copy);
-    command->start(QStringLiteral("MoveUsers"));
-}
 } // namespace
 
 WNetworkView::WNetworkView(KNetworkViewModel* model, QWidget* parent)
@@ -468,7 +458,7 @@ void WNetworkView::runMenuEntry(qint64 data, const QModelIndex& index, KObject* 
     if (data >= GROUP_ENTRY) {
         auto* parentGroup = qobject_cast<KGroup*>(index.parent().data(NETWORKROLE_OBJECT).value<KObject*>());
         if (parentGroup)
-            sendMove({object}, {QString::number(parentGroup->id())}, QString::number(data & 0x7FFFFFFF),
+            KCmdObjects::startMoveUsers({object}, {QString::number(parentGroup->id())}, QString::number(data & 0x7FFFFFFF),
                      data & COPY_ENTRY ? QStringLiteral("YES") : QStringLiteral("NO"));
         return;
     }
@@ -539,7 +529,7 @@ void WNetworkView::callDeleteIndexes(const QList<QModelIndex>& rows, bool ban)
             users.append(user);
             sources.append(QString::number(parentId));
         }
-        sendMove(users, sources, QStringLiteral("-1"), QString());
+        KCmdObjects::startMoveUsers(users, sources, QStringLiteral("-1"), QString());
     };
     for (KGroup* group : std::as_const(groups))
         deleted.append(group);
