@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QPushButton>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -79,10 +80,14 @@ void tst_WDebugDialog::init()
 
 void tst_WDebugDialog::cleanup()
 {
+    // One window may take others with it.
+    QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (qobject_cast<WDebugDialog*>(window))
-            delete window;
+            windows.append(window);
     }
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
 }
 
 void tst_WDebugDialog::answerLater(QMessageBox::StandardButton button)
@@ -132,6 +137,7 @@ void tst_WDebugDialog::chatHistoryStaysInsideTheDataFolder()
     writeFile(_data + QStringLiteral("/7/ressources/a.png"));
     writeFile(_data + QStringLiteral("/7/other/kept.txt"));
     QVERIFY(QFile::link(_outside, _data + QStringLiteral("/7/chat")));
+    QVERIFY(QDir().mkpath(_data + QStringLiteral("/3/ressources")));
     QVERIFY(QFile::link(_outside + QStringLiteral("/precious.txt"), _data + QStringLiteral("/3/ressources/link.txt")));
     WDebugDialog* shown = dialog();
     auto* chat = shown->findChild<QPushButton*>(QStringLiteral("chatHistory"));

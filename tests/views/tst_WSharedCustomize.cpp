@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -76,10 +78,14 @@ void tst_WSharedCustomize::init()
 
 void tst_WSharedCustomize::cleanup()
 {
+    // One window may take others with it.
+    QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (qobject_cast<WSharedItemEdit*>(window))
-            delete window;
+            windows.append(window);
     }
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
     _session.reset();
     QDir(App->dataPath).removeRecursively();
     QDir().mkpath(App->dataPath);

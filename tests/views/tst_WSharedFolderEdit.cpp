@@ -3,10 +3,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QPointer>
 #include <QDomDocument>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -114,10 +116,14 @@ void tst_WSharedFolderEdit::init()
 
 void tst_WSharedFolderEdit::cleanup()
 {
+    // One window may take others with it.
+    QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (qobject_cast<WSharedFolderEdit*>(window))
-            delete window;
+            windows.append(window);
     }
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
     _session.reset();
     QDir(App->dataPath).removeRecursively();
     QDir().mkpath(App->dataPath);
@@ -208,6 +214,7 @@ void tst_WSharedFolderEdit::elementRoundTrip()
     editor->access()->button(5)->setChecked(true);
     editor->quotaBox()->setChecked(true);
     editor->quota()->setValue(3);
+    editor->groups()->clearGroups();
     editor->groups()->checkGroup(_session->friends->id());
     QVERIFY(!editor->groups()->isAllChecked());
     QDomDocument document;
@@ -346,8 +353,9 @@ void tst_WSharedFolderEdit::newFolderSharedWithGroup()
 {
     const QString source = _disk->filePath(QStringLiteral("Holiday"));
     writeFile(source + QStringLiteral("/beach.jpg"), 100);
-    WSharedFolderEdit* editor = openOn(source);
+    QPointer<WSharedFolderEdit> editor = openOn(source);
     QVERIFY(editor);
+    editor->groups()->clearGroups();
     editor->groups()->checkGroup(_session->friends->id());
     editor->password()->setText(QStringLiteral("sea&sand"));
     QSignalSpy created(editor, &WSharedFolderEdit::sharedFolderCreated);
@@ -365,7 +373,7 @@ void tst_WSharedFolderEdit::newFolderSharedWithGroup()
     const QByteArray stored = settings.readAll();
     QVERIFY(stored.contains("<name>Holiday</name>"));
     QVERIFY(!stored.contains("sea"));
-    QTRY_VERIFY(!editor->isVisible());
+    QTRY_VERIFY(!editor);
 }
 
 QUILLMESH_TEST_MAIN(tst_WSharedFolderEdit)
