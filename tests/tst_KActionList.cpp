@@ -141,7 +141,7 @@ void tst_KActionList::table_data()
     QTest::newRow("36") << 36 << "Delete community" << true << "resource";
     QTest::newRow("39") << 39 << "View user" << false << "contact";
     QTest::newRow("40") << 40 << "Browse folders" << false << "resource";
-    QTest::newRow("41") << 41 << "Send message" << false << "none";
+    QTest::newRow("41") << 41 << "Send message" << false << "resource";
     QTest::newRow("45") << 45 << "Edit note" << false << "resource";
     QTest::newRow("48") << 48 << "Refuse invitation" << true << "contact";
     QTest::newRow("51") << 51 << "Invite again the user" << false << "resource";

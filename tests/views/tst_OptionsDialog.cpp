@@ -24,6 +24,7 @@
 #include "TestMain.h"
 #include "chat/KNetworkChat.h"
 #include "views/WChatOptions.h"
+#include "views/WError.h"
 #include "views/WOption.h"
 #include "views/WOptionContainer.h"
 #include "views/WTrafficOptions.h"
@@ -152,7 +153,12 @@ void tst_OptionsDialog::signedOutOkStoresOnlyGeneralAndNetwork()
     child<QRadioButton>(dialog, "manualPort")->setChecked(true);
     auto* manual = child<QLineEdit>(dialog, "manualPortField");
     manual->clear();
-    QTest::keyClicks(manual, QStringLiteral("6001"));
+    // A refused key shows the balloon and keeps the text.
+    QTest::keyClicks(manual, QStringLiteral("60x"));
+    QCOMPARE(manual->text(), QStringLiteral("60"));
+    QTRY_VERIFY(dialog->findChild<WError*>());
+    QTest::keyClicks(manual, QStringLiteral("01"));
+    QVERIFY(!dialog->findChild<QLabel*>(QStringLiteral("status")));
     QVERIFY(!child<QCheckBox>(dialog, "publicSound")->isChecked());
     QVERIFY(!child<QCheckBox>(dialog, "smileys")->isChecked());
     QVERIFY(press(dialog, QDialogButtonBox::Ok));
@@ -177,6 +183,7 @@ void tst_OptionsDialog::defaultTrafficSettings()
     QVERIFY(!child<QCheckBox>(dialog, "notWhileIdle")->isEnabled());
     QCOMPARE(child<QSlider>(dialog, "downloadTotal")->value(), WTrafficOptions::NO_LIMIT_POSITION);
     QCOMPARE(child<QSlider>(dialog, "downloadPerUser")->value(), 1);
+    QVERIFY(child<QLabel>(dialog, "status")->text().contains(QStringLiteral("The port")));
     const QString path = QDir::toNativeSeparators(App->network->networkTraffic()->downloadPath());
     QTRY_COMPARE(child<QLabel>(dialog, "downloadPath")->toolTip(), path);
 }
@@ -316,6 +323,9 @@ void tst_OptionsDialog::emoticonBoxes()
     settings.emoticons = CHATEMOTICON_NONE;
     chat->setChatSettings(settings);
     WOptionContainer* dialog = open(OPTIONTYPE_CHAT);
+    // A new account has no history to clear.
+    QVERIFY(!child<QPushButton>(dialog, "publicClear")->isEnabled());
+    QTRY_VERIFY(!child<QPushButton>(dialog, "privateClear")->isEnabled());
     auto* smileys = child<QCheckBox>(dialog, "smileys");
     auto* custom = child<QCheckBox>(dialog, "customSmileys");
     QVERIFY(!smileys->isChecked());
