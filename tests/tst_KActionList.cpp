@@ -21,7 +21,8 @@ const QMap<int, QString> kPictures = {{0, ":/actions/open"}, {1, ":/actions/goto
     {3, ":/actions/parentfolder"}, {5, ":/actions/delete.png"}, {11, ":/actions/delete.png"},
     {15, ":/actions/uploadobject"}, {18, ":/actions/delete.png"}, {21, ":/actions/delete.png"},
     {24, ":/actions/shutdownatend.png"}, {28, ":/actions/delete.png"}, {31, ":/actions/delete.png"},
-    {36, ":/actions/delete.png"}, {40, ":/actions/browse.png"}, {45, ":/actions/editdetails.png"},
+    {36, ":/actions/delete.png"}, {40, ":/actions/browse.png"}, {41, ":/actions/sendmessage.png"},
+    {45, ":/actions/editdetails.png"},
     {51, ":/actions/inviteuser.png"}, {55, ":/actions/delete.png"}};
 
 // Takes the links the program asks the desktop to open.
