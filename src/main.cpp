@@ -87,9 +87,11 @@ int main(int argc, char* argv[])
         // The share views' dialogs open over the main window.
         QObject::connect(model, &KSharedItemModel::shareNewFolderRequested, model,
                          [] { WSharedFolderEdit::createSharedFolder(App->network->networkWindow()); });
-        QObject::connect(model, &KSharedItemModel::createSharedFolderRequested, model, [](const QString& path) {
-            WSharedFolderEdit::createSharedFolder(path, App->network->networkWindow());
-        });
+        // Queued: the drop has ended before the editor's questions run their own event loop.
+        QObject::connect(
+            model, &KSharedItemModel::createSharedFolderRequested, model,
+            [](const QString& path) { WSharedFolderEdit::createSharedFolder(path, App->network->networkWindow()); },
+            Qt::QueuedConnection);
         QObject::connect(model, &KAbstractSharedItemModel::editSharedFolderRequested, model, [](KSharedItem* item) {
             WSharedFolderEdit::editSharedFolder(qobject_cast<KSharedFolderMe*>(item), App->network->networkWindow());
         });

@@ -100,6 +100,7 @@ WSharedFolderEdit::WSharedFolderEdit(KSharedFolderMe* folder, QWidget* parent)
                                        "group have access:")
                                   + QStringLiteral("</b>"),
                               this);
+    m_groups->tree()->setAccessibleName(tr("Groups that can access the folder"));
     addTab(m_groups, QIcon(QStringLiteral(":/icons/group")), tr("Groups"));
 
     setSubTitle(tr("Edit preferences about this shared folder"));

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "DialogSupport.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
@@ -80,6 +81,7 @@ private slots:
     void cancelChangesNothing();
     void emoticonBoxes();
     void alertFileReplacement();
+    void everyFieldNamed();
 
 private:
     WOptionContainer* open(__EOPTIONTYPE type = OPTIONTYPE_GENERAL);
@@ -370,6 +372,19 @@ void tst_OptionsDialog::alertFileReplacement()
     QVERIFY(WChatOptions::replaceAlertFile(chosen, target));
     QCOMPARE(content(target), QByteArray("new sound"));
     QCOMPARE(content(chosen), QByteArray("new sound"));
+}
+
+void tst_OptionsDialog::everyFieldNamed()
+{
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    WOptionContainer* dialog = open();
+    for (int tab = 0; tab < dialog->count(); ++tab) {
+        dialog->setCurrentTab(tab);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // The tab puts the focus on the page itself, which is no stop of the Tab chain.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(testsupport::unnamedFocusStops(dialog).join(u','), QString());
+    }
 }
 
 QUILLMESH_TEST_MAIN(tst_OptionsDialog)

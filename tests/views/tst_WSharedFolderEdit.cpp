@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include "ChatSession.h"
+#include "DialogSupport.h"
 #include "KConnectionShareMe.h"
 #include "KGroup.h"
 #include "KMain.h"
@@ -94,6 +95,7 @@ private slots:
     void quotaOpens_data();
     void quotaOpens();
     void newFolderSharedWithGroup();
+    void everyFieldNamed();
 
 private:
     WSharedFolderEdit* openOn(const QString& path);
@@ -374,6 +376,20 @@ void tst_WSharedFolderEdit::newFolderSharedWithGroup()
     QVERIFY(stored.contains("<name>Holiday</name>"));
     QVERIFY(!stored.contains("sea"));
     QTRY_VERIFY(!editor);
+}
+
+void tst_WSharedFolderEdit::everyFieldNamed()
+{
+    const QString source = _disk->filePath(QStringLiteral("named"));
+    writeFile(source + QStringLiteral("/inner/f"), 1);
+    WSharedFolderEdit* editor = openOn(source);
+    QVERIFY(editor && QTest::qWaitForWindowActive(editor));
+    for (int tab = 0; tab < editor->count(); ++tab) {
+        editor->setCurrentTab(tab);
+        // The tab puts the focus on the page itself, which is no stop of the Tab chain.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(testsupport::unnamedFocusStops(editor).join(u','), QString());
+    }
 }
 
 QUILLMESH_TEST_MAIN(tst_WSharedFolderEdit)
