@@ -105,7 +105,12 @@ WSharedFolderEdit::WSharedFolderEdit(KSharedFolderMe* folder, QWidget* parent)
 
     setSubTitle(tr("Edit preferences about this shared folder"));
     setMinimumWidth(MIN_WIDTH);
-    connect(buttonBox(), &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // A folder still being read goes at once: its read must not end in the short delay before the
+    // dialog closes and share it after all.
+    connect(buttonBox(), &QDialogButtonBox::rejected, this, [this] {
+        discardNewFolder();
+        reject();
+    });
     connect(buttonBox(), &QDialogButtonBox::accepted, this, &WSharedFolderEdit::acceptSharedFolder);
     connect(&m_watcher, &QFutureWatcher<QTreeWidgetItem*>::finished, this, &WSharedFolderEdit::readFoldersFinished);
 
@@ -152,11 +157,7 @@ WSharedFolderEdit::WSharedFolderEdit(KSharedFolderMe* folder, QWidget* parent)
 // The reader never outlives the dialog, and a folder that was never attached goes with it.
 WSharedFolderEdit::~WSharedFolderEdit()
 {
-    if (m_newFolder) {
-        m_newFolder->stopRead();
-        delete m_newFolder;
-        m_newFolder = nullptr;
-    }
+    discardNewFolder();
     m_stop.store(1);
     if (m_watcher.isRunning() || m_watcher.isFinished()) {
         m_watcher.waitForFinished();
@@ -266,6 +267,15 @@ QWidget* WSharedFolderEdit::createAccessPage()
     layout->addLayout(passwordRow);
     layout->addStretch();
     return page;
+}
+
+void WSharedFolderEdit::discardNewFolder()
+{
+    if (!m_newFolder)
+        return;
+    m_newFolder->stopRead();
+    delete m_newFolder;
+    m_newFolder = nullptr;
 }
 
 WSharedFolderEdit* WSharedFolderEdit::editSharedFolder(KSharedFolderMe* folder, QWidget* parent)

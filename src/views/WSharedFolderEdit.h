@@ -89,6 +89,7 @@ private:
     QWidget* createAccessPage();
     void setWarning(const QString& text);
     void setRowIcon(QTreeWidgetItem* row);
+    void discardNewFolder();
     // The folder's own exclusions stand when the tree could not be read.
     QStringList exclusions() const;
 

@@ -95,6 +95,7 @@ private slots:
     void quotaOpens_data();
     void quotaOpens();
     void newFolderSharedWithGroup();
+    void cancelWhileReadingSharesNothing();
     void everyFieldNamed();
 
 private:
@@ -376,6 +377,22 @@ void tst_WSharedFolderEdit::newFolderSharedWithGroup()
     QVERIFY(stored.contains("<name>Holiday</name>"));
     QVERIFY(!stored.contains("sea"));
     QTRY_VERIFY(!editor);
+}
+
+void tst_WSharedFolderEdit::cancelWhileReadingSharesNothing()
+{
+    const QString source = _disk->filePath(QStringLiteral("Drafts"));
+    writeFile(source + QStringLiteral("/draft.txt"), 10);
+    QPointer<WSharedFolderEdit> editor = openOn(source);
+    QVERIFY(editor);
+    editor->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(editor->newFolder());
+    QVERIFY(!editor->tabButton(1)->isEnabled());
+    editor->buttonBox()->button(QDialogButtonBox::Cancel)->click();
+    QVERIFY(!editor->newFolder());
+    QTRY_VERIFY(!editor);
+    QVERIFY(!KUserMe::me()->connectionShareMe()->searchChild(QStringLiteral("Drafts")));
+    QVERIFY(!QFile::exists(KSharedFolderMe::settingsFile(QStringLiteral("Drafts"))));
 }
 
 void tst_WSharedFolderEdit::everyFieldNamed()
