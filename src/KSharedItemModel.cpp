@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QPixmap>
 #include <QTimer>
 
@@ -218,6 +220,21 @@ bool KSharedItemModel::doAction(int id, const QList<QModelIndex>& indexes, QAbst
     default:
         return KAbstractSharedItemModel::doAction(id, indexes, view);
     }
+}
+
+bool KSharedItemModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                    const QModelIndex& parent)
+{
+    if (!_node || !_node->isLocal() || !_node->isUserShare() || parent.isValid() || action == Qt::IgnoreAction)
+        return KAbstractSharedItemModel::dropMimeData(data, action, row, column, parent);
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+        return false;
+    const QString path = urls.constFirst().toLocalFile();
+    if (!QFileInfo(path).isDir())
+        return false;
+    emit createSharedFolderRequested(path);
+    return true;
 }
 
 void KSharedItemModel::disconnectNode()

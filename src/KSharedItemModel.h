@@ -33,6 +33,10 @@ public:
     // contact's folder open to writing, creating a directory and uploading.
     QList<QAction*> actions() const override;
     bool doAction(int id, const QList<QModelIndex>& indexes, QAbstractItemView* view) override;
+    // One local folder dropped on the list of my own devices asks for the shared-folder editor on
+    // it; other drops go to the base.
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
 
     // The node whose children are listed; null while nothing is shown.
     KSharedItem* node() const;
@@ -40,6 +44,8 @@ public:
 signals:
     // The shared-folder editor is asked for in its creation form.
     void shareNewFolderRequested();
+    // The editor is asked for in its creation form on a dropped folder.
+    void createSharedFolderRequested(const QString& path);
 
 public slots:
     void setPath(const QString& path, const QVariant& data = QVariant()) override;

@@ -9,11 +9,19 @@
 #include "KNetworkSearch.h"
 #include "KSearch.h"
 #include "KSearchItemModel.h"
+#include "KSharedFolderMe.h"
 #include "KSharedItemModel.h"
 #include "KSystemTray.h"
 #include "utils/singleapp/SingleappManager.h"
+#include "views/WDebugDialog.h"
 #include "views/WFolders.h"
+#include "views/WNetworkWindow.h"
 #include "views/WOpenNetwork.h"
+#include "views/WOptionContainer.h"
+#include "views/WSharedFolderEdit.h"
+#include "views/WSharedItemEdit.h"
+#include "views/WWindowTitle.h"
+#include "views/plugged.h"
 
 namespace {
 const QString STARTUP = QStringLiteral("-system:startup");
@@ -74,7 +82,26 @@ int main(int argc, char* argv[])
             return 0;
     }
     WFolders::Sharing sharing;
-    sharing.sharedItemModel = [](QObject* parent) -> KItemModel* { return new KSharedItemModel(parent); };
+    sharing.sharedItemModel = [](QObject* parent) -> KItemModel* {
+        auto* model = new KSharedItemModel(parent);
+        // The share views' dialogs open over the main window.
+        QObject::connect(model, &KSharedItemModel::shareNewFolderRequested, model,
+                         [] { WSharedFolderEdit::createSharedFolder(App->network->networkWindow()); });
+        // Queued: the drop has ended before the editor's questions run their own event loop.
+        QObject::connect(
+            model, &KSharedItemModel::createSharedFolderRequested, model,
+            [](const QString& path) { WSharedFolderEdit::createSharedFolder(path, App->network->networkWindow()); },
+            Qt::QueuedConnection);
+        QObject::connect(model, &KAbstractSharedItemModel::editSharedFolderRequested, model, [](KSharedItem* item) {
+            WSharedFolderEdit::editSharedFolder(qobject_cast<KSharedFolderMe*>(item), App->network->networkWindow());
+        });
+        QObject::connect(model, &KAbstractSharedItemModel::customizeRequested, model,
+                         [](const QList<KSharedItem*>& items) {
+                             if (!items.isEmpty())
+                                 WSharedItemEdit::editSharedItems(items, App->network->networkWindow());
+                         });
+        return model;
+    };
     sharing.searchModel = [](QObject* parent) -> KItemModel* { return new KSearchItemModel(parent); };
     sharing.search = [](const QString& text, const QString& path) {
         KNetworkSearch* hub = App->network->networkSearch();
@@ -92,6 +119,9 @@ int main(int argc, char* argv[])
         return search ? search->location() : QString();
     };
     WFolders::setSharing(sharing);
+    const auto showOptions = [](QWidget* parent) { WOptionContainer::showOptions(parent, OPTIONTYPE_GENERAL); };
+    views::plugged<WNetworkWindow::Dialogs>().options = showOptions;
+    WWindowTitle::setDialogs({showOptions, [](QWidget* parent) { (new WDebugDialog(parent))->show(); }});
     KSystemTray tray(app.network);
     WOpenNetwork::openNetwork(!link.isEmpty() || startup, !startup, nullptr);
     return app.exec();

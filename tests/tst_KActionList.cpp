@@ -21,7 +21,8 @@ const QMap<int, QString> kPictures = {{0, ":/actions/open"}, {1, ":/actions/goto
     {3, ":/actions/parentfolder"}, {5, ":/actions/delete.png"}, {11, ":/actions/delete.png"},
     {15, ":/actions/uploadobject"}, {18, ":/actions/delete.png"}, {21, ":/actions/delete.png"},
     {24, ":/actions/shutdownatend.png"}, {28, ":/actions/delete.png"}, {31, ":/actions/delete.png"},
-    {36, ":/actions/delete.png"}, {40, ":/actions/browse.png"}, {45, ":/actions/editdetails.png"},
+    {36, ":/actions/delete.png"}, {40, ":/actions/browse.png"}, {41, ":/actions/sendmessage.png"},
+    {45, ":/actions/editdetails.png"},
     {51, ":/actions/inviteuser.png"}, {55, ":/actions/delete.png"}};
 
 // Takes the links the program asks the desktop to open.
@@ -141,7 +142,7 @@ void tst_KActionList::table_data()
     QTest::newRow("36") << 36 << "Delete community" << true << "resource";
     QTest::newRow("39") << 39 << "View user" << false << "contact";
     QTest::newRow("40") << 40 << "Browse folders" << false << "resource";
-    QTest::newRow("41") << 41 << "Send message" << false << "none";
+    QTest::newRow("41") << 41 << "Send message" << false << "resource";
     QTest::newRow("45") << 45 << "Edit note" << false << "resource";
     QTest::newRow("48") << 48 << "Refuse invitation" << true << "contact";
     QTest::newRow("51") << 51 << "Invite again the user" << false << "resource";

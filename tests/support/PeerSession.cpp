@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "KConnectionShare.h"
 #include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -19,6 +20,8 @@
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "SessionSupport.h"
+#include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
 
 namespace testsupport {
 namespace {
@@ -68,6 +71,8 @@ private:
             open(words.value(1), words.value(2));
         else if (command == QLatin1String("folders"))
             listFolders();
+        else if (command == QLatin1String("contactfolders"))
+            listContactFolders(words.value(1));
         else if (command == QLatin1String("password"))
             setPassword(words.value(1), words.value(2));
         else if (command == QLatin1String("custom"))
@@ -101,6 +106,24 @@ private:
                 names.append(folder->name());
         }
         report(QStringLiteral("folders ") + names.join(u'|'));
+    }
+
+    // The folders that a contact's connected computers show me.
+    void listContactFolders(const QString& userName)
+    {
+        QStringList names;
+        for (KUserAccepted* contact : App->network->users()->acceptedList()->users()) {
+            if (contact->name() != userName)
+                continue;
+            for (KUserConnection* computer : contact->connections()->connections()) {
+                if (!computer->isConnected() || !computer->connectionShare())
+                    continue;
+                for (const KSharedItem* folder : computer->connectionShare()->children())
+                    names.append(folder->name());
+            }
+        }
+        names.sort();
+        report(QStringLiteral("contactfolders ") + names.join(u'|'));
     }
 
     // A node of my shares by its path below this computer, with "/" between the names.
@@ -238,6 +261,14 @@ QStringList PeerSession::folders()
     send(QStringLiteral("folders"));
     QString names;
     waitFor(QStringLiteral("folders "), &names);
+    return names.split(u'|', Qt::SkipEmptyParts);
+}
+
+QStringList PeerSession::contactFolders(const QString& userName)
+{
+    send(QStringLiteral("contactfolders ") + userName);
+    QString names;
+    waitFor(QStringLiteral("contactfolders "), &names);
     return names.split(u'|', Qt::SkipEmptyParts);
 }
 

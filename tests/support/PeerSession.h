@@ -6,6 +6,8 @@
 // lines beginning with "peer: " on its standard output:
 //   open USER PASSWORD  -> "opened" or "failed ERROR" (signs in)
 //   folders             -> "folders NAME|NAME..." (my shared folders under this computer's node)
+//   contactfolders USER -> "contactfolders NAME|NAME..." (the folders a contact's connected
+//                          computers show me, sorted)
 //   password FOLDER PW  -> "password set" or "password failed" (the folder's password, this run only)
 //   custom PATH N TAG   -> "custom set" or "custom failed" (rates and tags a node of mine, whose
 //                          path below this computer has "/" between names, and saves that)
@@ -38,6 +40,7 @@ public:
     bool waitFor(const QString& prefix, QString* rest = nullptr, int timeoutMs = WAIT_MS);
     bool open(const QString& userName, const QString& password);
     QStringList folders();
+    QStringList contactFolders(const QString& userName);
     // Signs out and ends the process; true when it ended of itself.
     bool quit();
 

@@ -1,0 +1,209 @@
+#include "views/WSharedCustomize.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "KSharedCustom.h"
+#include "KSharedFile.h"
+#include "KSharedItem.h"
+#include "KStyle.h"
+#include "KThumbnail.h"
+#include "views/WLabelMovie.h"
+#include "views/WRating.h"
+
+namespace {
+constexpr int BOX_SIZE = 81;
+constexpr int PLACEHOLDER_SIZE = 73;
+constexpr int PLACEHOLDER_FONT = 12;
+constexpr int PLACEHOLDER_MARGIN = 4;
+constexpr int PLACEHOLDER_RADIUS = 3;
+constexpr int COMMENTS_MIN_HEIGHT = 100;
+constexpr int SECTION_SPACE = 16;
+
+// Comments are kept as small rich text: what was typed, escaped, one line per line.
+QString commentsHtml(const QString& plain)
+{
+    return plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+}
+} // namespace
+
+WSharedCustomize::WSharedCustomize(const QList<KSharedItem*>& items, bool withHeading, QWidget* parent)
+    : QWidget(parent)
+    , m_items(items)
+{
+    m_several = items.size() > 1;
+    m_placeholder = placeholder(m_several);
+    m_initialRating = KSharedCustom::ratingForEditing(items);
+    const QString tags = KSharedCustom::tagsForEditing(items);
+    const QString comments = KSharedCustom::commentsForEditing(items);
+    KSharedItem* single = items.size() == 1 ? items.constFirst() : nullptr;
+    if (single) {
+        m_container = single->isContainer();
+        m_locked = single->isFile() && static_cast<KSharedFile*>(single)->isImage();
+        if (single->custom() && !single->custom()->thumbnail().isEmpty()) {
+            m_thumbnailFile = single->custom()->thumbnail();
+            m_defaultPicture = false;
+        }
+    } else if (items.isEmpty()) {
+        m_container = true;
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    if (withHeading) {
+        auto* heading = new QLabel(m_several ? tr("You can customize appearance of these elements:")
+                                             : tr("You can customize appearance of this element:"),
+                                   this);
+        heading->setWordWrap(true);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        layout->addWidget(heading);
+    } else {
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    m_thumbnail = new WLabelMovie(THUMBNAILBORDER_FRAMED, this);
+    m_thumbnail->setObjectName(QStringLiteral("thumbnail"));
+    m_thumbnail->setFixedSize(BOX_SIZE, BOX_SIZE);
+    connect(m_thumbnail, &WLabelMovie::resetClicked, this, &WSharedCustomize::resetThumbnail);
+    connect(m_thumbnail, &WLabelMovie::clicked, m_thumbnail, &WLabelMovie::browse);
+    connect(m_thumbnail, &WLabelMovie::fileDropped, m_thumbnail, &WLabelMovie::dropImageFromFile);
+    connect(m_thumbnail, &WLabelMovie::imageDropped, this, &WSharedCustomize::setThumbnail);
+    if (!m_several) {
+        m_thumbnail->setReadOnly(m_locked);
+        m_thumbnail->setResetEnabled(!m_defaultPicture);
+        KThumbnail* thumbnail = single ? single->thumbnail() : nullptr;
+        if (thumbnail && thumbnail->state() == KThumbnail::STATE_READY) {
+            showPicture(thumbnail->image());
+        } else {
+            m_thumbnail->setPixmap(m_placeholder);
+            if (thumbnail && thumbnail->state() == KThumbnail::STATE_CREATING)
+                connect(thumbnail, &KThumbnail::stateChanged, this, &WSharedCustomize::updateThumbnail);
+        }
+    } else {
+        m_locked = true;
+        m_thumbnail->setReadOnly(true);
+        m_thumbnail->setPixmap(m_placeholder);
+    }
+
+    m_rating = new WRating(this);
+    m_rating->setObjectName(QStringLiteral("rating"));
+    m_rating->setRating(m_initialRating);
+    m_hashtags = new QLineEdit(tags, this);
+    m_hashtags->setObjectName(QStringLiteral("hashtags"));
+    connect(m_hashtags, &QLineEdit::textEdited, this, [this] { m_hashtagsEdited = true; });
+    m_comments = new QTextEdit(this);
+    m_comments->setObjectName(QStringLiteral("comments"));
+    m_comments->setAcceptRichText(false);
+    m_comments->setMinimumHeight(COMMENTS_MIN_HEIGHT);
+    m_comments->setHtml(comments);
+    m_comments->document()->setModified(false);
+
+    const auto label = [this](const QString& text, QWidget* buddy) {
+        auto* caption = new QLabel(text, this);
+        caption->setBuddy(buddy);
+        return caption;
+    };
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_thumbnail, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->addWidget(label(tr("&Rating:"), m_rating));
+    column->addWidget(m_rating);
+    column->addWidget(label(tr("&Hashtags:"), m_hashtags));
+    column->addWidget(m_hashtags);
+    row->addLayout(column, 1);
+    layout->addLayout(row);
+    layout->addSpacing(SECTION_SPACE);
+    layout->addWidget(label(tr("&Comments:"), m_comments));
+    layout->addWidget(m_comments);
+}
+
+QPixmap WSharedCustomize::placeholder(bool several) const
+{
+    QPixmap picture(PLACEHOLDER_SIZE, PLACEHOLDER_SIZE);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    QFont font = this->font();
+    font.setPixelSize(PLACEHOLDER_FONT);
+    painter.setFont(font);
+    const QRect inside = picture.rect().adjusted(PLACEHOLDER_MARGIN, PLACEHOLDER_MARGIN, -PLACEHOLDER_MARGIN,
+                                                 -PLACEHOLDER_MARGIN);
+    painter.drawText(inside, Qt::AlignCenter | Qt::TextWordWrap,
+                     several ? tr("Thumbnail edition is only possible for one element")
+                             : tr("Drop thumbnail or click here"));
+    painter.drawRoundedRect(QRectF(picture.rect()).adjusted(0.5, 0.5, -0.5, -0.5), PLACEHOLDER_RADIUS,
+                            PLACEHOLDER_RADIUS);
+    return picture;
+}
+
+void WSharedCustomize::showPicture(const QImage& image)
+{
+    const int border = m_container ? THUMBNAILBORDER_ROUNDED : THUMBNAILBORDER_FRAMED;
+    m_thumbnail->setPixmap(QPixmap::fromImage(KStyle::decorateImage(image, border, QSize(BOX_SIZE, BOX_SIZE))));
+}
+
+void WSharedCustomize::setThumbnail(const QImage& image)
+{
+    if (image.isNull())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_chosen = KSharedCustom::resizeImage(image, m_container);
+    showPicture(m_chosen);
+    QApplication::restoreOverrideCursor();
+    m_defaultPicture = false;
+    m_thumbnail->setResetEnabled(true);
+}
+
+void WSharedCustomize::resetThumbnail()
+{
+    m_thumbnail->setPixmap(m_placeholder);
+    m_chosen = QImage();
+    m_defaultPicture = true;
+    m_thumbnail->setResetEnabled(false);
+}
+
+void WSharedCustomize::updateThumbnail()
+{
+    auto* thumbnail = qobject_cast<KThumbnail*>(sender());
+    if (thumbnail && thumbnail->state() == KThumbnail::STATE_READY && m_chosen.isNull())
+        showPicture(thumbnail->image());
+}
+
+QString WSharedCustomize::toXml()
+{
+    QString thumbnail;
+    if (!m_locked) {
+        if (!m_chosen.isNull()) {
+            KSharedItem* single = m_items.size() == 1 ? m_items.constFirst() : nullptr;
+            // Only one of the account's numbered picture files is ever replaced in place.
+            thumbnail = !m_thumbnailFile.isEmpty() && single && single->custom()
+                            ? single->custom()->replaceThumbnailFile(m_chosen)
+                            : KSharedCustom::createThumbnailFile(m_chosen, m_container);
+        } else if (!m_defaultPicture) {
+            thumbnail = m_thumbnailFile;
+        }
+        if (thumbnail.isNull())
+            thumbnail = QLatin1String("");
+    }
+    QString rating;
+    if (!m_several || m_rating->rating() != m_initialRating)
+        rating = QString::number(m_rating->rating());
+    QString tags;
+    if (!m_several || m_hashtagsEdited)
+        tags = m_hashtags->text().simplified();
+    if (tags.isNull() && (!m_several || m_hashtagsEdited))
+        tags = QLatin1String("");
+    QString comments;
+    if (!m_several || m_comments->document()->isModified())
+        comments = commentsHtml(m_comments->toPlainText());
+    if (rating.isNull() && tags.isNull() && comments.isNull() && thumbnail.isNull())
+        return QString();
+    return KSharedCustom::customText(rating, tags, comments, thumbnail);
+}

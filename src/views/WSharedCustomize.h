@@ -1,0 +1,53 @@
+#pragma once
+// The customisation of one or several shared items as a page: a custom picture, a rating, hashtags
+// and comments. toXml() turns the user's edits into a customisation text (saving a newly chosen
+// picture as a numbered picture file first); a picture becomes a file only then.
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QWidget>
+
+class KSharedItem;
+class QLineEdit;
+class QTextEdit;
+class WLabelMovie;
+class WRating;
+
+class WSharedCustomize : public QWidget {
+    Q_OBJECT
+public:
+    WSharedCustomize(const QList<KSharedItem*>& items, bool withHeading, QWidget* parent);
+
+    QString toXml();
+
+    WLabelMovie* thumbnailBox() const { return m_thumbnail; }
+    WRating* ratingWidget() const { return m_rating; }
+    QLineEdit* hashtags() const { return m_hashtags; }
+    QTextEdit* comments() const { return m_comments; }
+    bool isLocked() const { return m_locked; }
+    bool hasChosenPicture() const { return !m_chosen.isNull(); }
+
+public slots:
+    void setThumbnail(const QImage& image);
+    void updateThumbnail();
+    void resetThumbnail();
+
+private:
+    QPixmap placeholder(bool several) const;
+    void showPicture(const QImage& image);
+
+    WLabelMovie* m_thumbnail = nullptr;
+    WRating* m_rating = nullptr;
+    QTextEdit* m_comments = nullptr;
+    QLineEdit* m_hashtags = nullptr;
+    QPixmap m_placeholder;
+    bool m_defaultPicture = true;
+    QImage m_chosen;
+    QString m_thumbnailFile;
+    bool m_locked = false;
+    bool m_container = false;
+    bool m_several = false;
+    int m_initialRating = 0;
+    bool m_hashtagsEdited = false;
+    QList<KSharedItem*> m_items;
+};

@@ -1,0 +1,391 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "DialogSupport.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "SessionSupport.h"
+#include "StandInService.h"
+#include "TestMain.h"
+#include "chat/KNetworkChat.h"
+#include "views/WChatOptions.h"
+#include "views/WError.h"
+#include "views/WOption.h"
+#include "views/WOptionContainer.h"
+#include "views/WTrafficOptions.h"
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+
+template <class T>
+T* child(QWidget* dialog, const char* name)
+{
+    T* found = dialog->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qWarning() << "no child" << name;
+    return found;
+}
+
+// Presses a button of the dialog and waits until it has answered and gone.
+bool press(WOptionContainer* dialog, QDialogButtonBox::StandardButton button)
+{
+    QPointer<WOptionContainer> alive(dialog);
+    dialog->buttonBox()->button(button)->click();
+    return QTest::qWaitFor([&alive] { return alive.isNull(); });
+}
+
+// Answers the next folder chooser with a folder.
+void chooseFolderLater(QObject* context, const QString& folder)
+{
+    QTimer::singleShot(0, context, [folder] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        chooser->setDirectory(folder);
+        chooser->selectFile(folder);
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+}
+} // namespace
+
+// The options dialog on a real session of the stand-in service: what each page shows, what OK
+// stores (and what a new sign-in reads back), what Cancel and a signed-out dialog leave alone.
+class tst_OptionsDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void signedOutTabs_data();
+    void signedOutTabs();
+    void signedOutOkStoresOnlyGeneralAndNetwork();
+    void defaultTrafficSettings();
+    void downloadTotalSlider_data();
+    void downloadTotalSlider();
+    void everyPageReadBackAfterNewSignIn();
+    void cancelChangesNothing();
+    void emoticonBoxes();
+    void alertFileReplacement();
+    void everyFieldNamed();
+
+private:
+    WOptionContainer* open(__EOPTIONTYPE type = OPTIONTYPE_GENERAL);
+
+    testsupport::StandInService _service;
+    QTemporaryDir _disk;
+};
+
+void tst_OptionsDialog::initTestCase()
+{
+    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(_service.start());
+    _service.useForClient();
+}
+
+void tst_OptionsDialog::cleanup()
+{
+    // One window may take others with it.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<WOptionContainer*>(window))
+            windows.append(window);
+    }
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+    testsupport::signOut();
+}
+
+WOptionContainer* tst_OptionsDialog::open(__EOPTIONTYPE type)
+{
+    return WOptionContainer::showOptions(nullptr, type);
+}
+
+void tst_OptionsDialog::signedOutTabs_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("network") << 0 << 1;
+    QTest::newRow("traffic stays on general") << 1 << 0;
+    QTest::newRow("chat stays on general") << 2 << 0;
+    QTest::newRow("3 general") << 3 << 0;
+    QTest::newRow("4 general") << 4 << 0;
+    QTest::newRow("7 general") << 7 << 0;
+}
+
+void tst_OptionsDialog::signedOutTabs()
+{
+    QFETCH(int, type);
+    QFETCH(int, tab);
+    auto* dialog = new WOptionContainer(nullptr);
+    QCOMPARE(dialog->count(), 4);
+    QCOMPARE(dialog->currentIndex(), 1);
+    QCOMPARE(dialog->subTitle(), QStringLiteral("Modify your network configuration"));
+    QVERIFY(dialog->tabButton(0)->isEnabled());
+    QVERIFY(dialog->tabButton(1)->isEnabled());
+    QVERIFY(!dialog->tabButton(2)->isEnabled());
+    QVERIFY(!dialog->tabButton(3)->isEnabled());
+    dialog->setCurrentOptionPage(OPTIONTYPE_GENERAL);
+    dialog->setCurrentOptionPage(__EOPTIONTYPE(type));
+    QCOMPARE(dialog->currentIndex(), tab);
+    QCOMPARE(dialog->subTitle(), dialog->options().at(tab)->description());
+    delete dialog;
+}
+
+void tst_OptionsDialog::signedOutOkStoresOnlyGeneralAndNetwork()
+{
+    const quint16 port = App->network->getServerPort();
+    const _TMainGeneralSettings general = App->settings();
+    WOptionContainer* dialog = open();
+    child<QComboBox>(dialog, "fontSize")->setCurrentIndex(3);
+    child<QRadioButton>(dialog, "manualPort")->setChecked(true);
+    auto* manual = child<QLineEdit>(dialog, "manualPortField");
+    manual->clear();
+    // A refused key shows the balloon and keeps the text.
+    QTest::keyClicks(manual, QStringLiteral("60x"));
+    QCOMPARE(manual->text(), QStringLiteral("60"));
+    QTRY_VERIFY(dialog->findChild<WError*>());
+    QTest::keyClicks(manual, QStringLiteral("01"));
+    QVERIFY(!dialog->findChild<QLabel*>(QStringLiteral("status")));
+    QVERIFY(!child<QCheckBox>(dialog, "publicSound")->isChecked());
+    QVERIFY(!child<QCheckBox>(dialog, "smileys")->isChecked());
+    QVERIFY(press(dialog, QDialogButtonBox::Ok));
+    QCOMPARE(App->settings().fontSize, 3);
+    QCOMPARE(App->network->getServerPort(), quint16(6001));
+    App->network->SetServerPort(port);
+    App->setSettings(general);
+}
+
+void tst_OptionsDialog::defaultTrafficSettings()
+{
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    WOptionContainer* dialog = open(OPTIONTYPE_TRAFFIC);
+    QCOMPARE(dialog->currentIndex(), 2);
+    QCOMPARE(child<QSlider>(dialog, "uploadTotal")->value(), 4);
+    QCOMPARE(child<QSlider>(dialog, "uploadPerUser")->value(), 1);
+    QVERIFY(!child<QCheckBox>(dialog, "limitSpeed")->isChecked());
+    // The scheduler's stored default is below one KB/s: the field shows its lowest value.
+    QCOMPARE(child<QSpinBox>(dialog, "speed")->value(), 2);
+    QVERIFY(!child<QSpinBox>(dialog, "speed")->isEnabled());
+    QVERIFY(child<QCheckBox>(dialog, "notWhileIdle")->isChecked());
+    QVERIFY(!child<QCheckBox>(dialog, "notWhileIdle")->isEnabled());
+    QCOMPARE(child<QSlider>(dialog, "downloadTotal")->value(), WTrafficOptions::NO_LIMIT_POSITION);
+    QCOMPARE(child<QSlider>(dialog, "downloadPerUser")->value(), 1);
+    QVERIFY(child<QLabel>(dialog, "status")->text().contains(QStringLiteral("The port")));
+    const QString path = QDir::toNativeSeparators(App->network->networkTraffic()->downloadPath());
+    QTRY_COMPARE(child<QLabel>(dialog, "downloadPath")->toolTip(), path);
+}
+
+void tst_OptionsDialog::downloadTotalSlider_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("applied");
+    QTest::newRow("moved to Max") << 5 << 17 << 32767;
+    QTest::newRow("moved to 16") << 32767 << 16 << 16;
+    QTest::newRow("stored 20 shows Max") << 20 << -1 << 32767;
+}
+
+void tst_OptionsDialog::downloadTotalSlider()
+{
+    QFETCH(int, stored);
+    QFETCH(int, position);
+    QFETCH(int, applied);
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    _TNetworkTrafficSettings settings = traffic->settings();
+    settings.maxDownloads = stored;
+    traffic->setSettings(settings);
+    WOptionContainer* dialog = open(OPTIONTYPE_TRAFFIC);
+    auto* slider = child<QSlider>(dialog, "downloadTotal");
+    if (position >= 0)
+        slider->setValue(position);
+    else
+        QCOMPARE(slider->value(), 17);
+    QVERIFY(press(dialog, QDialogButtonBox::Ok));
+    QCOMPARE(traffic->settings().maxDownloads, applied);
+}
+
+void tst_OptionsDialog::everyPageReadBackAfterNewSignIn()
+{
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    const QString downloads = _disk.filePath(QStringLiteral("my downloads"));
+    QVERIFY(QDir().mkpath(downloads));
+    const quint16 port = App->network->getServerPort();
+
+    WOptionContainer* dialog = open();
+    child<QCheckBox>(dialog, "launchAtStartup")->setChecked(false);
+    child<QCheckBox>(dialog, "darkMode")->setChecked(true);
+    child<QComboBox>(dialog, "fontSize")->setCurrentIndex(2);
+    child<QRadioButton>(dialog, "manualPort")->setChecked(true);
+    auto* manual = child<QLineEdit>(dialog, "manualPortField");
+    manual->clear();
+    QTest::keyClicks(manual, QStringLiteral("5000"));
+    child<QCheckBox>(dialog, "checkPort")->setChecked(true);
+    dialog->setCurrentOptionPage(OPTIONTYPE_TRAFFIC);
+    QCOMPARE(dialog->currentIndex(), 2);
+    child<QSlider>(dialog, "uploadTotal")->setValue(7);
+    child<QSlider>(dialog, "uploadPerUser")->setValue(3);
+    child<QCheckBox>(dialog, "limitSpeed")->setChecked(true);
+    child<QSpinBox>(dialog, "speed")->setValue(120);
+    child<QCheckBox>(dialog, "notWhileIdle")->setChecked(false);
+    child<QSlider>(dialog, "downloadTotal")->setValue(9);
+    child<QSlider>(dialog, "downloadPerUser")->setValue(2);
+    child<QCheckBox>(dialog, "preAllocate")->setChecked(true);
+    child<QCheckBox>(dialog, "sound")->setChecked(false);
+    chooseFolderLater(this, downloads);
+    QTest::mouseClick(child<QPushButton>(dialog, "choosePath"), Qt::LeftButton);
+    QTRY_COMPARE(child<QLabel>(dialog, "downloadPath")->toolTip(), QDir::toNativeSeparators(downloads));
+    // Another page and back keeps the chosen folder.
+    dialog->setCurrentOptionPage(OPTIONTYPE_CHAT);
+    QCOMPARE(dialog->currentIndex(), 3);
+    dialog->setCurrentOptionPage(OPTIONTYPE_TRAFFIC);
+    QCOMPARE(child<QLabel>(dialog, "downloadPath")->toolTip(), QDir::toNativeSeparators(downloads));
+    child<QCheckBox>(dialog, "smileys")->setChecked(true);
+    child<QCheckBox>(dialog, "customSmileys")->setChecked(false);
+    child<QCheckBox>(dialog, "publicBlink")->setChecked(false);
+    child<QCheckBox>(dialog, "privateNotification")->setChecked(true);
+    QVERIFY(press(dialog, QDialogButtonBox::Ok));
+
+    testsupport::signOut();
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    dialog = open();
+    QVERIFY(!child<QCheckBox>(dialog, "launchAtStartup")->isChecked());
+    QVERIFY(child<QCheckBox>(dialog, "darkMode")->isChecked());
+    QCOMPARE(child<QComboBox>(dialog, "fontSize")->currentIndex(), 2);
+    QVERIFY(child<QRadioButton>(dialog, "manualPort")->isChecked());
+    QCOMPARE(child<QLineEdit>(dialog, "manualPortField")->text(), QStringLiteral("5000"));
+    QVERIFY(child<QLineEdit>(dialog, "manualPortField")->isEnabled());
+    QVERIFY(child<QCheckBox>(dialog, "checkPort")->isChecked());
+    QCOMPARE(child<QSlider>(dialog, "uploadTotal")->value(), 7);
+    QCOMPARE(child<QSlider>(dialog, "uploadPerUser")->value(), 3);
+    QVERIFY(child<QCheckBox>(dialog, "limitSpeed")->isChecked());
+    QCOMPARE(child<QSpinBox>(dialog, "speed")->value(), 120);
+    QVERIFY(!child<QCheckBox>(dialog, "notWhileIdle")->isChecked());
+    QCOMPARE(child<QSlider>(dialog, "downloadTotal")->value(), 9);
+    QCOMPARE(child<QSlider>(dialog, "downloadPerUser")->value(), 2);
+    QVERIFY(child<QCheckBox>(dialog, "preAllocate")->isChecked());
+    QVERIFY(!child<QCheckBox>(dialog, "sound")->isChecked());
+    QCOMPARE(App->network->networkTraffic()->downloadPath(), downloads);
+    QVERIFY(child<QCheckBox>(dialog, "smileys")->isChecked());
+    QVERIFY(!child<QCheckBox>(dialog, "customSmileys")->isChecked());
+    QVERIFY(!child<QCheckBox>(dialog, "publicBlink")->isChecked());
+    QVERIFY(child<QCheckBox>(dialog, "privateNotification")->isChecked());
+    QCOMPARE(App->network->networkChat()->chatSettings().emoticons, int(CHATEMOTICON_BUILTIN));
+
+    // The default port again, whatever the field holds.
+    child<QRadioButton>(dialog, "defaultPort")->setChecked(true);
+    QVERIFY(!child<QLineEdit>(dialog, "manualPortField")->isEnabled());
+    QVERIFY(press(dialog, QDialogButtonBox::Ok));
+    QCOMPARE(App->network->getServerPort(), KNetwork::DEFAULT_PORT);
+    App->network->SetServerPort(port);
+    App->network->setNetworkMode(KNetwork::CNXMODE_AUTOMATIC);
+    App->setSettings({true, false, 1, QString()});
+}
+
+void tst_OptionsDialog::cancelChangesNothing()
+{
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    const _TMainGeneralSettings general = App->settings();
+    const _TNetworkTrafficSettings traffic = App->network->networkTraffic()->settings();
+    const _TNetworkChatSettings chat = App->network->networkChat()->chatSettings();
+    WOptionContainer* dialog = open();
+    child<QComboBox>(dialog, "fontSize")->setCurrentIndex(0);
+    child<QSlider>(dialog, "uploadTotal")->setValue(12);
+    chooseFolderLater(this, _disk.path());
+    QTest::mouseClick(child<QPushButton>(dialog, "choosePath"), Qt::LeftButton);
+    QTRY_COMPARE(child<QLabel>(dialog, "downloadPath")->toolTip(), QDir::toNativeSeparators(_disk.path()));
+    child<QCheckBox>(dialog, "privateSound")->toggle();
+    QVERIFY(press(dialog, QDialogButtonBox::Cancel));
+    QCOMPARE(App->settings().fontSize, general.fontSize);
+    QCOMPARE(App->network->networkTraffic()->settings().maxUploads, traffic.maxUploads);
+    QCOMPARE(App->network->networkTraffic()->downloadPath(), traffic.downloadPath);
+    QCOMPARE(App->network->networkChat()->chatSettings().privateSoundAlert, chat.privateSoundAlert);
+}
+
+void tst_OptionsDialog::emoticonBoxes()
+{
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    KNetworkChat* chat = App->network->networkChat();
+    _TNetworkChatSettings settings = chat->chatSettings();
+    settings.emoticons = CHATEMOTICON_NONE;
+    chat->setChatSettings(settings);
+    WOptionContainer* dialog = open(OPTIONTYPE_CHAT);
+    // A new account has no history to clear.
+    QVERIFY(!child<QPushButton>(dialog, "publicClear")->isEnabled());
+    QTRY_VERIFY(!child<QPushButton>(dialog, "privateClear")->isEnabled());
+    auto* smileys = child<QCheckBox>(dialog, "smileys");
+    auto* custom = child<QCheckBox>(dialog, "customSmileys");
+    QVERIFY(!smileys->isChecked());
+    QVERIFY(!custom->isChecked());
+    QVERIFY(!custom->isEnabled());
+    smileys->setChecked(true);
+    QVERIFY(custom->isEnabled());
+    custom->setChecked(true);
+    smileys->setChecked(false);
+    QVERIFY(!custom->isEnabled());
+    QVERIFY(custom->isChecked());
+    // Sound off: its buttons go off at once.
+    auto* sound = child<QCheckBox>(dialog, "publicSound");
+    sound->setChecked(true);
+    QVERIFY(child<QPushButton>(dialog, "publicPlay")->isEnabled());
+    sound->setChecked(false);
+    QVERIFY(!child<QPushButton>(dialog, "publicPlay")->isEnabled());
+    QVERIFY(!child<QPushButton>(dialog, "publicChoose")->isEnabled());
+    QVERIFY(press(dialog, QDialogButtonBox::Ok));
+    QCOMPARE(chat->chatSettings().emoticons, int(CHATEMOTICON_NONE));
+}
+
+void tst_OptionsDialog::alertFileReplacement()
+{
+    const QString target = _disk.filePath(QStringLiteral("chatpublic.wav"));
+    const QString chosen = _disk.filePath(QStringLiteral("mine.wav"));
+    for (const auto& [path, bytes] : {std::pair{target, QByteArray("old sound")}, {chosen, QByteArray("new sound")}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const auto content = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The current sound chosen again stays as it is.
+    QVERIFY(WChatOptions::replaceAlertFile(target, target));
+    QCOMPARE(content(target), QByteArray("old sound"));
+    // A file that cannot be read leaves the old sound.
+    QVERIFY(!WChatOptions::replaceAlertFile(_disk.filePath(QStringLiteral("missing.wav")), target));
+    QCOMPARE(content(target), QByteArray("old sound"));
+    QVERIFY(WChatOptions::replaceAlertFile(chosen, target));
+    QCOMPARE(content(target), QByteArray("new sound"));
+    QCOMPARE(content(chosen), QByteArray("new sound"));
+}
+
+void tst_OptionsDialog::everyFieldNamed()
+{
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    WOptionContainer* dialog = open();
+    for (int tab = 0; tab < dialog->count(); ++tab) {
+        dialog->setCurrentTab(tab);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // The tab puts the focus on the page itself, which is no stop of the Tab chain.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(testsupport::unnamedFocusStops(dialog).join(u','), QString());
+    }
+}
+
+QUILLMESH_TEST_MAIN(tst_OptionsDialog)
+#include "tst_OptionsDialog.moc"

@@ -1,0 +1,251 @@
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "KDataRepair.h"
+#include "TestMain.h"
+#include "views/WDebugDialog.h"
+
+namespace {
+void writeFile(const QString& path, qint64 size = 10)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+}
+
+// Every file below a folder, links listed as links and not walked.
+QStringList tree(const QString& folder)
+{
+    QStringList result;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+        result.append(entry.filePath());
+        if (entry.isDir() && !entry.isSymLink())
+            result += tree(entry.filePath());
+    }
+    return result;
+}
+} // namespace
+
+// The repair dialog over a data folder and a settings file of the test: what the buttons count,
+// what each repair deletes or moves after the user confirmed the exact paths, and what it never
+// touches: anything outside the data folder but partial downloads, the root, the home folder,
+// the standard folders, and whatever links point to.
+class tst_WDebugDialog : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void countsAndDisabledButtons();
+    void chatHistoryStaysInsideTheDataFolder();
+    void sharedFoldersMovedAside();
+    void partialDownloadsOnlyDirectlyInside();
+    void hostileReceptionFolders();
+    void sameReceptionFolderTwice();
+    void refusedAnswerTouchesNothing();
+    void sizesAboveFourGigabytes();
+
+private:
+    // Answers the next question box, keeping its text.
+    void answerLater(QMessageBox::StandardButton button);
+    WDebugDialog* dialog();
+    void setReception(const QStringList& folders);
+
+    std::unique_ptr<QTemporaryDir> _root;
+    QString _data;
+    QString _outside;
+    QString _settings;
+    QString _asked;
+};
+
+void tst_WDebugDialog::init()
+{
+    _root = std::make_unique<QTemporaryDir>();
+    _data = _root->filePath(QStringLiteral("data"));
+    _outside = _root->filePath(QStringLiteral("outside"));
+    _settings = _root->filePath(QStringLiteral("settings.ini"));
+    QVERIFY(QDir().mkpath(_data));
+    writeFile(_outside + QStringLiteral("/precious.txt"));
+    _asked.clear();
+}
+
+void tst_WDebugDialog::cleanup()
+{
+    // One window may take others with it.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<WDebugDialog*>(window))
+            windows.append(window);
+    }
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+}
+
+void tst_WDebugDialog::answerLater(QMessageBox::StandardButton button)
+{
+    QTimer::singleShot(0, this, [this, button] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        _asked = box->text();
+        QAbstractButton* answer = box->button(button);
+        (answer ? answer : box->buttons().constFirst())->click();
+    });
+}
+
+WDebugDialog* tst_WDebugDialog::dialog()
+{
+    auto* shown = new WDebugDialog(_data, _settings, nullptr);
+    shown->show();
+    return shown;
+}
+
+void tst_WDebugDialog::setReception(const QStringList& folders)
+{
+    QSettings settings(_settings, QSettings::IniFormat);
+    int n = 0;
+    for (const QString& folder : folders)
+        settings.setValue(QStringLiteral("%1/Traffic/TrafficDownloadPath").arg(++n), folder);
+}
+
+void tst_WDebugDialog::countsAndDisabledButtons()
+{
+    writeFile(_data + QStringLiteral("/3/sharedfolders/films.xml"), 2048);
+    writeFile(_data + QStringLiteral("/3/sharedfolders/.hidden"), 1024);
+    WDebugDialog* shown = dialog();
+    auto* chat = shown->findChild<QPushButton*>(QStringLiteral("chatHistory"));
+    auto* shared = shown->findChild<QPushButton*>(QStringLiteral("sharedFolders"));
+    auto* partial = shown->findChild<QPushButton*>(QStringLiteral("downloadingFiles"));
+    QVERIFY(!chat->isEnabled());
+    QVERIFY(shared->isEnabled());
+    QVERIFY(!partial->isEnabled());
+    QVERIFY(shared->text().contains(QStringLiteral("(3 ko, 2 files)")));
+    QVERIFY(shown->findChild<QPushButton*>(QStringLiteral("receptionFolder"))->isEnabled());
+}
+
+void tst_WDebugDialog::chatHistoryStaysInsideTheDataFolder()
+{
+    writeFile(_data + QStringLiteral("/3/chat/public.xml"));
+    writeFile(_data + QStringLiteral("/7/ressources/a.png"));
+    writeFile(_data + QStringLiteral("/7/other/kept.txt"));
+    QVERIFY(QFile::link(_outside, _data + QStringLiteral("/7/chat")));
+    QVERIFY(QDir().mkpath(_data + QStringLiteral("/3/ressources")));
+    QVERIFY(QFile::link(_outside + QStringLiteral("/precious.txt"), _data + QStringLiteral("/3/ressources/link.txt")));
+    WDebugDialog* shown = dialog();
+    auto* chat = shown->findChild<QPushButton*>(QStringLiteral("chatHistory"));
+    QVERIFY(chat->text().contains(QStringLiteral("2 files")));
+    answerLater(QMessageBox::Yes);
+    QTest::mouseClick(chat, Qt::LeftButton);
+    QVERIFY(_asked.contains(QDir(_data).filePath(QStringLiteral("3/chat"))));
+    QVERIFY(_asked.contains(QDir(_data).filePath(QStringLiteral("7/ressources"))));
+    QCOMPARE(tree(_data), QStringList({_data + "/3", _data + "/7", _data + "/7/other", _data + "/7/other/kept.txt"}));
+    QCOMPARE(tree(_outside), QStringList{_outside + "/precious.txt"});
+    QVERIFY(!chat->isEnabled());
+}
+
+void tst_WDebugDialog::sharedFoldersMovedAside()
+{
+    writeFile(_data + QStringLiteral("/3/sharedfolders/films.xml"));
+    WDebugDialog* shown = dialog();
+    auto* shared = shown->findChild<QPushButton*>(QStringLiteral("sharedFolders"));
+    answerLater(QMessageBox::Yes);
+    QTest::mouseClick(shared, Qt::LeftButton);
+    const QStringList entries = QDir(_data + QStringLiteral("/3")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(entries.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^sharedfolders-\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d{1,3}$"))
+                 .match(entries.constFirst())
+                 .hasMatch(),
+             qPrintable(entries.constFirst()));
+    QVERIFY(QFile::exists(_data + QStringLiteral("/3/") + entries.constFirst() + QStringLiteral("/films.xml")));
+    QVERIFY(!shared->isEnabled());
+}
+
+void tst_WDebugDialog::partialDownloadsOnlyDirectlyInside()
+{
+    const QString reception = _root->filePath(QStringLiteral("downloads"));
+    writeFile(reception + QStringLiteral("/movie.avi.downloading"));
+    writeFile(reception + QStringLiteral("/movie.avi.downloading.state"));
+    writeFile(reception + QStringLiteral("/done.avi"));
+    writeFile(reception + QStringLiteral("/sub/deep.avi.downloading"));
+    setReception({reception});
+    WDebugDialog* shown = dialog();
+    auto* partial = shown->findChild<QPushButton*>(QStringLiteral("downloadingFiles"));
+    QVERIFY(partial->isEnabled());
+    QVERIFY(partial->text().contains(QStringLiteral("(2 files)")));
+    answerLater(QMessageBox::Yes);
+    QTest::mouseClick(partial, Qt::LeftButton);
+    QCOMPARE(tree(reception), QStringList({reception + "/done.avi", reception + "/sub", reception + "/sub/deep.avi.downloading"}));
+    QVERIFY(!partial->isEnabled());
+}
+
+void tst_WDebugDialog::hostileReceptionFolders()
+{
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(QDir().mkpath(documents));
+    writeFile(home + QStringLiteral("/notes.downloading"));
+    const QString reception = _root->filePath(QStringLiteral("downloads"));
+    writeFile(reception + QStringLiteral("/a.downloading"));
+    setReception({QDir::rootPath(), home, documents, _root->path(), _data, reception});
+    const QStringList homeBefore = tree(home);
+
+    WDebugDialog* shown = dialog();
+    // Only the reception folder of the client's own counts.
+    QVERIFY(shown->findChild<QPushButton*>(QStringLiteral("downloadingFiles"))->text().contains(QStringLiteral("(1 files)")));
+    answerLater(QMessageBox::Yes);
+    QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("receptionFolder")), Qt::LeftButton);
+    QVERIFY(_asked.contains(reception));
+    QVERIFY(_asked.contains(QStringLiteral("left alone")));
+    QVERIFY(_asked.contains(home));
+    QCOMPARE(tree(home), homeBefore);
+    QVERIFY(QFileInfo(documents).isDir());
+    QVERIFY(QFileInfo(_data).isDir());
+    QVERIFY(QFile::exists(_outside + QStringLiteral("/precious.txt")));
+    QVERIFY(tree(reception).isEmpty());
+    const QStringList backups = QDir(_root->path()).entryList({QStringLiteral("downloads-*")}, QDir::Dirs);
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(QFile::exists(_root->filePath(backups.constFirst() + QStringLiteral("/a.downloading"))));
+    QVERIFY(!shown->findChild<QPushButton*>(QStringLiteral("receptionFolder"))->isEnabled());
+}
+
+void tst_WDebugDialog::sameReceptionFolderTwice()
+{
+    const QString reception = _root->filePath(QStringLiteral("downloads"));
+    writeFile(reception + QStringLiteral("/kept.avi"));
+    setReception({reception, reception, _root->filePath(QStringLiteral("missing"))});
+    KDataRepair repair(_data, _settings);
+    repair.changeReceptionFolders(QDateTime::currentDateTime());
+    QVERIFY(QFileInfo(reception).isDir());
+    QVERIFY(tree(reception).isEmpty());
+    QCOMPARE(QDir(_root->path()).entryList({QStringLiteral("downloads-*")}, QDir::Dirs).size(), 1);
+    QVERIFY(!QFileInfo::exists(_root->filePath(QStringLiteral("missing"))));
+}
+
+void tst_WDebugDialog::refusedAnswerTouchesNothing()
+{
+    writeFile(_data + QStringLiteral("/3/chat/public.xml"));
+    WDebugDialog* shown = dialog();
+    answerLater(QMessageBox::No);
+    QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("chatHistory")), Qt::LeftButton);
+    QVERIFY(QFile::exists(_data + QStringLiteral("/3/chat/public.xml")));
+    QVERIFY(shown->findChild<QPushButton*>(QStringLiteral("chatHistory"))->isEnabled());
+}
+
+void tst_WDebugDialog::sizesAboveFourGigabytes()
+{
+    // A sparse file: its size counts, its blocks are not written.
+    writeFile(_data + QStringLiteral("/3/chat/big.bin"), Q_INT64_C(5) << 30);
+    WDebugDialog* shown = dialog();
+    QVERIFY(shown->findChild<QPushButton*>(QStringLiteral("chatHistory"))->text().contains(QStringLiteral("(5242880 ko, 1 files)")));
+}
+
+QUILLMESH_TEST_MAIN(tst_WDebugDialog)
+#include "tst_WDebugDialog.moc"

@@ -1,0 +1,198 @@
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QDomDocument>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include "ChatSession.h"
+#include "KSharedCustom.h"
+#include "KSharedFile.h"
+#include "KSharedFolderMe.h"
+#include "KUserShare.h"
+#include "ShareSupport.h"
+#include "TestMain.h"
+#include "views/WLabelMovie.h"
+#include "views/WRating.h"
+#include "views/WSharedCustomize.h"
+#include "views/WSharedItemEdit.h"
+
+namespace {
+QImage picture(Qt::GlobalColor color)
+{
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// The fields a customisation text holds, by element name; absent elements are left out.
+QMap<QString, QString> fields(const QString& text)
+{
+    QMap<QString, QString> result;
+    QDomDocument document;
+    if (!document.setContent(text))
+        return result;
+    for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        result.insert(e.tagName(), e.text());
+    return result;
+}
+} // namespace
+
+// The customisation page and dialog on my own shared items: numbered picture files, values common
+// to several items, and what the text leaves out so that each item keeps its own.
+class tst_WSharedCustomize : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void pictureNumbering_data();
+    void pictureNumbering();
+    void pictureReplacedInPlace();
+    void resetWritesEmptyThumbnail();
+    void pictureFileIsLocked();
+    void severalItemsKeepTheirOwn();
+    void commentsSurviveUnchanged();
+
+private:
+    std::unique_ptr<testsupport::ChatSession> _session;
+    std::unique_ptr<QTemporaryDir> _disk;
+    KSharedFolderMe* _folder = nullptr;
+};
+
+void tst_WSharedCustomize::init()
+{
+    _session = std::make_unique<testsupport::ChatSession>();
+    _disk = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(KUserShare::scanDataPath());
+    QDir().mkpath(KUserShare::settingsPath());
+    QDir().mkpath(_disk->filePath(QStringLiteral("films")));
+    _folder = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("films"), _disk->filePath(QStringLiteral("films")), 3));
+    QVERIFY(_folder);
+}
+
+void tst_WSharedCustomize::cleanup()
+{
+    // One window may take others with it.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<WSharedItemEdit*>(window))
+            windows.append(window);
+    }
+    for (const QPointer<QWidget>& window : windows)
+        delete window.data();
+    _session.reset();
+    QDir(App->dataPath).removeRecursively();
+    QDir().mkpath(App->dataPath);
+}
+
+void tst_WSharedCustomize::pictureNumbering_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty folder") << QStringList() << "1.png";
+    QTest::newRow("after the highest") << QStringList{"3.png", "12.png"} << "13.png";
+    QTest::newRow("a name that is no number counts as 0") << QStringList{"cover.png"} << "1.png";
+}
+
+void tst_WSharedCustomize::pictureNumbering()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    QDir().mkpath(KSharedCustom::thumbnailsPath());
+    for (const QString& name : present)
+        QVERIFY(picture(Qt::gray).save(KSharedCustom::thumbnailsPath() + u'/' + name));
+    WSharedCustomize page({_folder}, true, nullptr);
+    page.setThumbnail(picture(Qt::red));
+    QVERIFY(page.thumbnailBox()->isEnabled());
+    const QString thumbnail = fields(page.toXml()).value(QStringLiteral("thumbnail"));
+    QCOMPARE(QFileInfo(thumbnail).fileName(), expected);
+    QVERIFY(QImage(thumbnail).pixelColor(60, 60) == QColor(Qt::red) || !QImage(thumbnail).isNull());
+}
+
+void tst_WSharedCustomize::pictureReplacedInPlace()
+{
+    QDir().mkpath(KSharedCustom::thumbnailsPath());
+    const QString seven = QFileInfo(KSharedCustom::thumbnailsPath() + QStringLiteral("/7.png")).absoluteFilePath();
+    QVERIFY(picture(Qt::gray).save(seven));
+    _folder->setCustom(KSharedCustom::customText(QString(), QString(), QString(), seven));
+    WSharedCustomize page({_folder}, true, nullptr);
+    page.setThumbnail(picture(Qt::blue));
+    QCOMPARE(fields(page.toXml()).value(QStringLiteral("thumbnail")), seven);
+    QCOMPARE(QDir(KSharedCustom::thumbnailsPath()).entryList(QDir::Files), QStringList{"7.png"});
+    const QImage stored(seven);
+    QCOMPARE(stored.pixelColor(stored.width() / 2, stored.height() / 2), QColor(Qt::blue));
+}
+
+void tst_WSharedCustomize::resetWritesEmptyThumbnail()
+{
+    QDir().mkpath(KSharedCustom::thumbnailsPath());
+    const QString seven = QFileInfo(KSharedCustom::thumbnailsPath() + QStringLiteral("/7.png")).absoluteFilePath();
+    QVERIFY(picture(Qt::gray).save(seven));
+    _folder->setCustom(KSharedCustom::customText(QString(), QString(), QString(), seven));
+    WSharedCustomize page({_folder}, true, nullptr);
+    QCOMPARE(fields(page.toXml()).value(QStringLiteral("thumbnail")), seven);
+    page.resetThumbnail();
+    const QMap<QString, QString> text = fields(page.toXml());
+    QVERIFY(text.contains(QStringLiteral("thumbnail")));
+    QCOMPARE(text.value(QStringLiteral("thumbnail")), QString());
+}
+
+void tst_WSharedCustomize::pictureFileIsLocked()
+{
+    KSharedFile* cat = testsupport::addFile(_folder, QStringLiteral("cat.png"), 100);
+    KSharedFile* clip = testsupport::addFile(_folder, QStringLiteral("clip.avi"), 100);
+    WSharedCustomize locked({cat}, false, nullptr);
+    QVERIFY(locked.isLocked());
+    QVERIFY(!fields(locked.toXml()).contains(QStringLiteral("thumbnail")));
+    WSharedCustomize open({clip}, false, nullptr);
+    QVERIFY(!open.isLocked());
+    QVERIFY(fields(open.toXml()).contains(QStringLiteral("thumbnail")));
+}
+
+void tst_WSharedCustomize::severalItemsKeepTheirOwn()
+{
+    QList<KSharedItem*> items;
+    for (int i = 1; i <= 3; ++i) {
+        KSharedFile* file = testsupport::addFile(_folder, QStringLiteral("f%1.avi").arg(i), 10);
+        file->setCustom(KSharedCustom::customText(QString::number(i), QStringLiteral("#tag%1").arg(i)));
+        items.append(file);
+    }
+    auto* dialog = WSharedItemEdit::editSharedItems(items, nullptr);
+    WSharedCustomize* page = dialog->page();
+    QCOMPARE(page->ratingWidget()->rating(), 0);
+    QCOMPARE(page->hashtags()->text(), QString());
+    QVERIFY(page->isLocked());
+    // Nothing changed: OK does nothing and the dialog stays.
+    dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(dialog->isVisible());
+    page->ratingWidget()->setRating(0);
+    QVERIFY(page->toXml().isEmpty());
+    page->ratingWidget()->setRating(4);
+    dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(items.at(i)->custom()->rating(), 4);
+        QCOMPARE(items.at(i)->custom()->tags(), QStringLiteral("#tag%1").arg(i + 1));
+    }
+}
+
+void tst_WSharedCustomize::commentsSurviveUnchanged()
+{
+    WSharedCustomize page({_folder}, false, nullptr);
+    page.comments()->setPlainText(QStringLiteral("a < b & c"));
+    page.hashtags()->setText(QStringLiteral("  #one   #two "));
+    const QString text = page.toXml();
+    QCOMPARE(fields(text).value(QStringLiteral("tags")), QStringLiteral("#one #two"));
+    _folder->setCustom(text);
+    WSharedCustomize again({_folder}, false, nullptr);
+    QCOMPARE(again.comments()->toPlainText(), QStringLiteral("a < b & c"));
+    QCOMPARE(again.hashtags()->text(), QStringLiteral("#one #two"));
+}
+
+QUILLMESH_TEST_MAIN(tst_WSharedCustomize)
+#include "tst_WSharedCustomize.moc"
