@@ -13,6 +13,7 @@
 #include "utils/assert_log.h"
 #include "utils/log.h"
 #include "views/WAnswerInvitations.h"
+#include "views/WChat.h"
 #include "views/WCloseNetwork.h"
 #include "views/WInviteUser.h"
 #include "views/WNetworkUsers.h"
@@ -139,6 +140,7 @@ KActionList::KActionList(QObject* parent)
     connect(aCloseNetwork, &QAction::triggered, this, &KActionList::on_aCloseNetwork_triggered);
     // The contact views that the main window shows and opens.
     WObjectPage::setPageFactory(PAGE_PROFILE, []() -> WPageTab* { return new WProfile(nullptr); });
+    WObjectPage::setPageFactory(PAGE_CHAT, []() -> WPageTab* { return new WChat(nullptr); });
     WNetworkWindow::setContactsPaneFactory([](KNetwork* network, QWidget* parent) -> QWidget* { return new WNetworkUsers(network, parent); });
     views::plugged<WNetworkWindow::Dialogs>().inviteUser = [](QWidget* parent) {
         (new WInviteUser(nullptr, QString(), QString(), parent))->show();
