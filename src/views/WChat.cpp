@@ -152,6 +152,11 @@ KChat* WChat::chat() const
     return _chat.data();
 }
 
+QAction* WChat::sendToOfflineAction() const
+{
+    return _sendToOffline;
+}
+
 QCheckBox* WChat::sendToOfflineBox() const
 {
     return qobject_cast<QCheckBox*>(_toolBar->widgetForAction(_sendToOffline));
@@ -485,7 +490,7 @@ void WChat::reportBug()
 void WChat::linkClicked(const QUrl& url)
 {
     QUrl link = url;
-    QString text = url.toString();
+    QString text = QUrl::fromPercentEncoding(url.toString().toUtf8());
     if (text.startsWith(QLatin1String("\\\\"))) {
         text.replace(u'\\', u'/');
         link = QUrl(QStringLiteral("quillmesh:") + text);

@@ -48,6 +48,7 @@ public:
     QAction* zoomOutAction() const { return _zoomOut; }
     QAction* makeMeTurnAction() const { return _makeMeTurn; }
     QAction* reportAction() const { return _report; }
+    QAction* sendToOfflineAction() const;
     QCheckBox* sendToOfflineBox() const;
 
     void restoreState();

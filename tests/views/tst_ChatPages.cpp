@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "KNetwork.h"
 #include "KUser.h"
 #include "KUserList.h"
+#include "KUserMe.h"
 #include "OpenedUrls.h"
 #include "PeerSession.h"
 #include "SessionSupport.h"
@@ -89,8 +91,8 @@ QStringList links(const QTextDocument* document)
     return hrefs;
 }
 
-// Picks a picture in the emoticon picker of the input by its sequence.
-bool pickEmoticon(WChatTextInput* input, const QString& sequence)
+// Picks a picture in the emoticon picker of the input.
+bool pickEmoticon(WChatTextInput* input, const QString& url)
 {
     auto* button = input->findChild<WSmileyButton*>();
     button->defaultAction()->trigger();
@@ -99,7 +101,7 @@ bool pickEmoticon(WChatTextInput* input, const QString& sequence)
         return false;
     QListWidget* grid = menu->grid();
     for (int row = 0; row < grid->count(); ++row) {
-        if (grid->item(row)->toolTip() == sequence) {
+        if (grid->item(row)->data(Qt::UserRole).toString() == url) {
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row)).center());
             return true;
         }
@@ -115,7 +117,7 @@ QString writeFormattedMessage(WChat* page, const QString& text)
     input->boldAction()->trigger();
     QTest::keyClicks(input->edit(), text + u' ');
     input->boldAction()->trigger();
-    if (!pickEmoticon(input, QStringLiteral(":-)")))
+    if (!pickEmoticon(input, QStringLiteral(":/smileys/happy.png")))
         return QStringLiteral("no emoticon");
     QImage drawn(300, 600, QImage::Format_RGB32);
     drawn.fill(Qt::darkCyan);
@@ -196,11 +198,11 @@ void tst_ChatPages::groupChat()
 {
     WChat* page = openChat(groupPath(QStringLiteral("Friends")));
     QVERIFY(page);
-    QVERIFY(page->sendToOfflineBox()->isVisibleTo(page));
+    QVERIFY(page->sendToOfflineAction()->isVisible());
     const QString picture = writeFormattedMessage(page, QStringLiteral("Hello friends"));
     QVERIFY(picture.startsWith(QLatin1String("/ressources/")));
     // In a group my own header names the group.
-    QTRY_VERIFY(page->history()->toPlainText().contains(QLatin1String("alice for Friends (")));
+    QTRY_VERIFY(page->history()->toPlainText().contains(App->network->users()->me()->displayName() + QStringLiteral(" for Friends (")));
     for (const QString& part : {QStringLiteral("Hello friends"), QStringLiteral(":/smileys/happy.png"), picture})
         QCOMPARE(_bob.shown(QStringLiteral("public"), QStringLiteral("x"), part), QString());
 

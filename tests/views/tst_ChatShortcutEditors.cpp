@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -210,8 +211,9 @@ void tst_ChatShortcutEditors::singlePictureEditor()
     QTest::keyClicks(field, typed);
     QSignalSpy accepted(dialog.data(), &QDialog::accepted);
     dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
-    QCOMPARE(accepted.count() > 0, closes);
     QCOMPARE(dialog->findChild<WError*>() != nullptr, !closes);
+    if (closes)
+        QTRY_COMPARE(accepted.count(), 1);
     // A picture without a sequence becomes a picture of mine under the new sequence.
     const QString url = _shortcuts->urlBySequence().value(stored);
     QVERIFY(!url.isEmpty());

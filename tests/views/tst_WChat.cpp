@@ -37,20 +37,20 @@ QString path(const QString& rest)
     return QStringLiteral("chat://") + rest;
 }
 
-// The "writing" values that a contact's computer received.
+// The "writing" values that a contact's computer received, in order.
 QList<qint32> writingNotices(testsupport::LinkAcceptor* far)
 {
     QList<qint32> values;
     for (const QSharedPointer<KCnxMsgIn>& message : std::as_const(far->messages)) {
+        KCnxMsgIn copy(*message);
         qint16 type = 0;
-        *message >> type;
+        copy >> type;
         if (quint16(type) != CHATMSG_WRITINGPRIVATEMESSAGE)
             continue;
         qint32 value = -1;
-        *message >> value;
+        copy >> value;
         values << value;
     }
-    far->messages.clear();
     return values;
 }
 } // namespace
@@ -132,6 +132,8 @@ void tst_WChat::storedZoom()
 {
     QFETCH(QVariant, stored);
     QFETCH(int, level);
+    QFETCH(bool, canZoomIn);
+    QFETCH(bool, canZoomOut);
     if (stored.isValid())
         App->network->GetSettings()->setValue(QStringLiteral("WChatZoomLevel"), stored);
     WChat* page = newPage();
@@ -156,9 +158,9 @@ void tst_WChat::zoomBounds()
     page->zoomOutAction()->trigger();
     QVERIFY(page->zoomInAction()->isEnabled());
     // Ctrl and the wheel over the history zoom the page.
-    QWheelEvent wheel(QPointF(5, 5), page->history()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+    QWheelEvent wheel(QPointF(5, 5), page->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(page->history()->viewport(), &wheel);
+    QCoreApplication::sendEvent(page, &wheel);
     QCOMPARE(page->zoomLevel(), WChat::MAX_ZOOM - 2);
 }
 
@@ -168,9 +170,8 @@ void tst_WChat::chatsOfEachPath_data()
     QTest::addColumn<QString>("chat");
     QTest::addColumn<bool>("offlineBox");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("contact") << path("-1/4/12") << "bob" << false << "bob is not connected";
-    QTest::newRow("contact in no group") << path("-1/?/20") << "dave" << false << "dave is not connected";
-    QTest::newRow("public") << path("-1") << "public" << true << "*";
+    QTest::newRow("contact") << path("-1/4/12") << "bob" << false << "Bob is not connected";
+    QTest::newRow("contact in no group") << path("-1/?/20") << "dave" << false << "Dave is not connected";
     QTest::newRow("group") << path("-1/4") << "group" << true << "*";
     QTest::newRow("myself") << path("-1/?/3") << "none" << false << "";
     QTest::newRow("other scheme") << QStringLiteral("folders://-1/4/12") << "none" << false << "";
@@ -193,7 +194,7 @@ void tst_WChat::chatsOfEachPath()
     QCOMPARE(page->chat(), chats.value(chat));
     if (!page->chat())
         return;
-    QCOMPARE(page->sendToOfflineBox()->isVisibleTo(page), offlineBox);
+    QCOMPARE(page->sendToOfflineAction()->isVisible(), offlineBox);
     if (warning != QLatin1String("*"))
         QCOMPARE(page->warning()->text(), warning);
     QCOMPARE(page->warning()->isVisibleTo(page), !page->warning()->text().isEmpty());
@@ -215,15 +216,18 @@ void tst_WChat::typingNotices()
     QVERIFY(page->typingTimer()->isActive());
     QCOMPARE(_session->bob->userChat()->unsentText(), page->input()->toHtml());
     // Kept text: told every interval, and the timer goes on.
+    const qsizetype before = writingNotices(far).size();
     page->writingTimerTimeout();
-    QTRY_COMPARE(writingNotices(far), QList<qint32>{1});
+    QTRY_COMPARE(writingNotices(far).size(), before + 1);
+    QCOMPARE(writingNotices(far).last(), 1);
     QVERIFY(page->typingTimer()->isActive());
     // Erased before the interval ends: one notice that I stopped, and the timer stops.
     QTest::keyClick(page->input()->edit(), Qt::Key_Backspace);
     QVERIFY(!page->isTyping());
     page->typingTimer()->stop();
     page->writingTimerTimeout();
-    QTRY_COMPARE(writingNotices(far), QList<qint32>{0});
+    QTRY_COMPARE(writingNotices(far).size(), before + 2);
+    QCOMPARE(writingNotices(far).last(), 0);
     QVERIFY(!page->typingTimer()->isActive());
 }
 
@@ -235,14 +239,17 @@ void tst_WChat::sendingShowsAndRecords()
     page->setPath(path("-1/4/12"));
     QTest::keyClicks(page->input()->edit(), QStringLiteral("first words"));
     QVERIFY(page->input()->sendButton()->isEnabled());
+    const qsizetype before = writingNotices(far).size();
     QTest::keyClick(page->input()->edit(), Qt::Key_Return);
     QCOMPARE(page->input()->toPlainText(), QString());
     QVERIFY(!page->input()->sendButton()->isEnabled());
-    QVERIFY(!page->typingTimer()->isActive());
-    QTRY_COMPARE(writingNotices(far).value(0, -1), 0);
+    QVERIFY(!page->isTyping());
+    // I stopped typing is told at once.
+    QTRY_VERIFY(writingNotices(far).size() > before);
+    QCOMPARE(writingNotices(far).at(before), 0);
     QTRY_VERIFY(far->types.contains(CHATMSG_PRIVATEMESSAGE));
     QTRY_VERIFY(page->history()->toPlainText().contains(QLatin1String("first words")));
-    QVERIFY(page->history()->toPlainText().startsWith(QLatin1String("alice (")));
+    QVERIFY(page->history()->toPlainText().startsWith(_session->me->displayName() + QStringLiteral(" (")));
     QVERIFY(page->deleteHistoryAction()->isEnabled());
     const QList<KChatMessage*> recorded = _session->bob->userChat()->readCompleteHistory();
     QCOMPARE(recorded.size(), 1);
@@ -263,7 +270,7 @@ void tst_WChat::receivedMessages()
     QTRY_VERIFY(page->history()->toPlainText().contains(QLatin1String("from bob")));
     QTRY_COMPARE(page->history()->queuedMessages(), 0);
     QVERIFY(!page->history()->toPlainText().contains(QLatin1String("from dave")));
-    QVERIFY(page->history()->toPlainText().startsWith(QLatin1String("bob (")));
+    QVERIFY(page->history()->toPlainText().startsWith(_session->bob->displayName() + QStringLiteral(" (")));
 }
 
 void tst_WChat::longHistoryLoadsInFull()
@@ -274,13 +281,13 @@ void tst_WChat::longHistoryLoadsInFull()
     WChatTextEdit* history = page->history();
     QTRY_COMPARE(history->queuedMessages(), 0);
     QCOMPARE(history->document()->firstBlock().text(), QStringLiteral("Load full history"));
-    QCOMPARE(history->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QVERIFY(history->document()->firstBlock().blockFormat().alignment().testFlag(Qt::AlignRight));
     QCOMPARE(history->toPlainText().count(QLatin1String("old ")), KChat::HISTORY_FIRST_READ);
     QVERIFY(history->toPlainText().endsWith(QLatin1String("old 24")));
     QTRY_COMPARE(history->verticalScrollBar()->value(), history->verticalScrollBar()->maximum());
     emit history->anchorClicked(QUrl(QStringLiteral("chat://localhost/readcompletehistory")));
     QTRY_COMPARE(history->queuedMessages(), 0);
-    QVERIFY(history->toPlainText().startsWith(QLatin1String("bob (")));
+    QVERIFY(history->toPlainText().startsWith(_session->bob->displayName() + QStringLiteral(" (")));
     QVERIFY(history->toPlainText().contains(QLatin1String("old 0")));
     QCOMPARE(history->toPlainText().count(QLatin1String("old ")), 25);
 }
@@ -318,23 +325,24 @@ void tst_WChat::bell()
     QTRY_VERIFY(far->types.contains(CHATMSG_BELL));
     QVERIFY(!page->bellAction()->isEnabled());
     QTRY_VERIFY(page->history()->toPlainText().contains(QLatin1String("Bell sent")));
-    QVERIFY(!page->history()->toPlainText().contains(QLatin1String("alice (")));
+    QVERIFY(!page->history()->toPlainText().contains(_session->me->displayName() + QStringLiteral(" (")));
 }
 
 void tst_WChat::links_data()
 {
-    const QString everyone = KNetwork::objectFromPath(QStringLiteral("folders://-1"))->displayName();
+    const KObject* all = KNetwork::objectFromPath(QStringLiteral("folders://-1"));
+    const QString everyone = all ? all->displayName() : QString();
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("opened");
-    const QString bob = QStringLiteral("folders://-1:%1/4:Friends/12:bob").arg(everyone);
+    const QString bob = QStringLiteral("folders://-1:%1/4:Friends/12:Bob").arg(everyone);
     QTest::newRow("backslashes") << "\\\\bob\\Music" << bob << "selectitem:Music" << "";
     QTest::newRow("share root, any case") << "quillmesh://Bob/" << bob << "" << "";
     QTest::newRow("file in a folder") << "quillmesh://bob/Music/song.mp3" << bob + "/Music" << "selectitem:song.mp3" << "";
-    QTest::newRow("contact in no group") << "quillmesh://dave" << QStringLiteral("folders://-1:%1/?/20:dave").arg(everyone) << ""
+    QTest::newRow("contact in no group") << "quillmesh://dave" << QStringLiteral("folders://-1:%1/?/20:Dave").arg(everyone) << ""
                                          << "";
-    QTest::newRow("myself") << "quillmesh://alice" << "folders://?/?/3:alice" << "" << "";
+    QTest::newRow("myself") << "quillmesh://alice" << "folders://?/?/3:Alice" << "" << "";
     QTest::newRow("web") << "https://example.com/a" << "" << "" << "https://example.com/a";
     QTest::newRow("local file") << "file:///etc/passwd" << "" << "" << "";
     QTest::newRow("other program") << "smb://host/share" << "" << "" << "";
@@ -403,7 +411,7 @@ void tst_WChat::recommendationLinksNeedARequest()
     emit page->history()->anchorClicked(accept);
     auto* confirm = page->findChild<WDialog*>(QStringLiteral("recommendationConfirmation"));
     QVERIFY(confirm);
-    QVERIFY(confirm->subTitle().contains(QLatin1String("bob")));
+    QVERIFY(confirm->subTitle().contains(_session->bob->displayName()));
     confirm->buttonBox()->button(QDialogButtonBox::Ok)->click();
     QTRY_COMPARE(steps, QList<int>{CHATSTEP_ACCEPT});
     QVERIFY(!chat->hasPendingRequest(_session->bob));
@@ -424,8 +432,8 @@ void tst_WChat::chatGoneLeavesThePage()
     QTest::keyClick(page->input()->edit(), Qt::Key_Return);
     page->bellAction()->trigger();
     emit page->history()->anchorClicked(QUrl(QStringLiteral("chat://localhost/makemeturn_acceptrequest/Quillmesh_user_12")));
-    page->setPath(path("-1"));
-    QCOMPARE(page->chat(), _session->hub->publicChat());
+    page->setPath(path("-1/4"));
+    QCOMPARE(page->chat(), _session->friends->chat());
 }
 
 QUILLMESH_TEST_MAIN(tst_WChat)

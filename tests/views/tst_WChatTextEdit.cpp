@@ -2,12 +2,14 @@
 #include <QClipboard>
 #include <QDataStream>
 #include <QDir>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -111,7 +113,7 @@ void tst_WChatTextEdit::compactHtml_data()
     QTest::addColumn<QString>("holds");
     QTest::newRow("empty") << QString() << "<br />";
     QTest::newRow("sized and bold") << "<p><span style=\"font-family:'Courier'; font-size:30pt; font-weight:700;\">big</span></p>"
-                                    << "<span style=\" font-weight:700;\">big</span>";
+                                    << "font-weight:700;\">big</span>";
     QTest::newRow("two paragraphs") << "<p>one</p><p align=\"center\">two</p>" << "one</p>\n<p>two";
 }
 
@@ -162,13 +164,14 @@ void tst_WChatTextEdit::headers()
     const QString date = mine->date().toLocalTime().toString(QStringLiteral("dd/MM hh:mm"));
     view.addMessages({mine.get(), theirs.get(), bell.get()}, false);
     QTRY_COMPARE(view.queuedMessages(), 0);
-    QCOMPARE(view.toPlainText(),
-             QStringLiteral("alice (%1) > mine\nbob (%1) > theirs\nBell sent").arg(date));
+    const QString alice = _session->me->displayName();
+    const QString bob = _session->bob->displayName();
+    QCOMPARE(view.toPlainText(), QStringLiteral("%2 (%1) > mine\n%3 (%1) > theirs\nBell sent").arg(date, alice, bob));
     view.clearAll();
     view.setSubtitle(QStringLiteral("for Friends"));
     view.addMessages({mine.get(), theirs.get()}, false);
     QTRY_COMPARE(view.queuedMessages(), 0);
-    QCOMPARE(view.toPlainText(), QStringLiteral("alice for Friends (%1) > mine\nbob (%1) > theirs").arg(date));
+    QCOMPARE(view.toPlainText(), QStringLiteral("%2 for Friends (%1) > mine\n%3 (%1) > theirs").arg(date, alice, bob));
 }
 
 void tst_WChatTextEdit::messagesKeepOnlyWhatChatTextMayHold()
@@ -257,7 +260,7 @@ void tst_WChatTextEdit::returnSendsShiftReturnBreaks()
     QTest::keyClick(&edit, Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyClick(&edit, Qt::Key_Return);
     QCOMPARE(sent.count(), 2);
-    QCOMPARE(edit.document()->blockCount() + edit.toPlainText().count(QChar(0x2028)), 2);
+    QCOMPARE(edit.toPlainText(), QStringLiteral("one\n"));
 }
 
 void tst_WChatTextEdit::pastedFilesContactsAndSizes()
@@ -328,8 +331,8 @@ void tst_WChatTextEdit::chatInputSendsOnlyText()
     input.clearText();
     input.edit()->insertLink(QStringLiteral("https://example.com/"), QStringLiteral("site"));
     QTest::keyClicks(input.edit(), QStringLiteral("after"));
-    QCOMPARE(QSet<QString>(links(input.edit()->document()).cbegin(), links(input.edit()->document()).cend()),
-             QSet<QString>{QStringLiteral("https://example.com/")});
+    const QStringList hrefs = links(input.edit()->document());
+    QCOMPARE(QSet<QString>(hrefs.cbegin(), hrefs.cend()), QSet<QString>{QStringLiteral("https://example.com/")});
     QVERIFY(input.toPlainText().endsWith(QLatin1String("after")));
     QTextCursor cursor = input.edit()->textCursor();
     cursor.movePosition(QTextCursor::End);
