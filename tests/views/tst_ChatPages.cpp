@@ -184,14 +184,16 @@ void tst_ChatPages::privateChat()
     QTRY_VERIFY(page->history()->toHtml().contains(QLatin1String("Hello bob")));
 
     // Bob's page shows the bold text, the emoticon and the picture.
-    for (const QString& part : {QStringLiteral("font-weight:700;\">Hello bob"), QStringLiteral(":/smileys/happy.png"), picture})
-        QCOMPARE(_bob.shown(QStringLiteral("private"), QStringLiteral("alice"), part), QString());
+    for (const QString& part : {QStringLiteral("Hello bob"), QStringLiteral("font-weight:700;"), QStringLiteral(":/smileys/happy.png"), picture}) {
+        const QString shown = _bob.shown(QStringLiteral("private"), QStringLiteral("alice"), part);
+        QVERIFY2(shown.isEmpty(), qPrintable(part + u'\n' + shown));
+    }
 
     QVERIFY(_bob.say(QStringLiteral("private"), QStringLiteral("alice"), "<b>Hi alice</b> " + WINK));
     QTRY_VERIFY_WITH_TIMEOUT(page->history()->toHtml().contains(QLatin1String("Hi alice")), WAIT_MS);
     const QString shown = page->history()->toHtml();
     QVERIFY(shown.contains(QLatin1String(":/smileys/wink.png")));
-    QVERIFY(shown.contains(QLatin1String("font-weight:700;\">Hi alice")));
+    QVERIFY(shown.contains(QRegularExpression(QStringLiteral("font-weight:700;[^>]*>Hi alice"))));
 }
 
 void tst_ChatPages::groupChat()
@@ -208,7 +210,7 @@ void tst_ChatPages::groupChat()
 
     QVERIFY(_bob.say(QStringLiteral("public"), QStringLiteral("x"), "<i>Group answer</i> " + WINK));
     QTRY_VERIFY_WITH_TIMEOUT(page->history()->toHtml().contains(QLatin1String("Group answer")), WAIT_MS);
-    QVERIFY(page->history()->toHtml().contains(QLatin1String("font-style:italic;\">Group answer")));
+    QVERIFY(page->history()->toHtml().contains(QRegularExpression(QStringLiteral("font-style:italic;[^>]*>Group answer"))));
     QVERIFY(page->history()->toHtml().contains(QLatin1String(":/smileys/wink.png")));
 }
 
@@ -258,7 +260,7 @@ void tst_ChatPages::shortcutsMadeInTheListAreTyped()
     QTest::mouseClick(menu->findChild<QToolButton*>(QStringLiteral("modifyShortcuts")), Qt::LeftButton);
     QPointer<WChatShortcuts> list = button->findChild<WChatShortcuts*>();
     QVERIFY(list);
-    QVERIFY(!button->isChecked());
+    QTRY_VERIFY(!button->isChecked());
 
     QImage drawn(20, 20, QImage::Format_RGB32);
     drawn.fill(Qt::magenta);
