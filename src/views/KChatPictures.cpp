@@ -9,6 +9,7 @@
 #include "KNetwork.h"
 #include "chat/KChatShortcuts.h"
 #include "chat/KNetworkCache.h"
+#include "views/KChatViews.h"
 
 QList<QPair<QString, QString>> KChatPictures::entries(const KChatShortcuts* shortcuts)
 {
@@ -28,7 +29,7 @@ QList<QPair<QString, QString>> KChatPictures::entries(const KChatShortcuts* shor
 
 QImage KChatPictures::picture(const QString& url)
 {
-    KNetworkCache* cache = App && App->network ? App->network->networkCache() : nullptr;
+    KNetworkCache* cache = KChatViews::cache();
     if (KNetworkCache::isImage(url))
         return cache ? QImage::fromData(cache->ressourceData(url)) : QImage();
     return QImage(url);

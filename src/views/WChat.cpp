@@ -28,6 +28,7 @@
 #include "chat/KUserChat.h"
 #include "utils/links.h"
 #include "utils/log.h"
+#include "views/KChatViews.h"
 #include "views/WChatTextEdit.h"
 #include "views/WChatTextInput.h"
 #include "views/WCheckBoxAction.h"
@@ -44,15 +45,7 @@ const QString READ_ALL_COMMAND = QStringLiteral("readcompletehistory");
 constexpr int FRAME_MARGIN = 3;
 constexpr int BORDER_DARKER = 120;
 
-QSettings* accountSettings()
-{
-    return App && App->network ? App->network->GetSettings() : nullptr;
-}
 
-KUserList* sessionUsers()
-{
-    return App && App->network ? App->network->users() : nullptr;
-}
 } // namespace
 
 WChat::WChat(QWidget* parent)
@@ -130,7 +123,7 @@ WChat::WChat(QWidget* parent)
     connect(_makeMeTurn, &QAction::triggered, this, &WChat::makeMeTurn);
     connect(_report, &QAction::triggered, this, &WChat::reportBug);
 
-    const QSettings* settings = accountSettings();
+    const QSettings* settings = KChatViews::settings();
     const int stored = settings ? settings->value(ZOOM_KEY, DEFAULT_ZOOM).toInt() : DEFAULT_ZOOM;
     for (int i = 0; i < stored && i <= MAX_ZOOM; ++i)
         zoomIn();
@@ -143,7 +136,7 @@ WChat::WChat(QWidget* parent)
 
 WChat::~WChat()
 {
-    if (QSettings* settings = accountSettings())
+    if (QSettings* settings = KChatViews::settings())
         settings->setValue(ZOOM_KEY, _zoomLevel);
 }
 
@@ -164,13 +157,13 @@ QCheckBox* WChat::sendToOfflineBox() const
 
 void WChat::restoreState()
 {
-    if (const QSettings* settings = accountSettings())
+    if (const QSettings* settings = KChatViews::settings())
         _splitter->restoreState(settings->value(SPLITTER_KEY).toByteArray());
 }
 
 void WChat::saveSplitter()
 {
-    if (QSettings* settings = accountSettings())
+    if (QSettings* settings = KChatViews::settings())
         settings->setValue(SPLITTER_KEY, _splitter->saveState());
 }
 
@@ -199,7 +192,7 @@ void WChat::setPath(const QString& path, const QVariant&)
             tip = tr("Making me turn sends a message to %1 asking him/her to tell their contacts to invite you").arg(user->displayName());
         }
     } else if (object->type() == OBJECTTYPE_USERSET) {
-        const KNetworkChat* hub = App->network ? App->network->networkChat() : nullptr;
+        const KNetworkChat* hub = KChatViews::hub();
         chat = hub ? hub->chatById(KNetworkChat::pubChatId()) : nullptr;
         tip = tr("Making me turn sends a message to all the connected contacts asking them to tell their contacts to invite you");
     } else if (object->type() == OBJECTTYPE_GROUP) {
@@ -296,7 +289,7 @@ void WChat::sendMessage()
 {
     _typingTimer.stop();
     _typing = false;
-    KNetworkChat* hub = App->network ? App->network->networkChat() : nullptr;
+    KNetworkChat* hub = KChatViews::hub();
     if (!_chat || !hub)
         return;
     _chat->sendWritingMessage(false);
@@ -518,8 +511,8 @@ void WChat::chatCommand(const QUrl& url)
     if (segments.size() >= 2) {
         bool ok = false;
         const int id = segments.at(1).section(u'_', -1).toInt(&ok);
-        if (ok && sessionUsers())
-            sender = sessionUsers()->userFromId(id);
+        if (ok && KChatViews::users())
+            sender = KChatViews::users()->userFromId(id);
     }
     KUserMe* me = KUserMe::me();
     const QString command = segments.first();
@@ -573,7 +566,7 @@ void WChat::chatCommand(const QUrl& url)
 void WChat::contactLink(const QUrl& url)
 {
     const QString host = url.host(QUrl::FullyDecoded);
-    KUserList* users = sessionUsers();
+    KUserList* users = KChatViews::users();
     KUser* user = users ? users->userFromName(host.toLower()) : nullptr;
     if (!user) {
         auto* question = new QMessageBox(QMessageBox::Question, tr("Invalid user"),

@@ -13,20 +13,8 @@
 #include "chat/KChatShortcuts.h"
 #include "chat/KNetworkCache.h"
 #include "chat/KNetworkChat.h"
+#include "views/KChatViews.h"
 #include "views/WError.h"
-
-namespace {
-KChatShortcuts* shortcutSet()
-{
-    const KNetworkChat* hub = App && App->network ? App->network->networkChat() : nullptr;
-    return hub ? hub->shortcuts() : nullptr;
-}
-
-KNetworkCache* pictureCache()
-{
-    return App && App->network ? App->network->networkCache() : nullptr;
-}
-} // namespace
 
 WChatShortcut::WChatShortcut(const QString& url, QWidget* parent)
     : WDialog(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, parent, DeleteOnClose | Modal)
@@ -38,7 +26,7 @@ WChatShortcut::WChatShortcut(const QString& url, QWidget* parent)
     setSubTitle(tr("Type in the shortcut for this picture"));
     setDecoration(QPixmap(QStringLiteral(":/wdialog/chat.png")));
 
-    KNetworkCache* cache = pictureCache();
+    KNetworkCache* cache = KChatViews::cache();
     auto* movie = new QMovie(this);
     auto* buffer = new QBuffer(movie);
     buffer->setData(cache ? cache->ressourceData(url) : QByteArray());
@@ -50,7 +38,7 @@ WChatShortcut::WChatShortcut(const QString& url, QWidget* parent)
     _picture->setFrameShape(QFrame::StyledPanel);
     _picture->setObjectName(QStringLiteral("picture"));
 
-    const KChatShortcuts* shortcuts = shortcutSet();
+    const KChatShortcuts* shortcuts = KChatViews::shortcuts();
     _currentSequence = shortcuts ? shortcuts->sequenceByUrl().value(url) : QString();
     _sequence->setObjectName(QStringLiteral("sequence"));
     _sequence->setMaxLength(MAX_SEQUENCE);
@@ -82,7 +70,7 @@ void WChatShortcut::sequenceChanged()
 void WChatShortcut::acceptShortcut()
 {
     const QString sequence = _sequence->text().toLower();
-    KChatShortcuts* shortcuts = shortcutSet();
+    KChatShortcuts* shortcuts = KChatViews::shortcuts();
     if (sequence == _currentSequence || !shortcuts) {
         accept();
         return;
@@ -96,7 +84,7 @@ void WChatShortcut::acceptShortcut()
         shortcuts->modifyShortcutSequence(_url, sequence);
     } else {
         // The picture becomes one of mine, so that it is served to contacts as my own.
-        KNetworkCache* cache = pictureCache();
+        KNetworkCache* cache = KChatViews::cache();
         QSize size(-1, -1);
         const QString name = cache ? cache->createRessourceData(cache->ressourceData(_url), &size) : QString();
         if (!name.isEmpty())

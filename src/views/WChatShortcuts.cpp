@@ -18,22 +18,12 @@
 #include "chat/KNetworkCache.h"
 #include "chat/KNetworkChat.h"
 #include "views/KChatPictures.h"
+#include "views/KChatViews.h"
 #include "views/WError.h"
 #include "views/WLabelMovie.h"
 
 namespace {
 const QString DIRECTORY_KEY = QStringLiteral("ShortcutDirectory");
-
-KChatShortcuts* shortcutSet()
-{
-    const KNetworkChat* hub = App && App->network ? App->network->networkChat() : nullptr;
-    return hub ? hub->shortcuts() : nullptr;
-}
-
-QSettings* accountSettings()
-{
-    return App && App->network ? App->network->GetSettings() : nullptr;
-}
 } // namespace
 
 WChatShortcuts::WChatShortcuts(QWidget* parent)
@@ -100,7 +90,7 @@ void WChatShortcuts::fillList()
 {
     _list->clear();
     _nextItem = 0;
-    for (const auto& [sequence, url] : KChatPictures::entries(shortcutSet()))
+    for (const auto& [sequence, url] : KChatPictures::entries(KChatViews::shortcuts()))
         addItem(sequence, url);
     if (_list->count() > 0)
         _drawTimer.start(0);
@@ -186,7 +176,7 @@ void WChatShortcuts::itemChanged(QListWidgetItem* item)
     const QString old = item->data(SequenceRole).toString();
     const QString sequence = item->text();
     const QString url = item->data(UrlRole).toString();
-    KChatShortcuts* shortcuts = shortcutSet();
+    KChatShortcuts* shortcuts = KChatViews::shortcuts();
     if (sequence == old || !shortcuts)
         return;
     if (sequence.isEmpty()) {
@@ -210,7 +200,7 @@ void WChatShortcuts::itemChanged(QListWidgetItem* item)
 
 void WChatShortcuts::deleteSelection()
 {
-    KChatShortcuts* shortcuts = shortcutSet();
+    KChatShortcuts* shortcuts = KChatViews::shortcuts();
     for (QListWidgetItem* item : _list->selectedItems()) {
         const QString url = item->data(UrlRole).toString();
         if (KChatShortcuts::isBuiltInUrl(url))
@@ -234,7 +224,7 @@ bool WChatShortcuts::eventFilter(QObject* watched, QEvent* event)
 
 void WChatShortcuts::createNewShortcut()
 {
-    QSettings* settings = accountSettings();
+    QSettings* settings = KChatViews::settings();
     QString start = settings ? settings->value(DIRECTORY_KEY).toString() : QString();
     if (start.isEmpty() || !QFileInfo::exists(start))
         start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -251,10 +241,10 @@ void WChatShortcuts::createNewShortcut()
 bool WChatShortcuts::addPictureFile(const QString& path)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (QSettings* settings = accountSettings())
+    if (QSettings* settings = KChatViews::settings())
         settings->setValue(DIRECTORY_KEY, QFileInfo(path).absoluteFilePath());
-    KNetworkCache* cache = App && App->network ? App->network->networkCache() : nullptr;
-    KChatShortcuts* shortcuts = shortcutSet();
+    KNetworkCache* cache = KChatViews::cache();
+    KChatShortcuts* shortcuts = KChatViews::shortcuts();
     QSize size(-1, -1);
     const QString name = cache && shortcuts ? cache->createRessourceDataFromFile(path, &size) : QString();
     if (name.isEmpty()) {

@@ -31,21 +31,12 @@
 #include "chat/KNetworkChat.h"
 #include "chat/KTextDocument.h"
 #include "utils/assert_log.h"
+#include "views/KChatViews.h"
 #include "views/KHeaderUserData.h"
 #include "views/WChatShortcut.h"
 #include "views/WProgress.h"
 
 namespace {
-KNetworkCache* pictureCache()
-{
-    return App && App->network ? App->network->networkCache() : nullptr;
-}
-
-KUserList* sessionUsers()
-{
-    return App && App->network ? App->network->users() : nullptr;
-}
-
 // A declaration of a style attribute goes from its name through the next ";".
 QString withoutDeclaration(QString style, const QString& name)
 {
@@ -235,7 +226,7 @@ void WChatTextEdit::updateFromMessagesQueue()
 
 QString WChatTextEdit::displayHtml(const QString& text)
 {
-    KNetworkChat* hub = App && App->network ? App->network->networkChat() : nullptr;
+    KNetworkChat* hub = KChatViews::hub();
     const auto mode = _ECHATEMOTICONUSE(hub ? hub->chatSettings().emoticons : CHATEMOTICON_ALL);
     QString html = KChatMessage::textFromShortcutProcess(KChatHtmlFilter::filter(text), mode);
     static const QRegularExpression fontSize(QStringLiteral("font-size\\:[0-9.]*pt;"));
@@ -313,7 +304,7 @@ void WChatTextEdit::resizeEvent(QResizeEvent* event)
 void WChatTextEdit::insertImage(const QString& name)
 {
     QImage image;
-    KNetworkCache* cache = pictureCache();
+    KNetworkCache* cache = KChatViews::cache();
     if (KNetworkCache::isImage(name) && cache)
         image.loadFromData(cache->ressourceData(name));
     else
@@ -395,7 +386,7 @@ void WChatTextEdit::clearAll()
 
 void WChatTextEdit::insertUsers(const QByteArray& data)
 {
-    const KUserList* users = sessionUsers();
+    const KUserList* users = KChatViews::users();
     QDataStream stream(data);
     while (users && !stream.atEnd()) {
         qint32 userId = 0;
@@ -423,7 +414,7 @@ void WChatTextEdit::insertFromMimeData(const QMimeData* source)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QTextCharFormat saved = currentCharFormat();
-    KNetworkCache* cache = pictureCache();
+    KNetworkCache* cache = KChatViews::cache();
     const QString userFormat = KObject::mimeType(OBJECTTYPE_USER);
     if (source->hasUrls()) {
         for (const QUrl& url : source->urls()) {
@@ -489,13 +480,13 @@ void WChatTextEdit::contextMenuEvent(QContextMenuEvent* event)
                 return;
             }
             const int inBlock = position - block.position();
-            const KUserList* users = sessionUsers();
+            const KUserList* users = KChatViews::users();
             if (inBlock >= header->start && inBlock < header->start + header->length && header->objectType == OBJECTTYPE_USER
                 && users)
                 sender = users->userFromId(header->id);
         }
         const QTextCharFormat format = cursor.charFormat();
-        KNetworkCache* cache = pictureCache();
+        KNetworkCache* cache = KChatViews::cache();
         if (format.isImageFormat() && cache) {
             const QString name = format.toImageFormat().name();
             if (KNetworkCache::isValidRessourceName(name) && !cache->ressourceData(name).isEmpty())
@@ -503,8 +494,8 @@ void WChatTextEdit::contextMenuEvent(QContextMenuEvent* event)
         }
     }
     if (!pictureName.isEmpty()) {
-        const KNetworkChat* hub = App->network->networkChat();
-        const bool known = hub && hub->shortcuts() && hub->shortcuts()->sequenceByUrl().contains(pictureName);
+        const KChatShortcuts* shortcuts = KChatViews::shortcuts();
+        const bool known = shortcuts && shortcuts->sequenceByUrl().contains(pictureName);
         QAction* shortcut = menu->addAction(known ? tr("modify shortcut...") : tr("Create new shortcut..."));
         QWidget* owner = parentWidget();
         connect(shortcut, &QAction::triggered, owner ? owner : this,

@@ -11,6 +11,7 @@
 
 #include "KMain.h"
 #include "KNetwork.h"
+#include "views/KChatViews.h"
 #include "views/WChatTextEdit.h"
 #include "views/WColorButton.h"
 #include "views/WSmileyButton.h"
@@ -22,10 +23,6 @@ const QString COLOR_KEY = QStringLiteral("WChatTextInputQColor");
 constexpr int LABEL_MIN_WIDTH = 180;
 constexpr int ROW_MARGIN = 3;
 
-QSettings* accountSettings()
-{
-    return App && App->network ? App->network->GetSettings() : nullptr;
-}
 } // namespace
 
 WChatTextInput::WChatTextInput(QWidget* parent)
@@ -133,7 +130,7 @@ void WChatTextInput::setText(const QString& html)
 
 void WChatTextInput::restoreState()
 {
-    const QSettings* settings = accountSettings();
+    const QSettings* settings = KChatViews::settings();
     QFont font;
     if (!font.fromString(settings ? settings->value(FONT_KEY, QStringLiteral("Tahoma")).toString() : QStringLiteral("Tahoma")))
         font.fromString(QStringLiteral("Tahoma"));
@@ -148,7 +145,7 @@ void WChatTextInput::restoreState()
 
 void WChatTextInput::saveState() const
 {
-    QSettings* settings = accountSettings();
+    QSettings* settings = KChatViews::settings();
     if (!settings)
         return;
     const QTextCharFormat format = charFormatFromControls();

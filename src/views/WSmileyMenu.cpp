@@ -11,6 +11,7 @@
 #include "chat/KChatShortcuts.h"
 #include "chat/KNetworkChat.h"
 #include "views/KChatPictures.h"
+#include "views/KChatViews.h"
 #include "views/WChatShortcuts.h"
 
 WSmileyMenu::WSmileyMenu(QWidget* parent)
@@ -92,8 +93,7 @@ void WSmileyMenu::fillList()
     _grid->clear();
     _nextItem = 0;
     _placeholder = KChatPictures::placeholder(_grid->iconSize(), palette().color(QPalette::Base));
-    const KNetworkChat* hub = App && App->network ? App->network->networkChat() : nullptr;
-    for (const auto& [sequence, url] : KChatPictures::entries(hub ? hub->shortcuts() : nullptr)) {
+    for (const auto& [sequence, url] : KChatPictures::entries(KChatViews::shortcuts())) {
         auto* item = new QListWidgetItem(QIcon(_placeholder), QString());
         item->setData(Qt::UserRole, url);
         item->setToolTip(sequence);

@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextFragment>
 
+#include "ChatViewSupport.h"
 #include "KGroup.h"
 #include "KGroupList.h"
 #include "KMain.h"
@@ -76,19 +77,6 @@ QString cachePictureIn(const QString& html)
 {
     static const QRegularExpression source(QStringLiteral("src=\"(/ressources/[^\"]+)\""));
     return source.match(html).captured(1);
-}
-
-// Every link the document holds.
-QStringList links(const QTextDocument* document)
-{
-    QStringList hrefs;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().isAnchor())
-                hrefs << it.fragment().charFormat().anchorHref();
-        }
-    }
-    return hrefs;
 }
 
 // Picks a picture in the emoticon picker of the input.
@@ -229,7 +217,7 @@ void tst_ChatPages::hostileMessageDoesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(page->history()->toPlainText().contains(QLatin1String("local file")), WAIT_MS);
     WChatTextEdit* history = page->history();
     QTRY_COMPARE(history->queuedMessages(), 0);
-    QCOMPARE(links(history->document()), QStringList());
+    QCOMPARE(testsupport::documentLinks(history->document()), QStringList());
     QVERIFY(!history->toHtml().contains(QLatin1String("/etc/")));
 
     // A click where the link stood, and the links themselves handed to the page, open nothing.

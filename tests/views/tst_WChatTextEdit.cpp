@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "ChatSession.h"
+#include "ChatViewSupport.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KObject.h"
@@ -33,34 +34,6 @@
 #include "views/WProgress.h"
 
 namespace {
-// The pictures of a document: name and size.
-QStringList pictures(const QTextDocument* document)
-{
-    QStringList found;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat()) {
-                const QTextImageFormat image = format.toImageFormat();
-                found << QStringLiteral("%1 %2x%3").arg(image.name()).arg(image.width()).arg(image.height());
-            }
-        }
-    }
-    return found;
-}
-
-QStringList links(const QTextDocument* document)
-{
-    QStringList hrefs;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().isAnchor())
-                hrefs << it.fragment().charFormat().anchorHref();
-        }
-    }
-    return hrefs;
-}
-
 void paste(QWidget* edit, QMimeData* data)
 {
     QApplication::clipboard()->setMimeData(data);
@@ -150,7 +123,7 @@ void tst_WChatTextEdit::pictureSizes()
     QVERIFY(image.save(file));
     WChatTextEdit edit(false, nullptr);
     edit.insertImage(file);
-    QCOMPARE(pictures(edit.document()), QStringList{QStringLiteral("%1 %2x%3").arg(file).arg(shown.width()).arg(shown.height())});
+    QCOMPARE(testsupport::documentPictures(edit.document()), QStringList{QStringLiteral("%1 %2x%3").arg(file).arg(shown.width()).arg(shown.height())});
 }
 
 void tst_WChatTextEdit::headers()
@@ -182,8 +155,8 @@ void tst_WChatTextEdit::messagesKeepOnlyWhatChatTextMayHold()
                                       "<img src=\"file:///etc/hostname\" /><img src=\":/smileys/happy.png\" width=\"16\" height=\"16\" />"
                                       "<span style=\"font-size:40pt; color:#ff0000\">red</span></p>"),
                        nullptr);
-    QCOMPARE(links(view.document()), QStringList{QStringLiteral("https://example.com/")});
-    QCOMPARE(pictures(view.document()), QStringList{QStringLiteral(":/smileys/happy.png 16x16")});
+    QCOMPARE(testsupport::documentLinks(view.document()), QStringList{QStringLiteral("https://example.com/")});
+    QCOMPARE(testsupport::documentPictures(view.document()), QStringList{QStringLiteral(":/smileys/happy.png 16x16")});
     QVERIFY(view.toPlainText().startsWith(QLatin1String("bob > see this web")));
     QVERIFY(!view.toHtml().contains(QLatin1String("40pt")));
     QVERIFY(view.toHtml().contains(QLatin1String("#ff0000")));
@@ -288,7 +261,7 @@ void tst_WChatTextEdit::pastedFilesContactsAndSizes()
     auto* picture = new QMimeData;
     picture->setUrls({QUrl::fromLocalFile(drawn)});
     paste(edit, picture);
-    const QStringList inserted = pictures(edit->document());
+    const QStringList inserted = testsupport::documentPictures(edit->document());
     QCOMPARE(inserted.size(), 1);
     QVERIFY2(inserted.first().startsWith(QLatin1String("/ressources/")) && inserted.first().endsWith(QLatin1String(" 40x20")),
              qPrintable(inserted.first()));
@@ -301,7 +274,7 @@ void tst_WChatTextEdit::pastedFilesContactsAndSizes()
     auto* contacts = new QMimeData;
     contacts->setData(KObject::mimeType(OBJECTTYPE_USER), users);
     paste(edit, contacts);
-    QCOMPARE(links(edit->document()), (QStringList{QStringLiteral("quillmesh://bob"), QStringLiteral("quillmesh://dave")}));
+    QCOMPARE(testsupport::documentLinks(edit->document()), (QStringList{QStringLiteral("quillmesh://bob"), QStringLiteral("quillmesh://dave")}));
 
     // Pasted sizes go.
     edit->clear();
@@ -331,7 +304,7 @@ void tst_WChatTextEdit::chatInputSendsOnlyText()
     input.clearText();
     input.edit()->insertLink(QStringLiteral("https://example.com/"), QStringLiteral("site"));
     QTest::keyClicks(input.edit(), QStringLiteral("after"));
-    const QStringList hrefs = links(input.edit()->document());
+    const QStringList hrefs = testsupport::documentLinks(input.edit()->document());
     QCOMPARE(QSet<QString>(hrefs.cbegin(), hrefs.cend()), QSet<QString>{QStringLiteral("https://example.com/")});
     QVERIFY(input.toPlainText().endsWith(QLatin1String("after")));
     QTextCursor cursor = input.edit()->textCursor();
@@ -405,7 +378,7 @@ void tst_WChatTextEdit::linkDialog()
     }
     QCOMPARE(accepted.count(), 1);
     QCOMPARE(accepted.first().at(0).toString() + u'|' + accepted.first().at(1).toString(), link);
-    QCOMPARE(links(input.edit()->document()).value(0), link.section(u'|', 0, 0));
+    QCOMPARE(testsupport::documentLinks(input.edit()->document()).value(0), link.section(u'|', 0, 0));
 }
 
 QUILLMESH_TEST_MAIN(tst_WChatTextEdit)
