@@ -73,6 +73,7 @@ WChat::WChat(QWidget* parent)
     _warning->setTextFormat(Qt::PlainText);
     _warning->hide();
     _history->setObjectName(QStringLiteral("history"));
+    _history->setAccessibleName(tr("Chat history"));
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("bordered"));
     frame->setFrameShape(QFrame::StyledPanel);

@@ -39,6 +39,7 @@ WChatTextInput::WChatTextInput(QWidget* parent)
     _label->setMinimumWidth(LABEL_MIN_WIDTH);
     _label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
 
+    _edit->setAccessibleName(tr("Message"));
     _edit->acceptPictures = true;
     _edit->returnSends = true;
     _edit->setContentsMargins(3, 0, 0, 3);
@@ -47,6 +48,7 @@ WChatTextInput::WChatTextInput(QWidget* parent)
     connect(_edit, &WChatTextEdit::returnPressed, _send, &QAbstractButton::click);
 
     auto* smileys = new WSmileyButton(this);
+    smileys->setFocusPolicy(Qt::NoFocus);
     _smileyButton = smileys;
     connect(smileys, &WSmileyButton::shortcutSelected, this, &WTextInput::insertShortcut);
 

@@ -52,6 +52,7 @@ WTextInput::WTextInput(bool withToolBar, QWidget* parent)
 
     _edit = new WChatTextEdit(false, this);
     _edit->setObjectName(QStringLiteral("edit"));
+    _edit->setAccessibleName(tr("Text"));
     _edit->acceptPictures = false;
     _edit->returnSends = false;
     _edit->setTabChangesFocus(true);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ChatSession.h"
+#include "DialogSupport.h"
 #include "KGroup.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -78,6 +79,7 @@ private slots:
     void unknownContactLinkAsks();
     void recommendationLinksNeedARequest();
     void chatGoneLeavesThePage();
+    void focusStopsAreNamed();
 
 private:
     WChat* newPage();
@@ -434,6 +436,17 @@ void tst_WChat::chatGoneLeavesThePage()
     emit page->history()->anchorClicked(QUrl(QStringLiteral("chat://localhost/makemeturn_acceptrequest/Quillmesh_user_12")));
     page->setPath(path("-1/4"));
     QCOMPARE(page->chat(), _session->friends->chat());
+}
+
+void tst_WChat::focusStopsAreNamed()
+{
+    WChat* page = newPage();
+    page->setPath(path("-1/4"));
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page));
+    page->history()->setFocus(Qt::TabFocusReason);
+    const QStringList unnamed = testsupport::unnamedFocusStops(page);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
 }
 
 QUILLMESH_TEST_MAIN(tst_WChat)
