@@ -3,7 +3,10 @@
 #include <QDataStream>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -25,8 +28,13 @@
 #include "KUserAccepted.h"
 #include "KUserMe.h"
 #include "TestMain.h"
+#include "KActionList.h"
 #include "chat/KChatMessage.h"
+#include "chat/KChatShortcuts.h"
+#include "chat/KNetworkCache.h"
+#include "chat/KNetworkChat.h"
 #include "chat/KUserChat.h"
+#include "views/WChatShortcut.h"
 #include "views/WChatTextEdit.h"
 #include "views/WChatTextInput.h"
 #include "views/WColorButton.h"
@@ -57,6 +65,7 @@ private slots:
     void newMessagesWhileReadingOlderOnes();
     void historyReadWhileHiddenShowsWhenShown();
     void returnSendsShiftReturnBreaks();
+    void contextMenuOffersWhatIsUnderTheMouse();
     void pastedFilesContactsAndSizes();
     void chatInputSendsOnlyText();
     void chatInputRemembersItsFormat();
@@ -234,6 +243,78 @@ void tst_WChatTextEdit::returnSendsShiftReturnBreaks()
     QTest::keyClick(&edit, Qt::Key_Return);
     QCOMPARE(sent.count(), 2);
     QCOMPARE(edit.toPlainText(), QStringLiteral("one\n"));
+}
+
+// The entries of the context menu that a right-click at the position of the document opens; the
+// entry named `trigger` is chosen.
+static QStringList menuAt(WChatTextEdit* view, int position, const QString& trigger = QString())
+{
+    QTextCursor cursor(view->document());
+    cursor.setPosition(position);
+    const QRect left = view->cursorRect(cursor);
+    cursor.setPosition(position + 1);
+    const QPoint spot((left.center().x() + view->cursorRect(cursor).center().x()) / 2, left.center().y());
+    QStringList entries;
+    QTimer::singleShot(0, view, [&entries, trigger] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                entries << action->text();
+            if (action->text() == trigger)
+                action->trigger();
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, spot, view->viewport()->mapToGlobal(spot));
+    QCoreApplication::sendEvent(view->viewport(), &event);
+    return entries;
+}
+
+void tst_WChatTextEdit::contextMenuOffersWhatIsUnderTheMouse()
+{
+    QImage image(30, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkYellow);
+    const QString picture = App->network->networkCache()->createRessourceDataFromImage(image);
+    WChatTextEdit view(true, nullptr);
+    view.resize(400, 300);
+    view.show();
+    std::unique_ptr<KChatMessage> theirs(KChatMessage::createToMe(
+        _session->bob, QStringLiteral("look <img src=\"%1\" width=\"30\" height=\"30\" />").arg(picture), false));
+    std::unique_ptr<KChatMessage> bell(KChatMessage::createToMe(_session->bob, QString(), false));
+    bell->setHeader(QStringLiteral("Bell received"));
+    view.addMessages({theirs.get(), bell.get()}, false);
+    QTRY_COMPARE(view.queuedMessages(), 0);
+    const QString browse = App->actions->action(USERACTION_BROWSEFOLDERS)->text();
+    const QTextBlock first = view.document()->firstBlock();
+    const int pictureAt = int(first.text().indexOf(QChar::ObjectReplacementCharacter));
+    QVERIFY(pictureAt > 0);
+
+    // On the sender's name: browse their folders, which the page gets as a contact link.
+    QSignalSpy links(&view, &QTextBrowser::anchorClicked);
+    QVERIFY(menuAt(&view, 1, browse).contains(browse));
+    QCOMPARE(links.count(), 1);
+    QCOMPARE(links.first().first().toUrl(), QUrl(QStringLiteral("quillmesh://bob")));
+    // On the text, or on a notice's header: nothing about the sender.
+    QVERIFY(!menuAt(&view, pictureAt - 2).contains(browse));
+    QVERIFY(!menuAt(&view, view.document()->lastBlock().position() + 1).contains(browse));
+
+    // On a picture of the cache: give it a sequence, and the input types it.
+    const QStringList entries = menuAt(&view, pictureAt, QStringLiteral("Create new shortcut..."));
+    QVERIFY2(entries.contains(QStringLiteral("Create new shortcut...")), qPrintable(entries.join(u',')));
+    QPointer<WChatShortcut> editor;
+    QTRY_VERIFY((editor = qobject_cast<WChatShortcut*>(QApplication::activeModalWidget())));
+    QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("sequence")), QStringLiteral("Yy"));
+    editor->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    KChatShortcuts* shortcuts = App->network->networkChat()->shortcuts();
+    const QString mine = shortcuts->urlBySequence().value(QStringLiteral("yy"));
+    QVERIFY(KNetworkCache::isValidRessourceName(mine));
+    WChatTextInput input(nullptr);
+    input.show();
+    QTest::keyClicks(input.edit(), QStringLiteral("see yy"));
+    QTRY_VERIFY(input.toHtml().contains(mine));
+    shortcuts->deleteShortcutUrl(mine);
 }
 
 void tst_WChatTextEdit::pastedFilesContactsAndSizes()
