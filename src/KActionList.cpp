@@ -16,6 +16,7 @@
 #include "utils/assert_log.h"
 #include "utils/log.h"
 #include "views/WAnswerInvitations.h"
+#include "views/WChat.h"
 #include "views/WCloseNetwork.h"
 #include "views/WCountDown.h"
 #include "views/WInviteUser.h"
@@ -155,6 +156,7 @@ KActionList::KActionList(QObject* parent)
             countDown->show();
         });
     });
+    WObjectPage::setPageFactory(PAGE_CHAT, []() -> WPageTab* { return new WChat(nullptr); });
     WNetworkWindow::setContactsPaneFactory([](KNetwork* network, QWidget* parent) -> QWidget* { return new WNetworkUsers(network, parent); });
     views::plugged<WNetworkWindow::Dialogs>().inviteUser = [](QWidget* parent) {
         (new WInviteUser(nullptr, QString(), QString(), parent))->show();

@@ -338,11 +338,22 @@ void KChat::addMessageReceived(KChatMessage* message, bool isApplication, _ECHAT
     emit messageReceived(this, message);
 }
 
+bool KChat::hasPendingRequest(const KUser* user) const
+{
+    return user && _pendingRequests.contains(user->id());
+}
+
 void KChat::makeMeTurnStep(_ECHATSTEP step, KUser* actor, KUser* target)
 {
     KUserMe* me = KUserMe::me();
     if (!actor || !me)
         return;
+    if (actor != me && step == CHATSTEP_REQUEST)
+        _pendingRequests.insert(actor->id());
+    else if (actor != me && step == CHATSTEP_CANCEL)
+        _pendingRequests.remove(actor->id());
+    else if (actor == me && target)
+        _pendingRequests.remove(target->id());
     const bool isPublic = _type == CHATTYPE_PUBLIC;
     KChatMessage* notice = nullptr;
     QString header;

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -85,6 +86,9 @@ public:
     void setHasUnreadMessages(bool unread);
     void addMessageReceived(KChatMessage* message);
     void makeMeTurnStep(_ECHATSTEP step, KUser* actor, KUser* target);
+    // Whether the user asked me in this chat, during this session, to recommend them and the
+    // request is still open: the recommendation links of the chat page act only then.
+    bool hasPendingRequest(const KUser* user) const;
     void sendRecommendation(KUser* user);
     void sendBell(KUserAccepted* user, short reserved);
 
@@ -166,4 +170,6 @@ private:
     QString _warningText;
     QTimer _bellTimer;
     QString _unsentText;
+    // Ids of the users whose recommendation request waits for my answer.
+    QSet<int> _pendingRequests;
 };

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QPushButton>
 #include <QSocketNotifier>
+#include <QUrl>
 #include <QTest>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +14,8 @@
 
 #include "KConnectionShare.h"
 #include "KConnectionShareMe.h"
+#include "KGroup.h"
+#include "KGroupList.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KSharedCustom.h"
@@ -22,11 +27,46 @@
 #include "SessionSupport.h"
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
+#include "chat/KChat.h"
+#include "chat/KChatMessage.h"
+#include "chat/KNetworkChat.h"
+#include "views/WChat.h"
+#include "views/WChatTextEdit.h"
+#include "views/WChatTextInput.h"
 
 namespace testsupport {
 namespace {
 const QByteArray PEER_VARIABLE = "QUILLMESH_PEER_SESSION";
 const QByteArray REPORT = "peer: ";
+
+QString encoded(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString decoded(const QString& text)
+{
+    return QUrl::fromPercentEncoding(text.toLatin1());
+}
+
+// The navigation path of a chat: a contact's private chat, a group's chat or the public chat.
+QString chatPath(const QString& kind, const QString& name)
+{
+    KNetwork* network = App->network;
+    if (!network->isOpened())
+        return QString();
+    if (kind == QLatin1String("public"))
+        return QStringLiteral("chat://-1");
+    if (kind == QLatin1String("group")) {
+        for (const KGroup* group : network->groups()->list()) {
+            if (group->name() == name)
+                return QStringLiteral("chat://-1/%1").arg(group->id());
+        }
+        return QString();
+    }
+    const KUser* contact = network->users()->userFromName(name);
+    return contact ? QStringLiteral("chat://-1/?/%1").arg(contact->id()) : QString();
+}
 
 void report(const QString& line)
 {
@@ -77,6 +117,12 @@ private:
             setPassword(words.value(1), words.value(2));
         else if (command == QLatin1String("custom"))
             customise(words.value(1), words.value(2), words.value(3));
+        else if (command == QLatin1String("say"))
+            say(words.value(1), words.value(2), decoded(words.value(3)));
+        else if (command == QLatin1String("raw"))
+            sendRaw(words.value(1), words.value(2), decoded(words.value(3)));
+        else if (command == QLatin1String("shown"))
+            shown(words.value(1), words.value(2), decoded(words.value(3)));
         else if (command == QLatin1String("quit"))
             quit();
         else
@@ -155,8 +201,49 @@ private:
         report(node ? QStringLiteral("custom set") : QStringLiteral("custom failed"));
     }
 
+    // The one chat page of the peer, showing the chat of a kind and name.
+    WChat* page(const QString& kind, const QString& name)
+    {
+        if (!_page) {
+            _page = new WChat(nullptr);
+            _page->resize(600, 500);
+            _page->show();
+        }
+        _page->setPath(chatPath(kind, name));
+        return _page->chat() ? _page.data() : nullptr;
+    }
+
+    void say(const QString& kind, const QString& name, const QString& html)
+    {
+        WChat* chat = page(kind, name);
+        if (chat) {
+            chat->input()->setText(html);
+            chat->input()->sendButton()->click();
+        }
+        report(chat ? QStringLiteral("said") : QStringLiteral("say failed"));
+    }
+
+    void sendRaw(const QString& kind, const QString& name, const QString& html)
+    {
+        WChat* chat = page(kind, name);
+        if (chat) {
+            const bool isPublic = chat->chat()->type() == CHATTYPE_PUBLIC;
+            App->network->networkChat()->sendMessage(KChatMessage::createFromMe(chat->users(), html, isPublic),
+                                                     isPublic ? CHATMSG_PUBLICMESSAGE : CHATMSG_PRIVATEMESSAGE);
+        }
+        report(chat ? QStringLiteral("raw sent") : QStringLiteral("raw failed"));
+    }
+
+    void shown(const QString& kind, const QString& name, const QString& text)
+    {
+        WChat* chat = page(kind, name);
+        const bool found = chat && QTest::qWaitFor([chat, &text] { return chat->history()->toHtml().contains(text); }, PeerSession::WAIT_MS);
+        report(found ? QStringLiteral("shown yes") : QStringLiteral("shown no ") + encoded(chat ? chat->history()->toHtml() : QString()));
+    }
+
     void quit()
     {
+        delete _page.data();
         signOut();
         report(QStringLiteral("bye"));
         QCoreApplication::exit(0);
@@ -164,6 +251,7 @@ private:
 
     QSocketNotifier _input;
     QByteArray _pending;
+    QPointer<WChat> _page;
 };
 } // namespace
 
@@ -270,6 +358,29 @@ QStringList PeerSession::contactFolders(const QString& userName)
     QString names;
     waitFor(QStringLiteral("contactfolders "), &names);
     return names.split(u'|', Qt::SkipEmptyParts);
+}
+
+bool PeerSession::say(const QString& kind, const QString& name, const QString& html)
+{
+    send(QStringLiteral("say %1 %2 %3").arg(kind, name, encoded(html)));
+    QString answer;
+    return waitFor(QStringLiteral("sa"), &answer) && answer == QLatin1String("id");
+}
+
+bool PeerSession::sendRaw(const QString& kind, const QString& name, const QString& html)
+{
+    send(QStringLiteral("raw %1 %2 %3").arg(kind, name, encoded(html)));
+    QString answer;
+    return waitFor(QStringLiteral("raw "), &answer) && answer == QLatin1String("sent");
+}
+
+QString PeerSession::shown(const QString& kind, const QString& name, const QString& text)
+{
+    send(QStringLiteral("shown %1 %2 %3").arg(kind, name, encoded(text)));
+    QString answer;
+    if (!waitFor(QStringLiteral("shown "), &answer, 2 * WAIT_MS))
+        return QStringLiteral("no answer");
+    return answer == QLatin1String("yes") ? QString() : decoded(answer);
 }
 
 bool PeerSession::quit()

@@ -11,6 +11,13 @@
 //   password FOLDER PW  -> "password set" or "password failed" (the folder's password, this run only)
 //   custom PATH N TAG   -> "custom set" or "custom failed" (rates and tags a node of mine, whose
 //                          path below this computer has "/" between names, and saves that)
+//   say KIND NAME HTML  -> "said" or "say failed": writes HTML into the chat page of a chat (KIND
+//                          "private" with a contact's NAME, "group" with a group's NAME, "public"
+//                          with any NAME) and presses Send; HTML is percent-encoded
+//   raw KIND NAME HTML  -> "raw sent" or "raw failed": hands a message to the chat hub as a
+//                          client that skips the page would, unchecked
+//   shown KIND NAME TEXT -> "shown yes", or "shown no HTML" after a minute: whether the chat page
+//                          shows the chat with TEXT in its history's HTML (both percent-encoded)
 //   quit                -> "bye", then the process ends (signs out at once)
 //   events              -> "connected USER", "disconnected USER" (a contact's computers)
 // A test program that uses it starts with QUILLMESH_PEER_TEST_MAIN (TestMain.h).
@@ -41,6 +48,11 @@ public:
     bool open(const QString& userName, const QString& password);
     QStringList folders();
     QStringList contactFolders(const QString& userName);
+    // The chat commands above; true on the positive answer.
+    bool say(const QString& kind, const QString& name, const QString& html);
+    bool sendRaw(const QString& kind, const QString& name, const QString& html);
+    // Empty when the page shows the text, else what its history holds.
+    QString shown(const QString& kind, const QString& name, const QString& text);
     // Signs out and ends the process; true when it ended of itself.
     bool quit();
 

@@ -1,0 +1,16 @@
+#pragma once
+// What the chat views reach of the signed-in session; each is null while nobody is signed in.
+class KChatShortcuts;
+class KNetworkCache;
+class KNetworkChat;
+class KUserList;
+class QSettings;
+
+class KChatViews {
+public:
+    static QSettings* settings();
+    static KNetworkCache* cache();
+    static KNetworkChat* hub();
+    static KChatShortcuts* shortcuts();
+    static KUserList* users();
+};
