@@ -4,7 +4,10 @@
 // relay; then from two computers holding the same file (bob's and carol's, found by its CRC).
 // The time of a download runs from its first data request to its completion.
 // Goals: direct throughput at least 0.8 of the cipher's; relayed at least 0.5 of direct.
-// Also printed: the downloader's peak resident memory and each source's share of the bytes.
+// Also printed: the downloader's peak resident memory, each source's share of the bytes, and the
+// processor time of both peers beside the cipher's: on a machine busy with other work the peers
+// wait for a core, so the ratio of processor times shows what the rate would be with a free core
+// per peer. Run with --benchmark_repetitions=3 (or more) for medians.
 // Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of build-test/bin or of a
 // Release build's bin).
 #include <QCoreApplication>
@@ -13,8 +16,12 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "OwnHome.h"
@@ -81,8 +88,17 @@ struct Outcome {
     QStringList lines;
 };
 
-// The cipher's own processor time for the file, once measured.
-double cipherCpuSeconds = 0;
+// Processor times of the runs: the cipher's own for the file, and the busier peer's for each
+// kind of download.
+std::vector<double> cipherCpuSeconds;
+std::map<std::string, std::vector<double>> busierPeerCpuSeconds;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 // One download; null seconds when it failed.
 Outcome download(bool relayOnly, bool twoSources)
@@ -154,11 +170,7 @@ void report(const char* what, const Outcome& outcome)
     // transfer itself costs. Each peer runs on its own core, so the busier one bounds the rate.
     std::printf("%s: processor time downloader %.2f s, uploader %.2f s\n", what, outcome.downloaderCpu,
                 outcome.uploaderCpu);
-    const double busiest = qMax(outcome.downloaderCpu, outcome.uploaderCpu);
-    if (cipherCpuSeconds > 0 && busiest > 0)
-        std::printf("%s: cipher processor time / busier peer's = %.3f (the throughput ratio with a free core "
-                    "per peer)\n",
-                    what, cipherCpuSeconds / busiest);
+    busierPeerCpuSeconds[what].push_back(qMax(outcome.downloaderCpu, outcome.uploaderCpu));
     std::fflush(stdout);
 }
 
@@ -203,7 +215,7 @@ void cipher(benchmark::State& state)
             blowfish.encode(block);
             benchmark::DoNotOptimize(block.constData());
         }
-        cipherCpuSeconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        cipherCpuSeconds.push_back(double(std::clock() - start) / CLOCKS_PER_SEC);
     }
     state.SetBytesProcessed(state.iterations() * kFileSize);
 }
@@ -219,7 +231,7 @@ int main(int argc, char** argv)
     bench::OwnHome home;
     QCoreApplication app(argc, argv);
     // Throughput ratios are time ratios the other way round.
-    return bench::runWithGoals(argc, argv,
+    const int result = bench::runWithGoals(argc, argv,
                                {
                                    {"direct throughput / cipher throughput (goal >= 0.8)",
                                     "cipher/1GiB-8KiB-blocks/iterations:1", "download/direct/iterations:1/manual_time",
@@ -228,4 +240,12 @@ int main(int argc, char** argv)
                                     "download/direct/iterations:1/manual_time", "download/relay/iterations:1/manual_time",
                                     0.5, false, false},
                                });
+    // What the transfer itself costs, apart from waiting for a core on a loaded machine: with a
+    // free core per peer the busier peer bounds the rate.
+    if (!cipherCpuSeconds.empty()) {
+        for (const auto& [what, seconds] : busierPeerCpuSeconds)
+            std::printf("%s: cipher processor time / busier peer's (medians) = %.3f\n", what.c_str(),
+                        median(cipherCpuSeconds) / median(seconds));
+    }
+    return result;
 }
