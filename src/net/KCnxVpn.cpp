@@ -16,6 +16,11 @@ constexpr int kLengthBytes = 2;
 // several blocks instead of per block. It is small beside the kernel's own send buffer, so a
 // message queued meanwhile waits no noticeably longer than behind a single frame.
 constexpr qsizetype kWriteBatchBytes = 64 * 1024;
+// Bytes the socket takes from the system at most before its frames are read. Unbounded, a
+// receiver that falls behind a fast sender pulls in all the system holds for the connection
+// (tens of megabytes on loopback) at once; bounded, the rest waits in the system and TCP slows
+// the sender down. It holds several of the largest frames.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 }
 
 KCnxVpn::KCnxVpn(QObject* parent)
@@ -43,6 +48,7 @@ void KCnxVpn::SetupConnection(const QString& key)
     _peerIp = peerAddress().toIPv4Address();
     _writeScheduled = false;
     _frameRemaining = 0;
+    setReadBufferSize(kReadBufferBytes);
     turnOnOptions();
     // Options set before the connection exists are lost: an outgoing link sets them again.
     connect(this, &QTcpSocket::connected, this, &KCnxVpn::turnOnOptions);
