@@ -26,7 +26,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
+            // A run that failed has no time worth comparing: its goal reads "not measured".
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
                 _times[run.benchmark_name()].push_back({ run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() });
         }
         ConsoleReporter::ReportRuns(runs);

@@ -4,15 +4,24 @@
 // relay; then from two computers holding the same file (bob's and carol's, found by its CRC).
 // The time of a download runs from its first data request to its completion.
 // Goals: direct throughput at least 0.8 of the cipher's; relayed at least 0.5 of direct.
-// Also printed: the downloader's peak resident memory and each source's share of the bytes.
-// Needs QUILLMESH_TESTPEER_BIN (build-test/bin/quillmesh-testpeer or a Release build's).
+// Also printed: the downloader's peak resident memory, each source's share of the bytes, and the
+// processor time of both peers beside the cipher's: on a machine busy with other work the peers
+// wait for a core, so the ratio of processor times shows what the rate would be with a free core
+// per peer. Run with --benchmark_repetitions=3 (or more) for medians.
+// Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of build-test/bin or of a
+// Release build's bin).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "OwnHome.h"
@@ -73,16 +82,34 @@ World& world()
 
 struct Outcome {
     double seconds = 0;
+    // Processor time each peer spent during the download.
+    double downloaderCpu = 0;
+    double uploaderCpu = 0;
     QStringList lines;
 };
+
+// Processor times of the runs: the cipher's own for the file, and the busier peer's for each
+// kind of download.
+std::vector<double> cipherCpuSeconds;
+std::map<std::string, std::vector<double>> busierPeerCpuSeconds;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 // One download; null seconds when it failed.
 Outcome download(bool relayOnly, bool twoSources)
 {
     World& w = world();
     Outcome outcome;
-    if (!w.ready)
+    if (!w.ready) {
+        std::fprintf(stderr, "the stand-in service or the test file could not be set up "
+                             "(QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN name the programs)\n");
         return outcome;
+    }
     const QStringList relay = relayOnly ? QStringList{QStringLiteral("--relay-only")} : QStringList{};
     // Each user keeps one home, and so one computer, across the runs.
     const QString run = QString::number(QRandomGenerator::global()->generate());
@@ -103,13 +130,23 @@ Outcome download(bool relayOnly, bool twoSources)
                      kPassword))
         return outcome;
     const int hour = 3600 * 1000;
-    if (!alice.waitFor(QStringLiteral("state big.bin Downloading"), nullptr, hour))
+    // A failed run says why: the peers' own accounts of it.
+    const auto failed = [&] {
+        for (const testsupport::TestPeerProcess* peer : {&alice, &bob})
+            std::fprintf(stderr, "%s\n", qPrintable(peer->story()));
         return outcome;
+    };
+    if (!alice.waitFor(QStringLiteral("state big.bin Downloading"), nullptr, hour))
+        return failed();
     QElapsedTimer clock;
     clock.start();
+    const double aliceBefore = alice.cpuSeconds();
+    const double bobBefore = bob.cpuSeconds();
     if (!alice.waitFor(QStringLiteral("complete big.bin"), nullptr, hour))
-        return outcome;
+        return failed();
     outcome.seconds = double(clock.nsecsElapsed()) / 1e9;
+    outcome.downloaderCpu = alice.cpuSeconds() - aliceBefore;
+    outcome.uploaderCpu = bob.cpuSeconds() - bobBefore;
     alice.waitForExit(60000);
     outcome.lines = alice.lines();
     QDir(into).removeRecursively();
@@ -129,6 +166,11 @@ void report(const char* what, const Outcome& outcome)
     }
     if (outcome.seconds > 0)
         std::printf("%s: %.1f MiB/s\n", what, double(kFileSize) / double(1 << 20) / outcome.seconds);
+    // On a loaded machine the peers wait for a core; their processor time shows what the
+    // transfer itself costs. Each peer runs on its own core, so the busier one bounds the rate.
+    std::printf("%s: processor time downloader %.2f s, uploader %.2f s\n", what, outcome.downloaderCpu,
+                outcome.uploaderCpu);
+    busierPeerCpuSeconds[what].push_back(qMax(outcome.downloaderCpu, outcome.uploaderCpu));
     std::fflush(stdout);
 }
 
@@ -168,10 +210,12 @@ void cipher(benchmark::State& state)
     blowfish.setKey(QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9"));
     QByteArray block(kBlock, 'b');
     for (auto _ : state) {
+        const std::clock_t start = std::clock();
         for (qint64 done = 0; done < kFileSize; done += kBlock) {
             blowfish.encode(block);
             benchmark::DoNotOptimize(block.constData());
         }
+        cipherCpuSeconds.push_back(double(std::clock() - start) / CLOCKS_PER_SEC);
     }
     state.SetBytesProcessed(state.iterations() * kFileSize);
 }
@@ -187,7 +231,7 @@ int main(int argc, char** argv)
     bench::OwnHome home;
     QCoreApplication app(argc, argv);
     // Throughput ratios are time ratios the other way round.
-    return bench::runWithGoals(argc, argv,
+    const int result = bench::runWithGoals(argc, argv,
                                {
                                    {"direct throughput / cipher throughput (goal >= 0.8)",
                                     "cipher/1GiB-8KiB-blocks/iterations:1", "download/direct/iterations:1/manual_time",
@@ -196,4 +240,12 @@ int main(int argc, char** argv)
                                     "download/direct/iterations:1/manual_time", "download/relay/iterations:1/manual_time",
                                     0.5, false, false},
                                });
+    // What the transfer itself costs, apart from waiting for a core on a loaded machine: with a
+    // free core per peer the busier peer bounds the rate.
+    if (!cipherCpuSeconds.empty()) {
+        for (const auto& [what, seconds] : busierPeerCpuSeconds)
+            std::printf("%s: cipher processor time / busier peer's (medians) = %.3f\n", what.c_str(),
+                        median(cipherCpuSeconds) / median(seconds));
+    }
+    return result;
 }

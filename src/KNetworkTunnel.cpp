@@ -47,6 +47,17 @@ bool isRoutedData(quint16 type)
 {
     return type == RELAYMSG_MESSAGEFROM || type == RELAYMSG_DATAFROM;
 }
+
+// The cipher keyed with the key, keyed again only when the key differs from the last one.
+const KBlowFish& keyed(KBlowFish& cipher, QString& lastKey, const QString& key)
+{
+    if (key != lastKey) {
+        cipher = KBlowFish();
+        cipher.setKey(key);
+        lastKey = key;
+    }
+    return cipher;
+}
 } // namespace
 
 KNetworkTunnel::KNetworkTunnel()
@@ -366,8 +377,7 @@ QByteArray KNetworkTunnel::wrapForComputer(const KCnxMsgOut& message)
         return QByteArray();
     }
     computer->tunnelLink()->incTransitingMessageCount();
-    KBlowFish cipher;
-    cipher.setKey(computer->address()._key);
+    const KBlowFish& cipher = keyed(_sendCipher, _sendKey, computer->address()._key);
     QByteArray data = message.toByteArray();
     cipher.encode(data);
     ASSERT_LOG(cipher.HasKey() == false || (data.size() % KBlowFish::BLOCK) == 0);
@@ -386,8 +396,7 @@ void KNetworkTunnel::enqueueMsgToRead(QByteArray& payload)
     if (isRoutedData(type) && payload.size() >= ROUTED_USER_AT + 4
         && qFromLittleEndian<qint32>(payload.constData() + ROUTED_USER_AT) > 0 && KUserMe::me()
         && payload.size() > ROUTED_HEADER_BYTES) {
-        KBlowFish cipher;
-        cipher.setKey(KUserMe::me()->address()->_key);
+        const KBlowFish& cipher = keyed(_receiveCipher, _receiveKey, KUserMe::me()->address()->_key);
         const qsizetype size = payload.size() - ROUTED_HEADER_BYTES;
         ASSERT_LOG(!cipher.HasKey() || size % KBlowFish::BLOCK == 0);
         cipher.decode(payload.data() + ROUTED_HEADER_BYTES, size);

@@ -107,4 +107,10 @@ private:
     QTimer _stillAliveTimer;
     QTimer _connectionTimeout;
     QList<KCnxMsgIn*> _received;
+    // Keying the cipher costs as much as enciphering about 4 KiB: a relayed stream keeps the
+    // tables of the last key used each way instead of keying once per message.
+    QString _sendKey;
+    KBlowFish _sendCipher;
+    QString _receiveKey;
+    KBlowFish _receiveCipher;
 };

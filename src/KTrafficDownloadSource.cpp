@@ -184,6 +184,11 @@ void KTrafficDownloadSource::OnChangeOffset()
 // goes out again even for the same offset.
 void KTrafficDownloadSource::onBlockTimeout()
 {
+    const qint64 quiet = _sinceActivity.isValid() ? _sinceActivity.elapsed() : BLOCK_TIMEOUT_MS;
+    if (quiet < BLOCK_TIMEOUT_MS) {
+        _blockTimer.start(int(BLOCK_TIMEOUT_MS - quiet));
+        return;
+    }
     requestOffset(true);
 }
 
@@ -205,7 +210,8 @@ void KTrafficDownloadSource::requestOffset(bool again)
     KCnxMsgOut* message = computer->newOut();
     *message << TRAFFICMSG_NEEDDATABLOCK << qint32(remoteId()) << _offset << _transferred;
     computer->sendMsg(message, true);
-    _blockTimer.start();
+    _sinceActivity.start();
+    _blockTimer.start(BLOCK_TIMEOUT_MS);
 }
 
 void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
@@ -216,21 +222,19 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
     *message >> offset;
     if (offset != _offset)
         return;
-    _blockTimer.stop();
     QByteArray data;
     *message >> data;
-    if (data.isEmpty())
+    if (data.isEmpty()) {
+        _blockTimer.stop();
         return;
+    }
     // Nothing past the end of the file is ever recorded or written.
     const qint64 fileSize = size();
     if (offset + data.size() > fileSize)
         data.truncate(qMax<qint64>(0, fileSize - offset));
-    if (data.isEmpty()) {
-        QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
-        return;
-    }
-    const qint64 end = _download->blocks()->addBlock(offset, offset + data.size(), true);
+    const qint64 end = data.isEmpty() ? 0 : _download->blocks()->addBlock(offset, offset + data.size(), true);
     if (end == 0) {
+        _blockTimer.stop();
         QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
         return;
     }
@@ -241,7 +245,9 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
         QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
     }
     const qint64 length = data.size();
-    _blockTimer.start();
+    _sinceActivity.start();
+    if (!_blockTimer.isActive())
+        _blockTimer.start(BLOCK_TIMEOUT_MS);
     _offset += length;
     _transferred += length;
     addSpeedSample(length);

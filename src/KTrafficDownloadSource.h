@@ -2,6 +2,7 @@
 // The part of a file download that pulls the file from one contact computer: it asks for the
 // file, checks that size and date still match, asks for data at the offset the download's ranges
 // choose and hands each block to the download.
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "KTrafficItem.h"
@@ -54,4 +55,7 @@ private:
     qint64 _offset = -1;
     qint64 _transferred = 0;
     QTimer _blockTimer;
+    // Since the last request or block: the timer is not re-armed per block, which would cost
+    // more than the rest of a block's bookkeeping, but waits out the remainder when it fires.
+    QElapsedTimer _sinceActivity;
 };

@@ -80,6 +80,7 @@ private slots:
     void lossMovesToTheNextServer_data();
     void lossMovesToTheNextServer();
     void relayedLinkCarriesWrappedMessages();
+    void relayedKeysFollowEachComputer();
     void pacingPerComputer();
     void routedMessagesAreChecked_data();
     void routedMessagesAreChecked();
@@ -94,8 +95,9 @@ private:
     KUserAccepted* bob() const;
     KUserConnection* bobComputer(const QString& id) const;
     // Bob's computer as the relay announces it, with the key others encipher for it.
-    QByteArray announcement(quint16 type, const QString& computer) const;
-    KUserConnection* acceptRelayedLink(testsupport::FakeRelay& relay, const QString& computer);
+    QByteArray announcement(quint16 type, const QString& computer, const QByteArray& key = BOB_KEY) const;
+    KUserConnection* acceptRelayedLink(testsupport::FakeRelay& relay, const QString& computer,
+                                       const QByteArray& key = BOB_KEY);
 
     testsupport::StandInService _service;
     qint64 _bobId = 0;
@@ -147,9 +149,9 @@ KUserConnection* tst_KNetworkTunnel::bobComputer(const QString& id) const
     return bob()->connections()->connectionById(proto::unmarshallULID(id));
 }
 
-QByteArray tst_KNetworkTunnel::announcement(quint16 type, const QString& computer) const
+QByteArray tst_KNetworkTunnel::announcement(quint16 type, const QString& computer, const QByteArray& key) const
 {
-    const QByteArray address = Writer(0).u32(1).u32(0x0200007F).u32(0).u32(0).u32(0).u16(0).bytes(BOB_KEY).payload().mid(2);
+    const QByteArray address = Writer(0).u32(1).u32(0x0200007F).u32(0).u32(0).u32(0).u16(0).bytes(key).payload().mid(2);
     return Writer(type)
         .i32(qint32(_bobId))
         .id(testsupport::connectionIdBytes(computer))
@@ -162,9 +164,10 @@ QByteArray tst_KNetworkTunnel::announcement(quint16 type, const QString& compute
         .payload();
 }
 
-KUserConnection* tst_KNetworkTunnel::acceptRelayedLink(testsupport::FakeRelay& relay, const QString& computer)
+KUserConnection* tst_KNetworkTunnel::acceptRelayedLink(testsupport::FakeRelay& relay, const QString& computer,
+                                                       const QByteArray& key)
 {
-    relay.send(announcement(ACCEPTED, computer));
+    relay.send(announcement(ACCEPTED, computer, key));
     KUserConnection* linked = bobComputer(computer);
     if (!QTest::qWaitFor([linked] { return linked->tunnel()->state() == net::ConnectionState::connected; }, WAIT_MS))
         return nullptr;
@@ -512,6 +515,49 @@ void tst_KNetworkTunnel::relayedLinkCarriesWrappedMessages()
     // The relay's error for that computer drops the relayed link at once.
     relay.send(Writer(ERROR).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
     QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), WAIT_MS);
+}
+
+// Messages to computers of different keys, one after the other, and from this computer's key
+// once it changed: each enciphered with the key it is meant for.
+void tst_KNetworkTunnel::relayedKeysFollowEachComputer()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    const QByteArray otherKey = QByteArray::fromHex("99aabbccddeeff00");
+    KUserConnection* first = acceptRelayedLink(relay, BOB_COMPUTER);
+    KUserConnection* second = acceptRelayedLink(relay, BOB_OTHER_COMPUTER, otherKey);
+    QVERIFY(first && second);
+    const QList<std::pair<KUserConnection*, QByteArray>> sends = {
+        {first, BOB_KEY}, {second, otherKey}, {first, BOB_KEY}, {second, otherKey}};
+    for (int n = 0; n < sends.size(); ++n) {
+        KCnxMsgOut* message = sends[n].first->newOut();
+        *message << NETWORKMSG_STATUSCHANGED << quint8(n) << quint8(n) << quint8(n);
+        const QByteArray clear = message->toByteArray() + QByteArray(3, '\0');
+        sends[n].first->sendMsg(message, false);
+        Reader wrapped(relay.waitFor(MESSAGETO));
+        QCOMPARE(wrapped.u16(), quint16(MESSAGETO));
+        QCOMPARE(wrapped.u32(), quint32(_bobId));
+        QCOMPARE(wrapped.id(),
+                 testsupport::connectionIdBytes(sends[n].first == first ? BOB_COMPUTER : BOB_OTHER_COMPUTER));
+        KBlowFish cipher;
+        cipher.setKey(QString::fromLatin1(sends[n].second.toHex()));
+        QCOMPARE(cipher.decode(wrapped.bytes()), clear);
+    }
+
+    const QString myKey = KUserMe::me()->address()->_key;
+    for (const QString& key : {myKey, QStringLiteral("0f1e2d3c4b5a6978"), myKey}) {
+        KUserMe::me()->address()->_key = key;
+        const QString text = QStringLiteral("keyed with ") + key;
+        KCnxMsgOut inner;
+        inner << NETWORKMSG_STATUSTEXTCHANGED << text;
+        QByteArray payload = inner.toByteArray();
+        KBlowFish cipher;
+        cipher.setKey(key);
+        cipher.encode(payload);
+        relay.send(Writer(MESSAGEFROM).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)).bytes(payload));
+        QTRY_COMPARE_WITH_TIMEOUT(bob()->statusText(), text, WAIT_MS);
+    }
 }
 
 void tst_KNetworkTunnel::pacingPerComputer()

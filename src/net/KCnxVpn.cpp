@@ -11,6 +11,16 @@
 
 namespace {
 constexpr int kLengthBytes = 2;
+// Priority frames taken in one pass are handed to the socket as one write, up to about this
+// size: a stream of file blocks then costs one system call and one pass of the event loop per
+// several blocks instead of per block. It is small beside the kernel's own send buffer, so a
+// message queued meanwhile waits no noticeably longer than behind a single frame.
+constexpr qsizetype kWriteBatchBytes = 64 * 1024;
+// Bytes the socket takes from the system at most before its frames are read. Unbounded, a
+// receiver that falls behind a fast sender pulls in all the system holds for the connection
+// (tens of megabytes on loopback) at once; bounded, the rest waits in the system and TCP slows
+// the sender down. It holds several of the largest frames.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 }
 
 KCnxVpn::KCnxVpn(QObject* parent)
@@ -38,6 +48,7 @@ void KCnxVpn::SetupConnection(const QString& key)
     _peerIp = peerAddress().toIPv4Address();
     _writeScheduled = false;
     _frameRemaining = 0;
+    setReadBufferSize(kReadBufferBytes);
     turnOnOptions();
     // Options set before the connection exists are lost: an outgoing link sets them again.
     connect(this, &QTcpSocket::connected, this, &KCnxVpn::turnOnOptions);
@@ -137,19 +148,37 @@ void KCnxVpn::OnWriteBytes()
     _writeScheduled = false;
     if ((_priorityQueue.empty() && _normalQueue.empty()) || bytesToWrite() != 0)
         return;
-    QByteArray data;
-    do {
-        data = dequeueMsgToWrite();
-    } while (!fitsInFrame(data));
-    if (data.isEmpty())
+    QByteArray batch;
+    for (;;) {
+        // A normal message ends the batch: a priority message queued later then waits behind
+        // at most one normal frame, as it would with one frame per write.
+        const bool lastOfBatch = _priorityQueue.empty();
+        QByteArray data;
+        do {
+            data = dequeueMsgToWrite();
+        } while (!fitsInFrame(data));
+        if (data.isEmpty())
+            break;
+        // Messages keep room in front of their payload for the length, so a frame that goes
+        // alone is written without copying its payload.
+        char len[kLengthBytes];
+        qToLittleEndian(static_cast<std::uint16_t>(data.size() + kLengthBytes), len);
+        data.prepend(len, kLengthBytes);
+        if (batch.isEmpty()) {
+            batch = std::move(data);
+        } else {
+            if (batch.capacity() < kWriteBatchBytes + KCnxMsgOut::MAX_PAYLOAD + kLengthBytes)
+                batch.reserve(kWriteBatchBytes + KCnxMsgOut::MAX_PAYLOAD + kLengthBytes);
+            batch.append(data);
+        }
+        if (lastOfBatch || batch.size() >= kWriteBatchBytes
+            || (_priorityQueue.empty() && _normalQueue.empty()))
+            break;
+    }
+    if (batch.isEmpty())
         return;
-    // Length and payload in one write, so that the frame leaves in one system call. Messages
-    // keep room in front of their payload for the length, so this normally copies nothing.
-    char len[kLengthBytes];
-    qToLittleEndian(static_cast<std::uint16_t>(data.size() + kLengthBytes), len);
-    data.prepend(len, kLengthBytes);
-    const qint64 written = write(data);
-    ASSERT_LOG(written == data.size());
+    const qint64 written = write(batch);
+    ASSERT_LOG(written == batch.size());
 }
 
 void KCnxVpn::OnError(QAbstractSocket::SocketError error)

@@ -2,8 +2,9 @@
 // The TCP socket that carries peer messages: it cuts the incoming stream into frames (a 16-bit
 // little-endian length counting itself, then the payload), deciphers each payload and keeps the
 // messages until a consumer takes them; outgoing messages wait in a priority and a normal
-// queue and are written enciphered, one frame at a time, so that a priority message never
-// waits behind more than one frame. Everything runs on the thread that owns the socket.
+// queue and are written enciphered once the socket's buffer is empty: a run of priority frames
+// as one write, a normal message alone or last, so that a priority message never waits behind
+// more than one normal frame. Everything runs on the thread that owns the socket.
 #include <QByteArray>
 #include <QTcpSocket>
 #include <cstdint>

@@ -215,25 +215,36 @@ void tst_KCnxVpn::keyedRoundTrip_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("size");
-    QTest::newRow("no key, 60 KiB") << QString() << 61440;
-    QTest::newRow("keyed, 60 KiB") << kKey << 61440;
-    QTest::newRow("keyed, odd size") << kKey << 13;
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("priority");
+    QTest::newRow("no key, 60 KiB") << QString() << 61440 << 3 << false;
+    QTest::newRow("keyed, 60 KiB") << kKey << 61440 << 3 << false;
+    QTest::newRow("keyed, odd size") << kKey << 13 << 3 << false;
+    // Priority frames go to the socket several at a time: a run longer than one such write.
+    QTest::newRow("keyed, run of priority blocks") << kKey << 8192 << 40 << true;
+    QTest::newRow("keyed, run of large priority frames") << kKey << 61440 << 5 << true;
 }
 
 void tst_KCnxVpn::keyedRoundTrip()
 {
     QFETCH(QString, key);
     QFETCH(int, size);
+    QFETCH(int, count);
+    QFETCH(bool, priority);
     KeyedLink keyed(key);
     QVERIFY(keyed.link->waitForConnected(5000));
-    QByteArray body(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        body[i] = char(i * 7);
-    for (int i = 0; i < 3; ++i)
-        keyed.link->sendMsg(message(TRAFFICMSG_DATABLOCK, body), false);
-    QTRY_COMPARE(keyed.acceptor.bodies.size(), 3);
-    for (const QByteArray& received : std::as_const(keyed.acceptor.bodies))
-        QCOMPARE(received, body);
+    QSignalSpy drained(keyed.link.data(), &KCnxVpn::MsgReadyWrite);
+    QList<QByteArray> bodies;
+    for (int n = 0; n < count; ++n) {
+        QByteArray body(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            body[i] = char(i * 7 + n);
+        bodies << body;
+        keyed.link->sendMsg(message(TRAFFICMSG_DATABLOCK, body), priority);
+    }
+    QTRY_COMPARE(keyed.acceptor.bodies.size(), count);
+    QCOMPARE(keyed.acceptor.bodies, bodies);
+    QCOMPARE(drained.count(), 1);
 }
 
 void tst_KCnxVpn::refusesOversize_data()

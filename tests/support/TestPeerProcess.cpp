@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace testsupport {
 TestPeerProcess::TestPeerProcess(const QString& root)
@@ -113,6 +114,22 @@ QString TestPeerProcess::story() const
     }
     return _lines.join(u'\n') + QStringLiteral("\n--- transfers ---\n") + QString::fromUtf8(traffic.right(4000))
         + QStringLiteral("\n--- end of log ---\n") + QString::fromUtf8(text.mid(tail));
+}
+
+double TestPeerProcess::cpuSeconds() const
+{
+    if (_process.state() != QProcess::Running)
+        return -1;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(_process.processId()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The command name in parentheses may hold spaces: the fields are counted after it, from the
+    // state (field 3); utime and stime are fields 14 and 15.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 void TestPeerProcess::kill()

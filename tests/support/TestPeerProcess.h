@@ -30,6 +30,9 @@ public:
     // The report lines and the end of the program's log, for a failure message.
     QString story() const;
     quint16 port() const { return _port; }
+    // The processor time the running program has used so far, user and system, in seconds;
+    // negative when it is not running (benchmarks weigh it against the cipher's own).
+    double cpuSeconds() const;
 
 private:
     void read();
