@@ -102,6 +102,9 @@ void tst_ContactsPane::init()
     _pane = new WNetworkUsers(App->network, nullptr);
     _pane->resize(300, 600);
     _pane->show();
+    // Activation comes later on a loaded machine; its focus change must not land mid-test.
+    _pane->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_pane));
 }
 
 void tst_ContactsPane::cleanup()
@@ -234,10 +237,9 @@ void tst_ContactsPane::clicksSelectOnRelease()
     QFETCH(QString, afterRelease);
     WNetworkView* view = _pane->view();
     view->expandAll();
-    QVERIFY(QTest::qWaitForWindowExposed(_pane));
     view->selectionModel()->clearSelection();
     if (!selected.isEmpty())
-        view->selectionModel()->select(rowsOf(view, selected).constFirst(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->selectionModel()->setCurrentIndex(rowsOf(view, selected).constFirst(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCoreApplication::processEvents();
     QSignalSpy paths(_pane, &WNetworkUsers::pathRequested);
     const auto selectedName = [view] {
@@ -259,6 +261,7 @@ void tst_ContactsPane::clicksSelectOnRelease()
 void tst_ContactsPane::arrowKeysSelectAndNavigate()
 {
     WNetworkView* view = _pane->view();
+    view->expandAll();
     view->selectionModel()->setCurrentIndex(rowsOf(view, QStringLiteral("Friends")).constFirst(),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCoreApplication::processEvents();
@@ -288,10 +291,10 @@ void tst_ContactsPane::contextMenuPressesTheRow()
     QFETCH(QString, selected);
     QFETCH(QString, afterMenu);
     WNetworkView* view = _pane->view();
-    QVERIFY(QTest::qWaitForWindowExposed(_pane));
+    view->expandAll();
     view->selectionModel()->clearSelection();
     if (!selected.isEmpty())
-        view->selectionModel()->select(rowsOf(view, selected).constFirst(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->selectionModel()->setCurrentIndex(rowsOf(view, selected).constFirst(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const QModelIndex work = rowsOf(view, QStringLiteral("Work")).constFirst();
     bool menuShown = false;
     QTimer::singleShot(0, this, [&menuShown] {
