@@ -102,6 +102,8 @@ set(QUILLMESH_THEME_PICTURES
     actions/shutdownatend.png=actions/22/system-shutdown
     actions/cancelshutdownatend.png=actions/16/dialog-cancel
     actions/inviteuser.png=actions/16/list-add-user
+    actions/add.png=actions/16/list-add
+    actions/creategroup.png=actions/16/group-new
     actions/acceptuser.png=actions/16/dialog-ok-apply
     actions/editmydetails=actions/16/user-properties
     actions/editdetails.png=actions/16/view-pim-notes

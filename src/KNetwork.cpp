@@ -39,6 +39,7 @@
 #include "config.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "views/WCloseNetwork.h"
 #include "views/WNetworkWindow.h"
 #include "views/WOpenNetwork.h"
 
@@ -460,6 +461,11 @@ void KNetwork::reopen()
         return;
     close();
     _reopen = true;
+}
+
+void KNetwork::OnClose()
+{
+    new WCloseNetwork(nullptr);
 }
 
 void KNetwork::OnReopen()

@@ -151,6 +151,8 @@ signals:
     void acceptInvitationRequested(KUser* user);
 
 public slots:
+    // Signs out through the disconnection dialog, which shows the user's avatar while it does.
+    void OnClose();
     // Asks again for a sign-in of the remembered user, through the sign-in dialog.
     void OnReopen();
     void open(const QString& userName, const QString& password);

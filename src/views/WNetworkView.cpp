@@ -151,6 +151,8 @@ int WNetworkView::nameType() const
 
 void WNetworkView::setSortRole(int role)
 {
+    if (m_proxy->sortRole() == role)
+        return;
     m_proxy->setSortRole(role);
     saveSettings(QStringLiteral("SortingType"), role);
 }
@@ -175,20 +177,28 @@ void WNetworkView::sortByStatus()
     setSortRole(NETWORKROLE_SORTBYSTATUS);
 }
 
+void WNetworkView::setNameType(int type)
+{
+    if (m_proxy->nameType() == type)
+        return;
+    m_proxy->setNameType(type);
+    saveSettings(QStringLiteral("UserNameType"), type);
+}
+
 void WNetworkView::displayBySurname()
 {
-    m_proxy->setNameType(0);
-    saveSettings(QStringLiteral("UserNameType"), 0);
+    setNameType(0);
 }
 
 void WNetworkView::displayByBoth()
 {
-    m_proxy->setNameType(1);
-    saveSettings(QStringLiteral("UserNameType"), 1);
+    setNameType(1);
 }
 
 void WNetworkView::setShowUnconnectedUsers(bool show)
 {
+    if (m_showUnconnected == show)
+        return;
     m_showUnconnected = show;
     m_proxy->setShowUnconnected(show);
     saveSettings(QStringLiteral("ShowUnconnectedUsers"), show);
@@ -197,6 +207,8 @@ void WNetworkView::setShowUnconnectedUsers(bool show)
 
 void WNetworkView::setShowInvitedUsers(bool show)
 {
+    if (m_showInvited == show)
+        return;
     m_showInvited = show;
     m_proxy->setShowInvited(show);
     saveSettings(QStringLiteral("ShowInvitedUsers"), show);
@@ -205,17 +217,38 @@ void WNetworkView::setShowInvitedUsers(bool show)
 
 void WNetworkView::setShowBannedUsers(bool show)
 {
+    if (m_showBanned == show)
+        return;
     m_showBanned = show;
     m_proxy->setShowBanned(show);
     saveSettings(QStringLiteral("ShowBannedUsers"), show);
+    if (show)
+        restoreSetExpansion(KUserSet::USERSET_BANNED);
     emit showBannedUsers(show);
 }
 
 void WNetworkView::setGroupUnconnectedUsers(bool group)
 {
+    if (m_groupUnconnected == group)
+        return;
     m_groupUnconnected = group;
     m_proxy->setGroupUnconnected(group);
     saveSettings(QStringLiteral("GroupUnconnectedUsers"), group);
+    if (group)
+        restoreSetExpansion(KUserSet::USERSET_UNCONNECTED);
+}
+
+// A built-in set's row that comes back opens as the user left it.
+void WNetworkView::restoreSetExpansion(int setId)
+{
+    KUserSet* set = App->network->usersetFromId(setId);
+    if (!set)
+        return;
+    const QSignalBlocker blocker(this);
+    for (const QModelIndex& source : m_model->indexesFromObject(set, true)) {
+        if (const QModelIndex row = m_proxy->mapFromSource(source); row.isValid())
+            setExpanded(row, setting(QStringLiteral("Group_%1").arg(setId), true).toBool());
+    }
 }
 
 void WNetworkView::setFilter(const QString& text)
@@ -223,16 +256,45 @@ void WNetworkView::setFilter(const QString& text)
     const QString normalised = KTranslator::removeAccents(text.trimmed()).toLower();
     if (normalised == m_filterText)
         return;
+    const bool started = m_filterText.isEmpty();
     const bool cleared = normalised.isEmpty();
+    if (started) {
+        m_savedExpanded.clear();
+        saveItemsExpanded(QModelIndex());
+        m_filterText = normalised;
+        expandAll();
+    } else if (cleared) {
+        restoreItemsExpanded(QModelIndex());
+        m_savedExpanded.clear();
+    }
     m_filterText = normalised;
     m_proxy->setFilterText(normalised);
-    if (cleared) {
-        // The remembered expansion comes back with the whole tree.
-        for (int row = 0; row < m_proxy->rowCount(); ++row)
-            restoreExpansion(m_proxy->index(row, 0));
+    if (cleared)
         emit filterCleared();
-    } else {
-        expandAll();
+}
+
+void WNetworkView::saveItemsExpanded(const QModelIndex& parent)
+{
+    for (int row = 0; row < m_proxy->rowCount(parent); ++row) {
+        const QModelIndex index = m_proxy->index(row, 0, parent);
+        if (!m_proxy->hasChildren(index))
+            continue;
+        if (isExpanded(index))
+            m_savedExpanded.append(index);
+        saveItemsExpanded(index);
+    }
+}
+
+// Rows are still filtered here: those the filter hid come back through rowsInserted with their
+// remembered state once the filter is dropped.
+void WNetworkView::restoreItemsExpanded(const QModelIndex& parent)
+{
+    for (int row = 0; row < m_proxy->rowCount(parent); ++row) {
+        const QModelIndex index = m_proxy->index(row, 0, parent);
+        if (!m_proxy->hasChildren(index))
+            continue;
+        setExpanded(index, m_savedExpanded.contains(QPersistentModelIndex(index)));
+        restoreItemsExpanded(index);
     }
 }
 
@@ -423,10 +485,18 @@ QMenu* WNetworkView::createGroupMenu(const QString& title, const QMimeData* data
 
 void WNetworkView::callContextMenu(QPoint point)
 {
+    // The row under the pointer is handled as if it had been pressed: it becomes current, and
+    // selected when nothing was. The move carries no button: a held one would put the tree into
+    // drag selection, where it ignores the press.
+    const QPointF local(point);
+    const QPointF global(viewport()->mapToGlobal(point));
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport(), &move);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport(), &press);
     const QModelIndex index = indexAt(point);
     if (!index.isValid() || !(index.flags() & Qt::ItemIsEnabled))
         return;
-    setCurrentIndex(index);
     auto* object = index.data(NETWORKROLE_OBJECT).value<KObject*>();
     if (!object)
         return;
@@ -558,6 +628,32 @@ void WNetworkView::onAcceptInvit(QList<KUser*> users, KGroup* group)
 void WNetworkView::onRefuseInvit(QList<KUser*> users)
 {
     (new WAnswerInvitations(QStringLiteral("RefuseUsers"), users, nullptr, nullptr))->show();
+}
+
+// A click selects on release, over the row where it was pressed; only the first click of an
+// empty selection selects on the press. So pressing a row and dragging it away selects nothing.
+QItemSelectionModel::SelectionFlags WNetworkView::selectionCommand(const QModelIndex&, const QEvent* event) const
+{
+    ASSERT_LOG(selectionMode() == QAbstractItemView::SingleSelection);
+    if (!event)
+        return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags select = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        if (m_pressPos.isNull())
+            return QItemSelectionModel::NoUpdate;
+        const QModelIndex pressed = indexAt(m_pressPos);
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        const bool sameRow = pressed.isValid() && pressed == indexAt(mouse->position().toPoint());
+        const bool now = event->type() == QEvent::MouseButtonRelease || !selectionModel()->hasSelection();
+        return sameRow && now ? select : QItemSelectionModel::NoUpdate;
+    }
+    case QEvent::KeyPress:
+        return select;
+    default:
+        return QItemSelectionModel::NoUpdate;
+    }
 }
 
 void WNetworkView::mousePressEvent(QMouseEvent* event)

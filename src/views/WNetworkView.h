@@ -76,12 +76,17 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
     void saveSettings(const QString& key, const QVariant& value);
     QVariant setting(const QString& key, const QVariant& fallback) const;
     void setSortRole(int role);
+    void setNameType(int type);
+    void restoreSetExpansion(int setId);
     void restoreExpansion(const QModelIndex& index);
+    void saveItemsExpanded(const QModelIndex& parent);
+    void restoreItemsExpanded(const QModelIndex& parent);
     void onValidation() const;
     void runMenuEntry(qint64 data, const QModelIndex& index, KObject* object);
 
@@ -92,6 +97,8 @@ private:
     bool m_showBanned = false;
     bool m_groupUnconnected = false;
     QString m_filterText;
+    // The rows that were open when the current filter started; they come back as they were.
+    QList<QPersistentModelIndex> m_savedExpanded;
     bool m_following = false;
     QPoint m_pressPos;
     QTimer* m_scrollTimer = nullptr;

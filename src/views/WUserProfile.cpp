@@ -22,7 +22,6 @@
 
 namespace {
 constexpr int CAPTION_WIDTH = 145;
-const char* const BOX_CONTEXT = "Name of the category in the profile";
 
 QLabel* plainLabel(QWidget* parent)
 {
@@ -62,13 +61,13 @@ WUserProfile::WUserProfile(QWidget* parent)
         layout->setColumnStretch(1, 1);
         return layout;
     };
-    WGroupBox* local = addBox(QCoreApplication::translate(BOX_CONTEXT, "Local information"), QStringLiteral(":/profile/local.png"), content);
+    WGroupBox* local = addBox(QCoreApplication::translate("Name of the category in the profile", "Local information"), QStringLiteral(":/profile/local.png"), content);
     local->setVisibility(VISIBILITY_NOBODY);
     QGridLayout* localGrid = grid(local);
     for (const QString& caption : {tr("Surname:"), tr("Notes:"), tr("Status:")})
         addRow(localGrid, caption);
 
-    WGroupBox* privateBox = addBox(QCoreApplication::translate(BOX_CONTEXT, "Private information"), QStringLiteral(":/profile/private.png"), content);
+    WGroupBox* privateBox = addBox(QCoreApplication::translate("Name of the category in the profile", "Private information"), QStringLiteral(":/profile/private.png"), content);
     privateBox->setVisibility(VISIBILITY_NOBODY);
     auto* privateLayout = new QVBoxLayout(privateBox);
     auto* privateGrid = new QGridLayout;
@@ -96,7 +95,7 @@ WUserProfile::WUserProfile(QWidget* parent)
     m_directory->setStyleSheet(QStringLiteral("margin-top: 10px;"));
     privateLayout->addWidget(m_directory);
 
-    WGroupBox* publicBox = addBox(QCoreApplication::translate(BOX_CONTEXT, "Public information"), QStringLiteral(":/profile/public.png"), content);
+    WGroupBox* publicBox = addBox(QCoreApplication::translate("Name of the category in the profile", "Public information"), QStringLiteral(":/profile/public.png"), content);
     QGridLayout* publicGrid = grid(publicBox);
     for (const QString& caption : {tr("User name:"), tr("Full name:"), tr("Description:"), tr("User since:")})
         addRow(publicGrid, caption);
@@ -116,15 +115,15 @@ WUserProfile::WUserProfile(QWidget* parent)
     for (const QString& caption : {tr("Gender:"), tr("Age:")})
         addRow(publicGrid, caption);
 
-    WGroupBox* availability = addBox(QCoreApplication::translate(BOX_CONTEXT, "Disponibility"), QStringLiteral(":/profile/availability.png"), content);
+    WGroupBox* availability = addBox(QCoreApplication::translate("Name of the category in the profile", "Disponibility"), QStringLiteral(":/profile/availability.png"), content);
     addRow(grid(availability), tr("Last connection:"));
 
-    WGroupBox* tags = addBox(QCoreApplication::translate(BOX_CONTEXT, "Hashtags"), QStringLiteral(":/profile/hobbies.png"), content);
+    WGroupBox* tags = addBox(QCoreApplication::translate("Name of the category in the profile", "Hashtags"), QStringLiteral(":/profile/hobbies.png"), content);
     auto* tagsLayout = new QHBoxLayout(tags);
     tagsLayout->setSizeConstraint(QLayout::SetMaximumSize);
     m_tags = new QListWidget(tags);
     m_tags->setObjectName(QStringLiteral("tags"));
-    m_tags->setAccessibleName(QCoreApplication::translate(BOX_CONTEXT, "Hashtags"));
+    m_tags->setAccessibleName(QCoreApplication::translate("Name of the category in the profile", "Hashtags"));
     m_tags->setStyleSheet(QStringLiteral("QListWidget {border: none;} QListWidget::item {border-style: solid;border-width:1px;"
                                          "background-color: %1;margin: 5px;padding: 3px;border-radius: 3px;}")
                               .arg(QApplication::palette().brush(QPalette::Current, QPalette::Highlight).color().name()));
@@ -140,7 +139,7 @@ WUserProfile::WUserProfile(QWidget* parent)
     connect(m_tags, &QListWidget::itemClicked, this, &WUserProfile::openTag);
     tagsLayout->addWidget(m_tags);
 
-    WGroupBox* other = addBox(QCoreApplication::translate(BOX_CONTEXT, "Other information"), QString(), content);
+    WGroupBox* other = addBox(QCoreApplication::translate("Name of the category in the profile", "Other information"), QString(), content);
     QGridLayout* otherGrid = grid(other);
     for (const QString& caption : {tr("Number of contacts:"), tr("Maximum number of contacts:"), tr("Version:")})
         addRow(otherGrid, caption);
@@ -228,8 +227,8 @@ void WUserProfile::setPath(const QString& path)
     value(tr("Surname:"))->setText(shown->surname());
     value(tr("Notes:"))->setText(shown->comments());
     value(tr("Status:"))->setText(KTranslator::userStatusString(shown->userType(), shown->creationDate()));
-    const QString localTitle = QCoreApplication::translate(BOX_CONTEXT, "Local information");
-    const QString privateTitle = QCoreApplication::translate(BOX_CONTEXT, "Private information");
+    const QString localTitle = QCoreApplication::translate("Name of the category in the profile", "Local information");
+    const QString privateTitle = QCoreApplication::translate("Name of the category in the profile", "Private information");
     for (WGroupBox* each : m_boxes) {
         if (each->objectName() == localTitle)
             each->setVisible(shown->userType() == USERTYPE_ACCEPTED);

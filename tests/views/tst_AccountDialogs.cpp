@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,9 +276,16 @@ void tst_AccountDialogs::signOutShowsTheSteps()
     QPointer<WCloseNetwork> idle = new WCloseNetwork(nullptr);
     QTRY_VERIFY(idle.isNull());
 
+    // The session's own close request goes through the dialog, which signs out by itself.
     QVERIFY(testsupport::signIn(QStringLiteral("dave01"), PASSWORD));
-    QPointer<WCloseNetwork> dialog = new WCloseNetwork(nullptr);
-    QVERIFY(dialog->isVisible());
+    App->network->OnClose();
+    QPointer<WCloseNetwork> dialog;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<WCloseNetwork*>(widget))
+            dialog = found;
+    }
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible() && !dialog->parentWidget());
     QCOMPARE(dialog->progress()->text(), QStringLiteral("Disconnecting..."));
     QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSED), SERVICE_MS);
     QTRY_VERIFY(dialog.isNull());

@@ -62,6 +62,12 @@ private slots:
     void followsTheMainWindow();
     void choicesAreRemembered();
     void searchLineFilters();
+    void filterKeepsTheExpansion();
+    void clicksSelectOnRelease_data();
+    void clicksSelectOnRelease();
+    void arrowKeysSelectAndNavigate();
+    void contextMenuPressesTheRow_data();
+    void contextMenuPressesTheRow();
     void refusedDeletionMovesNothing();
     void deletingAnInvitationOpensTheRefusal();
     void dropOnAContactCopiesIntoItsGroup();
@@ -96,6 +102,9 @@ void tst_ContactsPane::init()
     _pane = new WNetworkUsers(App->network, nullptr);
     _pane->resize(300, 600);
     _pane->show();
+    // Activation comes later on a loaded machine; its focus change must not land mid-test.
+    _pane->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_pane));
 }
 
 void tst_ContactsPane::cleanup()
@@ -179,6 +188,126 @@ void tst_ContactsPane::searchLineFilters()
     QCOMPARE(cleared.size(), 1);
     QVERIFY(_pane->searchLine()->text().isEmpty());
     QCOMPARE(rowsOf(view, QStringLiteral("bobby1")).size(), 2);
+}
+
+// Typing a filter opens every row; clearing it puts each row back as it was before, and what
+// was opened or closed meanwhile is not remembered.
+void tst_ContactsPane::filterKeepsTheExpansion()
+{
+    WNetworkView* view = _pane->view();
+    const QModelIndex friends = rowsOf(view, QStringLiteral("Friends")).constFirst();
+    const QModelIndex work = rowsOf(view, QStringLiteral("Work")).constFirst();
+    const int friendsId = App->network->groups()->groupFromName(QStringLiteral("Friends"))->id();
+    const QString friendsKey = QStringLiteral("WNetworkView/Group_%1").arg(friendsId);
+    view->collapse(friends);
+    view->expand(friends);
+    view->collapse(work);
+    QTest::keyClicks(_pane->searchLine(), QStringLiteral("bob"));
+    QVERIFY(view->isExpanded(rowsOf(view, QStringLiteral("Work")).constFirst()));
+    view->collapse(rowsOf(view, QStringLiteral("Friends")).constFirst());
+    QVERIFY(App->network->GetSettings()->value(friendsKey).toBool());
+    _pane->searchLine()->clear();
+    QVERIFY(view->isExpanded(rowsOf(view, QStringLiteral("Friends")).constFirst()));
+    QVERIFY(!view->isExpanded(rowsOf(view, QStringLiteral("Work")).constFirst()));
+    QVERIFY(App->network->GetSettings()->value(friendsKey).toBool());
+    view->expand(rowsOf(view, QStringLiteral("Work")).constFirst());
+}
+
+// A click selects on release over the row it was pressed on; only the first click of an empty
+// selection selects on the press. Each selection asks for one page.
+void tst_ContactsPane::clicksSelectOnRelease_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("pressOn");
+    QTest::addColumn<QString>("releaseOn");
+    QTest::addColumn<QString>("afterPress");
+    QTest::addColumn<QString>("afterRelease");
+    QTest::newRow("first click, on press") << "" << "Work" << "Work" << "Work" << "Work";
+    QTest::newRow("first press, released elsewhere") << "" << "Work" << "carol1" << "Work" << "Work";
+    QTest::newRow("next click, on release") << "Friends" << "Work" << "Work" << "Friends" << "Work";
+    QTest::newRow("pressed, dragged away") << "Friends" << "Work" << "carol1" << "Friends" << "Friends";
+}
+
+void tst_ContactsPane::clicksSelectOnRelease()
+{
+    QFETCH(QString, selected);
+    QFETCH(QString, pressOn);
+    QFETCH(QString, releaseOn);
+    QFETCH(QString, afterPress);
+    QFETCH(QString, afterRelease);
+    WNetworkView* view = _pane->view();
+    view->expandAll();
+    view->selectionModel()->clearSelection();
+    if (!selected.isEmpty())
+        view->selectionModel()->setCurrentIndex(rowsOf(view, selected).constFirst(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+    QSignalSpy paths(_pane, &WNetworkUsers::pathRequested);
+    const auto selectedName = [view] {
+        const QModelIndexList rows = view->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.constFirst().data(NETWORKROLE_OBJECT).value<KObject*>()->name() : QString();
+    };
+    const QPoint press = view->visualRect(rowsOf(view, pressOn).constFirst()).center();
+    const QPoint release = view->visualRect(rowsOf(view, releaseOn).constFirst()).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, press);
+    QCOMPARE(selectedName(), afterPress);
+    if (release != press)
+        QTest::mouseMove(view->viewport(), release);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, release);
+    QCOMPARE(selectedName(), afterRelease);
+    QCoreApplication::processEvents();
+    QCOMPARE(paths.size(), afterRelease == selected ? 0 : 1);
+}
+
+void tst_ContactsPane::arrowKeysSelectAndNavigate()
+{
+    WNetworkView* view = _pane->view();
+    view->expandAll();
+    view->selectionModel()->setCurrentIndex(rowsOf(view, QStringLiteral("Friends")).constFirst(),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+    QSignalSpy paths(_pane, &WNetworkUsers::pathRequested);
+    for (int step = 1; step <= 2; ++step) {
+        QTest::keyClick(view, Qt::Key_Down);
+        const QModelIndexList rows = view->selectionModel()->selectedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.constFirst(), view->currentIndex());
+        QTRY_COMPARE(paths.size(), step);
+        QCOMPARE(paths.constLast().constFirst().toString(), view->pathOf(view->currentIndex()));
+    }
+}
+
+// Before its menu opens, the row under the pointer is pressed: it becomes current, and selected
+// only when nothing was.
+void tst_ContactsPane::contextMenuPressesTheRow_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("afterMenu");
+    QTest::newRow("nothing selected") << "" << "Work";
+    QTest::newRow("another row selected") << "Friends" << "Friends";
+}
+
+void tst_ContactsPane::contextMenuPressesTheRow()
+{
+    QFETCH(QString, selected);
+    QFETCH(QString, afterMenu);
+    WNetworkView* view = _pane->view();
+    view->expandAll();
+    view->selectionModel()->clearSelection();
+    if (!selected.isEmpty())
+        view->selectionModel()->setCurrentIndex(rowsOf(view, selected).constFirst(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex work = rowsOf(view, QStringLiteral("Work")).constFirst();
+    bool menuShown = false;
+    QTimer::singleShot(0, this, [&menuShown] {
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        menuShown = true;
+        QApplication::activePopupWidget()->close();
+    });
+    view->callContextMenu(view->visualRect(work).center());
+    QVERIFY(menuShown);
+    QCOMPARE(view->currentIndex(), work);
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.constFirst().data(NETWORKROLE_OBJECT).value<KObject*>()->name(), afterMenu);
 }
 
 // Deleting a group asks first; answered No, its members are not taken out of it either.
