@@ -85,6 +85,8 @@ private slots:
     void init();
     void cleanup();
     void subfolderTreeAndTotals();
+    void manyFilesInRed_data();
+    void manyFilesInRed();
     void linkLoopEnds();
     void elementRoundTrip();
     void proposedNames();
@@ -192,6 +194,28 @@ void tst_WSharedFolderEdit::subfolderTreeAndTotals()
     editor->recursiveBox()->setChecked(false);
     QVERIFY(!editor->subFolders()->isEnabled());
     QVERIFY(editor->sizeLabel()->text().startsWith(QStringLiteral("Total size: 1 files for ")));
+}
+
+void tst_WSharedFolderEdit::manyFilesInRed_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("500") << 500 << false;
+    QTest::newRow("501") << 501 << true;
+}
+
+void tst_WSharedFolderEdit::manyFilesInRed()
+{
+    QFETCH(int, files);
+    QFETCH(bool, red);
+    const QString source = _disk->filePath(QStringLiteral("many"));
+    for (int i = 0; i < files; ++i)
+        writeFile(source + QStringLiteral("/%1.txt").arg(i), 0);
+    WSharedFolderEdit* editor = openOn(source);
+    QVERIFY(editor);
+    const QColor shown = editor->sizeLabel()->palette().color(QPalette::WindowText);
+    QCOMPARE(shown == QColor(Qt::red), red);
+    QVERIFY(editor->sizeLabel()->text().contains(QStringLiteral("%1 files").arg(files)));
 }
 
 void tst_WSharedFolderEdit::linkLoopEnds()
