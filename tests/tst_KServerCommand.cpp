@@ -9,6 +9,7 @@
 #include "KCommandCall.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTunnel.h"
 #include "KServerCommand.h"
 #include "KTranslator.h"
 #include "SessionSupport.h"
@@ -447,6 +448,9 @@ void tst_KServerCommand::sidNotFoundEndsOpenedSession()
 {
     _service.useForClient();
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    // The relay identifies the session before the service forgets it: a relay reached only
+    // afterwards refuses the session itself and ends it before any command can.
+    QTRY_VERIFY(App->network->tunnel()->IsIdentified());
 
     // The service forgets the session; the next command meets SID_NOT_FOUND.
     KServerCommand signOut;

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QDir>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -80,6 +81,7 @@ private slots:
     void recommendationLinksNeedARequest();
     void chatGoneLeavesThePage();
     void focusStopsAreNamed();
+    void bugReportSendsNoMessage();
 
 private:
     WChat* newPage();
@@ -447,6 +449,32 @@ void tst_WChat::focusStopsAreNamed()
     page->history()->setFocus(Qt::TabFocusReason);
     const QStringList unnamed = testsupport::unnamedFocusStops(page);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
+}
+
+void tst_WChat::bugReportSendsNoMessage()
+{
+    writeHistory(_session->bob->userChat(), 2);
+    WChat* page = newPage();
+    page->setPath(path("-1/4/12"));
+    QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    static QStringList* seen = nullptr;
+    seen = &warnings;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type >= QtWarningMsg)
+            seen->append(text);
+    });
+    page->reportAction()->trigger();
+    auto* dialog = page->findChild<QInputDialog*>();
+    QVERIFY(dialog);
+    // The user is told what leaves the machine before confirming.
+    QVERIFY(dialog->labelText().contains(QLatin1String("stay on this computer")));
+    dialog->setTextValue(QStringLiteral("the picture did not show"));
+    dialog->accept();
+    qInstallMessageHandler(previous);
+    QVERIFY(warnings.contains(QStringLiteral("DEBUG_CHAT: User_say the picture did not show")));
+    for (const QString& line : std::as_const(warnings))
+        QVERIFY2(!line.contains(QLatin1String("old ")), qPrintable(line));
 }
 
 QUILLMESH_TEST_MAIN(tst_WChat)
