@@ -48,23 +48,28 @@ bool PeerComputer::attach(KUserConnection* computer)
 
 bool PeerComputer::takeSent(QList<std::shared_ptr<KCnxMsgIn>>& sent)
 {
-    // Behind everything: priority messages are written ahead of the normal queue.
+    // Behind everything: priority messages are written ahead of the normal queue. What was queued
+    // after the marker may arrive in the same read, so the marker is looked for anywhere.
     KCnxMsgOut* marker = _computer->newOut();
     *marker << NETWORKMSG_STILLALIVE;
     _computer->sendMsg(marker, false);
-    const auto markerArrived = [this] {
-        if (_received.isEmpty())
-            return false;
-        KCnxMsgIn last(*_received.last());
-        quint16 type = 0;
-        last >> type;
-        return type == NETWORKMSG_STILLALIVE;
+    qsizetype markerAt = -1;
+    const auto markerArrived = [this, &markerAt] {
+        for (qsizetype i = 0; i < _received.size(); ++i) {
+            KCnxMsgIn message(*_received.at(i));
+            quint16 type = 0;
+            message >> type;
+            if (type == NETWORKMSG_STILLALIVE) {
+                markerAt = i;
+                return true;
+            }
+        }
+        return false;
     };
     if (!QTest::qWaitFor(markerArrived))
         return false;
-    sent = _received;
-    sent.removeLast();
-    _received.clear();
+    sent = _received.mid(0, markerAt);
+    _received.remove(0, markerAt + 1);
     return true;
 }
 
