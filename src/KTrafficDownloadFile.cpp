@@ -82,7 +82,16 @@ void KTrafficDownloadFile::setSize(qint64 size)
 void KTrafficDownloadFile::setBlocks(const QMap<qint64, qint64>& blocks)
 {
     ASSERT_LOG(!_blocks->blocksSize());
-    _blocks->setBlocks(blocks);
+    // A damaged state file must not claim bytes beyond the end of the file: they would count as
+    // received and could never be asked for.
+    QMap<qint64, qint64> inside;
+    for (auto it = blocks.cbegin(); it != blocks.cend(); ++it) {
+        if (_size < 0)
+            inside.insert(it.key(), it.value());
+        else if (it.key() < _size)
+            inside.insert(it.key(), qMin(it.value(), _size));
+    }
+    _blocks->setBlocks(inside);
     const qint64 total = _blocks->blocksSize();
     if (KTrafficDownloadSource* first = _sources.value(0)) {
         first->setTransferred(total);

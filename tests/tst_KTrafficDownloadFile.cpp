@@ -61,6 +61,7 @@ private slots:
 
     void addBlock_data();
     void addBlock();
+    void restoredRangesInsideTheFile();
     void blockChoice_data();
     void blockChoice();
     void stateFollowsSources_data();
@@ -157,6 +158,15 @@ void tst_KTrafficDownloadFile::addBlock()
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         sum += it.value() - it.key();
     QCOMPARE(blocks->blocksSize(), sum);
+}
+
+// Ranges read back from a damaged state file never reach past the end of the file.
+void tst_KTrafficDownloadFile::restoredRangesInsideTheFile()
+{
+    KTrafficDownloadFile* download = newDownload(1000);
+    download->setBlocks(Ranges{{0, 600}, {900, 1500}, {1200, 1300}});
+    QCOMPARE(download->blocks()->blocks(), (Ranges{{0, 600}, {900, 1000}}));
+    QCOMPARE(download->sizeTransfered(), qint64(700));
 }
 
 void tst_KTrafficDownloadFile::blockChoice_data()

@@ -515,11 +515,16 @@ int main(int argc, char* argv[])
         if (!testsupport::shareFolder(testsupport::folderSettings(info.fileName(), info.absoluteFilePath(), 5, more)))
             return fail(QStringLiteral("cannot share %1").arg(value));
     }
-    if (parser.isSet(uploadLimit)) {
+    {
         KNetworkTraffic* traffic = App->network->networkTraffic();
         _TNetworkTrafficSettings options = traffic->settings();
-        options.limitUploadSpeed = true;
-        options.uploadSpeedLimit = parser.value(uploadLimit).toInt();
+        // Headless: no completion sound, whose decoding warning would otherwise go to the service's
+        // log just as the program ends.
+        options.downloadSound = false;
+        if (parser.isSet(uploadLimit)) {
+            options.limitUploadSpeed = true;
+            options.uploadSpeedLimit = parser.value(uploadLimit).toInt();
+        }
         traffic->setSettings(options);
     }
     const int port = App->GetSettings()->value(QStringLiteral("Network/Port")).toInt();
