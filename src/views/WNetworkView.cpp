@@ -62,6 +62,11 @@ QString sortText(const QAction* action)
     return KTranslator::removeAccents(action->text().toLower());
 }
 
+// The row kind is the contacts model's; a proxy index's own internal id says nothing about it.
+bool isUserRow(const QModelIndex& row)
+{
+    return (row.data(NETWORKROLE_LEVEL).toULongLong() & KNetworkViewModel::LEVEL_MASK) == KNetworkViewModel::LEVEL_USER;
+}
 } // namespace
 
 WNetworkView::WNetworkView(KNetworkViewModel* model, QWidget* parent)
@@ -301,7 +306,7 @@ void WNetworkView::restoreItemsExpanded(const QModelIndex& parent)
 void WNetworkView::restoreExpansion(const QModelIndex& index)
 {
     auto* object = index.data(NETWORKROLE_OBJECT).value<KObject*>();
-    if (!object || (index.internalId() & KNetworkViewModel::LEVEL_MASK) == KNetworkViewModel::LEVEL_USER)
+    if (!object || isUserRow(index))
         return;
     const QSignalBlocker blocker(this);
     setExpanded(index, setting(QStringLiteral("Group_%1").arg(object->id()), true).toBool());
@@ -701,7 +706,7 @@ void WNetworkView::dragMoveEvent(QDragMoveEvent* event)
     event->ignore();
     QModelIndex target = indexAt(position);
     // A user row stands for the group or set it sits under.
-    if ((m_proxy->mapToSource(target).internalId() & KNetworkViewModel::LEVEL_MASK) == KNetworkViewModel::LEVEL_USER)
+    if (isUserRow(target))
         target = target.parent();
     if (target.isValid() && (target.flags() & Qt::ItemIsDropEnabled)) {
         m_dropIndex = target;

@@ -61,6 +61,7 @@ private slots:
     void clickAsksForThePage();
     void followsTheMainWindow();
     void choicesAreRemembered();
+    void expansionIsRemembered();
     void searchLineFilters();
     void filterKeepsTheExpansion();
     void clicksSelectOnRelease_data();
@@ -174,6 +175,32 @@ void tst_ContactsPane::choicesAreRemembered()
     _pane->view()->setShowBannedUsers(false);
     _pane->view()->sortByName();
     _pane->view()->displayBySurname();
+}
+
+// Every set and group opens as it was left, in each new pane. The rows' kinds come from the
+// contacts model: a proxy index's own internal id once made rows look like user rows depending on
+// where memory put them, so several panes are built.
+void tst_ContactsPane::expansionIsRemembered()
+{
+    _pane->view()->collapse(rowsOf(_pane->view(), QStringLiteral("Work")).constFirst());
+    for (int pane = 0; pane < 8; ++pane) {
+        delete _pane;
+        _pane = new WNetworkUsers(App->network, nullptr);
+        WNetworkView* view = _pane->view();
+        QAbstractItemModel* model = view->model();
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                if (!model->hasChildren(index))
+                    continue;
+                const bool work = index.data(NETWORKROLE_OBJECT).value<KObject*>()->name() == QLatin1String("Work");
+                QVERIFY2(view->isExpanded(index) != work, qPrintable(index.data().toString()));
+                walk(index);
+            }
+        };
+        walk(QModelIndex());
+    }
+    _pane->view()->expand(rowsOf(_pane->view(), QStringLiteral("Work")).constFirst());
 }
 
 void tst_ContactsPane::searchLineFilters()
