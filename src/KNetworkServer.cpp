@@ -41,8 +41,10 @@ KNetworkServer::KNetworkServer(KNetwork* network, quint16 port)
 KNetworkServer::~KNetworkServer()
 {
     Stop();
-    // Connections still open are deleted with the server, after its members: their disconnection
-    // must not come back into a server that is going.
+    // Connections still open are deleted with the listener, after the members declared after it:
+    // their disconnection must not come back into a server that is going.
+    for (QObject* child : _listener.children())
+        child->disconnect(this);
     for (QObject* child : children())
         child->disconnect(this);
 }

@@ -327,6 +327,9 @@ void KSharedItemModel::insertAllSharedItems()
             Qt::UniqueConnection);
     connect(_node, &KSharedItem::childModified, this, &KSharedItemModel::updateSharedItem, Qt::UniqueConnection);
     _listing = true;
+    // Growing the tables of a large folder midway would hold one turn for long.
+    _rowOfItem.reserve(_node->childCount());
+    _itemOfRow.reserve(_node->childCount());
     insertNextSharedItems(++_generation);
 }
 
