@@ -544,6 +544,11 @@ void tst_KNetworkTunnel::relayedKeysFollowEachComputer()
         cipher.setKey(QString::fromLatin1(sends[n].second.toHex()));
         QCOMPARE(cipher.decode(wrapped.bytes()), clear);
     }
+    // The relay has delivered them: nothing is left in transit for the tests after this one.
+    for (const QString& computer : {BOB_COMPUTER, BOB_OTHER_COMPUTER})
+        relay.send(Writer(LISTTOSENDEMPTY).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(computer)));
+    QTRY_COMPARE_WITH_TIMEOUT(first->tunnelLink()->transitingMessageCount(), 0u, WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(second->tunnelLink()->transitingMessageCount(), 0u, WAIT_MS);
 
     const QString myKey = KUserMe::me()->address()->_key;
     for (const QString& key : {myKey, QStringLiteral("0f1e2d3c4b5a6978"), myKey}) {
@@ -558,6 +563,9 @@ void tst_KNetworkTunnel::relayedKeysFollowEachComputer()
         relay.send(Writer(MESSAGEFROM).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)).bytes(payload));
         QTRY_COMPARE_WITH_TIMEOUT(bob()->statusText(), text, WAIT_MS);
     }
+    // What the client sends back to bob's news is dropped with the link, not left for later tests.
+    relay.send(Writer(ERROR).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
+    QTRY_VERIFY_WITH_TIMEOUT(!first->isConnected(), WAIT_MS);
 }
 
 void tst_KNetworkTunnel::pacingPerComputer()
