@@ -80,13 +80,15 @@ private slots:
     void lossMovesToTheNextServer_data();
     void lossMovesToTheNextServer();
     void relayedLinkCarriesWrappedMessages();
-    void relayedKeysFollowEachComputer();
     void pacingPerComputer();
     void routedMessagesAreChecked_data();
     void routedMessagesAreChecked();
     void linkAskedForThroughTheRelay();
     void refusedIdentificationSignsOut();
     void abortFromTheRelaySignsOut();
+    // Last: the client still answers bob's news on the links it drops, which would reach the
+    // relay of a test after it.
+    void relayedKeysFollowEachComputer();
 
 private:
     void prepareRelays(const QString& tunnelsXml, int assignedId);
