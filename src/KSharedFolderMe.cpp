@@ -4,11 +4,12 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSaveFile>
+#include <QMutex>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "utils/CredentialStore.h"
+#include "utils/DirectoryListing.h"
 #include "utils/LowestPriority.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
@@ -753,64 +755,109 @@ void KSharedFolderMe::postUpdate()
 
 // A directory gets a node only in a recursive folder, outside the excluded directories, and not
 // when it leads back to a directory above it (a link loop) or lies too deep.
-bool KSharedFolderMe::descends(const QFileInfo& entry, WalkPath& walk) const
+bool KSharedFolderMe::descends(const utils::DirectoryEntry& entry, WalkPath& walk) const
 {
-    if (!_recursive || _excludedFolders.contains(entry.filePath()))
+    if (!_recursive || _excludedFolders.contains(entry.path))
         return false;
     if (walk.canonical.size() >= WalkPath::MAX_DEPTH)
         return false;
-    if (!entry.isSymLink())
+    if (!entry.symLink)
         return true;
-    const QString canonical = entry.canonicalFilePath();
+    const QString canonical = QFileInfo(entry.path).canonicalFilePath();
     return !canonical.isEmpty() && !walk.canonical.contains(canonical);
 }
 
-KSharedItem* KSharedFolderMe::newNode(const QFileInfo& entry, const QDateTime& added)
+KSharedItem* KSharedFolderMe::newNode(const utils::DirectoryEntry& entry, const QDateTime& added)
 {
     KSharedItem* node;
-    if (entry.isDir())
-        node = new KSharedDirectory(entry.filePath(), entry.fileName(), true, entry.lastModified(), added);
+    if (entry.directory)
+        node = new KSharedDirectory(entry.path, entry.name, true, entry.modified, added);
     else
-        node = new KSharedFile(entry.fileName(), true, entry.size(), entry.lastModified(), added);
+        node = new KSharedFile(entry.name, true, entry.size, entry.modified, added);
     node->moveToThread(QCoreApplication::instance()->thread());
     node->setSharedFolder(this);
     return node;
 }
+
+// The read lists the directories of a folder side by side, each on its own thread of a pool kept
+// for reads. A directory gets its files at once, while it is linked to nothing yet; the directories
+// are linked on the read's own thread once all are read, so that the totals climbing the tree are
+// only ever touched by one thread.
+struct KSharedFolderMe::ReadRun {
+    QMutex mutex;
+    QWaitCondition finished;
+    int reading = 0;
+    // The subdirectories listed in each directory read.
+    QHash<KSharedItem*, QList<KSharedItem*>> directories;
+};
+
+namespace {
+// Half the cores at most, shared by the reads of every folder: a read must not take the computer.
+class ReadPool : public QThreadPool {
+public:
+    ReadPool() { setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2)); }
+};
+Q_GLOBAL_STATIC(ReadPool, readPool)
+
+// Links the directories read below `father`, each one filled before it is linked.
+void linkDirectories(QHash<KSharedItem*, QList<KSharedItem*>>& directories, KSharedItem* father)
+{
+    const QList<KSharedItem*> children = directories.take(father);
+    for (KSharedItem* child : children) {
+        linkDirectories(directories, child);
+        father->addChild(child, true);
+    }
+}
+} // namespace
 
 void KSharedFolderMe::readWalk()
 {
     const utils::LowestPriority lowest;
     if (!QFileInfo(_source).isDir())
         return;
-    WalkPath walk;
-    readSourceFromFather(this, _source, cacheFolder(), walk);
+    ReadRun run;
+    startReading(run, this, _source, cacheFolder(), WalkPath());
+    {
+        QMutexLocker locker(&run.mutex);
+        while (run.reading != 0)
+            run.finished.wait(&run.mutex);
+    }
+    linkDirectories(run.directories, this);
 }
 
-// Lists one directory for a walk while `go` holds: every kept entry, with whether it is a
-// directory to descend into (directories that get no node are not passed on).
+void KSharedFolderMe::startReading(ReadRun& run, KSharedItem* father, const QString& path,
+                                   const QString& cacheDirectory, const WalkPath& walk)
+{
+    {
+        QMutexLocker locker(&run.mutex);
+        ++run.reading;
+    }
+    readPool()->start([this, &run, father, path, cacheDirectory, walk] {
+        readSourceFromFather(run, father, path, cacheDirectory, walk);
+    });
+}
+
+// Lists one directory for a walk while `go` holds: every kept entry (directories that get no node
+// are not passed on).
 void KSharedFolderMe::listDirectory(const QString& path, WalkPath& walk, const std::function<bool()>& go,
-                                    const std::function<void(const QFileInfo&, bool)>& visit) const
+                                    const std::function<void(const utils::DirectoryEntry&)>& visit) const
 {
     walk.canonical.append(QFileInfo(path).canonicalFilePath());
-    QDirIterator it(path);
-    while (go() && it.hasNext()) {
-        it.next();
-        const QFileInfo entry = it.fileInfo();
-        if (!isFileNameValid(entry.fileName()))
-            continue;
-        const bool directory = entry.isDir();
-        if (directory && !descends(entry, walk))
-            continue;
-        visit(entry, directory);
-    }
+    utils::listDirectory(path, go, [&](const utils::DirectoryEntry& entry) {
+        if (!isFileNameValid(entry.name))
+            return;
+        if (entry.directory && !descends(entry, walk))
+            return;
+        visit(entry);
+    });
     walk.canonical.removeLast();
 }
 
 // The date a name was first seen: the cached one, else `now`, which then has to be written.
-static QDateTime dateAdded(KScanCache::Map& map, const QFileInfo& entry, bool directory, const QDateTime& now,
+static QDateTime dateAdded(KScanCache::Map& map, const utils::DirectoryEntry& entry, const QDateTime& now,
                            bool& changed)
 {
-    KScanCache::Entry& cached = map[KScanCache::Key(entry.fileName(), directory)];
+    KScanCache::Entry& cached = map[KScanCache::Key(entry.name, entry.directory)];
     if (!cached.added.isValid()) {
         cached.added = now.isValid() ? now : QDateTime::currentDateTimeUtc();
         changed = true;
@@ -819,22 +866,30 @@ static QDateTime dateAdded(KScanCache::Map& map, const QFileInfo& entry, bool di
     return cached.added;
 }
 
-void KSharedFolderMe::readSourceFromFather(KSharedItem* father, const QString& path, const QString& cacheDirectory,
-                                           WalkPath& walk)
+// Subdirectories are read by reads of their own, which get a copy of the walk path.
+void KSharedFolderMe::readSourceFromFather(ReadRun& run, KSharedItem* father, const QString& path,
+                                           const QString& cacheDirectory, WalkPath walk)
 {
+    const utils::LowestPriority lowest;
     KScanCache::Map map = KScanCache::read(cacheDirectory);
     bool changed = false;
+    QList<KSharedItem*> directories;
     const auto reading = [this] { return _readStopped.load() == 0; };
-    listDirectory(path, walk, reading, [&](const QFileInfo& entry, bool directory) {
-        KSharedItem* node = newNode(entry, dateAdded(map, entry, directory, QDateTime(), changed));
-        if (directory)
-            readSourceFromFather(node, entry.filePath(), cacheDirectory + u'/' + entry.fileName(), walk);
-        father->addChild(node, true);
+    listDirectory(path, walk, reading, [&](const utils::DirectoryEntry& entry) {
+        KSharedItem* node = newNode(entry, dateAdded(map, entry, QDateTime(), changed));
+        if (entry.directory) {
+            startReading(run, node, entry.path, cacheDirectory + u'/' + entry.name, walk);
+            directories.append(node);
+        } else {
+            father->addChild(node, true);
+        }
     });
-    if (!reading())
-        return;
-    if (removeNotScanned(cacheDirectory, map) || changed)
+    if (reading() && (removeNotScanned(cacheDirectory, map) || changed))
         KScanCache::write(cacheDirectory, map);
+    QMutexLocker locker(&run.mutex);
+    run.directories.insert(father, directories);
+    if (--run.reading == 0)
+        run.finished.wakeAll();
 }
 
 void KSharedFolderMe::updateSource()
@@ -869,31 +924,35 @@ void KSharedFolderMe::compareSourceFromFather(KSharedItem* father, const QString
     KScanCache::Map map = KScanCache::read(cacheDirectory);
     bool changed = false;
     const QList<KSharedItem*> children = father->children();
-    for (KSharedItem* child : children)
+    // The first child of each name, as searchChild() would find it, without a search per entry.
+    QHash<QString, KSharedItem*> byName;
+    byName.reserve(children.size());
+    for (KSharedItem* child : children) {
         child->setScanMark(false);
+        if (!byName.contains(child->name()))
+            byName.insert(child->name(), child);
+    }
     const QDateTime start = QDateTime::currentDateTimeUtc();
     const auto running = [this] { return _pauseCount.load() == 0; };
-    listDirectory(path, walk, running, [&](const QFileInfo& entry, bool directory) {
-        const QDateTime added = dateAdded(map, entry, directory, start, changed);
-        const QString name = entry.fileName();
-        KSharedItem* existing = father->searchChild(name);
-        if (existing && (directory ? existing->isDirectory() : existing->isFile())) {
+    listDirectory(path, walk, running, [&](const utils::DirectoryEntry& entry) {
+        const QDateTime added = dateAdded(map, entry, start, changed);
+        KSharedItem* existing = byName.value(entry.name);
+        if (existing && (entry.directory ? existing->isDirectory() : existing->isFile())) {
             existing->setScanMark(true);
-            if (directory) {
-                compareSourceFromFather(existing, entry.filePath(), cacheDirectory + u'/' + name, walk);
+            if (entry.directory) {
+                compareSourceFromFather(existing, entry.path, cacheDirectory + u'/' + entry.name, walk);
             } else if (!existing->testState(SHAREDSTATE_INCOMPLETE)) {
                 auto* file = static_cast<KSharedFile*>(existing);
-                const QDateTime modified = entry.lastModified().toUTC();
-                if (entry.size() != file->size() || modified != file->fileDate())
-                    _itemsToModify.append(qMakePair(file, qMakePair(entry.size(), modified)));
+                if (entry.size != file->size() || entry.modified != file->fileDate())
+                    _itemsToModify.append(qMakePair(file, qMakePair(entry.size, entry.modified)));
             }
             return;
         }
         KSharedItem* node = newNode(entry, added);
         node->setScanMark(true);
         _itemsToAdd.append(qMakePair(father, node));
-        if (directory)
-            compareSourceFromCreated(node, entry.filePath(), cacheDirectory + u'/' + name, walk);
+        if (entry.directory)
+            compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk);
     });
     if (!running())
         return;
@@ -910,13 +969,13 @@ void KSharedFolderMe::compareSourceFromCreated(KSharedItem* father, const QStrin
 {
     KScanCache::Map map;
     const auto running = [this] { return _pauseCount.load() == 0; };
-    listDirectory(path, walk, running, [&](const QFileInfo& entry, bool directory) {
+    listDirectory(path, walk, running, [&](const utils::DirectoryEntry& entry) {
         KSharedItem* node = newNode(entry, father->addedDate());
         node->setScanMark(true);
-        if (directory)
-            compareSourceFromCreated(node, entry.filePath(), cacheDirectory + u'/' + entry.fileName(), walk);
+        if (entry.directory)
+            compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk);
         father->addChild(node, true);
-        map.insert(KScanCache::Key(entry.fileName(), directory), KScanCache::Entry {false, father->addedDate()});
+        map.insert(KScanCache::Key(entry.name, entry.directory), KScanCache::Entry {false, father->addedDate()});
     });
     if (running() && !map.isEmpty())
         KScanCache::write(cacheDirectory, map);
