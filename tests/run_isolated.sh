@@ -2,6 +2,7 @@
 # Runs one test binary in a home of its own, so that no test reads or writes the user's real
 # settings, data, keyring or runtime folder, and two tests never share them.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 root=$(mktemp -d "${TMPDIR:-/tmp}/quillmesh-test.XXXXXX")
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/runtime"
@@ -12,5 +13,6 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # No test reaches the user's session bus (and through it the user's keyring); tests that need a
 # credential store get a private one from run_keyring.sh.
 unset DBUS_SESSION_BUS_ADDRESS
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cd "$root"
 "$@"
