@@ -779,25 +779,13 @@ KSharedItem* KSharedFolderMe::newNode(const utils::DirectoryEntry& entry, const 
     return node;
 }
 
-// The read lists the directories of a folder side by side, each on its own thread of a pool kept
-// for reads. A directory gets its files at once, while it is linked to nothing yet; the directories
-// are linked on the read's own thread once all are read, so that the totals climbing the tree are
-// only ever touched by one thread.
-struct KSharedFolderMe::ReadRun {
-    QMutex mutex;
-    QWaitCondition finished;
-    int reading = 0;
-    // The subdirectories listed in each directory read.
-    QHash<KSharedItem*, QList<KSharedItem*>> directories;
-};
-
 namespace {
-// Half the cores at most, shared by the reads of every folder: a read must not take the computer.
-class ReadPool : public QThreadPool {
+// Half the cores at most, shared by the walks of every folder: a walk must not take the computer.
+class WalkPool : public QThreadPool {
 public:
-    ReadPool() { setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2)); }
+    WalkPool() { setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2)); }
 };
-Q_GLOBAL_STATIC(ReadPool, readPool)
+Q_GLOBAL_STATIC(WalkPool, walkPool)
 
 // Links the directories read below `father`, each one filled before it is linked.
 void linkDirectories(QHash<KSharedItem*, QList<KSharedItem*>>& directories, KSharedItem* father)
@@ -810,31 +798,50 @@ void linkDirectories(QHash<KSharedItem*, QList<KSharedItem*>>& directories, KSha
 }
 } // namespace
 
+// A walk lists the directories of a folder side by side, each on its own thread of a pool kept for
+// walks, while the walk's own thread waits for all of them. The read gives a directory its files at
+// once, while it is linked to nothing yet, and links the directories on the walk's thread once all
+// are read, so that the totals climbing the tree are only ever touched by one thread. The rescan
+// gathers what each directory found under the lock.
+struct KSharedFolderMe::WalkRun {
+    QMutex mutex;
+    QWaitCondition finished;
+    int running = 0;
+    // Read: the subdirectories listed in each directory.
+    QHash<KSharedItem*, QList<KSharedItem*>> directories;
+
+    void start(std::function<void()> job)
+    {
+        {
+            QMutexLocker locker(&mutex);
+            ++running;
+        }
+        walkPool()->start([this, job = std::move(job)] {
+            const utils::LowestPriority lowest;
+            job();
+            QMutexLocker locker(&mutex);
+            if (--running == 0)
+                finished.wakeAll();
+        });
+    }
+
+    void wait()
+    {
+        QMutexLocker locker(&mutex);
+        while (running != 0)
+            finished.wait(&mutex);
+    }
+};
+
 void KSharedFolderMe::readWalk()
 {
     const utils::LowestPriority lowest;
     if (!QFileInfo(_source).isDir())
         return;
-    ReadRun run;
-    startReading(run, this, _source, cacheFolder(), WalkPath());
-    {
-        QMutexLocker locker(&run.mutex);
-        while (run.reading != 0)
-            run.finished.wait(&run.mutex);
-    }
+    WalkRun run;
+    run.start([&] { readSourceFromFather(run, this, _source, cacheFolder(), WalkPath()); });
+    run.wait();
     linkDirectories(run.directories, this);
-}
-
-void KSharedFolderMe::startReading(ReadRun& run, KSharedItem* father, const QString& path,
-                                   const QString& cacheDirectory, const WalkPath& walk)
-{
-    {
-        QMutexLocker locker(&run.mutex);
-        ++run.reading;
-    }
-    readPool()->start([this, &run, father, path, cacheDirectory, walk] {
-        readSourceFromFather(run, father, path, cacheDirectory, walk);
-    });
 }
 
 // Lists one directory for a walk while `go` holds: every kept entry (directories that get no node
@@ -867,10 +874,9 @@ static QDateTime dateAdded(KScanCache::Map& map, const utils::DirectoryEntry& en
 }
 
 // Subdirectories are read by reads of their own, which get a copy of the walk path.
-void KSharedFolderMe::readSourceFromFather(ReadRun& run, KSharedItem* father, const QString& path,
+void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
                                            const QString& cacheDirectory, WalkPath walk)
 {
-    const utils::LowestPriority lowest;
     KScanCache::Map map = KScanCache::read(cacheDirectory);
     bool changed = false;
     QList<KSharedItem*> directories;
@@ -878,7 +884,9 @@ void KSharedFolderMe::readSourceFromFather(ReadRun& run, KSharedItem* father, co
     listDirectory(path, walk, reading, [&](const utils::DirectoryEntry& entry) {
         KSharedItem* node = newNode(entry, dateAdded(map, entry, QDateTime(), changed));
         if (entry.directory) {
-            startReading(run, node, entry.path, cacheDirectory + u'/' + entry.name, walk);
+            run.start([this, &run, node, path = entry.path, cache = cacheDirectory + u'/' + entry.name, walk] {
+                readSourceFromFather(run, node, path, cache, walk);
+            });
             directories.append(node);
         } else {
             father->addChild(node, true);
@@ -888,8 +896,6 @@ void KSharedFolderMe::readSourceFromFather(ReadRun& run, KSharedItem* father, co
         KScanCache::write(cacheDirectory, map);
     QMutexLocker locker(&run.mutex);
     run.directories.insert(father, directories);
-    if (--run.reading == 0)
-        run.finished.wakeAll();
 }
 
 void KSharedFolderMe::updateSource()
@@ -914,13 +920,17 @@ void KSharedFolderMe::updateWalk()
         _itemsToDelete.append(this);
         return;
     }
-    WalkPath walk;
-    compareSourceFromFather(this, _source, cacheFolder(), walk);
+    WalkRun run;
+    run.start([&] { compareSourceFromFather(run, this, _source, cacheFolder(), WalkPath()); });
+    run.wait();
 }
 
-void KSharedFolderMe::compareSourceFromFather(KSharedItem* father, const QString& path, const QString& cacheDirectory,
-                                              WalkPath& walk)
+// Existing subdirectories are compared by walks of their own, which get a copy of the walk path.
+void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
+                                              const QString& cacheDirectory, WalkPath walk)
 {
+    QList<QPair<KSharedItem*, KSharedItem*>> added;
+    QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> modified;
     KScanCache::Map map = KScanCache::read(cacheDirectory);
     bool changed = false;
     const QList<KSharedItem*> children = father->children();
@@ -935,33 +945,41 @@ void KSharedFolderMe::compareSourceFromFather(KSharedItem* father, const QString
     const QDateTime start = QDateTime::currentDateTimeUtc();
     const auto running = [this] { return _pauseCount.load() == 0; };
     listDirectory(path, walk, running, [&](const utils::DirectoryEntry& entry) {
-        const QDateTime added = dateAdded(map, entry, start, changed);
+        const QDateTime date = dateAdded(map, entry, start, changed);
         KSharedItem* existing = byName.value(entry.name);
         if (existing && (entry.directory ? existing->isDirectory() : existing->isFile())) {
             existing->setScanMark(true);
             if (entry.directory) {
-                compareSourceFromFather(existing, entry.path, cacheDirectory + u'/' + entry.name, walk);
+                run.start([this, &run, existing, path = entry.path, cache = cacheDirectory + u'/' + entry.name, walk] {
+                    compareSourceFromFather(run, existing, path, cache, walk);
+                });
             } else if (!existing->testState(SHAREDSTATE_INCOMPLETE)) {
                 auto* file = static_cast<KSharedFile*>(existing);
                 if (entry.size != file->size() || entry.modified != file->fileDate())
-                    _itemsToModify.append(qMakePair(file, qMakePair(entry.size, entry.modified)));
+                    modified.append(qMakePair(file, qMakePair(entry.size, entry.modified)));
             }
             return;
         }
-        KSharedItem* node = newNode(entry, added);
+        KSharedItem* node = newNode(entry, date);
         node->setScanMark(true);
-        _itemsToAdd.append(qMakePair(father, node));
+        added.append(qMakePair(father, node));
         if (entry.directory)
             compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk);
     });
-    if (!running())
-        return;
-    for (KSharedItem* child : children) {
-        if (!child->scanMark())
-            _itemsToDelete.append(child);
+    QList<KSharedItem*> deleted;
+    if (running()) {
+        for (KSharedItem* child : children) {
+            if (!child->scanMark())
+                deleted.append(child);
+        }
+        if (removeNotScanned(cacheDirectory, map) || changed)
+            KScanCache::write(cacheDirectory, map);
     }
-    if (removeNotScanned(cacheDirectory, map) || changed)
-        KScanCache::write(cacheDirectory, map);
+    // Nodes made for a paused walk are still handed over, so that clearItemsToUpdate() drops them.
+    QMutexLocker locker(&run.mutex);
+    _itemsToAdd.append(added);
+    _itemsToModify.append(modified);
+    _itemsToDelete.append(deleted);
 }
 
 void KSharedFolderMe::compareSourceFromCreated(KSharedItem* father, const QString& path,

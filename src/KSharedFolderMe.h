@@ -136,16 +136,14 @@ private:
     // The canonical paths of the directories on the way down, so that a link back to one of
     // them is not followed again.
     struct WalkPath;
-    // The directories of one read still being read, and the nodes each one listed.
-    struct ReadRun;
+    // The directories of one walk still being listed, and what they found.
+    struct WalkRun;
 
     // Pool side of the scan.
-    void readSourceFromFather(ReadRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
+    void readSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
                               WalkPath walk);
-    void startReading(ReadRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
-                      const WalkPath& walk);
-    void compareSourceFromFather(KSharedItem* father, const QString& path, const QString& cacheDirectory,
-                                 WalkPath& walk);
+    void compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
+                                 WalkPath walk);
     void compareSourceFromCreated(KSharedItem* father, const QString& path, const QString& cacheDirectory,
                                   WalkPath& walk);
     void readWalk();
