@@ -26,10 +26,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>If you delete the transfer, you will not be able to resume it.&lt;br&gt;Are you sure that you want to delete &lt;b&gt;%1&lt;/b&gt; ?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>If you delete %1, you will &lt;b&gt;not&lt;/b&gt; be able to recover it.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -769,6 +765,13 @@ You can&apos;t use %1.</source>
     </message>
 </context>
 <context>
+    <name>KSharedItemDelegate</name>
+    <message>
+        <source>New</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>KSharedItemModel</name>
     <message>
         <source>Name</source>
@@ -855,6 +858,17 @@ You can&apos;t use %1.</source>
     <name>KSharedItemValidator</name>
     <message>
         <source>The name cannot contain these characters: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>KTrafficDownloadDirectory</name>
+    <message>
+        <source>%1 (1 file)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 files)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -989,6 +1003,88 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Paused</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>KTrafficItemDelegate</name>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>KTrafficItemModel</name>
+    <message>
+        <source>Downloads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uploads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uploads to private area</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio/video preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remaining time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shutdown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>${FULLPRODUCTNAME}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If you delete the transfer, you will not be able to resume it.&lt;br&gt;Are you sure that you want to delete &lt;b&gt;%1&lt;/b&gt; ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All transfers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If you delete those %1 transfers, you will not be able to resume them.&lt;br&gt;Are you sure that you want to delete them ?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1342,6 +1438,41 @@ You can&apos;t use %1.</source>
     </message>
 </context>
 <context>
+    <name>KUserModel</name>
+    <message>
+        <source>Your user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User into your network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User who have refused you</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User you have invited</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User who invites you</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User you have blocked</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>KUserSet</name>
     <message numerus="yes">
         <source>%n user(s)</source>
@@ -1375,6 +1506,13 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>KViewDelegate</name>
+    <message>
+        <source>Invalid name</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1636,6 +1774,276 @@ You can&apos;t use %1.</source>
     </message>
 </context>
 <context>
+    <name>WChat</name>
+    <message>
+        <source>Force the messages to be sent to offline users</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bell</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Make me turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Report a bug with this chat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chat history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Making me turn sends a message to %1 asking him/her to tell their contacts to invite you</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Making me turn sends a message to all the connected contacts asking them to tell their contacts to invite you</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Making me turn sends a message to all the contacts of the group &quot;%1&quot; asking them to tell their contacts to invite you</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>for %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load full history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bell sent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Explain the error. Your explanation is sent to the developers with the size of this chat&apos;s history; the messages themselves stay on this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 recommends that I invite you</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid user</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can&apos;t recommend a user that is not in your network anymore</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recommendation confirmation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Are you sure you want to recommend %1 to your contacts ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You are about to send a message to all your connected users to suggest them to invite %1. Once the message is sent, there is no way for you to cancel this operation.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; isn&apos;t in your network.&lt;br&gt;&lt;br&gt;Do you want to invite him ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WChatOptions</name>
+    <message>
+        <source>Chat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modify your chat settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All Chats</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display smileys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display custom smileys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Public Chat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>User Private Chat</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play sound when a new message incomes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play the file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the alert sound</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Blink the window when a new message incomes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show a notification when a new message comes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear public history</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear all user histories</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select a file to be played when an incoming public message incomes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select a file to be played when an incoming private message incomes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sound Files (*.wav)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WChatShortcut</name>
+    <message>
+        <source>Shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type in the shortcut for this picture</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Key sequence :</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid sequence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This key sequence is already used. Please use another key sequence.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WChatShortcuts</name>
+    <message>
+        <source>Add picture...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select a shortcut to be inserted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid sequence</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key sequence is too long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key sequence is already used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pictures (</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose picture for the new shortcut</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>seq001</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>seq%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WChatTextEdit</name>
+    <message>
+        <source>Go to the last message</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading history...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>modify shortcut...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Create new shortcut...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WChatTextInput</name>
+    <message>
+        <source>Send</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>WChooseSharedFolders</name>
     <message>
         <source>All shared folders</source>
@@ -1654,6 +2062,59 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Disconnected</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WColorButton</name>
+    <message>
+        <source>Text color (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text color</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WCountDown</name>
+    <message>
+        <source>Computer Shutdown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shutdown of the computer planned</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You computer will shutdown in %1 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WCreateDownloads</name>
+    <message>
+        <source>Directories request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Requesting directories...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Creating downloads...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloads created</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1741,6 +2202,67 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>You should received an email in a few minutes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WDebugDialog</name>
+    <message>
+        <source>If you have difficulties launching Quillmesh, you can try the following buttons.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Clean up the chat history (%1 ko, %2 files)
+
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Reset shared folders (%1 ko, %2 files)
+ You will have to reconfigure them later
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Remove downloading files (%1 files)
+ All your currently transferring files will be deleted.
+ You will have to restart them from the start
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Move reception folder
+ Your current reception folder will be backed up
+ and an empty one will be used
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These folders are left alone:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These folders will be deleted with everything in them:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These folders will be renamed and kept as a backup:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These files will be deleted:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>These folders will be renamed and kept as a backup, and an empty folder made in their place:</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1910,6 +2432,53 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Filters cannot contains the following caracters: </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WGeneralOptions</name>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modify your general settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Launch ${PRODUCTNAME} at startup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Small</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extra large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Use the dark mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For Quillmesh to take into account your new parameters, you have to quit and relaunch it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Font size</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2386,6 +2955,25 @@ You can&apos;t use %1.</source>
     </message>
 </context>
 <context>
+    <name>WLinkEdit</name>
+    <message>
+        <source>Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter link address and text to display</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>WNav</name>
     <message>
         <source>Back</source>
@@ -2393,6 +2981,69 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Forward</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WNetworkOptions</name>
+    <message>
+        <source>Network</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modify your network configuration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You are actually connected on the VPN server #%1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port %1 is closed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Most of the connections will have to be relayed through the VPN.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port %1 is opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Most of the connections will be in direct.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Configure the way you want Quillmesh to connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Always check that the port is opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Direct connection is available through open port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Default port: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manual port: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manual port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid port number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port number must be between %1 and %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2674,6 +3325,40 @@ You can&apos;t use %1.</source>
     </message>
 </context>
 <context>
+    <name>WOptionContainer</name>
+    <message>
+        <source>Options</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WOverwrite</name>
+    <message>
+        <source>Apply this choice for the next conflicts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to overwrite this element</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>by this one ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel all</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Overwrite confirmation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download folder already contains this element</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>WPageTitle</name>
     <message>
         <source> (Deleted)</source>
@@ -2684,6 +3369,33 @@ You can&apos;t use %1.</source>
     <name>WProfile</name>
     <message>
         <source>Please select a user</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WProgressTraffics</name>
+    <message>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pausing transfers...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resuming transfers...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Deletion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Deleting transfers...</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2795,6 +3507,237 @@ You can&apos;t use %1.</source>
     </message>
 </context>
 <context>
+    <name>WSharedCustomize</name>
+    <message>
+        <source>You can customize appearance of these elements:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can customize appearance of this element:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Rating:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Hashtags:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Comments:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thumbnail edition is only possible for one element</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drop thumbnail or click here</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WSharedFolderEdit</name>
+    <message>
+        <source>General</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Customize</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>By default, all groups can access your shared folder.&lt;br&gt;You can specify wich group have access:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Groups that can access the folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Groups</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit preferences about this shared folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose a &amp;name for this shared folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning about the risks of inadvertent sharing of personnal or sensitive data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose subfolders:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable recursive sharing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can exclude some subfolders if you want:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Subfolders</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose what users can do into this shared folder:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Contents only visible</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Users can download files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Users can download and upload files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Users have full control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning about the potential for harm, as a user&apos;s files could be altered to contain malicious code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>If users can write into this shared folder, you can limit size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Limit write size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write size limit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can protect this shared folder with a password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose path for the new shared folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>${FULLPRODUCTNAME}</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Drives are not allowed as shared folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This system folder is not allowed as shared folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This folder is often used to store personnal or sensible data.&lt;br&gt;Are you sure you want to share it ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>My shared folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shared folder:%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The source path does not exist. Users will not see this folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Calculating...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 files for %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The name cannot contain these characters: /\:*?&quot;&lt;&gt;|</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The password of this shared folder could not be read. Type it again, or a new one.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading shared folder...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shared folder read</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WSharedItemEdit</name>
+    <message>
+        <source>Customization</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Customize appearance of this element</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Customize appearance of these elements</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WSmileyButton</name>
+    <message>
+        <source>Emotes</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WSmileyMenu</name>
+    <message>
+        <source>Modify shortcuts...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>WStatusBar</name>
     <message>
         <source>Presence</source>
@@ -2822,6 +3765,135 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Unread message(s)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WTextInput</name>
+    <message>
+        <source>Add link</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add link (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bold (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Italic (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Underline (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WTrafficOptions</name>
+    <message>
+        <source>Uploads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Total maximum: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Maximum per user: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Limit upload speed: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload speed limit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KB/s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do not limit while I&apos;m idle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download Folder: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the download folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pre-allocate all files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sound alert when every download ends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Traffic</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modify your traffic settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose a directory where files are downloaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WTraffics</name>
+    <message>
+        <source>Display all transfers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display only in progress or completed transfers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display only in progress, queued or completed transfers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Display</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete completed transfers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sort by</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ascending order</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Descending order</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
