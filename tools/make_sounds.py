@@ -2,7 +2,8 @@
 """Synthesises the client's alert sounds into resources/sounds/ (standard library only).
 
 Mono 16-bit PCM WAV files at 22050 Hz: "chatpublic.wav" and "chatprivate.wav", the chat alerts,
-and "bell.wav", played when a contact rings. Run it again after changing a sound:
+"bell.wav", played when a contact rings, "downloadcompleted.wav", played when a download ends,
+and "beep.wav", the tick of the shutdown countdown. Run it again after changing a sound:
 python3 tools/make_sounds.py
 """
 import math
@@ -51,6 +52,9 @@ def main():
     write("chatprivate.wav", sequence(tone(659.3, 0.14, 14.0, soft), tone(987.8, 0.30, 9.0, soft)))
     bell = ((1.0, 1.0), (2.76, 0.5), (5.4, 0.25), (8.93, 0.12))
     write("bell.wav", tone(1046.5, 0.9, 5.0, bell))
+    write("downloadcompleted.wav", sequence(tone(523.3, 0.12, 12.0, soft), tone(659.3, 0.12, 12.0, soft),
+                                            tone(784.0, 0.32, 8.0, soft)))
+    write("beep.wav", tone(1000.0, 0.12, 20.0))
 
 
 if __name__ == "__main__":
