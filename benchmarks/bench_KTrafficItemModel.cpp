@@ -76,6 +76,14 @@ void printMemoryPerRow()
     auto model = std::make_unique<KTrafficItemModel>(App->network->networkTraffic(), nullptr);
     const size_t after = allocatedBytes();
     std::printf("transfers model: %.0f bytes per row over %d rows\n", double(after - before) / TRANSFERS, TRANSFERS);
+    KTrafficItemProxyModel proxy(nullptr);
+    proxy.setSortRole(ITEMROLE_SORTKEY);
+    proxy.setSortLocaleAware(true);
+    proxy.setSourceModel(model.get());
+    proxy.sort(KTrafficItemModel::NAME, Qt::AscendingOrder);
+    proxy.rowCount(proxy.index(1, 0));
+    std::printf("sorted by name behind the proxy: %.0f bytes more per row (the proxy's rows and the collation keys)\n",
+                double(allocatedBytes() - after) / TRANSFERS);
 }
 
 // The transfers page sorted by a column in ascending order, its rows laid out as when it opens.
