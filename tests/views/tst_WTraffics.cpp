@@ -143,7 +143,7 @@ QList<Transfer*> tst_WTraffics::addSortCases()
         {TRAFFICTYPE_UPLOAD, "a9.avi", 70, TRAFFICSTATE_COMPLETED},
         {TRAFFICTYPE_UPLOAD, "same.avi", 80, TRAFFICSTATE_STANDBY},
         {TRAFFICTYPE_UPLOAD, "zz.avi", 90, TRAFFICSTATE_QUEUED},
-        {TRAFFICTYPE_UPLOAD, "Zz.avi", 100, TRAFFICSTATE_STANDBY},
+        {TRAFFICTYPE_UPLOAD, "Zz.avi", 95, TRAFFICSTATE_STANDBY},
         {TRAFFICTYPE_UPLOAD, "same.avi", 0, TRAFFICSTATE_UPLOAD},
     };
     int index = 0;
@@ -167,12 +167,13 @@ void setUpLikeThePage(QSortFilterProxyModel& proxy, QAbstractItemModel& model)
     proxy.setSourceModel(&model);
 }
 
-// The source rows below each root row, in the proxy's order.
+// The source rows below each root row (in the order of the root ids), in the proxy's order.
 QList<QList<int>> sourceOrder(const QSortFilterProxyModel& proxy)
 {
     QList<QList<int>> order;
-    for (int root = 0; root < proxy.rowCount(); ++root) {
-        const QModelIndex parent = proxy.index(root, 0);
+    const QAbstractItemModel& model = *proxy.sourceModel();
+    for (int root = 0; root < model.rowCount(); ++root) {
+        const QModelIndex parent = proxy.mapFromSource(model.index(root, 0));
         QList<int> rows;
         for (int row = 0; row < proxy.rowCount(parent); ++row)
             rows << proxy.mapToSource(proxy.index(row, 0, parent)).row();
@@ -206,7 +207,7 @@ void tst_WTraffics::sortsAsTheKeysSay()
     proxy.sort(column, order);
     reference.sort(column, order);
     const QList<QList<int>> expected = sourceOrder(reference);
-    QCOMPARE(sourceOrder(proxy).mid(0, 2), expected.mid(0, 2));
+    QCOMPARE(sourceOrder(proxy), expected);
     // The folder comes before the file of the same name.
     if (column == KTrafficItemModel::NAME && order == Qt::AscendingOrder)
         QVERIFY(proxy.index(0, 0, proxy.index(0, 0)).data(ITEMROLE_SORTKEY).toString().startsWith(u'0'));
@@ -219,7 +220,7 @@ void tst_WTraffics::changedRowTakesItsPlace_data()
     QTest::addColumn<int>("state");
     QTest::addRow("progress to the top") << int(KTrafficItemModel::PROGRESS) << 100 << int(TRAFFICSTATE_UPLOAD);
     QTest::addRow("progress to the bottom") << int(KTrafficItemModel::PROGRESS) << 0 << int(TRAFFICSTATE_UPLOAD);
-    QTest::addRow("state text changes") << int(KTrafficItemModel::STATE) << 40 << int(TRAFFICSTATE_COMPLETED);
+    QTest::addRow("state text changes") << int(KTrafficItemModel::STATE) << 40 << int(TRAFFICSTATE_STANDBY);
     QTest::addRow("state text stays") << int(KTrafficItemModel::STATE) << 45 << int(TRAFFICSTATE_QUEUED);
 }
 
@@ -246,8 +247,8 @@ void tst_WTraffics::changedRowTakesItsPlace()
     QCOMPARE(_page->proxy()->mapToSource(row), _page->model()->indexFromItem(changed));
     if (column == KTrafficItemModel::PROGRESS)
         QCOMPARE(row.row(), done == 100 ? _page->proxy()->rowCount(uploads) - 1 : 0);
-    if (QTest::currentDataTag() == QLatin1String("state text stays"))
-        QCOMPARE(row.row(), before);
+    if (column == KTrafficItemModel::STATE)
+        QCOMPARE(row.row() == before, QTest::currentDataTag() == QLatin1String("state text stays"));
 }
 
 void tst_WTraffics::sizeHint()
