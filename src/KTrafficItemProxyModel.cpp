@@ -20,7 +20,8 @@ bool KTrafficItemProxyModel::lessThan(const QModelIndex& left, const QModelIndex
     if (left.model()->parent(left).isValid()) {
         // The same answer as the base's locale-aware comparison of the sort keys, from keys the
         // transfers model prepared.
-        if (_transfers && sortRole() == ITEMROLE_SORTKEY && isSortLocaleAware())
+        if (_transfers && sortRole() == ITEMROLE_SORTKEY && isSortLocaleAware() &&
+            sortCaseSensitivity() == Qt::CaseSensitive)
             return _transfers->sortKeyLess(left, right);
         return QSortFilterProxyModel::lessThan(left, right);
     }
