@@ -1,6 +1,8 @@
 // The disk scan of one shared folder of 100,000 files in 1,000 directories.
 // Goals: the first scan (no scan cache) takes at most 1.5 times `find DIR -printf '%s\n'` over the
-// same tree in the same run; a second scan from the cache, nothing changed, at most half the first;
+// same tree in the same run; a second scan from the cache, nothing changed, at most half the first
+// (measured both as the read of a restart, which builds every node again, and as the rescan of a
+// folder that is already read);
 // a name search over those files answered locally within 100 ms (compared with a reference run
 // that spins for exactly 100 ms, so a ratio at or below 1 meets it). The resident memory added by
 // the scanned nodes is printed per file (goal: at most 512 bytes).
@@ -127,6 +129,18 @@ void cachedScan(benchmark::State& state)
     }
 }
 
+// The rescan that a change notice from the disk starts, when nothing below the folder changed.
+void rescan(benchmark::State& state)
+{
+    KSharedFolderMe* folder = scanOnce();
+    for (auto _ : state) {
+        folder->updateSource();
+        while (folder->isUpdateRunning())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    delete folder;
+}
+
 void searchBudget(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -178,6 +192,7 @@ void printMemory()
 BENCHMARK(find)->Name("find -printf %s")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(firstScan)->Name("scan/first")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(cachedScan)->Name("scan/from cache")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(rescan)->Name("scan/rescan unchanged")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(searchBudget)->Name("search budget (100 ms)")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(nameSearch)->Name("search/by name")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -199,6 +214,8 @@ int main(int argc, char** argv)
              false},
             {"scan from cache / first scan", "scan/from cache/iterations:3/real_time", "scan/first/iterations:3/real_time",
              0.5, true, false},
+            {"rescan, nothing changed / first scan", "scan/rescan unchanged/iterations:3/real_time",
+             "scan/first/iterations:3/real_time", 0.5, true, false},
             {"name search / 100 ms", "search/by name/iterations:5/real_time",
              "search budget (100 ms)/iterations:3/real_time", 1.0, true, false},
         });

@@ -9,7 +9,6 @@
 #include "KNetwork.h"
 
 namespace {
-const QString FOLDERS_SCHEME = QStringLiteral("folders://");
 const QString SELECT_ITEM = QStringLiteral("selectitem:");
 } // namespace
 

@@ -18,7 +18,6 @@
 #include "utils/richtext.h"
 
 namespace {
-const QString FOLDERS_SCHEME = QStringLiteral("folders://");
 
 KItem* itemOfSingleRow(const QList<QModelIndex>& indexes)
 {

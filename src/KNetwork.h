@@ -222,3 +222,6 @@ private:
     QString m_inviteMessage;
     QString m_downloadLink;
 };
+
+// The scheme of the folder pages' navigation paths, with its separator.
+inline const QString FOLDERS_SCHEME = QStringLiteral("folders://");

@@ -24,7 +24,6 @@
 int KSearch::nextId = 1;
 
 namespace {
-const QString FOLDERS_SCHEME = QStringLiteral("folders://");
 const QString SEARCH_SCHEME = QStringLiteral("search://");
 
 QList<KUserAccepted*> connectedMembers(const KGroup* group)

@@ -58,9 +58,9 @@ private slots:
 private:
     void init();
 
-    bool _isImage = false;
-    QDateTime _fileDate;
     // Written by a walk on a pool thread while views may read it.
     std::atomic<quint32> _crc {0};
+    bool _isImage = false;
+    QDateTime _fileDate;
     QFutureWatcher<quint32>* _crcWatcher = nullptr;
 };

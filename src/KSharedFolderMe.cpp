@@ -4,11 +4,12 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSaveFile>
+#include <QMutex>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "utils/CredentialStore.h"
+#include "utils/DirectoryListing.h"
 #include "utils/LowestPriority.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
@@ -753,64 +755,116 @@ void KSharedFolderMe::postUpdate()
 
 // A directory gets a node only in a recursive folder, outside the excluded directories, and not
 // when it leads back to a directory above it (a link loop) or lies too deep.
-bool KSharedFolderMe::descends(const QFileInfo& entry, WalkPath& walk) const
+bool KSharedFolderMe::descends(const utils::DirectoryEntry& entry, WalkPath& walk) const
 {
-    if (!_recursive || _excludedFolders.contains(entry.filePath()))
+    if (!_recursive || _excludedFolders.contains(entry.path))
         return false;
     if (walk.canonical.size() >= WalkPath::MAX_DEPTH)
         return false;
-    if (!entry.isSymLink())
+    if (!entry.symLink)
         return true;
-    const QString canonical = entry.canonicalFilePath();
+    const QString canonical = QFileInfo(entry.path).canonicalFilePath();
     return !canonical.isEmpty() && !walk.canonical.contains(canonical);
 }
 
-KSharedItem* KSharedFolderMe::newNode(const QFileInfo& entry, const QDateTime& added)
+KSharedItem* KSharedFolderMe::newNode(const utils::DirectoryEntry& entry, const QDateTime& added)
 {
     KSharedItem* node;
-    if (entry.isDir())
-        node = new KSharedDirectory(entry.filePath(), entry.fileName(), true, entry.lastModified(), added);
+    if (entry.directory)
+        node = new KSharedDirectory(entry.path, entry.name, true, entry.modified, added);
     else
-        node = new KSharedFile(entry.fileName(), true, entry.size(), entry.lastModified(), added);
+        node = new KSharedFile(entry.name, true, entry.size, entry.modified, added);
     node->moveToThread(QCoreApplication::instance()->thread());
     node->setSharedFolder(this);
     return node;
 }
+
+namespace {
+// Half the cores at most, shared by the walks of every folder: a walk must not take the computer.
+class WalkPool : public QThreadPool {
+public:
+    WalkPool() { setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2)); }
+};
+Q_GLOBAL_STATIC(WalkPool, walkPool)
+
+// Links the directories read below `father`, each one filled before it is linked.
+void linkDirectories(QHash<KSharedItem*, QList<KSharedItem*>>& directories, KSharedItem* father)
+{
+    const QList<KSharedItem*> children = directories.take(father);
+    for (KSharedItem* child : children) {
+        linkDirectories(directories, child);
+        father->addChild(child, true);
+    }
+}
+} // namespace
+
+// A walk lists the directories of a folder side by side, each on its own thread of a pool kept for
+// walks, while the walk's own thread waits for all of them. The read gives a directory its files at
+// once, while it is linked to nothing yet, and links the directories on the walk's thread once all
+// are read, so that the totals climbing the tree are only ever touched by one thread. The rescan
+// gathers what each directory found under the lock.
+struct KSharedFolderMe::WalkRun {
+    QMutex mutex;
+    QWaitCondition finished;
+    int running = 0;
+    // Read: the subdirectories listed in each directory.
+    QHash<KSharedItem*, QList<KSharedItem*>> directories;
+
+    void start(std::function<void()> job)
+    {
+        {
+            QMutexLocker locker(&mutex);
+            ++running;
+        }
+        walkPool()->start([this, job = std::move(job)] {
+            const utils::LowestPriority lowest;
+            job();
+            QMutexLocker locker(&mutex);
+            if (--running == 0)
+                finished.wakeAll();
+        });
+    }
+
+    void wait()
+    {
+        QMutexLocker locker(&mutex);
+        while (running != 0)
+            finished.wait(&mutex);
+    }
+};
 
 void KSharedFolderMe::readWalk()
 {
     const utils::LowestPriority lowest;
     if (!QFileInfo(_source).isDir())
         return;
-    WalkPath walk;
-    readSourceFromFather(this, _source, cacheFolder(), walk);
+    WalkRun run;
+    run.start([&] { readSourceFromFather(run, this, _source, cacheFolder(), WalkPath()); });
+    run.wait();
+    linkDirectories(run.directories, this);
 }
 
-// Lists one directory for a walk while `go` holds: every kept entry, with whether it is a
-// directory to descend into (directories that get no node are not passed on).
+// Lists one directory for a walk while `go` holds: every kept entry (directories that get no node
+// are not passed on).
 void KSharedFolderMe::listDirectory(const QString& path, WalkPath& walk, const std::function<bool()>& go,
-                                    const std::function<void(const QFileInfo&, bool)>& visit) const
+                                    const std::function<void(const utils::DirectoryEntry&)>& visit) const
 {
     walk.canonical.append(QFileInfo(path).canonicalFilePath());
-    QDirIterator it(path);
-    while (go() && it.hasNext()) {
-        it.next();
-        const QFileInfo entry = it.fileInfo();
-        if (!isFileNameValid(entry.fileName()))
-            continue;
-        const bool directory = entry.isDir();
-        if (directory && !descends(entry, walk))
-            continue;
-        visit(entry, directory);
-    }
+    utils::listDirectory(path, go, [&](const utils::DirectoryEntry& entry) {
+        if (!isFileNameValid(entry.name))
+            return;
+        if (entry.directory && !descends(entry, walk))
+            return;
+        visit(entry);
+    });
     walk.canonical.removeLast();
 }
 
 // The date a name was first seen: the cached one, else `now`, which then has to be written.
-static QDateTime dateAdded(KScanCache::Map& map, const QFileInfo& entry, bool directory, const QDateTime& now,
+static QDateTime dateAdded(KScanCache::Map& map, const utils::DirectoryEntry& entry, const QDateTime& now,
                            bool& changed)
 {
-    KScanCache::Entry& cached = map[KScanCache::Key(entry.fileName(), directory)];
+    KScanCache::Entry& cached = map[KScanCache::Key(entry.name, entry.directory)];
     if (!cached.added.isValid()) {
         cached.added = now.isValid() ? now : QDateTime::currentDateTimeUtc();
         changed = true;
@@ -819,22 +873,29 @@ static QDateTime dateAdded(KScanCache::Map& map, const QFileInfo& entry, bool di
     return cached.added;
 }
 
-void KSharedFolderMe::readSourceFromFather(KSharedItem* father, const QString& path, const QString& cacheDirectory,
-                                           WalkPath& walk)
+// Subdirectories are read by reads of their own, which get a copy of the walk path.
+void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
+                                           const QString& cacheDirectory, WalkPath walk)
 {
     KScanCache::Map map = KScanCache::read(cacheDirectory);
     bool changed = false;
+    QList<KSharedItem*> directories;
     const auto reading = [this] { return _readStopped.load() == 0; };
-    listDirectory(path, walk, reading, [&](const QFileInfo& entry, bool directory) {
-        KSharedItem* node = newNode(entry, dateAdded(map, entry, directory, QDateTime(), changed));
-        if (directory)
-            readSourceFromFather(node, entry.filePath(), cacheDirectory + u'/' + entry.fileName(), walk);
-        father->addChild(node, true);
+    listDirectory(path, walk, reading, [&](const utils::DirectoryEntry& entry) {
+        KSharedItem* node = newNode(entry, dateAdded(map, entry, QDateTime(), changed));
+        if (entry.directory) {
+            run.start([this, &run, node, path = entry.path, cache = cacheDirectory + u'/' + entry.name, walk] {
+                readSourceFromFather(run, node, path, cache, walk);
+            });
+            directories.append(node);
+        } else {
+            father->addChild(node, true);
+        }
     });
-    if (!reading())
-        return;
-    if (removeNotScanned(cacheDirectory, map) || changed)
+    if (reading() && (removeNotScanned(cacheDirectory, map) || changed))
         KScanCache::write(cacheDirectory, map);
+    QMutexLocker locker(&run.mutex);
+    run.directories.insert(father, directories);
 }
 
 void KSharedFolderMe::updateSource()
@@ -859,50 +920,66 @@ void KSharedFolderMe::updateWalk()
         _itemsToDelete.append(this);
         return;
     }
-    WalkPath walk;
-    compareSourceFromFather(this, _source, cacheFolder(), walk);
+    WalkRun run;
+    run.start([&] { compareSourceFromFather(run, this, _source, cacheFolder(), WalkPath()); });
+    run.wait();
 }
 
-void KSharedFolderMe::compareSourceFromFather(KSharedItem* father, const QString& path, const QString& cacheDirectory,
-                                              WalkPath& walk)
+// Existing subdirectories are compared by walks of their own, which get a copy of the walk path.
+void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
+                                              const QString& cacheDirectory, WalkPath walk)
 {
+    QList<QPair<KSharedItem*, KSharedItem*>> added;
+    QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> modified;
     KScanCache::Map map = KScanCache::read(cacheDirectory);
     bool changed = false;
     const QList<KSharedItem*> children = father->children();
-    for (KSharedItem* child : children)
+    // The first child of each name, as searchChild() would find it, without a search per entry.
+    QHash<QString, KSharedItem*> byName;
+    byName.reserve(children.size());
+    for (KSharedItem* child : children) {
         child->setScanMark(false);
+        if (!byName.contains(child->name()))
+            byName.insert(child->name(), child);
+    }
     const QDateTime start = QDateTime::currentDateTimeUtc();
     const auto running = [this] { return _pauseCount.load() == 0; };
-    listDirectory(path, walk, running, [&](const QFileInfo& entry, bool directory) {
-        const QDateTime added = dateAdded(map, entry, directory, start, changed);
-        const QString name = entry.fileName();
-        KSharedItem* existing = father->searchChild(name);
-        if (existing && (directory ? existing->isDirectory() : existing->isFile())) {
+    listDirectory(path, walk, running, [&](const utils::DirectoryEntry& entry) {
+        const QDateTime date = dateAdded(map, entry, start, changed);
+        KSharedItem* existing = byName.value(entry.name);
+        if (existing && (entry.directory ? existing->isDirectory() : existing->isFile())) {
             existing->setScanMark(true);
-            if (directory) {
-                compareSourceFromFather(existing, entry.filePath(), cacheDirectory + u'/' + name, walk);
+            if (entry.directory) {
+                run.start([this, &run, existing, path = entry.path, cache = cacheDirectory + u'/' + entry.name, walk] {
+                    compareSourceFromFather(run, existing, path, cache, walk);
+                });
             } else if (!existing->testState(SHAREDSTATE_INCOMPLETE)) {
                 auto* file = static_cast<KSharedFile*>(existing);
-                const QDateTime modified = entry.lastModified().toUTC();
-                if (entry.size() != file->size() || modified != file->fileDate())
-                    _itemsToModify.append(qMakePair(file, qMakePair(entry.size(), modified)));
+                if (entry.size != file->size() || entry.modified != file->fileDate())
+                    modified.append(qMakePair(file, qMakePair(entry.size, entry.modified)));
             }
             return;
         }
-        KSharedItem* node = newNode(entry, added);
+        KSharedItem* node = newNode(entry, date);
         node->setScanMark(true);
-        _itemsToAdd.append(qMakePair(father, node));
-        if (directory)
-            compareSourceFromCreated(node, entry.filePath(), cacheDirectory + u'/' + name, walk);
+        added.append(qMakePair(father, node));
+        if (entry.directory)
+            compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk);
     });
-    if (!running())
-        return;
-    for (KSharedItem* child : children) {
-        if (!child->scanMark())
-            _itemsToDelete.append(child);
+    QList<KSharedItem*> deleted;
+    if (running()) {
+        for (KSharedItem* child : children) {
+            if (!child->scanMark())
+                deleted.append(child);
+        }
+        if (removeNotScanned(cacheDirectory, map) || changed)
+            KScanCache::write(cacheDirectory, map);
     }
-    if (removeNotScanned(cacheDirectory, map) || changed)
-        KScanCache::write(cacheDirectory, map);
+    // Nodes made for a paused walk are still handed over, so that clearItemsToUpdate() drops them.
+    QMutexLocker locker(&run.mutex);
+    _itemsToAdd.append(added);
+    _itemsToModify.append(modified);
+    _itemsToDelete.append(deleted);
 }
 
 void KSharedFolderMe::compareSourceFromCreated(KSharedItem* father, const QString& path,
@@ -910,13 +987,13 @@ void KSharedFolderMe::compareSourceFromCreated(KSharedItem* father, const QStrin
 {
     KScanCache::Map map;
     const auto running = [this] { return _pauseCount.load() == 0; };
-    listDirectory(path, walk, running, [&](const QFileInfo& entry, bool directory) {
+    listDirectory(path, walk, running, [&](const utils::DirectoryEntry& entry) {
         KSharedItem* node = newNode(entry, father->addedDate());
         node->setScanMark(true);
-        if (directory)
-            compareSourceFromCreated(node, entry.filePath(), cacheDirectory + u'/' + entry.fileName(), walk);
+        if (entry.directory)
+            compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk);
         father->addChild(node, true);
-        map.insert(KScanCache::Key(entry.fileName(), directory), KScanCache::Entry {false, father->addedDate()});
+        map.insert(KScanCache::Key(entry.name, entry.directory), KScanCache::Entry {false, father->addedDate()});
     });
     if (running() && !map.isEmpty())
         KScanCache::write(cacheDirectory, map);

@@ -17,7 +17,9 @@ class KGroup;
 class KSharedFile;
 class KUser;
 class QDomElement;
-class QFileInfo;
+namespace utils {
+struct DirectoryEntry;
+}
 class QFileSystemWatcher;
 
 class KSharedFolderMe : public KSharedFolder {
@@ -134,20 +136,23 @@ private:
     // The canonical paths of the directories on the way down, so that a link back to one of
     // them is not followed again.
     struct WalkPath;
+    // The directories of one walk still being listed, and what they found.
+    struct WalkRun;
 
     // Pool side of the scan.
-    void readSourceFromFather(KSharedItem* father, const QString& path, const QString& cacheDirectory, WalkPath& walk);
-    void compareSourceFromFather(KSharedItem* father, const QString& path, const QString& cacheDirectory,
-                                 WalkPath& walk);
+    void readSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
+                              WalkPath walk);
+    void compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
+                                 WalkPath walk);
     void compareSourceFromCreated(KSharedItem* father, const QString& path, const QString& cacheDirectory,
                                   WalkPath& walk);
     void readWalk();
     void updateWalk();
     void listDirectory(const QString& path, WalkPath& walk, const std::function<bool()>& go,
-                       const std::function<void(const QFileInfo&, bool)>& visit) const;
+                       const std::function<void(const utils::DirectoryEntry&)>& visit) const;
     // Whether the walk goes into a listed directory (which then gets a node).
-    bool descends(const QFileInfo& entry, WalkPath& walk) const;
-    KSharedItem* newNode(const QFileInfo& entry, const QDateTime& added);
+    bool descends(const utils::DirectoryEntry& entry, WalkPath& walk) const;
+    KSharedItem* newNode(const utils::DirectoryEntry& entry, const QDateTime& added);
     // Main-thread side.
     void clearItemsToUpdate();
     void sendDeleted(const QList<qint32>& ids) const;

@@ -4,6 +4,7 @@
 #include <QReadWriteLock>
 #include <QUrl>
 #include <memory>
+#include <utility>
 #include <type_traits>
 
 #include "KActionList.h"
@@ -67,8 +68,8 @@ KSharedItem::KSharedItem(ESharedType type, const QString& name, bool local, int 
     , _itemVersion(id != 0 ? 0 : 1)
     , _type(type)
     , _local(local)
+    , _name(name)
 {
-    setObjectName(name);
 }
 
 // A node is destroyed by its father (deleteChild) or by the owner of a root once the children are
@@ -130,7 +131,6 @@ void KSharedItem::addChild(KSharedItem* child, bool silent)
 {
     _children.append(child);
     indexChild(child);
-    connect(child, &KSharedItem::modified, this, &KSharedItem::emit_childModified);
     child->_father = this;
     emit childAdded(child);
     if (keepsTotals())
@@ -143,7 +143,6 @@ void KSharedItem::removeChild(KSharedItem* child, bool silent)
     child->_father = nullptr;
     _children.removeOne(child);
     unindexChild(child, child->name());
-    disconnect(child, &KSharedItem::modified, this, &KSharedItem::emit_childModified);
     if (keepsTotals())
         addToTotals(child, -1, !silent);
 }
@@ -173,18 +172,29 @@ KSharedItem* KSharedItem::searchChild(int id) const
 
 KSharedItem* KSharedItem::searchChild(const QString& name) const
 {
-    return _childrenByName.value(name);
+    if (!_local)
+        return _childrenByName.value(name);
+    for (KSharedItem* child : _children) {
+        if (child->_name == name)
+            return child;
+    }
+    return nullptr;
 }
 
+// Only a contact's nodes keep an index: their listings look every record's name up. My own nodes
+// are many more (one per file on my disk) and are looked up by name one at a time, except by a
+// rescan, which indexes each directory for as long as it compares it.
 void KSharedItem::indexChild(KSharedItem* child)
 {
-    if (!_childrenByName.contains(child->name()))
+    if (!_local && !_childrenByName.contains(child->name()))
         _childrenByName.insert(child->name(), child);
 }
 
 // Another child of the same name, if any, stands for the name from now on.
 void KSharedItem::unindexChild(KSharedItem* child, const QString& name)
 {
+    if (_local)
+        return;
     const auto entry = _childrenByName.constFind(name);
     if (entry == _childrenByName.cend() || entry.value() != child)
         return;
@@ -306,10 +316,9 @@ QString KSharedItem::localPath() const
 
 void KSharedItem::setName(const QString& name)
 {
-    if (name == objectName())
+    if (name == _name)
         return;
-    const QString old = objectName();
-    setObjectName(name);
+    const QString old = std::exchange(_name, name);
     if (_father) {
         _father->unindexChild(this, old);
         _father->indexChild(this);
@@ -348,9 +357,9 @@ QString KSharedItem::fileWeightString() const
         return KTranslator::fileWeightString(_fileCount, _size);
     if (!testState(SHAREDSTATE_INCOMPLETE))
         return KTranslator::fileSizeString(_size);
-    if (_trafficItems.size() != 1)
+    if (transferList().size() != 1)
         return KTranslator::fileSizeString(-1);
-    const KTrafficItem* transfer = _trafficItems.first();
+    const KTrafficItem* transfer = transferList().first();
     if (transfer->kind() == TRAFFICTYPE_SOURCE)
         return KTranslator::fileSizeString(transfer->sizeTransfered());
     return KTranslator::trafficSizeString(transfer->sizeTransfered(), transfer->size());
@@ -377,11 +386,19 @@ void KSharedItem::addSpecificsToMsg(KCnxMsgOut&) const
 {
 }
 
+const QList<KTrafficItem*>& KSharedItem::transferList() const
+{
+    static const QList<KTrafficItem*> none;
+    return _trafficItems ? *_trafficItems : none;
+}
+
 void KSharedItem::addTrafficItem(KTrafficItem* item)
 {
-    if (_trafficItems.contains(item))
+    if (transferList().contains(item))
         return;
-    _trafficItems.append(item);
+    if (!_trafficItems)
+        _trafficItems = std::make_unique<QList<KTrafficItem*>>();
+    _trafficItems->append(item);
     connect(item, &KTrafficItem::modified, this, &KSharedItem::emit_modified);
     connect(item, &KItem::actionsChanged, this, &KItem::actionsChanged);
     connect(item, &KTrafficItem::aboutToBeDeleted, this, &KSharedItem::removeTrafficItem);
@@ -391,20 +408,26 @@ void KSharedItem::addTrafficItem(KTrafficItem* item)
 
 void KSharedItem::removeTrafficItem(KTrafficItem* item)
 {
-    const qsizetype i = _trafficItems.indexOf(item);
+    const qsizetype i = transferList().indexOf(item);
     ASSERT_LOG(i >= 0);
     if (i < 0)
         return;
     disconnect(item, &KTrafficItem::modified, this, &KSharedItem::emit_modified);
     disconnect(item, &KItem::actionsChanged, this, &KItem::actionsChanged);
     disconnect(item, &KTrafficItem::aboutToBeDeleted, this, &KSharedItem::removeTrafficItem);
-    _trafficItems.removeAt(i);
+    _trafficItems->removeAt(i);
+    if (_trafficItems->isEmpty())
+        _trafficItems.reset();
     emit actionsChanged(this);
     emit_modified();
 }
 
+// The father hears of it first, as it did when it was connected to each child: a tree of 100,000
+// nodes then needs no connection per node.
 void KSharedItem::emit_modified()
 {
+    if (_father)
+        emit _father->childModified(this);
     emit modified();
 }
 
@@ -416,12 +439,6 @@ void KSharedItem::emit_newFileCountModified()
 void KSharedItem::emit_aboutToBeDeleted()
 {
     emit aboutToBeDeleted(this);
-}
-
-void KSharedItem::emit_childModified()
-{
-    if (auto* child = qobject_cast<KSharedItem*>(sender()))
-        emit childModified(child);
 }
 
 // Customisation ---------------------------------------------------------------------------------
@@ -693,8 +710,8 @@ QList<int> KSharedItem::actions() const
         readable = folderAccess() >= SHAREDACCESS_READ;
         full = folderAccess() >= SHAREDACCESS_FULL;
     }
-    if (_trafficItems.size() == 1) {
-        for (const int id : _trafficItems.constFirst()->actions())
+    if (transferList().size() == 1) {
+        for (const int id : transferList().constFirst()->actions())
             addAction(list, id);
     }
     if (isFile() && testState(SHAREDSTATE_INCOMPLETE)) {
@@ -703,7 +720,7 @@ QList<int> KSharedItem::actions() const
         return list;
     }
     if (!_local) {
-        if (_trafficItems.isEmpty() && readable)
+        if (transferList().isEmpty() && readable)
             addAction(list, SHAREDITEMACTION_STARTDOWNLOAD);
         if (full && !isSharedFolder() && !isConnectionShare())
             addAction(list, SHAREDITEMACTION_RENAME);
@@ -731,7 +748,7 @@ bool KSharedItem::doAction(int id, QWidget* parent)
 {
     if (!actions().contains(id))
         return false;
-    if (_trafficItems.size() == 1 && _trafficItems.constFirst()->doAction(id, parent))
+    if (transferList().size() == 1 && transferList().constFirst()->doAction(id, parent))
         return true;
     switch (id) {
     case ITEMACTION_OPEN:

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 #include "KItem.h"
 
@@ -118,6 +119,8 @@ public:
     bool changeState(quint32 bits, bool set);
 
     // Texts.
+    // Kept by the node itself rather than as its object name, which costs every node an extra block.
+    QString name() const override { return _name; }
     QString path() const override;
     QString prettyPath() const override;
     // The disk path of one of my nodes (not the share root).
@@ -171,7 +174,7 @@ public:
     void requestDeleteChildren(const QList<KSharedItem*>& children);
 
     // Transfers attached to the node (not owned).
-    QList<KTrafficItem*> trafficItems() const { return _trafficItems; }
+    QList<KTrafficItem*> trafficItems() const { return transferList(); }
     void addTrafficItem(KTrafficItem* item);
 
 signals:
@@ -190,9 +193,6 @@ public slots:
     void emit_newFileCountModified();
     void emit_aboutToBeDeleted();
     void removeTrafficItem(KTrafficItem* item);
-
-private slots:
-    void emit_childModified();
 
 protected:
     void setSize(qint64 size) { _size = size; }
@@ -215,22 +215,26 @@ private:
     // The connected computer of a contact's node, or null (and logged) for a request.
     KUserConnection* requestConnection() const;
     int folderAccess() const;
+    const QList<KTrafficItem*>& transferList() const;
 
     KSharedFolder* _sharedFolder = nullptr;
     KSharedItem* _father = nullptr;
     QList<KSharedItem*> _children;
-    // The first child of each name: listings of large folders look every record's name up.
+    // The first child of each name, for a contact's nodes (see indexChild).
     QHash<QString, KSharedItem*> _childrenByName;
     quint32 _childrenVersion;
     quint32 _itemVersion;
-    bool _scanMark = false;
     QDateTime _addedDate;
     qint64 _size = 0;
     qint32 _fileCount = 0;
     qint32 _newFileCount = 0;
     ESharedType _type;
     quint32 _state = 0;
-    KSharedCustom* _custom = nullptr;
-    QList<KTrafficItem*> _trafficItems;
+    // Packed together: a scan makes a node per file.
+    bool _scanMark = false;
     bool _local;
+    KSharedCustom* _custom = nullptr;
+    // Made for the first transfer: few nodes ever have one.
+    std::unique_ptr<QList<KTrafficItem*>> _trafficItems;
+    QString _name;
 };

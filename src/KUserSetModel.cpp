@@ -23,7 +23,6 @@
 #include "utils/resources.h"
 
 namespace {
-const QString FOLDERS_SCHEME = QStringLiteral("folders://");
 
 QIcon* folderIcon = nullptr;
 

@@ -80,13 +80,15 @@ private slots:
     void lossMovesToTheNextServer_data();
     void lossMovesToTheNextServer();
     void relayedLinkCarriesWrappedMessages();
-    void relayedKeysFollowEachComputer();
     void pacingPerComputer();
     void routedMessagesAreChecked_data();
     void routedMessagesAreChecked();
     void linkAskedForThroughTheRelay();
     void refusedIdentificationSignsOut();
     void abortFromTheRelaySignsOut();
+    // Last: the client still answers bob's news on the links it drops, which would reach the
+    // relay of a test after it.
+    void relayedKeysFollowEachComputer();
 
 private:
     void prepareRelays(const QString& tunnelsXml, int assignedId);
@@ -544,6 +546,11 @@ void tst_KNetworkTunnel::relayedKeysFollowEachComputer()
         cipher.setKey(QString::fromLatin1(sends[n].second.toHex()));
         QCOMPARE(cipher.decode(wrapped.bytes()), clear);
     }
+    // The relay has delivered them: nothing is left in transit for the tests after this one.
+    for (const QString& computer : {BOB_COMPUTER, BOB_OTHER_COMPUTER})
+        relay.send(Writer(LISTTOSENDEMPTY).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(computer)));
+    QTRY_COMPARE_WITH_TIMEOUT(first->tunnelLink()->transitingMessageCount(), 0u, WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(second->tunnelLink()->transitingMessageCount(), 0u, WAIT_MS);
 
     const QString myKey = KUserMe::me()->address()->_key;
     for (const QString& key : {myKey, QStringLiteral("0f1e2d3c4b5a6978"), myKey}) {
@@ -558,6 +565,9 @@ void tst_KNetworkTunnel::relayedKeysFollowEachComputer()
         relay.send(Writer(MESSAGEFROM).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)).bytes(payload));
         QTRY_COMPARE_WITH_TIMEOUT(bob()->statusText(), text, WAIT_MS);
     }
+    // What the client sends back to bob's news is dropped with the link, not left for later tests.
+    relay.send(Writer(ERROR).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
+    QTRY_VERIFY_WITH_TIMEOUT(!first->isConnected(), WAIT_MS);
 }
 
 void tst_KNetworkTunnel::pacingPerComputer()

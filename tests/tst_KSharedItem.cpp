@@ -56,7 +56,9 @@ private slots:
     void totalsClimbMyTreeOnly();
     void deletingTakesTheSubtree();
     void searchId();
+    void searchByName_data();
     void searchByName();
+    void childChangeReachesFather();
     void pathsOfMyNodes();
     void labels_data();
     void labels();
@@ -196,13 +198,30 @@ void tst_KSharedItem::searchId()
     QCOMPARE(folder->searchId(-1), direct);
 }
 
+void tst_KSharedItem::searchByName_data()
+{
+    QTest::addColumn<bool>("mine");
+    // My nodes are searched one by one, a contact's through an index: both must agree.
+    QTest::newRow("my folder") << true;
+    QTest::newRow("a contact's folder") << false;
+}
+
 // The first child of a name is found, also after renames and removals.
 void tst_KSharedItem::searchByName()
 {
-    KSharedFolderMe* folder = myFolder();
-    KSharedFile* first = addFile(folder, QStringLiteral("x"), 1);
-    KSharedFile* second = addFile(folder, QStringLiteral("x"), 2);
-    KSharedFile* other = addFile(folder, QStringLiteral("y"), 3);
+    QFETCH(bool, mine);
+    KSharedFolder* folder = mine ? static_cast<KSharedFolder*>(myFolder()) : bobsFolder(QStringLiteral("films"));
+    int nextId = 50;
+    auto add = [&](const char* name, qint64 size) {
+        if (mine)
+            return addFile(folder, QLatin1String(name), size);
+        auto* file = new KSharedFile(QLatin1String(name), false, nextId++);
+        folder->addChild(file);
+        return file;
+    };
+    KSharedFile* first = add("x", 1);
+    KSharedFile* second = add("x", 2);
+    KSharedFile* other = add("y", 3);
     QCOMPARE(folder->searchChild(QStringLiteral("x")), first);
     QCOMPARE(folder->searchChild(QStringLiteral("X")), nullptr);
     folder->deleteChild(first);
@@ -210,9 +229,29 @@ void tst_KSharedItem::searchByName()
     other->setName(QStringLiteral("z"));
     QCOMPARE(folder->searchChild(QStringLiteral("y")), nullptr);
     QCOMPARE(folder->searchChild(QStringLiteral("z")), other);
+    QCOMPARE(other->name(), QStringLiteral("z"));
     folder->removeChild(second, true);
     QCOMPARE(folder->searchChild(QStringLiteral("x")), nullptr);
     delete second;
+}
+
+// A father tells its views which child changed, and forgets a child once it is detached.
+void tst_KSharedItem::childChangeReachesFather()
+{
+    KSharedFolderMe* folder = myFolder();
+    KSharedDirectory* directory = addDirectory(folder, QStringLiteral("d"));
+    KSharedFile* file = addFile(directory, QStringLiteral("b.txt"), 1);
+    QSignalSpy changed(directory, &KSharedItem::childModified);
+    QSignalSpy above(folder, &KSharedItem::childModified);
+    file->emit_modified();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().value<KSharedItem*>(), file);
+    QCOMPARE(above.size(), 0);
+    directory->removeChild(file, true);
+    const qsizetype afterRemoval = changed.size();
+    file->emit_modified();
+    QCOMPARE(changed.size(), afterRemoval);
+    delete file;
 }
 
 void tst_KSharedItem::pathsOfMyNodes()

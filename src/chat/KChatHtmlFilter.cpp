@@ -15,7 +15,6 @@
 namespace {
 // Stands for one emoticon unit while the rest is parsed.
 const QString UNIT_SOURCE = QStringLiteral("quillmesh-unit:");
-constexpr int WEIGHT_NORMAL = 400;
 
 // A document that never loads a resource: neither pictures nor style sheets named by the text.
 class ScratchDocument : public QTextDocument {
@@ -116,7 +115,7 @@ QString styleOf(const QTextCharFormat& format)
 {
     const bool link = format.isAnchor();
     QString style;
-    if (format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() > WEIGHT_NORMAL)
+    if (format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() > QFont::Normal)
         style += QStringLiteral("font-weight:%1;").arg(qMin(format.fontWeight(), 900));
     if (format.fontItalic())
         style += QStringLiteral("font-style:italic;");

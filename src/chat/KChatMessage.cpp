@@ -29,8 +29,6 @@ const QStringList BUILTIN_PICTURES = {
     QStringLiteral(":/smileys/unhappy.png"), QStringLiteral(":/smileys/happy.png"), QStringLiteral(":/smileys/heart.png"),
     QStringLiteral(":/smileys/star.png"), QStringLiteral(":/smileys/clock.png"),
 };
-constexpr int WEIGHT_NORMAL = 400;
-constexpr int WEIGHT_BOLD = 700;
 const QString INVITATION_ACCEPTED = QStringLiteral("__INVITATIONACCEPTED__");
 
 // Ids read from messages name users of the session; an unknown id names nobody.
@@ -176,7 +174,7 @@ struct OldTextState {
         if (link)
             return QString();
         QString codes;
-        const bool fragmentBold = format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() > WEIGHT_NORMAL;
+        const bool fragmentBold = format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() > QFont::Normal;
         if (fragmentBold != bold)
             codes += QStringLiteral("/b");
         bold = fragmentBold;
@@ -266,7 +264,7 @@ private:
             _cursor.insertText(QStringLiteral("/"), _format);
             break;
         case 'b':
-            _format.setFontWeight(_format.fontWeight() == WEIGHT_BOLD ? WEIGHT_NORMAL : WEIGHT_BOLD);
+            _format.setFontWeight(_format.fontWeight() == QFont::Bold ? QFont::Normal : QFont::Bold);
             break;
         case 'c':
             _format.setForeground(QBrush(QColor(u'#' + takeFront(rest, 6))));
@@ -278,7 +276,7 @@ private:
             insertLink(takeLinkText(rest));
             break;
         case 'n':
-            _format.setFontWeight(WEIGHT_NORMAL);
+            _format.setFontWeight(QFont::Normal);
             _format.setFontItalic(false);
             _format.setFontUnderline(false);
             _format.setAnchor(false);

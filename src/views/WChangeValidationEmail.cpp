@@ -13,7 +13,7 @@
 #include "views/WLinkButton.h"
 
 namespace {
-constexpr int PASSWORD_LENGTH = 16;
+constexpr int EMAIL_PASSWORD_LENGTH = 16;
 constexpr int EMAIL_LENGTH = 64;
 constexpr int INFO_WIDTH = 300;
 } // namespace
@@ -35,7 +35,7 @@ WChangeValidationEmail::WChangeValidationEmail(const QString& userName, const QS
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(PASSWORD_LENGTH);
+    m_password->setMaxLength(EMAIL_PASSWORD_LENGTH);
     m_email = new QLineEdit(email, this);
     m_email->setObjectName(QStringLiteral("email"));
     m_email->setMaxLength(EMAIL_LENGTH);

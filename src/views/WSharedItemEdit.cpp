@@ -8,7 +8,7 @@
 #include "views/WSharedCustomize.h"
 
 namespace {
-constexpr int MIN_WIDTH = 400;
+constexpr int ITEM_EDIT_MIN_WIDTH = 400;
 } // namespace
 
 WSharedItemEdit::WSharedItemEdit(const QList<KSharedItem*>& items, QWidget* parent)
@@ -24,7 +24,7 @@ WSharedItemEdit::WSharedItemEdit(const QList<KSharedItem*>& items, QWidget* pare
     setWindowTitle(tr("Customization"));
     setSubTitle(items.size() < 2 ? tr("Customize appearance of this element") : tr("Customize appearance of these elements"));
     setDecoration(QPixmap(QStringLiteral(":/wdialog/customize")));
-    setMinimumWidth(MIN_WIDTH);
+    setMinimumWidth(ITEM_EDIT_MIN_WIDTH);
     connect(buttonBox(), &QDialogButtonBox::accepted, this, &WSharedItemEdit::acceptEdit);
     connect(buttonBox(), &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

@@ -9,12 +9,12 @@
 #include "views/WBarButton.h"
 
 namespace {
-const QSize ICON_SIZE(24, 24);
+const QSize SHORTCUT_ICON_SIZE(24, 24);
 
 // Bar buttons are as tall as their picture: a scalable icon is drawn at the bar's size.
 QIcon barIcon(const QIcon& icon)
 {
-    return icon.isNull() ? icon : QIcon(icon.pixmap(ICON_SIZE));
+    return icon.isNull() ? icon : QIcon(icon.pixmap(SHORTCUT_ICON_SIZE));
 }
 } // namespace
 

@@ -15,8 +15,6 @@
 
 namespace {
 constexpr int BUTTON_EXTRA_HEIGHT = 10;
-constexpr int WEIGHT_NORMAL = 400;
-constexpr int WEIGHT_BOLD = 700;
 constexpr int WEIGHT_BOLD_FROM = 500;
 
 QAction* toggle(const QString& icon, const QString& text, QKeySequence::StandardKey key, QObject* parent)
@@ -93,7 +91,7 @@ void WTextInput::addToolAction(QAction* action)
 QTextCharFormat WTextInput::formatFromControls(const QFont& base) const
 {
     QFont font = base;
-    font.setWeight(QFont::Weight(_bold->isChecked() ? WEIGHT_BOLD : WEIGHT_NORMAL));
+    font.setWeight(QFont::Weight(_bold->isChecked() ? QFont::Bold : QFont::Normal));
     font.setItalic(_italic->isChecked());
     font.setUnderline(_underline->isChecked());
     QTextCharFormat format;

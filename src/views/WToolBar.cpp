@@ -7,7 +7,7 @@
 #include "KMain.h"
 
 namespace {
-constexpr int ICON_SIZE = 16;
+constexpr int TOOL_ICON_SIZE = 16;
 } // namespace
 
 WToolBar::WToolBar(QWidget* parent)
@@ -19,7 +19,7 @@ WToolBar::WToolBar(Qt::ToolButtonStyle style, QWidget* parent)
     : QToolBar(parent)
 {
     setToolButtonStyle(style);
-    setIconSize(QSize(ICON_SIZE, ICON_SIZE));
+    setIconSize(QSize(TOOL_ICON_SIZE, TOOL_ICON_SIZE));
     setMovable(false);
 }
 

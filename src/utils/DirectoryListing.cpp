@@ -1,0 +1,50 @@
+#include "utils/DirectoryListing.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace utils {
+bool listDirectory(const QString& path, const std::function<bool()>& go,
+                   const std::function<void(const DirectoryEntry&)>& visit)
+{
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return false;
+    const int fd = ::dirfd(dir);
+    const QString prefix = path.endsWith(u'/') ? path : path + u'/';
+    DirectoryEntry entry;
+    while (go()) {
+        const dirent* found = ::readdir(dir);
+        if (!found)
+            break;
+        // Hidden entries, "." and ".." included.
+        if (found->d_name[0] == '.')
+            continue;
+        struct stat target;
+        if (::fstatat(fd, found->d_name, &target, 0) != 0)
+            continue; // gone meanwhile, or a broken link
+        bool symLink = found->d_type == DT_LNK;
+        if (found->d_type == DT_UNKNOWN) {
+            struct stat own;
+            symLink = ::fstatat(fd, found->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+        }
+        const bool directory = S_ISDIR(target.st_mode);
+        // A link to anything that exists stays, as in the default listing.
+        if (!directory && !S_ISREG(target.st_mode) && !symLink)
+            continue;
+        entry.name = QFile::decodeName(found->d_name);
+        entry.path = prefix + entry.name;
+        entry.directory = directory;
+        entry.symLink = symLink;
+        entry.size = directory ? 0 : qint64(target.st_size);
+        entry.modified = QDateTime::fromMSecsSinceEpoch(
+            qint64(target.st_mtim.tv_sec) * 1000 + target.st_mtim.tv_nsec / 1000000, Qt::UTC);
+        visit(entry);
+    }
+    ::closedir(dir);
+    return true;
+}
+} // namespace utils
