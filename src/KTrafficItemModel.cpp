@@ -194,6 +194,7 @@ bool KTrafficItemModel::removeTrafficItemInternal(KTrafficItem* item)
 {
     connectChildren(item, false);
     _cache.remove(item);
+    _collationKeys.remove(item);
     disconnect(item, &KTrafficItem::stateChanged, this, &KTrafficItemModel::updateFilter);
     _filters.remove(item);
     disconnect(item, &KItem::actionsChanged, this, &KItemModel::emit_actionsChanged);
@@ -611,17 +612,27 @@ QVariant KTrafficItemModel::transferData(const QModelIndex& index, KTrafficItem*
     }
 }
 
-QVariant KTrafficItemModel::sortKey(const KTrafficItem* item, int column) const
+QString KTrafficItemModel::sortText(const KTrafficItem* item, int column)
 {
-    const qint64 id = qint64(item->id());
-    const QString tail = item->nameString() + QString::number(id);
+    const QString tail = item->nameString() + QString::number(item->id());
     switch (column) {
     case NAME:
         return (item->isDirectory() ? QStringLiteral("0") : QStringLiteral("1")) + tail;
     case STATE:
         return item->stateString() + tail;
-    case USER:
+    default:
         return item->userString() + tail;
+    }
+}
+
+QVariant KTrafficItemModel::sortKey(const KTrafficItem* item, int column) const
+{
+    const qint64 id = qint64(item->id());
+    switch (column) {
+    case NAME:
+    case STATE:
+    case USER:
+        return sortText(item, column);
     case SIZE:
         return (item->size() << 20) | id;
     case PROGRESS:
@@ -635,11 +646,48 @@ QVariant KTrafficItemModel::sortKey(const KTrafficItem* item, int column) const
     }
 }
 
+QCollatorSortKey KTrafficItemModel::collationKey(const KTrafficItem* item, int column) const
+{
+    auto found = _collationKeys.find(item);
+    // A renumbered transfer has another key text.
+    if (found != _collationKeys.end() && found->column == column && found->id == item->id())
+        return found->key;
+    const QString text = sortText(item, column);
+    // The collator of QString::localeAwareCompare, so that the order is the one the keys give.
+    CollationKey entry{column, item->id(), text, QCollator::defaultSortKey(text)};
+    if (found != _collationKeys.end())
+        *found = std::move(entry);
+    else
+        found = _collationKeys.insert(item, std::move(entry));
+    return found->key;
+}
+
+void KTrafficItemModel::refreshCollationKey(const KTrafficItem* item)
+{
+    const auto found = _collationKeys.find(item);
+    if (found != _collationKeys.end() && sortText(item, found->column) != found->text)
+        _collationKeys.erase(found);
+}
+
+bool KTrafficItemModel::sortKeyLess(const QModelIndex& left, const QModelIndex& right) const
+{
+    const auto* first = static_cast<const KTrafficItem*>(left.internalPointer());
+    const auto* second = static_cast<const KTrafficItem*>(right.internalPointer());
+    const int column = left.column();
+    if (column <= USER)
+        return collationKey(first, column).compare(collationKey(second, column)) < 0;
+    const QVariant one = sortKey(first, column);
+    const QVariant other = sortKey(second, column);
+    return one.typeId() == QMetaType::Double ? one.toDouble() < other.toDouble()
+                                             : one.toLongLong() < other.toLongLong();
+}
+
 void KTrafficItemModel::updateTrafficItem(KTrafficItem* item)
 {
     // A source without a row keeps fresh values too: it shows them as soon as a second source
     // makes it a row.
     updateCache(item);
+    refreshCollationKey(item);
     const QModelIndex first = indexFromItem(item);
     if (!first.isValid())
         return;

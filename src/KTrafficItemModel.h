@@ -5,6 +5,7 @@
 // has more than one. The texts of the columns that change while data flows are kept per transfer
 // and refreshed only when the transfer reports a change; a filter value per transfer (active,
 // queued, other) is kept for the page's filter proxy.
+#include <QCollator>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -51,6 +52,11 @@ public:
     // 0 downloads, 1 uploads, -1 for a transfer shown below another one.
     static int trafficItemRootId(const KTrafficItem* item);
     int itemFilter(const KTrafficItem* item) const;
+    // Whether the transfer row left sorts before its sibling right by their sort keys in left's
+    // column, as comparing those keys locale-aware says. Text keys are compared through collation
+    // keys made once per row and kept until the row's key text changes: sorting 10,000 rows takes
+    // some 80,000 comparisons, too many to build and collate two texts for each.
+    bool sortKeyLess(const QModelIndex& left, const QModelIndex& right) const;
 
 public slots:
     void updateTrafficItem(KTrafficItem* item);
@@ -79,6 +85,13 @@ private:
         QString speed;
         QString remaining;
     };
+    // A row's collation key of its sort text in one column, with what it was made from.
+    struct CollationKey {
+        int column;
+        int id;
+        QString text;
+        QCollatorSortKey key;
+    };
 
     bool insertTrafficItemInternal(KTrafficItem* item);
     bool removeTrafficItemInternal(KTrafficItem* item);
@@ -92,12 +105,19 @@ private:
     QVariant rootData(int rootId, int column, int role) const;
     QVariant transferData(const QModelIndex& index, KTrafficItem* item, int role) const;
     QVariant sortKey(const KTrafficItem* item, int column) const;
+    // The sort key of the columns whose keys are texts (name, state, user).
+    static QString sortText(const KTrafficItem* item, int column);
+    QCollatorSortKey collationKey(const KTrafficItem* item, int column) const;
+    // Drops the row's collation key once its sort text has changed.
+    void refreshCollationKey(const KTrafficItem* item);
     void connectChildren(KTrafficItem* item, bool connecting);
 
     KNetworkTraffic* _traffic;
     std::array<QList<KTrafficItem*>, TRAFFICROOT_COUNT> _roots;
     QHash<const KTrafficItem*, Cache> _cache;
     QHash<const KTrafficItem*, int> _filters;
+    // Made when the proxy first compares a row, for the column it sorts by.
+    mutable QHash<const KTrafficItem*, CollationKey> _collationKeys;
     // A file's removal from its folder was announced.
     bool _removingDownload = false;
 };

@@ -63,6 +63,10 @@ private slots:
     void cleanup();
 
     void rootRowsKeepTheirOrder();
+    void sortsAsTheKeysSay_data();
+    void sortsAsTheKeysSay();
+    void changedRowTakesItsPlace_data();
+    void changedRowTakesItsPlace();
     void sizeHint();
     void paintsProgressAndFades();
     void filters();
@@ -72,6 +76,9 @@ private slots:
 
 private:
     Transfer* add(int kind, bool mine, const QString& name);
+    // Transfers whose sort keys differ in case, accents, digits, folder or file, ids of one or
+    // two digits under the same name, progress, state and who started them.
+    QList<Transfer*> addSortCases();
 
     KNetworkTraffic* _traffic = nullptr;
     std::unique_ptr<WTraffics> _page;
@@ -115,6 +122,133 @@ void tst_WTraffics::rootRowsKeepTheirOrder()
     proxy.sort(0, Qt::DescendingOrder);
     QCOMPARE(rowNames(proxy, QModelIndex()), roots);
     QCOMPARE(rowNames(proxy, proxy.index(1, 0)), (QStringList{"c.avi", "b.avi", "a.avi"}));
+}
+
+QList<Transfer*> tst_WTraffics::addSortCases()
+{
+    QList<Transfer*> transfers;
+    const struct {
+        int kind;
+        const char* name;
+        int done;
+        int state;
+    } cases[] = {
+        {TRAFFICTYPE_DOWNLOAD, "clip.avi", 0, TRAFFICSTATE_STANDBY},
+        {TRAFFICTYPE_DIRECTORY, "clip.avi", 10, TRAFFICSTATE_QUEUED},
+        {TRAFFICTYPE_UPLOAD, "b.avi", 20, TRAFFICSTATE_UPLOAD},
+        {TRAFFICTYPE_UPLOAD, "B.avi", 30, TRAFFICSTATE_COMPLETED},
+        {TRAFFICTYPE_UPLOAD, "\u00e9t\u00e9.avi", 40, TRAFFICSTATE_QUEUED},
+        {TRAFFICTYPE_UPLOAD, "ete.avi", 50, TRAFFICSTATE_STANDBY},
+        {TRAFFICTYPE_UPLOAD, "a10.avi", 60, TRAFFICSTATE_UPLOAD},
+        {TRAFFICTYPE_UPLOAD, "a9.avi", 70, TRAFFICSTATE_COMPLETED},
+        {TRAFFICTYPE_UPLOAD, "same.avi", 80, TRAFFICSTATE_STANDBY},
+        {TRAFFICTYPE_UPLOAD, "zz.avi", 90, TRAFFICSTATE_QUEUED},
+        {TRAFFICTYPE_UPLOAD, "Zz.avi", 95, TRAFFICSTATE_STANDBY},
+        {TRAFFICTYPE_UPLOAD, "same.avi", 0, TRAFFICSTATE_UPLOAD},
+    };
+    int index = 0;
+    for (const auto& each : cases) {
+        Transfer* transfer = add(each.kind, index++ % 3 != 0, QString::fromUtf8(each.name));
+        transfer->done = each.done;
+        transfer->setState(each.state, TRAFFICERROR_NONE);
+        transfers << transfer;
+    }
+    return transfers;
+}
+
+namespace {
+// A plain proxy set up as the page sets its own: the order the sort keys give.
+void setUpLikeThePage(QSortFilterProxyModel& proxy, QAbstractItemModel& model)
+{
+    proxy.setSortRole(ITEMROLE_SORTKEY);
+    proxy.setSortLocaleAware(true);
+    proxy.setFilterRole(ITEMROLE_FILTER);
+    proxy.setDynamicSortFilter(true);
+    proxy.setSourceModel(&model);
+}
+
+// The source rows below each root row (in the order of the root ids), in the proxy's order.
+QList<QList<int>> sourceOrder(const QSortFilterProxyModel& proxy)
+{
+    QList<QList<int>> order;
+    const QAbstractItemModel& model = *proxy.sourceModel();
+    for (int root = 0; root < model.rowCount(); ++root) {
+        const QModelIndex parent = proxy.mapFromSource(model.index(root, 0));
+        QList<int> rows;
+        for (int row = 0; row < proxy.rowCount(parent); ++row)
+            rows << proxy.mapToSource(proxy.index(row, 0, parent)).row();
+        order << rows;
+    }
+    return order;
+}
+} // namespace
+
+void tst_WTraffics::sortsAsTheKeysSay_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("order");
+    for (int column = 0; column < KTrafficItemModel::COLUMN_COUNT; ++column) {
+        QTest::addRow("column %d ascending", column) << column << Qt::AscendingOrder;
+        QTest::addRow("column %d descending", column) << column << Qt::DescendingOrder;
+    }
+}
+
+void tst_WTraffics::sortsAsTheKeysSay()
+{
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, order);
+    addSortCases();
+    KTrafficItemModel model(_traffic, nullptr);
+    KTrafficItemProxyModel proxy(nullptr);
+    QSortFilterProxyModel reference;
+    setUpLikeThePage(proxy, model);
+    setUpLikeThePage(reference, model);
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.sort(column, order);
+    reference.sort(column, order);
+    const QList<QList<int>> expected = sourceOrder(reference);
+    QCOMPARE(sourceOrder(proxy), expected);
+    // The folder comes before the file of the same name.
+    if (column == KTrafficItemModel::NAME && order == Qt::AscendingOrder)
+        QVERIFY(proxy.index(0, 0, proxy.index(0, 0)).data(ITEMROLE_SORTKEY).toString().startsWith(u'0'));
+}
+
+void tst_WTraffics::changedRowTakesItsPlace_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("state");
+    QTest::addRow("progress to the top") << int(KTrafficItemModel::PROGRESS) << 100 << int(TRAFFICSTATE_UPLOAD);
+    QTest::addRow("progress to the bottom") << int(KTrafficItemModel::PROGRESS) << 0 << int(TRAFFICSTATE_UPLOAD);
+    QTest::addRow("state text changes") << int(KTrafficItemModel::STATE) << 40 << int(TRAFFICSTATE_STANDBY);
+    QTest::addRow("state text stays") << int(KTrafficItemModel::STATE) << 45 << int(TRAFFICSTATE_QUEUED);
+}
+
+void tst_WTraffics::changedRowTakesItsPlace()
+{
+    QFETCH(int, column);
+    QFETCH(int, done);
+    QFETCH(int, state);
+    const QList<Transfer*> transfers = addSortCases();
+    _page = std::make_unique<WTraffics>(nullptr);
+    QAbstractItemModelTester tester(_page->proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    _page->view()->header()->setSortIndicator(column, Qt::AscendingOrder);
+    QSortFilterProxyModel reference;
+    setUpLikeThePage(reference, *_page->model());
+    reference.sort(column, Qt::AscendingOrder);
+    Transfer* changed = transfers.at(4);
+    const QModelIndex uploads = _page->proxy()->index(1, 0);
+    const QPersistentModelIndex row = _page->proxy()->mapFromSource(_page->model()->indexFromItem(changed));
+    const int before = row.row();
+    changed->done = done;
+    changed->setState(state, TRAFFICERROR_NONE);
+    QCOMPARE(sourceOrder(*_page->proxy()), sourceOrder(reference));
+    // The row moved, not a copy of it: the view's index of it follows.
+    QCOMPARE(_page->proxy()->mapToSource(row), _page->model()->indexFromItem(changed));
+    if (column == KTrafficItemModel::PROGRESS)
+        QCOMPARE(row.row(), done == 100 ? _page->proxy()->rowCount(uploads) - 1 : 0);
+    if (column == KTrafficItemModel::STATE)
+        QCOMPARE(row.row() == before, QTest::currentDataTag() == QLatin1String("state text stays"));
 }
 
 void tst_WTraffics::sizeHint()
