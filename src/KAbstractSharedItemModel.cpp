@@ -144,6 +144,15 @@ KAbstractSharedItemModel::KAbstractSharedItemModel(QObject* parent)
             });
 }
 
+QDateTime KAbstractSharedItemModel::dateOf(const KSharedItem* item)
+{
+    if (const auto* file = qobject_cast<const KSharedFile*>(item))
+        return file->fileDate();
+    if (const auto* directory = qobject_cast<const KSharedDirectory*>(item))
+        return directory->fileDate();
+    return {};
+}
+
 KTrafficItem* KAbstractSharedItemModel::transferOf(const KSharedItem* item)
 {
     const QList<KTrafficItem*> transfers = item->trafficItems();

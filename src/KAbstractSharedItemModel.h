@@ -3,6 +3,7 @@
 // the shared-item roles, renames an item, offers and runs the actions of the selected items, and
 // takes drops: a picture dropped on one of my items becomes its thumbnail, files and folders
 // dropped on a contact's folder are pushed into it as uploads.
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,10 @@ signals:
 public slots:
     void uploadItems(const QList<TRequestPasswordFile>& files, const QString& destination,
                      const QString& password);
+
+protected:
+    // The file or folder's date on disk, or null for other items.
+    static QDateTime dateOf(const KSharedItem* item);
 
 private:
     // The first transfer attached to the item, or null.

@@ -18,15 +18,6 @@
 namespace {
 constexpr int ACCESS_WRITE = 5;
 constexpr int ACCESS_FULL = 7;
-
-QDateTime dateOf(const KSharedItem* item)
-{
-    if (const auto* file = qobject_cast<const KSharedFile*>(item))
-        return file->fileDate();
-    if (const auto* directory = qobject_cast<const KSharedDirectory*>(item))
-        return directory->fileDate();
-    return {};
-}
 } // namespace
 
 KSearchItemModel::KSearchItemModel(QObject* parent)

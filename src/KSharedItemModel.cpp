@@ -40,15 +40,6 @@ int accessOf(const KSharedItem* item)
     return folder ? folder->access() : 0;
 }
 
-QDateTime dateOf(const KSharedItem* item)
-{
-    if (const auto* file = qobject_cast<const KSharedFile*>(item))
-        return file->fileDate();
-    if (const auto* directory = qobject_cast<const KSharedDirectory*>(item))
-        return directory->fileDate();
-    return {};
-}
-
 int ratingOf(const KSharedItem* item)
 {
     return item->custom() ? item->custom()->rating() : 0;
