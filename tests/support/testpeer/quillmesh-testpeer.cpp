@@ -78,6 +78,15 @@ int fail(const QString& message)
     return 2;
 }
 
+// "CONTACT:NAME/NAME/..." as given to --download and --into: false when no contact is named.
+bool splitContactPath(const QString& text, QString* contact, QStringList* names)
+{
+    const qsizetype colon = text.indexOf(u':');
+    *contact = text.left(colon);
+    *names = text.mid(colon + 1).split(u'/', Qt::SkipEmptyParts);
+    return colon > 0;
+}
+
 struct Wanted {
     QString contact;
     QStringList names; // folder, then the names below it
@@ -454,13 +463,11 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("every --download needs its --to"));
     QList<Wanted> wanted;
     for (qsizetype i = 0; i < downloads.size(); ++i) {
-        const qsizetype colon = downloads.at(i).indexOf(u':');
         Wanted w;
-        w.contact = downloads.at(i).left(colon);
-        w.names = downloads.at(i).mid(colon + 1).split(u'/', Qt::SkipEmptyParts);
+        const bool named = splitContactPath(downloads.at(i), &w.contact, &w.names);
         w.isFolder = downloads.at(i).endsWith(u'/');
         w.folder = QDir(targets.at(i)).absolutePath();
-        if (colon <= 0 || w.names.size() < (w.isFolder ? 1 : 2))
+        if (!named || w.names.size() < (w.isFolder ? 1 : 2))
             return fail(QStringLiteral("bad download %1").arg(downloads.at(i)));
         QDir().mkpath(w.folder);
         wanted.append(w);
@@ -471,12 +478,9 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("every --push needs its --into"));
     QList<Push> pushes;
     for (qsizetype i = 0; i < pushed.size(); ++i) {
-        const qsizetype colon = destinations.at(i).indexOf(u':');
         Push p;
         p.file = QFileInfo(pushed.at(i)).absoluteFilePath();
-        p.contact = destinations.at(i).left(colon);
-        p.names = destinations.at(i).mid(colon + 1).split(u'/', Qt::SkipEmptyParts);
-        if (colon <= 0 || p.names.isEmpty())
+        if (!splitContactPath(destinations.at(i), &p.contact, &p.names) || p.names.isEmpty())
             return fail(QStringLiteral("bad destination %1").arg(destinations.at(i)));
         pushes.append(p);
     }
