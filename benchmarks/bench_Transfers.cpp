@@ -124,9 +124,12 @@ Outcome download(bool relayOnly, bool twoSources)
                         kPassword))
         return outcome;
     const QString into = w.root.filePath(QStringLiteral("into-") + run);
+    // The direct figure is of the direct link alone: the download waits until it is up rather
+    // than begin on the relay, which the link may come up behind.
+    const QStringList waitDirect = !relayOnly && !twoSources ? QStringList{QStringLiteral("--wait-direct")} : QStringList{};
     if (!alice.start(QStringList{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
                                  QStringLiteral("bob:films/big.bin"), QStringLiteral("--to"), into}
-                         + relay,
+                         + relay + waitDirect,
                      kPassword))
         return outcome;
     const int hour = 3600 * 1000;

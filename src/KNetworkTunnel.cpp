@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "KMain.h"
@@ -366,7 +368,8 @@ QByteArray KNetworkTunnel::dequeueMsgToWrite()
     }
 }
 
-// The peer payload enciphered with the receiving computer's key, in a relay message naming it.
+// The peer payload, in clear and padded for the receiving computer's key, in a relay message
+// naming that computer.
 QByteArray KNetworkTunnel::wrapForComputer(const KCnxMsgOut& message)
 {
     const EMessageType wrapper = message.isUploadData() ? RELAYMSG_DATATO : RELAYMSG_MESSAGETO;
@@ -377,10 +380,9 @@ QByteArray KNetworkTunnel::wrapForComputer(const KCnxMsgOut& message)
         return QByteArray();
     }
     computer->tunnelLink()->incTransitingMessageCount();
-    const KBlowFish& cipher = keyed(_sendCipher, _sendKey, computer->address()._key);
+    // Padded here, enciphered with the rest of the write (encipherPayloads).
     QByteArray data = message.toByteArray();
-    cipher.encode(data);
-    ASSERT_LOG(cipher.HasKey() == false || (data.size() % KBlowFish::BLOCK) == 0);
+    keyed(_sendCipher, _sendKey, computer->address()._key).pad(data);
     KCnxMsgOut relayed;
     relayed << wrapper << message.toUserId() << message.toConnectionId() << data;
     CheckMsgStockID(computer);
@@ -392,17 +394,63 @@ void KNetworkTunnel::enqueueMsgToRead(QByteArray& payload)
     KNetwork* session = network();
     if (!session || !session->users())
         return;
-    const quint16 type = payload.size() >= 2 ? qFromLittleEndian<quint16>(payload.constData()) : 0;
-    if (isRoutedData(type) && payload.size() >= ROUTED_USER_AT + 4
-        && qFromLittleEndian<qint32>(payload.constData() + ROUTED_USER_AT) > 0 && KUserMe::me()
-        && payload.size() > ROUTED_HEADER_BYTES) {
-        const KBlowFish& cipher = keyed(_receiveCipher, _receiveKey, KUserMe::me()->address()->_key);
-        const qsizetype size = payload.size() - ROUTED_HEADER_BYTES;
-        ASSERT_LOG(!cipher.HasKey() || size % KBlowFish::BLOCK == 0);
-        cipher.decode(payload.data() + ROUTED_HEADER_BYTES, size);
-    }
     _received.append(new KCnxMsgIn(payload));
     OnMsgReadyToRead();
+}
+
+// Peer payloads come enciphered with my own key, whoever sent them.
+void KNetworkTunnel::decipherPayloads(std::span<const KBlowFish::Stretch> payloads)
+{
+    if (!KUserMe::me())
+        return;
+    const KBlowFish& cipher = keyed(_receiveCipher, _receiveKey, KUserMe::me()->address()->_key);
+    std::vector<KBlowFish::Stretch> carried;
+    carried.reserve(payloads.size());
+    for (const KBlowFish::Stretch& payload : payloads) {
+        if (payload.size <= ROUTED_HEADER_BYTES || !isRoutedData(qFromLittleEndian<quint16>(payload.data))
+            || qFromLittleEndian<qint32>(payload.data + ROUTED_USER_AT) <= 0)
+            continue;
+        const qsizetype size = payload.size - ROUTED_HEADER_BYTES;
+        // Not whole blocks: passed on as it came, for the computer's link to refuse.
+        if (cipher.HasKey() && size % KBlowFish::BLOCK != 0) {
+            ASSERT_LOG(size % KBlowFish::BLOCK == 0);
+            continue;
+        }
+        carried.push_back({payload.data + ROUTED_HEADER_BYTES, size});
+    }
+    cipher.decodeAll(carried);
+}
+
+// Each peer payload with its computer's key; those of one key together, so that the key schedule
+// runs once per key and a run of file blocks is shared with a helper thread.
+void KNetworkTunnel::encipherPayloads(std::span<const KBlowFish::Stretch> payloads)
+{
+    std::vector<std::pair<QString, std::vector<KBlowFish::Stretch>>> byKey;
+    for (const KBlowFish::Stretch& payload : payloads) {
+        if (payload.size <= ROUTED_HEADER_BYTES)
+            continue;
+        KCnxMsgIn header(QByteArray(payload.data, ROUTED_HEADER_BYTES));
+        quint16 type = 0;
+        quint32 userId = 0;
+        ulid::ULID connectionId = 0;
+        header >> type >> userId >> connectionId;
+        if (type != RELAYMSG_MESSAGETO && type != RELAYMSG_DATATO)
+            continue;
+        const KBlowFish::Stretch carried {payload.data + ROUTED_HEADER_BYTES, payload.size - ROUTED_HEADER_BYTES};
+        const KUserConnection* computer = connectionById(userId, connectionId);
+        if (!computer) {
+            // Gone since it was wrapped: its payload never leaves in clear.
+            std::memset(carried.data, 0, std::size_t(carried.size));
+            continue;
+        }
+        const QString& key = computer->address()._key;
+        auto group = std::find_if(byKey.begin(), byKey.end(), [&key](const auto& each) { return each.first == key; });
+        if (group == byKey.end())
+            group = byKey.insert(byKey.end(), {key, {}});
+        group->second.push_back(carried);
+    }
+    for (const auto& [key, carried] : byKey)
+        keyed(_sendCipher, _sendKey, key).encodeAll(carried);
 }
 
 void KNetworkTunnel::OnMsgReadyToRead()

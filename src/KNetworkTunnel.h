@@ -77,6 +77,8 @@ public slots:
 protected:
     void enqueueMsgToRead(QByteArray& payload) override;
     QByteArray dequeueMsgToWrite() override;
+    void decipherPayloads(std::span<const KBlowFish::Stretch> payloads) override;
+    void encipherPayloads(std::span<const KBlowFish::Stretch> payloads) override;
 
 private:
     KNetwork* network() const;

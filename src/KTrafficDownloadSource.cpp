@@ -210,6 +210,7 @@ void KTrafficDownloadSource::requestOffset(bool again)
     KCnxMsgOut* message = computer->newOut();
     *message << TRAFFICMSG_NEEDDATABLOCK << qint32(remoteId()) << _offset << _transferred;
     computer->sendMsg(message, true);
+    _requestUnanswered = true;
     _sinceActivity.start();
     _blockTimer.start(BLOCK_TIMEOUT_MS);
 }
@@ -220,8 +221,15 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
         return;
     qint64 offset = 0;
     *message >> offset;
-    if (offset != _offset)
+    if (offset != _offset) {
+        // A block beyond the expected one while the uploader streams on means the blocks between
+        // were overtaken (still on the relay when the direct link took over) or lost: every later
+        // block would be dropped as well until the block timer fires, so ask again at once. Once
+        // per request, so that the rest of the overtaking stream does not ask again.
+        if (offset > _offset && !_requestUnanswered)
+            requestOffset(true);
         return;
+    }
     QByteArray data;
     *message >> data;
     if (data.isEmpty()) {
@@ -245,6 +253,7 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
         QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
     }
     const qint64 length = data.size();
+    _requestUnanswered = false;
     _sinceActivity.start();
     if (!_blockTimer.isActive())
         _blockTimer.start(BLOCK_TIMEOUT_MS);

@@ -58,4 +58,6 @@ private:
     // Since the last request or block: the timer is not re-armed per block, which would cost
     // more than the rest of a block's bookkeeping, but waits out the remainder when it fires.
     QElapsedTimer _sinceActivity;
+    // A data request went out and no block has been taken since.
+    bool _requestUnanswered = false;
 };

@@ -11,6 +11,7 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KActionList.h"
+#include "KConnectionShare.h"
 #include "KNetworkTraffic.h"
 #include "KSharePath.h"
 #include "KTrafficDownloadBlocks.h"
@@ -49,6 +50,20 @@ quint16 typeOf(const std::shared_ptr<KCnxMsgIn>& message)
     copy >> type;
     return type;
 }
+
+// The offset a data request asks for, or -1 for any other message.
+qint64 requestedOffset(const std::shared_ptr<KCnxMsgIn>& message)
+{
+    KCnxMsgIn copy(*message);
+    quint16 type = 0;
+    qint32 uploader = 0;
+    qint64 offset = -1;
+    copy >> type;
+    if (type != TRAFFICMSG_NEEDDATABLOCK)
+        return -1;
+    copy >> uploader >> offset;
+    return offset;
+}
 } // namespace
 
 // One file download: its received ranges and the choice of where each source reads, the data
@@ -67,6 +82,7 @@ private slots:
     void stateFollowsSources_data();
     void stateFollowsSources();
     void downloadsOverTheLink();
+    void overtakenBlocksAreAskedForAgain();
     void answersFromAnotherComputerAreDropped();
     void stateFileRestores();
     void restoreWithoutPartialStartsOver();
@@ -90,6 +106,8 @@ private:
 
 void tst_KTrafficDownloadFile::init()
 {
+    // The folder list a linked computer is asked for would mix with the transfer messages read here.
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     App->network->createSessionModel();
     _traffic = App->network->networkTraffic();
     _bob = testsupport::createContact(12, QStringLiteral("bob"), BOB_ID);
@@ -292,6 +310,55 @@ void tst_KTrafficDownloadFile::downloadsOverTheLink()
         types << typeOf(message);
     QCOMPARE(types, (QList<quint16>{TRAFFICMSG_REQUESTOBJECT, TRAFFICMSG_NEEDDATABLOCK, TRAFFICMSG_COMPLETED}));
     QVERIFY(_traffic->downloadedTotal() >= 19);
+}
+
+// When the link to a computer changes, blocks sent on the new link overtake those still on the old
+// one. The source asks for the missing block at once, not after the block timer, and only once
+// however many blocks overtook it.
+void tst_KTrafficDownloadFile::overtakenBlocksAreAskedForAgain()
+{
+    testsupport::PeerComputer* peer = attachPeer(_bob);
+    QVERIFY(peer);
+    const QString target = _disk.filePath(QStringLiteral("clip.avi"));
+    constexpr qint64 size = 4 * 8192;
+    const QByteArray content = pattern(size);
+    KTrafficDownloadFile* download = newDownload(size, target);
+    KTrafficDownloadSource* source = download->sources().first();
+    download->tryQueue();
+    _traffic->startNextQueuedItem();
+    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
+    auto* accepted = new KCnxMsgOut;
+    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << size << DATE;
+    peer->send(accepted);
+    QTRY_COMPARE(source->state(), int(TRAFFICSTATE_DOWNLOAD));
+    const auto sendBlocks = [&](const QList<qint64>& offsets) {
+        for (qint64 offset : offsets) {
+            auto* block = new KCnxMsgOut;
+            *block << TRAFFICMSG_DATABLOCK << qint32(source->id()) << offset << content.mid(int(offset), 8192);
+            peer->send(block);
+        }
+    };
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(peer->takeSent(sent));
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(requestedOffset(sent.last()), 0);
+
+    sendBlocks({0, 2 * 8192, 3 * 8192});
+    QVERIFY(peer->waitForSent()); // well before the block timer
+    QVERIFY(peer->takeSent(sent));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(requestedOffset(sent.first()), 8192);
+
+    // The overtaken block arrives after all, then the stream asked for again.
+    sendBlocks({8192, 2 * 8192, 3 * 8192});
+    QTRY_VERIFY(download->isCompleted());
+    QFile result(target);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), content);
+    QCOMPARE(source->sizeTransfered(), size);
+    QVERIFY(peer->takeSent(sent));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(typeOf(sent.first()), quint16(TRAFFICMSG_COMPLETED));
 }
 
 // Only the computer a source talks to reaches it: the same blocks from carol's computer, naming

@@ -1,12 +1,27 @@
 #include "net/KBlowFish.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QtEndian>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "utils/assert_log.h"
 
 namespace {
 const QString kNoKey = QStringLiteral("NoKey");
+// Below this many bytes waking the helper costs more than it saves. One helper: the cipher then
+// no longer caps a link, and a busy transfer leaves the rest of the machine alone.
+constexpr qsizetype kMinSharedBytes = 32 * 1024;
+// What the caller and the helper take at a time: a few tens of microseconds of work.
+constexpr qsizetype kPieceBytes = 8 * 1024;
+
+// Helpers of the cipher alone: a pool shared with slow background work (pictures, disk scans)
+// could leave the caller waiting behind it.
+Q_GLOBAL_STATIC(QThreadPool, cipherHelpers)
 }
 
 void KBlowFish::setKey(const QString& key)
@@ -76,7 +91,7 @@ void KBlowFish::encode(QByteArray& data) const
 {
     if (!HasKey())
         return;
-    data.append(encodedSize(data.size()) - data.size(), '\0');
+    pad(data);
     cipherBlocks<true>(data.data(), data.size());
 }
 
@@ -102,6 +117,73 @@ void KBlowFish::decode(char* data, qsizetype size) const
 qsizetype KBlowFish::encodedSize(qsizetype size) const
 {
     return HasKey() ? (size + BLOCK - 1) / BLOCK * BLOCK : size;
+}
+
+void KBlowFish::pad(QByteArray& data) const
+{
+    data.append(encodedSize(data.size()) - data.size(), '\0');
+}
+
+void KBlowFish::encodeAll(std::span<const Stretch> stretches) const
+{
+    if (HasKey())
+        cipherStretches<true>(stretches);
+}
+
+void KBlowFish::decodeAll(std::span<const Stretch> stretches) const
+{
+    if (HasKey())
+        cipherStretches<false>(stretches);
+}
+
+// The bytes are cut into pieces at block boundaries (blocks are independent of one another) and
+// the caller and one helper take pieces in turn until none is left, so that however late the
+// helper wakes, the caller never waits for more than the piece the helper is on. A helper that
+// wakes after the caller took the last piece does nothing.
+template <bool Forward>
+void KBlowFish::cipherStretches(std::span<const Stretch> stretches) const
+{
+    qsizetype total = 0;
+    for (const Stretch& stretch : stretches) {
+        ASSERT_LOG(stretch.size % BLOCK == 0);
+        total += stretch.size;
+    }
+    if (total < kMinSharedBytes || QThread::idealThreadCount() < 2) {
+        for (const Stretch& stretch : stretches)
+            cipherBlocks<Forward>(stretch.data, stretch.size);
+        return;
+    }
+    struct Work {
+        std::vector<Stretch> pieces;
+        std::atomic<std::size_t> next {0};
+        // Set by whichever comes first: the helper starting, or the caller closing the work.
+        std::atomic<bool> helperTurn {false};
+        QSemaphore helperDone;
+    };
+    auto work = std::make_shared<Work>();
+    work->pieces.reserve(std::size_t(total / kPieceBytes + qsizetype(stretches.size())));
+    for (Stretch rest : stretches) {
+        while (rest.size > 0) {
+            const qsizetype take = qMin(rest.size, kPieceBytes);
+            work->pieces.push_back({rest.data, take});
+            rest.data += take;
+            rest.size -= take;
+        }
+    }
+    const auto takePieces = [this](Work& work) {
+        for (std::size_t i = work.next++; i < work.pieces.size(); i = work.next++)
+            cipherBlocks<Forward>(work.pieces[i].data, work.pieces[i].size);
+    };
+    // The helper holds the work, not the caller's frame.
+    cipherHelpers()->start([work, takePieces] {
+        if (work->helperTurn.exchange(true))
+            return;
+        takePieces(*work);
+        work->helperDone.release();
+    });
+    takePieces(*work);
+    if (work->helperTurn.exchange(true))
+        work->helperDone.acquire();
 }
 
 template <bool Forward>

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <span>
 
 class KBlowFish {
 public:
@@ -37,11 +38,26 @@ public:
 
     // Size of the enciphered form of size bytes (the padding added).
     qsizetype encodedSize(qsizetype size) const;
+    // Appends the zeros that make whole blocks; no key leaves the data alone.
+    void pad(QByteArray& data) const;
+
+    // Whole blocks enciphered or deciphered in place by encodeAll and decodeAll.
+    struct Stretch {
+        char* data;
+        qsizetype size;
+    };
+    // Many stretches at once, in place; nothing without key. Enough bytes together are shared
+    // with a helper thread, since one core's cipher would otherwise cap a fast link; the call
+    // returns when every stretch is done.
+    void encodeAll(std::span<const Stretch> stretches) const;
+    void decodeAll(std::span<const Stretch> stretches) const;
 
 private:
     std::uint32_t F(std::uint32_t w) const;
     template <bool Forward>
     void cipherBlocks(char* data, qsizetype size) const;
+    template <bool Forward>
+    void cipherStretches(std::span<const Stretch> stretches) const;
 
     QByteArray _key;
     std::uint32_t _P[SUBKEYS] = {};

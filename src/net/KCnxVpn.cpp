@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QtEndian>
+#include <utility>
+#include <vector>
 
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -97,24 +99,51 @@ KCnxMsgIn* KCnxVpn::nextPendingMsg()
     return message;
 }
 
+// Every frame at hand is taken first and all of them deciphered together (shared with a helper
+// thread when there are many), then handed on one by one in order. A consumer may close or
+// delete the socket on any message: what follows it is then dropped, as unread bytes would be.
 void KCnxVpn::OnReadBytes()
 {
     const QPointer<KCnxVpn> alive(this);
-    while (alive && bytesAvailable() > 0) {
+    while (alive && isOpen() && bytesAvailable() > 0) {
+        QList<QByteArray> frames;
+        const bool valid = readFrames(frames);
+        std::vector<KBlowFish::Stretch> payloads;
+        payloads.reserve(frames.size());
+        for (QByteArray& payload : frames)
+            payloads.push_back({payload.data(), payload.size()});
+        decipherPayloads(payloads);
+        for (QByteArray& payload : frames) {
+            if (!alive || !isOpen())
+                return;
+            enqueueMsgToRead(payload);
+        }
+        if (!valid) {
+            if (alive)
+                abort();
+            return;
+        }
+        if (frames.isEmpty())
+            return;
+    }
+}
+
+bool KCnxVpn::readFrames(QList<QByteArray>& frames)
+{
+    while (bytesAvailable() > 0) {
         if (_frameRemaining > 0) {
-            readFramePart();
+            readFramePart(frames);
             continue;
         }
         if (bytesAvailable() < kLengthBytes)
-            return;
+            return true;
         char length[kLengthBytes];
         peek(length, kLengthBytes);
         const int frameLength = qFromLittleEndian<std::uint16_t>(length);
         if (frameLength < kLengthBytes) {
             qCWarning(utils::log::connection) << "invalid frame length" << frameLength << "from"
                                               << QHostAddress(_peerIp).toString();
-            abort();
-            return;
+            return false;
         }
         if (bytesAvailable() >= frameLength) {
             // The whole frame is at hand: one read, which the socket hands over without a copy
@@ -122,16 +151,17 @@ void KCnxVpn::OnReadBytes()
             QByteArray payload = read(frameLength);
             payload.remove(0, kLengthBytes);
             if (!payload.isEmpty())
-                enqueueMsgToRead(payload);
+                frames.append(std::move(payload));
             continue;
         }
         read(length, kLengthBytes);
         _frameRemaining = frameLength - kLengthBytes;
         _buffer.clear();
     }
+    return true;
 }
 
-void KCnxVpn::readFramePart()
+void KCnxVpn::readFramePart(QList<QByteArray>& frames)
 {
     const qsizetype buffered = _buffer.size();
     const qint64 chunk = qMin<qint64>(_frameRemaining - buffered, bytesAvailable());
@@ -139,7 +169,7 @@ void KCnxVpn::readFramePart()
     read(_buffer.data() + buffered, chunk);
     if (_buffer.size() == _frameRemaining) {
         _frameRemaining = 0;
-        enqueueMsgToRead(_buffer);
+        frames.append(std::exchange(_buffer, QByteArray()));
     }
 }
 
@@ -149,6 +179,8 @@ void KCnxVpn::OnWriteBytes()
     if ((_priorityQueue.empty() && _normalQueue.empty()) || bytesToWrite() != 0)
         return;
     QByteArray batch;
+    // Where each payload lies in the batch: all are enciphered together once the batch is made.
+    std::vector<std::pair<qsizetype, qsizetype>> where;
     for (;;) {
         // A normal message ends the batch: a priority message queued later then waits behind
         // at most one normal frame, as it would with one frame per write.
@@ -164,6 +196,7 @@ void KCnxVpn::OnWriteBytes()
         char len[kLengthBytes];
         qToLittleEndian(static_cast<std::uint16_t>(data.size() + kLengthBytes), len);
         data.prepend(len, kLengthBytes);
+        where.emplace_back(batch.size() + kLengthBytes, data.size() - kLengthBytes);
         if (batch.isEmpty()) {
             batch = std::move(data);
         } else {
@@ -177,8 +210,21 @@ void KCnxVpn::OnWriteBytes()
     }
     if (batch.isEmpty())
         return;
+    std::vector<KBlowFish::Stretch> payloads;
+    payloads.reserve(where.size());
+    for (const auto& [at, size] : where)
+        payloads.push_back({batch.data() + at, size});
+    encipherPayloads(payloads);
     const qint64 written = write(batch);
     ASSERT_LOG(written == batch.size());
+    // To the system now, not on the next pass of the event loop: on a relayed link every pass
+    // adds to the wait for the relay's go-ahead. Once the system took it all no bytesWritten
+    // follows (nor one nested in this call's own), so what is still queued goes on the next pass.
+    // A failed write may end the link, and its owner delete it, within the flush.
+    const QPointer<KCnxVpn> alive(this);
+    flush();
+    if (alive && bytesToWrite() == 0 && pendingWriteCount() > 0)
+        scheduleWrite();
 }
 
 void KCnxVpn::OnError(QAbstractSocket::SocketError error)
@@ -195,11 +241,27 @@ void KCnxVpn::OnDisconnected()
     deleteLater();
 }
 
+// A payload that is not whole blocks passes as it came.
+void KCnxVpn::decipherPayloads(std::span<const KBlowFish::Stretch> payloads)
+{
+    if (!_cipher.HasKey())
+        return;
+    std::vector<KBlowFish::Stretch> whole;
+    whole.reserve(payloads.size());
+    for (const KBlowFish::Stretch& payload : payloads) {
+        if (payload.size % KBlowFish::BLOCK == 0)
+            whole.push_back(payload);
+    }
+    _cipher.decodeAll(whole);
+}
+
+void KCnxVpn::encipherPayloads(std::span<const KBlowFish::Stretch> payloads)
+{
+    _cipher.encodeAll(payloads);
+}
+
 void KCnxVpn::enqueueMsgToRead(QByteArray& payload)
 {
-    // Deciphered in place: a payload that is not whole blocks passes as it came.
-    if (_cipher.HasKey() && payload.size() % KBlowFish::BLOCK == 0)
-        _cipher.decode(payload.data(), payload.size());
     addPendingMsg(new KCnxMsgIn(payload));
 }
 
@@ -215,7 +277,7 @@ QByteArray KCnxVpn::dequeueMsgToWrite()
         _lastReceiverId = message->toUserId();
     QByteArray payload = message->toByteArray();
     delete message;
-    _cipher.encode(payload);
+    _cipher.pad(payload);
     if (_priorityQueue.empty() && _normalQueue.empty())
         emit MsgReadyWrite();
     return payload;

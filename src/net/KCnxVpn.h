@@ -4,11 +4,14 @@
 // messages until a consumer takes them; outgoing messages wait in a priority and a normal
 // queue and are written enciphered once the socket's buffer is empty: a run of priority frames
 // as one write, a normal message alone or last, so that a priority message never waits behind
-// more than one normal frame. Everything runs on the thread that owns the socket.
+// more than one normal frame. Everything runs on the thread that owns the socket, but for the
+// cipher of many frames at once, which it shares with a helper thread and waits for.
 #include <QByteArray>
+#include <QList>
 #include <QTcpSocket>
 #include <cstdint>
 #include <deque>
+#include <span>
 
 #include "net/KBlowFish.h"
 
@@ -50,8 +53,16 @@ protected slots:
     virtual void OnDisconnected();
 
 protected:
+    // A received payload, already deciphered.
     virtual void enqueueMsgToRead(QByteArray& payload);
+    // The next payload to write, in clear and padded to whole cipher blocks; enciphered later
+    // together with the rest of its write.
     virtual QByteArray dequeueMsgToWrite();
+    // The payloads of one read, or of one write, as they lie in memory, ciphered in place all at
+    // once so that a run of file blocks is shared with a helper thread: with the socket's cipher
+    // here; the relay connection, which has none, ciphers the peer payloads it carries instead.
+    virtual void decipherPayloads(std::span<const KBlowFish::Stretch> payloads);
+    virtual void encipherPayloads(std::span<const KBlowFish::Stretch> payloads);
     // The clean-up of a disconnection, without deleting the socket.
     void clearQueues();
     // Wakes the idle writer on the next pass of the event loop; false when it is already due.
@@ -64,7 +75,9 @@ protected:
 
 private:
     void turnOnOptions();
-    void readFramePart();
+    // Takes every whole frame the socket holds; false on a frame length that cannot be.
+    bool readFrames(QList<QByteArray>& frames);
+    void readFramePart(QList<QByteArray>& frames);
     bool fitsInFrame(const QByteArray& payload) const;
 
     std::uint32_t _peerIp = 0;

@@ -29,6 +29,8 @@ private slots:
     void keyBytesRepeat_data();
     void keyBytesRepeat();
     void keyIsCaseSensitive();
+    void stretchesAsOneByOne_data();
+    void stretchesAsOneByOne();
 };
 
 // Expected bytes from an independent model of the cipher written from its definition; they
@@ -153,6 +155,47 @@ void tst_KBlowFish::keyIsCaseSensitive()
 {
     QCOMPARE(encoded(QStringLiteral("0a1b"), kSixteen), encoded(QStringLiteral("0a1b"), kSixteen));
     QVERIFY(encoded(QStringLiteral("0a1b"), kSixteen) != encoded(QStringLiteral("0A1B"), kSixteen));
+}
+
+// Many stretches at once, shared with a helper or not, give exactly the bytes of ciphering each
+// stretch alone, and decipher back; the bytes around each stretch are left alone.
+void tst_KBlowFish::stretchesAsOneByOne_data()
+{
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::newRow("too few bytes to share") << QList<int> {8192, 8192, 8};
+    QTest::newRow("frames shared whole") << QList<int>(8, 8192);
+    QTest::newRow("a stretch cut between shares") << QList<int> {16, 40960, 8, 24};
+    QTest::newRow("many small ones") << QList<int>(1000, 64);
+    QTest::newRow("one stretch") << QList<int> {65536};
+    QTest::newRow("none") << QList<int> {};
+}
+
+void tst_KBlowFish::stretchesAsOneByOne()
+{
+    QFETCH(QList<int>, sizes);
+    KBlowFish cipher;
+    cipher.setKey(QStringLiteral("0a1b2c3d4e5f"));
+    QRandomGenerator random(77);
+    constexpr int gap = 5;
+    QByteArray all;
+    for (int size : sizes)
+        all += QByteArray(size + gap, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32*>(all.data()), all.size() / 4);
+    const QByteArray clear = all;
+    QByteArray expected;
+    std::vector<KBlowFish::Stretch> stretches;
+    qsizetype at = 0;
+    for (int size : sizes) {
+        QByteArray one = all.mid(at, size);
+        cipher.encode(one);
+        expected += one + all.mid(at + size, gap);
+        stretches.push_back({all.data() + at, size});
+        at += size + gap;
+    }
+    cipher.encodeAll(stretches);
+    QCOMPARE(all, expected);
+    cipher.decodeAll(stretches);
+    QCOMPARE(all, clear);
 }
 
 QTEST_GUILESS_MAIN(tst_KBlowFish)

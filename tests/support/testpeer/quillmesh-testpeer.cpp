@@ -17,11 +17,13 @@
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
-//                      [--relay-only] [--upload-limit KIB]
+//                      [--relay-only] [--wait-direct] [--upload-limit KIB]
 //                      [--share-writable DIR[:QUOTA]]... [--push FILE --into CONTACT:FOLDER/SUB]...
 //   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
 //   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
-//   given; --push sends FILE into the contact's folder and, started again, takes up the saved push)
+//   given; --push sends FILE into the contact's folder and, started again, takes up the saved push;
+//   --wait-direct starts a new download only once the contact's computer is linked directly, so that
+//   a measurement of the direct link does not begin on the relay)
 //   (the password is the first line of standard input; --upload-limit turns on the options' upload
 //   speed limit at KIB KiB a second, at most 1024, so that a test can make a download last)
 #include <QCommandLineParser>
@@ -125,9 +127,8 @@ void forgetDirectAddresses()
     }
 }
 
-QString linkOf(const KTrafficItem* source)
+QString linkOf(const KUserConnection* computer)
 {
-    const KUserConnection* computer = source->connection();
     const int method = computer ? computer->connectionMethod() : 0;
     return method == 1 ? QStringLiteral("direct") : method == 2 ? QStringLiteral("relay") : QStringLiteral("none");
 }
@@ -160,10 +161,11 @@ QString sharePathText(const KUserAccepted* contact, const KUserConnection* compu
 
 class TestPeer : public QObject {
 public:
-    TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool relayOnly)
+    TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool relayOnly, bool waitDirect)
         : _wanted(std::move(wanted))
         , _pushes(std::move(pushes))
         , _relayOnly(relayOnly)
+        , _waitDirect(waitDirect)
     {
         connect(&_tick, &QTimer::timeout, this, [this] { step(); });
         _tick.start(200);
@@ -252,7 +254,7 @@ private:
             w.done = true;
             return true;
         }
-        if (!computer)
+        if (!computer || (_waitDirect && linkOf(computer) != QLatin1String("direct")))
             return false;
         const QString text = sharePathText(contact, computer, w.names);
         auto* download = new KTrafficDownloadFile(target, KSharePath(text, computer), computer, -1, QDateTime(),
@@ -370,7 +372,7 @@ private:
         connect(source, &KTrafficItem::stateChanged, this, [name, source](KTrafficItem*, int previous) {
             say(QStringLiteral("source-state %1 %2 %3").arg(name, source->userString(), source->stateString()));
             if (source->state() == TRAFFICSTATE_DOWNLOAD || previous == TRAFFICSTATE_DOWNLOAD)
-                say(QStringLiteral("link %1 %2 %3").arg(name, source->userString(), linkOf(source)));
+                say(QStringLiteral("link %1 %2 %3").arg(name, source->userString(), linkOf(source->connection())));
         });
     }
 
@@ -424,6 +426,7 @@ private:
     QList<Wanted> _wanted;
     QList<Push> _pushes;
     bool _relayOnly;
+    bool _waitDirect;
     QTimer _tick;
     QElapsedTimer _progressClock;
 };
@@ -445,6 +448,8 @@ int main(int argc, char* argv[])
                                       QStringLiteral("CONTACT:FOLDER/SUB/FILE"));
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Folder of a download"), QStringLiteral("DIR"));
     const QCommandLineOption relayOnly(QStringLiteral("relay-only"), QStringLiteral("Never try a direct link"));
+    const QCommandLineOption waitDirect(QStringLiteral("wait-direct"),
+                                        QStringLiteral("Start a new download only over a direct link"));
     const QCommandLineOption uploadLimit(QStringLiteral("upload-limit"), QStringLiteral("Upload speed limit"),
                                          QStringLiteral("KIB"));
     const QCommandLineOption writable(QStringLiteral("share-writable"), QStringLiteral("Folder to share for writing"),
@@ -452,7 +457,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption push(QStringLiteral("push"), QStringLiteral("File to push"), QStringLiteral("FILE"));
     const QCommandLineOption into(QStringLiteral("into"), QStringLiteral("Folder a push goes into"),
                                   QStringLiteral("CONTACT:FOLDER/SUB"));
-    parser.addOptions({user, share, download, to, relayOnly, uploadLimit, writable, push, into});
+    parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -538,7 +543,7 @@ int main(int argc, char* argv[])
         App->network->networkServer()->listener().close();
     }
     say(QStringLiteral("listening=%1").arg(port));
-    TestPeer peer(wanted, pushes, parser.isSet(relayOnly));
+    TestPeer peer(wanted, pushes, parser.isSet(relayOnly), parser.isSet(waitDirect));
     const int code = QCoreApplication::exec();
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
