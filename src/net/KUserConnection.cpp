@@ -433,7 +433,7 @@ bool KUserConnection::directConnect()
 // computer is tried through the relay.
 bool KUserConnection::tunnelConnect()
 {
-    if (!_tunnel)
+    if (!_tunnel || !App->network->isTunnelConnected())
         return false;
     const ConnectionState relay = _tunnel->state();
     if (relay == ConnectionState::connecting || relay == ConnectionState::negotiating

@@ -130,6 +130,7 @@ private slots:
     void callerHandshake_data();
     void callerHandshake();
     void directConnectLimits();
+    void tunnelConnectWaitsForTheRelay();
     void presenceOnlineWithPrimaryDropsLinks();
     void routing_data();
     void routing();
@@ -393,6 +394,17 @@ void tst_KUserConnection::callerHandshake()
     QCOMPARE(_bob->status(), accepted ? USERSTATUS_BUSY : USERSTATUS_AVAILABLE);
     QCOMPARE(computer->direct()->tryCount(), quint32(accepted ? 0 : 1));
     QCOMPARE(states.last().at(0).value<ConnectionState>(), expected);
+}
+
+// Until the relay has identified this client there is nothing to link through: the session's
+// own attempts and an explicit one leave the relay link untried.
+void tst_KUserConnection::tunnelConnectWaitsForTheRelay()
+{
+    KUserConnection* computer = bobComputer();
+    QVERIFY(!App->network->isTunnelConnected());
+    QVERIFY(!computer->tunnelConnect());
+    QCOMPARE(computer->tunnelLink()->tryCount(), 0u);
+    QCOMPARE(computer->tunnelLink()->state(), net::ConnectionState::unconnected);
 }
 
 void tst_KUserConnection::directConnectLimits()
