@@ -103,6 +103,8 @@ private slots:
     void frameArrivingByteByByte();
     void incomingFrames_data();
     void incomingFrames();
+    void consumerEndingTheLinkStopsTheRead_data();
+    void consumerEndingTheLinkStopsTheRead();
     void writtenFrames_data();
     void writtenFrames();
     void priorityOvertakes();
@@ -163,6 +165,34 @@ void tst_KCnxVpn::incomingFrames()
         QTRY_COMPARE(acceptor.types.size(), types.size());
     QCOMPARE(acceptor.types, types);
     QCOMPARE(ready.count(), types.size());
+}
+
+// Frames that arrived together are handed on one at a time: a consumer that ends the link on the
+// first gets no more, and the socket touches nothing of itself after being deleted.
+void tst_KCnxVpn::consumerEndingTheLinkStopsTheRead_data()
+{
+    QTest::addColumn<bool>("deletes");
+    QTest::newRow("deleted") << true;
+    QTest::newRow("aborted") << false;
+}
+
+void tst_KCnxVpn::consumerEndingTheLinkStopsTheRead()
+{
+    QFETCH(bool, deletes);
+    Acceptor acceptor { QString() };
+    RawPeer peer(acceptor);
+    QVERIFY(peer.connected(acceptor));
+    KCnxVpn* link = acceptor.socket;
+    connect(link, &KCnxVpn::MsgReadyRead, link, [link, deletes] {
+        if (deletes)
+            delete link;
+        else
+            link->abort();
+    });
+    peer.send("04 00 07 01 04 00 04 01 04 00 09 04");
+    QTRY_COMPARE(acceptor.types, QList<quint16> { 0x0107 });
+    QTest::qWait(50);
+    QCOMPARE(acceptor.types, QList<quint16> { 0x0107 });
 }
 
 void tst_KCnxVpn::writtenFrames_data()
