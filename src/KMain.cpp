@@ -28,6 +28,7 @@
 #include "net/ServiceEndpoint.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "utils/resources.h"
 
 KMain* App = nullptr;
 
@@ -111,8 +112,7 @@ QString quotedExecArgument(const QString& argument)
 KMain::KMain(int& argc, char** argv)
     : QApplication(argc, argv)
 {
-    // The resources live in the static core library; they must be registered by hand.
-    Q_INIT_RESOURCE(quillmesh);
+    utils::initResources();
     networkManager = new QNetworkAccessManager(this);
     App = this;
     connect(this, &KMain::distantLog, this, &KMain::doDistantLog, Qt::QueuedConnection);

@@ -2,14 +2,8 @@
 
 #include <QBuffer>
 
-// Q_INIT_RESOURCE must be expanded outside any namespace.
-static void initLibraryResources()
-{
-    Q_INIT_RESOURCE(people);
-    Q_INIT_RESOURCE(toolkit);
-    Q_INIT_RESOURCE(window);
-    Q_INIT_RESOURCE(traffics);
-}
+// Generated from the resource files of resources/ (utils/resourceInits.cpp.in).
+void initLibraryResources();
 
 namespace utils {
 void initResources()
