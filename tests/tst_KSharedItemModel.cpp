@@ -48,6 +48,7 @@ private slots:
     void contactFolderAccess_data();
     void contactFolderAccess();
     void protectedFolder();
+    void folderIconForEveryView();
     void backgroundActions();
 
 private:
@@ -199,6 +200,17 @@ void tst_KSharedItemModel::contactFolderAccess()
     // A writable folder wears its badge at both sizes.
     QCOMPARE(!folder->accessOverlay(32).isNull(), droppable);
     QCOMPARE(!folder->accessOverlay(16).isNull(), droppable);
+}
+
+// A contact's folder wears its own icon from the lists' 16 px up to the large icon view, each size
+// drawn for itself rather than a small one left small.
+void tst_KSharedItemModel::folderIconForEveryView()
+{
+    KSharedFolder* folder = testsupport::contactFolder(_session->computer(_session->bob, 0)->connectionShare(),
+                                                       QStringLiteral("music"), {});
+    const QIcon icon = folder->icon();
+    QCOMPARE(icon.pixmap(QSize(16, 16)).size(), QSize(16, 16));
+    QCOMPARE(icon.pixmap(QSize(81, 81)).size(), QSize(64, 64));
 }
 
 // A protected folder asks its page for the password; only the answer for the shown folder goes

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the pictures of the options dialog, the shared-folder editor and the customisation
-dialog: tab icons (options, network, chat, customise, shared folder), the information, warning
-and play marks, and the customisation dialog's decoration.
+dialog: tab icons (options, network, chat, customise), the shared-folder icon in four sizes, the
+information, warning and play marks, and the customisation dialog's decoration.
 
 Run from the project root: python3 tools/draw_option_pictures.py
 It rewrites resources/options/; resources/options.qrc names them.
@@ -9,7 +9,7 @@ It rewrites resources/options/; resources/options.qrc names them.
 import math
 import os
 
-from pictures import WHITE, circle, polygon, rect, render, rounded_rect, segment, write as write_file
+from pictures import WHITE, circle, ico, polygon, rect, render, rounded_rect, segment, write as write_file
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "options")
 
@@ -81,7 +81,6 @@ PICTURES = {
     "network_16x16.png": (16, network),
     "sendmessage.png": (16, bubble),
     "customize.png": (16, brush),
-    "sharedfolder.png": (16, folder),
     "info.png": (16, info),
     "warning_16x16.png": (16, warning),
     "play.png": (20, play),
@@ -89,10 +88,19 @@ PICTURES = {
 }
 
 
+# The shared-folder icon is shown from 16 px in lists up to the large icon view: one file with
+# every size, each drawn at its own.
+ICONS = {
+    "sharedfolder.ico": ((16, 32, 48, 64), folder),
+}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for name, (size, shape) in PICTURES.items():
         write_file(os.path.join(OUT, name), render(size, size, shape(size)))
+    for name, (sizes, shape) in ICONS.items():
+        write_file(os.path.join(OUT, name), ico([(size, render(size, size, shape(size))) for size in sizes]))
 
 
 if __name__ == "__main__":

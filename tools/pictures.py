@@ -45,6 +45,18 @@ def png(width, height, raw):
             + chunk(b"IEND", b""))
 
 
+def ico(pngs):
+    """An icon file holding each picture of (size, PNG bytes) pairs, sizes up to 256."""
+    header = struct.pack("<HHH", 0, 1, len(pngs))
+    offset = 6 + 16 * len(pngs)
+    entries = b""
+    data = b""
+    for size, picture in pngs:
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(picture), offset + len(data))
+        data += picture
+    return header + entries + data
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path + ".tmp", "wb") as f:
