@@ -15,6 +15,7 @@
 #include "KUserAddress.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "RefreshWatcher.h"
 #include "RelayPeer.h"
 #include "RelayServer.h"
 #include "RelayWire.h"
@@ -47,13 +48,13 @@ KNetworkTunnel* tunnel()
 }
 
 // Messages from the relay are handled in order: once a refresh request sent behind others has
-// been queued, those before it have been handled.
-void sendMarkerAndWait(testsupport::FakeRelay& relay)
+// been made, those before it have been handled.
+void sendMarkerAndWait(testsupport::FakeRelay& relay, testsupport::RefreshWatcher& refreshes)
 {
     static qint32 marker = 900;
     ++marker;
     relay.send(Writer(NEEDGETLISTCOMPUTERS).i32(marker));
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::refreshRequests().contains(qMakePair(QStringLiteral("USER"), marker)), WAIT_MS);
+    QVERIFY(refreshes.waitFor(QStringLiteral("USER"), marker, WAIT_MS));
 }
 } // namespace
 
@@ -322,15 +323,16 @@ void tst_KNetworkTunnel::stateReports()
     KUserConnection* computer = bob()->connections()->connectionById(proto::unmarshallULID(BOB_COMPUTER));
     KUserConnection* other = bob()->connections()->connectionById(proto::unmarshallULID(BOB_OTHER_COMPUTER));
 
+    testsupport::RefreshWatcher refreshes;
     Writer report(STATECHANGED);
     report.i32(qint32(_bobId));
     for (const auto& [state, id] : entries)
         report.i32(state).id(testsupport::connectionIdBytes(id));
     relay.send(report);
-    sendMarkerAndWait(relay);
+    sendMarkerAndWait(relay, refreshes);
     QCOMPARE(int(computer->presenceState()), presence);
     QCOMPARE(int(other->presenceState()), otherPresence);
-    QCOMPARE(testsupport::refreshRequests().contains(qMakePair(QStringLiteral("USER"), qint32(_bobId))), refresh);
+    QCOMPARE(refreshes.seen(QStringLiteral("USER"), qint32(_bobId)), refresh);
 }
 
 void tst_KNetworkTunnel::refreshRequestsFromTheRelay_data()
@@ -351,8 +353,9 @@ void tst_KNetworkTunnel::refreshRequestsFromTheRelay()
     testsupport::FakeRelay relay;
     useRelays(relay.tunnelXml(1), 1);
     QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    testsupport::RefreshWatcher refreshes;
     relay.send(message);
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::refreshRequests().contains(qMakePair(type, id)), WAIT_MS);
+    QVERIFY(refreshes.waitFor(type, id, WAIT_MS));
 }
 
 void tst_KNetworkTunnel::trafficControl_data()
@@ -376,8 +379,9 @@ void tst_KNetworkTunnel::trafficControl()
     QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
     QList<int> stalled;
     connect(bob(), &KUserAccepted::TrafficStalled, this, [&stalled](uchar code) { stalled.append(code); });
+    testsupport::RefreshWatcher refreshes;
     relay.send(Writer(RELAYMSG_CTRLTRAFFIC).i32(contact ? qint32(_bobId) : 4242).raw(QByteArray(1, char(flags))).i32(5));
-    sendMarkerAndWait(relay);
+    sendMarkerAndWait(relay, refreshes);
     QCOMPARE(stalled, codes);
     bob()->disconnect(this);
 }
@@ -387,12 +391,13 @@ void tst_KNetworkTunnel::unknownMessagesAreRefused()
     testsupport::FakeRelay relay;
     useRelays(relay.tunnelXml(1), 1);
     QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    testsupport::RefreshWatcher refreshes;
     for (quint16 type : {quint16(0x0201), quint16(IDENTIFICATION), quint16(MESSAGETO), quint16(0xF00A)}) {
         QTest::ignoreMessage(QtWarningMsg,
             qPrintable(QStringLiteral("recieved broken message from tunnel: Unknow message ID %1").arg(type, 0, 16)));
         relay.send(Writer(type).i32(1));
     }
-    sendMarkerAndWait(relay);
+    sendMarkerAndWait(relay, refreshes);
     QVERIFY(App->network->isTunnelConnected());
 }
 
@@ -647,8 +652,9 @@ void tst_KNetworkTunnel::routedMessagesAreChecked()
     const qsizetype computers = bob()->connections()->size();
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    testsupport::RefreshWatcher refreshes;
     relay.send(message);
-    sendMarkerAndWait(relay);
+    sendMarkerAndWait(relay, refreshes);
     QCOMPARE(bob()->connections()->size(), computers);
     QVERIFY(!bobComputer(BOB_COMPUTER)->isConnected());
 }

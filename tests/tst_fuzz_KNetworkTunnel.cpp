@@ -8,6 +8,7 @@
 #include "KUserAddress.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "RefreshWatcher.h"
 #include "RelayWire.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
@@ -90,10 +91,10 @@ void tst_fuzz_KNetworkTunnel::randomAndTruncatedMessages()
         if (i % 50 == 0)
             QTest::qWait(1);
     }
+    testsupport::RefreshWatcher refreshes;
     relay.send(Writer(NEEDGETLISTCOMPUTERS).i32(qint32(seed)));
-    // Handled in order: once this last request is queued, every frame before it has been read.
-    const bool handled = QTest::qWaitFor(
-        [seed] { return testsupport::refreshRequests().contains({QStringLiteral("USER"), qint32(seed)}); }, WAIT_MS);
+    // Handled in order: once this last request is made, every frame before it has been read.
+    const bool handled = refreshes.waitFor(QStringLiteral("USER"), qint32(seed), WAIT_MS);
     qInstallMessageHandler(previous);
     QVERIFY(handled);
     QVERIFY(App->network->isOpened());
