@@ -63,14 +63,7 @@ private:
 void tst_SharedItemDownload::initTestCase()
 {
     QVERIFY(_root.isValid());
-    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
-    QVERIFY(_service.addUser(QStringLiteral("bob"), PASSWORD));
-    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
-    // The folder page reaches a contact through one of the groups he is in.
-    QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Friends")));
-    QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("bob")));
-    QVERIFY(_service.start());
-    _service.useForClient();
+    QVERIFY(_service.startWithAliceAndBob(PASSWORD));
 }
 
 void tst_SharedItemDownload::browseAndDownload()

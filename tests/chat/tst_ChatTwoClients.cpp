@@ -285,13 +285,7 @@ private:
 void tst_ChatTwoClients::initTestCase()
 {
     QVERIFY(_peerRoot.isValid());
-    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
-    QVERIFY(_service.addUser(QStringLiteral("bob"), PASSWORD));
-    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
-    QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Friends")));
-    QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("bob")));
-    QVERIFY(_service.start());
-    _service.useForClient();
+    QVERIFY(_service.startWithAliceAndBob(PASSWORD));
     QVERIFY(_bob.start(_peerRoot.path()));
 }
 

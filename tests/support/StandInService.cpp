@@ -75,6 +75,18 @@ bool StandInService::addMember(const QString& user, const QString& group, const 
         QStringLiteral("--member"), member});
 }
 
+bool StandInService::startWithAliceAndBob(const QString& password)
+{
+    const QString alice = QStringLiteral("alice");
+    const QString bob = QStringLiteral("bob");
+    const QString friends = QStringLiteral("Friends");
+    if (!addUser(alice, password) || !addUser(bob, password) || !addContact(alice, bob, QStringLiteral("accepted"))
+        || !addGroup(alice, friends) || !addMember(alice, friends, bob) || !start())
+        return false;
+    useForClient();
+    return true;
+}
+
 bool StandInService::start()
 {
     _host.clear();

@@ -29,6 +29,10 @@ public:
 
     // Serves on an ephemeral port; false when the service did not come up within a minute.
     bool start();
+    // The pair most session tests need: alice and bob with one password, accepted contacts, bob in
+    // alice's group "Friends" (through which her folder page reaches him); then serves and points
+    // this process's client at it. False at the first step that fails.
+    bool startWithAliceAndBob(const QString& password);
     void stop();
 
     QString host() const { return _host; } // "127.0.0.1:PORT"

@@ -142,13 +142,7 @@ private:
 void tst_ChatPages::initTestCase()
 {
     QVERIFY(_disk.isValid());
-    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
-    QVERIFY(_service.addUser(QStringLiteral("bob"), PASSWORD));
-    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
-    QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Friends")));
-    QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("bob")));
-    QVERIFY(_service.start());
-    _service.useForClient();
+    QVERIFY(_service.startWithAliceAndBob(PASSWORD));
     QVERIFY(_bob.start());
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD, WAIT_MS));
     QVERIFY(_bob.open(QStringLiteral("bob"), PASSWORD));

@@ -149,13 +149,7 @@ private:
 
 void tst_WNetworkWindow::initTestCase()
 {
-    QVERIFY(m_service.addUser(QStringLiteral("alice"), PASSWORD));
-    QVERIFY(m_service.addUser(QStringLiteral("bob"), PASSWORD));
-    QVERIFY(m_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
-    QVERIFY(m_service.addGroup(QStringLiteral("alice"), QStringLiteral("Friends")));
-    QVERIFY(m_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("bob")));
-    QVERIFY(m_service.start());
-    m_service.useForClient();
+    QVERIFY(m_service.startWithAliceAndBob(PASSWORD));
 }
 
 void tst_WNetworkWindow::cleanupTestCase()
