@@ -82,7 +82,6 @@ QList<int> counts(const QList<ListPage>& list)
 class tst_KConnectionShare : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -112,11 +111,6 @@ private:
     testsupport::LinkAcceptor* _far = nullptr;
     KUserConnection* _computer = nullptr;
 };
-
-void tst_KConnectionShare::initTestCase()
-{
-    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
-}
 
 void tst_KConnectionShare::init()
 {

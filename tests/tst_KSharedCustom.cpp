@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "ChatSession.h"
-#include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KSharedCustom.h"
@@ -22,17 +21,6 @@
 using testsupport::filledImage;
 
 namespace {
-struct Values {
-    int rating;
-    QString tags;
-    QString comments;
-};
-
-Values valuesOf(const KSharedCustom* custom)
-{
-    return {custom->rating(), custom->tags(), custom->comments()};
-}
-
 void write(const QString& path, const QByteArray& content, const QDateTime& time)
 {
     QFile file(path);
@@ -57,7 +45,6 @@ QByteArray customsFile(const QString& path, int rating)
 class tst_KSharedCustom : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -83,11 +70,6 @@ private:
     KSharedFolderMe* _films = nullptr;
     KSharedFile* _file = nullptr;
 };
-
-void tst_KSharedCustom::initTestCase()
-{
-    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
-}
 
 void tst_KSharedCustom::init()
 {

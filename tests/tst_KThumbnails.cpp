@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "ChatSession.h"
-#include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KSharePath.h"
@@ -37,7 +36,6 @@ using testsupport::filledImage;
 class tst_KThumbnails : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -60,12 +58,6 @@ private:
     KSharedFolderMe* _photos = nullptr;
     KSharedFolderMe* _private = nullptr;
 };
-
-void tst_KThumbnails::initTestCase()
-{
-    // Folder lists of computers that connect are not asked for here.
-    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
-}
 
 void tst_KThumbnails::init()
 {

@@ -79,7 +79,6 @@ KCnxMsgOut objectList(const QString& path, quint32 version, const QList<Record>&
 class tst_ShareBrowsing : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -109,11 +108,6 @@ private:
     std::unique_ptr<testsupport::ChatSession> _session;
 };
 
-void tst_ShareBrowsing::initTestCase()
-{
-    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
-}
-
 void tst_ShareBrowsing::init()
 {
     _session = std::make_unique<testsupport::ChatSession>();
@@ -122,7 +116,6 @@ void tst_ShareBrowsing::init()
 void tst_ShareBrowsing::cleanup()
 {
     _session.reset();
-    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     QDir(App->dataPath).removeRecursively();
     QDir().mkpath(App->dataPath);
 }

@@ -143,7 +143,6 @@ private slots:
 
 void tst_fuzz_ShareMessages::randomMessages()
 {
-    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     QTemporaryDir disk;
     QDir(disk.path()).mkpath(QStringLiteral("films/d"));
     auto session = std::make_unique<testsupport::ChatSession>();

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include "KConnectionShare.h"
 #include "KGroup.h"
 #include "KGroupList.h"
 #include "KMain.h"
@@ -36,6 +37,10 @@ KUserAccepted* contact(int id, const char* name, const QString& inside)
 
 ChatSession::ChatSession()
 {
+    // A linked computer is asked for its folder list half a second after the link comes up; that
+    // request would land among whatever a test reads off the link, depending on how fast it ran.
+    // Tests of the request itself shorten the delays after the session is made.
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     KNetwork* network = App->network;
     network->enterAccount(3);
     network->createSessionModel();

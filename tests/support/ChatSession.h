@@ -3,7 +3,8 @@
 // the signed-in user, with a second device; bob (12) with two computers and carol (15) with one,
 // both in group 4 "Friends"; dave (20) with one computer and no group. Opening it makes the hub's
 // public chat. Peer messages arrive as a peer sends them, and computers can be given a real
-// direct link on loopback whose far end records what they are sent.
+// direct link on loopback whose far end records what they are sent (no folder list is asked of
+// them unless a test shortens the delays of KConnectionShare).
 #include <QList>
 #include <QPointer>
 #include <memory>
