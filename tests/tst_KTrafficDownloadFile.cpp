@@ -11,7 +11,6 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KActionList.h"
-#include "KConnectionShare.h"
 #include "KNetworkTraffic.h"
 #include "KSharePath.h"
 #include "KTrafficDownloadBlocks.h"
@@ -106,8 +105,6 @@ private:
 
 void tst_KTrafficDownloadFile::init()
 {
-    // The folder list a linked computer is asked for would mix with the transfer messages read here.
-    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     App->network->createSessionModel();
     _traffic = App->network->networkTraffic();
     _bob = testsupport::createContact(12, QStringLiteral("bob"), BOB_ID);

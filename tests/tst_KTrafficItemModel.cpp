@@ -227,7 +227,7 @@ void tst_KTrafficItemModel::folderShowsItsFiles()
                                                  KSharePath(films, computerOf(_bob)), computerOf(_bob), QString(), _traffic);
     _traffic->addTrafficItem(folder);
     QList<KTrafficDownloadFile*> files;
-    for (const QString name : {QStringLiteral("a.avi"), QStringLiteral("b.avi")}) {
+    for (const QString& name : {QStringLiteral("a.avi"), QStringLiteral("b.avi")}) {
         files << folder->createDownload(_disk.filePath(QStringLiteral("films/") + name),
                                         KSharePath(films + u'\\' + name, computerOf(_bob)), 10, DATE);
         QVERIFY(files.last());

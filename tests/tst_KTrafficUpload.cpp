@@ -127,12 +127,12 @@ KTrafficUpload* tst_KTrafficUpload::requestFile(int requesterId, const QString& 
     *request << TRAFFICMSG_REQUESTOBJECT << qint32(0) << qint32(requesterId) << path << password;
     fromBob(request);
     KTrafficUpload* upload = nullptr;
-    QTest::qWaitFor([&] {
+    const bool takenUp = QTest::qWaitFor([&] {
         for (KTrafficItem* item : _traffic->items())
             upload = qobject_cast<KTrafficUpload*>(item);
         return upload && upload->state() != TRAFFICSTATE_STANDBY;
     });
-    return upload;
+    return takenUp ? upload : nullptr;
 }
 
 void tst_KTrafficUpload::servesTheFile()

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KUserAccepted.h"
@@ -42,6 +43,9 @@ bool PeerComputer::attach(KUserConnection* computer)
     if (!QTest::qWaitFor([this] { return _link && _link->state() == QAbstractSocket::ConnectedState && _accepted; }))
         return false;
     _computer = computer;
+    // The folder list a newly linked computer is asked for after half a second would land among
+    // the messages a test reads, depending on how fast it ran.
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     computer->direct()->accept(_link);
     return computer->isConnected();
 }

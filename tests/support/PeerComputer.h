@@ -1,6 +1,7 @@
 #pragma once
 // A contact's computer reached over a real loopback direct link: what this client sends to it
-// arrives at the other end, where every message is kept whole for the test to read.
+// arrives at the other end, where every message is kept whole for the test to read. The computer
+// is not asked for its folder list.
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
