@@ -66,7 +66,8 @@ void TestPeerProcess::read()
 bool TestPeerProcess::waitFor(const QString& prefix, QString* rest, int timeoutMs)
 {
     bool found = false;
-    QTest::qWaitFor(
+    // The wait also ends when the program does; only a matching line counts.
+    (void)QTest::qWaitFor(
         [&] {
             const bool ended = _process.state() == QProcess::NotRunning;
             if (ended)

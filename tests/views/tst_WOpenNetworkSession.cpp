@@ -61,8 +61,7 @@ QString storedSecret(const QString& name)
         secret = result.secret;
         answered = true;
     });
-    QTest::qWaitFor([&] { return answered; }, 2 * utils::CredentialStore::timeout());
-    return secret;
+    return QTest::qWaitFor([&] { return answered; }, 2 * utils::CredentialStore::timeout()) ? secret : QString();
 }
 
 // The client's service on a port that was just free and is closed again: nothing answers there.
