@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include "FakeRelay.h"
+#include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTunnel.h"
@@ -109,6 +110,9 @@ private:
 
 void tst_KNetworkTunnel::initTestCase()
 {
+    // The folder list a computer is asked for once linked would be counted among what the tests
+    // read off the relay, whenever they ran slower than the request's delay.
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
     QVERIFY(_service.addUser(QStringLiteral("bob"), PASSWORD));
     QVERIFY(_service.addUser(QStringLiteral("carol"), PASSWORD));
