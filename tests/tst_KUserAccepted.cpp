@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "KConnectionShare.h"
 #include "KGroup.h"
 #include "KGroupList.h"
 #include "KMain.h"
@@ -211,6 +212,8 @@ void tst_KUserAccepted::sessionStateDrivesKeepAliveAndDisconnects()
 // computer; a computer that is not connected gets nothing.
 void tst_KUserAccepted::profileChangesAndKeepAliveReachConnectedComputers()
 {
+    // Every message the computer gets is compared: not the folder list it is asked for once linked.
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     const QString key = QStringLiteral("00112233445566778899aabbccddeeff");
     testsupport::LinkAcceptor acceptor(key);
     auto* link = new KCnxVpn(key);

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <memory>
 
+#include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkServer.h"
@@ -205,6 +206,8 @@ void tst_KUserConnection::names()
 // its computer, the link is accepted and the answer names this computer and the caller.
 void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers()
 {
+    // Only the answer is looked for: not the folder list the computer is asked for once linked.
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     QSignalSpy connected(_bob, &KUserAccepted::connected);
     auto* peer = new KCnxVpn(MY_KEY);
     peer->connectToHost(QHostAddress::LocalHost, App->network->networkServer()->serverPort());
