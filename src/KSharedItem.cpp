@@ -314,6 +314,12 @@ QString KSharedItem::localPath() const
     return folder->source() + below;
 }
 
+QString KSharedItem::sourceFolder() const
+{
+    const auto* folder = qobject_cast<const KSharedFolderMe*>(_sharedFolder);
+    return folder ? folder->source() : QString();
+}
+
 void KSharedItem::setName(const QString& name)
 {
     if (name == _name)

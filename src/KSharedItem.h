@@ -125,6 +125,9 @@ public:
     QString prettyPath() const override;
     // The disk path of one of my nodes (not the share root).
     QString localPath() const;
+    // The disk folder of my shared folder that holds the node, which its file must not leave
+    // through a link; empty for nodes that are not in a folder of mine.
+    QString sourceFolder() const;
     void setName(const QString& name);
     virtual QString displayName() const;
     virtual QString nameString() const;
