@@ -877,10 +877,13 @@ static QDateTime dateAdded(KScanCache::Map& map, const utils::DirectoryEntry& en
 void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
                                            const QString& cacheDirectory, WalkPath walk)
 {
+    const auto reading = [this] { return _readStopped.load() == 0; };
+    // A directory whose turn comes after a stop is not even opened: whoever stopped the walk waits.
+    if (!reading())
+        return;
     KScanCache::Map map = KScanCache::read(cacheDirectory);
     bool changed = false;
     QList<KSharedItem*> directories;
-    const auto reading = [this] { return _readStopped.load() == 0; };
     listDirectory(path, walk, reading, [&](const utils::DirectoryEntry& entry) {
         KSharedItem* node = newNode(entry, dateAdded(map, entry, QDateTime(), changed));
         if (entry.directory) {
@@ -929,6 +932,11 @@ void KSharedFolderMe::updateWalk()
 void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
                                               const QString& cacheDirectory, WalkPath walk)
 {
+    const auto running = [this] { return _pauseCount.load() == 0; };
+    // Paused or stopped before this directory's turn: the main thread waits for the walk, which
+    // must not read on. A stopped folder's nodes are about to go.
+    if (!running())
+        return;
     QList<QPair<KSharedItem*, KSharedItem*>> added;
     QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> modified;
     KScanCache::Map map = KScanCache::read(cacheDirectory);
@@ -943,7 +951,6 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
             byName.insert(child->name(), child);
     }
     const QDateTime start = QDateTime::currentDateTimeUtc();
-    const auto running = [this] { return _pauseCount.load() == 0; };
     listDirectory(path, walk, running, [&](const utils::DirectoryEntry& entry) {
         const QDateTime date = dateAdded(map, entry, start, changed);
         KSharedItem* existing = byName.value(entry.name);

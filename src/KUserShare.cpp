@@ -38,12 +38,16 @@ KUserShare::KUserShare(KUserAccepted* user)
         _taskQueue = new KShareTaskQueue;
 }
 
-// Only nodes go: no settings file is touched. No task may walk the folders while they go, and
-// none starts again.
+// Only nodes go: no settings file is touched. No task and no scan may walk the folders while they
+// go, and none starts again.
 KUserShare::~KUserShare()
 {
     if (_taskQueue)
         _taskQueue->pause();
+    for (KSharedItem* child : children()) {
+        if (auto* computer = qobject_cast<KConnectionShareMe*>(child))
+            computer->stopUpdates();
+    }
     deleteChildren();
     setChildrenVersion(0);
     changeState(~0u, false);
