@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSaveFile>
+#include <QTimer>
 #include <QMutex>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -129,6 +130,8 @@ bool moveFile(const QString& from, const QString& to)
     return !QFileInfo::exists(from) || QFile::rename(from, to);
 }
 } // namespace
+
+int KSharedFolderMe::storeRetryMs = 60000;
 
 KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     : KSharedFolder(childText(element, QStringLiteral("name")), true, 0)
@@ -295,13 +298,7 @@ void KSharedFolderMe::storePassword()
     if (_passwordUnavailable)
         return;
     if (!password().isEmpty()) {
-        _passwordInStore = true;
-        utils::CredentialStore::write(passwordKey(name()), password(), this,
-                                      [this](const utils::CredentialStore::Result& result) {
-                                          if (!result.ok())
-                                              reportError(tr("The password of the shared folder %1 could not be kept: %2")
-                                                              .arg(name(), result.error));
-                                      });
+        writePasswordToStore(false);
     } else if (_passwordInStore) {
         _passwordInStore = false;
         utils::CredentialStore::remove(passwordKey(name()), this, [this](const utils::CredentialStore::Result& result) {
@@ -336,23 +333,39 @@ void KSharedFolderMe::passwordRenamed(const QString& oldName)
     });
 }
 
+// The clear password leaves the file at once, whether the store takes it or not.
 void KSharedFolderMe::movePasswordToStore()
 {
-    if (password().isEmpty()) {
-        writeSettingsFile();
-        return;
-    }
+    writeSettingsFile();
+    if (!password().isEmpty())
+        writePasswordToStore(true);
+}
+
+// A store that cannot take the password now is asked again later, for as long as the folder keeps
+// that password: meanwhile it protects the folder from memory only. The user hears of the first
+// failure; should the program end before the store takes it, the next sign-in asks for a new one.
+void KSharedFolderMe::writePasswordToStore(bool moved)
+{
     _passwordInStore = true;
-    utils::CredentialStore::write(passwordKey(name()), password(), this,
-                                  [this](const utils::CredentialStore::Result& result) {
-                                      if (!result.ok()) {
-                                          reportError(tr("The password of the shared folder %1 could not be moved "
-                                                         "into the desktop's credential store: %2")
-                                                          .arg(name(), result.error));
-                                          return;
-                                      }
-                                      writeSettingsFile();
-                                  });
+    const QString kept = password();
+    const auto written = [this, kept, moved](const utils::CredentialStore::Result& result) {
+        if (result.ok()) {
+            _passwordNotStored = false;
+            return;
+        }
+        if (!_passwordNotStored) {
+            const QString text = moved ? tr("The password of the shared folder %1 could not be moved into the "
+                                            "desktop's credential store: %2")
+                                       : tr("The password of the shared folder %1 could not be kept: %2");
+            reportError(text.arg(name(), result.error));
+        }
+        _passwordNotStored = true;
+        QTimer::singleShot(storeRetryMs, this, [this, kept] {
+            if (_passwordNotStored && !_passwordUnavailable && password() == kept)
+                writePasswordToStore(false);
+        });
+    };
+    utils::CredentialStore::write(passwordKey(name()), kept, this, written);
 }
 
 bool KSharedFolderMe::writeSettingsFile()
