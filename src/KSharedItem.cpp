@@ -652,16 +652,20 @@ void KSharedItem::sendChildrenToUser(KUserAccepted* user, KUserConnection* conne
         }
         selected.append(child);
     }
-    // Pages by count and by bytes: long names, tags and comments must never overflow a frame.
+    // Pages by count and by bytes: long names, tags and comments must never overflow a frame, nor
+    // the head, whose path grows with the depth and the names of my directories.
+    const std::unique_ptr<KCnxMsgOut> head(connection->newOut());
+    *head << SHARINGMSG_OBJECTLIST << _childrenVersion << KSharePath(this) << qint32(0);
+    const qsizetype room = LIST_BYTES - head->length();
     QList<const KSharedItem*> page;
     qsizetype bytes = 0;
     for (const KSharedItem* child : std::as_const(selected)) {
         const qsizetype size = recordSize(child);
-        if (size > LIST_BYTES) {
+        if (size > room) {
             qCWarning(utils::log::send).noquote() << "item record too large to list:" << child->id();
             continue;
         }
-        if (page.size() == LIST_RECORDS || bytes + size > LIST_BYTES) {
+        if (page.size() == LIST_RECORDS || bytes + size > room) {
             sendChildrenList(connection, page);
             page.clear();
             bytes = 0;

@@ -49,7 +49,7 @@ public:
     static std::atomic<int> nextId;
     // Most records one object list message carries.
     static constexpr int LIST_RECORDS = 16;
-    // Most bytes of records one object list message carries, so that with its head, the cipher's
+    // Most bytes one object list message carries, its head included, so that with the cipher's
     // padding and a relay's wrapping it still fits in one frame.
     static constexpr int LIST_BYTES = 60000;
     // Guards the customisations of my nodes, which share tasks read from pool threads.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 
 #include "KNetworkTraffic.h"
 #include "KSharedDirectory.h"
@@ -154,7 +155,9 @@ void KTrafficDownloadDirectory::addDownload(KTrafficDownloadFile* download)
     _downloads.append(download);
     connect(download, &KTrafficItem::stateChanged, this, &KTrafficDownloadDirectory::downloadStateChanged);
     connect(download, &KTrafficDownloadFile::blockAdded, this, &KTrafficDownloadDirectory::downloadBlockAdded);
-    _size += qMax<qint64>(0, download->size());
+    // Sizes come from the contact's listing: their sum stops at the largest size rather than wrap.
+    const qint64 size = qMax<qint64>(0, download->size());
+    _size = size > std::numeric_limits<qint64>::max() - _size ? std::numeric_limits<qint64>::max() : _size + size;
     _transferred += download->sizeTransfered();
     emit downloadAdded(download);
     traffic()->addTrafficItem(download);
@@ -169,7 +172,7 @@ void KTrafficDownloadDirectory::removeDownload(KTrafficDownloadFile* download)
     disconnect(download, &KTrafficItem::stateChanged, this, &KTrafficDownloadDirectory::downloadStateChanged);
     disconnect(download, &KTrafficDownloadFile::blockAdded, this, &KTrafficDownloadDirectory::downloadBlockAdded);
     _downloads.removeOne(download);
-    _size -= qMax<qint64>(0, download->size());
+    _size = qMax<qint64>(0, _size - qMax<qint64>(0, download->size()));
     _transferred -= download->sizeTransfered();
     emit downloadRemoved(download);
     traffic()->removeTrafficItem(download);

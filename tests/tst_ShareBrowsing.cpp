@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 #include "ChatSession.h"
@@ -314,6 +315,8 @@ void tst_ShareBrowsing::notices()
     d->changeState(SHAREDSTATE_DELETING, true);
     deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSDELETED << qint16(0));
     deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSDELETED << qint16(3) << qint32(51) << qint32(-52) << qint32(999));
+    // The lowest value has no id to name once negated.
+    deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSDELETED << qint16(1) << std::numeric_limits<qint32>::min());
     QCOMPARE(childNames(films, true), (QStringList{"d", "e.txt"}));
     QVERIFY(!d->testState(SHAREDSTATE_DELETING));
 

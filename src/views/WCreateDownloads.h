@@ -48,6 +48,7 @@ private:
     QList<KTrafficDownloadDirectory*> m_listed;
     QList<TOverwriteFile> m_files;
     qsizetype m_next = 0;
-    int m_fileCount = 0;
+    // The counts the contact's records give, summed wide enough for any of them.
+    qint64 m_fileCount = 0;
     WRequestPassword* m_prompt = nullptr;
 };
