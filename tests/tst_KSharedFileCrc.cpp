@@ -8,10 +8,6 @@
 #include <memory>
 #include <zlib.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "ChatSession.h"
 #include "KMain.h"
 #include "KShareTaskQueue.h"
@@ -25,6 +21,7 @@
 #include "KSharedFolderMe.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 
 namespace {
 constexpr qint64 BLOCK = KSharedFile::CRC_BLOCK_SIZE;
@@ -92,11 +89,8 @@ void tst_KSharedFileCrc::init()
 void tst_KSharedFileCrc::cleanup()
 {
     // A reader left waiting on a pipe is let go, so that the nodes can go.
-    if (!_pipe.isEmpty()) {
-        const int writer = ::open(QFile::encodeName(std::exchange(_pipe, QString())).constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
-    }
+    if (!_pipe.isEmpty())
+        testsupport::releasePipeReader(std::exchange(_pipe, QString()));
     _session.reset();
     _disk.reset();
 }
@@ -223,8 +217,7 @@ void tst_KSharedFileCrc::changedFileForgetsItsCrc()
 void tst_KSharedFileCrc::pipeIsNeverOpened()
 {
     _pipe = _disk->filePath(QStringLiteral("pipe"));
-    QCOMPARE(::mkfifo(QFile::encodeName(_pipe).constData(), 0600), 0);
-    QVERIFY(QFile::link(_pipe, _disk->filePath(QStringLiteral("pipe.bin"))));
+    QVERIFY(testsupport::makePipeLink(_pipe, _disk->filePath(QStringLiteral("pipe.bin"))));
     KSharedFile* file = testsupport::addFile(_folder, QStringLiteral("pipe.bin"), 2 * BLOCK);
     QSignalSpy created(file, &KSharedFile::crcCreated);
     file->createCrc();

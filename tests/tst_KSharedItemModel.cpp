@@ -182,9 +182,8 @@ void tst_KSharedItemModel::deviceIcons()
 {
     QFETCH(QString, record);
     QFETCH(QString, picture);
-    KUserConnection* device = KUserConnection::createFromXML(
-        testsupport::xmlElement(QStringLiteral("<connection connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5D7' %1/>").arg(record)),
-        _session->bob);
+    const QString element = QStringLiteral("<connection connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5D7' %1/>").arg(record);
+    KUserConnection* device = KUserConnection::createFromXML(testsupport::xmlElement(element), _session->bob);
     QVERIFY(device);
     QCOMPARE(device->iconName(), picture);
     auto model = modelOf(bobPath());

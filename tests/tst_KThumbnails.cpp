@@ -7,10 +7,6 @@
 #include <QTest>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "ChatSession.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -83,11 +79,8 @@ void tst_KThumbnails::init()
 void tst_KThumbnails::cleanup()
 {
     // A reader left waiting on a pipe is let go, so that its thumbnail can go.
-    if (!_pipe.isEmpty()) {
-        const int writer = ::open(QFile::encodeName(std::exchange(_pipe, QString())).constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
-    }
+    if (!_pipe.isEmpty())
+        testsupport::releasePipeReader(std::exchange(_pipe, QString()));
     _stuck.reset();
     _session.reset();
     QDir(App->dataPath).removeRecursively();
@@ -157,11 +150,12 @@ void tst_KThumbnails::deletingTheRunningOneDoesNotStall()
 void tst_KThumbnails::pipeNeverBlocksTheQueue()
 {
     _pipe = _disk->filePath(QStringLiteral("pipe"));
-    QCOMPARE(::mkfifo(QFile::encodeName(_pipe).constData(), 0600), 0);
-    QVERIFY(QFile::link(_pipe, _disk->filePath(QStringLiteral("pipe.png"))));
-    _stuck = std::make_unique<KThumbnail>(THUMBNAILBORDER_FRAMED, _disk->filePath(QStringLiteral("pipe.png")), QString());
+    QVERIFY(testsupport::makePipeLink(_pipe, _disk->filePath(QStringLiteral("pipe.png"))));
+    _stuck = std::make_unique<KThumbnail>(THUMBNAILBORDER_FRAMED, _disk->filePath(QStringLiteral("pipe.png")),
+                                          QString());
     QVERIFY(App->network->thumbnails()->isCreating());
-    auto next = std::make_unique<KThumbnail>(THUMBNAILBORDER_FRAMED, picture("next.png", filledImage(30, 30)), QString());
+    auto next = std::make_unique<KThumbnail>(THUMBNAILBORDER_FRAMED, picture("next.png", filledImage(30, 30)),
+                                             QString());
     QTRY_COMPARE(next->state(), int(KThumbnail::STATE_READY));
     QCOMPARE(_stuck->state(), int(KThumbnail::STATE_UNAVAILABLE));
 }
