@@ -35,6 +35,7 @@
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
+#include "views/WCreateDownloads.h"
 
 // Random, mutated and truncated bodies of the transfer, search and thumbnail messages, fed
 // through a contact as its computer would deliver them: every reader stays inside the payload
@@ -244,8 +245,9 @@ qint64 anyQuantity(QRandomGenerator& random)
 }
 } // namespace
 
-// A folder download over a listing whose sizes are anything a contact may send: the folder's total
-// never overflows, never goes below zero, and comes back to nothing as its files go.
+// A folder download over a listing whose sizes and counts are anything a contact may send: the
+// folder's total never overflows, never goes below zero, and comes back to nothing as its files go;
+// the download dialog sums the counts of the folders chosen without overflowing.
 void tst_fuzz_KNetworkTraffic::folderListingSizes()
 {
     App->network->createSessionModel();
@@ -262,9 +264,14 @@ void tst_fuzz_KNetworkTraffic::folderListingSizes()
         const int count = 1 + int(random.bounded(6));
         list << SHARINGMSG_OBJECTLIST << quint32(round + 1) << KSharePath(folder) << qint32(count);
         for (int i = 0; i < count; ++i) {
-            list << qint32(100 + i) << qint32(SHAREDTYPE_FILE) << QStringLiteral("n%1").arg(i) << anyQuantity(random)
-                 << QDateTime::currentDateTimeUtc() << qint32(0) << QDateTime::currentDateTimeUtc() << quint32(0)
-                 << qint32(0) << qint32(0);
+            const bool directory = random.bounded(3) == 0;
+            list << qint32(100 + i) << qint32(directory ? SHAREDTYPE_DIRECTORY : SHAREDTYPE_FILE)
+                 << QStringLiteral("n%1").arg(i);
+            if (directory)
+                list << QDateTime::currentDateTimeUtc() << qint32(anyQuantity(random) >> 32) << anyQuantity(random);
+            else
+                list << anyQuantity(random) << QDateTime::currentDateTimeUtc();
+            list << qint32(0) << QDateTime::currentDateTimeUtc() << quint32(0) << qint32(0) << qint32(0);
         }
         KCnxMsgIn message(list.toByteArray());
         message.setConnection(computer);
@@ -276,9 +283,14 @@ void tst_fuzz_KNetworkTraffic::folderListingSizes()
         traffic->addTrafficItem(download);
         download->createAllDownloads();
         QVERIFY(download->size() >= 0);
-        for (const KSharedItem* file : folder->children())
-            QVERIFY(download->size() >= qMax<qint64>(0, file->size()));
+        for (const KSharedItem* file : folder->children()) {
+            if (file->isFile())
+                QVERIFY(download->size() >= qMax<qint64>(0, file->size()));
+        }
         traffic->deleteTrafficItem(download);
+        // The user downloads the whole listing: the dialog counts the files the records claim.
+        delete new WCreateDownloads(folder->children(), nullptr);
+        QVERIFY(traffic->items().isEmpty());
     }
     App->network->deleteSessionModel();
 }
