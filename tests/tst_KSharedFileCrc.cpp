@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <zlib.h>
 
@@ -217,13 +218,13 @@ void tst_KSharedFileCrc::changedFileForgetsItsCrc()
 void tst_KSharedFileCrc::pipeIsNeverOpened()
 {
     _pipe = _disk->filePath(QStringLiteral("pipe"));
-    QVERIFY(testsupport::makePipeLink(_pipe, _disk->filePath(QStringLiteral("pipe.bin"))));
-    KSharedFile* file = testsupport::addFile(_folder, QStringLiteral("pipe.bin"), 2 * BLOCK);
-    QSignalSpy created(file, &KSharedFile::crcCreated);
-    file->createCrc();
-    QVERIFY(created.wait());
-    QCOMPARE(created.first().first().toUInt(), 0u);
-    QCOMPARE(KSharedFile::createCrcFromFile(_pipe), 0u);
+    const QString link = _disk->filePath(QStringLiteral("pipe.bin"));
+    QVERIFY(testsupport::makePipeLink(_pipe, link));
+    for (const QString& path : {_pipe, link}) {
+        const QFuture<quint32> crc = QtConcurrent::run(&KSharedFile::createCrcFromFile, path);
+        QTRY_VERIFY(crc.isFinished());
+        QCOMPARE(crc.result(), 0u);
+    }
 }
 
 void tst_KSharedFileCrc::searchByCrc_data()
