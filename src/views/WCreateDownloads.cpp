@@ -1,6 +1,7 @@
 #include "views/WCreateDownloads.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "KMain.h"
@@ -10,6 +11,8 @@
 #include "KSharedFile.h"
 #include "KSharedItem.h"
 #include "KTrafficDownloadDirectory.h"
+#include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "utils/assert_log.h"
 #include "utils/resources.h"
 #include "utils/safeName.h"
@@ -217,7 +220,9 @@ void WCreateDownloads::createNextDownload()
     } else if (scheduler) {
         auto* directory = qobject_cast<KTrafficDownloadDirectory*>(scheduler->trafficItem(file.directoryId));
         if (directory) {
-            directory->createDownload(file.localPath, KSharePath(file.sharePath, nullptr), file.size, file.date);
+            const KSharePath path(file.sharePath, nullptr);
+            if (!directory->createDownload(file.localPath, path, file.size, file.date, file.overwrite))
+                m_leftOut << leftOut(file, scheduler);
             // A folder download with a file is the scheduler's from now on.
             if (!directory->downloads().isEmpty())
                 removeDirectory(directory);
@@ -229,8 +234,25 @@ void WCreateDownloads::createNextDownload()
         downloadsCreated();
 }
 
+// A file of a folder that does not come into the folder, and why.
+QString WCreateDownloads::leftOut(const TOverwriteFile& file, const KNetworkTraffic* scheduler)
+{
+    if (const KTrafficDownloadSource* source = scheduler->downloadSourceFromPath(file.sharePath);
+        source && scheduler->isBeingDownloaded(file.sharePath))
+        return tr("%1 (being downloaded already into %2)")
+            .arg(file.name, QDir::toNativeSeparators(QFileInfo(source->download()->targetPath()).path()));
+    return tr("%1 (it cannot be written there)").arg(file.name);
+}
+
 void WCreateDownloads::downloadsCreated()
 {
+    if (!m_leftOut.isEmpty()) {
+        // The folder will lack these files: the dialog says so and stays until the user closes it.
+        const QString left = tr("Left out of the folders: %1").arg(m_leftOut.join(QStringLiteral(", ")));
+        finishProgress(tr("Downloads created") + u'\n' + left, QDialogButtonBox::Close);
+        show();
+        return;
+    }
     finishProgress(tr("Downloads created"), QDialogButtonBox::Close);
     if (isVisible())
         QTimer::singleShot(CLOSE_DELAY_MS, this, &WCreateDownloads::accept);
