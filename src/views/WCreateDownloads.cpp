@@ -56,7 +56,7 @@ WCreateDownloads::WCreateDownloads(const QList<KSharedItem*>& items, QWidget* pa
                 continue;
             connect(directory, &KTrafficDownloadDirectory::directoryReceived, this, &WCreateDownloads::addDirectoryFiles);
             connect(directory, &KTrafficItem::stateChanged, this, &WCreateDownloads::directoryStateChanged);
-            connect(directory, &KTrafficItem::aboutToBeDeleted, this, &WCreateDownloads::removeDirectory);
+            connect(directory, &KTrafficItem::aboutToBeDeleted, this, &WCreateDownloads::directoryDeleted);
             m_pending.append(directory);
         } else if (item->isFile()) {
             ASSERT_LOG(!(item->state() & SHAREDSTATE_INCOMPLETE));
@@ -189,6 +189,19 @@ void WCreateDownloads::removeDirectory(KTrafficItem* item)
     } else if (m_listed.removeOne(directory)) {
         disconnect(directory, &KTrafficItem::aboutToBeDeleted, this, nullptr);
     }
+}
+
+// The scheduler deletes a folder download of the dialog (the user deleted it, or the session
+// ends). It is being destroyed: it is forgotten by its address alone, and the dialog goes on with
+// the others.
+void WCreateDownloads::directoryDeleted(KTrafficItem* item)
+{
+    const auto gone = [item](const KTrafficDownloadDirectory* each) {
+        return static_cast<const void*>(each) == static_cast<const void*>(item);
+    };
+    m_listed.removeIf(gone);
+    if (m_pending.removeIf(gone) > 0)
+        QTimer::singleShot(0, this, [this] { requestNextDirectory(); });
 }
 
 void WCreateDownloads::askForOverwrite()

@@ -32,6 +32,7 @@ public:
 
 private slots:
     void removeDirectory(KTrafficItem* item);
+    void directoryDeleted(KTrafficItem* item);
     void addDirectoryFiles(KTrafficDownloadDirectory* directory);
     void directoryStateChanged(KTrafficItem* item);
     void passwordAccepted(const QString& path, const QString& password);

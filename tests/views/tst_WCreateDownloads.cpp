@@ -47,6 +47,7 @@ private slots:
     void folderFilesAskedAboutOverwrite_data();
     void folderFilesAskedAboutOverwrite();
     void folderTakesFilesDownloadedBefore();
+    void folderDeletedWhileListed();
 
 private:
     KSharedFolder* folderOf(const QStringList& names);
@@ -217,6 +218,23 @@ void tst_WCreateDownloads::folderTakesFilesDownloadedBefore()
     QVERIFY(dialog->isVisible());
     dialog->buttonBox()->button(QDialogButtonBox::Close)->click();
     QTRY_VERIFY(!dialog);
+}
+
+// The folder download the dialog waits on is deleted in the transfers page: the dialog lets go of
+// it and, with nothing else to wait for, closes.
+void tst_WCreateDownloads::folderDeletedWhileListed()
+{
+    KSharedFolder* films = folderOf({QStringLiteral("a.avi")});
+    testsupport::PeerComputer bob;
+    QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
+    KTrafficDownloadDirectory* directory = nullptr;
+    for (KTrafficItem* item : App->network->networkTraffic()->items())
+        directory = qobject_cast<KTrafficDownloadDirectory*>(item);
+    QVERIFY(directory && dialog->isVisible());
+    directory->deleteByUser();
+    QTRY_VERIFY(!dialog);
+    QVERIFY(App->network->networkTraffic()->items().isEmpty());
 }
 
 QUILLMESH_TEST_MAIN(tst_WCreateDownloads)
