@@ -636,6 +636,8 @@ void KNetworkTraffic::onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection*
     QString path;
     QString password;
     *message >> requesterId >> path >> password;
+    if (!connection)
+        return;
     auto listing = std::make_shared<FolderListing>();
     // The final "." names the folder itself.
     listing->folder = KSharePath(path + QStringLiteral("\\."), message);

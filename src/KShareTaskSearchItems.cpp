@@ -55,7 +55,7 @@ qsizetype wildcardElement(QStringView pattern, qsizetype at, QChar c, bool& take
         return at + 1;
     }
     qsizetype i = at + 1;
-    const bool negated = i < pattern.size() && pattern[i] == u'!';
+    const bool negated = i < pattern.size() && (pattern[i] == u'!' || pattern[i] == u'^');
     if (negated)
         ++i;
     const QChar folded = c.toCaseFolded();

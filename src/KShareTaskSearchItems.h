@@ -28,9 +28,9 @@ public:
     static QString patternFromText(const QString& text);
     static bool isAcceptableText(const QString& text);
     // Whether a name matches a pattern as QDir::match has it: the whole name in any case, "*" any
-    // run of characters, "?" one, "[...]" one of a set ("[!...]" one not in it, "a-z" a range),
-    // ";" between alternatives. In time bounded by the name's length times the pattern's, where a
-    // regular expression may backtrack for ever on a pattern made to.
+    // run of characters, "?" one, "[...]" one of a set ("[!...]" or "[^...]" one not in it, "a-z"
+    // a range), ";" between alternatives. In time bounded by the name's length times the
+    // pattern's, where a regular expression may backtrack for ever on a pattern made to.
     static bool nameMatches(QStringView pattern, QStringView name);
     QString pattern() const { return _pattern; }
     QStringList words() const { return _words; }
