@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,12 +81,13 @@ void tst_UnreadLink::boundedWhileTheContactDoesNotRead_data()
     QTest::addColumn<Requests>("requests");
     QTest::addColumn<int>("count");
     QTest::addColumn<qint64>("limit");
-    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("closing"); // what the link is closed with, if it is
     const qint64 limit = KCnxVpn::queueLimitBytes;
-    QTest::newRow("folder listings wait until it reads") << FOLDER_LISTINGS << 60 << limit << false;
+    QTest::newRow("folder listings wait until it reads") << FOLDER_LISTINGS << 60 << limit << QString();
     QTest::newRow("more listings waiting than allowed") << FOLDER_LISTINGS << KUserConnection::MAX_WAITING_OUTPUT + 60
-                                                        << limit << true;
-    QTest::newRow("small answers past the limit") << REFUSED_RENAMES << 1000 << qint64(256 * 1024) << true;
+                                                        << limit << "asks for more than it reads";
+    QTest::newRow("small answers past the limit") << REFUSED_RENAMES << 1000 << qint64(256 * 1024)
+                                                  << "does not read what it is sent";
 }
 
 void tst_UnreadLink::boundedWhileTheContactDoesNotRead()
@@ -93,7 +95,7 @@ void tst_UnreadLink::boundedWhileTheContactDoesNotRead()
     QFETCH(Requests, requests);
     QFETCH(int, count);
     QFETCH(qint64, limit);
-    QFETCH(bool, closed);
+    QFETCH(QString, closing);
     const qint64 defaultLimit = KCnxVpn::queueLimitBytes;
     KCnxVpn::queueLimitBytes = limit;
     const auto restore = qScopeGuard([defaultLimit] { KCnxVpn::queueLimitBytes = defaultLimit; });
@@ -116,6 +118,8 @@ void tst_UnreadLink::boundedWhileTheContactDoesNotRead()
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computer));
     peer.stopReading();
+    if (!closing.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^link closed: .*") + closing));
     for (qint32 id = 1; id <= count; ++id) {
         KCnxMsgOut* request = computer->newOut();
         if (requests == FOLDER_LISTINGS)
@@ -124,7 +128,7 @@ void tst_UnreadLink::boundedWhileTheContactDoesNotRead()
             *request << SHARINGMSG_RENAMEOBJECT << filePath << QString() << QStringLiteral("no/such/name").repeated(40);
         peer.send(request);
     }
-    if (closed) {
+    if (!closing.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), 60000);
         QCOMPARE(computer->queuedBytes(), qint64(0));
         return;
