@@ -12,8 +12,8 @@
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
 #include "KUserAccepted.h"
-#include "KUserList.h"
 #include "PeerComputer.h"
+#include "SessionSupport.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -59,11 +59,7 @@ void tst_UnreadLink::init()
 {
     App->network->enterAccount(3);
     App->network->createSessionModel();
-    App->GetSettings()->setValue(QStringLiteral("red*fox_connectionId"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"));
-    App->network->users()->createUserFromXml(
-        testsupport::xmlElement(QStringLiteral("<me id='3' name='Red*Fox'><address connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5Z9'"
-                                               " publicip='203.0.113.9' port='3728' key='00aa'/></me>")),
-        true);
+    QVERIFY(testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("00aa")));
     _bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
     QVERIFY(_bob);
     _disk = std::make_unique<QTemporaryDir>();
