@@ -70,7 +70,11 @@ public:
     // The name can name a folder, its settings file and its scan data: the checks of
     // validateName but the one against the other folders.
     static bool isValidName(const QString& name);
+    // Names the scan never lists: "." and "..", links (".lnk"), and the partial and state files
+    // of downloads in progress, whose names would tell contacts what others are sending me.
     static bool isFileNameValid(const QString& name);
+    // A name the scan lists: valid and not hidden.
+    static bool isListedName(const QString& name);
     // The node of this folder that stands for a disk path inside its source, or null.
     KSharedItem* searchItemFromLocalPath(const QString& path) const;
 

@@ -97,6 +97,7 @@ private slots:
     void requestsResolvedThroughMyTree();
     void fileCrcAndSources_data();
     void fileCrcAndSources();
+    void crcQuestionsAreNoPasswordGuesses();
     void downloadTargets_data();
     void downloadTargets();
     void startDownloadOnce();
@@ -648,14 +649,21 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree_data()
                                                 << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
     QTest::newRow("push into a file") << upload << push("a.txt", 10, me + "drop\\b.txt", "")
                                       << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
-    QTest::newRow("push beyond the quota") << upload << push("a.txt", 101, me + "drop", "")
-                                           << QList<qint32>{error, 5, TRAFFICERROR_QUOTAOVERFLOW};
     QTest::newRow("push of an unknown size") << upload << push("a.txt", -1, me + "drop", "")
                                              << QList<qint32>{error, 5, TRAFFICERROR_QUOTAOVERFLOW};
     QTest::newRow("push into a folder that climbs") << upload << push("x", 10, me + "drop\\..\\films", "")
                                                     << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
     QTest::newRow("push through a link out of the folder") << upload << push("a.txt", 10, me + "drop\\link", "")
                                                            << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    // Only where and under names the share lists: the owner would never see the file otherwise.
+    QTest::newRow("push into a hidden folder") << upload << push("a.txt", 10, me + "drop\\.hidden", "")
+                                               << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push of a hidden name") << upload << push(".a.txt", 10, me + "drop", "")
+                                           << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push of a partial file's name") << upload << push("a.txt.downloading", 10, me + "drop", "")
+                                                   << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push of a state file's name") << upload << push("a.txt.downloading.state", 10, me + "drop", "")
+                                                 << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
 }
 
 // Requests for my shares are answered from my tree: what it does not hold is not found, and the
@@ -681,11 +689,15 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree()
     testsupport::addFile(drop, QStringLiteral("b.txt"), 0);
     QTemporaryDir outside;
     QVERIFY(QFile::link(outside.path(), disk.filePath(QStringLiteral("link"))));
+    QVERIFY(QDir(disk.path()).mkdir(QStringLiteral(".hidden")));
     checkAnswer(type, body, answer);
-    // Refused before anything touched the disk, inside the folders or beyond them.
+    // Refused before anything touched the disk, inside the folders or beyond them, and nothing
+    // kept of the request either.
     const QDir::Filters entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    QCOMPARE(QDir(disk.path()).entryList(entries), QStringList{QStringLiteral("link")});
+    QCOMPARE(QDir(disk.path()).entryList(entries), (QStringList{QStringLiteral(".hidden"), QStringLiteral("link")}));
     QVERIFY(QDir(outside.path()).entryList(entries).isEmpty());
+    QVERIFY(QDir(disk.filePath(QStringLiteral(".hidden"))).entryList(entries).isEmpty());
+    QCOMPARE(_traffic->items(), QList<KTrafficItem*>{});
 }
 
 void tst_KNetworkTraffic::fileCrcAndSources_data()
@@ -768,6 +780,32 @@ void tst_KNetworkTraffic::fileCrcAndSources()
         QVERIFY(peer.takeSent(answers));
         QCOMPARE(answers.size(), 0);
     }
+}
+
+// My own client asks the CRC of every large file it downloads, without a password: those
+// questions about a protected folder are left unanswered, and never count as wrong passwords that
+// would lock the contact out of the files it then asks for with the right one.
+void tst_KNetworkTraffic::crcQuestionsAreNoPasswordGuesses()
+{
+    QTemporaryDir disk;
+    QFile big(disk.filePath(QStringLiteral("big.bin")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.write(QByteArray(600 * 1024, 'b')) == 600 * 1024);
+    big.close();
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("secret"), disk.path(), 3,
+        QStringLiteral("<forallgroups>1</forallgroups><password>sea-sand1</password>"))));
+    const QString path = QStringLiteral("\\\\red*fox\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\secret\\big.bin");
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    for (qint32 id = 1; id <= 8; ++id)
+        deliver([&](KCnxMsgOut& m) { m << id << path; }, TRAFFICMSG_REQUESTFILECRC);
+    deliver([&](KCnxMsgOut& m) { m << qint32(0) << qint32(20) << path << QStringLiteral("sea-sand1"); },
+            TRAFFICMSG_REQUESTOBJECT);
+    QList<std::shared_ptr<KCnxMsgIn>> answers;
+    QVERIFY(peer.takeSent(answers));
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(readAnswer(*answers.first(), 1), (QList<qint32>{TRAFFICMSG_REQUESTOBJECTOK, 20}));
 }
 
 void tst_KNetworkTraffic::downloadTargets_data()

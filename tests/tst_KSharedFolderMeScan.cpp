@@ -81,7 +81,7 @@ private slots:
     void excludedDirectories();
     void linkLoopsAreNotFollowed();
     void customisationRaisesVersions();
-    void downloadsIntoMyFolderTakeUpTheirStateFiles();
+    void downloadsIntoMyFolderStayUnlisted();
 
 private:
     KSharedFolderMe* share(const QString& more = QString());
@@ -127,9 +127,8 @@ void tst_KSharedFolderMeScan::readListsWhatIsShared()
     KSharedFolderMe* folder = share(QStringLiteral("<excludedfolder>%1</excludedfolder>").arg(disk(QStringLiteral("skip"))));
     QVERIFY(folder);
     QVERIFY(folder->canBrowse());
-    QCOMPARE(treeOf(folder), (QStringList{"a.txt", "d/", "d/b.txt", "d/e/", "d/e/c.txt", "film.avi.downloading.state"}));
-    QVERIFY(folder->searchChild(QStringLiteral("film.avi.downloading.state"))->testState(SHAREDSTATE_INCOMPLETE));
-    QCOMPARE(folder->fileCount(), 4);
+    QCOMPARE(treeOf(folder), (QStringList{"a.txt", "d/", "d/b.txt", "d/e/", "d/e/c.txt"}));
+    QCOMPARE(folder->fileCount(), 3);
     QCOMPARE(folder->searchChild(QStringLiteral("d"))->sharedFolder(), folder);
     // Every node lives on the main thread, wherever the scan made it.
     QCOMPARE(folder->searchChild(QStringLiteral("d"))->thread(), QThread::currentThread());
@@ -137,7 +136,7 @@ void tst_KSharedFolderMeScan::readListsWhatIsShared()
     auto* plain = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("flat"), _disk->filePath(QStringLiteral("F")),
                                                                       3, QStringLiteral("<recursive>0</recursive>")));
     QVERIFY(plain);
-    QCOMPARE(treeOf(plain), (QStringList{"a.txt", "film.avi.downloading.state"}));
+    QCOMPARE(treeOf(plain), QStringList{"a.txt"});
 }
 
 // One cache file per visited directory that holds a kept name, in the tree of the folder's cache;
@@ -386,33 +385,24 @@ void tst_KSharedFolderMeScan::customisationRaisesVersions()
 }
 
 QUILLMESH_TEST_MAIN(tst_KSharedFolderMeScan)
-// A download whose target lies in one of my folders shows there as its state file, whose node
-// carries the download: found after the read, and when a rescan brings the state file.
-void tst_KSharedFolderMeScan::downloadsIntoMyFolderTakeUpTheirStateFiles()
+// A download whose target lies in one of my folders never shows there: its partial and state files
+// tell nothing to contacts, read or rescanned.
+void tst_KSharedFolderMeScan::downloadsIntoMyFolderStayUnlisted()
 {
     KNetworkTraffic* traffic = App->network->networkTraffic();
     KUserConnection* computer = _session->computer(_session->bob, 0);
-    const auto download = [&](const QString& name) {
-        auto* file = new KTrafficDownloadFile(disk(name), KSharePath(QStringLiteral("\\\\bob\\f\\") + name, computer),
-                                              computer, 100, QDateTime(), QString(), traffic);
-        traffic->addTrafficItem(file);
-        return file;
-    };
-    KTrafficDownloadFile* early = download(QStringLiteral("early.bin"));
-    QTRY_VERIFY(QFileInfo::exists(early->statePath()));
+    auto* download = new KTrafficDownloadFile(disk(QStringLiteral("early.bin")),
+                                              KSharePath(QStringLiteral("\\\\bob\\f\\early.bin"), computer), computer,
+                                              100, QDateTime(), QString(), traffic);
+    traffic->addTrafficItem(download);
+    QTRY_VERIFY(QFileInfo::exists(download->statePath()));
+    QVERIFY(writeFile(download->partialPath()));
     KSharedFolderMe* folder = share();
     QVERIFY(folder);
-    KSharedItem* earlyNode = folder->searchChild(QStringLiteral("early.bin.downloading.state"));
-    QVERIFY(earlyNode);
-    QCOMPARE(earlyNode->trafficItems(), QList<KTrafficItem*>{early});
-
-    KTrafficDownloadFile* late = download(QStringLiteral("late.bin"));
-    QTRY_VERIFY(folder->searchChild(QStringLiteral("late.bin.downloading.state")));
-    QTRY_VERIFY(!folder->isUpdateRunning());
-    QCOMPARE(folder->searchChild(QStringLiteral("late.bin.downloading.state"))->trafficItems(),
-             QList<KTrafficItem*>{late});
-    traffic->deleteTrafficItem(early);
-    traffic->deleteTrafficItem(late);
+    QVERIFY(writeFile(disk(QStringLiteral("late.bin"))));
+    QVERIFY(rescan(folder));
+    QCOMPARE(treeOf(folder), QStringList{QStringLiteral("late.bin")});
+    traffic->deleteTrafficItem(download);
 }
 
 #include "tst_KSharedFolderMeScan.moc"

@@ -19,9 +19,12 @@
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
 //                      [--relay-only] [--wait-direct] [--upload-limit KIB]
 //                      [--share-writable DIR[:QUOTA]]... [--push FILE --into CONTACT:FOLDER/SUB]...
+//                      [--share-protected DIR:PASSWORD]... [--password PASSWORD]
 //   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
 //   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
-//   given; --push sends FILE into the contact's folder and, started again, takes up the saved push;
+//   given; --share-protected shares DIR for reading behind the folder password; --password is the
+//   folder password every download of this run gives;
+//   --push sends FILE into the contact's folder and, started again, takes up the saved push;
 //   --wait-direct starts a new download only once the contact's computer is linked directly, so that
 //   a measurement of the direct link does not begin on the relay)
 //   (the password is the first line of standard input; --upload-limit turns on the options' upload
@@ -161,11 +164,12 @@ QString sharePathText(const KUserAccepted* contact, const KUserConnection* compu
 
 class TestPeer : public QObject {
 public:
-    TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool relayOnly, bool waitDirect)
+    TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool relayOnly, bool waitDirect, QString folderPassword)
         : _wanted(std::move(wanted))
         , _pushes(std::move(pushes))
         , _relayOnly(relayOnly)
         , _waitDirect(waitDirect)
+        , _folderPassword(std::move(folderPassword))
     {
         connect(&_tick, &QTimer::timeout, this, [this] { step(); });
         _tick.start(200);
@@ -258,7 +262,7 @@ private:
             return false;
         const QString text = sharePathText(contact, computer, w.names);
         auto* download = new KTrafficDownloadFile(target, KSharePath(text, computer), computer, -1, QDateTime(),
-                                                  QString(), traffic);
+                                                  _folderPassword, traffic);
         traffic->addTrafficItem(download);
         follow(w, download);
         download->tryQueue();
@@ -337,7 +341,7 @@ private:
         const QString text = sharePathText(contact, computer, w.names);
         KSharePath path(text, computer);
         path.create();
-        auto* directory = new KTrafficDownloadDirectory(target, path, computer, QString(), traffic);
+        auto* directory = new KTrafficDownloadDirectory(target, path, computer, _folderPassword, traffic);
         traffic->addTrafficItem(directory);
         connect(directory, &KTrafficDownloadDirectory::directoryReceived, directory,
                 &KTrafficDownloadDirectory::createAllDownloads);
@@ -427,6 +431,7 @@ private:
     QList<Push> _pushes;
     bool _relayOnly;
     bool _waitDirect;
+    QString _folderPassword;
     QTimer _tick;
     QElapsedTimer _progressClock;
 };
@@ -457,7 +462,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption push(QStringLiteral("push"), QStringLiteral("File to push"), QStringLiteral("FILE"));
     const QCommandLineOption into(QStringLiteral("into"), QStringLiteral("Folder a push goes into"),
                                   QStringLiteral("CONTACT:FOLDER/SUB"));
-    parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into});
+    const QCommandLineOption isProtected(QStringLiteral("share-protected"),
+                                         QStringLiteral("Folder to share for reading behind a password"),
+                                         QStringLiteral("DIR:PASSWORD"));
+    const QCommandLineOption folderPassword(QStringLiteral("password"),
+                                            QStringLiteral("Folder password the downloads give"),
+                                            QStringLiteral("PASSWORD"));
+    parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, isProtected,
+                       folderPassword});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -524,6 +536,15 @@ int main(int argc, char* argv[])
         if (!testsupport::shareFolder(testsupport::folderSettings(info.fileName(), info.absoluteFilePath(), 5, more)))
             return fail(QStringLiteral("cannot share %1").arg(value));
     }
+    for (const QString& value : parser.values(isProtected)) {
+        const qsizetype colon = value.indexOf(u':');
+        const QFileInfo info(value.left(colon));
+        const QString more = QStringLiteral("<forallgroups>1</forallgroups><password>%1</password>")
+                                 .arg(value.mid(colon + 1).toHtmlEscaped());
+        if (colon <= 0
+            || !testsupport::shareFolder(testsupport::folderSettings(info.fileName(), info.absoluteFilePath(), 3, more)))
+            return fail(QStringLiteral("cannot share %1").arg(value.left(colon)));
+    }
     {
         KNetworkTraffic* traffic = App->network->networkTraffic();
         _TNetworkTrafficSettings options = traffic->settings();
@@ -543,7 +564,7 @@ int main(int argc, char* argv[])
         App->network->networkServer()->listener().close();
     }
     say(QStringLiteral("listening=%1").arg(port));
-    TestPeer peer(wanted, pushes, parser.isSet(relayOnly), parser.isSet(waitDirect));
+    TestPeer peer(wanted, pushes, parser.isSet(relayOnly), parser.isSet(waitDirect), parser.value(folderPassword));
     const int code = QCoreApplication::exec();
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
