@@ -190,8 +190,9 @@ qint32 tst_KTrafficDownloadFileFromUpload::startStreaming(PeerComputer& computer
 
 KTrafficDownloadFileFromUpload* tst_KTrafficDownloadFileFromUpload::pushFrom(const KUserAccepted* contact) const
 {
-    for (KTrafficDownloadFileFromUpload* push : _traffic->receivedPushes()) {
-        if (push->user() == contact)
+    for (KTrafficItem* item : _traffic->items()) {
+        auto* push = qobject_cast<KTrafficDownloadFileFromUpload*>(item);
+        if (push && push->user() == contact)
             return push;
     }
     return nullptr;
@@ -241,7 +242,7 @@ void tst_KTrafficDownloadFileFromUpload::streamingPushStopsWhenItsFolderChanges(
     QCOMPARE(told.first().type, quint16(TRAFFICMSG_ERROR));
     QCOMPARE(told.first().first, 5);
     QCOMPARE(told.first().second, error);
-    QTRY_VERIFY(_traffic->receivedPushes().isEmpty());
+    QTRY_VERIFY(!pushFrom(_bob));
     QCOMPARE(entries(drop()), QStringList{QStringLiteral("b.txt")});
 }
 
