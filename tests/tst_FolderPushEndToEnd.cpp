@@ -277,14 +277,18 @@ void tst_FolderPushEndToEnd::quotaCountsPushesInFlight()
     QVERIFY(writeFile(carols, randomBytes(random, 900000)));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     QVERIFY(startAlice(alice));
+    // Slow enough, on any machine, for carol's push to come while bob's runs.
     TestPeerProcess bob(freshHome(QStringLiteral("bob")));
-    QVERIFY(bob.start(bobPushing(bobs, QStringLiteral("alice:quota")) + SLOWLY, PASSWORD));
+    QVERIFY(bob.start(bobPushing(bobs, QStringLiteral("alice:quota"))
+                          + QStringList{QStringLiteral("--upload-limit"), QStringLiteral("64")},
+                      PASSWORD));
     QVERIFY2(bob.waitFor(QStringLiteral("progress bob.bin ")), qPrintable(bob.story()));
     TestPeerProcess carol(freshHome(QStringLiteral("carol")));
     QVERIFY(startCarolPushing(carol, carols, QStringLiteral("alice:quota")));
     QString message;
     QVERIFY2(carol.waitFor(QStringLiteral("failed "), &message), qPrintable(carol.story()));
     QCOMPARE(message, QStringLiteral("carol.bin: Quota overflow"));
+    QVERIFY2(!bob.lines().contains(QStringLiteral("pushed bob.bin")), "bob's push ended before carol's came");
     QVERIFY2(bob.waitFor(QStringLiteral("pushed bob.bin")), qPrintable(bob.story()));
     const QString quota = _root.filePath(QStringLiteral("alice-share/quota"));
     QTRY_COMPARE(entriesBelow(quota), QStringList{QStringLiteral("bob.bin")});
