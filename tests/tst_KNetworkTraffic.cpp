@@ -533,14 +533,7 @@ void tst_KNetworkTraffic::checkAnswer(quint16 type, const Body& body, const QLis
 {
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computerOf(_bob)));
-    KCnxMsgOut sent;
-    sent << type;
-    body(sent);
-    KCnxMsgIn received(sent.toByteArray());
-    quint16 readType = 0;
-    received >> readType;
-    received.setConnection(computerOf(_bob));
-    QVERIFY(_bob->msgEvent(qint16(type), &received, computerOf(_bob)));
+    deliver(body, type);
     QList<std::shared_ptr<KCnxMsgIn>> answers;
     QVERIFY(peer.takeSent(answers));
     QCOMPARE(answers.size(), answer.isEmpty() ? 0 : 1);
@@ -972,11 +965,7 @@ void tst_KNetworkTraffic::deliver(const Body& body, quint16 type)
     KCnxMsgOut sent;
     sent << type;
     body(sent);
-    KCnxMsgIn received(sent.toByteArray());
-    quint16 readType = 0;
-    received >> readType;
-    received.setConnection(computerOf(_bob));
-    QVERIFY(_bob->msgEvent(qint16(type), &received, computerOf(_bob)));
+    QVERIFY(testsupport::deliverFrom(_bob, sent));
 }
 
 using StateList = QList<std::pair<int, int>>;

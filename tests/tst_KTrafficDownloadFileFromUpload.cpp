@@ -20,6 +20,7 @@
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "PeerComputer.h"
+#include "SessionSupport.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -31,7 +32,7 @@ using testsupport::computerOf;
 using testsupport::PeerComputer;
 
 namespace {
-const QString ME = QStringLiteral("\\\\red*fox\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\");
+const QString ME = QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\");
 const QDateTime PUSHED(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
 
 // A transfer message as the contact's computer read it: its type and its first two fields.
@@ -95,11 +96,7 @@ void tst_KTrafficDownloadFileFromUpload::init()
 {
     App->network->enterAccount(3);
     App->network->createSessionModel();
-    App->GetSettings()->setValue(QStringLiteral("red*fox_connectionId"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"));
-    App->network->users()->createUserFromXml(
-        testsupport::xmlElement(QStringLiteral("<me id='3' name='Red*Fox'><address connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5Z9'"
-                                               " publicip='203.0.113.9' port='3728' key='00aa'/></me>")),
-        true);
+    QVERIFY(testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("00aa")));
     _traffic = App->network->networkTraffic();
     _bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
     _carol = testsupport::createContact(13, QStringLiteral("carol"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2"));
@@ -141,11 +138,7 @@ void tst_KTrafficDownloadFileFromUpload::send(KUserAccepted* from, quint16 type,
     KCnxMsgOut sent;
     sent << type;
     body(sent);
-    KCnxMsgIn received(sent.toByteArray());
-    quint16 readType = 0;
-    received >> readType;
-    received.setConnection(computerOf(from));
-    QVERIFY(from->msgEvent(qint16(type), &received, computerOf(from)));
+    QVERIFY(testsupport::deliverFrom(from, sent));
 }
 
 void tst_KTrafficDownloadFileFromUpload::announce(KUserAccepted* from, qint32 senderId, const QString& name, qint64 size)

@@ -8,16 +8,13 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
-#include "KUserAccepted.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
-#include "Store.h"
 #include "TestMain.h"
 #include "TestPeerProcess.h"
 #include "TestTrafficItem.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
-#include "net/KUserConnectionList.h"
 #include "net/connectionId.h"
 
 namespace {
@@ -60,30 +57,15 @@ void tst_PushSizesEndToEnd::hugePushRefusedWithinTheQuota()
                          inbox + QStringLiteral(":%1").arg(QUOTA)},
                         PASSWORD));
     QVERIFY(testsupport::signIn(QStringLiteral("bob"), PASSWORD));
-    standin::Store store;
-    QVERIFY(store.open(_service.storeFile()));
-    const auto account = store.accountByName(QStringLiteral("alice"));
-    QVERIFY(account);
-    KUserAccepted* contact = App->network->userAcceptedById(quint32(account->id));
-    QVERIFY(contact);
-    KUserConnection* computer = nullptr;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     for (KUserConnection* each : contact->connections()->connections()) {
-                         if (each->isConnected())
-                             computer = each;
-                     }
-                     return computer != nullptr;
-                 },
-                 LINK_MS),
-             qPrintable(alice.story()));
+    KUserConnection* computer = testsupport::linkedComputer(_service, QStringLiteral("alice"), LINK_MS);
+    QVERIFY2(computer, qPrintable(alice.story()));
 
     // The answers come to this item, as to a push upload of mine.
     KNetworkTraffic* traffic = App->network->networkTraffic();
     auto* push = new testsupport::TestTrafficItem(TRAFFICTYPE_UPLOAD, computer, traffic);
     traffic->addTrafficItem(push);
-    const QString destination = QStringLiteral("\\\\%1\\%2\\Inbox")
-                                    .arg(contact->name(), proto::marshallULID(computer->connectionId()));
+    const QString destination =
+        QStringLiteral("\\\\alice\\%1\\Inbox").arg(proto::marshallULID(computer->connectionId()));
     KCnxMsgOut* announcement = computer->newOut();
     *announcement << TRAFFICMSG_UPLOADOBJECT << qint32(push->id()) << qint32(1) << QStringLiteral("ovf.bin")
                   << std::numeric_limits<qint64>::max() << QDateTime::currentDateTimeUtc() << destination << QString();

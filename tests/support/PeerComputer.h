@@ -18,6 +18,9 @@ namespace testsupport {
 KUserAccepted* createContact(int id, const QString& name, const QString& connectionId);
 // The contact's first computer.
 KUserConnection* computerOf(KUserAccepted* contact);
+// Hands the client a message as it arrives from the contact's first computer, read from its type
+// on; what the contact's message handler answered.
+bool deliverFrom(KUserAccepted* contact, const KCnxMsgOut& message);
 
 class PeerComputer : public QTcpServer {
 public:
