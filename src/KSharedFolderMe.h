@@ -70,8 +70,8 @@ public:
     // The name can name a folder, its settings file and its scan data: the checks of
     // validateName but the one against the other folders.
     static bool isValidName(const QString& name);
-    // Names the scan never lists: "." and "..", links (".lnk"), and the partial and state files
-    // of downloads in progress, whose names would tell contacts what others are sending me.
+    // Whether the scan may list a name: never "." and "..", links (".lnk"), nor the partial and
+    // state files of downloads in progress, whose names would tell contacts what others send me.
     static bool isFileNameValid(const QString& name);
     // A name the scan lists: valid and not hidden.
     static bool isListedName(const QString& name);
