@@ -261,8 +261,8 @@ void tst_KTrafficItemModel::folderShowsItsFiles()
                         _model->indexFromItem(single), _model->indexFromItem(upload)},
                        nullptr);
     QVERIFY(question.contains(QStringLiteral("those 5 transfers")));
-    QTRY_VERIFY(!gone && !fileGone);
-    QVERIFY(upload->deletedByUser);
+    // Done a slice of time at a time: on a loaded machine the upload may come in a later slice.
+    QTRY_VERIFY(!gone && !fileGone && upload->deletedByUser);
     QCOMPARE(titles(*_model).first(), QStringLiteral("Downloads (0)"));
 }
 
