@@ -48,8 +48,10 @@ QByteArray contents(const QString& path)
 // the service's log, and the exit-time leak report that leaves is not what these tests are about.
 //
 // Real processes: the stand-in service and test peers. A whole folder tree comes from bob's share
-// into alice's chosen folder; bob pushes files into alice's folders, which she takes only where
-// bob may write and within the quota, and which resume after bob is killed and started again.
+// into alice's chosen folder, also from behind a password; bob and carol push files into alice's
+// folders, which she takes only where they may write and within the quota (pushes under way
+// counted), each whole under a name of its own, and which resume after bob is killed and started
+// again.
 class tst_FolderPushEndToEnd : public QObject {
     Q_OBJECT
 private slots:
