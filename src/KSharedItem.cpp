@@ -18,8 +18,10 @@
 #include "KSharedFolder.h"
 #include "KSharedFolderMe.h"
 #include "KThumbnail.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficItem.h"
+#include "KTrafficUserUpload.h"
 #include "KTranslator.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
@@ -581,10 +583,15 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 
         deleteChild(child);
         return nullptr;
     }
-    // A download started from a link or a search before this node was listed takes it up now.
+    // Transfers that began before this node was listed take it up now: a download started from a
+    // link or a search, or else a push upload whose file arrives here, and a folder download.
     if (KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr) {
         if (KTrafficDownloadSource* source = traffic->downloadSourceFromPath(child->path()))
             child->addTrafficItem(source);
+        else if (KTrafficUserUpload* push = traffic->userUploadFromDestination(child->path()))
+            child->addTrafficItem(push);
+        if (KTrafficDownloadDirectory* directory = traffic->downloadDirectoryFromPath(child->path()))
+            child->addTrafficItem(directory);
     }
     return child;
 }

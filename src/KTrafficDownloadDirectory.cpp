@@ -8,6 +8,7 @@
 #include "KSharedFile.h"
 #include "KSharedItem.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "KUserAccepted.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -101,10 +102,13 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
 }
 
 KTrafficDownloadFile* KTrafficDownloadDirectory::createDownload(const QString& localPath, const KSharePath& path,
-                                                                qint64 size, const QDateTime& date)
+                                                                qint64 size, const QDateTime& date, bool replace)
 {
     KNetworkTraffic* scheduler = traffic();
-    if (scheduler->downloadSourceFromPath(path.toLocalPath()))
+    // A file is downloaded once at a time, and once into this folder; one downloaded elsewhere
+    // before comes into the folder as well.
+    const KTrafficDownloadSource* known = scheduler->downloadSourceFromPath(path.toLocalPath());
+    if (known && (!known->download()->isCompleted() || known->download()->directory() == this))
         return nullptr;
     // The target comes from names a contact chose: it must stay below the local folder and be no
     // other download's file.
@@ -113,7 +117,7 @@ KTrafficDownloadFile* KTrafficDownloadDirectory::createDownload(const QString& l
     const QString folder = QDir::cleanPath(wanted.absolutePath());
     if (!folder.startsWith(base) || (folder.size() > base.size() && folder.at(base.size()) != u'/'))
         return nullptr;
-    const QString target = scheduler->downloadTarget(folder, wanted.fileName());
+    const QString target = scheduler->downloadTarget(folder, wanted.fileName(), replace);
     if (target.isEmpty())
         return nullptr;
     auto* download = new KTrafficDownloadFile(target, path, connection(), size, date, password(), this);

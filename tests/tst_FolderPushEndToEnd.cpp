@@ -311,14 +311,14 @@ void tst_FolderPushEndToEnd::protectedFolderDownloadsWhole()
         QVERIFY(writeFile(secret + u'/' + name, expected.value(name)));
     }
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share-protected"),
-                       secret + QStringLiteral(":sea-sand1")},
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), secret,
+                       QStringLiteral("--folder-password"), QStringLiteral("Secret:sea-sand1")},
                       PASSWORD));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QString into = _root.filePath(QStringLiteral("into"));
     QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
-                         QStringLiteral("bob:Secret/"), QStringLiteral("--to"), into, QStringLiteral("--password"),
-                         QStringLiteral("sea-sand1")},
+                         QStringLiteral("bob:Secret/"), QStringLiteral("--to"), into,
+                         QStringLiteral("--folder-password"), QStringLiteral("Secret:sea-sand1")},
                         PASSWORD));
     QVERIFY2(alice.waitFor(QStringLiteral("complete Secret")), qPrintable(alice.story()));
     QStringList files;
