@@ -282,10 +282,10 @@ void KNetworkTraffic::addTrafficItem(KTrafficItem* item)
         }
         break;
     case TRAFFICTYPE_DOWNLOAD:
-        // A download into one of my folders shows on no node: the scan lists no partial file.
         if (auto* file = qobject_cast<KTrafficDownloadFile*>(item)) {
             if (!file->statePath().isEmpty())
                 _filesByStatePath.insert(stateKey(file), file);
+            node = KUserShare::sharedItemFromLocalPath(file->statePath());
             if (auto* push = qobject_cast<KTrafficDownloadFileFromUpload*>(file))
                 _receivedPushes.append(push);
         }

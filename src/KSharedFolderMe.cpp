@@ -20,9 +20,11 @@
 #include "KGroupList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
 #include "KShareTaskQueue.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
+#include "KTrafficDownloadFile.h"
 #include "KUserAcceptedList.h"
 #include "KUserAcceptedSet.h"
 #include "KUserList.h"
@@ -37,6 +39,24 @@
 #include "utils/log.h"
 
 namespace {
+// A download that writes into one of my folders shows there as its state file: that file's node
+// carries the download running into it, found by the state file's path.
+void attachRunningDownloads(KSharedItem* node)
+{
+    KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr;
+    if (!traffic)
+        return;
+    if (node->isFile()) {
+        if (!node->testState(SHAREDSTATE_INCOMPLETE))
+            return;
+        if (KTrafficDownloadFile* download = traffic->downloadFromStatePath(node->localPath()))
+            node->addTrafficItem(download);
+        return;
+    }
+    for (KSharedItem* child : node->children())
+        attachRunningDownloads(child);
+}
+
 const QString FORBIDDEN_NAME_CHARACTERS = QStringLiteral("/\\:*?\"<>|");
 // Records that a password is set; the password itself is in the credential store.
 const QString PASSWORD_SET_ELEMENT = QStringLiteral("haspassword");
@@ -232,6 +252,7 @@ void KSharedFolderMe::startupStepDone(int step)
         return;
     setBrowsable(QFileInfo(_source).isDir());
     emit readFinished();
+    attachRunningDownloads(this);
     if (_updateWanted) {
         _updateWanted = false;
         if (canBrowse())
@@ -509,13 +530,12 @@ bool KSharedFolderMe::isValidName(const QString& name)
 bool KSharedFolderMe::isFileNameValid(const QString& name)
 {
     return name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".downloading"))
-        && !name.endsWith(QLatin1String(".downloading.state"));
+        && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".downloading"));
 }
 
-bool KSharedFolderMe::isListedName(const QString& name)
+bool KSharedFolderMe::isWritableName(const QString& name)
 {
-    return !name.startsWith(u'.') && isFileNameValid(name);
+    return !name.startsWith(u'.') && isFileNameValid(name) && !name.endsWith(QLatin1String(".downloading.state"));
 }
 
 KSharedItem* KSharedFolderMe::searchItemFromLocalPath(const QString& path) const
@@ -1094,6 +1114,7 @@ void KSharedFolderMe::updateSourceFinished()
         for (const auto& [parent, node] : added) {
             parent->addChild(node);
             node->raiseVersions();
+            attachRunningDownloads(node);
         }
         resumeTasks();
         sendModifiedToUsersWhoHaveAccess();

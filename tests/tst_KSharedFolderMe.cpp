@@ -276,13 +276,13 @@ void tst_KSharedFolderMe::fileNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("valid");
-    QTest::addColumn<bool>("listed");
+    QTest::addColumn<bool>("writable");
     QTest::newRow("plain") << "a.txt" << true << true;
     QTest::newRow("dot") << "." << false << false;
     QTest::newRow("dot dot") << ".." << false << false;
     QTest::newRow("link") << "x.LNK" << false << false;
     QTest::newRow("partial download") << "x.avi.downloading" << false << false;
-    QTest::newRow("download state") << "x.avi.downloading.state" << false << false;
+    QTest::newRow("download state") << "x.avi.downloading.state" << true << false;
     QTest::newRow("hidden") << ".profile" << true << false;
 }
 
@@ -290,9 +290,9 @@ void tst_KSharedFolderMe::fileNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, valid);
-    QFETCH(bool, listed);
+    QFETCH(bool, writable);
     QCOMPARE(KSharedFolderMe::isFileNameValid(name), valid);
-    QCOMPARE(KSharedFolderMe::isListedName(name), listed);
+    QCOMPARE(KSharedFolderMe::isWritableName(name), writable);
 }
 
 void tst_KSharedFolderMe::renameMovesTheFiles()

@@ -81,7 +81,7 @@ private slots:
     void excludedDirectories();
     void linkLoopsAreNotFollowed();
     void customisationRaisesVersions();
-    void downloadsIntoMyFolderStayUnlisted();
+    void downloadsIntoMyFolderTakeUpTheirStateFiles();
 
 private:
     KSharedFolderMe* share(const QString& more = QString());
@@ -127,8 +127,9 @@ void tst_KSharedFolderMeScan::readListsWhatIsShared()
     KSharedFolderMe* folder = share(QStringLiteral("<excludedfolder>%1</excludedfolder>").arg(disk(QStringLiteral("skip"))));
     QVERIFY(folder);
     QVERIFY(folder->canBrowse());
-    QCOMPARE(treeOf(folder), (QStringList{"a.txt", "d/", "d/b.txt", "d/e/", "d/e/c.txt"}));
-    QCOMPARE(folder->fileCount(), 3);
+    QCOMPARE(treeOf(folder), (QStringList{"a.txt", "d/", "d/b.txt", "d/e/", "d/e/c.txt", "film.avi.downloading.state"}));
+    QVERIFY(folder->searchChild(QStringLiteral("film.avi.downloading.state"))->testState(SHAREDSTATE_INCOMPLETE));
+    QCOMPARE(folder->fileCount(), 4);
     QCOMPARE(folder->searchChild(QStringLiteral("d"))->sharedFolder(), folder);
     // Every node lives on the main thread, wherever the scan made it.
     QCOMPARE(folder->searchChild(QStringLiteral("d"))->thread(), QThread::currentThread());
@@ -136,7 +137,7 @@ void tst_KSharedFolderMeScan::readListsWhatIsShared()
     auto* plain = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("flat"), _disk->filePath(QStringLiteral("F")),
                                                                       3, QStringLiteral("<recursive>0</recursive>")));
     QVERIFY(plain);
-    QCOMPARE(treeOf(plain), QStringList{"a.txt"});
+    QCOMPARE(treeOf(plain), (QStringList{"a.txt", "film.avi.downloading.state"}));
 }
 
 // One cache file per visited directory that holds a kept name, in the tree of the folder's cache;
@@ -385,24 +386,33 @@ void tst_KSharedFolderMeScan::customisationRaisesVersions()
 }
 
 QUILLMESH_TEST_MAIN(tst_KSharedFolderMeScan)
-// A download whose target lies in one of my folders never shows there: its partial and state files
-// tell nothing to contacts, read or rescanned.
-void tst_KSharedFolderMeScan::downloadsIntoMyFolderStayUnlisted()
+// A download whose target lies in one of my folders shows there as its state file, whose node
+// carries the download: found after the read, and when a rescan brings the state file.
+void tst_KSharedFolderMeScan::downloadsIntoMyFolderTakeUpTheirStateFiles()
 {
     KNetworkTraffic* traffic = App->network->networkTraffic();
     KUserConnection* computer = _session->computer(_session->bob, 0);
-    auto* download = new KTrafficDownloadFile(disk(QStringLiteral("early.bin")),
-                                              KSharePath(QStringLiteral("\\\\bob\\f\\early.bin"), computer), computer,
-                                              100, QDateTime(), QString(), traffic);
-    traffic->addTrafficItem(download);
-    QTRY_VERIFY(QFileInfo::exists(download->statePath()));
-    QVERIFY(writeFile(download->partialPath()));
+    const auto download = [&](const QString& name) {
+        auto* file = new KTrafficDownloadFile(disk(name), KSharePath(QStringLiteral("\\\\bob\\f\\") + name, computer),
+                                              computer, 100, QDateTime(), QString(), traffic);
+        traffic->addTrafficItem(file);
+        return file;
+    };
+    KTrafficDownloadFile* early = download(QStringLiteral("early.bin"));
+    QTRY_VERIFY(QFileInfo::exists(early->statePath()));
     KSharedFolderMe* folder = share();
     QVERIFY(folder);
-    QVERIFY(writeFile(disk(QStringLiteral("late.bin"))));
-    QVERIFY(rescan(folder));
-    QCOMPARE(treeOf(folder), QStringList{QStringLiteral("late.bin")});
-    traffic->deleteTrafficItem(download);
+    KSharedItem* earlyNode = folder->searchChild(QStringLiteral("early.bin.downloading.state"));
+    QVERIFY(earlyNode);
+    QCOMPARE(earlyNode->trafficItems(), QList<KTrafficItem*>{early});
+
+    KTrafficDownloadFile* late = download(QStringLiteral("late.bin"));
+    QTRY_VERIFY(folder->searchChild(QStringLiteral("late.bin.downloading.state")));
+    QTRY_VERIFY(!folder->isUpdateRunning());
+    QCOMPARE(folder->searchChild(QStringLiteral("late.bin.downloading.state"))->trafficItems(),
+             QList<KTrafficItem*>{late});
+    traffic->deleteTrafficItem(early);
+    traffic->deleteTrafficItem(late);
 }
 
 #include "tst_KSharedFolderMeScan.moc"
