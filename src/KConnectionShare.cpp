@@ -28,7 +28,7 @@ bool existsOnDisk(const QString& path)
 // A name a contact may give to one of my files or directories: a plain name that the scan lists.
 bool isAcceptableNewName(const QString& name)
 {
-    return utils::isSafeName(name) && !name.startsWith(u'.') && KSharedFolderMe::isFileNameValid(name);
+    return utils::isSafeName(name) && KSharedFolderMe::isWritableName(name);
 }
 
 // Removes what my tree holds below a directory, depth first; what it does not hold stays.

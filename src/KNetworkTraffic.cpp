@@ -287,6 +287,8 @@ void KNetworkTraffic::addTrafficItem(KTrafficItem* item)
             if (!file->statePath().isEmpty())
                 _filesByStatePath.insert(stateKey(file), file);
             node = KUserShare::sharedItemFromLocalPath(file->statePath());
+            if (auto* push = qobject_cast<KTrafficDownloadFileFromUpload*>(file))
+                _receivedPushes.append(push);
         }
         break;
     default:
@@ -330,6 +332,8 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
             break;
         if (_filesByStatePath.value(stateKey(file)) == file)
             _filesByStatePath.remove(stateKey(file));
+        if (auto* push = qobject_cast<KTrafficDownloadFileFromUpload*>(file))
+            _receivedPushes.removeOne(push);
         _needSearchCrcItems.removeAll(file);
         if (_needSearchCrcItems.isEmpty())
             _searchCrcTimer.stop();
@@ -338,6 +342,7 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
     default:
         break;
     }
+    forgetServedUpload(item);
     if (_shutdownItems.removeAll(item) > 0)
         item->setShutdownAtEnd(false);
     const bool queueable = item->kind() == TRAFFICTYPE_SOURCE || item->kind() == TRAFFICTYPE_UPLOAD;
@@ -352,6 +357,8 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
 
 void KNetworkTraffic::trafficItemStateChanged(KTrafficItem* item, qint32 oldState)
 {
+    if (item->isCompleted())
+        forgetServedUpload(item);
     // A push upload that is complete: its file has its final name in the contact's folder.
     if (auto* push = qobject_cast<KTrafficUserUpload*>(item); push && push->isControlledByMe() && push->isCompleted()) {
         const QString before = push->destinationText() + KTrafficDownloadFile::STATE_SUFFIX;
@@ -628,14 +635,18 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
             return;
         }
         upload = qobject_cast<KTrafficUploadAbstract*>(item);
-    } else {
-        const QList<KTrafficUploadAbstract*> known = _uploadsByPath.values(path.toLocalPath().toLower());
-        for (KTrafficUploadAbstract* candidate : known) {
-            if (candidate->connection() == connection && candidate->remoteId() == 0 && !candidate->isCompleted()) {
-                upload = candidate;
-                changeItemId(upload);
-                break;
-            }
+    } else if ((upload = servedUpload(connection, path.toLocalPath().toLower()))) {
+        // One upload per file and contact computer, however often it asks. A request that
+        // replaces an exchange still running tells that exchange's requester it is over; a
+        // finished upload makes room for the new one.
+        if (upload->isCompleted()) {
+            deleteTrafficItem(upload);
+            upload = nullptr;
+        } else {
+            if (upload->remoteId() && upload->remoteId() != requesterId)
+                sendErrorToUser(connection, upload->remoteId(), TRAFFICERROR_DELETED);
+            upload->setRemoteId(0);
+            changeItemId(upload);
         }
     }
     if (!upload) {
@@ -644,8 +655,20 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
             sendErrorToUser(connection, requesterId, TRAFFICERROR_DELETED);
             return;
         }
+        // A request refused outright leaves nothing behind.
+        int refusal = requestRefusal(path, connection, SHAREDACCESS_READ, password, false);
+        if (refusal == TRAFFICERROR_NONE && path.localPathFromPath().isEmpty())
+            refusal = TRAFFICERROR_FILENOTFOUND;
+        if (refusal == TRAFFICERROR_NONE && _servedUploadCounts.value(connection) >= servedUploadsPerComputer)
+            refusal = TRAFFICERROR_QUOTAREACHED;
+        if (refusal != TRAFFICERROR_NONE) {
+            sendErrorToUser(connection, requesterId, refusal);
+            return;
+        }
         upload = new KTrafficUpload(path, connection, this);
         addTrafficItem(upload);
+        _servedUploadComputers.insert(upload, connection);
+        ++_servedUploadCounts[connection];
     }
     const QString before = pathKey(upload);
     upload->tryStartFromRequest(path, requesterId, password);
@@ -654,6 +677,25 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
         _uploadsByPath.remove(before, upload);
         _uploadsByPath.insert(pathKey(upload), upload);
     }
+}
+
+KTrafficUploadAbstract* KNetworkTraffic::servedUpload(const KUserConnection* connection, const QString& key) const
+{
+    for (auto it = _uploadsByPath.constFind(key); it != _uploadsByPath.cend() && it.key() == key; ++it) {
+        if (!(*it)->isControlledByMe() && (*it)->connection() == connection)
+            return *it;
+    }
+    return nullptr;
+}
+
+void KNetworkTraffic::forgetServedUpload(const KTrafficItem* item)
+{
+    const auto it = _servedUploadComputers.constFind(item);
+    if (it == _servedUploadComputers.cend())
+        return;
+    if (--_servedUploadCounts[*it] <= 0)
+        _servedUploadCounts.remove(*it);
+    _servedUploadComputers.erase(it);
 }
 
 // A folder's whole tree for a contact who downloads it, listed one node at a time while the link
@@ -731,10 +773,11 @@ void KNetworkTraffic::onMsgSearchObject(KCnxMsgIn* message, KUserConnection* con
     queue->enqueueTask(new KShareTaskSearchCrc(connection->user(), connection, requesterId, size, crc));
 }
 
-// A contact pushes one of its files into a folder of mine. Everything is checked before anything
-// touches my disk: the name, the folder and where it really lies, the contact's right to write
-// there with that password, the size and the quota, a file already there, and how many pushes
-// the contact already has waiting.
+// A contact pushes one of its files into a folder of mine. Everything but the room left is checked
+// before anything is made: the name, the folder and where it really lies, the contact's right to
+// write there with that password, a file already there, and how many pushes the contact already
+// has waiting. The room is checked when the push is about to start, as the pushes ahead of it
+// have taken theirs; until then it waits in my queue like any other.
 void KNetworkTraffic::onMsgUploadObject(KCnxMsgIn* message, KUserConnection* connection)
 {
     qint32 senderId = 0;
@@ -749,33 +792,32 @@ void KNetworkTraffic::onMsgUploadObject(KCnxMsgIn* message, KUserConnection* con
         return;
     const KSharePath destination(destinationText, connection);
     KUserAccepted* contact = connection->user();
-    int refusal = utils::isSafeName(name)
-        ? KTrafficDownloadFileFromUpload::refusal(destination, contact, password, size)
-        : TRAFFICERROR_NODESTINATION;
-    const QString key = (destination.toLocalPath() + u'\\' + name + KTrafficDownloadFile::STATE_SUFFIX).toLower();
+    int refusal = KTrafficDownloadFileFromUpload::refusal(destination, contact, password, name);
+    // A size nobody knows fits no quota, and one learnt later would pass none.
+    if (refusal == TRAFFICERROR_NONE && size < 0)
+        refusal = TRAFFICERROR_QUOTAOVERFLOW;
     KTrafficDownloadFileFromUpload* pending = nullptr;
     int waiting = 0;
-    for (KTrafficItem* item : std::as_const(_itemsById)) {
-        auto* push = qobject_cast<KTrafficDownloadFileFromUpload*>(item);
-        if (!push || push->connection() != connection || push->isCompleted())
+    for (KTrafficDownloadFileFromUpload* push : std::as_const(_receivedPushes)) {
+        if (push->connection() != connection || push->isCompleted())
             continue;
         ++waiting;
         // Pushes are told apart by folder and name as well as by sender.
-        if (push->destinationKey().toLower() == key)
+        if (push->sharePath().parsed() == name
+            && push->destination().toLocalPath().compare(destination.toLocalPath(), Qt::CaseInsensitive) == 0)
             pending = push;
     }
     if (refusal == TRAFFICERROR_NONE && !pending) {
         const QString target = QDir(KTrafficDownloadFileFromUpload::destinationFolder(destination)).filePath(name);
-        const int level = qobject_cast<KSharedFolderMe*>(destination.folder())->accessForUser(contact, nullptr);
         if (waiting >= MAX_PENDING_PUSHES)
             refusal = TRAFFICERROR_QUOTAOVERFLOW;
-        else if (QFileInfo::exists(target) && level < SHAREDACCESS_FULL)
+        else if (QFileInfo::exists(target) && !KTrafficDownloadFileFromUpload::mayReplace(destination, contact))
             refusal = TRAFFICERROR_FILEEXISTS;
     }
     if (refusal != TRAFFICERROR_NONE) {
         sendErrorToUser(connection, senderId, refusal);
         if (pending)
-            pending->raiseError(refusal);
+            pending->refuse(refusal);
         return;
     }
     if (pending) {
@@ -809,7 +851,8 @@ void KNetworkTraffic::changeItemId(KTrafficItem* item)
     _itemsById.insert(item->id(), item);
 }
 
-QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name, bool replace) const
+QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name, bool replace,
+                                        bool takeUpLeftovers) const
 {
     if (!utils::isSafeName(name) || base.isEmpty())
         return QString();
@@ -817,16 +860,26 @@ QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name
     const QFileInfo wanted(QDir(folder).filePath(name));
     if (QDir::cleanPath(wanted.absolutePath()) != folder)
         return QString();
-    // Another download's partial file, or a file already there, is never written over: the
-    // download takes the next free name ("name (2).ext").
+    // A running transfer owns the target's partial and state files, or the target is one of them.
+    const auto owned = [this](const QString& target) {
+        const QString state = QDir::toNativeSeparators(target + KTrafficDownloadFile::STATE_SUFFIX);
+        for (const QString& key : {state, QDir::toNativeSeparators(target) + QStringLiteral(".state"),
+                                   QDir::toNativeSeparators(target)}) {
+            const KTrafficDownloadFile* owner = _filesByStatePath.value(key);
+            if (owner && !owner->isCompleted())
+                return true;
+        }
+        return false;
+    };
+    // Another transfer's files, or a file already there, are never written over: the download
+    // takes the next free name ("name (2).ext").
     const QString stem = wanted.completeBaseName();
     const QString suffix = wanted.suffix().isEmpty() ? QString() : u'.' + wanted.suffix();
     QString target = wanted.filePath();
     for (int n = 2;; ++n) {
-        const bool taken = (!replace && QFileInfo::exists(target))
-            || QFileInfo::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX)
-            || QFileInfo::exists(target + KTrafficDownloadFile::STATE_SUFFIX)
-            || _filesByStatePath.contains(QDir::toNativeSeparators(target + KTrafficDownloadFile::STATE_SUFFIX));
+        const bool leftover = QFileInfo::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX)
+            || QFileInfo::exists(target + KTrafficDownloadFile::STATE_SUFFIX);
+        const bool taken = (!replace && QFileInfo::exists(target)) || owned(target) || (leftover && !takeUpLeftovers);
         if (!taken)
             return target;
         target = QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
@@ -1155,9 +1208,17 @@ void KNetworkTraffic::uploadItems(const QList<std::pair<QString, QString>>& file
     _queueTimer.start();
 }
 
-KTrafficUserUpload* KNetworkTraffic::userUploadFromPath(const QString& localPath) const
+KTrafficUserUpload* KNetworkTraffic::userUploadFromPath(const QString& path) const
 {
-    const QList<KTrafficUploadAbstract*> uploads = _uploadsByPath.values(localPath.toLower());
+    // A push upload's own name tells it from the uploads of the same file to other contacts.
+    if (path.startsWith(QStringLiteral("\\\\")) && KTrafficUserUpload::isPathFromUserUpload(path)) {
+        for (KTrafficUploadAbstract* upload : _uploadsByPath) {
+            if (upload->isControlledByMe() && upload->objectName() == path)
+                return qobject_cast<KTrafficUserUpload*>(upload);
+        }
+        return nullptr;
+    }
+    const QList<KTrafficUploadAbstract*> uploads = _uploadsByPath.values(path.toLower());
     return uploads.size() == 1 ? qobject_cast<KTrafficUserUpload*>(uploads.first()) : nullptr;
 }
 

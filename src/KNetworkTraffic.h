@@ -2,6 +2,7 @@
 // The transfer scheduler of the session: keeps every transfer item by id, starts queued items
 // within the limits, grants the per-second upload allowance, sums the busy items' speeds and
 // keeps the session's totals, and takes the peer messages of the transfer family.
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -18,6 +19,7 @@ class KServerCommand;
 class KSharePath;
 class KTrafficDownloadDirectory;
 class KTrafficDownloadFile;
+class KTrafficDownloadFileFromUpload;
 class KTrafficDownloadSource;
 class KTrafficItem;
 class KTrafficUploadAbstract;
@@ -52,6 +54,10 @@ public:
     static constexpr int MAX_SHARE_TASKS = 0x4000;
     // Pushes one contact computer may have waiting with me at once.
     static constexpr int MAX_PENDING_PUSHES = 256;
+    // Unfinished uploads I serve one contact computer, one per file it asked for: as many as a
+    // folder download of the largest folder it may take needs, and no more (further requests are
+    // refused with "Quota reached").
+    static inline int servedUploadsPerComputer = 10000;
 
     explicit KNetworkTraffic(KNetwork* network);
     ~KNetworkTraffic() override;
@@ -102,8 +108,9 @@ public:
     // Pushes local files into contacts' folders: pairs of a local file path and the share-path
     // text of the folder that receives it, all with that folder's password.
     void uploadItems(const QList<std::pair<QString, QString>>& files, const QString& password);
-    // The one push upload of a local file, or null.
-    KTrafficUserUpload* userUploadFromPath(const QString& localPath) const;
+    // The one push upload of a local file, or the push upload of that name
+    // (\\contact\^^Upload0000001a\file); null when there is none or several.
+    KTrafficUserUpload* userUploadFromPath(const QString& path) const;
     void changeSourcePath(KTrafficDownloadSource* source, const KSharePath& path);
     // A selection reduced to the items to act on: a child only when its parent is not selected.
     static QList<KTrafficItem*> simplifiedList(const QList<KTrafficItem*>& list);
@@ -111,13 +118,18 @@ public:
     void deleteUnusedTraffics();
     // The folder download's target for a name received from a peer, kept inside the base folder
     // and free of any other download's files; empty when the name is no plain file name. With
-    // replace, a file already there does not count as taken.
-    QString downloadTarget(const QString& base, const QString& name, bool replace = false) const;
+    // replace, a file already there does not count as taken; with takeUpLeftovers, neither do a
+    // partial and a state file that no transfer of this session owns (a push announced again
+    // resumes from them).
+    QString downloadTarget(const QString& base, const QString& name, bool replace = false,
+                           bool takeUpLeftovers = false) const;
     // The local folder of a folder download for a folder name received from a peer: that folder
     // of the download folder, also when it is there from before (the files it holds already are
     // asked about one by one), unless a file or a link has the name or another folder download is
     // still filling it; then the next free name.
     QString directoryTarget(const QString& name) const;
+    // The files contacts are pushing into my folders, and those they pushed in this session.
+    const QList<KTrafficDownloadFileFromUpload*>& receivedPushes() const { return _receivedPushes; }
 
     void addNeedSearchCrcItem(KTrafficDownloadFile* file);
     const QList<KTrafficDownloadFile*>& needSearchCrcItems() const { return _needSearchCrcItems; }
@@ -216,6 +228,9 @@ private:
     bool continueFolderListing(FolderListing& listing, KUserConnection* connection) const;
     void onMsgSearchObject(KCnxMsgIn* message, KUserConnection* connection);
     void onMsgUploadObject(KCnxMsgIn* message, KUserConnection* connection);
+    // The upload, finished or not, that serves that contact computer the file, or null.
+    KTrafficUploadAbstract* servedUpload(const KUserConnection* connection, const QString& key) const;
+    void forgetServedUpload(const KTrafficItem* item);
 
     QString _downloadPath;
     int _maxDownloads = 32767;
@@ -235,6 +250,10 @@ private:
     QMap<QString, KTrafficDownloadFile*> _filesByStatePath;
     QMap<QString, KTrafficUserUpload*> _uploadsByDestination;
     QMultiMap<QString, KTrafficUploadAbstract*> _uploadsByPath;
+    QList<KTrafficDownloadFileFromUpload*> _receivedPushes;
+    // The unfinished uploads served to each contact computer, and the computer each one counts for.
+    QHash<const KUserConnection*, int> _servedUploadCounts;
+    QHash<const KTrafficItem*, const KUserConnection*> _servedUploadComputers;
     QList<KTrafficDownloadFile*> _needSearchCrcItems;
     QList<KTrafficItem*> _shutdownItems;
     QTimer _searchCrcTimer;

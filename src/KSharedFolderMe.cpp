@@ -546,6 +546,11 @@ bool KSharedFolderMe::isFileNameValid(const QString& name)
         && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".downloading"));
 }
 
+bool KSharedFolderMe::isWritableName(const QString& name)
+{
+    return !name.startsWith(u'.') && isFileNameValid(name) && !name.endsWith(QLatin1String(".downloading.state"));
+}
+
 KSharedItem* KSharedFolderMe::searchItemFromLocalPath(const QString& path) const
 {
     if (path == _source)

@@ -72,7 +72,12 @@ public:
     // The name can name a folder, its settings file and its scan data: the checks of
     // validateName but the one against the other folders.
     static bool isValidName(const QString& name);
+    // Whether the scan may list a name: never "." and "..", links (".lnk"), nor the partial files
+    // of downloads in progress (their state files stand for them, as incomplete files).
     static bool isFileNameValid(const QString& name);
+    // A name a contact may give to what it writes into my folders: one the scan lists as a complete
+    // file, so never hidden, and never a download's state file.
+    static bool isWritableName(const QString& name);
     // The node of this folder that stands for a disk path inside its source, or null.
     KSharedItem* searchItemFromLocalPath(const QString& path) const;
 

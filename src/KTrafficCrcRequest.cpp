@@ -4,7 +4,7 @@
 
 #include "KSharePath.h"
 #include "KSharedFile.h"
-#include "KSharedFolder.h"
+#include "KSharedFolderMe.h"
 #include "KTrafficUploadAbstract.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KUserConnection.h"
@@ -22,15 +22,20 @@ void deleteRequests()
 }
 
 // The asker may read the file: the folder is open to it for reading without a password, or it
-// already holds an upload of that very file whose password check passed.
+// already holds an upload of that very file with the folder's password. The question carries no
+// password, so it is never counted as a wrong one: that would lock the asker out of the download
+// it asks for.
 bool mayAsk(const KSharePath& path, const KSharedFile* file, const KUserConnection* connection)
 {
     const KUserAccepted* contact = connection->user();
-    if (path.userIsAllowed(contact, SHAREDACCESS_READ, QString()) == KSharePath::ACCESS_ALLOWED)
-        return true;
+    const auto* folder = qobject_cast<const KSharedFolderMe*>(path.folder());
+    if (!folder || !folder->isProtected())
+        return path.userIsAllowed(contact, SHAREDACCESS_READ, QString()) == KSharePath::ACCESS_ALLOWED;
+    if (folder->accessForUser(contact, nullptr) < SHAREDACCESS_READ)
+        return false;
     for (const KTrafficItem* item : file->trafficItems()) {
         if (item->kind() == TRAFFICTYPE_UPLOAD && item->connection() == connection
-            && path.userIsAllowed(contact, SHAREDACCESS_READ, item->password()) == KSharePath::ACCESS_ALLOWED)
+            && folder->passwordMatches(item->password()))
             return true;
     }
     return false;

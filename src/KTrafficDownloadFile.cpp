@@ -280,6 +280,11 @@ void KTrafficDownloadFile::writeState()
     if (isCompleted() || (state() == TRAFFICSTATE_ABORTED && (error() & 0x7F) == TRAFFICERROR_DELETED)
         || _stateFile.fileName().isEmpty())
         return;
+    // A received push is taken up again only when its sender announces it anew: its state file is
+    // worth keeping only beside the data it describes, and a push refused before any data leaves
+    // nothing in the folder.
+    if (!isControlledByMe() && !_localFile.exists())
+        return;
     // The data the ranges name reaches the file before the ranges do.
     if (_localFile.isOpen() && !_localFile.flush()) {
         raiseError(TRAFFICERROR_WRITE);

@@ -5,12 +5,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "KGroup.h"
+#include "KGroupList.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
 #include "KSharedFolderMe.h"
 #include "KSharedItem.h"
 #include "KTrafficDownloadBlocks.h"
 #include "KTrafficDownloadSource.h"
 #include "KTranslator.h"
 #include "KUserAccepted.h"
+#include "KUserShare.h"
 #include "utils/safeName.h"
 
 KTrafficDownloadFileFromUpload::KTrafficDownloadFileFromUpload(const KSharePath& destination, const KSharePath& path,
@@ -22,17 +28,23 @@ KTrafficDownloadFileFromUpload::KTrafficDownloadFileFromUpload(const KSharePath&
 {
     for (KTrafficDownloadSource* source : sources())
         connect(source, &KTrafficItem::stateChanged, this, &KTrafficDownloadFileFromUpload::onSourceStateChanged);
+    _verifyTimer.setSingleShot(true);
+    _verifyTimer.setInterval(0);
+    connect(&_verifyTimer, &QTimer::timeout, this, &KTrafficDownloadFileFromUpload::verifyDestination);
+    connect(this, &KTrafficItem::completed, this, [this] { watchFolder(nullptr); });
     // Never a file beside the program: only a destination that resolves inside my folder names one.
     const QString folder = destinationFolder(destination);
-    if (folder.isEmpty() || !utils::isSafeName(path.parsed()))
+    if (folder.isEmpty())
         return;
-    setLocalPath(QDir(folder).filePath(path.parsed()));
+    // Two pushes of one name, or a push and a download, each write files of their own.
+    setLocalPath(traffic->downloadTarget(folder, path.parsed(), mayReplace(destination, user()), true));
     updateFromStateFile();
 }
 
 QString KTrafficDownloadFileFromUpload::destinationKey() const
 {
-    return _destination.toLocalPath() + u'\\' + sharePath().parsed() + (isCompleted() ? QString() : STATE_SUFFIX);
+    const QString name = targetPath().isEmpty() ? sharePath().parsed() : QFileInfo(targetPath()).fileName();
+    return _destination.toLocalPath() + u'\\' + name + (isCompleted() ? QString() : STATE_SUFFIX);
 }
 
 QString KTrafficDownloadFileFromUpload::destinationFolder(const KSharePath& destination)
@@ -40,26 +52,21 @@ QString KTrafficDownloadFileFromUpload::destinationFolder(const KSharePath& dest
     if (destination.parseError() != 0 || !destination.user() || !destination.user()->isMe())
         return QString();
     const auto* folder = qobject_cast<const KSharedFolderMe*>(destination.folder());
-    if (!folder)
-        return QString();
-    // A node my tree already has under that name must be a folder.
-    if (const KSharedItem* node = destination.target(); node && !node->isContainer())
+    // Only a folder my share lists: never a hidden or excluded one, nor one not scanned yet.
+    const KSharedItem* node = destination.target();
+    if (!folder || !node || !node->isLocal() || !node->isContainer())
         return QString();
     const QString root = QFileInfo(folder->source()).canonicalFilePath();
     if (root.isEmpty())
         return QString();
-    QString path = root;
+    QString path = QDir::fromNativeSeparators(folder->source());
     for (const QString& name : destination.subpath()) {
         if (!utils::isSafeName(name))
             return QString();
         path += u'/' + name;
     }
-    // Folders that do not exist yet are made on the first data; the deepest one that exists must
-    // really lie inside the shared folder, wherever a link would lead.
-    QString existing = path;
-    while (!QFileInfo::exists(existing))
-        existing = QFileInfo(existing).path();
-    const QFileInfo real(existing);
+    // Its real place must lie inside the shared folder, wherever a link would lead.
+    const QFileInfo real(path);
     const QString canonical = real.canonicalFilePath();
     if (!real.isDir() || (canonical != root && !canonical.startsWith(root + u'/')))
         return QString();
@@ -67,8 +74,10 @@ QString KTrafficDownloadFileFromUpload::destinationFolder(const KSharePath& dest
 }
 
 int KTrafficDownloadFileFromUpload::refusal(const KSharePath& destination, const KUserAccepted* contact,
-                                            const QString& password, qint64 size)
+                                            const QString& password, const QString& name)
 {
+    if (!utils::isSafeName(name) || !KSharedFolderMe::isWritableName(name))
+        return TRAFFICERROR_NODESTINATION;
     const KSharedFolder* folder = destination.folder();
     if (!folder || !contact)
         return TRAFFICERROR_NODESTINATION;
@@ -79,16 +88,92 @@ int KTrafficDownloadFileFromUpload::refusal(const KSharePath& destination, const
         return TRAFFICERROR_ACCESSDENIED;
     if (check != KSharePath::ACCESS_ALLOWED || destinationFolder(destination).isEmpty())
         return TRAFFICERROR_NODESTINATION;
-    if (size < 0 || (folder->quota() != 0 && folder->size() + size > folder->quota()))
-        return TRAFFICERROR_QUOTAOVERFLOW;
     return TRAFFICERROR_NONE;
+}
+
+bool KTrafficDownloadFileFromUpload::mayReplace(const KSharePath& destination, const KUserAccepted* contact)
+{
+    const auto* folder = qobject_cast<const KSharedFolderMe*>(destination.folder());
+    return folder && contact && folder->accessForUser(contact, nullptr) >= SHAREDACCESS_FULL;
+}
+
+bool KTrafficDownloadFileFromUpload::fitsQuota(const KSharedFolder* folder) const
+{
+    if (!folder || folder->quota() == 0)
+        return true;
+    // Counted down from the quota, so that no announced size can overflow a sum.
+    const qint64 used = folder->size();
+    if (size() < 0 || folder->quota() < 0 || used < 0 || used > folder->quota())
+        return false;
+    qint64 room = folder->quota() - used;
+    for (const KTrafficDownloadFileFromUpload* push : traffic()->receivedPushes()) {
+        if (push == this || push->_destination.folder() != folder || !push->holdsRoom())
+            continue;
+        room -= push->size();
+        if (room < 0)
+            return false;
+    }
+    return size() <= room;
+}
+
+bool KTrafficDownloadFileFromUpload::holdsRoom() const
+{
+    if (!_checked || _refused || _listed)
+        return false;
+    if (!isCompleted())
+        return true;
+    // Stored, but in the folder's size only once a scan lists it (or gone already).
+    _listed = !QFileInfo::exists(targetPath()) || KUserShare::sharedItemFromLocalPath(targetPath());
+    return !_listed;
 }
 
 void KTrafficDownloadFileFromUpload::verifyDestination()
 {
-    const int error = refusal(_destination, user(), password(), size());
-    if (error != TRAFFICERROR_NONE)
-        raiseError(error);
+    if (isCompleted() || _refused)
+        return;
+    // Named again from its text, so that it names the folder as it is now.
+    const KSharePath destination(_destination.toLocalPath(), nullptr);
+    int error = refusal(destination, user(), password(), sharePath().parsed());
+    if (error == TRAFFICERROR_NONE) {
+        watchFolder(destination.folder());
+        if (!fitsQuota(destination.folder()))
+            error = TRAFFICERROR_QUOTAOVERFLOW;
+    }
+    if (error != TRAFFICERROR_NONE) {
+        refuse(error);
+        return;
+    }
+    _checked = true;
+}
+
+void KTrafficDownloadFileFromUpload::watchFolder(KSharedFolder* folder)
+{
+    if (folder == _watched)
+        return;
+    for (const QMetaObject::Connection& link : std::as_const(_folderLinks))
+        disconnect(link);
+    _folderLinks.clear();
+    _watched = folder;
+    if (!folder)
+        return;
+    const auto check = [this] { _verifyTimer.start(); };
+    _folderLinks << connect(folder, &KSharedItem::aboutToBeDeleted, this, check)
+                 << connect(folder, &KSharedItem::modified, this, check);
+    // A contact who leaves a group may lose its right to write without the folder changing.
+    if (KGroupList* groups = App->network ? App->network->groups() : nullptr)
+        _folderLinks << connect(groups, &KGroupList::userRemovedFromGroup, this, check);
+}
+
+void KTrafficDownloadFileFromUpload::refuse(int error)
+{
+    if (_refused)
+        return;
+    _refused = true;
+    _verifyTimer.stop();
+    raiseError(error);
+    // Not from inside the queue pass or the change that found it: the files and the item go once
+    // that is done.
+    QMetaObject::invokeMethod(this, &KTrafficDownloadFile::deleteByUser, Qt::QueuedConnection);
 }
 
 void KTrafficDownloadFileFromUpload::updateFromStateFile()

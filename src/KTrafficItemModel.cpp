@@ -767,7 +767,11 @@ void KTrafficItemModel::execAction(int id, const QList<QModelIndex>& indexes, QA
     if (!item)
         return;
     if ((id == TRAFFICITEMACTION_RESUMEUPLOAD || id == TRAFFICITEMACTION_RESUMEDOWNLOAD) && isProtected(item)) {
-        WRequestPassword* prompt = WRequestPassword::requestPassword(item->sharePath().toLocalPath(), 0, view);
+        // A push upload is found again by its own name: its share path is only the local file,
+        // which other push uploads may send too.
+        const auto* push = qobject_cast<const KTrafficUserUpload*>(item.data());
+        const QString path = push ? push->objectName() : item->sharePath().toLocalPath();
+        WRequestPassword* prompt = WRequestPassword::requestPassword(path, 0, view);
         connect(prompt, qOverload<const QString&, const QString&, qint32>(&WRequestPassword::passwordAccepted), this,
                 [this](const QString& path, const QString& password) { setPassword(path, password); });
         connect(item, &KTrafficItem::stateChanged, prompt, &WRequestPassword::reject);

@@ -185,8 +185,9 @@ void KTrafficUserUpload::writeState()
     file.write(document.toByteArray(2));
     if (!file.commit())
         return;
-    if (!password().isEmpty() && !_passwordStored) {
-        _passwordStored = true;
+    // Also a password given since (the one asked for when the contact refused the old one).
+    if (!password().isEmpty() && password() != _storedPassword) {
+        _storedPassword = password();
         utils::CredentialStore::write(QDir::toNativeSeparators(statePath()), password(), traffic(),
                                       [](const utils::CredentialStore::Result&) {});
     }
@@ -195,16 +196,16 @@ void KTrafficUserUpload::writeState()
 void KTrafficUserUpload::setStoredPassword(const QString& password)
 {
     setPassword(password);
-    _passwordStored = true;
+    _storedPassword = password;
 }
 
 void KTrafficUserUpload::removeState()
 {
     QFile::remove(statePath());
-    if (_passwordStored)
+    if (!_storedPassword.isEmpty())
         utils::CredentialStore::remove(QDir::toNativeSeparators(statePath()), traffic(),
                                        [](const utils::CredentialStore::Result&) {});
-    _passwordStored = false;
+    _storedPassword.clear();
 }
 
 void KTrafficUserUpload::deleteByUser()

@@ -51,6 +51,6 @@ private:
     QString _localPath;
     // Once deleted, the record is never written again.
     bool _deleted = false;
-    // The credential store holds the password under the record's path.
-    bool _passwordStored = false;
+    // The password the credential store holds under the record's path; empty when none.
+    QString _storedPassword;
 };

@@ -48,8 +48,10 @@ QByteArray contents(const QString& path)
 // the service's log, and the exit-time leak report that leaves is not what these tests are about.
 //
 // Real processes: the stand-in service and test peers. A whole folder tree comes from bob's share
-// into alice's chosen folder; bob pushes files into alice's folders, which she takes only where
-// bob may write and within the quota, and which resume after bob is killed and started again.
+// into alice's chosen folder, also from behind a password; bob and carol push files into alice's
+// folders, which she takes only where they may write and within the quota (pushes under way
+// counted), each whole under a name of its own, and which resume after bob is killed and started
+// again.
 class tst_FolderPushEndToEnd : public QObject {
     Q_OBJECT
 private slots:
@@ -60,28 +62,34 @@ private slots:
     void pushesRefused_data();
     void pushesRefused();
     void pushResumesAfterKill();
+    void pushesOfOneNameKeptApart();
+    void quotaCountsPushesInFlight();
+    void protectedFolderDownloadsWhole();
 
 private:
     // Alice sharing her folders: "drop" for writing (with "sub" in it), "quota" for writing up to
     // 1 MiB, "read" for reading only.
     bool startAlice(TestPeerProcess& alice);
     QStringList bobPushing(const QString& file, const QString& into) const;
-    // A home of his own for each bob that pushes, so that no record of an earlier test is taken up.
-    QString freshBob();
+    // Carol pushes too, from a home of her own.
+    bool startCarolPushing(TestPeerProcess& carol, const QString& file, const QString& into);
+    // A home of its own for each peer that pushes, so that no record of an earlier test is taken up.
+    QString freshHome(const QString& who);
 
     testsupport::StandInService _service;
     QTemporaryDir _root;
     QString _small;
     QString _slow;
-    int _bobs = 0;
+    int _pushers = 0;
 };
 
 void tst_FolderPushEndToEnd::initTestCase()
 {
     QVERIFY(_root.isValid());
-    for (const char* name : {"alice", "bob"})
+    for (const char* name : {"alice", "bob", "carol"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
     QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("carol"), QStringLiteral("accepted")));
     QVERIFY(_service.start());
     _service.useForClient();
     QRandomGenerator random(17);
@@ -93,7 +101,7 @@ void tst_FolderPushEndToEnd::initTestCase()
 
 void tst_FolderPushEndToEnd::cleanup()
 {
-    for (const char* folder : {"into", "alice-share"})
+    for (const char* folder : {"into", "alice-share", "bob-files", "carol-files"})
         QDir(_root.filePath(QString::fromLatin1(folder))).removeRecursively();
 }
 
@@ -108,14 +116,21 @@ bool tst_FolderPushEndToEnd::startAlice(TestPeerProcess& alice)
                        PASSWORD);
 }
 
-QString tst_FolderPushEndToEnd::freshBob()
+QString tst_FolderPushEndToEnd::freshHome(const QString& who)
 {
-    return _root.filePath(QStringLiteral("bob-pushing-%1").arg(++_bobs));
+    return _root.filePath(QStringLiteral("%1-pushing-%2").arg(who).arg(++_pushers));
 }
 
 QStringList tst_FolderPushEndToEnd::bobPushing(const QString& file, const QString& into) const
 {
     return {QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--push"), file, QStringLiteral("--into"), into};
+}
+
+bool tst_FolderPushEndToEnd::startCarolPushing(TestPeerProcess& carol, const QString& file, const QString& into)
+{
+    return carol.start({QStringLiteral("--user"), QStringLiteral("carol"), QStringLiteral("--push"), file,
+                        QStringLiteral("--into"), into},
+                       PASSWORD);
 }
 
 // 200 files in nested folders, an empty one and names a shell or a path would trip over among
@@ -162,7 +177,7 @@ void tst_FolderPushEndToEnd::pushArrivesByteExact()
 {
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     QVERIFY(startAlice(alice));
-    TestPeerProcess bob(freshBob());
+    TestPeerProcess bob(freshHome(QStringLiteral("bob")));
     QVERIFY(bob.start(bobPushing(_small, QStringLiteral("alice:drop/sub")), PASSWORD));
     QVERIFY2(bob.waitFor(QStringLiteral("pushed small.bin")), qPrintable(bob.story()));
     QVERIFY2(alice.waitFor(QStringLiteral("received small.bin")), qPrintable(alice.story()));
@@ -188,7 +203,7 @@ void tst_FolderPushEndToEnd::pushesRefused()
     QVERIFY(startAlice(alice));
     const QString share = _root.filePath(QStringLiteral("alice-share"));
     const QStringList before = entriesBelow(share);
-    TestPeerProcess bob(freshBob());
+    TestPeerProcess bob(freshHome(QStringLiteral("bob")));
     QVERIFY(bob.start(bobPushing(_small, into), PASSWORD));
     QString message;
     QVERIFY2(bob.waitFor(QStringLiteral("failed "), &message), qPrintable(bob.story()));
@@ -203,7 +218,7 @@ void tst_FolderPushEndToEnd::pushResumesAfterKill()
 {
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     QVERIFY(startAlice(alice));
-    TestPeerProcess bob(freshBob());
+    TestPeerProcess bob(freshHome(QStringLiteral("bob")));
     const QStringList arguments = bobPushing(_slow, QStringLiteral("alice:drop")) + SLOWLY;
     QVERIFY(bob.start(arguments, PASSWORD));
     QString rest;
@@ -220,6 +235,98 @@ void tst_FolderPushEndToEnd::pushResumesAfterKill()
     const QString drop = _root.filePath(QStringLiteral("alice-share/drop"));
     QVERIFY(contents(drop + QStringLiteral("/slow.bin")) == contents(_slow));
     QCOMPARE(entriesBelow(drop), (QStringList{QStringLiteral("slow.bin"), QStringLiteral("sub")}));
+}
+
+// Bob's file and carol's, of one name, are on their way into alice's folder at once: each is
+// stored whole, under the name or the next free one, and nothing of either is left beside them.
+void tst_FolderPushEndToEnd::pushesOfOneNameKeptApart()
+{
+    QRandomGenerator random(18);
+    const QString bobs = _root.filePath(QStringLiteral("bob-files/same.bin"));
+    const QString carols = _root.filePath(QStringLiteral("carol-files/same.bin"));
+    QVERIFY(writeFile(bobs, randomBytes(random, SLOW_SIZE)));
+    QVERIFY(writeFile(carols, randomBytes(random, 300000)));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    QVERIFY(startAlice(alice));
+    // Bob's push lasts long enough, on any machine, for carol's to come while it runs.
+    TestPeerProcess bob(freshHome(QStringLiteral("bob")));
+    QVERIFY(bob.start(bobPushing(bobs, QStringLiteral("alice:drop")) + QStringList{QStringLiteral("--upload-limit"),
+                                                                                    QStringLiteral("256")},
+                      PASSWORD));
+    QString rest;
+    do {
+        QVERIFY2(bob.waitFor(QStringLiteral("progress same.bin "), &rest), qPrintable(bob.story()));
+    } while (rest.section(u'/', 0, 0).toLongLong() == 0);
+    TestPeerProcess carol(freshHome(QStringLiteral("carol")));
+    QVERIFY(startCarolPushing(carol, carols, QStringLiteral("alice:drop")));
+    QVERIFY2(carol.waitFor(QStringLiteral("pushed same.bin")), qPrintable(carol.story()));
+    QVERIFY2(bob.waitFor(QStringLiteral("pushed same.bin")), qPrintable(bob.story()));
+    const QString drop = _root.filePath(QStringLiteral("alice-share/drop"));
+    QTRY_COMPARE(entriesBelow(drop),
+                 (QStringList{QStringLiteral("same (2).bin"), QStringLiteral("same.bin"), QStringLiteral("sub")}));
+    QVERIFY(contents(drop + QStringLiteral("/same.bin")) == contents(bobs));
+    QVERIFY(contents(drop + QStringLiteral("/same (2).bin")) == contents(carols));
+}
+
+// Bob's push has taken its room in alice's 1 MiB folder; carol's, which would not fit beside it,
+// is refused, and the folder holds bob's file alone.
+void tst_FolderPushEndToEnd::quotaCountsPushesInFlight()
+{
+    QRandomGenerator random(19);
+    const QString bobs = _root.filePath(QStringLiteral("bob-files/bob.bin"));
+    const QString carols = _root.filePath(QStringLiteral("carol-files/carol.bin"));
+    QVERIFY(writeFile(bobs, randomBytes(random, 900000)));
+    QVERIFY(writeFile(carols, randomBytes(random, 900000)));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    QVERIFY(startAlice(alice));
+    // Slow enough, on any machine, for carol's push to come while bob's runs.
+    TestPeerProcess bob(freshHome(QStringLiteral("bob")));
+    QVERIFY(bob.start(bobPushing(bobs, QStringLiteral("alice:quota"))
+                          + QStringList{QStringLiteral("--upload-limit"), QStringLiteral("64")},
+                      PASSWORD));
+    QVERIFY2(bob.waitFor(QStringLiteral("progress bob.bin ")), qPrintable(bob.story()));
+    TestPeerProcess carol(freshHome(QStringLiteral("carol")));
+    QVERIFY(startCarolPushing(carol, carols, QStringLiteral("alice:quota")));
+    QString message;
+    QVERIFY2(carol.waitFor(QStringLiteral("failed "), &message), qPrintable(carol.story()));
+    QCOMPARE(message, QStringLiteral("carol.bin: Quota overflow"));
+    QVERIFY2(!bob.lines().contains(QStringLiteral("pushed bob.bin")), "bob's push ended before carol's came");
+    QVERIFY2(bob.waitFor(QStringLiteral("pushed bob.bin")), qPrintable(bob.story()));
+    const QString quota = _root.filePath(QStringLiteral("alice-share/quota"));
+    QTRY_COMPARE(entriesBelow(quota), QStringList{QStringLiteral("bob.bin")});
+    QVERIFY(contents(quota + QStringLiteral("/bob.bin")) == contents(bobs));
+}
+
+// A folder that bob shares behind a password comes whole to alice, who gives it: her client's
+// CRC questions for its large files carry no password and do not count against her.
+void tst_FolderPushEndToEnd::protectedFolderDownloadsWhole()
+{
+    const QString secret = _root.filePath(QStringLiteral("bob-share/Secret"));
+    QDir(secret).removeRecursively();
+    QRandomGenerator random(20);
+    QMap<QString, QByteArray> expected;
+    for (int i = 0; i < 8; ++i) {
+        const QString name = QStringLiteral("big%1.bin").arg(i);
+        expected.insert(name, randomBytes(random, 600000));
+        QVERIFY(writeFile(secret + u'/' + name, expected.value(name)));
+    }
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), secret,
+                       QStringLiteral("--folder-password"), QStringLiteral("Secret:sea-sand1")},
+                      PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                         QStringLiteral("bob:Secret/"), QStringLiteral("--to"), into,
+                         QStringLiteral("--folder-password"), QStringLiteral("Secret:sea-sand1")},
+                        PASSWORD));
+    QVERIFY2(alice.waitFor(QStringLiteral("complete Secret")), qPrintable(alice.story()));
+    QStringList files;
+    for (const QString& entry : entriesBelow(into + QStringLiteral("/Secret")))
+        files << entry;
+    QCOMPARE(files, QStringList(expected.keys()));
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QVERIFY2(contents(into + QStringLiteral("/Secret/") + it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QTEST_GUILESS_MAIN(tst_FolderPushEndToEnd)

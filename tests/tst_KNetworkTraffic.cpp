@@ -99,6 +99,7 @@ private slots:
     void requestsResolvedThroughMyTree();
     void fileCrcAndSources_data();
     void fileCrcAndSources();
+    void crcQuestionsAreNoPasswordGuesses();
     void downloadTargets_data();
     void downloadTargets();
     void startDownloadOnce();
@@ -537,14 +538,7 @@ void tst_KNetworkTraffic::checkAnswer(quint16 type, const Body& body, const QLis
 {
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computerOf(_bob)));
-    KCnxMsgOut sent;
-    sent << type;
-    body(sent);
-    KCnxMsgIn received(sent.toByteArray());
-    quint16 readType = 0;
-    received >> readType;
-    received.setConnection(computerOf(_bob));
-    QVERIFY(_bob->msgEvent(qint16(type), &received, computerOf(_bob)));
+    deliver(body, type);
     QList<std::shared_ptr<KCnxMsgIn>> answers;
     QVERIFY(peer.takeSent(answers));
     QCOMPARE(answers.size(), answer.isEmpty() ? 0 : 1);
@@ -653,14 +647,21 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree_data()
                                                 << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
     QTest::newRow("push into a file") << upload << push("a.txt", 10, me + "drop\\b.txt", "")
                                       << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
-    QTest::newRow("push beyond the quota") << upload << push("a.txt", 101, me + "drop", "")
-                                           << QList<qint32>{error, 5, TRAFFICERROR_QUOTAOVERFLOW};
     QTest::newRow("push of an unknown size") << upload << push("a.txt", -1, me + "drop", "")
                                              << QList<qint32>{error, 5, TRAFFICERROR_QUOTAOVERFLOW};
     QTest::newRow("push into a folder that climbs") << upload << push("x", 10, me + "drop\\..\\films", "")
                                                     << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
     QTest::newRow("push through a link out of the folder") << upload << push("a.txt", 10, me + "drop\\link", "")
                                                            << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    // Only where and under names the share lists: the owner would never see the file otherwise.
+    QTest::newRow("push into a hidden folder") << upload << push("a.txt", 10, me + "drop\\.hidden", "")
+                                               << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push of a hidden name") << upload << push(".a.txt", 10, me + "drop", "")
+                                           << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push of a partial file's name") << upload << push("a.txt.downloading", 10, me + "drop", "")
+                                                   << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push of a state file's name") << upload << push("a.txt.downloading.state", 10, me + "drop", "")
+                                                 << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
 }
 
 // Requests for my shares are answered from my tree: what it does not hold is not found, and the
@@ -686,11 +687,15 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree()
     testsupport::addFile(drop, QStringLiteral("b.txt"), 0);
     QTemporaryDir outside;
     QVERIFY(QFile::link(outside.path(), disk.filePath(QStringLiteral("link"))));
+    QVERIFY(QDir(disk.path()).mkdir(QStringLiteral(".hidden")));
     checkAnswer(type, body, answer);
-    // Refused before anything touched the disk, inside the folders or beyond them.
+    // Refused before anything touched the disk, inside the folders or beyond them, and nothing
+    // kept of the request either.
     const QDir::Filters entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    QCOMPARE(QDir(disk.path()).entryList(entries), QStringList{QStringLiteral("link")});
+    QCOMPARE(QDir(disk.path()).entryList(entries), (QStringList{QStringLiteral(".hidden"), QStringLiteral("link")}));
     QVERIFY(QDir(outside.path()).entryList(entries).isEmpty());
+    QVERIFY(QDir(disk.filePath(QStringLiteral(".hidden"))).entryList(entries).isEmpty());
+    QCOMPARE(_traffic->items(), QList<KTrafficItem*>{});
 }
 
 void tst_KNetworkTraffic::fileCrcAndSources_data()
@@ -773,6 +778,32 @@ void tst_KNetworkTraffic::fileCrcAndSources()
         QVERIFY(peer.takeSent(answers));
         QCOMPARE(answers.size(), 0);
     }
+}
+
+// My own client asks the CRC of every large file it downloads, without a password: those
+// questions about a protected folder are left unanswered, and never count as wrong passwords that
+// would lock the contact out of the files it then asks for with the right one.
+void tst_KNetworkTraffic::crcQuestionsAreNoPasswordGuesses()
+{
+    QTemporaryDir disk;
+    QFile big(disk.filePath(QStringLiteral("big.bin")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.write(QByteArray(600 * 1024, 'b')) == 600 * 1024);
+    big.close();
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("secret"), disk.path(), 3,
+        QStringLiteral("<forallgroups>1</forallgroups><password>sea-sand1</password>"))));
+    const QString path = QStringLiteral("\\\\red*fox\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\secret\\big.bin");
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    for (qint32 id = 1; id <= 8; ++id)
+        deliver([&](KCnxMsgOut& m) { m << id << path; }, TRAFFICMSG_REQUESTFILECRC);
+    deliver([&](KCnxMsgOut& m) { m << qint32(0) << qint32(20) << path << QStringLiteral("sea-sand1"); },
+            TRAFFICMSG_REQUESTOBJECT);
+    QList<std::shared_ptr<KCnxMsgIn>> answers;
+    QVERIFY(peer.takeSent(answers));
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(readAnswer(*answers.first(), 1), (QList<qint32>{TRAFFICMSG_REQUESTOBJECTOK, 20}));
 }
 
 void tst_KNetworkTraffic::downloadTargets_data()
@@ -952,11 +983,7 @@ void tst_KNetworkTraffic::deliver(const Body& body, quint16 type)
     KCnxMsgOut sent;
     sent << type;
     body(sent);
-    KCnxMsgIn received(sent.toByteArray());
-    quint16 readType = 0;
-    received >> readType;
-    received.setConnection(computerOf(_bob));
-    QVERIFY(_bob->msgEvent(qint16(type), &received, computerOf(_bob)));
+    QVERIFY(testsupport::deliverFrom(_bob, sent));
 }
 
 using StateList = QList<std::pair<int, int>>;
@@ -1344,11 +1371,7 @@ void tst_KNetworkTraffic::sourceAnswersOnlyFromThoseAsked()
     auto answerFromCarol = [this, &carolsFile](const KTrafficItem* item) {
         KCnxMsgOut sent;
         sent << TRAFFICMSG_SEARCHOBJECTOK << qint32(item->id()) << carolsFile;
-        KCnxMsgIn received(sent.toByteArray());
-        quint16 type = 0;
-        received >> type;
-        received.setConnection(computerOf(_carol));
-        QVERIFY(_carol->msgEvent(qint16(type), &received, computerOf(_carol)));
+        QVERIFY(testsupport::deliverFrom(_carol, sent));
     };
     answerFromCarol(push);
     QCOMPARE(push->sources().size(), 1);

@@ -280,19 +280,23 @@ void tst_KSharedFolderMe::fileNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("plain") << "a.txt" << true;
-    QTest::newRow("dot") << "." << false;
-    QTest::newRow("dot dot") << ".." << false;
-    QTest::newRow("link") << "x.LNK" << false;
-    QTest::newRow("partial download") << "x.avi.downloading" << false;
-    QTest::newRow("download state") << "x.avi.downloading.state" << true;
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("plain") << "a.txt" << true << true;
+    QTest::newRow("dot") << "." << false << false;
+    QTest::newRow("dot dot") << ".." << false << false;
+    QTest::newRow("link") << "x.LNK" << false << false;
+    QTest::newRow("partial download") << "x.avi.downloading" << false << false;
+    QTest::newRow("download state") << "x.avi.downloading.state" << true << false;
+    QTest::newRow("hidden") << ".profile" << true << false;
 }
 
 void tst_KSharedFolderMe::fileNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, valid);
+    QFETCH(bool, writable);
     QCOMPARE(KSharedFolderMe::isFileNameValid(name), valid);
+    QCOMPARE(KSharedFolderMe::isWritableName(name), writable);
 }
 
 void tst_KSharedFolderMe::renameMovesTheFiles()

@@ -2,6 +2,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,8 +18,10 @@
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficItemModel.h"
+#include "KTrafficUserUpload.h"
 #include "KTranslator.h"
 #include "KUserAccepted.h"
+#include "MemoryCredentialStore.h"
 #include "PeerComputer.h"
 #include "TestMain.h"
 #include "views/WRequestPassword.h"
@@ -87,6 +90,7 @@ private slots:
     void actionsOffered();
     void deleteAsksWithTheNameAsWritten();
     void goToLocation();
+    void protectedResumeAsksThePassword_data();
     void protectedResumeAsksThePassword();
 
 private:
@@ -257,8 +261,8 @@ void tst_KTrafficItemModel::folderShowsItsFiles()
                         _model->indexFromItem(single), _model->indexFromItem(upload)},
                        nullptr);
     QVERIFY(question.contains(QStringLiteral("those 5 transfers")));
-    QTRY_VERIFY(!gone && !fileGone);
-    QVERIFY(upload->deletedByUser);
+    // Done a slice of time at a time: on a loaded machine the upload may come in a later slice.
+    QTRY_VERIFY(!gone && !fileGone && upload->deletedByUser);
     QCOMPARE(titles(*_model).first(), QStringLiteral("Downloads (0)"));
 }
 
@@ -404,29 +408,62 @@ void tst_KTrafficItemModel::goToLocation()
     QCOMPARE(paths.at(0).at(1).toString(), QStringLiteral("selectitem:clip.avi"));
 }
 
+void tst_KTrafficItemModel::protectedResumeAsksThePassword_data()
+{
+    QTest::addColumn<bool>("push");
+    QTest::newRow("download") << false;
+    QTest::newRow("push upload") << true;
+}
+
+// Resuming a transfer that the contact refused as protected asks for the password first; the
+// password reaches the transfer that sends it (a download's source, or the push upload itself,
+// which keeps it for the next sign-in too), and the transfer goes on.
 void tst_KTrafficItemModel::protectedResumeAsksThePassword()
 {
-    KTrafficDownloadFile* file = newFile(QStringLiteral("clip.avi"));
-    KTrafficDownloadSource* source = file->sources().first();
-    source->setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_REMOTE | TRAFFICERROR_PROTECTED);
-    QCOMPARE(file->state(), int(TRAFFICSTATE_ABORTED));
-    QVERIFY(file->actions().contains(TRAFFICITEMACTION_RESUMEDOWNLOAD));
-    _model->execAction(TRAFFICITEMACTION_RESUMEDOWNLOAD, {_model->indexFromItem(file)}, nullptr);
+    QFETCH(bool, push);
+    MemoryCredentialStore store;
+    KTrafficItem* row = nullptr;
+    KTrafficItem* sender = nullptr;
+    KTrafficUserUpload* upload = nullptr;
+    if (push) {
+        QVERIFY(QDir().mkpath(_traffic->uploadPath()));
+        const QString local = _disk.filePath(QStringLiteral("p.png"));
+        QFile data(local);
+        QVERIFY(data.open(QIODevice::WriteOnly) && data.write("12345") == 5);
+        data.close();
+        _traffic->uploadItems({{local, QStringLiteral("\\\\bob\\%1\\drop").arg(BOB_ID)}}, QStringLiteral("old"));
+        upload = _traffic->userUploadFromPath(local);
+        QVERIFY(upload);
+        row = sender = upload;
+    } else {
+        KTrafficDownloadFile* file = newFile(QStringLiteral("clip.avi"));
+        row = file;
+        sender = file->sources().first();
+    }
+    const QString given = sender->password();
+    const int resume = push ? TRAFFICITEMACTION_RESUMEUPLOAD : TRAFFICITEMACTION_RESUMEDOWNLOAD;
+    sender->setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_REMOTE | TRAFFICERROR_PROTECTED);
+    QCOMPARE(row->state(), int(TRAFFICSTATE_ABORTED));
+    QVERIFY(row->actions().contains(resume));
+    const QWidgetList before = QApplication::topLevelWidgets();
+    _model->execAction(resume, {_model->indexFromItem(row)}, nullptr);
     // Nothing resumed yet: the prompt is open.
-    QCOMPARE(source->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(sender->state(), int(TRAFFICSTATE_ABORTED));
     WRequestPassword* prompt = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<WRequestPassword*>(widget))
+        if (auto* found = qobject_cast<WRequestPassword*>(widget); found && !before.contains(widget))
             prompt = found;
     }
     QVERIFY(prompt);
-    QCOMPARE(prompt->sharePath(), source->sharePath().toLocalPath());
+    QCOMPARE(prompt->sharePath(), push ? upload->objectName() : sender->sharePath().toLocalPath());
     // A password for a path of no transfer is dropped.
     _model->setPassword(QStringLiteral("\\\\bob\\x\\y"), QStringLiteral("secret"));
-    QVERIFY(source->password().isEmpty());
+    QCOMPARE(sender->password(), given);
     emit prompt->passwordAccepted(prompt->sharePath(), QStringLiteral("secret"), 0);
-    QCOMPARE(source->password(), QStringLiteral("secret"));
-    QVERIFY(source->state() != TRAFFICSTATE_ABORTED);
+    QCOMPARE(sender->password(), QStringLiteral("secret"));
+    QVERIFY(sender->state() != TRAFFICSTATE_ABORTED);
+    if (push)
+        QTRY_COMPARE(store.secret(QDir::toNativeSeparators(upload->statePath())), QStringLiteral("secret"));
     prompt->reject();
 }
 

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,9 +33,10 @@ struct Answer {
     qint32 first = 0;
     qint64 offset = 0;
     QByteArray data;
+    qint32 error = 0;
 };
 
-// DATABLOCK: id, offset, bytes; other answers: type and their first field.
+// DATABLOCK: id, offset, bytes; ERROR: id, error; other answers: type and their first field.
 QList<Answer> read(const QList<std::shared_ptr<KCnxMsgIn>>& messages)
 {
     QList<Answer> answers;
@@ -43,6 +45,8 @@ QList<Answer> read(const QList<std::shared_ptr<KCnxMsgIn>>& messages)
         *message >> answer.type >> answer.first;
         if (answer.type == TRAFFICMSG_DATABLOCK)
             *message >> answer.offset >> answer.data;
+        else if (answer.type == TRAFFICMSG_ERROR)
+            *message >> answer.error;
         answers << answer;
     }
     return answers;
@@ -61,6 +65,8 @@ private slots:
     void refusals();
     void allowanceCutsBlocks();
     void askedAgainForAnotherFile();
+    void oneUploadPerFileAndComputer();
+    void uploadsPerComputerCapped();
 
 private:
     void fromBob(KCnxMsgOut* message);
@@ -126,13 +132,14 @@ KTrafficUpload* tst_KTrafficUpload::requestFile(int requesterId, const QString& 
     auto* request = new KCnxMsgOut;
     *request << TRAFFICMSG_REQUESTOBJECT << qint32(0) << qint32(requesterId) << path << password;
     fromBob(request);
-    KTrafficUpload* upload = nullptr;
-    const bool takenUp = QTest::qWaitFor([&] {
-        for (KTrafficItem* item : _traffic->items())
-            upload = qobject_cast<KTrafficUpload*>(item);
-        return upload && upload->state() != TRAFFICSTATE_STANDBY;
-    });
-    return takenUp ? upload : nullptr;
+    // Answered once something came back.
+    if (!_peer->waitForSent())
+        return nullptr;
+    for (KTrafficItem* item : _traffic->items()) {
+        if (auto* upload = qobject_cast<KTrafficUpload*>(item); upload && upload->remoteId() == requesterId)
+            return upload;
+    }
+    return nullptr;
 }
 
 void tst_KTrafficUpload::servesTheFile()
@@ -199,12 +206,12 @@ void tst_KTrafficUpload::refusals()
     QFETCH(int, maxUploads);
     QFETCH(qint64, offset);
     QFETCH(QList<qint32>, answers);
+    const qint32 error = TRAFFICMSG_ERROR;
     _TNetworkTrafficSettings settings = _traffic->settings();
     settings.maxUploads = maxUploads;
     _traffic->setSettings(settings);
     KTrafficUpload* upload = requestFile(5, path, password);
-    QVERIFY(upload);
-    if (upload->state() == TRAFFICSTATE_PREPARE) {
+    if (upload && upload->state() == TRAFFICSTATE_PREPARE) {
         auto* need = new KCnxMsgOut;
         *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << offset << qint64(0);
         fromBob(need);
@@ -216,6 +223,8 @@ void tst_KTrafficUpload::refusals()
         types << answer.type;
     QCOMPARE(types, answers);
     QCOMPARE(_traffic->uploadedTotal(), 0);
+    // A request refused outright leaves no upload behind.
+    QCOMPARE(_traffic->items().isEmpty(), answers == QList<qint32>{error});
 }
 
 // With the limit applying, a second's allowance of 10240 bytes gives one whole block and one of
@@ -267,6 +276,61 @@ void tst_KTrafficUpload::askedAgainForAnotherFile()
     fromBob(fresh);
     QTRY_COMPARE(upload->remoteId(), 6);
     QCOMPARE(_traffic->items().size(), 1);
+}
+
+// However often a contact computer asks for a file, it has one upload of it: a new request takes
+// the upload over (its former requester hears that it is over), and a finished upload makes room
+// for the next.
+void tst_KTrafficUpload::oneUploadPerFileAndComputer()
+{
+    KTrafficUpload* upload = requestFile(5);
+    QVERIFY(upload);
+    sentToBob();
+    constexpr int REQUESTS = 300;
+    for (int i = 1; i <= REQUESTS; ++i) {
+        auto* request = new KCnxMsgOut;
+        *request << TRAFFICMSG_REQUESTOBJECT << qint32(0) << qint32(100 + i) << MY_FILE << QString();
+        fromBob(request);
+    }
+    QTRY_COMPARE(upload->remoteId(), 100 + REQUESTS);
+    QCOMPARE(_traffic->items(), QList<KTrafficItem*>{upload});
+    const QList<Answer> answers = sentToBob();
+    QCOMPARE(answers.size(), 2 * REQUESTS);
+    for (int i = 0; i < REQUESTS; ++i) {
+        QCOMPARE(answers.at(2 * i).type, quint16(TRAFFICMSG_ERROR));
+        QCOMPARE(answers.at(2 * i).first, i == 0 ? 5 : 100 + i);
+        QCOMPARE(answers.at(2 * i).error, int(TRAFFICERROR_DELETED));
+        QCOMPARE(answers.at(2 * i + 1).type, quint16(TRAFFICMSG_REQUESTOBJECTOK));
+        QCOMPARE(answers.at(2 * i + 1).first, 101 + i);
+    }
+
+    auto* done = new KCnxMsgOut;
+    *done << TRAFFICMSG_COMPLETED << qint32(upload->id());
+    fromBob(done);
+    QTRY_VERIFY(upload->isCompleted());
+    KTrafficUpload* again = requestFile(7);
+    QVERIFY(again);
+    QCOMPARE(_traffic->items(), QList<KTrafficItem*>{again});
+    QCOMPARE(again->state(), int(TRAFFICSTATE_PREPARE));
+}
+
+// A contact computer is served only so many files at a time: a further request is refused with
+// "Quota reached" and leaves nothing behind.
+void tst_KTrafficUpload::uploadsPerComputerCapped()
+{
+    const int cap = KNetworkTraffic::servedUploadsPerComputer;
+    KNetworkTraffic::servedUploadsPerComputer = 1;
+    const auto restore = qScopeGuard([cap] { KNetworkTraffic::servedUploadsPerComputer = cap; });
+    KTrafficUpload* upload = requestFile(5);
+    QVERIFY(upload);
+    sentToBob();
+    QVERIFY(!requestFile(6, QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\other.avi")));
+    const QList<Answer> answers = sentToBob();
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().type, quint16(TRAFFICMSG_ERROR));
+    QCOMPARE(answers.first().first, 6);
+    QCOMPARE(answers.first().error, int(TRAFFICERROR_QUOTAREACHED));
+    QCOMPARE(_traffic->items(), QList<KTrafficItem*>{upload});
 }
 
 QUILLMESH_TEST_MAIN(tst_KTrafficUpload)

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -107,6 +108,17 @@ void tst_UnreadLink::boundedWhileTheContactDoesNotRead()
     }
     const QString folderPath = films->path();
     const QString filePath = films->children().first()->children().first()->path();
+    // A real file of another folder: a request for it makes an upload, which shows it was read.
+    const QString markerSource = _disk->filePath(QStringLiteral("marker"));
+    QVERIFY(QDir().mkpath(markerSource));
+    QFile markerFile(markerSource + QStringLiteral("/m.bin"));
+    QVERIFY(markerFile.open(QIODevice::WriteOnly) && markerFile.write("marker") == 6);
+    markerFile.close();
+    KSharedFolderMe* markerFolder = testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("marker"), markerSource, 7, QStringLiteral("<forallgroups>1</forallgroups>")));
+    QVERIFY(markerFolder);
+    QVERIFY(markerFolder->searchChild(QStringLiteral("m.bin")));
+    const QString markerPath = markerFolder->searchChild(QStringLiteral("m.bin"))->path();
 
     KUserConnection* computer = computerOf(_bob);
     testsupport::PeerComputer peer;
@@ -129,7 +141,7 @@ void tst_UnreadLink::boundedWhileTheContactDoesNotRead()
     }
     // Requests are handled in order: once the last one made its upload, all have been read.
     KCnxMsgOut* marker = computer->newOut();
-    *marker << TRAFFICMSG_REQUESTOBJECT << qint32(0) << qint32(999) << filePath << QString();
+    *marker << TRAFFICMSG_REQUESTOBJECT << qint32(0) << qint32(999) << markerPath << QString();
     peer.send(marker);
     QTRY_VERIFY_WITH_TIMEOUT(!App->network->networkTraffic()->items().isEmpty(), 60000);
     QVERIFY(computer->isConnected());

@@ -34,6 +34,15 @@ KUserConnection* computerOf(KUserAccepted* contact)
     return contact->connections()->connections().value(0);
 }
 
+bool deliverFrom(KUserAccepted* contact, const KCnxMsgOut& message)
+{
+    KCnxMsgIn received(message.toByteArray());
+    quint16 type = 0;
+    received >> type;
+    received.setConnection(computerOf(contact));
+    return contact->msgEvent(qint16(type), &received, computerOf(contact));
+}
+
 bool PeerComputer::attach(KUserConnection* computer)
 {
     if (!listen(QHostAddress::LocalHost))

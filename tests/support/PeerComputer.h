@@ -20,6 +20,9 @@ KUserAccepted* createContact(int id, const QString& name, const QString& connect
                              const QString& version = QStringLiteral("3.08.022"));
 // The contact's first computer.
 KUserConnection* computerOf(KUserAccepted* contact);
+// Hands the client a message as it arrives from the contact's first computer, read from its type
+// on; what the contact's message handler answered.
+bool deliverFrom(KUserAccepted* contact, const KCnxMsgOut& message);
 
 class PeerComputer : public QTcpServer {
 public:

@@ -3,15 +3,20 @@
 #include <QDeadlineTimer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KUserAccepted.h"
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "KNetworkUpdate.h"
 #include "KServerCommand.h"
 #include "StandInService.h"
+#include "Store.h"
 #include "TestSupport.h"
+#include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
 
 namespace testsupport {
 bool signIn(const QString& userName, const QString& password, int timeoutMs)
@@ -35,6 +40,28 @@ bool startAndSignIn(StandInService& service, const QString& userName, const QStr
 void signOut()
 {
     App->network->abort(SERVERERROR_OK);
+}
+
+KUserConnection* linkedComputer(const StandInService& service, const QString& contactName, int timeoutMs)
+{
+    standin::Store store;
+    if (!store.open(service.storeFile()))
+        return nullptr;
+    const auto account = store.accountByName(contactName);
+    KUserAccepted* contact = account ? App->network->userAcceptedById(quint32(account->id)) : nullptr;
+    if (!contact)
+        return nullptr;
+    KUserConnection* linked = nullptr;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            for (KUserConnection* computer : contact->connections()->connections()) {
+                if (computer->isConnected())
+                    linked = computer;
+            }
+            return linked != nullptr;
+        },
+        timeoutMs);
+    return found ? linked : nullptr;
 }
 
 KUserMe* createMe(const QString& connectionId, const QString& key, const QString& children)

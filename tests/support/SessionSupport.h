@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 
+class KUserConnection;
 class KUserMe;
 
 namespace testsupport {
@@ -15,6 +16,9 @@ bool signIn(const QString& userName, const QString& password, int timeoutMs = 15
 bool startAndSignIn(StandInService& service, const QString& userName, const QString& password);
 // Ends whatever session there is at once.
 void signOut();
+// Signed in: the computer of the service's user of that name, a contact, once it is linked to
+// this one; null when none is linked in time.
+KUserConnection* linkedComputer(const StandInService& service, const QString& contactName, int timeoutMs);
 // In the session model made by the test: the signed-in user "alice" (id 3) on this computer,
 // whose address record has the given connection id and key, with the given child records.
 KUserMe* createMe(const QString& connectionId, const QString& key, const QString& children = QString());
