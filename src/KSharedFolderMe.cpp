@@ -582,9 +582,12 @@ void KSharedFolderMe::pauseUpdate()
     if (++_pauseCount != 1)
         return;
     pauseTasks();
-    // The walk stops at its next entry; what it found is dropped and found again later.
+    // The walk stops at its next entry; what it found is dropped and found again after the last
+    // resume, which may come before the dropped walk has told its end.
     _updateWatcher.waitForFinished();
     clearItemsToUpdate();
+    if (_updateRunning)
+        _updateWanted = true;
 }
 
 void KSharedFolderMe::resumeUpdate()

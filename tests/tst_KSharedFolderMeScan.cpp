@@ -78,6 +78,7 @@ private slots:
     void unchangedRescanSendsNothing();
     void sourceGoneEmptiesTheFolder();
     void pausedRescanRunsOnceAfterLastResume();
+    void rescanCutByAPauseRunsAgain();
     void excludedDirectories();
     void linkLoopsAreNotFollowed();
     void customisationRaisesVersions();
@@ -331,6 +332,23 @@ void tst_KSharedFolderMeScan::pausedRescanRunsOnceAfterLastResume()
     folder->resumeUpdate();
     QVERIFY(!KUserShare::myTaskQueue()->isPaused());
     QTRY_COMPARE(folder->childCount(), 1);
+    QTRY_VERIFY(!folder->isUpdateRunning());
+}
+
+// A rescan under way when the scan is paused loses what it found and is done again once the pause
+// is over, also when the pause ends before the cut rescan has told its end.
+void tst_KSharedFolderMeScan::rescanCutByAPauseRunsAgain()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("d/a.txt"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    // Below the watched directories: only the rescan asked for here can find it.
+    QVERIFY(writeFile(disk(QStringLiteral("d/new.txt"))));
+    folder->updateSource();
+    QVERIFY(folder->isUpdateRunning());
+    folder->pauseUpdate();
+    folder->resumeUpdate();
+    QTRY_VERIFY(folder->searchItemFromLocalPath(disk(QStringLiteral("d/new.txt"))));
     QTRY_VERIFY(!folder->isUpdateRunning());
 }
 
