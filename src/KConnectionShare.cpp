@@ -73,6 +73,13 @@ KConnectionShare::KConnectionShare(KUserConnection* connection)
 {
     connect(connection, &KUserConnection::connected, this, &KConnectionShare::OnRequestSharedFolders);
     connect(connection, &KUserConnection::disconnected, this, &KConnectionShare::OnReset);
+    _requestTimer.setSingleShot(true);
+    _retryTimer.setSingleShot(true);
+    connect(&_requestTimer, &QTimer::timeout, this, &KConnectionShare::requestFolders);
+    connect(&_retryTimer, &QTimer::timeout, this, [this] {
+        if (testState(SHAREDSTATE_UPDATING))
+            requestFolders();
+    });
 }
 
 KConnectionShare::~KConnectionShare()
@@ -149,11 +156,10 @@ void KConnectionShare::OnRequestSharedFolders()
     const KSharePath path(this);
     if (!path.isOk() || !path.target())
         return;
-    QTimer::singleShot(requestDelayMs, this, &KConnectionShare::requestFolders);
-    QTimer::singleShot(retryDelayMs, this, [this] {
-        if (testState(SHAREDSTATE_UPDATING))
-            requestFolders();
-    });
+    // An ask already to come, and no later than this one would be, covers this one too.
+    if (!_requestTimer.isActive() || _requestTimer.remainingTime() > requestDelayMs)
+        _requestTimer.start(requestDelayMs);
+    _retryTimer.start(retryDelayMs);
 }
 
 KUserAccepted* KConnectionShare::requester() const

@@ -4,6 +4,7 @@
 // forgets it when the computer goes. Every sharing message of the computer comes here: its
 // requests are served against my own tree, its answers and notices are applied below this node.
 #include <QPointer>
+#include <QTimer>
 
 #include "KConnectionShareAbstract.h"
 
@@ -65,4 +66,8 @@ private:
     void requestFolders();
 
     QPointer<KUserConnection> _connection;
+    // One ask of the folder list to come, and one check that it came, for any number of reasons to
+    // ask: a computer that sends change notices without end makes no more than that.
+    QTimer _requestTimer;
+    QTimer _retryTimer;
 };

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <limits>
 #include <memory>
@@ -364,10 +365,16 @@ void tst_ShareBrowsing::notices()
     testsupport::sentTo(far, computer);
     KConnectionShare::requestDelayMs = 10;
     deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSMODIFIED << qint32(50));
-    deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSMODIFIED << qint32(12345));
+    // A burst of notices asks once: an ask still to come covers every notice before it.
+    for (int i = 0; i < 100; ++i)
+        deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSMODIFIED << qint32(12345));
     QCOMPARE(needed.size(), 1);
     QCOMPARE(needed.first().first().value<KSharedItem*>(), films);
-    QTRY_VERIFY(far->types.count(SHARINGMSG_REQUESTOBJECTS) == 2);
+    // Due after every ask the notices may have made.
+    bool past = false;
+    QTimer::singleShot(20 * KConnectionShare::requestDelayMs, this, [&past] { past = true; });
+    QTRY_VERIFY(past);
+    QCOMPARE(testsupport::sentTypes(far, computer), QList<quint16>{SHARINGMSG_REQUESTOBJECTS});
 }
 
 // A computer that connects has its folders asked for, and once more later while no list came;
