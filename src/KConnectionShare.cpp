@@ -139,6 +139,9 @@ bool KConnectionShare::msgEvent(qint16 type, KCnxMsgIn* message)
 
 void KConnectionShare::OnReset()
 {
+    // A computer that went is asked for nothing until it comes back.
+    _requestTimer.stop();
+    _retryTimer.stop();
     deleteChildren();
     setChildrenVersion(0);
     changeState(~0u, false);

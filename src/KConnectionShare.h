@@ -38,7 +38,8 @@ signals:
 public slots:
     // Asks for the computer's folder list shortly, and again later while it has not come.
     void OnRequestSharedFolders();
-    // Empties the node, so that the next listing of the computer is complete.
+    // Empties the node, so that the next listing of the computer is complete, and asks for nothing
+    // more until the computer is back.
     void OnReset();
 
 private:

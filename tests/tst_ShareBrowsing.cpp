@@ -97,6 +97,7 @@ private slots:
     void notFound();
     void notices();
     void folderListIsAskedOnConnection();
+    void computerGoneBeforeItsFolderListIsAsked();
     void requestsGoToConnectedComputers();
     void objectPath();
     void actions_data();
@@ -395,6 +396,22 @@ void tst_ShareBrowsing::folderListIsAskedOnConnection()
     QCOMPARE(b1()->childCount(), 0);
     QCOMPARE(b1()->childrenVersion(), 0u);
     QCOMPARE(b1()->state(), 0u);
+}
+
+// A computer that goes before its folder list was asked for is neither asked nor marked as waiting
+// for it, also while another computer of the contact stays.
+void tst_ShareBrowsing::computerGoneBeforeItsFolderListIsAsked()
+{
+    QVERIFY(_session->link(_session->bob, 0));
+    KConnectionShare::requestDelayMs = 10;
+    KConnectionShare::retryDelayMs = 20;
+    _session->connect(_session->bob, 1);
+    _session->disconnect(_session->bob, 1);
+    // Due after the ask and its retry.
+    bool past = false;
+    QTimer::singleShot(20 * KConnectionShare::retryDelayMs, this, [&past] { past = true; });
+    QTRY_VERIFY(past);
+    QCOMPARE(_session->computer(_session->bob, 1)->connectionShare()->state(), 0u);
 }
 
 // A path naming the contact alone asks each connected computer; a contact none of whose
