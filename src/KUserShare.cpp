@@ -176,6 +176,10 @@ void KUserShare::requestChildren(const KSharePath& path, const QString& password
         qCDebug(utils::log::send).noquote() << "0x0301" << version << path.toDistantPath() << tries;
     };
     if (KUserConnection* computer = path.connexion()) {
+        // A computer that is not there now would leave its node waiting for an answer that
+        // never comes; it lists itself when it is back.
+        if (!computer->isConnected())
+            return;
         target->changeState(SHAREDSTATE_UPDATING, true);
         logRequest(target->childrenVersion());
         computer->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, target->passwordForMsg(),

@@ -39,7 +39,8 @@ public:
     bool isReadingSharedFolders() const { return _reading; }
 
     // Asks the owner for the children of the node a path names (every connected computer of the
-    // user for a path that names the user alone). A password given is kept for the path's folder.
+    // user for a path that names the user alone; nobody for a computer that is not connected). A
+    // password given is kept for the path's folder.
     static void requestChildren(const KSharePath& path, const QString& password, qint32 tries);
 
     // The node of my shares that stands for a disk path, or null.

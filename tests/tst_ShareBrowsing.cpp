@@ -415,7 +415,7 @@ void tst_ShareBrowsing::computerGoneBeforeItsFolderListIsAsked()
 }
 
 // A path naming the contact alone asks each connected computer; a contact none of whose
-// computers is connected is not asked and nothing is marked.
+// computers is connected, or a computer that is not, is not asked and nothing is marked.
 void tst_ShareBrowsing::requestsGoToConnectedComputers()
 {
     testsupport::LinkAcceptor* first = _session->link(_session->bob, 0);
@@ -432,6 +432,12 @@ void tst_ShareBrowsing::requestsGoToConnectedComputers()
     KUserShare::requestChildren(KSharePath(QStringLiteral("\\\\carol"), nullptr), QString(), 0);
     for (KSharedItem* computer : _session->carol->userShare()->children())
         QCOMPARE(computer->state(), 0u);
+
+    // Nor is a computer that went, while another computer of the contact stays.
+    _session->disconnect(_session->bob, 1);
+    KConnectionShare* gone = _session->computer(_session->bob, 1)->connectionShare();
+    KUserShare::requestChildren(KSharePath(gone), QString(), 0);
+    QCOMPARE(gone->state(), 0u);
 }
 
 // The chain of a found node makes its folder and directories in the mirror, never listed before.
