@@ -56,10 +56,15 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QList<QModelIndex> selectedRows() const;
     void restoreState();
+    // Until the user sizes or moves a column, the columns share the view's width: each value
+    // column as wide as its title and its usual texts, the name column the rest.
+    void fitColumns();
+    void onSectionsChanged();
 
     KNetworkTraffic* m_traffic;
     QTimer* m_actionsTimer;
@@ -73,4 +78,6 @@ private:
     WItemDetails* m_details;
     QList<QAction*> m_selectionActions;
     QMetaObject::Connection m_triggered;
+    bool m_fitColumns = false;
+    bool m_fitting = false;
 };

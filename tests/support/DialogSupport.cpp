@@ -1,5 +1,6 @@
 #include "DialogSupport.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QSet>
@@ -9,6 +10,8 @@
 
 #include "KMain.h"
 #include "views/WDialog.h"
+#include "views/WError.h"
+#include "views/WTabDialog.h"
 
 namespace testsupport {
 namespace {
@@ -17,6 +20,40 @@ QString at(int x, int y, const QColor& colour)
     return QStringLiteral(" at (%1, %2): %3").arg(x).arg(y).arg(colour.name());
 }
 } // namespace
+
+WError* balloonUnder(QWidget* anchor)
+{
+    const QPoint foot = anchor->mapToGlobal(QPoint(0, anchor->height() - 3));
+    for (WError* error : anchor->window()->findChildren<WError*>()) {
+        if (error->dialog() || !error->isVisible())
+            continue;
+        const QRect shown(error->mapToGlobal(QPoint(0, 0)), error->size());
+        if (shown.top() == foot.y() && shown.left() <= foot.x() + anchor->width() / 2 && shown.right() >= foot.x())
+            return error;
+    }
+    return nullptr;
+}
+
+QStringList speckTabs(WTabDialog* dialog)
+{
+    // The drawn part of a tab picture covers well over a fifth of it; an overlay meant for a
+    // corner of a large picture covers a few percent.
+    constexpr double LEAST_COVER = 0.15;
+    QStringList specks;
+    for (int index = 0; index < dialog->count(); ++index) {
+        QAbstractButton* tab = dialog->tabButton(index);
+        const QImage picture = tab->icon().pixmap(tab->iconSize()).toImage();
+        int drawn = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                drawn += picture.pixelColor(x, y).alpha() > 127 ? 1 : 0;
+        }
+        const int all = std::max(1, picture.width() * picture.height());
+        if (picture.isNull() || double(drawn) / all < LEAST_COVER)
+            specks << tab->text();
+    }
+    return specks;
+}
 
 void deleteDialogs()
 {

@@ -7,6 +7,8 @@
 
 class QWidget;
 class WDialog;
+class WError;
+class WTabDialog;
 
 namespace testsupport {
 // Renders the dialog and checks that its header texts stay inside the header: something is drawn
@@ -16,6 +18,12 @@ QString headerProblem(WDialog* dialog);
 // Tabs once through the window from its focus widget and lists the focus stops that a screen
 // reader could not name (class and object name of each).
 QStringList unnamedFocusStops(QWidget* window);
+// The error balloon on screen where the error display puts one for this field: its top just
+// under the field, across the field's left part. Null when there is none.
+WError* balloonUnder(QWidget* anchor);
+// The texts of the tabs whose picture, at the size the tab shows it, is mostly empty: a speck
+// rather than a picture of what the tab holds.
+QStringList speckTabs(WTabDialog* dialog);
 // Deletes every dialog of the program's dialog base that is a window of its own (one may take
 // others with it).
 void deleteDialogs();

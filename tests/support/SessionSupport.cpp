@@ -1,8 +1,6 @@
 #include "SessionSupport.h"
 
-#include <QDeadlineTimer>
 #include <QSettings>
-#include <QSignalSpy>
 
 #include "KMain.h"
 #include "KNetwork.h"
@@ -14,27 +12,12 @@
 #include "TestSupport.h"
 
 namespace testsupport {
-bool signIn(const QString& userName, const QString& password, int timeoutMs)
-{
-    QSignalSpy changes(App->network, &KNetwork::stateChanged);
-    App->network->open(userName, password);
-    const QDeadlineTimer deadline(timeoutMs);
-    while (KNetwork::state() == NETWORK_OPENING && !deadline.hasExpired())
-        changes.wait(int(qMax<qint64>(1, deadline.remainingTime())));
-    return KNetwork::state() == NETWORK_OPENED;
-}
-
 bool startAndSignIn(StandInService& service, const QString& userName, const QString& password)
 {
     if (!service.start())
         return false;
     service.useForClient();
     return signIn(userName, password);
-}
-
-void signOut()
-{
-    App->network->abort(SERVERERROR_OK);
 }
 
 KUserMe* createMe(const QString& connectionId, const QString& key, const QString& children)

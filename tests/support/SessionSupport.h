@@ -4,17 +4,16 @@
 #include <QPair>
 #include <QString>
 
+#include "PeerSupport.h"
+
 class KUserMe;
 
 namespace testsupport {
 class StandInService;
 
-// Calls KNetwork::open and waits until the session is opened or closed again; true when opened.
-bool signIn(const QString& userName, const QString& password, int timeoutMs = 15000);
-// Starts the stand-in service, points the client at it and signs in; true when signed in.
+// Starts the stand-in service, points the client at it and signs in (PeerSupport.h); true when
+// signed in.
 bool startAndSignIn(StandInService& service, const QString& userName, const QString& password);
-// Ends whatever session there is at once.
-void signOut();
 // In the session model made by the test: the signed-in user "alice" (id 3) on this computer,
 // whose address record has the given connection id and key, with the given child records.
 KUserMe* createMe(const QString& connectionId, const QString& key, const QString& children = QString());

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <optional>
 
 #include "DialogSupport.h"
 #include "KActionList.h"
@@ -64,6 +65,8 @@ private slots:
     void cleanup();
     void notificationChoices_data();
     void notificationChoices();
+    void notificationTextsWhole_data();
+    void notificationTextsWhole();
     void tags();
     void tagLimit();
     void failedLoadSavesNothing();
@@ -116,6 +119,37 @@ void tst_ProfileEditor::notificationChoices()
     const QMap<QString, QString> expected = after == Qt::Checked ? QMap<QString, QString>{{QStringLiteral("OFFLINEMESSAGE"), QStringLiteral("EMAIL")}}
                                                                  : QMap<QString, QString>{};
     QCOMPARE(page.notifications(), expected);
+}
+
+void tst_ProfileEditor::notificationTextsWhole_data()
+{
+    QTest::addColumn<int>("pixels"); // 0: the application's own text size
+    QTest::newRow("normal text") << 0;
+    QTest::newRow("largest text") << 22;
+}
+
+// The "Notifications" tab of My profile shows every event's text whole, not cut to "User i...".
+void tst_ProfileEditor::notificationTextsWhole()
+{
+    QFETCH(int, pixels);
+    std::optional<testsupport::ApplicationFont> textSize;
+    if (pixels > 0)
+        textSize.emplace(pixels);
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    WUserDetails* editor = WUserDetails::showDetails(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->tabButton(1)->isEnabled(), SERVICE_MS);
+    editor->setCurrentTab(1);
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    auto* tree = editor->findChild<QTreeWidget*>(QStringLiteral("events"));
+    QVERIFY(tree && tree->isVisible());
+    QCOMPARE(tree->topLevelItemCount(), 5);
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        const QModelIndex index = tree->model()->index(row, 0);
+        QVERIFY2(tree->columnWidth(0) >= tree->sizeHintForIndex(index).width(),
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(index.data().toString()).arg(tree->columnWidth(0))
+                                .arg(tree->sizeHintForIndex(index).width())));
+        QVERIFY(tree->visualRect(index).bottom() < tree->viewport()->height());
+    }
 }
 
 void tst_ProfileEditor::tags()
