@@ -176,7 +176,9 @@ void tst_SharedItemDownload::unfinishedDownloadComesBackAtTheNextSignIn()
     const QString state = target + QStringLiteral(".downloading.state");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(state), LINK_MS);
 
-    testsupport::signOut();
+    // Signing out as Disconnect does: the service hears of it first.
+    App->network->close();
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSED), LINK_MS);
     QVERIFY(QFile::exists(state));
     QVERIFY(!QFile::exists(target));
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));

@@ -114,9 +114,18 @@ QStringList unnamedFocusStops(QWidget* window)
 ApplicationFont::ApplicationFont(int pixels)
     : m_previous(QApplication::font())
 {
+    if (pixels <= 0)
+        return;
     QFont font = m_previous;
     font.setPixelSize(pixels);
     QApplication::setFont(font);
+}
+
+void addTextSizeRows()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("normal text") << 0;
+    QTest::newRow("largest text") << 22;
 }
 
 ApplicationFont::~ApplicationFont()

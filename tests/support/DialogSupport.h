@@ -29,8 +29,8 @@ QStringList speckTabs(WTabDialog* dialog);
 void deleteDialogs();
 
 // Sets the application's text size in pixels for its life, as the options do, then puts the
-// previous font back. Widgets take the application font, not their parent's (the application's
-// style sheet keeps fonts from propagating).
+// previous font back; 0 keeps the size it has. Widgets take the application font, not their
+// parent's (the application's style sheet keeps fonts from propagating).
 class ApplicationFont {
 public:
     explicit ApplicationFont(int pixels);
@@ -41,4 +41,8 @@ public:
 private:
     QFont m_previous;
 };
+
+// The text sizes a window is laid out at in the tests of whole texts: a "pixels" column with the
+// application's own size (0) and the largest size the tests use.
+void addTextSizeRows();
 } // namespace testsupport

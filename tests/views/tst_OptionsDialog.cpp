@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <optional>
 
 #include "DialogSupport.h"
 #include "KMain.h"
@@ -394,9 +393,7 @@ void tst_OptionsDialog::everyFieldNamed()
 
 void tst_OptionsDialog::generalPageOnANewProfile_data()
 {
-    QTest::addColumn<int>("pixels"); // 0: the application's own text size
-    QTest::newRow("normal text") << 0;
-    QTest::newRow("largest text") << 22;
+    testsupport::addTextSizeRows();
 }
 
 // Nothing stored yet: the language box shows the language in use, and OK leaves the choice to the
@@ -404,9 +401,7 @@ void tst_OptionsDialog::generalPageOnANewProfile_data()
 void tst_OptionsDialog::generalPageOnANewProfile()
 {
     QFETCH(int, pixels);
-    std::optional<testsupport::ApplicationFont> textSize;
-    if (pixels > 0)
-        textSize.emplace(pixels);
+    const testsupport::ApplicationFont textSize(pixels);
     App->translator->setLanguageInSettings(QString());
     QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));

@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
-#include <optional>
 
 #include "DialogSupport.h"
 #include "KActionList.h"
@@ -123,18 +122,14 @@ void tst_ProfileEditor::notificationChoices()
 
 void tst_ProfileEditor::notificationTextsWhole_data()
 {
-    QTest::addColumn<int>("pixels"); // 0: the application's own text size
-    QTest::newRow("normal text") << 0;
-    QTest::newRow("largest text") << 22;
+    testsupport::addTextSizeRows();
 }
 
 // The "Notifications" tab of My profile shows every event's text whole, not cut to "User i...".
 void tst_ProfileEditor::notificationTextsWhole()
 {
     QFETCH(int, pixels);
-    std::optional<testsupport::ApplicationFont> textSize;
-    if (pixels > 0)
-        textSize.emplace(pixels);
+    const testsupport::ApplicationFont textSize(pixels);
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
     WUserDetails* editor = WUserDetails::showDetails(nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(editor->tabButton(1)->isEnabled(), SERVICE_MS);

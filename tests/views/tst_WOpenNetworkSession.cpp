@@ -103,6 +103,19 @@ void clickOk(WOpenNetwork* dialog)
     QVERIFY(ok->isEnabled());
     QTest::mouseClick(ok, Qt::LeftButton);
 }
+
+// alice signs in through a new dialog with "Save password" ticked; true once she is signed in and
+// the dialog has gone ("Connected", then it closes by itself).
+bool signInSavingPassword()
+{
+    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    field(dialog, "userName")->setText(QStringLiteral("alice"));
+    field(dialog, "password")->setText(PASSWORD);
+    savePassword(dialog)->setChecked(true);
+    clickOk(dialog);
+    return QTest::qWaitFor([] { return KNetwork::state() == NETWORK_OPENED; }, SERVICE_MS)
+        && QTest::qWaitFor([&dialog] { return dialog.isNull(); });
+}
 } // namespace
 
 // Signing in through the dialog against the stand-in service: failures shown where they belong,
@@ -203,14 +216,7 @@ void tst_WOpenNetworkSession::failureIsShownInTheDialog()
 
 void tst_WOpenNetworkSession::keptPasswordSignsInAtTheNextStart()
 {
-    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
-    field(dialog, "userName")->setText(QStringLiteral("alice"));
-    field(dialog, "password")->setText(PASSWORD);
-    savePassword(dialog)->setChecked(true);
-    clickOk(dialog);
-    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
-    // "Connected", then the dialog goes by itself.
-    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(signInSavingPassword());
     // Whatever the store did, the password is in no setting, under any key.
     QVERIFY2(!allSettingValues().contains(PASSWORD), qPrintable(allSettingValues()));
     const QString entry = QStringLiteral("WOpenNetwork/users/alice");
@@ -230,7 +236,7 @@ void tst_WOpenNetworkSession::keptPasswordSignsInAtTheNextStart()
     // The next start, at login: the sign-in runs without the dialog and without a question.
     App->firstRun = true;
     const auto restore = qScopeGuard([] { App->firstRun = false; });
-    dialog = WOpenNetwork::openNetwork(true, false, nullptr);
+    const QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(true, false, nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
     QVERIFY(dialog.isNull() || !dialog->isVisible());
     QVERIFY(!QApplication::activeModalWidget() || !qobject_cast<WQuestion*>(QApplication::activeModalWidget()));
@@ -262,13 +268,7 @@ void tst_WOpenNetworkSession::passwordTheStoreRefusesIsToldOnce()
 {
     MemoryCredentialStore store;
     store.setReachable(false);
-    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
-    field(dialog, "userName")->setText(QStringLiteral("alice"));
-    field(dialog, "password")->setText(PASSWORD);
-    savePassword(dialog)->setChecked(true);
-    clickOk(dialog);
-    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
-    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(signInSavingPassword());
     QTRY_COMPARE(passwordNotSavedMessages().size(), 1);
     WDialog* message = passwordNotSavedMessages().constFirst();
     QCOMPARE(message->title(), QStringLiteral("Password not saved"));
@@ -281,7 +281,7 @@ void tst_WOpenNetworkSession::passwordTheStoreRefusesIsToldOnce()
     testsupport::signOut();
     message->close();
     QTRY_VERIFY(passwordNotSavedMessages().isEmpty());
-    dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
     field(dialog, "userName")->setText(QStringLiteral("alice"));
     QVERIFY(!savePassword(dialog)->isChecked());
     QVERIFY(field(dialog, "password")->text().isEmpty());

@@ -10,7 +10,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
-#include <optional>
 
 #include "KActionList.h"
 #include "KMain.h"
@@ -389,9 +388,7 @@ void tst_WTraffics::actionsOnlyWhileShown()
 
 void tst_WTraffics::columnsFitThePage_data()
 {
-    QTest::addColumn<int>("pixels"); // 0: the application's own text size
-    QTest::newRow("normal text") << 0;
-    QTest::newRow("largest text") << 22;
+    testsupport::addTextSizeRows();
 }
 
 // First use, the page as wide as in a main window of 1200 x 800: every column shows its title and
@@ -400,9 +397,7 @@ void tst_WTraffics::columnsFitThePage_data()
 void tst_WTraffics::columnsFitThePage()
 {
     QFETCH(int, pixels);
-    std::optional<testsupport::ApplicationFont> textSize;
-    if (pixels > 0)
-        textSize.emplace(pixels);
+    const testsupport::ApplicationFont textSize(pixels);
     add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("concert.avi"))->setState(TRAFFICSTATE_UPLOAD, TRAFFICERROR_NONE);
     add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("holidays.avi"))->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
     _page = std::make_unique<WTraffics>(nullptr);
