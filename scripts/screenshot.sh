@@ -13,12 +13,16 @@ bash scripts/setup.sh imagemagick
 work=$(mktemp -d)
 server=""
 demo=""
+# The demo runs as a process group of its own (set -m below): the client, bob's client and the
+# service go with it.
 cleanup() {
-  [ -n "$demo" ] && kill "$demo" 2>/dev/null && wait "$demo" 2>/dev/null
+  set +e
+  [ -n "$demo" ] && kill -- -"$demo" 2>/dev/null && wait "$demo" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 # The X server picks a free display and says which once it is ready.
 mkfifo "$work/display"
@@ -32,11 +36,17 @@ unset XAUTHORITY
 # bob's computer is linked.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
        XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Brimvale"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS
+# alice's client listens on a port nobody uses now, not on the default one another client of
+# this machine may hold.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("", 0)); print(s.getsockname()[1])')
+printf '[Network]\nPort=%s\n' "$port" >"$XDG_CONFIG_HOME/Brimvale/Quillmesh.conf"
+set -m
 QUILLMESH_STANDIN_STATE="$work/standin" QT_LOGGING_RULES="conn.debug=true" bash scripts/run.sh >"$work/run.log" 2>&1 &
 demo=$!
+set +m
 
 # Waits (at most the seconds given) until a window whose title matches is on screen; its id.
 window() {
@@ -51,9 +61,21 @@ window() {
   return 1
 }
 
-# The first build can take a while: the question waits for it.
+# Waits until no window whose title matches is on screen any more.
+gone() {
+  for _ in $(seq 300); do
+    [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ] && return
+    sleep 0.2
+  done
+  echo "screenshot: the window \"$1\" stays" >&2
+  return 1
+}
+
+# The first build can take a while: the question waits for it. Answered, it goes before the
+# sign-in dialog takes the keyboard.
 question=$(window '^First run$' 3600)
 xdotool windowfocus --sync "$question" key Return
+gone '^First run$'
 dialog=$(window '^Connection$' 60)
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 30 alice

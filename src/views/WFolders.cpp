@@ -66,6 +66,7 @@ WFolders::WFolders(QWidget* parent)
     m_emptyHint->setWordWrap(true);
     m_emptyHint->setAlignment(Qt::AlignCenter);
     m_emptyHint->setMargin(fontMetrics().lineSpacing());
+    m_emptyHint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_emptyHint->hide();
     if (auto* column = qobject_cast<QBoxLayout*>(layout()))
         column->insertWidget(1, m_emptyHint);

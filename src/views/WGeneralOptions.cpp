@@ -13,7 +13,6 @@
 
 namespace {
 constexpr int NOTE_PICTURE_WIDTH = 22;
-constexpr int NOTE_PICTURE_SIZE = 16;
 } // namespace
 
 WGeneralOptions::WGeneralOptions(QWidget* parent)
@@ -81,9 +80,9 @@ WGroupBox* WGeneralOptions::createGeneralGroup(const _TMainGeneralSettings& sett
 
     auto* picture = new QLabel(group);
     picture->setObjectName(QStringLiteral("notePicture"));
-    // The picture is drawn large: shown small, whole, within the label's width.
-    picture->setPixmap(QIcon(QStringLiteral(":/shareoverlays/invalid"))
-                           .pixmap(QSize(NOTE_PICTURE_SIZE, NOTE_PICTURE_SIZE), devicePixelRatioF()));
+    // A warning picture: the "invalid" overlay is drawn for the corner of a folder's picture and,
+    // shown alone and small enough for the label, is a speck.
+    picture->setPixmap(QPixmap(QStringLiteral(":/icons/warning_16x16.png")));
     picture->setMaximumWidth(NOTE_PICTURE_WIDTH);
     auto* note = new QLabel(tr("For Quillmesh to take into account your new parameters, you have to quit and relaunch it"), group);
     note->setWordWrap(true);

@@ -144,28 +144,35 @@ void WTraffics::restoreState()
         header->setTextElideMode(Qt::ElideRight);
         header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         header->setSectionResizeMode(QHeaderView::Interactive);
+        // Kept widths that no longer fit (a smaller window, a larger font) would hide columns
+        // behind a scroll bar: they give way once, when the page is first shown.
+        m_fit = FitIfTooWide;
     } else {
         // First use: the columns share the view's width once it has one (fitColumns); nothing is
         // stored until the user changes them.
         const QScopedValueRollback fitting(m_fitting, true);
         header->resizeSection(0, fontMetrics().averageCharWidth() * FIRST_COLUMN_CHARS);
-        m_fitColumns = true;
-        m_view->viewport()->installEventFilter(this);
+        m_fit = FitAlways;
     }
+    m_view->viewport()->installEventFilter(this);
 }
 
 void WTraffics::onSectionsChanged()
 {
     if (m_fitting)
         return;
-    m_fitColumns = false;
+    m_fit = FitNever;
     saveState();
 }
 
 bool WTraffics::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_fitColumns && watched == m_view->viewport() && event->type() == QEvent::Resize)
-        fitColumns();
+    if (m_fit != FitNever && watched == m_view->viewport() && event->type() == QEvent::Resize && m_view->isVisible()) {
+        if (m_fit == FitAlways || m_view->header()->length() > m_view->viewport()->width())
+            fitColumns();
+        if (m_fit == FitIfTooWide)
+            m_fit = FitNever;
+    }
     return WPageTab::eventFilter(watched, event);
 }
 

@@ -61,8 +61,9 @@ protected:
 private:
     QList<QModelIndex> selectedRows() const;
     void restoreState();
-    // Until the user sizes or moves a column, the columns share the view's width: each value
-    // column as wide as its title and its usual texts, the name column the rest.
+    // The columns share the view's width: each value column as wide as its title and its usual
+    // texts, the name column the rest. Until the user sizes or moves a column on first use; once,
+    // when kept widths do not fit the view.
     void fitColumns();
     void onSectionsChanged();
 
@@ -78,6 +79,7 @@ private:
     WItemDetails* m_details;
     QList<QAction*> m_selectionActions;
     QMetaObject::Connection m_triggered;
-    bool m_fitColumns = false;
+    enum Fit { FitNever, FitIfTooWide, FitAlways };
+    Fit m_fit = FitNever;
     bool m_fitting = false;
 };

@@ -34,22 +34,25 @@ WError* balloonUnder(QWidget* anchor)
     return nullptr;
 }
 
-QStringList speckTabs(WTabDialog* dialog)
+bool isSpeck(const QImage& picture)
 {
-    // The drawn part of a tab picture covers well over a fifth of it; an overlay meant for a
+    // The drawn part of a small picture covers well over a fifth of it; an overlay meant for a
     // corner of a large picture covers a few percent.
     constexpr double LEAST_COVER = 0.15;
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            drawn += picture.pixelColor(x, y).alpha() > 127 ? 1 : 0;
+    }
+    return picture.isNull() || double(drawn) / (picture.width() * picture.height()) < LEAST_COVER;
+}
+
+QStringList speckTabs(WTabDialog* dialog)
+{
     QStringList specks;
     for (int index = 0; index < dialog->count(); ++index) {
         QAbstractButton* tab = dialog->tabButton(index);
-        const QImage picture = tab->icon().pixmap(tab->iconSize()).toImage();
-        int drawn = 0;
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x)
-                drawn += picture.pixelColor(x, y).alpha() > 127 ? 1 : 0;
-        }
-        const int all = std::max(1, picture.width() * picture.height());
-        if (picture.isNull() || double(drawn) / all < LEAST_COVER)
+        if (isSpeck(tab->icon().pixmap(tab->iconSize()).toImage()))
             specks << tab->text();
     }
     return specks;

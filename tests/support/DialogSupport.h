@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
 class QWidget;
 class WDialog;
 class WError;
@@ -21,8 +22,10 @@ QStringList unnamedFocusStops(QWidget* window);
 // The error balloon on screen where the error display puts one for this field: its top just
 // under the field, across the field's left part. Null when there is none.
 WError* balloonUnder(QWidget* anchor);
-// The texts of the tabs whose picture, at the size the tab shows it, is mostly empty: a speck
-// rather than a picture of what the tab holds.
+// Whether a picture is mostly empty: a speck (an overlay meant for a corner of a larger picture)
+// rather than a picture of its own.
+bool isSpeck(const QImage& picture);
+// The texts of the tabs whose picture, at the size the tab shows it, is a speck.
 QStringList speckTabs(WTabDialog* dialog);
 // Deletes every dialog of the program's dialog base that is a window of its own (one may take
 // others with it).

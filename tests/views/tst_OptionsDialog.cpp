@@ -397,7 +397,7 @@ void tst_OptionsDialog::generalPageOnANewProfile_data()
 }
 
 // Nothing stored yet: the language box shows the language in use, and OK leaves the choice to the
-// system as before; the restart note's picture is whole; every tab has a picture of its own.
+// system as before; the restart note has a picture of its own, whole; so does every tab.
 void tst_OptionsDialog::generalPageOnANewProfile()
 {
     QFETCH(int, pixels);
@@ -414,6 +414,7 @@ void tst_OptionsDialog::generalPageOnANewProfile()
     QVERIFY2(picture->contentsRect().width() >= shown.width() && picture->contentsRect().height() >= shown.height(),
              qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(shown.width()).arg(shown.height())
                             .arg(picture->contentsRect().width()).arg(picture->contentsRect().height())));
+    QVERIFY(!testsupport::isSpeck(picture->pixmap().toImage()));
     QCOMPARE(testsupport::speckTabs(dialog), QStringList());
     QVERIFY(press(dialog, QDialogButtonBox::Ok));
     QCOMPARE(App->translator->languageInSettings(), QString());

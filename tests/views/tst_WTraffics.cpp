@@ -434,6 +434,20 @@ void tst_WTraffics::columnsFitThePage()
     header->resizeSection(0, 150);
     _page->resize(1000, 600);
     QTRY_COMPARE(header->sectionSize(0), 150);
+
+    // Kept widths too wide for the page the next time give way once; the user's later width stays.
+    header->resizeSection(0, 2000);
+    _page = std::make_unique<WTraffics>(nullptr);
+    _page->resize(930, 600);
+    _page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_page.get()));
+    if (pixels == 0)
+        QTRY_VERIFY(_page->view()->header()->length() <= _page->view()->viewport()->width());
+    else
+        QTRY_VERIFY(_page->view()->header()->sectionSize(0) < 2000);
+    _page->view()->header()->resizeSection(0, 1500);
+    _page->resize(900, 600);
+    QTRY_COMPARE(_page->view()->header()->sectionSize(0), 1500);
 }
 
 QUILLMESH_TEST_MAIN(tst_WTraffics)
