@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <limits>
 
 #include "KSharePath.h"
 #include "KSharedFolderMe.h"
@@ -326,6 +327,9 @@ void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
         *message >> value;
         if (message->status() != QDataStream::Ok)
             break;
+        // The lowest value negates to no id at all.
+        if (value == std::numeric_limits<qint32>::min())
+            continue;
         KSharedItem* node = searchId(value > 0 ? value : -value);
         if (!node)
             continue;

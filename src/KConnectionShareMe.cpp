@@ -2,6 +2,7 @@
 
 #include "KActionList.h"
 #include "KCmdOpenNetwork.h"
+#include "KSharedFolderMe.h"
 #include "KUserMe.h"
 #include "views/WRenameDevice.h"
 
@@ -14,11 +15,20 @@ KConnectionShareMe::KConnectionShareMe(const QString& deviceName, ulid::ULID con
 // The folders' files stay; only the nodes go.
 KConnectionShareMe::~KConnectionShareMe()
 {
+    stopUpdates();
     deleteChildren();
     setChildrenVersion(0);
     changeState(~0u, false);
     if (KSharedItem* owner = father())
         owner->removeChild(this);
+}
+
+void KConnectionShareMe::stopUpdates()
+{
+    for (KSharedItem* child : children()) {
+        if (auto* folder = qobject_cast<KSharedFolderMe*>(child))
+            folder->stopUpdate();
+    }
 }
 
 QIcon KConnectionShareMe::icon() const

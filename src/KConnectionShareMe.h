@@ -10,6 +10,9 @@ public:
     ~KConnectionShareMe() override;
 
     QString deviceName() const { return _deviceName; }
+    // Stops the scans of my folders for good, each waited for until its walk has let go of the
+    // folder's nodes: done before the nodes go with the session.
+    void stopUpdates();
 
     QIcon icon() const override;
     bool canBrowse() const override;

@@ -247,12 +247,13 @@ void KMain::postHoverMove(QWidget* widget)
                                       QPointingDevice::primaryPointingDevice()));
 }
 
-void KMain::checkSettings(bool check) const
+void KMain::checkSettings(bool check)
 {
-    if (!check)
+    const QSettings* store = App && App->network ? App->network->GetSettings() : nullptr;
+    if (!store)
         return;
     const KUserMe* me = KUserMe::me();
-    const bool condition = network && me && network->GetSettings()->group() == QString::number(me->id());
+    const bool condition = check ? me && store->group() == QString::number(me->id()) : store->group().isEmpty();
     ASSERT_LOG(condition);
 }
 

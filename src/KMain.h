@@ -36,9 +36,10 @@ public:
     _TMainGeneralSettings settings() const;
     void setSettings(const _TMainGeneralSettings& settings);
     QSettings* GetSettings() const;
-    // With true, logs an assertion unless the session's settings store stands in the group of
-    // the signed-in user; it changes nothing.
-    void checkSettings(bool check) const;
+    // Whether the session's settings store stands where it should: with true in the group of the
+    // signed-in user, with false in no group. Only logs an assertion otherwise; nothing is checked
+    // while there is no session store.
+    static void checkSettings(bool check);
     void resetBranding();
     void postHoverMove(QWidget* widget);
     void playSound(const QString& name);

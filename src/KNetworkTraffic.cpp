@@ -93,9 +93,11 @@ KNetworkTraffic::~KNetworkTraffic()
     // Children go with their parents: always the smallest id left.
     while (!_itemsById.isEmpty())
         deleteTrafficItem(_itemsById.first());
+    ASSERT_LOG(_directoriesByPath.isEmpty());
     ASSERT_LOG(_filesByStatePath.isEmpty());
     ASSERT_LOG(_sourcesByPath.isEmpty());
     ASSERT_LOG(_uploadsByPath.isEmpty());
+    ASSERT_LOG(_uploadsByDestination.isEmpty());
     ASSERT_LOG(_busyItems.isEmpty());
     ASSERT_LOG(_queuedItems.isEmpty());
     ASSERT_LOG(_shutdownItems.isEmpty());
@@ -250,34 +252,47 @@ void KNetworkTraffic::addTrafficItem(KTrafficItem* item)
     qCDebug(utils::log::debug).noquote() << "Add traffic item: " + item->path();
     ASSERT_LOG(!_itemsById.contains(item->id()));
     _itemsById.insert(item->id(), item);
+    KSharedItem* node = nullptr;
     switch (item->kind()) {
+    case TRAFFICTYPE_DIRECTORY:
+        if (auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item)) {
+            _directoriesByPath.insert(pathKey(item), directory);
+            node = item->sharePath().target();
+        }
+        break;
     case TRAFFICTYPE_SOURCE:
         // The source of a received push is known by its file name only: it is found through its
         // download, never by path.
         if (auto* source = qobject_cast<KTrafficDownloadSource*>(item); source && source->download()->isControlledByMe()) {
-            ASSERT_LOG(!_sourcesByPath.contains(pathKey(item)));
+            // A download that is complete gives the path up to a new download of the same file.
+            const KTrafficDownloadSource* known = _sourcesByPath.value(pathKey(item));
+            if (!known || !known->download()->isCompleted())
+                ASSERT_LOG(!_sourcesByPath.contains(pathKey(item)));
             _sourcesByPath.insert(pathKey(item), source);
         }
-        if (KSharedItem* node = item->sharePath().target())
-            node->addTrafficItem(item);
+        node = item->sharePath().target();
         break;
     case TRAFFICTYPE_UPLOAD:
         if (auto* upload = qobject_cast<KTrafficUploadAbstract*>(item))
             _uploadsByPath.insert(pathKey(item), upload);
+        // A push upload shows on the node of the contact's tree where its file arrives.
+        if (auto* push = qobject_cast<KTrafficUserUpload*>(item); push && push->isControlledByMe()) {
+            _uploadsByDestination.insert(push->destinationText().toLower(), push);
+            node = KSharePath(push->destinationText(), nullptr).target();
+        }
         break;
-    case TRAFFICTYPE_DOWNLOAD: {
-        auto* file = qobject_cast<KTrafficDownloadFile*>(item);
-        if (!file)
-            break;
-        if (!file->statePath().isEmpty())
-            _filesByStatePath.insert(stateKey(file), file);
-        if (KSharedItem* node = KUserShare::sharedItemFromLocalPath(file->statePath()))
-            node->addTrafficItem(item);
+    case TRAFFICTYPE_DOWNLOAD:
+        if (auto* file = qobject_cast<KTrafficDownloadFile*>(item)) {
+            if (!file->statePath().isEmpty())
+                _filesByStatePath.insert(stateKey(file), file);
+            node = KUserShare::sharedItemFromLocalPath(file->statePath());
+        }
         break;
-    }
     default:
         break;
     }
+    if (node)
+        node->addTrafficItem(item);
     emit trafficItemAdded(item);
 }
 
@@ -289,6 +304,10 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
     ASSERT_LOG(_itemsById.contains(item->id()));
     _itemsById.remove(item->id());
     switch (item->kind()) {
+    case TRAFFICTYPE_DIRECTORY:
+        if (_directoriesByPath.value(pathKey(item)) == item)
+            _directoriesByPath.remove(pathKey(item));
+        break;
     case TRAFFICTYPE_SOURCE:
         if (_sourcesByPath.value(pathKey(item)) == item)
             _sourcesByPath.remove(pathKey(item));
@@ -297,6 +316,11 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
         if (auto* upload = qobject_cast<KTrafficUploadAbstract*>(item)) {
             const qsizetype removed = _uploadsByPath.remove(pathKey(item), upload);
             ASSERT_LOG(removed == 1);
+        }
+        if (auto* push = qobject_cast<KTrafficUserUpload*>(item); push && push->isControlledByMe()) {
+            const QString key = push->destinationText().toLower();
+            if (_uploadsByDestination.value(key) == push)
+                _uploadsByDestination.remove(key);
         }
         break;
     case TRAFFICTYPE_DOWNLOAD: {
@@ -327,6 +351,17 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
 
 void KNetworkTraffic::trafficItemStateChanged(KTrafficItem* item, qint32 oldState)
 {
+    // A push upload that is complete: its file has its final name in the contact's folder.
+    if (auto* push = qobject_cast<KTrafficUserUpload*>(item); push && push->isControlledByMe() && push->isCompleted()) {
+        const QString before = push->destinationText() + KTrafficDownloadFile::STATE_SUFFIX;
+        if (KSharedItem* node = KSharePath(before, nullptr).target(); node && node->trafficItems().contains(push))
+            node->removeTrafficItem(push);
+        if (_uploadsByDestination.value(before.toLower()) == push)
+            _uploadsByDestination.remove(before.toLower());
+        _uploadsByDestination.insert(push->destinationText().toLower(), push);
+        if (KSharedItem* node = KSharePath(push->destinationText(), nullptr).target())
+            node->addTrafficItem(push);
+    }
     const bool wasBusy = (oldState & KTrafficItem::STATE_BUSY_BIT) != 0;
     if (item->isBusy() != wasBusy) {
         if (item->isBusy())
@@ -552,10 +587,12 @@ void KNetworkTraffic::onMsgForTrafficItem(short type, KCnxMsgIn* message, KUserC
     *message >> itemId;
     const auto replyType = quint16(type);
     if (KTrafficItem* item = _itemsById.value(itemId)) {
-        // Only the computer an item talks to reaches it; a source answer may come from anyone
-        // connected, and the download checks what it names.
-        if (item->connection() == connection
-            || (replyType == TRAFFICMSG_SEARCHOBJECTOK && item->kind() == TRAFFICTYPE_DOWNLOAD && connection)) {
+        // Only the computer an item talks to reaches it. A source answer goes only to a download
+        // of mine, from whichever computer answers: the download checks that it asked that contact.
+        const bool delivered = replyType == TRAFFICMSG_SEARCHOBJECTOK
+            ? item->kind() == TRAFFICTYPE_DOWNLOAD && item->isControlledByMe() && connection
+            : item->connection() == connection;
+        if (delivered) {
             item->msgEvent(type, message);
             return;
         }
@@ -578,7 +615,8 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
     *message >> myId >> requesterId >> text >> password;
     if (!connection)
         return;
-    const KSharePath path(text, nullptr);
+    // Read as browsing reads it: a peer that knows one computer per user names none in its paths.
+    const KSharePath path(text, connection);
     KTrafficUploadAbstract* upload = nullptr;
     if (myId > 0) {
         KTrafficItem* item = _itemsById.value(myId);
@@ -668,7 +706,7 @@ void KNetworkTraffic::onMsgUploadObject(KCnxMsgIn* message, KUserConnection* con
     *message >> senderId >> unused >> name >> size >> date >> destinationText >> password;
     if (!connection || message->status() != QDataStream::Ok)
         return;
-    const KSharePath destination(destinationText, nullptr);
+    const KSharePath destination(destinationText, connection);
     KUserAccepted* contact = connection->user();
     int refusal = utils::isSafeName(name)
         ? KTrafficDownloadFileFromUpload::refusal(destination, contact, password, size)
@@ -754,9 +792,31 @@ QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name
     }
 }
 
+QString KNetworkTraffic::directoryTarget(const QString& name) const
+{
+    // The folder's own name is a contact's word too: one plain name, inside the download folder.
+    const QString first = downloadTarget(_downloadPath, name, true);
+    if (first.isEmpty())
+        return QString();
+    const auto filled = [this](const QString& folder) {
+        for (const KTrafficDownloadDirectory* directory : _directoriesByPath) {
+            if (!directory->isCompleted() && QDir::cleanPath(directory->localFolder()) == QDir::cleanPath(folder))
+                return true;
+        }
+        return false;
+    };
+    QString target = first;
+    for (int n = 2;; ++n) {
+        const QFileInfo entry(target);
+        if (!(entry.exists() && (!entry.isDir() || entry.isSymLink())) && !filled(target))
+            return target;
+        target = first + QStringLiteral(" (%1)").arg(n);
+    }
+}
+
 KTrafficDownloadFile* KNetworkTraffic::startDownloadFile(const QString& text, bool replace)
 {
-    if (_sourcesByPath.contains(text.toLower()))
+    if (isBeingDownloaded(text))
         return nullptr;
     const KSharePath path(text, nullptr);
     KUserConnection* computer = nullptr;
@@ -776,15 +836,15 @@ KTrafficDownloadFile* KNetworkTraffic::startDownloadFile(const QString& text, bo
 
 KTrafficDownloadDirectory* KNetworkTraffic::startDownloadDirectory(const QString& text)
 {
-    if (_sourcesByPath.contains(text.toLower()))
+    const KTrafficDownloadDirectory* known = downloadDirectoryFromPath(text);
+    if (isBeingDownloaded(text) || (known && !known->isCompleted()))
         return nullptr;
     const KSharePath path(text, nullptr);
     KUserConnection* computer = nullptr;
     KSharedItem* node = startingNode(path, computer);
     if (!node || !node->isContainer())
         return nullptr;
-    // The folder's own name is a contact's word too: one plain name, inside the download folder.
-    const QString target = downloadTarget(_downloadPath, node->name());
+    const QString target = directoryTarget(node->name());
     if (target.isEmpty())
         return nullptr;
     auto* directory = new KTrafficDownloadDirectory(target, path, computer, node->passwordForMsg(), this);
@@ -795,7 +855,7 @@ KTrafficDownloadDirectory* KNetworkTraffic::startDownloadDirectory(const QString
 
 void KNetworkTraffic::downloadItemFromUrl(const QString& link)
 {
-    if (_sourcesByPath.contains(link.toLower()))
+    if (isBeingDownloaded(link))
         return;
     KSharePath path(link, nullptr);
     KUserConnection* computer = path.connexion();
@@ -822,9 +882,25 @@ KTrafficDownloadSource* KNetworkTraffic::downloadSourceFromPath(const QString& p
     return _sourcesByPath.value(path.toLower());
 }
 
+bool KNetworkTraffic::isBeingDownloaded(const QString& path) const
+{
+    const KTrafficDownloadSource* source = _sourcesByPath.value(path.toLower());
+    return source && !source->download()->isCompleted();
+}
+
 KTrafficDownloadFile* KNetworkTraffic::downloadFromStatePath(const QString& statePath) const
 {
     return _filesByStatePath.value(QDir::toNativeSeparators(statePath));
+}
+
+KTrafficDownloadDirectory* KNetworkTraffic::downloadDirectoryFromPath(const QString& path) const
+{
+    return _directoriesByPath.value(path.toLower());
+}
+
+KTrafficUserUpload* KNetworkTraffic::userUploadFromDestination(const QString& destination) const
+{
+    return _uploadsByDestination.value(destination.toLower());
 }
 
 void KNetworkTraffic::changeSourcePath(KTrafficDownloadSource* source, const KSharePath& path)
@@ -1103,21 +1179,16 @@ KTrafficDownloadDirectory* KNetworkTraffic::downloadItemFromStateFile(const QStr
     }
     download->setBlocks(state.ranges);
     download->setCrc(state.crc);
+    if (state.paused)
+        download->raiseError(TRAFFICERROR_PAUSED);
     if (!state.password.isEmpty()) {
         // A password found in the file moves to the credential store, and the file is rewritten
         // without it at once.
         download->writeState();
+        if (!state.paused)
+            download->tryQueue();
     } else {
-        QPointer<KTrafficDownloadFile> guard(download);
-        utils::CredentialStore::read(QDir::toNativeSeparators(statePath), download,
-                                     [guard](const utils::CredentialStore::Result& result) {
-                                         if (guard && result.ok())
-                                             guard->setPassword(result.secret);
-                                     });
+        download->restorePassword();
     }
-    if (state.paused)
-        download->raiseError(TRAFFICERROR_PAUSED);
-    else
-        download->tryQueue();
     return directory;
 }

@@ -91,7 +91,14 @@ public:
     // path with backslashes.
     void downloadItemFromUrl(const QString& link);
     KTrafficDownloadSource* downloadSourceFromPath(const QString& path) const;
+    // True while a download that is not complete yet takes the file from that share path: a file
+    // is never downloaded twice at once, while one downloaded before may be downloaded again.
+    bool isBeingDownloaded(const QString& path) const;
     KTrafficDownloadFile* downloadFromStatePath(const QString& statePath) const;
+    // The folder download of a contact's folder, by the folder's share-path text.
+    KTrafficDownloadDirectory* downloadDirectoryFromPath(const QString& path) const;
+    // The push upload whose file is, or will be, at that share-path text of the contact's tree.
+    KTrafficUserUpload* userUploadFromDestination(const QString& destination) const;
     // Pushes local files into contacts' folders: pairs of a local file path and the share-path
     // text of the folder that receives it, all with that folder's password.
     void uploadItems(const QList<std::pair<QString, QString>>& files, const QString& password);
@@ -106,6 +113,11 @@ public:
     // and free of any other download's files; empty when the name is no plain file name. With
     // replace, a file already there does not count as taken.
     QString downloadTarget(const QString& base, const QString& name, bool replace = false) const;
+    // The local folder of a folder download for a folder name received from a peer: that folder
+    // of the download folder, also when it is there from before (the files it holds already are
+    // asked about one by one), unless a file or a link has the name or another folder download is
+    // still filling it; then the next free name.
+    QString directoryTarget(const QString& name) const;
 
     void addNeedSearchCrcItem(KTrafficDownloadFile* file);
     const QList<KTrafficDownloadFile*>& needSearchCrcItems() const { return _needSearchCrcItems; }
@@ -214,8 +226,10 @@ private:
     qint64 _uploadAllowance = 0;
     qint64 _uploadBlockSize = MAX_UPLOAD_BLOCK;
     QMap<int, KTrafficItem*> _itemsById;
+    QMap<QString, KTrafficDownloadDirectory*> _directoriesByPath;
     QMap<QString, KTrafficDownloadSource*> _sourcesByPath;
     QMap<QString, KTrafficDownloadFile*> _filesByStatePath;
+    QMap<QString, KTrafficUserUpload*> _uploadsByDestination;
     QMultiMap<QString, KTrafficUploadAbstract*> _uploadsByPath;
     QList<KTrafficDownloadFile*> _needSearchCrcItems;
     QList<KTrafficItem*> _shutdownItems;

@@ -1,7 +1,6 @@
 #include "KSharePath.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QHash>
 
 #include "KConnectionShare.h"
@@ -16,6 +15,7 @@
 #include "net/KCnxMsgIn.h"
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
+#include "utils/localFiles.h"
 #include "utils/safeName.h"
 
 namespace {
@@ -68,16 +68,6 @@ QList<qint64>& recentFailures(int contact, int folder)
     const qint64 now = failures.clock.elapsed();
     times.removeIf([now](qint64 time) { return now - time > PASSWORD_WINDOW_MS; });
     return times;
-}
-
-// Whether a disk path lies inside a folder, once links and "." and ".." are resolved.
-bool staysInside(const QString& path, const QString& folder)
-{
-    const QString real = QFileInfo(path).canonicalFilePath();
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (real.isEmpty() || root.isEmpty())
-        return false;
-    return real == root || real.startsWith(root.endsWith(u'/') ? root : root + u'/');
 }
 } // namespace
 
@@ -319,7 +309,7 @@ QString KSharePath::localPathFromPath() const
     if (!folder || !node || !node->isLocal() || node->isConnectionShare() || node->isUserShare())
         return QString();
     const QString path = node->localPath();
-    return staysInside(path, folder->source()) ? path : QString();
+    return utils::staysInside(path, folder->source()) ? path : QString();
 }
 
 QString KSharePath::filename() const

@@ -20,11 +20,15 @@
 #include "KUserMe.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
+#include "utils/xml.h"
 #include "views/WLabelMovie.h"
 
 namespace {
 const QString DECLARATION = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 const QString PICTURE_NAME = QStringLiteral("^[1-9][0-9]{0,8}\\.png$");
+// A customs file holds a path and three short texts.
+constexpr qint64 MAX_CUSTOMS_BYTES = 1 << 20;
+constexpr int MAX_CUSTOMS_DEPTH = 8;
 
 QList<QPixmap>* ratings = nullptr;
 QList<QPixmap>* smallRatings = nullptr;
@@ -171,11 +175,8 @@ void KSharedCustom::readCustomizations()
     KUserMe* me = KUserMe::me();
     KConnectionShareMe* computer = me ? me->connectionShareMe() : nullptr;
     for (const QFileInfo& info : folder.entryInfoList({QStringLiteral("*.xml")}, QDir::Files, QDir::Unsorted)) {
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
         QDomDocument document;
-        if (!document.setContent(&file))
+        if (!utils::readSmallXmlFile(info.filePath(), document, MAX_CUSTOMS_BYTES, MAX_CUSTOMS_DEPTH))
             continue;
         QDomElement root = document.documentElement();
         QDomElement id = document.createElement(QStringLiteral("id"));
@@ -188,7 +189,6 @@ void KSharedCustom::readCustomizations()
         const auto known = byPath.constFind(path);
         if (known != byPath.cend()) {
             if (time <= known->time) {
-                file.close();
                 QFile::remove(info.filePath());
                 continue;
             }

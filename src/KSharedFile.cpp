@@ -9,6 +9,7 @@
 #include "KMain.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
+#include "utils/localFiles.h"
 
 namespace {
 // Files that appeared at most this many calendar days ago count as new.
@@ -45,8 +46,8 @@ KSharedFile::~KSharedFile()
 
 quint32 KSharedFile::createCrcFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!utils::openRegularFile(file, path))
         return 0;
     const qint64 size = file.size();
     if (size < CRC_MIN_SIZE)
@@ -61,13 +62,19 @@ quint32 KSharedFile::createCrcFromFile(const QString& path)
     return crc == 0xFFFFFFFFu ? crc : ~crc;
 }
 
+quint32 KSharedFile::createCrcInside(const QString& path, const QString& folder)
+{
+    return utils::staysInside(path, folder) ? createCrcFromFile(path) : 0;
+}
+
 void KSharedFile::createCrc()
 {
     if (_crcWatcher)
         return;
     _crcWatcher = new QFutureWatcher<quint32>;
     connect(_crcWatcher, &QFutureWatcher<quint32>::finished, this, &KSharedFile::createCrcFinished);
-    _crcWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &KSharedFile::createCrcFromFile, localPath()));
+    _crcWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), &KSharedFile::createCrcInside, localPath(),
+                                             sourceFolder()));
 }
 
 void KSharedFile::createCrcFinished()
@@ -84,7 +91,7 @@ quint32 KSharedFile::createAndWaitCrc()
 {
     if (const quint32 known = _crc.load())
         return known;
-    const quint32 crc = createCrcFromFile(localPath());
+    const quint32 crc = createCrcInside(localPath(), sourceFolder());
     if (crc != 0)
         _crc.store(crc);
     return crc;

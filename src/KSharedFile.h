@@ -29,9 +29,12 @@ public:
     // The CRC covers this many bytes at the start and as many at the end.
     static constexpr qint64 CRC_BLOCK_SIZE = 0x40000;
     // The whole-file CRC of a disk file: the CRC-32 of its first and last 256 KiB; 0 when the file
-    // is shorter than 512 KiB or cannot be read. Touches nothing but the file: any thread.
+    // is shorter than 512 KiB, is no regular file or cannot be read. Touches nothing but the file:
+    // any thread.
     static quint32 createCrcFromFile(const QString& path);
     // Computes the CRC of my file in the background (once at a time); crcCreated() tells the result.
+    // A file that a link places outside its shared folder gets none (0): contacts learn nothing
+    // of what lies outside my shares.
     void createCrc();
     // The known CRC, or one computed now on the calling thread (for walks already on a pool
     // thread); a failed computation (0) is not kept, so the next call tries again.
@@ -57,6 +60,8 @@ private slots:
 
 private:
     void init();
+    // The CRC of a disk file that must stay inside a folder.
+    static quint32 createCrcInside(const QString& path, const QString& folder);
 
     // Written by a walk on a pool thread while views may read it.
     std::atomic<quint32> _crc {0};

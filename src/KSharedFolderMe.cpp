@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSaveFile>
+#include <QTimer>
 #include <QMutex>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -129,6 +130,8 @@ bool moveFile(const QString& from, const QString& to)
     return !QFileInfo::exists(from) || QFile::rename(from, to);
 }
 } // namespace
+
+int KSharedFolderMe::storeRetryMs = 60000;
 
 KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     : KSharedFolder(childText(element, QStringLiteral("name")), true, 0)
@@ -295,13 +298,7 @@ void KSharedFolderMe::storePassword()
     if (_passwordUnavailable)
         return;
     if (!password().isEmpty()) {
-        _passwordInStore = true;
-        utils::CredentialStore::write(passwordKey(name()), password(), this,
-                                      [this](const utils::CredentialStore::Result& result) {
-                                          if (!result.ok())
-                                              reportError(tr("The password of the shared folder %1 could not be kept: %2")
-                                                              .arg(name(), result.error));
-                                      });
+        writePasswordToStore(false);
     } else if (_passwordInStore) {
         _passwordInStore = false;
         utils::CredentialStore::remove(passwordKey(name()), this, [this](const utils::CredentialStore::Result& result) {
@@ -336,23 +333,39 @@ void KSharedFolderMe::passwordRenamed(const QString& oldName)
     });
 }
 
+// The clear password leaves the file at once, whether the store takes it or not.
 void KSharedFolderMe::movePasswordToStore()
 {
-    if (password().isEmpty()) {
-        writeSettingsFile();
-        return;
-    }
+    writeSettingsFile();
+    if (!password().isEmpty())
+        writePasswordToStore(true);
+}
+
+// A store that cannot take the password now is asked again later, for as long as the folder keeps
+// that password: meanwhile it protects the folder from memory only. The user hears of the first
+// failure; should the program end before the store takes it, the next sign-in asks for a new one.
+void KSharedFolderMe::writePasswordToStore(bool moved)
+{
     _passwordInStore = true;
-    utils::CredentialStore::write(passwordKey(name()), password(), this,
-                                  [this](const utils::CredentialStore::Result& result) {
-                                      if (!result.ok()) {
-                                          reportError(tr("The password of the shared folder %1 could not be moved "
-                                                         "into the desktop's credential store: %2")
-                                                          .arg(name(), result.error));
-                                          return;
-                                      }
-                                      writeSettingsFile();
-                                  });
+    const QString kept = password();
+    const auto written = [this, kept, moved](const utils::CredentialStore::Result& result) {
+        if (result.ok()) {
+            _passwordNotStored = false;
+            return;
+        }
+        if (!_passwordNotStored) {
+            const QString text = moved ? tr("The password of the shared folder %1 could not be moved into the "
+                                            "desktop's credential store: %2")
+                                       : tr("The password of the shared folder %1 could not be kept: %2");
+            reportError(text.arg(name(), result.error));
+        }
+        _passwordNotStored = true;
+        QTimer::singleShot(storeRetryMs, this, [this, kept] {
+            if (_passwordNotStored && !_passwordUnavailable && password() == kept)
+                writePasswordToStore(false);
+        });
+    };
+    utils::CredentialStore::write(passwordKey(name()), kept, this, written);
 }
 
 bool KSharedFolderMe::writeSettingsFile()
@@ -877,10 +890,13 @@ static QDateTime dateAdded(KScanCache::Map& map, const utils::DirectoryEntry& en
 void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
                                            const QString& cacheDirectory, WalkPath walk)
 {
+    const auto reading = [this] { return _readStopped.load() == 0; };
+    // A directory whose turn comes after a stop is not even opened: whoever stopped the walk waits.
+    if (!reading())
+        return;
     KScanCache::Map map = KScanCache::read(cacheDirectory);
     bool changed = false;
     QList<KSharedItem*> directories;
-    const auto reading = [this] { return _readStopped.load() == 0; };
     listDirectory(path, walk, reading, [&](const utils::DirectoryEntry& entry) {
         KSharedItem* node = newNode(entry, dateAdded(map, entry, QDateTime(), changed));
         if (entry.directory) {
@@ -929,6 +945,11 @@ void KSharedFolderMe::updateWalk()
 void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
                                               const QString& cacheDirectory, WalkPath walk)
 {
+    const auto running = [this] { return _pauseCount.load() == 0; };
+    // Paused or stopped before this directory's turn: the main thread waits for the walk, which
+    // must not read on. A stopped folder's nodes are about to go.
+    if (!running())
+        return;
     QList<QPair<KSharedItem*, KSharedItem*>> added;
     QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> modified;
     KScanCache::Map map = KScanCache::read(cacheDirectory);
@@ -943,7 +964,6 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
             byName.insert(child->name(), child);
     }
     const QDateTime start = QDateTime::currentDateTimeUtc();
-    const auto running = [this] { return _pauseCount.load() == 0; };
     listDirectory(path, walk, running, [&](const utils::DirectoryEntry& entry) {
         const QDateTime date = dateAdded(map, entry, start, changed);
         KSharedItem* existing = byName.value(entry.name);

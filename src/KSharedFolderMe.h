@@ -60,9 +60,11 @@ public:
     // Stops sharing: removes the settings file, the stored password and the scan data, and tells
     // contacts. The shared files on disk are not touched.
     void deleteSettings();
-    // A settings file of the older form held the password in the clear: it goes into the
-    // credential store, and only once it is there is the file written again without it.
+    // A settings file of the older form held the password in the clear: the file is written
+    // again at once without it, and the password goes into the credential store, which is asked
+    // again every storeRetryMs while it cannot take it.
     void movePasswordToStore();
+    static int storeRetryMs;
 
     // The error text for a proposed name, empty when it is acceptable; the given folder's own
     // name does not count as taken.
@@ -164,6 +166,7 @@ private:
     QString passwordKey(const QString& name) const;
     bool writeSettingsFile();
     void storePassword();
+    void writePasswordToStore(bool moved);
     void readPassword();
     void passwordRenamed(const QString& oldName);
     void renameFiles(const QString& oldName, const QString& newName);
@@ -181,6 +184,8 @@ private:
     bool _passwordUnavailable = false;
     // The credential store may hold an entry for the folder under its current name.
     bool _passwordInStore = false;
+    // The store failed to take the password the folder holds: it is asked again later.
+    bool _passwordNotStored = false;
     int _ownerId = 0;
     int _startupPending = 0;
     // A settings file that a rename could not move; removed once the new one is written.

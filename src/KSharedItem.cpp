@@ -18,8 +18,10 @@
 #include "KSharedFolder.h"
 #include "KSharedFolderMe.h"
 #include "KThumbnail.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficItem.h"
+#include "KTrafficUserUpload.h"
 #include "KTranslator.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
@@ -314,6 +316,12 @@ QString KSharedItem::localPath() const
     return folder->source() + below;
 }
 
+QString KSharedItem::sourceFolder() const
+{
+    const auto* folder = qobject_cast<const KSharedFolderMe*>(_sharedFolder);
+    return folder ? folder->source() : QString();
+}
+
 void KSharedItem::setName(const QString& name)
 {
     if (name == _name)
@@ -583,10 +591,15 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 
         deleteChild(child);
         return nullptr;
     }
-    // A download started from a link or a search before this node was listed takes it up now.
+    // Transfers that began before this node was listed take it up now: a download started from a
+    // link or a search, or else a push upload whose file arrives here, and a folder download.
     if (KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr) {
         if (KTrafficDownloadSource* source = traffic->downloadSourceFromPath(child->path()))
             child->addTrafficItem(source);
+        else if (KTrafficUserUpload* push = traffic->userUploadFromDestination(child->path()))
+            child->addTrafficItem(push);
+        if (KTrafficDownloadDirectory* directory = traffic->downloadDirectoryFromPath(child->path()))
+            child->addTrafficItem(directory);
     }
     return child;
 }
@@ -648,16 +661,20 @@ void KSharedItem::sendChildrenToUser(KUserAccepted* user, KUserConnection* conne
         }
         selected.append(child);
     }
-    // Pages by count and by bytes: long names, tags and comments must never overflow a frame.
+    // Pages by count and by bytes: long names, tags and comments must never overflow a frame, nor
+    // the head, whose path grows with the depth and the names of my directories.
+    const std::unique_ptr<KCnxMsgOut> head(connection->newOut());
+    *head << SHARINGMSG_OBJECTLIST << _childrenVersion << KSharePath(this) << qint32(0);
+    const qsizetype room = LIST_BYTES - head->length();
     QList<const KSharedItem*> page;
     qsizetype bytes = 0;
     for (const KSharedItem* child : std::as_const(selected)) {
         const qsizetype size = recordSize(child);
-        if (size > LIST_BYTES) {
+        if (size > room) {
             qCWarning(utils::log::send).noquote() << "item record too large to list:" << child->id();
             continue;
         }
-        if (page.size() == LIST_RECORDS || bytes + size > LIST_BYTES) {
+        if (page.size() == LIST_RECORDS || bytes + size > room) {
             sendChildrenList(connection, page);
             page.clear();
             bytes = 0;

@@ -49,7 +49,7 @@ public:
     static std::atomic<int> nextId;
     // Most records one object list message carries.
     static constexpr int LIST_RECORDS = 16;
-    // Most bytes of records one object list message carries, so that with its head, the cipher's
+    // Most bytes one object list message carries, its head included, so that with the cipher's
     // padding and a relay's wrapping it still fits in one frame.
     static constexpr int LIST_BYTES = 60000;
     // Guards the customisations of my nodes, which share tasks read from pool threads.
@@ -125,6 +125,9 @@ public:
     QString prettyPath() const override;
     // The disk path of one of my nodes (not the share root).
     QString localPath() const;
+    // The disk folder of my shared folder that holds the node, which its file must not leave
+    // through a link; empty for nodes that are not in a folder of mine.
+    QString sourceFolder() const;
     void setName(const QString& name);
     virtual QString displayName() const;
     virtual QString nameString() const;

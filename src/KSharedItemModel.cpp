@@ -230,6 +230,9 @@ bool KSharedItemModel::dropMimeData(const QMimeData* data, Qt::DropAction action
 
 void KSharedItemModel::disconnectNode()
 {
+    if (_root)
+        disconnect(_root, &KUserShare::rootChildNeedRequest, this, &KSharedItemModel::rootChildNeedRequest);
+    _root = nullptr;
     if (!_node)
         return;
     disconnect(_node, nullptr, this, nullptr);
@@ -262,6 +265,9 @@ void KSharedItemModel::setPath(const QString& path, const QVariant& data)
     const QString select = data.toString();
     if (select.startsWith(QLatin1String("selectitem:")))
         _nameToSelect = select.mid(int(qstrlen("selectitem:")));
+    _root = _node->isUserShare() ? qobject_cast<KUserShare*>(_node.data()) : _node->userShare();
+    if (_root)
+        connect(_root, &KUserShare::rootChildNeedRequest, this, &KSharedItemModel::rootChildNeedRequest);
     connect(_node, &KSharedItem::modified, this, &KSharedItemModel::updateFather);
     connect(_node, &KSharedItem::aboutToBeDeleted, this, &KSharedItemModel::cdRoot);
     connect(_node, &KSharedItem::childrenProtected, this, &KSharedItemModel::emit_passwordRequested);
@@ -283,6 +289,12 @@ void KSharedItemModel::requestListing()
     const KUserAccepted* contact = _node ? _node->user() : nullptr;
     if (contact && contact->connections()->isConnected())
         KUserShare::requestChildren(KSharePath(_node), QString(), 0);
+}
+
+void KSharedItemModel::rootChildNeedRequest(KSharedItem* item)
+{
+    if (_node && item && (item == _node || item->father() == _node || item->isAncestorOf(_node)))
+        requestListing();
 }
 
 void KSharedItemModel::cdRoot()

@@ -10,6 +10,7 @@
 #include "KAbstractSharedItemModel.h"
 
 class KSharedItem;
+class KUserShare;
 Q_MOC_INCLUDE("KSharedItem.h")
 
 class KSharedItemModel : public KAbstractSharedItemModel {
@@ -58,6 +59,9 @@ public slots:
     void updateSharedItem(KSharedItem* item);
     void removeSharedItem(KSharedItem* item);
     void emit_passwordRequested(int trycount);
+    // A contact's computer told that one of its folders changed: the shown node, when it is that
+    // folder or lies in it (or is the folder's computer), is listed again.
+    void rootChildNeedRequest(KSharedItem* item);
 
 private:
     static bool isShowingConnections(const KSharedItem* node);
@@ -70,6 +74,8 @@ private:
     QVariant folderData(const KSharedItem* item, int column, int role) const;
 
     QPointer<KSharedItem> _node;
+    // The user share of the shown node, whose refresh requests the model follows.
+    QPointer<KUserShare> _root;
     Qt::ItemFlags _defaultFlags;
     QHash<const KSharedItem*, int> _rowOfItem;
     QList<KSharedItem*> _itemOfRow;

@@ -1,6 +1,7 @@
 #include "KThumbnail.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
@@ -15,6 +16,7 @@
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
+#include "utils/localFiles.h"
 #include "views/WLabelMovie.h"
 
 namespace {
@@ -42,11 +44,17 @@ KThumbnail::KThumbnail(ETHUMBNAILBORDER border, const KSharePath& path, const QS
         _state = STATE_CREATING;
         const KSharedItem* node = user ? path.target() : nullptr;
         if (node && (node->isFile() || node->isContainer())) {
+            // The picture must really lie where it seems to: a custom picture among the account's
+            // pictures, the file or "folder.jpg" inside the shared folder, not behind a link
+            // that leads out of it.
             const KSharedCustom* custom = node->custom();
-            if (custom && !custom->thumbnail().isEmpty())
+            if (custom && !custom->thumbnail().isEmpty()) {
                 _localFile = custom->thumbnail();
-            else
+                _localRoot = KSharedCustom::thumbnailsPath();
+            } else {
                 _localFile = node->localPath() + (node->isContainer() ? QStringLiteral("/folder.jpg") : QString());
+                _localRoot = node->sourceFolder();
+            }
         }
     }
     registerInStore();
@@ -97,23 +105,32 @@ void KThumbnail::request()
 void KThumbnail::startCreate()
 {
     connect(&_watcher, &QFutureWatcher<Made>::finished, this, &KThumbnail::createFinished, Qt::UniqueConnection);
-    _watcher.setFuture(QtConcurrent::run(&KThumbnail::create, _localFile, _border));
+    _watcher.setFuture(QtConcurrent::run(&KThumbnail::create, _localFile, _localRoot, _border));
 }
 
+// By content first; a format without a signature is known by the file's suffix.
 QImage KThumbnail::readImageFromFile(const QString& path)
 {
-    QImageReader reader(path);
-    return reader.read();
+    QFile file;
+    if (!utils::openRegularFile(file, path))
+        return QImage();
+    QImage picture = QImageReader(&file).read();
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    if (picture.isNull() && !suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix)
+        && file.seek(0))
+        picture = QImageReader(&file, suffix).read();
+    return picture;
 }
 
 // Runs on a pool thread, touching nothing of the thumbnail: the result is taken on the main thread.
-KThumbnail::Made KThumbnail::create(const QString& file, ETHUMBNAILBORDER border)
+KThumbnail::Made KThumbnail::create(const QString& file, const QString& root, ETHUMBNAILBORDER border)
 {
     QThread* thread = QThread::currentThread();
     const QThread::Priority priority = thread->priority();
     thread->setPriority(QThread::LowestPriority);
     Made made;
-    const QImage picture = file.isEmpty() ? QImage() : readImageFromFile(file);
+    const bool readable = !file.isEmpty() && (root.isEmpty() || utils::staysInside(file, root));
+    const QImage picture = readable ? readImageFromFile(file) : QImage();
     if (!picture.isNull()) {
         made.size = picture.size();
         made.date = QFileInfo(file).lastModified().toUTC();

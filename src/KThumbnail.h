@@ -77,7 +77,8 @@ private:
         QByteArray bytes;
         bool ok = false;
     };
-    static Made create(const QString& file, ETHUMBNAILBORDER border);
+    // The picture file, when it lies inside `root` (anywhere for an empty root).
+    static Made create(const QString& file, const QString& root, ETHUMBNAILBORDER border);
     void registerInStore();
 
     QFutureWatcher<Made> _watcher;
@@ -86,6 +87,8 @@ private:
     KSharePath _path;
     QString _key;
     QString _localFile;
+    // The folder the picture file must not leave; empty for a file the user chose.
+    QString _localRoot;
     QString _password;
     QByteArray _format;
     QByteArray _bytes;

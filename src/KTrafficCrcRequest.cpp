@@ -49,8 +49,8 @@ void KTrafficCrcRequest::createCrcRequest(KCnxMsgIn* message)
 KTrafficCrcRequest* KTrafficCrcRequest::createCrcRequest(const QString& text, KUserConnection* connection,
                                                          int requesterId)
 {
-    // The text names its user and computer itself, as in a request for the file.
-    const KSharePath path(text, nullptr);
+    // Read as in a request for the file: relative to the computer that asks.
+    const KSharePath path(text, connection);
     auto* file = qobject_cast<KSharedFile*>(path.target());
     if (!file || !file->isLocal() || !mayAsk(path, file, connection))
         return nullptr;

@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 
 #include "KNetworkTraffic.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedItem.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "KUserAccepted.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -101,10 +103,13 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
 }
 
 KTrafficDownloadFile* KTrafficDownloadDirectory::createDownload(const QString& localPath, const KSharePath& path,
-                                                                qint64 size, const QDateTime& date)
+                                                                qint64 size, const QDateTime& date, bool replace)
 {
     KNetworkTraffic* scheduler = traffic();
-    if (scheduler->downloadSourceFromPath(path.toLocalPath()))
+    // A file is downloaded once at a time, and once into this folder; one downloaded elsewhere
+    // before comes into the folder as well.
+    const KTrafficDownloadSource* known = scheduler->downloadSourceFromPath(path.toLocalPath());
+    if (known && (!known->download()->isCompleted() || known->download()->directory() == this))
         return nullptr;
     // The target comes from names a contact chose: it must stay below the local folder and be no
     // other download's file.
@@ -113,7 +118,7 @@ KTrafficDownloadFile* KTrafficDownloadDirectory::createDownload(const QString& l
     const QString folder = QDir::cleanPath(wanted.absolutePath());
     if (!folder.startsWith(base) || (folder.size() > base.size() && folder.at(base.size()) != u'/'))
         return nullptr;
-    const QString target = scheduler->downloadTarget(folder, wanted.fileName());
+    const QString target = scheduler->downloadTarget(folder, wanted.fileName(), replace);
     if (target.isEmpty())
         return nullptr;
     auto* download = new KTrafficDownloadFile(target, path, connection(), size, date, password(), this);
@@ -154,7 +159,9 @@ void KTrafficDownloadDirectory::addDownload(KTrafficDownloadFile* download)
     _downloads.append(download);
     connect(download, &KTrafficItem::stateChanged, this, &KTrafficDownloadDirectory::downloadStateChanged);
     connect(download, &KTrafficDownloadFile::blockAdded, this, &KTrafficDownloadDirectory::downloadBlockAdded);
-    _size += qMax<qint64>(0, download->size());
+    // Sizes come from the contact's listing: their sum stops at the largest size rather than wrap.
+    const qint64 size = qMax<qint64>(0, download->size());
+    _size = size > std::numeric_limits<qint64>::max() - _size ? std::numeric_limits<qint64>::max() : _size + size;
     _transferred += download->sizeTransfered();
     emit downloadAdded(download);
     traffic()->addTrafficItem(download);
@@ -169,7 +176,7 @@ void KTrafficDownloadDirectory::removeDownload(KTrafficDownloadFile* download)
     disconnect(download, &KTrafficItem::stateChanged, this, &KTrafficDownloadDirectory::downloadStateChanged);
     disconnect(download, &KTrafficDownloadFile::blockAdded, this, &KTrafficDownloadDirectory::downloadBlockAdded);
     _downloads.removeOne(download);
-    _size -= qMax<qint64>(0, download->size());
+    _size = qMax<qint64>(0, _size - qMax<qint64>(0, download->size()));
     _transferred -= download->sizeTransfered();
     emit downloadRemoved(download);
     traffic()->removeTrafficItem(download);

@@ -30,9 +30,11 @@ public:
     // Asks the contact for the folder's listing; nothing while the contact's computer is away.
     void request();
     // One file of the received listing into a local target below the local folder. Nothing when
-    // the file is downloaded already, or when the target would leave the local folder.
+    // the file is being downloaded already, or when the target would leave the local folder. With
+    // replace, a file already at the target is replaced once the download is complete (and kept
+    // until then); otherwise the download takes the next free name.
     KTrafficDownloadFile* createDownload(const QString& localPath, const KSharePath& path, qint64 size,
-                                         const QDateTime& date);
+                                         const QDateTime& date, bool replace = false);
     // Every file below the received folder, each into the same place below the local folder;
     // names that are not plain names are left out with what lies below them.
     void createAllDownloads();

@@ -100,6 +100,24 @@ void KTrafficDownloadFile::setBlocks(const QMap<qint64, qint64>& blocks)
     emit blockAdded(total);
 }
 
+void KTrafficDownloadFile::restorePassword()
+{
+    _waitingForPassword = true;
+    utils::CredentialStore::read(_stateFile.fileName(), this, [this](const utils::CredentialStore::Result& result) {
+        _waitingForPassword = false;
+        if (result.ok()) {
+            _passwordStored = true;
+            setPassword(result.secret);
+            for (KTrafficDownloadSource* source : std::as_const(_sources))
+                source->setPassword(result.secret);
+            if (_directory && _directory->password().isEmpty())
+                _directory->setPassword(result.secret);
+        }
+        if (isStandby())
+            tryQueue();
+    });
+}
+
 QString KTrafficDownloadFile::dataFile() const
 {
     return QDir::toNativeSeparators(isCompleted() ? _targetPath : _localFile.fileName());
@@ -564,6 +582,7 @@ void KTrafficDownloadFile::sendSearchCrc()
         for (KUserConnection* computer : contact->connections()->connections()) {
             if (!computer->isConnected())
                 continue;
+            _askedUsers.insert(contact->id());
             KCnxMsgOut* message = computer->newOut();
             *message << TRAFFICMSG_SEARCHOBJECT << qint32(id()) << QString() << _size << qint64(0) << _crc;
             computer->sendMsg(message, true);
@@ -574,6 +593,11 @@ void KTrafficDownloadFile::sendSearchCrc()
 void KTrafficDownloadFile::onMsgSearchObjectOk(KCnxMsgIn* message)
 {
     ASSERT_LOG(isControlledByMe());
+    // An answer nobody was asked for adds nothing: a contact could otherwise make itself a
+    // source of any download whose item id it guesses.
+    const KUserConnection* from = message->connection();
+    if (!isControlledByMe() || !from || !from->user() || !_askedUsers.contains(from->user()->id()))
+        return;
     QString text;
     *message >> text;
     const KSharePath path(text, message);

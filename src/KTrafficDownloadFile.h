@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QTimer>
 
 #include "KTrafficItem.h"
@@ -49,6 +50,12 @@ public:
     void setBlocks(const QMap<qint64, qint64>& blocks);
     quint32 crc() const { return _crc; }
     void setCrc(quint32 crc) { _crc = crc; }
+    // Takes the folder password back from the credential store, where the state file's name keys
+    // it, gives it to every source (which sends it with its request) and to the folder download,
+    // and queues the download once the store has answered, unless it is paused by then. Until
+    // then no source asks the contact, who would refuse a request without the password.
+    void restorePassword();
+    bool waitsForPassword() const { return _waitingForPassword; }
 
     QString targetPath() const { return _targetPath; }
     QString partialPath() const { return _localFile.fileName(); }
@@ -120,10 +127,13 @@ private:
     qint64 _size = -1;
     bool _searchInAll = false;
     QList<KUserAccepted*> _searchUsers;
+    // The contacts a search was sent to: only their answers add sources.
+    QSet<int> _askedUsers;
     bool _crcRequested = false;
     quint32 _crc = 0;
     // The folder password is in the credential store under the state file's name.
     bool _passwordStored = false;
+    bool _waitingForPassword = false;
     QTimer _writeStateTimer;
     QTimer _flushTimer;
 };

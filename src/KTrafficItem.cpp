@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrl>
+#include <limits>
 
 #include "IconCache.h"
 #include "KActionList.h"
@@ -552,8 +553,13 @@ void KTrafficItem::nextSpeedSample()
         const double speed = double(_speedSum) / double(samples) / 1024.0;
         if (_speed < 0 || qAbs(speed - _speed) >= _speed / 20) {
             _speed = speed;
-            // Nothing moving gives no estimate rather than a division by zero.
-            _remainingTime = speed > 0 ? int(double(size() - sizeTransfered()) / (1024.0 * speed)) : -1;
+            // Nothing moving gives no estimate rather than a division by zero. Sizes a contact
+            // announced can make the time longer than any clock shows.
+            _remainingTime = -1;
+            if (speed > 0) {
+                const double left = (double(size()) - double(sizeTransfered())) / (1024.0 * speed);
+                _remainingTime = int(qBound(-1.0, left, double(std::numeric_limits<int>::max())));
+            }
         } else {
             _remainingTime = qMax(0, _remainingTime - 1);
         }

@@ -75,7 +75,9 @@ void KTrafficUploadAbstract::onMsgNeedDataBlock(KCnxMsgIn* message)
         return;
     }
     _offset = offset;
-    _transferred = received;
+    // What the contact says it received counts up from here, and never past the file: the count,
+    // the progress and the time left stay numbers whatever the contact says.
+    _transferred = qMin(received, _size);
     if (state() != TRAFFICSTATE_UPLOAD) {
         if (!_reader.isOpen() && !_reader.open(QIODevice::ReadOnly)) {
             raiseError(TRAFFICERROR_READ);
@@ -117,7 +119,7 @@ void KTrafficUploadAbstract::sendNextDataBlock()
     *message << TRAFFICMSG_DATABLOCK << qint32(remoteId()) << _offset << data;
     computer->sendMsg(message, true);
     _offset += granted;
-    _transferred += granted;
+    _transferred = qMin(_size, _transferred + granted);
     addSpeedSample(granted);
     scheduler->addUploadedBytes(granted);
 }

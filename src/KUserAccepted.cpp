@@ -38,8 +38,8 @@ KUserAccepted::KUserAccepted(KNetwork* network, bool isMe, int id)
     : KUser(network, isMe ? USERTYPE_ME : USERTYPE_ACCEPTED, id)
     , _computers(this)
     , _userChat(new KUserChat(this))
-    , _share(new KUserShare(this))
 {
+    setShare(new KUserShare(this));
     connect(&_computers, &KUserConnectionList::connected, this, &KUserAccepted::connected);
     connect(&_computers, &KUserConnectionList::disconnected, this, &KUserAccepted::disconnected);
 }

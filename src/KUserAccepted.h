@@ -31,6 +31,8 @@ public:
     KUserChat* userChat() const { return _userChat; }
     // The root of the user's share tree; for the signed-in user, the root of my own shares.
     KUserShare* userShare() const { return _share; }
+    // Replaces the root held; the former one is neither deleted nor detached.
+    void setShare(KUserShare* share) { _share = share; }
     EUserStatus status() const { return _status; }
     QString statusText() const { return _statusText; }
     QStringList tags() const { return _tags; }
@@ -87,7 +89,7 @@ private:
 
     KUserConnectionList _computers;
     KUserChat* _userChat;
-    KUserShare* _share;
+    KUserShare* _share = nullptr;
     EUserStatus _status = USERSTATUS_AVAILABLE;
     QString _statusText;
     QStringList _tags;

@@ -20,10 +20,15 @@
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
 #include "utils/log.h"
+#include "utils/xml.h"
 
 QIcon* KUserShare::_icon = nullptr;
 
 namespace {
+// A settings file is a flat list of a few values; one this large or this deep is none of mine.
+constexpr qint64 MAX_SETTINGS_BYTES = 1 << 20;
+constexpr int MAX_SETTINGS_DEPTH = 8;
+
 QString withSlash(const QString& folder)
 {
     return folder.endsWith(u'/') ? folder : folder + u'/';
@@ -38,12 +43,16 @@ KUserShare::KUserShare(KUserAccepted* user)
         _taskQueue = new KShareTaskQueue;
 }
 
-// Only nodes go: no settings file is touched. No task may walk the folders while they go, and
-// none starts again.
+// Only nodes go: no settings file is touched. No task and no scan may walk the folders while they
+// go, and none starts again.
 KUserShare::~KUserShare()
 {
     if (_taskQueue)
         _taskQueue->pause();
+    for (KSharedItem* child : children()) {
+        if (auto* computer = qobject_cast<KConnectionShareMe*>(child))
+            computer->stopUpdates();
+    }
     deleteChildren();
     setChildrenVersion(0);
     changeState(~0u, false);
@@ -119,14 +128,9 @@ void KUserShare::readNextSharedFolder()
 {
     while (_iterator && _iterator->hasNext()) {
         const QString fileName = _iterator->next();
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(utils::log::debug).noquote() << "shared folder settings cannot be read:" << fileName;
-            continue;
-        }
         QDomDocument document;
-        if (!document.setContent(&file)) {
-            qCWarning(utils::log::debug).noquote() << "shared folder settings are no XML:" << fileName;
+        if (!utils::readSmallXmlFile(fileName, document, MAX_SETTINGS_BYTES, MAX_SETTINGS_DEPTH)) {
+            qCWarning(utils::log::debug).noquote() << "shared folder settings cannot be read:" << fileName;
             continue;
         }
         const QDomElement root = document.documentElement();

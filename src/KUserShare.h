@@ -59,6 +59,9 @@ public:
 
 signals:
     void sharedFoldersRead();
+    // A computer of the user told that one of its shared folders changed: views of that folder,
+    // or of anything in it, list it again.
+    void rootChildNeedRequest(KSharedItem* folder);
 
 private slots:
     void nextSharedFolderReadFinished();

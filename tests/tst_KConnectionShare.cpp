@@ -92,6 +92,7 @@ private slots:
     void wrongPasswordsAreThrottled();
     void listingPages();
     void listingPackedByBytes();
+    void listingUnderALongPath();
     void computerListsVisibleFoldersOnly();
     void notFound_data();
     void notFound();
@@ -298,6 +299,30 @@ void tst_KConnectionShare::listingPackedByBytes()
     const QList<int> sizes = counts(listed);
     QVERIFY2(sizes.size() > 2, qPrintable(QString::number(sizes.size())));
     QCOMPARE(sizes.last(), 0);
+    QCOMPARE(std::accumulate(sizes.begin(), sizes.end(), 0), 16);
+}
+
+// The head of each page repeats the listed directory's path, which grows with its depth and names:
+// pages full of long records under a long path still fit in a frame, and every record arrives.
+void tst_KConnectionShare::listingUnderALongPath()
+{
+    KSharedFolderMe* films = share(QStringLiteral("films"), 3);
+    KSharedItem* deep = films;
+    QString path = FILMS;
+    for (int level = 0; level < 40; ++level) {
+        const QString name = QString(250, QLatin1Char('a' + level % 26));
+        deep = testsupport::addDirectory(deep, name);
+        path += u'\\' + name;
+    }
+    const QString longText(KSharedCustom::MAX_TEXT, QLatin1Char('w'));
+    for (int i = 0; i < 16; ++i) {
+        KSharedFile* file = testsupport::addFile(deep, QStringLiteral("f%1.avi").arg(i), 10);
+        file->setCustom(KSharedCustom::customText(QStringLiteral("3"), longText, longText));
+    }
+    const QList<ListPage> listed =
+        pages(serve(KCnxMsgOut() << SHARINGMSG_REQUESTOBJECTS << quint32(0) << path << QString() << qint32(0)));
+    const QList<int> sizes = counts(listed);
+    QVERIFY2(!sizes.isEmpty() && sizes.last() == 0, qPrintable(QString::number(sizes.size())));
     QCOMPARE(std::accumulate(sizes.begin(), sizes.end(), 0), 16);
 }
 

@@ -5,12 +5,14 @@
 #include <QImage>
 #include <QMovie>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
 #include "KMain.h"
+#include "KNetwork.h"
 #include "TestMain.h"
 
 class tst_KMain : public QObject {
@@ -31,6 +33,8 @@ private slots:
     void pictures();
     void updatingAnimation();
     void hoverMoveAtTheCursor();
+    void checkSettings_data();
+    void checkSettings();
 };
 
 void tst_KMain::firstStart()
@@ -275,6 +279,38 @@ void tst_KMain::hoverMoveAtTheCursor()
     App->postHoverMove(&widget);
     QTRY_VERIFY(!widget.moves.isEmpty());
     QCOMPARE(widget.moves.last(), QPointF(widget.mapFromGlobal(QCursor::pos())));
+}
+
+void tst_KMain::checkSettings_data()
+{
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("no group open, none expected") << false << "" << false;
+    QTest::newRow("a group open, none expected") << false << "7" << true;
+    QTest::newRow("the user's group expected, none signed in") << true << "" << true;
+}
+
+// The check of the session's settings store only logs where the store stands against where it is
+// expected: in no group, or in the signed-in user's.
+void tst_KMain::checkSettings()
+{
+    QFETCH(bool, check);
+    QFETCH(QString, group);
+    QFETCH(bool, logged);
+    QSettings* store = App->network->GetSettings();
+    QVERIFY(store->group().isEmpty());
+    if (!group.isEmpty())
+        store->beginGroup(group);
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { lines.append(text); });
+    KMain::checkSettings(check);
+    qInstallMessageHandler(previous);
+    if (!group.isEmpty())
+        store->endGroup();
+    QCOMPARE(lines.filter(QRegularExpression("^ASSERT: condition ")).size(), logged ? 1 : 0);
 }
 
 QUILLMESH_TEST_MAIN(tst_KMain)

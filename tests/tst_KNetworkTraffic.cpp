@@ -15,6 +15,7 @@
 #include "KNetworkSearch.h"
 #include "KNetworkTraffic.h"
 #include "KServerCommand.h"
+#include "KConnectionShare.h"
 #include "KConnectionShareMe.h"
 #include "KActionList.h"
 #include "KSharePath.h"
@@ -30,6 +31,7 @@
 #include "KUserShare.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
+#include "MemoryCredentialStore.h"
 #include "PeerComputer.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
@@ -114,6 +116,9 @@ private slots:
     void pushRecords();
     void pushReceived_data();
     void pushReceived();
+    void sourceAnswersOnlyFromThoseAsked();
+    void olderPeerDownloads();
+    void restoredWithItsPassword();
 
 private:
     TestTrafficItem* addItem(int kind, KUserAccepted* contact, int state = TRAFFICSTATE_STANDBY);
@@ -806,29 +811,42 @@ void tst_KNetworkTraffic::downloadTargets()
     QCOMPARE(chosen, target.isEmpty() ? QString() : QDir(disk.path()).filePath(target));
 }
 
-// A file of bob's tree goes into the download folder once; asked again, nothing more starts. An
-// empty file needs no block: it is complete at once.
+// A file of bob's tree goes into the download folder once: asked again while it downloads, nothing
+// more starts; once it is complete, it may be downloaded again. An empty file needs no block: it
+// is complete at once.
 void tst_KNetworkTraffic::startDownloadOnce()
 {
-    _traffic->readSettings();
+    QTemporaryDir disk;
+    _TNetworkTrafficSettings options = _traffic->settings();
+    options.downloadPath = disk.path();
+    _traffic->setSettings(options);
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computerOf(_bob)));
     const QString text = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\films\\clip.avi");
+    const QString big = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\films\\big.avi");
     KSharePath folder(QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\films"), nullptr);
     KSharedItem* films = folder.create();
     QVERIFY(films);
     films->addChild(new KSharedFile(QStringLiteral("clip.avi"), false, 41));
+    const QDateTime date(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC);
+    films->addChild(new KSharedFile(QStringLiteral("big.avi"), false, 100, date, date));
     KTrafficDownloadFile* download = _traffic->startDownloadFile(text);
     QVERIFY(download);
-    QCOMPARE(download->targetPath(), _traffic->downloadPath() + QStringLiteral("/clip.avi"));
+    QCOMPARE(download->targetPath(), disk.filePath(QStringLiteral("clip.avi")));
     QVERIFY(download->isCompleted());
     QCOMPARE(QFileInfo(download->targetPath()).size(), 0);
     QVERIFY(!QFile::exists(download->targetPath() + QStringLiteral(".downloading.state")));
-    QCOMPARE(_traffic->startDownloadFile(text), nullptr);
-    QCOMPARE(_traffic->downloadSourceFromPath(text), download->sources().first());
-    _traffic->deleteTrafficItem(download);
+    KTrafficDownloadFile* again = _traffic->startDownloadFile(text);
+    QVERIFY(again && again != download);
+    QCOMPARE(again->targetPath(), disk.filePath(QStringLiteral("clip (2).avi")));
+    QCOMPARE(_traffic->downloadSourceFromPath(text), again->sources().first());
+    KTrafficDownloadFile* running = _traffic->startDownloadFile(big);
+    QVERIFY(running && !running->isCompleted());
+    QCOMPARE(_traffic->startDownloadFile(big), nullptr);
+    QCOMPARE(_traffic->downloadSourceFromPath(big), running->sources().first());
+    for (KTrafficDownloadFile* each : {download, again, running})
+        _traffic->deleteTrafficItem(each);
     QCOMPARE(_traffic->items().size(), 0);
-    QFile::remove(_traffic->downloadPath() + QStringLiteral("/clip.avi"));
 }
 
 // Actions on a selection reach a child through its parent only.
@@ -1293,5 +1311,210 @@ void tst_KNetworkTraffic::pushReceived()
     QCOMPARE(push->sources().first()->remoteId(), 9);
     announce(10, QStringLiteral("drop"));
     QCOMPARE(received().size(), 2);
+}
+// A contact's answer to a search for sources makes it a source only of a download of mine that
+// asked it: never of a file another contact pushes to me, nor of a download that did not ask.
+void tst_KNetworkTraffic::sourceAnswersOnlyFromThoseAsked()
+{
+    QTemporaryDir disk;
+    KSharedFolderMe* drop = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("drop"), disk.path(), 5, QStringLiteral("<forallgroups>1</forallgroups>")));
+    QVERIFY(drop);
+    testsupport::PeerComputer bobs;
+    QVERIFY(bobs.attach(computerOf(_bob)));
+    testsupport::PeerComputer carols;
+    QVERIFY(carols.attach(computerOf(_carol)));
+    testsupport::contactFolder(computerOf(_bob)->connectionShare(), QStringLiteral("films"), {QStringLiteral("big.bin")});
+    const QString carolsFile = QStringLiteral("\\\\carol\\01HZX5K7Q8R9S0T1V2W3X4Y5B2\\films\\big.bin");
+    testsupport::contactFolder(computerOf(_carol)->connectionShare(), QStringLiteral("films"), {QStringLiteral("big.bin")});
+    auto* download = new KTrafficDownloadFile(disk.filePath(QStringLiteral("big.bin")),
+                                              KSharePath(BOB + QStringLiteral("films\\big.bin"), nullptr),
+                                              computerOf(_bob), 1 << 20, PUSHED, QString(), _traffic);
+    _traffic->addTrafficItem(download);
+    deliver([](KCnxMsgOut& m) {
+        m << qint32(5) << qint32(1) << QStringLiteral("a.txt") << qint64(10) << PUSHED << ME + QStringLiteral("drop")
+          << QString();
+    }, TRAFFICMSG_UPLOADOBJECT);
+    KTrafficDownloadFileFromUpload* push = nullptr;
+    for (KTrafficItem* item : _traffic->items()) {
+        if (auto* each = qobject_cast<KTrafficDownloadFileFromUpload*>(item))
+            push = each;
+    }
+    QVERIFY(push);
+    auto answerFromCarol = [this, &carolsFile](const KTrafficItem* item) {
+        KCnxMsgOut sent;
+        sent << TRAFFICMSG_SEARCHOBJECTOK << qint32(item->id()) << carolsFile;
+        KCnxMsgIn received(sent.toByteArray());
+        quint16 type = 0;
+        received >> type;
+        received.setConnection(computerOf(_carol));
+        QVERIFY(_carol->msgEvent(qint16(type), &received, computerOf(_carol)));
+    };
+    answerFromCarol(push);
+    QCOMPARE(push->sources().size(), 1);
+    answerFromCarol(download);
+    QCOMPARE(download->sources().size(), 1);
+
+    // Asked, carol becomes a source.
+    download->setCrc(0x1234);
+    download->scheduleSearchCrcInUser(_carol);
+    download->sendSearchCrc();
+    answerFromCarol(download);
+    QCOMPARE(download->sources().size(), 2);
+    QCOMPARE(download->sources().last()->user(), _carol);
+}
+
+// A contact whose client knows one computer per user (3.06.000) names none in its paths: it lists
+// a folder of mine, downloads its files, asks a file's CRC and pushes a file into my writable
+// folder, all with paths of that form, as it browses.
+void tst_KNetworkTraffic::olderPeerDownloads()
+{
+    KUserAccepted* eve = createContact(15, QStringLiteral("eve"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5D4"),
+                                       QStringLiteral("3.06.000"));
+    QVERIFY(eve);
+    QTemporaryDir disk;
+    QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("films/sub"))));
+    QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("drop"))));
+    QMap<QString, QByteArray> contents{{QStringLiteral("a.bin"), QByteArray()}, {QStringLiteral("b.txt"), "a few words"}};
+    for (int i = 0; i < 600 * 1024; ++i)
+        contents[QStringLiteral("a.bin")] += char(i * 7 + i / 1024);
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+        QFile file(disk.filePath(QStringLiteral("films/sub/") + it.key()));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+    }
+    const QString all = QStringLiteral("<forallgroups>1</forallgroups>");
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("films"), disk.filePath(QStringLiteral("films")), 3, all)));
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("drop"), disk.filePath(QStringLiteral("drop")), 5, all)));
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(eve)));
+    // Eve writes my name as she pleases; I write it as it is.
+    const QString folder = QStringLiteral("\\\\red*fox\\films\\sub");
+    // Sends as eve and reads what comes back, until the condition holds of it.
+    QList<std::shared_ptr<KCnxMsgIn>> answers;
+    auto ask = [&](const std::function<void(KCnxMsgOut&)>& body, const std::function<bool()>& enough) {
+        answers.clear();
+        auto* request = new KCnxMsgOut;
+        body(*request);
+        peer.send(request);
+        return QTest::qWaitFor(
+            [&] {
+                QList<std::shared_ptr<KCnxMsgIn>> more;
+                peer.takeSent(more);
+                answers += more;
+                return enough();
+            },
+            60000);
+    };
+    auto typeOf = [](const std::shared_ptr<KCnxMsgIn>& message) {
+        KCnxMsgIn copy(*message);
+        quint16 type = 0;
+        copy >> type;
+        return type;
+    };
+    auto last = [&] { return answers.isEmpty() ? quint16(0) : typeOf(answers.last()); };
+
+    // The folder's listing, in eve's form, then the confirmation.
+    QVERIFY(ask([&](KCnxMsgOut& m) { m << TRAFFICMSG_REQUESTDIRECTORY << qint32(7) << folder << QString(); },
+                [&] { return last() == TRAFFICMSG_REQUESTDIRECTORYOK || last() == TRAFFICMSG_ERROR; }));
+    QCOMPARE(last(), quint16(TRAFFICMSG_REQUESTDIRECTORYOK));
+    quint16 type = 0;
+    quint32 version = 0;
+    QString listed;
+    *answers.first() >> type >> version >> listed;
+    QCOMPARE(type, quint16(SHARINGMSG_OBJECTLIST));
+    QCOMPARE(listed, QStringLiteral("\\\\Red*Fox\\films\\sub"));
+
+    // Each file of it, block by block.
+    qint32 requester = 20;
+    for (auto it = contents.cbegin(); it != contents.cend(); ++it) {
+        const QString path = folder + u'\\' + it.key();
+        ++requester;
+        QVERIFY(ask([&](KCnxMsgOut& m) { m << TRAFFICMSG_REQUESTOBJECT << qint32(0) << requester << path << QString(); },
+                    [&] { return !answers.isEmpty(); }));
+        QCOMPARE(typeOf(answers.first()), quint16(TRAFFICMSG_REQUESTOBJECTOK));
+        qint32 to = 0;
+        qint32 upload = 0;
+        qint64 size = 0;
+        *answers.first() >> type >> to >> upload >> size;
+        QCOMPARE(to, requester);
+        QCOMPARE(size, qint64(it.value().size()));
+        QByteArray received;
+        const auto complete = [&] {
+            for (const std::shared_ptr<KCnxMsgIn>& message : std::as_const(answers)) {
+                if (typeOf(message) != TRAFFICMSG_DATABLOCK)
+                    continue;
+                qint64 offset = 0;
+                QByteArray block;
+                *message >> type >> to >> offset >> block;
+                if (offset == received.size())
+                    received += block;
+            }
+            answers.clear();
+            return received.size() >= size;
+        };
+        QVERIFY(ask([&](KCnxMsgOut& m) { m << TRAFFICMSG_NEEDDATABLOCK << upload << qint64(0) << qint64(0); }, complete));
+        QCOMPARE(received, it.value());
+        auto* done = new KCnxMsgOut;
+        *done << TRAFFICMSG_COMPLETED << upload;
+        peer.send(done);
+    }
+
+    // The CRC of the large one.
+    QVERIFY(ask([&](KCnxMsgOut& m) { m << TRAFFICMSG_REQUESTFILECRC << qint32(30) << folder + QStringLiteral("\\a.bin"); },
+                [&] { return !answers.isEmpty(); }));
+    qint32 to = 0;
+    quint32 crc = 0;
+    *answers.first() >> type >> to >> crc;
+    QCOMPARE(QList<qint64>({type, to, crc}),
+             QList<qint64>({TRAFFICMSG_FILECRC, 30, KSharedFile::createCrcFromFile(disk.filePath(QStringLiteral("films/sub/a.bin")))}));
+
+    // A push into my writable folder is taken: the file is asked for under eve's id.
+    QVERIFY(ask([&](KCnxMsgOut& m) {
+        m << TRAFFICMSG_UPLOADOBJECT << qint32(40) << qint32(1) << QStringLiteral("p.txt") << qint64(5) << PUSHED
+          << QStringLiteral("\\\\red*fox\\drop") << QString();
+    }, [&] { return last() == TRAFFICMSG_REQUESTOBJECT || last() == TRAFFICMSG_ERROR; }));
+    QCOMPARE(last(), quint16(TRAFFICMSG_REQUESTOBJECT));
+}
+
+// A download from a protected folder comes back at sign-in with the password the credential store
+// keeps for it, and asks bob with that password.
+void tst_KNetworkTraffic::restoredWithItsPassword()
+{
+    MemoryCredentialStore store;
+    QTemporaryDir disk;
+    _TNetworkTrafficSettings options = _traffic->settings();
+    options.downloadPath = disk.path();
+    _traffic->setSettings(options);
+    const QString path = BOB + QStringLiteral("films\\a.bin");
+    auto* first = new KTrafficDownloadFile(disk.filePath(QStringLiteral("a.bin")), KSharePath(path, nullptr),
+                                           computerOf(_bob), 1000, PUSHED, QStringLiteral("folder-secret"), _traffic);
+    _traffic->addTrafficItem(first);
+    first->writeState();
+    const QString statePath = first->statePath();
+    QTRY_COMPARE(store.secret(statePath), QStringLiteral("folder-secret"));
+    _traffic->deleteTrafficItem(first);
+
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    _traffic->readTraffics();
+    KTrafficDownloadFile* restored = _traffic->downloadFromStatePath(statePath);
+    QVERIFY(restored);
+    QString password = QStringLiteral("none asked");
+    QVERIFY(QTest::qWaitFor([&] {
+        QList<std::shared_ptr<KCnxMsgIn>> sent;
+        peer.takeSent(sent);
+        for (const auto& message : std::as_const(sent)) {
+            quint16 type = 0;
+            qint32 mine = 0;
+            qint32 requester = 0;
+            QString asked;
+            *message >> type;
+            if (type == TRAFFICMSG_REQUESTOBJECT)
+                *message >> mine >> requester >> asked >> password;
+        }
+        return password != QLatin1String("none asked");
+    }, 60000));
+    QCOMPARE(password, QStringLiteral("folder-secret"));
+    QCOMPARE(restored->sources().first()->password(), QStringLiteral("folder-secret"));
 }
 #include "tst_KNetworkTraffic.moc"

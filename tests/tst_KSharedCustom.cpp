@@ -217,6 +217,11 @@ void tst_KSharedCustom::newestFileWins()
     write(KSharedCustom::customsPath() + "/notes.xml", customsFile(_films->path(), 3), now);
     write(KSharedCustom::customsPath() + "/9.xml", customsFile(QStringLiteral("\\\\alice\\nowhere\\x"), 1), now);
     write(KSharedCustom::customsPath() + "/10.xml", "<custom><path>", now);
+    // The newest, but nested deeper than any customs file: read, it would hold up the sign-in.
+    write(KSharedCustom::customsPath() + "/12.xml",
+          customsFile(_file->path(), 4).replace("<tags/>", "<tags/>" + QByteArray("<a>").repeated(2000)
+                                                               + QByteArray("</a>").repeated(2000)),
+          now.addSecs(60));
     KSharedCustom::readCustomizations();
     QCOMPARE(_file->custom()->rating(), 2);
     QCOMPARE(_file->custom()->id(), 8);
@@ -224,8 +229,8 @@ void tst_KSharedCustom::newestFileWins()
     QCOMPARE(_films->custom()->id(), 0);
     QStringList left = QDir(KSharedCustom::customsPath()).entryList(QDir::Files);
     left.sort();
-    QCOMPARE(left, (QStringList{"10.xml", "8.xml", "9.xml", "notes.xml"}));
-    // The file that is no XML counts for nothing.
+    QCOMPARE(left, (QStringList{"10.xml", "12.xml", "8.xml", "9.xml", "notes.xml"}));
+    // The files that are no XML, or too deep to read, count for nothing.
     QCOMPARE(KSharedCustom::nextId, 10);
 }
 

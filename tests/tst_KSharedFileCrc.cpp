@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <zlib.h>
 
@@ -21,6 +22,7 @@
 #include "KSharedFolderMe.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 
 namespace {
 constexpr qint64 BLOCK = KSharedFile::CRC_BLOCK_SIZE;
@@ -64,6 +66,7 @@ private slots:
     void zeroIsAnnounced();
     void fileDeletedWhileComputing();
     void changedFileForgetsItsCrc();
+    void pipeIsNeverOpened();
     void searchByCrc_data();
     void searchByCrc();
 
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<testsupport::ChatSession> _session;
     std::unique_ptr<QTemporaryDir> _disk;
     KSharedFolderMe* _folder = nullptr;
+    QString _pipe;
 };
 
 void tst_KSharedFileCrc::init()
@@ -85,6 +89,9 @@ void tst_KSharedFileCrc::init()
 
 void tst_KSharedFileCrc::cleanup()
 {
+    // A reader left waiting on a pipe is let go, so that the nodes can go.
+    if (!_pipe.isEmpty())
+        testsupport::releasePipeReader(std::exchange(_pipe, QString()));
     _session.reset();
     _disk.reset();
 }
@@ -206,14 +213,30 @@ void tst_KSharedFileCrc::changedFileForgetsItsCrc()
     QCOMPARE(file->createAndWaitCrc(), zlibCrc(after));
 }
 
+// A name that leads to a pipe (a file replaced since it was listed) is never opened: opening it
+// would wait for a writer for ever.
+void tst_KSharedFileCrc::pipeIsNeverOpened()
+{
+    _pipe = _disk->filePath(QStringLiteral("pipe"));
+    const QString link = _disk->filePath(QStringLiteral("pipe.bin"));
+    QVERIFY(testsupport::makePipeLink(_pipe, link));
+    for (const QString& path : {_pipe, link}) {
+        const QFuture<quint32> crc = QtConcurrent::run(&KSharedFile::createCrcFromFile, path);
+        QTRY_VERIFY(crc.isFinished());
+        QCOMPARE(crc.result(), 0u);
+    }
+}
+
 void tst_KSharedFileCrc::searchByCrc_data()
 {
     QTest::addColumn<QString>("contact");
     QTest::addColumn<qint64>("sizeOffset");
+    QTest::addColumn<bool>("linkedOut");
     QTest::addColumn<bool>("answered");
-    QTest::newRow("friend, same size and CRC") << "bob" << qint64(0) << true;
-    QTest::newRow("contact without read access") << "dave" << qint64(0) << false;
-    QTest::newRow("no file of that size") << "bob" << qint64(5) << false;
+    QTest::newRow("friend, same size and CRC") << "bob" << qint64(0) << false << true;
+    QTest::newRow("contact without read access") << "dave" << qint64(0) << false << false;
+    QTest::newRow("no file of that size") << "bob" << qint64(5) << false << false;
+    QTest::newRow("the file lies out of the share") << "bob" << qint64(0) << true << false;
 }
 
 // A transfer looking for more sources of its file gets the share path of my file of that size and
@@ -223,12 +246,19 @@ void tst_KSharedFileCrc::searchByCrc()
 {
     QFETCH(QString, contact);
     QFETCH(qint64, sizeOffset);
+    QFETCH(bool, linkedOut);
     QFETCH(bool, answered);
     const QString source = _disk->filePath(QStringLiteral("films/films"));
     const QByteArray content = randomContent(2 * BLOCK + 10, 12);
     QVERIFY(QDir().mkpath(source + QStringLiteral("/d")));
     QVERIFY(writeFile(source + QStringLiteral("/other size.bin"), randomContent(2 * BLOCK + 11, 13)));
-    QVERIFY(writeFile(source + QStringLiteral("/d/wanted.bin"), content));
+    if (linkedOut) {
+        // A link in the share to a file elsewhere on my disk: listed, but nothing of it is told.
+        QVERIFY(writeFile(_disk->filePath(QStringLiteral("outside.bin")), content));
+        QVERIFY(QFile::link(_disk->filePath(QStringLiteral("outside.bin")), source + QStringLiteral("/d/wanted.bin")));
+    } else {
+        QVERIFY(writeFile(source + QStringLiteral("/d/wanted.bin"), content));
+    }
     KSharedFolderMe* films = testsupport::shareFolder(testsupport::folderSettings(
         QStringLiteral("films"), source, 3, QStringLiteral("<group>4</group>")));
     QVERIFY(films);

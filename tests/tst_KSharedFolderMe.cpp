@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include "KUserMe.h"
 #include "KUserShare.h"
 #include "LinkAcceptor.h"
+#include "MemoryCredentialStore.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -105,6 +108,7 @@ private slots:
     void deletedGroup();
     void groupsText();
     void passwordIsStoredNotWritten();
+    void olderFileWithClearPassword_data();
     void olderFileWithClearPassword();
     void storeThatCannotAnswer();
 
@@ -597,9 +601,23 @@ void tst_KSharedFolderMe::passwordIsStoredNotWritten()
     }
 }
 
-// An older file's clear password goes into the store; only then is the file written without it.
+void tst_KSharedFolderMe::olderFileWithClearPassword_data()
+{
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("the store takes it") << true;
+    QTest::newRow("the store cannot be reached") << false;
+}
+
+// An older file's clear password leaves the file at once and goes into the store. A store that
+// cannot be reached leaves it in memory only, where it still protects the folder, and is asked
+// again until it takes it.
 void tst_KSharedFolderMe::olderFileWithClearPassword()
 {
+    QFETCH(bool, reachable);
+    MemoryCredentialStore store;
+    store.setReachable(reachable);
+    const int retry = std::exchange(KSharedFolderMe::storeRetryMs, 50);
+    const auto restore = qScopeGuard([retry] { KSharedFolderMe::storeRetryMs = retry; });
     QDir().mkpath(KUserShare::settingsPath());
     const QString source = _disk->filePath(QStringLiteral("old"));
     QDir().mkpath(source);
@@ -608,24 +626,30 @@ void tst_KSharedFolderMe::olderFileWithClearPassword()
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(folderSettings(QStringLiteral("old"), source, 3, QStringLiteral("<password>clear</password>")).toUtf8());
     out.close();
+    if (!reachable) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("The password of the shared folder old could not be moved into the "
+                                                "desktop's credential store"));
+    }
     QSignalSpy read(_session->me->userShare(), &KUserShare::sharedFoldersRead);
     _session->me->userShare()->readSharedFolders();
+    QCOMPARE(settingsRoot(file).firstChildElement(QStringLiteral("password")).isNull(), true);
+    QCOMPARE(settingsRoot(file).firstChildElement(QStringLiteral("haspassword")).text(), QStringLiteral("1"));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(!written.readAll().contains("clear"));
     QVERIFY(read.size() == 1 || read.wait());
     auto* folder = qobject_cast<KSharedFolderMe*>(_session->me->connectionShareMe()->searchChild(QStringLiteral("old")));
     QVERIFY(folder);
+    QVERIFY(folder->isProtected());
     QVERIFY(folder->passwordMatches(QStringLiteral("clear")));
-    if (realStore()) {
-        QTRY_VERIFY(settingsRoot(file).firstChildElement(QStringLiteral("password")).isNull());
-        QCOMPARE(settingsRoot(file).firstChildElement(QStringLiteral("haspassword")).text(), QStringLiteral("1"));
-        QCOMPARE(stored(passwordKey(QStringLiteral("old"))).secret, QStringLiteral("clear"));
-    } else {
-        QSignalSpy errors(folder, &KSharedFolderMe::settingsError);
-        folder->movePasswordToStore();
-        QVERIFY(errors.wait(2 * utils::CredentialStore::timeout()));
-        QVERIFY(errors.first().first().toString().contains(QStringLiteral("credential store")));
-        // Nothing is lost: the file keeps the password until the store takes it.
-        QCOMPARE(settingsRoot(file).firstChildElement(QStringLiteral("password")).text(), QStringLiteral("clear"));
+    QVERIFY(!folder->passwordMatches(QString()));
+    if (!reachable) {
+        QCOMPARE(store.secret(passwordKey(QStringLiteral("old"))), QString());
+        store.setReachable(true);
     }
+    QTRY_COMPARE(store.secret(passwordKey(QStringLiteral("old"))), QStringLiteral("clear"));
+    QVERIFY(folder->passwordMatches(QStringLiteral("clear")));
 }
 
 // A folder whose password the store cannot give is still ready, still protected, and opens to

@@ -1,5 +1,6 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QImage>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +24,9 @@
 #include "LinkAcceptor.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
+#include "TestSupport.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "net/connectionId.h"
 
@@ -45,9 +49,12 @@ private slots:
     void cleanup();
     void followsMyFolder();
     void deviceList();
+    void deviceIcons_data();
+    void deviceIcons();
     void contactFolderAccess_data();
     void contactFolderAccess();
     void protectedFolder();
+    void changeNoticeListsTheShownFolderAgain();
     void folderIconForEveryView();
     void backgroundActions();
 
@@ -161,6 +168,39 @@ void tst_KSharedItemModel::deviceList()
     QCOMPARE(model->data(QModelIndex(), ITEMROLE_STATUSTEXT).toString(), QString());
 }
 
+void tst_KSharedItemModel::deviceIcons_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("phone") << "platform='android' version='3.08.022'" << ":/devices/phone.svg";
+    QTest::newRow("computer") << "platform='linux' version='3.08.022'" << ":/devices/computer.svg";
+    QTest::newRow("computer of an older version") << "version='3.06.000'" << ":/devices/old-computer.png";
+}
+
+// Each kind of a contact's device shows its own picture in the device list, at every size.
+void tst_KSharedItemModel::deviceIcons()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, picture);
+    const QString element = QStringLiteral("<connection connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5D7' %1/>").arg(record);
+    KUserConnection* device = KUserConnection::createFromXML(testsupport::xmlElement(element), _session->bob);
+    QVERIFY(device);
+    QCOMPARE(device->iconName(), picture);
+    auto model = modelOf(bobPath());
+    QTRY_COMPARE(model->rowCount(), int(_session->bob->userShare()->childCount()));
+    int row = 0;
+    while (row < model->rowCount() && model->sharedItemFromIndex(model->index(row, 0)) != device->connectionShare())
+        ++row;
+    QVERIFY(row < model->rowCount());
+    const QIcon icon = model->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+    QVERIFY(!icon.isNull());
+    for (const int size : {16, 32, 81}) {
+        const QImage shown = icon.pixmap(QSize(size, size)).toImage();
+        QVERIFY2(!shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2).alpha() > 0,
+                 qPrintable(QString::number(size)));
+    }
+}
+
 void tst_KSharedItemModel::contactFolderAccess_data()
 {
     QTest::addColumn<int>("access");
@@ -234,6 +274,38 @@ void tst_KSharedItemModel::protectedFolder()
     QVERIFY(testsupport::sentTypes(far, computer).isEmpty());
     model->setPassword(locked->path(), QStringLiteral("secret12"), 2);
     QCOMPARE(testsupport::sentTypes(far, computer).size(), 1);
+}
+
+// A contact's notice that one of its folders changed lists the shown folder again at once when it
+// is that folder or lies in it; a notice about another folder asks nothing for the page.
+void tst_KSharedItemModel::changeNoticeListsTheShownFolderAgain()
+{
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    QVERIFY(far);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    KSharedFolder* music = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("music"), {});
+    KSharedFolder* films = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("films"), {});
+    auto* live = new KSharedDirectory(QStringLiteral("live"), false, 900);
+    live->setSharedFolder(music);
+    music->addChild(live);
+    auto model = modelOf(bobComputerPath() + QStringLiteral("/music/live"));
+    QCOMPARE(model->node(), live);
+    QCOMPARE(testsupport::sentTypes(far, computer).size(), 1);
+
+    const auto notice = [&](const KSharedFolder* folder) {
+        const testsupport::Arrived modified =
+            testsupport::arrive(KCnxMsgOut() << SHARINGMSG_OBJECTSMODIFIED << qint32(folder->id()), computer);
+        computer->connectionShare()->msgEvent(modified.type, modified.message.get());
+        return testsupport::sentTo(far, computer);
+    };
+    QVERIFY(notice(films).isEmpty());
+    const QList<testsupport::SentMessage> sent = notice(music);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().type, quint16(SHARINGMSG_REQUESTOBJECTS));
+    quint32 version = 0;
+    QString path;
+    *sent.first().message >> version >> path;
+    QCOMPARE(path, live->path());
 }
 
 namespace {

@@ -42,6 +42,7 @@ private slots:
     void queueMakesNewestFirst();
     void deletedQueuedThumbnailIsNeverMade();
     void deletingTheRunningOneDoesNotStall();
+    void pipeNeverBlocksTheQueue();
     void requests_data();
     void requests();
     void requestWhileMakingIsAnsweredOnce();
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<QTemporaryDir> _disk;
     KSharedFolderMe* _photos = nullptr;
     KSharedFolderMe* _private = nullptr;
+    QString _pipe;
+    std::unique_ptr<KThumbnail> _stuck;
 };
 
 void tst_KThumbnails::init()
@@ -75,6 +78,10 @@ void tst_KThumbnails::init()
 
 void tst_KThumbnails::cleanup()
 {
+    // A reader left waiting on a pipe is let go, so that its thumbnail can go.
+    if (!_pipe.isEmpty())
+        testsupport::releasePipeReader(std::exchange(_pipe, QString()));
+    _stuck.reset();
     _session.reset();
     QDir(App->dataPath).removeRecursively();
     QDir().mkpath(App->dataPath);
@@ -138,6 +145,21 @@ void tst_KThumbnails::deletingTheRunningOneDoesNotStall()
     QVERIFY(!App->network->thumbnails()->isCreating());
 }
 
+// A picture's name that leads to a pipe (a file replaced since it was listed) is never opened,
+// which would wait for a writer for ever: it has no thumbnail, and the next picture is made.
+void tst_KThumbnails::pipeNeverBlocksTheQueue()
+{
+    _pipe = _disk->filePath(QStringLiteral("pipe"));
+    QVERIFY(testsupport::makePipeLink(_pipe, _disk->filePath(QStringLiteral("pipe.png"))));
+    _stuck = std::make_unique<KThumbnail>(THUMBNAILBORDER_FRAMED, _disk->filePath(QStringLiteral("pipe.png")),
+                                          QString());
+    QVERIFY(App->network->thumbnails()->isCreating());
+    auto next = std::make_unique<KThumbnail>(THUMBNAILBORDER_FRAMED, picture("next.png", filledImage(30, 30)),
+                                             QString());
+    QTRY_COMPARE(next->state(), int(KThumbnail::STATE_READY));
+    QCOMPARE(_stuck->state(), int(KThumbnail::STATE_UNAVAILABLE));
+}
+
 void tst_KThumbnails::requests_data()
 {
     QTest::addColumn<QString>("path");
@@ -151,6 +173,8 @@ void tst_KThumbnails::requests_data()
     QTest::newRow("a folder the contact may not see") << me + "private\\dog.png" << QString()
                                                       << quint16(THUMBNAILSMSG_ERROR);
     QTest::newRow("a file without preview") << me + "photos\\notes.txt" << QString() << quint16(THUMBNAILSMSG_ERROR);
+    QTest::newRow("a picture behind a link out of the share")
+        << me + "photos\\out.png" << QString() << quint16(THUMBNAILSMSG_ERROR);
     QTest::newRow("an unknown file") << me + "photos\\gone.png" << QString() << quint16(THUMBNAILSMSG_ERROR);
     QTest::newRow("a path that does not parse") << QStringLiteral("//alice/photos/cat.png") << QString()
                                                 << quint16(THUMBNAILSMSG_ERROR);
@@ -168,8 +192,10 @@ void tst_KThumbnails::requests()
     QFile notes(_disk->filePath(QStringLiteral("photos/notes.txt")));
     QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("notes") == 5);
     notes.close();
+    QVERIFY(QFile::link(picture(QStringLiteral("outside.png"), filledImage(30, 30)),
+                        _disk->filePath(QStringLiteral("photos/out.png"))));
     QVERIFY(scanned(_photos, QStringLiteral("cat.png")) && scanned(_photos, QStringLiteral("notes.txt"))
-            && scanned(_private, QStringLiteral("dog.png")));
+            && scanned(_photos, QStringLiteral("out.png")) && scanned(_private, QStringLiteral("dog.png")));
     testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
     KUserConnection* computer = _session->computer(_session->bob, 0);
     QVERIFY(far);

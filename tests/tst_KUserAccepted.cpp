@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +50,7 @@ private slots:
     void profileMessages();
     void connectionsReachListSetsAndGroups();
     void removingConnectedContactDisconnectsFirst();
+    void shareRootIsReplaced();
     void contactListForRelay();
     void sessionStateDrivesKeepAliveAndDisconnects();
     void profileChangesAndKeepAliveReachConnectedComputers();
@@ -167,6 +169,25 @@ void tst_KUserAccepted::removingConnectedContactDisconnectsFirst()
     QCOMPARE(emitted.indexOf(QStringLiteral("list:UserDisconnected")), 0);
     QVERIFY(emitted.contains(QStringLiteral("list:userAboutToBeDeleted")));
     QVERIFY(list->connectedUsers()->users().isEmpty());
+}
+
+// The contact's share root is made and installed with it; another one put in its place is held
+// from then on, and the former root is neither deleted nor detached.
+void tst_KUserAccepted::shareRootIsReplaced()
+{
+    QPointer<KUserShare> first = _bob->userShare();
+    QVERIFY(first);
+    QCOMPARE(first->user(), _bob);
+    QCOMPARE(first->childCount(), 2);
+    auto* second = new KUserShare(_bob);
+    _bob->setShare(second);
+    QCOMPARE(_bob->userShare(), second);
+    QVERIFY(first);
+    QCOMPARE(first->childCount(), 2);
+    // Back as it was, so that the contact deletes its own root; the other goes here.
+    _bob->setShare(first);
+    delete second;
+    QCOMPARE(_bob->userShare(), first.data());
 }
 
 // Contacts 12, 7 and 40 in that order: type, operation 128, then the ids.

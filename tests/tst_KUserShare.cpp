@@ -136,6 +136,11 @@ void tst_KUserShare::filesThatAreSkipped_data()
     QTest::newRow("slash") << "slash.xml" << folderSettings(QStringLiteral("a/b"), source, 3).toUtf8();
     QTest::newRow("in a subfolder") << "dbs/sub.xml" << folderSettings(QStringLiteral("sub"), source, 3).toUtf8();
     QTest::newRow("not a settings file") << "notes.txt" << folderSettings(QStringLiteral("notes"), source, 3).toUtf8();
+    // Parsing such a file into a document would take time growing with the square of its nesting.
+    const QString deep = QStringLiteral("<a>").repeated(2000) + QStringLiteral("</a>").repeated(2000);
+    QTest::newRow("nested too deep") << "deep.xml" << folderSettings(QStringLiteral("deep"), source, 3, deep).toUtf8();
+    const QString large = QStringLiteral("<excludedfolder>%1</excludedfolder>").arg(QString(1 << 20, u'x'));
+    QTest::newRow("too large") << "large.xml" << folderSettings(QStringLiteral("large"), source, 3, large).toUtf8();
 }
 
 // A file that is no settings file, or whose folder name could name another place, is skipped and

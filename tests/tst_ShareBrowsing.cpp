@@ -1,7 +1,9 @@
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 #include "ChatSession.h"
@@ -16,8 +18,10 @@
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficUserUpload.h"
 #include "KUserAccepted.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
@@ -83,7 +87,7 @@ private slots:
     void cleanup();
 
     void listingKeepsTheMirrorInStep();
-    void waitingDownloadTakesUpItsNode();
+    void waitingTransfersTakeUpTheirNode();
     void unsafeNamesAreSkipped_data();
     void unsafeNamesAreSkipped();
     void answersOfAnotherComputerAreDropped_data();
@@ -178,9 +182,11 @@ void tst_ShareBrowsing::listingKeepsTheMirrorInStep()
     QCOMPARE(f->custom()->comments(), QStringLiteral("Hello"));
 }
 
-// A download asked for before its file was listed (a link, a search result) finds its node once a
-// listing brings it, whatever the case of the names in its path.
-void tst_ShareBrowsing::waitingDownloadTakesUpItsNode()
+// Transfers asked for before their node was listed (a link, a search result, a folder picked in
+// a search, a file pushed into a folder) find it once a listing brings it, whatever the case of the
+// names in their paths; one whose node is there takes it at once. A push upload shows on the file
+// that arrives, then on the whole file once it is complete.
+void tst_ShareBrowsing::waitingTransfersTakeUpTheirNode()
 {
     _session->connect(_session->bob, 0);
     KUserConnection* computer = _session->computer(_session->bob, 0);
@@ -192,14 +198,49 @@ void tst_ShareBrowsing::waitingDownloadTakesUpItsNode()
     traffic->addTrafficItem(download);
     KTrafficDownloadSource* source = download->sources().value(0);
     QVERIFY(source);
+    auto* folder = new KTrafficDownloadDirectory(disk.filePath(QStringLiteral("d")),
+                                                 KSharePath(COMPUTER + QStringLiteral("\\Films\\D"), computer), computer,
+                                                 QString(), traffic);
+    traffic->addTrafficItem(folder);
+    const QString local = disk.filePath(QStringLiteral("p.txt"));
+    {
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("pushed") == 6);
+    }
+    traffic->uploadItems({{local, FILMS}}, QString());
+    KTrafficUserUpload* push = traffic->userUploadFromPath(local);
+    QVERIFY(push);
+
     KSharedItem* films = listFilms();
     QVERIFY(films->searchChild(QStringLiteral("a.txt"))->trafficItems().isEmpty());
-    deliver(objectList(FILMS, 10, {{70, SHAREDTYPE_FILE, "late.txt"}}));
+    QCOMPARE(films->searchChild(QStringLiteral("d"))->trafficItems(), QList<KTrafficItem*>{folder});
+    deliver(objectList(FILMS, 10, {{70, SHAREDTYPE_FILE, "late.txt"}, {71, SHAREDTYPE_FILE, "p.txt.downloading.state"}}));
     KSharedItem* late = films->searchChild(QStringLiteral("late.txt"));
     QVERIFY(late);
     QCOMPARE(late->trafficItems(), QList<KTrafficItem*>{source});
-    traffic->deleteTrafficItem(download);
-    QVERIFY(late->trafficItems().isEmpty());
+    KSharedItem* arriving = films->searchChild(QStringLiteral("p.txt.downloading.state"));
+    QVERIFY(arriving);
+    QCOMPARE(arriving->trafficItems(), QList<KTrafficItem*>{push});
+
+    // Registered while its node is there, a folder download is on it at once.
+    auto* whole = new KTrafficDownloadDirectory(disk.filePath(QStringLiteral("films")), KSharePath(FILMS, computer),
+                                                computer, QString(), traffic);
+    traffic->addTrafficItem(whole);
+    QCOMPARE(films->trafficItems(), QList<KTrafficItem*>{whole});
+
+    deliver(objectList(FILMS, 11, {{72, SHAREDTYPE_FILE, "p.txt"}}));
+    KSharedItem* arrived = films->searchChild(QStringLiteral("p.txt"));
+    QVERIFY(arrived && arrived->trafficItems().isEmpty());
+    push->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QVERIFY(arriving->trafficItems().isEmpty());
+    QCOMPARE(arrived->trafficItems(), QList<KTrafficItem*>{push});
+    QCOMPARE(traffic->userUploadFromDestination(FILMS + QStringLiteral("\\P.TXT")), push);
+    QCOMPARE(traffic->userUploadFromDestination(FILMS + QStringLiteral("\\p.txt.downloading.state")), nullptr);
+
+    for (KTrafficItem* item : QList<KTrafficItem*>{download, folder, whole, push})
+        traffic->deleteTrafficItem(item);
+    for (const KSharedItem* node : {late, arrived, films, films->searchChild(QStringLiteral("d"))})
+        QVERIFY(node->trafficItems().isEmpty());
 }
 
 void tst_ShareBrowsing::unsafeNamesAreSkipped_data()
@@ -314,6 +355,8 @@ void tst_ShareBrowsing::notices()
     d->changeState(SHAREDSTATE_DELETING, true);
     deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSDELETED << qint16(0));
     deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSDELETED << qint16(3) << qint32(51) << qint32(-52) << qint32(999));
+    // The lowest value has no id to name once negated.
+    deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSDELETED << qint16(1) << std::numeric_limits<qint32>::min());
     QCOMPARE(childNames(films, true), (QStringList{"d", "e.txt"}));
     QVERIFY(!d->testState(SHAREDSTATE_DELETING));
 

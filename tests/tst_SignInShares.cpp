@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +47,7 @@ private slots:
     void cleanup();
     void myFoldersBeforeTheSessionOpens();
     void contactsComputerWhileLinked();
+    void signOutWhileRescanning();
 
 private:
     // Settings of two folders, one of them protected by a password that no store gives back here.
@@ -151,6 +154,53 @@ void tst_SignInShares::contactsComputerWhileLinked()
     QCOMPARE(node->childrenVersion(), 0u);
     QCOMPARE(node->state(), 0u);
     QVERIFY(contact->userShare()->children().contains(node));
+}
+
+// Signing out while a rescan walks a large folder (as when a download writes into it at that
+// moment): the walk is stopped and waited for before the folder's nodes go, so it never reads a
+// node that is gone (AddressSanitizer watches).
+void tst_SignInShares::signOutWhileRescanning()
+{
+    const qint64 alice = _service.accountId(QStringLiteral("alice"));
+    const QString source = _disk.filePath(QStringLiteral("large"));
+    constexpr int DIRECTORIES = 1500;
+    for (int i = 0; i < DIRECTORIES; ++i) {
+        const QString directory = source + QStringLiteral("/d%1").arg(i);
+        QVERIFY(QDir().mkpath(directory));
+        QFile file(directory + QStringLiteral("/a.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    writeSettings(App->dataPath + u'/' + QString::number(alice), QStringLiteral("large"),
+                  testsupport::folderSettings(QStringLiteral("large"), source, 3,
+                                              QStringLiteral("<forallgroups>1</forallgroups>")));
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    QPointer<KSharedFolderMe> folder =
+        qobject_cast<KSharedFolderMe*>(KUserMe::me()->connectionShareMe()->searchChild(QStringLiteral("large")));
+    QVERIFY(folder);
+    QCOMPARE(folder->childCount(), DIRECTORIES);
+
+    // A new name in every directory: each one's scan data is written anew as the walk passes it.
+    const auto scanData = [&](int i) {
+        return folder->cacheFolder() + QStringLiteral("/d%1/d%1.dat").arg(i);
+    };
+    QList<QDateTime> before;
+    for (int i = 0; i < DIRECTORIES; ++i) {
+        QFile file(source + QStringLiteral("/d%1/b.txt").arg(i));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        before << QFileInfo(scanData(i)).lastModified();
+    }
+    folder->updateSource();
+    QVERIFY(folder->isUpdateRunning());
+    QTRY_VERIFY([&] {
+        for (int i = 0; i < DIRECTORIES; ++i) {
+            if (QFileInfo(scanData(i)).lastModified() != before.at(i))
+                return true;
+        }
+        return false;
+    }());
+    App->network->close();
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSED), LINK_MS);
+    QVERIFY(!folder);
 }
 
 QUILLMESH_PEER_TEST_MAIN(tst_SignInShares)

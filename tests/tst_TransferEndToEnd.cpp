@@ -48,6 +48,8 @@ private slots:
     void resumesAfterKills();
     void refusedWithoutAccess();
     void twoSourcesOneQuits();
+    void resumesFromAProtectedFolder();
+    void waitDirectHoldsFolders();
 
 private:
     QStringList downloadArguments(const QString& to, const QString& name = QStringLiteral("big.bin")) const;
@@ -216,6 +218,51 @@ void tst_TransferEndToEnd::twoSourcesOneQuits()
             shares << line.section(u' ', 2, 2);
     }
     QCOMPARE(shares, (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol")}));
+}
+
+// A file of a folder protected by a password, its downloader killed midway: started again, it
+// takes the password back from the credential store, asks with it and ends with the exact file.
+void tst_TransferEndToEnd::resumesFromAProtectedFolder()
+{
+    if (qEnvironmentVariable("QUILLMESH_KEYRING") != QLatin1String("1"))
+        QSKIP("no credential store on this machine to keep the password across the restart");
+    const QStringList protectedFilms{QStringLiteral("--folder-password"), QStringLiteral("films:folder-Secret")};
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(bob.start(QStringList{QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), _shared}
+                          + SLOWLY + protectedFilms,
+                      PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    QVERIFY(alice.start(downloadArguments(into, QStringLiteral("slow.bin")) + protectedFilms, PASSWORD));
+    QString rest;
+    do {
+        QVERIFY2(alice.waitFor(QStringLiteral("progress "), &rest), qPrintable(alice.story()));
+    } while (progressOf(rest) < SLOW_SIZE / 4);
+    alice.kill();
+    // Started again without being told the password: the saved download knows it.
+    QVERIFY(alice.start(downloadArguments(into, QStringLiteral("slow.bin")), PASSWORD));
+    QVERIFY2(alice.waitFor(QStringLiteral("resumed slow.bin ")), qPrintable(alice.story()));
+    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
+    QCOMPARE(digest(into + QStringLiteral("/slow.bin")), _slowDigest);
+}
+
+// Told to wait for a direct link, the downloader holds a folder back, as it does a file, while the
+// contact's computer is reached through the relay alone: nothing of it is asked for.
+void tst_TransferEndToEnd::waitDirectHoldsFolders()
+{
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), _shared,
+                       QStringLiteral("--relay-only")},
+                      PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                         QStringLiteral("bob:films/sub/"), QStringLiteral("--to"), into, QStringLiteral("--wait-direct")},
+                        PASSWORD));
+    QVERIFY2(alice.waitFor(QStringLiteral("held sub relay")), qPrintable(alice.story()));
+    alice.kill();
+    QVERIFY2(alice.lines().filter(QStringLiteral("state ")).isEmpty(), qPrintable(alice.story()));
+    QVERIFY(!QFile::exists(into + QStringLiteral("/sub")));
 }
 
 QTEST_GUILESS_MAIN(tst_TransferEndToEnd)

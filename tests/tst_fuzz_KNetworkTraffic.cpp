@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <limits>
 
 #include "KMain.h"
 #include "KNetwork.h"
@@ -13,8 +14,12 @@
 #include "KSharePath.h"
 #include "KThumbnail.h"
 #include "KSharedFolderMe.h"
+#include "KConnectionShare.h"
+#include "KSharedFolder.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadFileFromUpload.h"
+#include "KTrafficUpload.h"
 #include "KTrafficUserUpload.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficStateFile.h"
@@ -22,6 +27,7 @@
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "PeerComputer.h"
+#include "SessionSupport.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -29,6 +35,7 @@
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
+#include "views/WCreateDownloads.h"
 
 // Random, mutated and truncated bodies of the transfer, search and thumbnail messages, fed
 // through a contact as its computer would deliver them: every reader stays inside the payload
@@ -40,6 +47,8 @@ private slots:
     void randomBodies();
     void stateFiles();
     void pushFiles();
+    void folderListingSizes();
+    void uploadCounts();
 };
 
 namespace {
@@ -221,6 +230,109 @@ void tst_fuzz_KNetworkTraffic::pushFiles()
         while (!traffic->items().isEmpty())
             traffic->deleteTrafficItem(traffic->items().first());
         QFile::remove(recordPath);
+    }
+    App->network->deleteSessionModel();
+    App->GetSettings()->remove(QStringLiteral("3"));
+}
+
+namespace {
+// Sizes and counts a contact may send, the extreme ones most often.
+qint64 anyQuantity(QRandomGenerator& random)
+{
+    const qint64 extremes[] = {0, 1, -1, qint64(1) << 62, std::numeric_limits<qint64>::max(),
+                               std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max() - 1};
+    return random.bounded(3) ? extremes[random.bounded(int(std::size(extremes)))] : qint64(random.generate64());
+}
+} // namespace
+
+// A folder download over a listing whose sizes and counts are anything a contact may send: the
+// folder's total never overflows, never goes below zero, and comes back to nothing as its files go;
+// the download dialog sums the counts of the folders chosen without overflowing.
+void tst_fuzz_KNetworkTraffic::folderListingSizes()
+{
+    App->network->createSessionModel();
+    auto* bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
+    QVERIFY(bob);
+    KUserConnection* computer = testsupport::computerOf(bob);
+    KSharedFolder* folder = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("f"), {});
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    QTemporaryDir disk;
+    QRandomGenerator random = testsupport::fuzzRandom(0x0411);
+    for (int round = 0, rounds = testsupport::fuzzRounds(200); round < rounds; ++round) {
+        folder->deleteChildren();
+        KCnxMsgOut list;
+        const int count = 1 + int(random.bounded(6));
+        list << SHARINGMSG_OBJECTLIST << quint32(round + 1) << KSharePath(folder) << qint32(count);
+        for (int i = 0; i < count; ++i) {
+            const bool directory = random.bounded(3) == 0;
+            list << qint32(100 + i) << qint32(directory ? SHAREDTYPE_DIRECTORY : SHAREDTYPE_FILE)
+                 << QStringLiteral("n%1").arg(i);
+            if (directory)
+                list << QDateTime::currentDateTimeUtc() << qint32(anyQuantity(random) >> 32) << anyQuantity(random);
+            else
+                list << anyQuantity(random) << QDateTime::currentDateTimeUtc();
+            list << qint32(0) << QDateTime::currentDateTimeUtc() << quint32(0) << qint32(0) << qint32(0);
+        }
+        KCnxMsgIn message(list.toByteArray());
+        message.setConnection(computer);
+        qint16 type = 0;
+        message >> type;
+        computer->connectionShare()->msgEvent(type, &message);
+        auto* download = new KTrafficDownloadDirectory(disk.filePath(QString::number(round)), KSharePath(folder),
+                                                       computer, QString(), traffic);
+        traffic->addTrafficItem(download);
+        download->createAllDownloads();
+        QVERIFY(download->size() >= 0);
+        for (const KSharedItem* file : folder->children()) {
+            if (file->isFile())
+                QVERIFY(download->size() >= qMax<qint64>(0, file->size()));
+        }
+        traffic->deleteTrafficItem(download);
+        // The user downloads the whole listing: the dialog counts the files the records claim.
+        delete new WCreateDownloads(folder->children(), nullptr);
+        QVERIFY(traffic->items().isEmpty());
+    }
+    App->network->deleteSessionModel();
+}
+
+// A contact asking for blocks of one of my files with any offset and any count of what it says it
+// received: the upload's count never passes the file, whatever follows.
+void tst_fuzz_KNetworkTraffic::uploadCounts()
+{
+    App->network->enterAccount(3);
+    App->network->createSessionModel();
+    testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("00aa"));
+    auto* bob = testsupport::createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
+    QVERIFY(bob);
+    KUserConnection* computer = testsupport::computerOf(bob);
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    QTemporaryDir disk;
+    QFile file(disk.filePath(QStringLiteral("clip.avi")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(20000, 'c')) == 20000);
+    file.close();
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("films"), disk.path(), 3,
+                                                                 QStringLiteral("<forallgroups>1</forallgroups>"))));
+    const auto deliver = [&](const KCnxMsgOut& out) {
+        KCnxMsgIn message(out.toByteArray());
+        message.setConnection(computer);
+        qint16 type = 0;
+        message >> type;
+        QVERIFY(bob->msgEvent(type, &message, computer));
+    };
+    QRandomGenerator random = testsupport::fuzzRandom(0x0402);
+    for (int round = 0, rounds = testsupport::fuzzRounds(300); round < rounds; ++round) {
+        deliver(KCnxMsgOut() << TRAFFICMSG_REQUESTOBJECT << qint32(0) << qint32(round + 1)
+                             << QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\clip.avi") << QString());
+        KTrafficUpload* upload = nullptr;
+        for (KTrafficItem* item : traffic->items())
+            upload = upload ? upload : qobject_cast<KTrafficUpload*>(item);
+        QVERIFY(upload);
+        for (int ask = 0; ask < 4; ++ask) {
+            const qint64 offset = random.bounded(2) ? qint64(random.bounded(20001)) : anyQuantity(random);
+            deliver(KCnxMsgOut() << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << offset << anyQuantity(random));
+            QVERIFY(upload->sizeTransfered() <= upload->size());
+        }
+        traffic->deleteTrafficItem(upload);
     }
     App->network->deleteSessionModel();
     App->GetSettings()->remove(QStringLiteral("3"));

@@ -5,6 +5,7 @@
 
 #include "KNewsFeed.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 
 class tst_fuzz_KNewsFeed : public QObject {
     Q_OBJECT
@@ -17,8 +18,8 @@ void tst_fuzz_KNewsFeed::randomAnswers()
     const QByteArray seed
         = R"([{"title":"a","content":"<img src='https://h/p/../x.png'><a href='f.html'>x</a><img src=\"http://h/y\">","open":true,"label":false}])";
     const QByteArray alphabet = "[]{}\"':,/<>=.hqsimgrcef \\ul0";
-    QRandomGenerator random(4711);
-    for (int round = 0; round < 3000; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(4711);
+    for (int round = 0, rounds = testsupport::fuzzRounds(3000); round < rounds; ++round) {
         QByteArray answer = seed;
         const int edits = int(random.bounded(1, 12));
         for (int i = 0; i < edits; ++i) {

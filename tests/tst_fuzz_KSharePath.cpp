@@ -98,10 +98,10 @@ void tst_fuzz_KSharePath::cleanup()
 
 void tst_fuzz_KSharePath::randomPaths()
 {
-    QRandomGenerator random(13);
+    QRandomGenerator random = testsupport::fuzzRandom(13);
     const QString source = QDir(_films->source()).canonicalPath();
     KUserConnection* bob = _session->computer(_session->bob, 0);
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(20000); round < rounds; ++round) {
         const QString text = randomPath(random);
         KUserConnection* via = random.bounded(2) ? bob : nullptr;
         KSharePath path(text, via);
@@ -122,13 +122,13 @@ void tst_fuzz_KSharePath::randomPaths()
 
 void tst_fuzz_KSharePath::randomRecordParts()
 {
-    QRandomGenerator random(17);
+    QRandomGenerator random = testsupport::fuzzRandom(17);
     KSharedFile file(QStringLiteral("f"), false, 1);
     KSharedDirectory directory(QStringLiteral("d"), false, 2);
     KSharedFolder folder(QStringLiteral("F"), false, 3);
     KCnxMsgOut valid;
     _films->addSpecificsToMsg(valid);
-    for (int round = 0; round < 5000; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(5000); round < rounds; ++round) {
         QByteArray bytes = random.bounded(2) ? testsupport::randomBytes(random, int(random.bounded(64)))
                                              : valid.toByteArray().left(int(random.bounded(valid.length() + 1)));
         for (KSharedItem* node : std::initializer_list<KSharedItem*>{&file, &directory, &folder}) {
@@ -143,7 +143,7 @@ void tst_fuzz_KSharePath::randomRecordParts()
 // folder name makes no folder, and nothing outside the settings folder changes.
 void tst_fuzz_KSharePath::randomSettingsFiles()
 {
-    QRandomGenerator random(19);
+    QRandomGenerator random = testsupport::fuzzRandom(19);
     const QString folder = KUserShare::settingsPath();
     const QString outside = QFileInfo(folder).path() + QStringLiteral("/keep.txt");
     QFile keep(outside);
@@ -153,7 +153,7 @@ void tst_fuzz_KSharePath::randomSettingsFiles()
     static const QStringList names{QString(), QStringLiteral(".."), QStringLiteral("."), QStringLiteral("a/b"),
                                    QStringLiteral("ok"), QStringLiteral("dbs"), QStringLiteral("\\x"),
                                    QString(250, u'n'), QStringLiteral("x\ty")};
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(20); round < rounds; ++round) {
         _session.reset();
         QDir(folder).removeRecursively();
         QVERIFY(QDir().mkpath(KUserShare::scanDataPath() + QStringLiteral("/ok")));

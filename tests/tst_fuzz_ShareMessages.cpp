@@ -1,8 +1,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 #include "ChatSession.h"
@@ -11,6 +13,9 @@
 #include "KNetwork.h"
 #include "KSharedFolderMe.h"
 #include "KConnectionShareMe.h"
+#include "KSharedCustom.h"
+#include "KSharedDirectory.h"
+#include "KSharedFile.h"
 #include "KUserAccepted.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
@@ -29,6 +34,21 @@ const QString COMPUTER = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5B1");
 const QStringList NAMES{QStringLiteral("films"), QStringLiteral("d"), QStringLiteral("a.txt"), QStringLiteral(".."),
                         QStringLiteral("."), QString(), QStringLiteral("x/y"), QStringLiteral("x\\y"),
                         QStringLiteral("bell\x07"), QStringLiteral("nul") + QChar(0)};
+
+// A directory of mine deep below my folder under long names, listed now and then: its path fills
+// the head of every page.
+QString deepPath;
+
+// Messages the client built too large for a frame and so never sent.
+int oversized = 0;
+QtMessageHandler previousHandler = nullptr;
+void countOversized(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(QLatin1String("does not fit in one frame")))
+        ++oversized;
+    else
+        previousHandler(type, context, text);
+}
 
 QString pick(const QStringList& list, QRandomGenerator& random)
 {
@@ -93,14 +113,16 @@ QByteArray validMessage(QRandomGenerator& random)
         break;
     }
     case SHARINGMSG_OBJECTSDELETED:
-        out << qint16(3) << qint32(random.bounded(-40, 40)) << qint32(random.bounded(-40, 40))
-            << qint32(random.bounded(-40, 40));
+        out << qint16(3);
+        for (int i = 0; i < 3; ++i)
+            out << (random.bounded(8) == 0 ? std::numeric_limits<qint32>::min() : qint32(random.bounded(-40, 40)));
         break;
     case SHARINGMSG_OBJECTSMODIFIED:
         out << qint32(random.bounded(60));
         break;
     case SHARINGMSG_REQUESTOBJECTS:
-        out << quint32(random.bounded(3)) << randomPath(random) << QString() << qint32(random.generate());
+        out << quint32(random.bounded(3)) << (random.bounded(4) == 0 ? deepPath : randomPath(random)) << QString()
+            << qint32(random.generate());
         break;
     case SHARINGMSG_DELETEOBJECTS:
     case SHARINGMSG_DELETEOBJECTSERROR:
@@ -151,6 +173,18 @@ void tst_fuzz_ShareMessages::randomMessages()
     QVERIFY(films);
     testsupport::addDirectory(films, QStringLiteral("d"));
     testsupport::addFile(films, QStringLiteral("a.txt"), 1);
+    KSharedItem* deep = films;
+    for (int level = 0; level < 40; ++level)
+        deep = testsupport::addDirectory(deep, QString(250, QLatin1Char('a' + level % 26)));
+    deepPath = deep->path();
+    const QString text(KSharedCustom::MAX_TEXT, QLatin1Char('w'));
+    for (int i = 0; i < 16; ++i) {
+        KSharedFile* file = testsupport::addFile(deep, QStringLiteral("f%1").arg(i), 1);
+        file->setCustom(KSharedCustom::customText(QStringLiteral("2"), text, text));
+    }
+    oversized = 0;
+    previousHandler = qInstallMessageHandler(countOversized);
+    const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
     KUserConnection* computer = session->computer(session->bob, 0);
     KConnectionShare* node = computer->connectionShare();
 
@@ -166,6 +200,8 @@ void tst_fuzz_ShareMessages::randomMessages()
         // My own folder is never touched by what a contact sends about its tree.
         QCOMPARE(films->father(), static_cast<KSharedItem*>(session->me->connectionShareMe()));
     }
+    // Every answer fit in a frame, the pages of the deep directory included.
+    QCOMPARE(oversized, 0);
     session.reset();
     QDir(App->dataPath).removeRecursively();
     QDir().mkpath(App->dataPath);

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the product's own small pictures into resources/ (standard library only).
 
-Tray states (PNG, 16 x 16, RGBA) and the "updating" animation (GIF, 16 x 16, 8 frames, looping);
-the "away" presence dot; the tab pictures of a shared folder's access and of the transfer options
+Tray states (PNG, 16 x 16, RGBA), the "updating" animation (GIF, 16 x 16, 8 frames, looping),
+the pictures of a contact's devices (SVG, and PNG for a computer of an older version), the "away"
+presence dot, and the tab pictures of a shared folder's access and of the transfer options
 (16 x 16, with a drawing at twice the size for 2x screens).
 Run it again after changing a drawing: python3 tools/draw_icons.py
 """
@@ -91,6 +92,50 @@ def bubble(colour):
 def away():
     """Signed in but away or busy: the badge in amber with a small clock hand."""
     return badge(AMBER) + [(segment(8, 8, 8, 5.2, 1.2), OUTLINE), (segment(8, 8, 10.3, 8, 1.2), OUTLINE)]
+
+
+def old_computer():
+    """A contact's computer of an older version: a deep grey monitor on a small foot."""
+    return [
+        (rounded_rect(1.0, 1.5, 15.0, 11.5, 1.5), OUTLINE),
+        (rounded_rect(2.0, 2.5, 14.0, 10.5, 1.0), GREY),
+        (rounded_rect(3.2, 3.6, 12.8, 9.4, 0.8), WHITE),
+        (triangle((6.0, 11.0), (10.0, 11.0), (11.0, 14.0)), OUTLINE),
+        (triangle((6.0, 11.0), (11.0, 14.0), (5.0, 14.0)), OUTLINE),
+        (rounded_rect(3.5, 13.5, 12.5, 15.0, 0.6), OUTLINE),
+    ]
+
+
+# --- SVG ---------------------------------------------------------------------------------------
+
+def hex_colour(colour):
+    return "#%02X%02X%02X" % colour
+
+
+def svg(body):
+    """A 16 x 16 drawing that scales to any size the views ask for."""
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">\n'
+            + "".join("  %s\n" % element for element in body) + "</svg>\n").encode("utf-8")
+
+
+def computer_svg():
+    """A contact's computer: a monitor with the accent on its screen, on a stand."""
+    return svg([
+        '<rect x="0.75" y="1.75" width="14.5" height="9.5" rx="1.25" fill="%s"/>' % hex_colour(OUTLINE),
+        '<rect x="2" y="3" width="12" height="7" rx="0.5" fill="%s"/>' % hex_colour(ACCENT),
+        '<path d="M6.25 11.25 H9.75 L10.5 13.5 H5.5 Z" fill="%s"/>' % hex_colour(OUTLINE),
+        '<rect x="3.5" y="13.25" width="9" height="1.75" rx="0.75" fill="%s"/>' % hex_colour(OUTLINE),
+    ])
+
+
+def phone_svg():
+    """A contact's phone: an upright handset with its screen and button."""
+    return svg([
+        '<rect x="3.75" y="0.75" width="8.5" height="14.5" rx="1.75" fill="%s"/>' % hex_colour(OUTLINE),
+        '<rect x="5" y="2.5" width="6" height="9.5" rx="0.5" fill="%s"/>' % hex_colour(ACCENT),
+        '<circle cx="8" cy="13.6" r="0.8" fill="%s"/>' % hex_colour(WHITE),
+    ])
 
 
 # --- PNG ---------------------------------------------------------------------------------------
@@ -246,6 +291,9 @@ def main():
     write("tray/privatemsg_16x16.png", png(render(bubble(BLUE))))
     write("tray/publicmsg_16x16.png", png(render(bubble(GREEN))))
     write("icons/updating_16x16.gif", gif([spinner_frame(s, 8) for s in range(8)], 10))
+    write("devices/computer.svg", computer_svg())
+    write("devices/phone.svg", phone_svg())
+    write("devices/old-computer.png", png(render(old_computer())))
     write("people/overlays/status_away.png", render_sized(6, 6, away_dot()))
     write_scaled("options/access.png", padlock)
     write_scaled("options/transfers.png", transfers)

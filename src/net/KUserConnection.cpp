@@ -113,6 +113,8 @@ KUserConnection::KUserConnection(KUserAccepted* user, const KUserAddress& addres
     // A new computer is a change of the user's tree that contacts may ask about.
     user->userShare()->addChild(_share);
     _share->raiseVersions();
+    // Views of the user's shares follow the root, which stands for all the user's computers.
+    connect(_share, &KConnectionShare::rootChildNeedRequest, user->userShare(), &KUserShare::rootChildNeedRequest);
     watchLink(&_direct);
     watchLink(_tunnel.get());
 }

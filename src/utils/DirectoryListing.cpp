@@ -32,8 +32,9 @@ bool listDirectory(const QString& path, const std::function<bool()>& go,
             symLink = ::fstatat(fd, found->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
         }
         const bool directory = S_ISDIR(target.st_mode);
-        // A link to anything that exists stays, as in the default listing.
-        if (!directory && !S_ISREG(target.st_mode) && !symLink)
+        // A link counts as what it points to: a link to a pipe, a device or a socket is left out
+        // like the pipe, device or socket itself, so that nothing ever opens one and waits on it.
+        if (!directory && !S_ISREG(target.st_mode))
             continue;
         entry.name = QFile::decodeName(found->d_name);
         entry.path = prefix + entry.name;

@@ -1,8 +1,8 @@
 #pragma once
 // Lists one directory the way a default QDirIterator does (files and directories, links counted as
-// what they point to; hidden entries, devices, pipes, sockets and broken links left out), with one
-// status call per entry made relative to the open directory and no QFileInfo per entry: the scans
-// of large shared folders list every file of them.
+// what they point to; hidden entries, devices, pipes, sockets, links to them and broken links left
+// out), with one status call per entry made relative to the open directory and no QFileInfo per
+// entry: the scans of large shared folders list every file of them.
 #include <QDateTime>
 #include <QString>
 #include <functional>

@@ -3,6 +3,7 @@
 // record (layout 2), or as child elements whose text is the value (layout 1).
 #include <optional>
 
+#include <QDomDocument>
 #include <QDomElement>
 #include <QString>
 
@@ -19,4 +20,10 @@ inline int xmlId(const QDomElement& record, bool attributeLayout)
 {
     return xmlInt(record, QStringLiteral("id"), attributeLayout);
 }
+
+// Reads one of the small XML files of the account's data folder into a document. A file larger
+// than `maxBytes` or nested deeper than `maxDepth` elements is refused before it is parsed into a
+// document, which takes time that grows with the square of the nesting: a damaged or planted file
+// must not hold up the sign-in. False when the file cannot be read, is refused or is no XML.
+bool readSmallXmlFile(const QString& path, QDomDocument& document, qint64 maxBytes, int maxDepth);
 } // namespace utils

@@ -1,6 +1,7 @@
 #include "views/WCreateDownloads.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "KMain.h"
@@ -10,6 +11,8 @@
 #include "KSharedFile.h"
 #include "KSharedItem.h"
 #include "KTrafficDownloadDirectory.h"
+#include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "utils/assert_log.h"
 #include "utils/resources.h"
 #include "utils/safeName.h"
@@ -53,7 +56,7 @@ WCreateDownloads::WCreateDownloads(const QList<KSharedItem*>& items, QWidget* pa
                 continue;
             connect(directory, &KTrafficDownloadDirectory::directoryReceived, this, &WCreateDownloads::addDirectoryFiles);
             connect(directory, &KTrafficItem::stateChanged, this, &WCreateDownloads::directoryStateChanged);
-            connect(directory, &KTrafficItem::aboutToBeDeleted, this, &WCreateDownloads::removeDirectory);
+            connect(directory, &KTrafficItem::aboutToBeDeleted, this, &WCreateDownloads::directoryDeleted);
             m_pending.append(directory);
         } else if (item->isFile()) {
             ASSERT_LOG(!(item->state() & SHAREDSTATE_INCOMPLETE));
@@ -188,6 +191,19 @@ void WCreateDownloads::removeDirectory(KTrafficItem* item)
     }
 }
 
+// The scheduler deletes a folder download of the dialog (the user deleted it, or the session
+// ends). It is being destroyed: it is forgotten by its address alone, and the dialog goes on with
+// the others.
+void WCreateDownloads::directoryDeleted(KTrafficItem* item)
+{
+    const auto gone = [item](const KTrafficDownloadDirectory* each) {
+        return static_cast<const void*>(each) == static_cast<const void*>(item);
+    };
+    m_listed.removeIf(gone);
+    if (m_pending.removeIf(gone) > 0)
+        QTimer::singleShot(0, this, [this] { requestNextDirectory(); });
+}
+
 void WCreateDownloads::askForOverwrite()
 {
     updateProgress(tr("Creating downloads..."));
@@ -217,7 +233,9 @@ void WCreateDownloads::createNextDownload()
     } else if (scheduler) {
         auto* directory = qobject_cast<KTrafficDownloadDirectory*>(scheduler->trafficItem(file.directoryId));
         if (directory) {
-            directory->createDownload(file.localPath, KSharePath(file.sharePath, nullptr), file.size, file.date);
+            const KSharePath path(file.sharePath, nullptr);
+            if (!directory->createDownload(file.localPath, path, file.size, file.date, file.overwrite))
+                m_leftOut << leftOut(file, scheduler);
             // A folder download with a file is the scheduler's from now on.
             if (!directory->downloads().isEmpty())
                 removeDirectory(directory);
@@ -229,8 +247,25 @@ void WCreateDownloads::createNextDownload()
         downloadsCreated();
 }
 
+// A file of a folder that does not come into the folder, and why.
+QString WCreateDownloads::leftOut(const TOverwriteFile& file, const KNetworkTraffic* scheduler)
+{
+    if (const KTrafficDownloadSource* source = scheduler->downloadSourceFromPath(file.sharePath);
+        source && scheduler->isBeingDownloaded(file.sharePath))
+        return tr("%1 (being downloaded already into %2)")
+            .arg(file.name, QDir::toNativeSeparators(QFileInfo(source->download()->targetPath()).path()));
+    return tr("%1 (it cannot be written there)").arg(file.name);
+}
+
 void WCreateDownloads::downloadsCreated()
 {
+    if (!m_leftOut.isEmpty()) {
+        // The folder will lack these files: the dialog says so and stays until the user closes it.
+        const QString left = tr("Left out of the folders: %1").arg(m_leftOut.join(QStringLiteral(", ")));
+        finishProgress(tr("Downloads created") + u'\n' + left, QDialogButtonBox::Close);
+        show();
+        return;
+    }
     finishProgress(tr("Downloads created"), QDialogButtonBox::Close);
     if (isVisible())
         QTimer::singleShot(CLOSE_DELAY_MS, this, &WCreateDownloads::accept);

@@ -5,10 +5,12 @@
 // event loop. It runs by itself and deletes itself when it closes; it shows itself only while
 // folders are listed or for a large selection.
 #include <QList>
+#include <QStringList>
 
 #include "views/WDialog.h"
 #include "views/WOverwrite.h"
 
+class KNetworkTraffic;
 class KSharedItem;
 class KTrafficDownloadDirectory;
 class KTrafficItem;
@@ -30,6 +32,7 @@ public:
 
 private slots:
     void removeDirectory(KTrafficItem* item);
+    void directoryDeleted(KTrafficItem* item);
     void addDirectoryFiles(KTrafficDownloadDirectory* directory);
     void directoryStateChanged(KTrafficItem* item);
     void passwordAccepted(const QString& path, const QString& password);
@@ -43,11 +46,14 @@ private:
     void requestNextDirectory();
     KTrafficDownloadDirectory* directoryFromPath(const QString& path) const;
     void addFiles(KTrafficDownloadDirectory* directory, const KSharedItem* node, const QString& base);
+    static QString leftOut(const TOverwriteFile& file, const KNetworkTraffic* scheduler);
 
     QList<KTrafficDownloadDirectory*> m_pending;
     QList<KTrafficDownloadDirectory*> m_listed;
     QList<TOverwriteFile> m_files;
+    QStringList m_leftOut;
     qsizetype m_next = 0;
-    int m_fileCount = 0;
+    // The counts the contact's records give, summed wide enough for any of them.
+    qint64 m_fileCount = 0;
     WRequestPassword* m_prompt = nullptr;
 };

@@ -134,7 +134,7 @@ KChatMessage* tst_fuzz_ChatHistory::hostileMessage(QRandomGenerator& random) con
 // only safe messages.
 void tst_fuzz_ChatHistory::historyFiles()
 {
-    QRandomGenerator random(21);
+    QRandomGenerator random = testsupport::fuzzRandom(21);
     KUserChat* chat = _session->bob->userChat();
     const QString path = chat->historyFilename() + QStringLiteral("chat-000.xml");
     for (int i = 0; i < 6; ++i) {
@@ -151,7 +151,7 @@ void tst_fuzz_ChatHistory::historyFiles()
         QVERIFY2(isSafe(*message), qPrintable(message->text() + u'|' + message->header()));
     qDeleteAll(clean);
 
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(300); round < rounds; ++round) {
         QByteArray bytes = round % 3 == 0 ? valid.left(int(random.bounded(valid.size() + 1))) : bend(valid, random);
         if (round % 7 == 0)
             bytes = testsupport::randomBytes(random, int(random.bounded(512)));
@@ -182,7 +182,7 @@ void tst_fuzz_ChatHistory::historyFiles()
 // The binary history of older versions: whole, cut, bent or random, it is read to its end.
 void tst_fuzz_ChatHistory::oldBinaryHistory()
 {
-    QRandomGenerator random(22);
+    QRandomGenerator random = testsupport::fuzzRandom(22);
     QByteArray valid;
     {
         QDataStream out(&valid, QIODevice::WriteOnly);
@@ -196,7 +196,7 @@ void tst_fuzz_ChatHistory::oldBinaryHistory()
     }
     const QString path = App->network->dataPath() + QStringLiteral("/chat/chathistory_3_12.dat");
     QDir().mkpath(QFileInfo(path).path());
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(600); round < rounds; ++round) {
         QByteArray bytes = valid;
         if (round > 0)
             bytes = round % 2 ? bend(valid, random) : valid.left(int(random.bounded(valid.size() + 1)));
@@ -218,11 +218,11 @@ void tst_fuzz_ChatHistory::oldBinaryHistory()
 // list counts far beyond the file: the reading ends.
 void tst_fuzz_ChatHistory::oldBinaryHistoryLengths()
 {
-    QRandomGenerator random(23);
+    QRandomGenerator random = testsupport::fuzzRandom(23);
     const QString path = App->network->dataPath() + QStringLiteral("/chat/chathistory_3_15.dat");
     QDir().mkpath(QFileInfo(path).path());
     const QList<qint64> lengths = {-1, -8, 1, 8, 16, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(400); round < rounds; ++round) {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out << qint16(0x6368) << QStringLiteral("1.0.1");
@@ -249,8 +249,8 @@ void tst_fuzz_ChatHistory::oldBinaryHistoryLengths()
 // Copies of my messages from my other device, with hostile text, whole or bent.
 void tst_fuzz_ChatHistory::peerForm()
 {
-    QRandomGenerator random(24);
-    for (int round = 0; round < 400; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(24);
+    for (int round = 0, rounds = testsupport::fuzzRounds(400); round < rounds; ++round) {
         std::unique_ptr<KChatMessage> sent(KChatMessage::createFromMe({_session->bob}, QString(), random.bounded(2) == 0));
         sent->setText(hostileText(random));
         sent->setHeader(hostileText(random));
@@ -269,14 +269,14 @@ void tst_fuzz_ChatHistory::peerForm()
 // or chat commands.
 void tst_fuzz_ChatHistory::serviceForm()
 {
-    QRandomGenerator random(25);
+    QRandomGenerator random = testsupport::fuzzRandom(25);
     const QStringList oldTexts = {
         QStringLiteral("/lfile:///etc/passwd/l"),
         QStringLiteral("/lchat://localhost/makemeturn_acceptrequest/Q_user_12/l"),
         QStringLiteral("/ljavascript:alert(1)/l"),
         QStringLiteral("/lhttps://example.org/l /o002 /c"),
     };
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(300); round < rounds; ++round) {
         QDomDocument document;
         QDomElement element = document.createElement(QStringLiteral("chatmessage"));
         element.setAttribute(QStringLiteral("id"), QString::number(round + 1));
@@ -291,8 +291,8 @@ void tst_fuzz_ChatHistory::serviceForm()
 // History elements with hostile text and random attributes.
 void tst_fuzz_ChatHistory::historyElements()
 {
-    QRandomGenerator random(26);
-    for (int round = 0; round < 400; ++round) {
+    QRandomGenerator random = testsupport::fuzzRandom(26);
+    for (int round = 0, rounds = testsupport::fuzzRounds(400); round < rounds; ++round) {
         std::unique_ptr<KChatMessage> written(hostileMessage(random));
         QDomDocument document(QStringLiteral("history"));
         QDomElement element = written->toXMLfile(document);

@@ -20,12 +20,12 @@ const QString KEY = QStringLiteral("00112233445566778899aabbccddeeff");
 } // namespace
 
 namespace testsupport {
-KUserAccepted* createContact(int id, const QString& name, const QString& connectionId)
+KUserAccepted* createContact(int id, const QString& name, const QString& connectionId, const QString& version)
 {
     const QString record = QStringLiteral("<accepteduser id='%1' name='%2'><connection connectionId='%3'"
-                                          " version='3.08.022'/></accepteduser>")
+                                          " version='%4'/></accepteduser>")
                                .arg(id)
-                               .arg(name, connectionId);
+                               .arg(name, connectionId, version);
     return qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(xmlElement(record), true));
 }
 

@@ -14,8 +14,10 @@ class KUserAccepted;
 class KUserConnection;
 
 namespace testsupport {
-// An accepted contact of the current session with one computer of that connection id.
-KUserAccepted* createContact(int id, const QString& name, const QString& connectionId);
+// An accepted contact of the current session with one computer of that connection id, whose
+// client announces that version.
+KUserAccepted* createContact(int id, const QString& name, const QString& connectionId,
+                             const QString& version = QStringLiteral("3.08.022"));
 // The contact's first computer.
 KUserConnection* computerOf(KUserAccepted* contact);
 

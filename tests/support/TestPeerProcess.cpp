@@ -37,7 +37,11 @@ bool TestPeerProcess::start(const QStringList& arguments, const QString& passwor
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // The user's own session bus is never reached; a test that runs against a private credential
+    // store shares it with its peers, whose saved passwords then outlive a restart as they would
+    // on a desktop.
+    if (qEnvironmentVariable("QUILLMESH_KEYRING") != QLatin1String("1"))
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     _process.setProcessEnvironment(environment);
     _process.setWorkingDirectory(_root);
     _process.setStandardErrorFile(root.filePath(QStringLiteral("peer.log")), QIODevice::Append);

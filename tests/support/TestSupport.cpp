@@ -3,12 +3,17 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTextDocument>
 #include <QtGlobal>
 #include <cstdio>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "KMain.h"
 #include "KTranslator.h"
@@ -100,5 +105,17 @@ bool useLanguage(const QString& key)
 {
     QDir::setSearchPaths(QStringLiteral("languages"), {qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/languages")});
     return App->translator->loadLanguage(key) && App->translator->language() == key;
+}
+
+bool makePipeLink(const QString& pipe, const QString& link)
+{
+    return ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0 && QFile::link(pipe, link);
+}
+
+void releasePipeReader(const QString& pipe)
+{
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
 }
 } // namespace testsupport

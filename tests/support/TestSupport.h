@@ -40,4 +40,10 @@ QString shownText(const QTextDocument& document);
 // Puts the built catalogue of a language ("french", "english") in use for the texts made from
 // now on; false when it cannot be loaded.
 bool useLanguage(const QString& key);
+
+// A named pipe at a path, and a link to it at another; false when either cannot be made.
+bool makePipeLink(const QString& pipe, const QString& link);
+// Lets go whoever waits to open the pipe for reading (it then reads the pipe's end at once), so
+// that a test that found something waiting on it can still tear down.
+void releasePipeReader(const QString& pipe);
 } // namespace testsupport

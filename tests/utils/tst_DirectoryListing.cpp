@@ -10,7 +10,9 @@
 #include "utils/DirectoryListing.h"
 
 // The scan's own listing must keep exactly what a default directory iterator keeps, with the
-// same sizes and times, since the scan and the rest of the program compare what each of them saw.
+// same sizes and times, since the scan and the rest of the program compare what each of them saw;
+// but a link counts as what it points to, so that a link to a pipe or a socket is left out like
+// the pipe or the socket itself (the iterator keeps such links).
 class tst_DirectoryListing : public QObject {
     Q_OBJECT
 private slots:
@@ -69,15 +71,19 @@ bool writeFile(const QString& path, int size)
 void tst_DirectoryListing::sameAsTheDefaultIterator_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("leftOut");
     for (const char* kind : {"file", "empty file", "directory", "hidden file", "hidden directory", "pipe", "socket",
-                             "link to a file", "link to a directory", "broken link", "link to a pipe", "odd name"})
-        QTest::newRow(kind) << QString::fromLatin1(kind);
+                             "link to a file", "link to a directory", "broken link", "odd name"})
+        QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+    for (const char* kind : {"link to a pipe", "link to a socket"})
+        QTest::newRow(kind) << QString::fromLatin1(kind) << true;
 }
 
 // Each kind of entry beside a plain file, so that a dropped or extra entry shows.
 void tst_DirectoryListing::sameAsTheDefaultIterator()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, leftOut);
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("listed"));
     QVERIFY(QDir().mkpath(root));
@@ -109,9 +115,14 @@ void tst_DirectoryListing::sameAsTheDefaultIterator()
     else if (kind == QLatin1String("link to a pipe")) {
         QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("pipe")), entry));
+    } else if (kind == QLatin1String("link to a socket")) {
+        QVERIFY(server.listen(dir.filePath(QStringLiteral("socket"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("socket")), entry));
     } else if (kind == QLatin1String("odd name"))
         QVERIFY(writeFile(root + QStringLiteral("/été ✓ ..x"), 5));
-    const QStringList expected = byIterator(root);
+    QStringList expected = byIterator(root);
+    if (leftOut)
+        QCOMPARE(expected.removeIf([](const QString& seen) { return seen.startsWith(QLatin1String("entry ")); }), 1);
     QCOMPARE(byListing(root), expected);
     QCOMPARE(byListing(root + u'/'), expected);
     QVERIFY(expected.contains(QStringLiteral("plain.txt 7 %1")

@@ -1,4 +1,7 @@
 #include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,12 +11,16 @@
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
 #include "KSharedFolder.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
 #include "KUserAccepted.h"
 #include "PeerComputer.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
+#include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
+#include "net/messageTypes.h"
+#include "views/WProgress.h"
 #include "views/WCreateDownloads.h"
 
 namespace {
@@ -37,9 +44,16 @@ private slots:
     void namesStayInTheDownloadFolder();
     void shownForALargeSelection_data();
     void shownForALargeSelection();
+    void folderFilesAskedAboutOverwrite_data();
+    void folderFilesAskedAboutOverwrite();
+    void folderTakesFilesDownloadedBefore();
+    void folderDeletedWhileListed();
 
 private:
     KSharedFolder* folderOf(const QStringList& names);
+    // The download dialog over bob's whole folder, once bob has sent its listing.
+    WCreateDownloads* downloadFolder(KSharedFolder* folder, testsupport::PeerComputer& bob,
+                                     KTrafficDownloadDirectory*& directory);
 
     QTemporaryDir _downloads;
 };
@@ -105,6 +119,122 @@ void tst_WCreateDownloads::shownForALargeSelection()
     QCOMPARE(dialog->files().size(), files);
     // Once the downloads are made, the shown dialog says so and closes on its own.
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
+}
+
+WCreateDownloads* tst_WCreateDownloads::downloadFolder(KSharedFolder* folder, testsupport::PeerComputer& bob,
+                                                       KTrafficDownloadDirectory*& directory)
+{
+    WCreateDownloads* dialog = WCreateDownloads::createDownloads({folder}, nullptr);
+    directory = nullptr;
+    for (KTrafficItem* item : App->network->networkTraffic()->items()) {
+        if (auto* each = qobject_cast<KTrafficDownloadDirectory*>(item))
+            directory = each;
+    }
+    if (directory) {
+        auto* listed = new KCnxMsgOut;
+        *listed << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(directory->id());
+        bob.send(listed);
+    }
+    return dialog;
+}
+
+namespace {
+// The targets of a folder download's files, below its folder.
+QStringList targetsOf(const KTrafficDownloadDirectory* directory)
+{
+    QStringList targets;
+    for (const KTrafficDownloadFile* file : directory->downloads())
+        targets << QDir(directory->localFolder()).relativeFilePath(file->targetPath());
+    targets.sort();
+    return targets;
+}
+} // namespace
+
+void tst_WCreateDownloads::folderFilesAskedAboutOverwrite_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("replaced") << true;
+    QTest::newRow("kept") << false;
+}
+
+// A folder downloaded again comes into the same folder: a file already there is asked about as a
+// file picked alone is, and the answer holds for it.
+void tst_WCreateDownloads::folderFilesAskedAboutOverwrite()
+{
+    QFETCH(bool, replace);
+    KSharedFolder* films = folderOf({QStringLiteral("a.avi"), QStringLiteral("b.avi")});
+    testsupport::PeerComputer bob;
+    QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    const QDir downloads(App->network->networkTraffic()->downloadPath());
+    QVERIFY(downloads.mkpath(QStringLiteral("films")));
+    const QString old = downloads.filePath(QStringLiteral("films/a.avi"));
+    {
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+    }
+    KTrafficDownloadDirectory* directory = nullptr;
+    QPointer<WCreateDownloads> dialog = downloadFolder(films, bob, directory);
+    QVERIFY(directory);
+    QCOMPARE(directory->localFolder(), downloads.filePath(QStringLiteral("films")));
+    WOverwrite* question = nullptr;
+    QTRY_VERIFY((question = dialog->findChild<WOverwrite*>()) && question->isVisible());
+    QCOMPARE(question->findChild<QLabel*>(QStringLiteral("heading"))->text(), QStringLiteral("a.avi"));
+    question->buttonBox()->button(replace ? QDialogButtonBox::Yes : QDialogButtonBox::No)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
+    const QStringList expected = replace ? QStringList{QStringLiteral("a.avi"), QStringLiteral("b.avi")}
+                                         : QStringList{QStringLiteral("b.avi")};
+    QCOMPARE(targetsOf(directory), expected);
+    // The empty file of bob's folder replaced the old one in place, or the old one is untouched.
+    QFile kept(old);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), replace ? QByteArray() : QByteArray("old"));
+    QCOMPARE(downloads.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("films")});
+}
+
+// A file of a folder downloaded alone before comes into the folder as well; one still being
+// downloaded elsewhere is left out, and the dialog says which and why rather than closing.
+void tst_WCreateDownloads::folderTakesFilesDownloadedBefore()
+{
+    KSharedFolder* films = folderOf({QStringLiteral("a.avi"), QStringLiteral("b.avi")});
+    testsupport::PeerComputer bob;
+    QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    const QDir downloads(traffic->downloadPath());
+    KTrafficDownloadFile* alone = traffic->startDownloadFile(films->searchChild(QStringLiteral("a.avi"))->path());
+    QVERIFY(alone && alone->isCompleted());
+    auto* running = new KTrafficDownloadFile(downloads.filePath(QStringLiteral("b.avi")),
+                                             KSharePath(films->searchChild(QStringLiteral("b.avi"))),
+                                             testsupport::computerOf(films->user()), 100, QDateTime(), QString(), traffic);
+    traffic->addTrafficItem(running);
+    KTrafficDownloadDirectory* directory = nullptr;
+    QPointer<WCreateDownloads> dialog = downloadFolder(films, bob, directory);
+    QVERIFY(directory);
+    QTRY_VERIFY(dialog->progress() && dialog->progress()->state() == WProgress::Finished);
+    QCOMPARE(targetsOf(directory), QStringList{QStringLiteral("a.avi")});
+    QVERIFY(QFile::exists(downloads.filePath(QStringLiteral("films/a.avi"))));
+    const QString told = dialog->progress()->finalText();
+    QVERIFY2(told.contains(QStringLiteral("b.avi")) && told.contains(QDir::toNativeSeparators(downloads.path())),
+             qPrintable(told));
+    QVERIFY(dialog->isVisible());
+    dialog->buttonBox()->button(QDialogButtonBox::Close)->click();
+    QTRY_VERIFY(!dialog);
+}
+
+// The folder download the dialog waits on is deleted in the transfers page: the dialog lets go of
+// it and, with nothing else to wait for, closes.
+void tst_WCreateDownloads::folderDeletedWhileListed()
+{
+    KSharedFolder* films = folderOf({QStringLiteral("a.avi")});
+    testsupport::PeerComputer bob;
+    QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
+    KTrafficDownloadDirectory* directory = nullptr;
+    for (KTrafficItem* item : App->network->networkTraffic()->items())
+        directory = qobject_cast<KTrafficDownloadDirectory*>(item);
+    QVERIFY(directory && dialog->isVisible());
+    directory->deleteByUser();
+    QTRY_VERIFY(!dialog);
+    QVERIFY(App->network->networkTraffic()->items().isEmpty());
 }
 
 QUILLMESH_TEST_MAIN(tst_WCreateDownloads)

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "views/WPath.h"
 
 class tst_fuzz_WPath : public QObject {
@@ -17,13 +18,13 @@ private slots:
 void tst_fuzz_WPath::randomPaths()
 {
     const QString alphabet = QStringLiteral("/:?ab- \u00e9\u4e2d");
-    QRandomGenerator random(2026);
+    QRandomGenerator random = testsupport::fuzzRandom(2026);
     WPath bar(nullptr);
     bar.resize(300, bar.sizeHint().height());
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     QSignalSpy requested(&bar, &WPath::pathRequested);
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0, rounds = testsupport::fuzzRounds(1500); round < rounds; ++round) {
         QString path = random.bounded(4) ? QStringLiteral("folders://") : QString();
         const int length = int(random.bounded(60));
         for (int i = 0; i < length; ++i)

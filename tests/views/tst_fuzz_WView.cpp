@@ -18,6 +18,7 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "views/WView.h"
 
 namespace {
@@ -51,7 +52,7 @@ private slots:
 
 void tst_fuzz_WView::modesAndModelsAtRandom()
 {
-    QRandomGenerator random(2109);
+    QRandomGenerator random = testsupport::fuzzRandom(2109);
     App->network->GetSettings()->remove("WView");
     auto* view = new WView(nullptr);
     view->resize(640, 480);
@@ -60,7 +61,7 @@ void tst_fuzz_WView::modesAndModelsAtRandom()
     view->setModel(bigModel(random), new QStyledItemDelegate);
 
     const QStringList filters = {QString(), "^odd$", "^even$", "nothing matches"};
-    for (int step = 0; step < 60; ++step) {
+    for (int step = 0, steps = testsupport::fuzzRounds(60); step < steps; ++step) {
         switch (random.bounded(7)) {
         case 0:
         case 1:

@@ -10,6 +10,8 @@
 //   progress NAME DONE/SIZE    at most once a second per running download
 //   source NAME CONTACT BYTES  once a download is complete: what each of its sources brought
 //   complete NAME              a download is whole and written
+//   held NAME LINK             a new download waits for a direct link (--wait-direct) while the
+//                              contact's computer is linked otherwise
 //   push-state NAME TEXT       each state change of a push upload
 //   pushed NAME                a push upload is complete
 //   received NAME              a file a contact pushed here is whole and written
@@ -19,17 +21,21 @@
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
 //                      [--relay-only] [--wait-direct] [--upload-limit KIB]
 //                      [--share-writable DIR[:QUOTA]]... [--push FILE --into CONTACT:FOLDER/SUB]...
+//                      [--folder-password FOLDER:PASSWORD]...
 //   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
 //   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
 //   given; --push sends FILE into the contact's folder and, started again, takes up the saved push;
-//   --wait-direct starts a new download only once the contact's computer is linked directly, so that
-//   a measurement of the direct link does not begin on the relay)
+//   --wait-direct starts a new download, of a file or a folder, only once the contact's computer is
+//   linked directly, so that a measurement of the direct link does not begin on the relay;
+//   --folder-password protects my shared folder named FOLDER with PASSWORD, and new downloads from
+//   a contact's folder of that name send it)
 //   (the password is the first line of standard input; --upload-limit turns on the options' upload
 //   speed limit at KIB KiB a second, at most 1024, so that a test can make a download last)
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QSettings>
 #include <QTextStream>
 #include <QTimer>
@@ -45,6 +51,7 @@
 #include "KNetworkServer.h"
 #include "KNetworkTraffic.h"
 #include "KSharePath.h"
+#include "KSharedDirectory.h"
 #include "KSharedFolderMe.h"
 #include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
@@ -95,8 +102,12 @@ struct Wanted {
     QPointer<KTrafficDownloadFile> download;
     QPointer<KTrafficDownloadDirectory> directory;
     qint64 lastProgress = -1;
+    bool held = false;
     bool done = false;
 };
+
+// The passwords of folders, mine or a contact's, by folder name (--folder-password).
+QMap<QString, QString> folderPasswords;
 
 struct Push {
     QString file;
@@ -155,6 +166,24 @@ QString sharePathText(const KUserAccepted* contact, const KUserConnection* compu
 {
     return QStringLiteral("\\\\%1\\%2\\%3")
         .arg(contact->name(), proto::marshallULID(computer->connectionId()), names.join(u'\\'));
+}
+
+// The node of a contact's folder, or of a folder below it, that a listing is to fill: the names the
+// contact has not listed yet get placeholder nodes, also below a shared folder listed already.
+void placeNode(const KUserAccepted* contact, const KUserConnection* computer, const QStringList& names)
+{
+    KSharedItem* node = KSharePath(sharePathText(contact, computer, names.mid(0, 1)), computer).create();
+    for (const QString& name : names.mid(1)) {
+        if (!node)
+            return;
+        KSharedItem* child = node->searchChild(name);
+        if (!child) {
+            child = new KSharedDirectory(name, false, -1);
+            child->setSharedFolder(node->sharedFolder());
+            node->addChild(child);
+        }
+        node = child;
+    }
 }
 
 class TestPeer : public QObject {
@@ -252,15 +281,30 @@ private:
             w.done = true;
             return true;
         }
-        if (!computer || (_waitDirect && linkOf(computer) != QLatin1String("direct")))
+        if (!linkedAsWanted(w, computer))
             return false;
         const QString text = sharePathText(contact, computer, w.names);
         auto* download = new KTrafficDownloadFile(target, KSharePath(text, computer), computer, -1, QDateTime(),
-                                                  QString(), traffic);
+                                                  folderPasswords.value(w.names.first()), traffic);
         traffic->addTrafficItem(download);
         follow(w, download);
         download->tryQueue();
         return true;
+    }
+
+    // A computer to start a new download from: connected, and linked directly when that is asked.
+    // A download held back from a computer reached through the relay alone says so once.
+    bool linkedAsWanted(Wanted& w, const KUserConnection* computer)
+    {
+        if (!computer)
+            return false;
+        if (!_waitDirect || linkOf(computer) == QLatin1String("direct"))
+            return true;
+        if (!w.held) {
+            w.held = true;
+            say(QStringLiteral("held %1 %2").arg(w.names.last(), linkOf(computer)));
+        }
+        return false;
     }
 
     // A push: taken up from its record, restored at sign-in, or made once the contact's computer is
@@ -330,12 +374,12 @@ private:
             w.done = true;
             return true;
         }
-        if (!computer)
+        if (!linkedAsWanted(w, computer))
             return false;
-        const QString text = sharePathText(contact, computer, w.names);
-        KSharePath path(text, computer);
-        path.create();
-        auto* directory = new KTrafficDownloadDirectory(target, path, computer, QString(), traffic);
+        placeNode(contact, computer, w.names);
+        const KSharePath path(sharePathText(contact, computer, w.names), computer);
+        auto* directory =
+            new KTrafficDownloadDirectory(target, path, computer, folderPasswords.value(w.names.first()), traffic);
         traffic->addTrafficItem(directory);
         connect(directory, &KTrafficDownloadDirectory::directoryReceived, directory,
                 &KTrafficDownloadDirectory::createAllDownloads);
@@ -455,7 +499,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption push(QStringLiteral("push"), QStringLiteral("File to push"), QStringLiteral("FILE"));
     const QCommandLineOption into(QStringLiteral("into"), QStringLiteral("Folder a push goes into"),
                                   QStringLiteral("CONTACT:FOLDER/SUB"));
-    parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into});
+    const QCommandLineOption folderPassword(QStringLiteral("folder-password"),
+                                            QStringLiteral("Password of my shared folder or a contact's of that name"),
+                                            QStringLiteral("FOLDER:PASSWORD"));
+    parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, folderPassword});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -487,6 +534,12 @@ int main(int argc, char* argv[])
             return fail(QStringLiteral("bad destination %1").arg(destinations.at(i)));
         pushes.append(p);
     }
+    for (const QString& value : parser.values(folderPassword)) {
+        const qsizetype colon = value.indexOf(u':');
+        if (colon <= 0)
+            return fail(QStringLiteral("bad folder password %1").arg(value));
+        folderPasswords.insert(value.left(colon), value.mid(colon + 1));
+    }
     std::string password;
     std::getline(std::cin, password);
 
@@ -507,10 +560,17 @@ int main(int argc, char* argv[])
     }
     if (!testsupport::signIn(parser.value(user), QString::fromStdString(password), 60000))
         return fail(QStringLiteral("sign-in refused (%1)").arg(int(App->network->error())));
+    // A folder's password, for this run only.
+    const auto protection = [](const QString& name) {
+        return folderPasswords.contains(name)
+            ? QStringLiteral("<password>%1</password>").arg(folderPasswords.value(name).toHtmlEscaped())
+            : QString();
+    };
     for (const QString& folder : parser.values(share)) {
         const QFileInfo info(folder);
-        const QString settings = testsupport::folderSettings(info.fileName(), info.absoluteFilePath(), 3,
-                                                             QStringLiteral("<forallgroups>1</forallgroups>"));
+        const QString settings = testsupport::folderSettings(
+            info.fileName(), info.absoluteFilePath(), 3,
+            QStringLiteral("<forallgroups>1</forallgroups>") + protection(info.fileName()));
         if (!testsupport::shareFolder(settings))
             return fail(QStringLiteral("cannot share %1").arg(folder));
     }
@@ -518,7 +578,7 @@ int main(int argc, char* argv[])
         const QFileInfo info(value.section(u':', 0, 0));
         const qint64 quota = value.section(u':', 1, 1).toLongLong();
         const QString more = QStringLiteral("<forallgroups>1</forallgroups>")
-            + (quota > 0 ? QStringLiteral("<quota>%1</quota>").arg(quota) : QString());
+            + (quota > 0 ? QStringLiteral("<quota>%1</quota>").arg(quota) : QString()) + protection(info.fileName());
         if (!testsupport::shareFolder(testsupport::folderSettings(info.fileName(), info.absoluteFilePath(), 5, more)))
             return fail(QStringLiteral("cannot share %1").arg(value));
     }
