@@ -744,10 +744,29 @@ QList<ChatMessage> Store::chatMessages(qint64 recipientId)
 {
     QList<ChatMessage> result;
     QSqlQuery query(_db);
+    // The sizes first, without the texts: only what fits is read.
+    if (!run(query,
+            QStringLiteral("SELECT id, length(message_id) + length(text) + length(html) FROM chat_messages"
+                           " WHERE recipient_id = ? ORDER BY id"),
+            {recipientId}))
+        return result;
+    qint64 last = 0;
+    int count = 0;
+    qint64 characters = 0;
+    while (query.next() && count < MAX_KEPT_CHAT_MESSAGES) {
+        characters += query.value(1).toLongLong();
+        if (count > 0 && characters > MAX_KEPT_CHAT_CHARACTERS)
+            break;
+        last = query.value(0).toLongLong();
+        ++count;
+    }
+    query.finish();
+    if (count == 0)
+        return result;
     if (run(query,
             QStringLiteral("SELECT id, sender_id, message_id, public, text, html, created FROM chat_messages"
-                           " WHERE recipient_id = ? ORDER BY id"),
-            {recipientId})) {
+                           " WHERE recipient_id = ? AND id <= ? ORDER BY id"),
+            {recipientId, last})) {
         while (query.next())
             result << ChatMessage {query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString(),
                 query.value(3).toInt() != 0, query.value(4).toString(), query.value(5).toString(),
@@ -760,7 +779,8 @@ Store::Kept Store::keptChatMessages(qint64 recipientId)
 {
     QSqlQuery query(_db);
     if (!run(query,
-            QStringLiteral("SELECT count(*), coalesce(sum(length(text) + length(html)), 0) FROM chat_messages"
+            QStringLiteral("SELECT count(*), coalesce(sum(length(message_id) + length(text) + length(html)), 0)"
+                           " FROM chat_messages"
                            " WHERE recipient_id = ?"),
             {recipientId})
         || !query.next())

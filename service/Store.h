@@ -193,9 +193,16 @@ public:
     // The owner's groups that hold the member.
     QList<qint64> groupIdsOf(qint64 ownerId, qint64 memberId);
 
+    // What is kept for one recipient, and so the most his sign-in answer carries: messages, and
+    // their characters (id, text and HTML).
+    static constexpr int MAX_KEPT_CHAT_MESSAGES = 200;
+    static constexpr qint64 MAX_KEPT_CHAT_CHARACTERS = 1024 * 1024;
     std::optional<qint64> addChatMessage(qint64 recipientId, const ChatMessage& message);
+    // The oldest messages kept for the recipient, as many as the bound holds (the oldest one
+    // always, so that what a store kept before the bound never stops the others); the rest waits
+    // until these are deleted.
     QList<ChatMessage> chatMessages(qint64 recipientId);
-    // How many messages are kept for the recipient, and their characters (text and HTML).
+    // How many messages are kept for the recipient, and their characters (id, text and HTML).
     struct Kept {
         int count = 0;
         qint64 characters = 0;

@@ -62,4 +62,9 @@ bool isTag(const QString& tag)
 {
     return tag.size() <= MAX_TAG && matches(tag, "^[0-9A-Za-z\\x{00C0}-\\x{017F}_'-]+$");
 }
+
+bool isUlid(const QString& text)
+{
+    return matches(text, "^[0-7][0-9A-HJKMNP-TV-Z]{25}$");
+}
 } // namespace standin::validation

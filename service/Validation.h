@@ -20,4 +20,7 @@ bool isGroupPassword(const QString& password);
 // One hashtag without its "#": letters, digits, the Latin letters from U+00C0 to U+017F, "_",
 // "'" and "-", at most 30 characters.
 bool isTag(const QString& tag);
+// The 26-character text form of a ULID, as devices and chat messages are named: upper-case
+// letters and digits of its alphabet, the first of them 0 to 7.
+bool isUlid(const QString& text);
 } // namespace standin::validation

@@ -173,8 +173,6 @@ KUserAccepted* KConnectionShare::requester() const
 
 // Serving -----------------------------------------------------------------------------------------
 
-// Access is checked before the password: a contact who may not see a folder learns nothing of it,
-// and wrong passwords are throttled by the access check.
 void KConnectionShare::onMsgRequestObjects(KCnxMsgIn* message)
 {
     quint32 version = 0;
@@ -182,17 +180,32 @@ void KConnectionShare::onMsgRequestObjects(KCnxMsgIn* message)
     QString password;
     qint32 tries = 0;
     *message >> version >> text >> password >> tries;
-    KUserAccepted* contact = requester();
+    if (!_connection)
+        return;
     const KSharePath path(text, message);
+    _connection->whenRoom([share = QPointer<KConnectionShare>(this), path, version, text, password, tries] {
+        if (share)
+            share->serveListing(path, version, text, password, tries);
+        return true;
+    });
+}
+
+// Access is checked before the password: a contact who may not see a folder learns nothing of it,
+// and wrong passwords are throttled by the access check. Both are checked when the listing is
+// made, which may be later than the request came.
+void KConnectionShare::serveListing(const KSharePath& path, quint32 version, const QString& text,
+                                    const QString& password, qint32 tries)
+{
+    KUserAccepted* contact = requester();
     const KSharedItem* target = path.target();
     if (contact && _connection && target && target->isLocal() && !target->isFile()) {
         if (!path.folder()) {
-            target->sendChildrenToUser(contact, _connection, version, false);
+            target->sendChildrenToUser(contact, _connection, version);
             return;
         }
         switch (path.userIsAllowed(contact, SHAREDACCESS_VISIBLE, password)) {
         case KSharePath::ACCESS_ALLOWED:
-            target->sendChildrenToUser(contact, _connection, version, false);
+            target->sendChildrenToUser(contact, _connection, version);
             return;
         case KSharePath::ACCESS_WRONGPASSWORD:
             _connection->sendMessage(SHARINGMSG_OBJECTLISTPROTECTED, text, tries);

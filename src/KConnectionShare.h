@@ -41,8 +41,10 @@ public slots:
     void OnReset();
 
 private:
-    // Requests of the computer, served against my own tree.
+    // Requests of the computer, served against my own tree. A listing waits for room on the link.
     void onMsgRequestObjects(KCnxMsgIn* message);
+    void serveListing(const KSharePath& path, quint32 version, const QString& text, const QString& password,
+                      qint32 tries);
     void onMsgRenameObject(KCnxMsgIn* message);
     void onMsgCreateDirectory(KCnxMsgIn* message);
     void onMsgDeleteObjects(KCnxMsgIn* message);

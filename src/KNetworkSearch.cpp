@@ -54,7 +54,10 @@ bool KNetworkSearch::msgEvent(short type, KCnxMsgIn* message)
 }
 
 // A contact, or another computer of mine, searches my shares: the task walks only what its user
-// may see, and answers on the connection the request came on.
+// may see, and answers on the connection the request came on. What a computer can make me do is
+// bounded: a search far beyond what a person types is refused, and of its searches one runs and
+// one waits at most. A search refused or pushed out is answered as one that found nothing, so
+// that the searcher stops waiting for this computer.
 void KNetworkSearch::onMsgSearchObjects(KCnxMsgIn* message)
 {
     qint32 searchId = 0;
@@ -64,7 +67,17 @@ void KNetworkSearch::onMsgSearchObjects(KCnxMsgIn* message)
     KShareTaskQueue* queue = KUserShare::myTaskQueue();
     if (!connection || !connection->user() || !queue)
         return;
-    queue->enqueueTask(new KShareTaskSearchItems(connection->user(), connection, searchId, pattern));
+    if (!KShareTaskSearchItems::isAcceptableText(pattern)) {
+        connection->sendMessage(SEARCHMSG_NOOBJECTFOUND, searchId);
+        return;
+    }
+    QPointer<KShareTaskSearchItems>& asked = _searchesAsked[connection->connectionId()];
+    if (asked && queue->isWaiting(asked)) {
+        connection->sendMessage(SEARCHMSG_NOOBJECTFOUND, qint32(asked->requestId()));
+        delete asked;
+    }
+    asked = new KShareTaskSearchItems(connection->user(), connection, searchId, pattern);
+    queue->enqueueTask(asked);
 }
 
 KSearch* KNetworkSearch::searchAnswered(qint32 searchId, const KCnxMsgIn* message) const

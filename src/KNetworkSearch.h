@@ -5,10 +5,14 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <map>
+
+#include "net/connectionId.h"
 
 class KCnxMsgIn;
 class KNetwork;
 class KSearch;
+class KShareTaskSearchItems;
 
 class KNetworkSearch : public QObject {
     Q_OBJECT
@@ -31,4 +35,7 @@ private:
     KSearch* searchAnswered(qint32 searchId, const KCnxMsgIn* message) const;
 
     QMap<qint32, QPointer<KSearch>> _searches;
+    // The last search each computer asked of my shares, by connection id: while it waits, a newer
+    // one takes its place.
+    std::map<ulid::ULID, QPointer<KShareTaskSearchItems>> _searchesAsked;
 };

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
+#include <memory>
 
 #include "KMain.h"
 #include "KNetwork.h"
@@ -655,24 +656,64 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
     }
 }
 
+// A folder's whole tree for a contact who downloads it, listed one node at a time while the link
+// has room: a contact that does not read what it asks for gets no more than that. The rights are
+// checked again whenever the listing goes on.
+struct KNetworkTraffic::FolderListing {
+    KSharePath folder;
+    QString password;
+    qint32 requesterId = 0;
+    bool started = false;
+    // Nodes whose children are still to be listed, in order: depth first, as the contact expects.
+    QList<QPointer<const KSharedItem>> pending;
+};
+
 void KNetworkTraffic::onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection* connection)
 {
     qint32 requesterId = 0;
     QString path;
     QString password;
     *message >> requesterId >> path >> password;
-    // The final "." names the folder itself.
-    const KSharePath folder(path + QStringLiteral("\\."), message);
-    const int refusal = requestRefusal(folder, connection, SHAREDACCESS_READ, password, true);
-    if (refusal != TRAFFICERROR_NONE) {
-        sendErrorToUser(connection, requesterId, refusal);
+    if (!connection)
         return;
+    auto listing = std::make_shared<FolderListing>();
+    // The final "." names the folder itself.
+    listing->folder = KSharePath(path + QStringLiteral("\\."), message);
+    listing->password = password;
+    listing->requesterId = requesterId;
+    connection->whenRoom([traffic = QPointer<const KNetworkTraffic>(this), computer = QPointer<KUserConnection>(connection),
+                          listing] { return !traffic || !computer || traffic->continueFolderListing(*listing, computer); });
+}
+
+bool KNetworkTraffic::continueFolderListing(FolderListing& listing, KUserConnection* connection) const
+{
+    const int refusal = requestRefusal(listing.folder, connection, SHAREDACCESS_READ, listing.password, true);
+    if (refusal != TRAFFICERROR_NONE) {
+        sendErrorToUser(connection, listing.requesterId, refusal);
+        return true;
     }
-    folder.target()->sendChildrenToUser(connection->user(), connection, 0, true);
+    if (!listing.started) {
+        listing.pending.append(listing.folder.target());
+        listing.started = true;
+    }
+    while (!listing.pending.isEmpty()) {
+        if (!connection->hasRoom())
+            return false;
+        const KSharedItem* node = listing.pending.takeFirst();
+        if (!node)
+            continue;
+        // Only into what the contact was allowed to see.
+        qsizetype next = 0;
+        for (const KSharedItem* child : node->sendChildrenToUser(connection->user(), connection, 0)) {
+            if (child->childCount() > 0)
+                listing.pending.insert(next++, child);
+        }
+    }
     // The listing goes on the ordinary queue: the confirmation follows it there, never ahead of it.
     KCnxMsgOut* done = connection->newOut();
-    *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(requesterId);
+    *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(listing.requesterId);
     connection->sendMsg(done, false);
+    return true;
 }
 
 void KNetworkTraffic::onMsgSearchObject(KCnxMsgIn* message, KUserConnection* connection)

@@ -210,6 +210,10 @@ private:
     void onMsgForTrafficItem(short type, KCnxMsgIn* message, KUserConnection* connection);
     void onMsgRequestObject(KCnxMsgIn* message, KUserConnection* connection);
     void onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection* connection);
+    struct FolderListing;
+    // Lists what the link has room for; true once the listing and its confirmation are sent, or
+    // the listing refused.
+    bool continueFolderListing(FolderListing& listing, KUserConnection* connection) const;
     void onMsgSearchObject(KCnxMsgIn* message, KUserConnection* connection);
     void onMsgUploadObject(KCnxMsgIn* message, KUserConnection* connection);
 

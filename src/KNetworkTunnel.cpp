@@ -221,6 +221,7 @@ void KNetworkTunnel::OnDisconnected()
 {
     _connectionTimeout.stop();
     clearQueues();
+    _queuedFor.clear();
 }
 
 void KNetworkTunnel::OnTimeoutStillAlive()
@@ -277,9 +278,68 @@ void KNetworkTunnel::sendMsg(const KCnxMsgOut* message, bool priority)
         delete message;
         return;
     }
+    if (message->hasReceiver()) {
+        const ulid::ULID computer = message->toConnectionId();
+        qint64& queued = _queuedFor[computer];
+        if (queued + message->length() > queueLimitBytes) {
+            const quint32 userId = message->toUserId();
+            delete message;
+            dropComputer(userId, computer);
+            return;
+        }
+        queued += message->length();
+    }
     (priority ? _priorityQueue : _normalQueue).push_back(message);
     if (scheduleWrite())
         _stillAliveTimer.start(KEEP_ALIVE_MS);
+}
+
+qint64 KNetworkTunnel::queuedBytesFor(ulid::ULID connectionId) const
+{
+    const auto found = _queuedFor.find(connectionId);
+    return found == _queuedFor.end() ? 0 : found->second;
+}
+
+void KNetworkTunnel::uncount(const KCnxMsgOut& message)
+{
+    if (!message.hasReceiver())
+        return;
+    const auto found = _queuedFor.find(message.toConnectionId());
+    if (found == _queuedFor.end())
+        return;
+    found->second -= message.length();
+    if (found->second <= 0)
+        _queuedFor.erase(found);
+}
+
+void KNetworkTunnel::dropComputer(quint32 userId, ulid::ULID connectionId)
+{
+    qCWarning(utils::log::tunnel).noquote() << "relayed link closed: the computer does not read what it is sent"
+                                            << userId << proto::marshallULID(connectionId);
+    dropQueuedFor(connectionId);
+    // Whoever is sending may be walking something the closing would change: the link goes on
+    // the next pass of the event loop, with what was queued for it meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this, userId, connectionId] {
+            dropQueuedFor(connectionId);
+            if (KUserConnection* computer = connectionById(userId, connectionId); computer && computer->tunnel())
+                computer->tunnel()->abort();
+        },
+        Qt::QueuedConnection);
+}
+
+void KNetworkTunnel::dropQueuedFor(ulid::ULID connectionId)
+{
+    for (auto* queue : {&_priorityQueue, &_normalQueue}) {
+        std::erase_if(*queue, [connectionId](const KCnxMsgOut* message) {
+            if (!message->hasReceiver() || message->toConnectionId() != connectionId)
+                return false;
+            delete message;
+            return true;
+        });
+    }
+    _queuedFor.erase(connectionId);
 }
 
 bool KNetworkTunnel::LinkToHost(quint32 userId, ulid::ULID connectionId)
@@ -321,6 +381,7 @@ const KCnxMsgOut* KNetworkTunnel::GetNextMessage()
                 continue;
             const KCnxMsgOut* message = *it;
             queue->erase(it);
+            uncount(*message);
             return message;
         }
     }

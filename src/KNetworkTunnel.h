@@ -6,6 +6,7 @@
 // tries again after a delay drawn once per session.
 #include <QList>
 #include <QTimer>
+#include <map>
 
 #include "net/KCnxVpn.h"
 #include "net/connectionId.h"
@@ -52,6 +53,8 @@ public:
     // The next queued message that may be written now (a computer at its transit limit waits),
     // taken out of its queue; null when none may.
     const KCnxMsgOut* GetNextMessage();
+    // The payload bytes queued for one computer: each computer is held to the bounds of a link.
+    qint64 queuedBytesFor(ulid::ULID connectionId) const;
     // True, and the computer told it may send more, when nothing for it is queued any more.
     bool CheckMsgStockID(KUserConnection* computer);
     // A computer's transit count went back to 0: messages held back for it are written as soon
@@ -91,6 +94,11 @@ private:
 
     QByteArray wrapForComputer(const KCnxMsgOut& message);
     bool isHeldBack(const KCnxMsgOut& message) const;
+    // A queued message leaves its computer's count.
+    void uncount(const KCnxMsgOut& message);
+    // A computer that lets too much pile up: what waits for it goes, and so does its relayed link.
+    void dropComputer(quint32 userId, ulid::ULID connectionId);
+    void dropQueuedFor(ulid::ULID connectionId);
 
     void handleMessage(qint16 type, KCnxMsgIn* message);
     void onComputerAnnounced(quint16 type, KCnxMsgIn* message);
@@ -109,6 +117,7 @@ private:
     QTimer _stillAliveTimer;
     QTimer _connectionTimeout;
     QList<KCnxMsgIn*> _received;
+    std::map<ulid::ULID, qint64> _queuedFor;
     // Keying the cipher costs as much as enciphering about 4 KiB: a relayed stream keeps the
     // tables of the last key used each way instead of keying once per message.
     QString _sendKey;

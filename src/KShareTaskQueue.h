@@ -22,6 +22,7 @@ public:
     void resume();
     bool isPaused() const { return _paused != 0; }
     qsizetype waitingCount() const { return _waiting.size(); }
+    bool isWaiting(KShareTask* task) const { return _waiting.contains(task); }
     KShareTask* currentTask() const { return _current; }
 
 public slots:

@@ -5,8 +5,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QMultiMap>
-#include <QRegularExpression>
 #include <QStringList>
+#include <QStringView>
 
 #include "KShareTask.h"
 
@@ -15,6 +15,10 @@ class KShareTaskSearchItems : public KShareTask {
 public:
     // Most results a search keeps and sends.
     static constexpr int MAX_RESULTS = 100;
+    // A search asked by another computer is refused beyond these: a longer text, or more
+    // ";"-separated alternatives, makes far more work than any search a person types.
+    static constexpr qsizetype MAX_TEXT_LENGTH = 256;
+    static constexpr qsizetype MAX_ALTERNATIVES = 16;
 
     // The connection is null for my local search.
     KShareTaskSearchItems(KUserAccepted* requester, KUserConnection* connection, int searchId, const QString& text);
@@ -22,6 +26,12 @@ public:
 
     // The wildcard pattern of a search text: its words between stars, lower case.
     static QString patternFromText(const QString& text);
+    static bool isAcceptableText(const QString& text);
+    // Whether a name matches a pattern as QDir::match has it: the whole name in any case, "*" any
+    // run of characters, "?" one, "[...]" one of a set ("[!...]" or "[^...]" one not in it, "a-z"
+    // a range), ";" between alternatives. In time bounded by the name's length times the
+    // pattern's, where a regular expression may backtrack for ever on a pattern made to.
+    static bool nameMatches(QStringView pattern, QStringView name);
     QString pattern() const { return _pattern; }
     QStringList words() const { return _words; }
 
@@ -43,9 +53,6 @@ private:
     void finishedForMe();
 
     QString _pattern;
-    // The pattern as a name filter: its ";"-separated alternatives, each a whole-name wildcard
-    // match in any case, made once rather than for every name.
-    QList<QRegularExpression> _filters;
     QStringList _words;
     // Date added to path text, earliest first; among equal dates the latest found first.
     QMultiMap<QDateTime, QString> _results;

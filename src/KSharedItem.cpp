@@ -646,8 +646,8 @@ void KSharedItem::sendChildrenList(KUserConnection* connection, const QList<cons
     connection->sendMsg(message, false);
 }
 
-void KSharedItem::sendChildrenToUser(KUserAccepted* user, KUserConnection* connection, quint32 version,
-                                     bool recursive) const
+QList<const KSharedItem*> KSharedItem::sendChildrenToUser(KUserAccepted* user, KUserConnection* connection,
+                                                          quint32 version) const
 {
     ASSERT_LOG(user->id() == connection->user()->id());
     QList<const KSharedItem*> selected;
@@ -685,15 +685,7 @@ void KSharedItem::sendChildrenToUser(KUserAccepted* user, KUserConnection* conne
     if (!page.isEmpty())
         sendChildrenList(connection, page);
     sendChildrenList(connection, {});
-
-    if (!recursive)
-        return;
-    ASSERT_LOG(!isUserShare());
-    // Only into what the contact was allowed to see.
-    for (const KSharedItem* child : std::as_const(selected)) {
-        if (!child->_children.isEmpty())
-            child->sendChildrenToUser(user, connection, 0, true);
-    }
+    return selected;
 }
 
 void KSharedItem::sendObjectPathToUser(KUserAccepted* user, KUserConnection* connection) const

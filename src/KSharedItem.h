@@ -164,7 +164,10 @@ public:
     void updateChildrenFromMsg(KCnxMsgIn* message, quint32 version);
     // Lists to a contact the children it may see that changed after the version it holds, in
     // messages of at most LIST_RECORDS records and LIST_BYTES bytes, then an empty closing list.
-    void sendChildrenToUser(KUserAccepted* user, KUserConnection* connection, quint32 version, bool recursive) const;
+    // Answers the children listed: a whole tree is listed one node at a time, as the link has
+    // room, by whoever walks it.
+    QList<const KSharedItem*> sendChildrenToUser(KUserAccepted* user, KUserConnection* connection,
+                                                 quint32 version) const;
     // The chain of nodes from my computer's node down to this one, in one message.
     void sendObjectPathToUser(KUserAccepted* user, KUserConnection* connection) const;
 

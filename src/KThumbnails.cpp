@@ -1,5 +1,7 @@
 #include "KThumbnails.h"
 
+#include <QPointer>
+
 #include "KSharePath.h"
 #include "KSharedItem.h"
 #include "KThumbnail.h"
@@ -92,22 +94,28 @@ bool KThumbnails::msgEvent(short type, KCnxMsgIn* message, KUserConnection* conn
     return true;
 }
 
+// A picture is large beside its request: it waits for room on the link.
 void KThumbnails::onMsgRequestThumbnail(KCnxMsgIn* message, KUserConnection* connection)
 {
     QString text;
     QString password;
     *message >> text >> password;
-    const KSharePath path(text, message);
-    if (!connection || path.userIsAllowed(connection->user(), 1, password) != KSharePath::ACCESS_ALLOWED) {
-        sendError(text, connection);
+    if (!connection)
         return;
-    }
-    KSharedItem* node = path.target();
-    KThumbnail* thumbnail = node ? node->thumbnail() : nullptr;
-    if (thumbnail)
-        thumbnail->addConnection(connection);
-    else
-        sendError(text, connection);
+    const KSharePath path(text, message);
+    connection->whenRoom([thumbnails = QPointer<KThumbnails>(this), computer = QPointer<KUserConnection>(connection),
+                          path, text, password] {
+        if (!thumbnails || !computer)
+            return true;
+        KSharedItem* node = path.userIsAllowed(computer->user(), 1, password) == KSharePath::ACCESS_ALLOWED
+            ? path.target()
+            : nullptr;
+        if (KThumbnail* thumbnail = node ? node->thumbnail() : nullptr)
+            thumbnail->addConnection(computer);
+        else
+            thumbnails->sendError(text, computer);
+        return true;
+    });
 }
 
 // A picture or a refusal changes only a thumbnail of the computer it came from.

@@ -94,9 +94,12 @@ void KTrafficUploadAbstract::onMsgNeedDataBlock(KCnxMsgIn* message)
     sendNextDataBlock();
 }
 
+// However often the contact asks, a block goes only while the link has room: the next follows
+// when it drains (readyWrite).
 void KTrafficUploadAbstract::sendNextDataBlock()
 {
-    if (state() != TRAFFICSTATE_UPLOAD || _offset >= _size)
+    KUserConnection* computer = connection();
+    if (state() != TRAFFICSTATE_UPLOAD || _offset >= _size || !computer || !computer->hasRoom())
         return;
     KNetworkTraffic* scheduler = traffic();
     const qint64 wanted = qMin(scheduler->uploadBlockSize(), _size - _offset);
@@ -112,9 +115,6 @@ void KTrafficUploadAbstract::sendNextDataBlock()
         raiseError(TRAFFICERROR_READ);
         return;
     }
-    KUserConnection* computer = connection();
-    if (!computer)
-        return;
     KCnxMsgOut* message = computer->newOut();
     *message << TRAFFICMSG_DATABLOCK << qint32(remoteId()) << _offset << data;
     computer->sendMsg(message, true);

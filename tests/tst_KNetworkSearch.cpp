@@ -81,6 +81,11 @@ private slots:
     void latestHundredByDateAdded();
     void contactSearchesMyShares_data();
     void contactSearchesMyShares();
+    void searchesBeyondAPersonsAreRefused_data();
+    void searchesBeyondAPersonsAreRefused();
+    void oneSearchWaitsPerComputer();
+    void wildcardsAsQDirMatches_data();
+    void wildcardsAsQDirMatches();
     void nobodyToAsk();
     void searchAtOneContact();
     void answersFromOthersAreIgnored();
@@ -264,6 +269,95 @@ void tst_KNetworkSearch::contactSearchesMyShares()
     }
     names.sort();
     QCOMPARE(names, found);
+}
+
+void tst_KNetworkSearch::searchesBeyondAPersonsAreRefused_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("what a person types") << "*summer*holiday*" << false;
+    QTest::newRow("as long as allowed") << QString(KShareTaskSearchItems::MAX_TEXT_LENGTH, u'x') << false;
+    QTest::newRow("longer") << QString(KShareTaskSearchItems::MAX_TEXT_LENGTH + 1, u'x') << true;
+    QTest::newRow("as many alternatives as allowed") << QStringLiteral("x;").repeated(KShareTaskSearchItems::MAX_ALTERNATIVES - 1) + u'x' << false;
+    QTest::newRow("more alternatives") << QStringLiteral("x;").repeated(KShareTaskSearchItems::MAX_ALTERNATIVES) + u'x' << true;
+    QTest::newRow("a message's worth of them") << QStringLiteral("x;").repeated(15000) << true;
+}
+
+// A search far beyond what a person types is answered at once as one that found nothing, and
+// makes no work.
+void tst_KNetworkSearch::searchesBeyondAPersonsAreRefused()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, refused);
+    QVERIFY(myFolder(QStringLiteral("everyone"), 1, QStringLiteral("<forallgroups>1</forallgroups>")));
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    QVERIFY(far);
+    KShareTaskQueue* queue = KUserShare::myTaskQueue();
+    receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_SEARCHOBJECTS << qint32(41) << pattern);
+    QCOMPARE(!queue->currentTask() && queue->waitingCount() == 0, refused);
+    QTRY_VERIFY(!queue->currentTask() && queue->waitingCount() == 0);
+    const QList<Answer> sent = answers(testsupport::sentTo(far, _session->computer(_session->bob, 0)));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().type, quint16(SEARCHMSG_NOOBJECTFOUND));
+    QCOMPARE(sent.first().searchId, 41);
+}
+
+// However many searches a computer sends, one of them waits: each newer one takes the place of
+// the one waiting, which is answered as found nothing; other computers wait on their own.
+void tst_KNetworkSearch::oneSearchWaitsPerComputer()
+{
+    KSharedFolderMe* folder = myFolder(QStringLiteral("everyone"), 1, QStringLiteral("<forallgroups>1</forallgroups>"));
+    QVERIFY(folder);
+    testsupport::addFile(folder, QStringLiteral("clip.avi"), 1);
+    testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
+    QVERIFY(far && _session->link(_session->carol, 0));
+    KShareTaskQueue* queue = KUserShare::myTaskQueue();
+    queue->pause();
+    for (qint32 id = 1; id <= 50; ++id)
+        receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_SEARCHOBJECTS << id << QStringLiteral("*clip*"));
+    receive(_session->carol, 0, KCnxMsgOut() << SEARCHMSG_SEARCHOBJECTS << qint32(7) << QStringLiteral("*clip*"));
+    QCOMPARE(queue->waitingCount(), 2);
+    QList<Answer> sent = answers(testsupport::sentTo(far, _session->computer(_session->bob, 0)));
+    QCOMPARE(sent.size(), 49);
+    for (qint32 id = 1; id <= 49; ++id) {
+        QCOMPARE(sent.at(id - 1).type, quint16(SEARCHMSG_NOOBJECTFOUND));
+        QCOMPARE(sent.at(id - 1).searchId, id);
+    }
+    queue->resume();
+    QTRY_VERIFY(!queue->currentTask() && queue->waitingCount() == 0);
+    sent = answers(testsupport::sentTo(far, _session->computer(_session->bob, 0)));
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent.at(1).type, quint16(SEARCHMSG_OBJECTFOUND));
+    QCOMPARE(sent.at(1).searchId, 50);
+    QCOMPARE(sent.at(2).searchId, 50);
+}
+
+void tst_KNetworkSearch::wildcardsAsQDirMatches_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("matches");
+    const QStringList names{"Summer Holiday.JPG", "holiday", "a]b.txt", "x-ray", "notes.txt", "[draft].doc", ""};
+    const QStringList patterns{"*summer*holiday*", "**", "*", "h?liday", "holiday", "*.txt;*.jpg", "*.doc; *.png",
+                               "[hs]*", "[!h]*", "[]a]*", "[a-c]*", "*[0-9]*", "x[-]ray", "*[", "[^n]*", "?", ";",
+                               "*.TXT", "*day*ho*"};
+    for (const QString& pattern : patterns) {
+        for (const QString& name : names)
+            QTest::addRow("%s | %s", qPrintable(pattern), qPrintable(name)) << pattern << name << QDir::match(pattern, name);
+    }
+    // Many stars against a long name that almost matches: a backtracking matcher tries every way
+    // of spreading the name over them.
+    QTest::newRow("stars without end") << QStringLiteral("*a").repeated(120) + u'b' << QString(250, u'a') << false;
+}
+
+// Names match as QDir::match has them, without a regular expression that a made-up pattern can
+// keep busy.
+void tst_KNetworkSearch::wildcardsAsQDirMatches()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, matches);
+    QCOMPARE(KShareTaskSearchItems::nameMatches(pattern, name), matches);
 }
 
 void tst_KNetworkSearch::nobodyToAsk()

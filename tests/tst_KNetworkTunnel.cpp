@@ -1,4 +1,5 @@
 #include <QDomElement>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -57,6 +58,19 @@ void sendMarkerAndWait(testsupport::FakeRelay& relay, testsupport::RefreshWatche
     relay.send(Writer(NEEDGETLISTCOMPUTERS).i32(marker));
     QVERIFY(refreshes.waitFor(QStringLiteral("USER"), marker, WAIT_MS));
 }
+
+// The peer messages the relay was given for one computer.
+int messagesFor(const testsupport::FakeRelay& relay, const QString& computer)
+{
+    int count = 0;
+    for (const QByteArray& payload : relay.received(MESSAGETO)) {
+        Reader reader(payload);
+        reader.u16();
+        reader.u32();
+        count += reader.id() == testsupport::connectionIdBytes(computer) ? 1 : 0;
+    }
+    return count;
+}
 } // namespace
 
 // The session's relay connection against the stand-in relay, and against a relay under the
@@ -83,6 +97,7 @@ private slots:
     void lossMovesToTheNextServer();
     void relayedLinkCarriesWrappedMessages();
     void pacingPerComputer();
+    void computerThatDoesNotDrainIsBounded();
     void routedMessagesAreChecked_data();
     void routedMessagesAreChecked();
     void linkAskedForThroughTheRelay();
@@ -593,16 +608,7 @@ void tst_KNetworkTunnel::pacingPerComputer()
         *message << NETWORKMSG_STATUSCHANGED << tag;
         computer->sendMsg(message, false);
     };
-    const auto writtenFor = [&relay](const QString& computer) {
-        int count = 0;
-        for (const QByteArray& payload : relay.received(MESSAGETO)) {
-            Reader reader(payload);
-            reader.u16();
-            reader.u32();
-            count += reader.id() == testsupport::connectionIdBytes(computer) ? 1 : 0;
-        }
-        return count;
-    };
+    const auto writtenFor = [&relay](const QString& computer) { return messagesFor(relay, computer); };
     // Ten at once for one computer: eight go, two wait; a message for another computer, queued
     // behind them, goes at once.
     for (quint8 tag = 0; tag < 10; ++tag)
@@ -630,6 +636,44 @@ void tst_KNetworkTunnel::pacingPerComputer()
     bob()->StallTraffic(0x80);
     QCOMPARE(busy->tunnelLink()->transitingMessageCount(), 0u);
     QTRY_COMPARE_WITH_TIMEOUT(writtenFor(BOB_COMPUTER), 18, WAIT_MS);
+}
+
+// The relay never reports one computer's list empty: what waits for that computer is held to the
+// bounds of a direct link. Past the backlog it has no room for large answers; past the limit what
+// waits for it goes and so does its relayed link, while the relay link and the other computer
+// carry on.
+void tst_KNetworkTunnel::computerThatDoesNotDrainIsBounded()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* stuck = acceptRelayedLink(relay, BOB_COMPUTER);
+    KUserConnection* other = acceptRelayedLink(relay, BOB_OTHER_COMPUTER);
+    QVERIFY(stuck && other);
+    const qint64 backlog = KCnxVpn::backlogBytes;
+    const qint64 limit = KCnxVpn::queueLimitBytes;
+    KCnxVpn::backlogBytes = 64 * 1024;
+    KCnxVpn::queueLimitBytes = 256 * 1024;
+    const auto restore = qScopeGuard([backlog, limit] {
+        KCnxVpn::backlogBytes = backlog;
+        KCnxVpn::queueLimitBytes = limit;
+    });
+    const auto send = [](KUserConnection* computer) {
+        KCnxMsgOut* message = computer->newOut();
+        *message << NETWORKMSG_STATUSCHANGED << QByteArray(30000, 'x');
+        computer->sendMsg(message, false);
+    };
+    for (int i = 0; i < 3; ++i)
+        send(stuck);
+    QVERIFY(!stuck->hasRoom());
+    QVERIFY(other->hasRoom());
+    for (int i = 0; i < 20; ++i)
+        send(stuck);
+    QTRY_VERIFY_WITH_TIMEOUT(stuck->tunnel()->state() != net::ConnectionState::connected, WAIT_MS);
+    QCOMPARE(tunnel()->queuedBytesFor(proto::unmarshallULID(BOB_COMPUTER)), qint64(0));
+    QVERIFY(App->network->isTunnelConnected());
+    send(other);
+    QTRY_COMPARE_WITH_TIMEOUT(messagesFor(relay, BOB_OTHER_COMPUTER), 1, WAIT_MS);
 }
 
 void tst_KNetworkTunnel::routedMessagesAreChecked_data()

@@ -5,16 +5,11 @@
 #include "AnswerDocument.h"
 #include "CommandTable.h"
 #include "Records.h"
+#include "Validation.h"
 
 namespace standin::commands {
 namespace {
 constexpr qsizetype MAX_CLIENT_TEXT = 32;
-
-bool isConnectionId(const QString& text)
-{
-    static const QRegularExpression ulid(QStringLiteral("^[0-7][0-9A-HJKMNP-TV-Z]{25}$"));
-    return ulid.match(text).hasMatch();
-}
 
 // What describes a device is short and plain: the names the client can send, nothing more.
 bool isDeviceDescription(const Form& form)
@@ -84,7 +79,7 @@ QByteArray signInAnswer(const CommandRequest& request, const Account& me, const 
 Answer openNetwork(const CommandRequest& request)
 {
     const Form& form = request.form;
-    if (!isConnectionId(form.value(QStringLiteral("connectionId"))) || form.value(QStringLiteral("u")).isEmpty()
+    if (!validation::isUlid(form.value(QStringLiteral("connectionId"))) || form.value(QStringLiteral("u")).isEmpty()
         || !isDeviceDescription(form))
         return badRequest();
     const std::optional<Account> account = request.store.accountByName(form.value(QStringLiteral("u")));

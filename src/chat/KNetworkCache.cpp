@@ -8,20 +8,25 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <algorithm>
 
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KUserAccepted.h"
 #include "KUserMe.h"
+#include "chat/KChatMessage.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
+#include "utils/log.h"
 
 namespace {
 const QString FOLDER = QStringLiteral("ressources");
 const QString NEXT_ID_KEY = QStringLiteral("NetworkCache_NextRessourceId");
+const QString RECIPIENTS_FILE = QStringLiteral("recipients.xml");
 // "/ressources/" and the kind with its "_".
 constexpr int NAME_HEAD = 17;
 
@@ -80,6 +85,7 @@ KNetworkCache::KNetworkCache(KNetwork* network)
 {
     if (!network->dataPath().isEmpty())
         QDir(network->dataPath()).mkpath(FOLDER);
+    readRecipients();
 }
 
 KNetworkCache::~KNetworkCache()
@@ -134,7 +140,8 @@ QString KNetworkCache::createRessourceData(const QByteArray& bytes, QSize* size)
     QByteArray format;
     bool animated = false;
     QSize pictureSize;
-    if (!me || !preparePicture(data, format, animated, pictureSize))
+    // What contacts would refuse to fetch is not made at all.
+    if (!me || !preparePicture(data, format, animated, pictureSize) || data.size() > MAX_RESSOURCE_SIZE)
         return QString();
     if (size)
         *size = pictureSize;
@@ -165,6 +172,93 @@ QString KNetworkCache::createRessourceDataFromImage(const QImage& image, QSize* 
     out.open(QIODevice::WriteOnly);
     image.save(&out, "PNG");
     return createRessourceData(png, size);
+}
+
+QString KNetworkCache::recipientsFilePath() const
+{
+    return _network->dataPath().isEmpty() ? QString() : _network->dataPath() + u'/' + FOLDER + u'/' + RECIPIENTS_FILE;
+}
+
+void KNetworkCache::addRecipients(const QString& text, const QList<KUser*>& recipients)
+{
+    QList<int> contacts;
+    for (const KUser* user : recipients) {
+        if (user->userType() == USERTYPE_ACCEPTED)
+            contacts.append(user->id());
+    }
+    bool added = false;
+    for (qsizetype at = text.indexOf(QLatin1String("<img")); at >= 0 && !contacts.isEmpty();
+         at = text.indexOf(QLatin1String("<img"), at + 1)) {
+        const qsizetype close = text.indexOf(u'>', at);
+        const QString name = KChatMessage::srcFromHtmlTag(close < 0 ? text.mid(at) : text.mid(at, close - at + 1));
+        const KUserAccepted* owner = userFromRessourceName(name);
+        if (!owner || !owner->isMe())
+            continue;
+        QSet<int>& known = _recipients[name];
+        const qsizetype before = known.size();
+        known.unite(QSet<int>(contacts.cbegin(), contacts.cend()));
+        added = added || known.size() != before;
+    }
+    if (added)
+        writeRecipients();
+}
+
+bool KNetworkCache::maySend(const QString& name, const KUserAccepted* contact) const
+{
+    return contact && (contact->isMe() || _recipients.value(name).contains(contact->id()));
+}
+
+// One element per picture: its name and the ids of those it was sent to, separated by blanks.
+void KNetworkCache::readRecipients()
+{
+    QFile file(recipientsFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QXmlStreamReader reader(&file);
+    while (reader.readNextStartElement()) {
+        if (reader.name() != QLatin1String("recipients"))
+            break;
+        while (reader.readNextStartElement()) {
+            const bool picture = reader.name() == QLatin1String("ressource");
+            const QString name = reader.attributes().value(QLatin1String("name")).toString();
+            const QStringList ids = reader.attributes().value(QLatin1String("to")).toString().split(u' ', Qt::SkipEmptyParts);
+            reader.skipCurrentElement();
+            if (!picture || !isValidRessourceName(name))
+                continue;
+            for (const QString& text : ids) {
+                bool ok = false;
+                const int id = text.toInt(&ok);
+                if (ok)
+                    _recipients[name].insert(id);
+            }
+        }
+    }
+}
+
+void KNetworkCache::writeRecipients() const
+{
+    const QString path = recipientsFilePath();
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QXmlStreamWriter writer(&file);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("recipients"));
+    for (auto it = _recipients.cbegin(); it != _recipients.cend(); ++it) {
+        QList<int> ids(it.value().cbegin(), it.value().cend());
+        std::sort(ids.begin(), ids.end());
+        QStringList texts;
+        for (const int id : std::as_const(ids))
+            texts.append(QString::number(id));
+        writer.writeEmptyElement(QStringLiteral("ressource"));
+        writer.writeAttribute(QStringLiteral("name"), it.key());
+        writer.writeAttribute(QStringLiteral("to"), texts.join(u' '));
+    }
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    file.commit();
 }
 
 void KNetworkCache::setRessourceData(const QString& name, const QByteArray& bytes)
@@ -247,7 +341,7 @@ void KNetworkCache::onMsgRequestRessource(KCnxMsgIn* message)
     *message >> name >> offset;
     KUserConnection* connection = message->connection();
     const KUserAccepted* owner = userFromRessourceName(name);
-    if (!owner || !owner->isMe()) {
+    if (!owner || !owner->isMe() || !maySend(name, connection->user())) {
         KCnxMsgOut* out = connection->newOut();
         *out << CACHEMSG_RESSOURCEERROR << name;
         connection->sendMsg(out, true);
@@ -261,8 +355,11 @@ void KNetworkCache::onMsgRequestRessource(KCnxMsgIn* message)
         connect(connection, &KUserConnection::connected, this, &KNetworkCache::ConnectionConnected);
         connect(connection, &KUserConnection::disconnected, this, &KNetworkCache::ConnectionDisconnected);
     }
+    // Asked again while it is being sent: it is sent once, from where the last request said.
     ASSERT_LOG(!s->_requestedRessources.contains(name));
     s->_sendOffsets.insert(name, offset);
+    if (s->_requestedRessources.contains(name))
+        return;
     s->_requestedRessources.append(name);
     if (s->_requestedRessources.size() != 1)
         return;
@@ -314,19 +411,26 @@ void KNetworkCache::onMsgRessourceData(KCnxMsgIn* message)
     qint32 offset = 0;
     QByteArray chunk;
     *message >> name >> total >> offset >> chunk;
-    if (userFromRessourceName(name) != contact)
+    // Only what I asked this contact for is taken, and only up to the size a picture may have.
+    const auto fetching = s->_receivedRessources.find(name);
+    if (fetching == s->_receivedRessources.end() || userFromRessourceName(name) != contact)
         return;
-    QByteArray held = s->_receivedRessources.value(name);
+    if (total < 0 || total > MAX_RESSOURCE_SIZE) {
+        qCWarning(utils::log::recieved) << "picture refused: it announces" << total << "bytes";
+        s->_receivedRessources.erase(fetching);
+        setRessourceData(name, QByteArray());
+        return;
+    }
+    QByteArray& held = fetching.value();
     // Only the next chunk is taken, and never past the announced size.
     if (offset != held.size() || qint64(offset) + chunk.size() > total)
         return;
     held += chunk;
-    if (held.size() < total) {
-        s->_receivedRessources.insert(name, held);
+    if (held.size() < total)
         return;
-    }
-    s->_receivedRessources.remove(name);
-    setRessourceData(name, held);
+    const QByteArray bytes = held;
+    s->_receivedRessources.erase(fetching);
+    setRessourceData(name, bytes);
 }
 
 void KNetworkCache::onMsgRessourceError(KCnxMsgIn* message)

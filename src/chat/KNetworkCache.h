@@ -2,15 +2,19 @@
 // The cache of pictures exchanged in chat. Each picture is stored once in the account's
 // "ressources" folder under a name that says who owns it; messages refer to it by that name.
 // Missing pictures are fetched from their owner in small chunks, resuming after reconnections,
-// and my own pictures are served to contacts who ask.
+// and my own pictures are served to the contacts they were sent to, and to no one else.
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 class KCnxMsgIn;
 class KNetwork;
+class KUser;
 class KUserAccepted;
 class KUserConnection;
 class QImage;
@@ -27,6 +31,9 @@ public:
     };
     static constexpr int CHUNK_SIZE = 2048;
     static constexpr int MAX_STILL_SIZE = 256;
+    // Largest resource made here or taken from a contact: stills are PNGs of at most 256 pixels a
+    // side, far smaller; animations are kept as they come.
+    static constexpr int MAX_RESSOURCE_SIZE = 4 * 1024 * 1024;
 
     explicit KNetworkCache(KNetwork* network);
     ~KNetworkCache() override;
@@ -41,6 +48,14 @@ public:
     void requestRessource(const QString& name, KUserAccepted* owner);
     bool isRequestingRessource(const QString& name) const;
     void setRessourceData(const QString& name, const QByteArray& bytes);
+
+    // My pictures in a message's text go to its recipients: from now on each of them may fetch
+    // them, also in later sessions.
+    void addRecipients(const QString& text, const QList<KUser*>& recipients);
+    // Whether a contact may fetch one of my pictures: one it was sent, or any, for my own devices.
+    bool maySend(const QString& name, const KUserAccepted* contact) const;
+    // The file that keeps who was sent each of my pictures.
+    QString recipientsFilePath() const;
 
     // Whether a text has exactly the form of a resource name: the one check every name from a
     // peer passes before it names a file.
@@ -75,9 +90,13 @@ private:
     void stopServing(TRessourcesSet* set, KUserConnection* connection);
     // The path of a resource's file; empty for a text that is no resource name.
     QString ressourceFilePath(const QString& name) const;
+    void readRecipients();
+    void writeRecipients() const;
 
     KNetwork* _network;
     QMap<int, TRessourcesSet*> _sets;
     int _nextRessourceId;
     QMap<QString, QByteArray> _cache;
+    // Who was sent each of my pictures, by user id.
+    QHash<QString, QSet<int>> _recipients;
 };

@@ -25,6 +25,7 @@
 #include "KUserSet.h"
 #include "chat/KChatMessage.h"
 #include "chat/KChatShortcuts.h"
+#include "chat/KNetworkCache.h"
 #include "chat/KPublicChat.h"
 #include "chat/KUserChat.h"
 #include "net/KCnxMsgOut.h"
@@ -395,6 +396,9 @@ void KNetworkChat::networkClosed()
 
 void KNetworkChat::sendMessage(KChatMessage* message, short type)
 {
+    // Its recipients may fetch my pictures in it, and nobody else.
+    if (KNetworkCache* cache = _network->networkCache())
+        cache->addRecipients(message->text(), message->to());
     QList<KUser*> offline;
     for (KUser* user : message->to()) {
         if (user->userType() != USERTYPE_ACCEPTED)

@@ -47,6 +47,8 @@ public:
     // Links of the same kind in `connecting` now, in the whole program.
     virtual int connectingCount() const = 0;
     virtual bool sendStillAlive(quint32 userId, ulid::ULID connectionId, quint32 version) = 0;
+    // The payload bytes sent on the link and not yet written out.
+    virtual qint64 queuedBytes() const = 0;
 
     void connect(QString&& host, quint16 port, QString&& key, quint32 userId, ulid::ULID connectionId,
                  quint32 version);

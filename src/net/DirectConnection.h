@@ -22,6 +22,7 @@ public:
     bool isTunnel() const override { return false; }
     int connectingCount() const override { return _connectingCount; }
     bool sendStillAlive(quint32 userId, ulid::ULID connectionId, quint32 version) override;
+    qint64 queuedBytes() const override { return _cnx ? _cnx->queuedBytes() : 0; }
     KCnxVpn* socket() const { return _cnx; }
 
 protected:

@@ -25,6 +25,9 @@ constexpr qsizetype kWriteBatchBytes = 64 * 1024;
 constexpr qint64 kReadBufferBytes = 256 * 1024;
 }
 
+qint64 KCnxVpn::backlogBytes = 1024 * 1024;
+qint64 KCnxVpn::queueLimitBytes = 16 * 1024 * 1024;
+
 KCnxVpn::KCnxVpn(QObject* parent)
     : QTcpSocket(parent)
 {
@@ -65,7 +68,7 @@ void KCnxVpn::SetupConnection(const QString& key)
 
 void KCnxVpn::sendMsg(const KCnxMsgOut* message, bool priority)
 {
-    if (state() != ConnectedState) {
+    if (state() != ConnectedState || _refused) {
         delete message;
         return;
     }
@@ -75,8 +78,21 @@ void KCnxVpn::sendMsg(const KCnxMsgOut* message, bool priority)
         delete message;
         return;
     }
+    if (_queuedBytes + message->length() > queueLimitBytes) {
+        qCWarning(utils::log::connection).noquote()
+            << "link closed: its peer does not read what it is sent" << QHostAddress(_peerIp).toString()
+            << _queuedBytes << "bytes waiting";
+        delete message;
+        // Whoever is sending may be walking something the closing would change: it closes on the
+        // next pass of the event loop. What waits is freed now.
+        _refused = true;
+        dropSendQueues();
+        QMetaObject::invokeMethod(this, &QAbstractSocket::abort, Qt::QueuedConnection);
+        return;
+    }
     qCDebug(utils::log::send).noquote() << "enqueue message" << message->messageType() << message->toUserId()
                                         << proto::marshallULID(message->toConnectionId());
+    _queuedBytes += message->length();
     (priority ? _priorityQueue : _normalQueue).push_back(message);
     scheduleWrite();
 }
@@ -105,7 +121,7 @@ KCnxMsgIn* KCnxVpn::nextPendingMsg()
 void KCnxVpn::OnReadBytes()
 {
     const QPointer<KCnxVpn> alive(this);
-    while (alive && isOpen() && bytesAvailable() > 0) {
+    while (alive && isOpen() && !_refused && bytesAvailable() > 0) {
         QList<QByteArray> frames;
         const bool valid = readFrames(frames);
         std::vector<KBlowFish::Stretch> payloads;
@@ -114,7 +130,7 @@ void KCnxVpn::OnReadBytes()
             payloads.push_back({payload.data(), payload.size()});
         decipherPayloads(payloads);
         for (QByteArray& payload : frames) {
-            if (!alive || !isOpen())
+            if (!alive || !isOpen() || _refused)
                 return;
             enqueueMsgToRead(payload);
         }
@@ -276,6 +292,7 @@ QByteArray KCnxVpn::dequeueMsgToWrite()
     if (fromPriority && message->hasReceiver())
         _lastReceiverId = message->toUserId();
     QByteArray payload = message->toByteArray();
+    _queuedBytes -= message->length();
     delete message;
     _cipher.pad(payload);
     if (_priorityQueue.empty() && _normalQueue.empty())
@@ -283,13 +300,19 @@ QByteArray KCnxVpn::dequeueMsgToWrite()
     return payload;
 }
 
-void KCnxVpn::clearQueues()
+void KCnxVpn::dropSendQueues()
 {
     qDeleteAll(_normalQueue);
     qDeleteAll(_priorityQueue);
-    qDeleteAll(_pending);
     _normalQueue.clear();
     _priorityQueue.clear();
+    _queuedBytes = 0;
+}
+
+void KCnxVpn::clearQueues()
+{
+    dropSendQueues();
+    qDeleteAll(_pending);
     _pending.clear();
     _buffer.clear();
     _frameRemaining = 0;

@@ -21,6 +21,13 @@ class KCnxMsgOut;
 class KCnxVpn : public QTcpSocket {
     Q_OBJECT
 public:
+    // What may wait unsent for one computer: past the backlog, those who produce large answers
+    // (listings, search answers, file data) wait for the link to drain; a message that would take
+    // the queue past the limit closes the link instead, since its peer does not read what it asks
+    // for. Together they bound what a link holds, whatever is sent on it. Tests lower them.
+    static qint64 backlogBytes;
+    static qint64 queueLimitBytes;
+
     // A socket set up later with SetupConnection (accepted sockets, the relay connection).
     explicit KCnxVpn(QObject* parent);
     // An outgoing direct link, set up at once with the accepting computer's key.
@@ -35,6 +42,8 @@ public:
     int pendingMsgCount() const { return static_cast<int>(_pending.size()); }
     // Messages in the two send queues, not yet handed to the socket.
     int pendingWriteCount() const { return static_cast<int>(_normalQueue.size() + _priorityQueue.size()); }
+    // Their payload bytes.
+    qint64 queuedBytes() const { return _queuedBytes; }
     // The oldest received message, now the caller's; null when none is pending.
     KCnxMsgIn* nextPendingMsg();
 
@@ -68,6 +77,8 @@ protected:
     // Wakes the idle writer on the next pass of the event loop; false when it is already due.
     bool scheduleWrite();
     void addPendingMsg(KCnxMsgIn* message);
+    // Frees every message waiting to be written.
+    void dropSendQueues();
 
     KBlowFish _cipher;
     std::deque<const KCnxMsgOut*> _normalQueue;
@@ -82,6 +93,9 @@ private:
 
     std::uint32_t _peerIp = 0;
     bool _writeScheduled = false;
+    qint64 _queuedBytes = 0;
+    // The link is being closed for what piled up on it: nothing more is queued.
+    bool _refused = false;
     QByteArray _buffer;
     int _frameRemaining = 0;
     std::deque<KCnxMsgIn*> _pending;

@@ -117,6 +117,11 @@ KUserConnection::KUserConnection(KUserAccepted* user, const KUserAddress& addres
     connect(_share, &KConnectionShare::rootChildNeedRequest, user->userShare(), &KUserShare::rootChildNeedRequest);
     watchLink(&_direct);
     watchLink(_tunnel.get());
+    connect(this, &KUserConnection::readyWrite, this, &KUserConnection::scheduleWaitingOutput);
+    // A link that comes up (the direct one replacing the relay) has room; one that went down
+    // leaves nobody to answer: the contact asks again once linked.
+    connect(this, &KUserConnection::stateChanged, this, &KUserConnection::scheduleWaitingOutput);
+    connect(this, &KUserConnection::disconnected, this, [this] { _waitingOutput.clear(); });
 }
 
 KConnectionShare* KUserConnection::connectionShare() const
@@ -488,6 +493,58 @@ void KUserConnection::sendMsg(const KCnxMsgOut* msg, bool priority)
         _tunnel->sendMessage(msg, priority);
     else
         delete msg;
+}
+
+qint64 KUserConnection::queuedBytes() const
+{
+    if (_direct.state() == ConnectionState::connected)
+        return _direct.queuedBytes();
+    if (tunnelState() == ConnectionState::connected)
+        return _tunnel->queuedBytes();
+    return 0;
+}
+
+bool KUserConnection::hasRoom() const
+{
+    return queuedBytes() < KCnxVpn::backlogBytes;
+}
+
+void KUserConnection::whenRoom(std::function<bool()> step)
+{
+    if (_waitingOutput.empty() && hasRoom() && step())
+        return;
+    if (!isConnected())
+        return;
+    if (_waitingOutput.size() >= std::size_t(MAX_WAITING_OUTPUT)) {
+        qCWarning(utils::log::connection).noquote()
+            << "link closed: the computer asks for more than it reads" << proto::marshallULID(_connectionId);
+        _waitingOutput.clear();
+        // Not while its request is being handled: on the next pass of the event loop.
+        QMetaObject::invokeMethod(this, &KUserConnection::abordConnection, Qt::QueuedConnection);
+        return;
+    }
+    _waitingOutput.push_back(std::move(step));
+}
+
+void KUserConnection::scheduleWaitingOutput()
+{
+    if (_outputScheduled || _waitingOutput.empty())
+        return;
+    _outputScheduled = true;
+    QMetaObject::invokeMethod(this, &KUserConnection::produceWaitingOutput, Qt::QueuedConnection);
+}
+
+void KUserConnection::produceWaitingOutput()
+{
+    _outputScheduled = false;
+    while (!_waitingOutput.empty() && isConnected() && hasRoom()) {
+        std::function<bool()> step = std::move(_waitingOutput.front());
+        _waitingOutput.pop_front();
+        if (!step()) {
+            _waitingOutput.push_front(std::move(step));
+            return;
+        }
+    }
 }
 
 bool KUserConnection::sendStillAlive()

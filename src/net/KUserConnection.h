@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <deque>
+#include <functional>
 #include <memory>
 
 #include "KUserAddress.h"
@@ -35,6 +37,8 @@ public:
     // Direct attempts that may run at once in the whole program, and relay attempts.
     static constexpr int MAX_DIRECT_CONNECTING = 64;
     static constexpr int MAX_TUNNEL_CONNECTING = 8;
+    // Answers that may wait for room on the link (see whenRoom).
+    static constexpr int MAX_WAITING_OUTPUT = 1024;
 
     KUserConnection(KUserAccepted* user, const KUserAddress& address, const QString& channel, const QString& platform,
                     quint32 tunnelId, ulid::ULID connectionId, const QString& deviceName);
@@ -92,6 +96,16 @@ public:
     KCnxMsgOut* newOut() const;
     // Takes the message over: sent on the connected link, the direct one first, else dropped.
     void sendMsg(const KCnxMsgOut* msg, bool priority);
+    // What waits unsent on the link messages go by, and whether there is room for large answers
+    // (below the backlog of KCnxVpn).
+    qint64 queuedBytes() const;
+    bool hasRoom() const;
+    // A large answer to this computer, made once the link has room: at once when nothing waits
+    // before it and the link has room, else in order when the link drains. The step returns true
+    // once it has sent everything, false when the link filled up first: it goes on at the next
+    // drain. Steps wait only while the link is up. A computer that asks for more than
+    // MAX_WAITING_OUTPUT answers while it does not read loses its link.
+    void whenRoom(std::function<bool()> step);
     bool sendStillAlive();
     void abordConnection();
     void disconnect();
@@ -132,6 +146,8 @@ private:
     void watchLink(net::Connection* link);
     void onStateChanged(net::Connection* link, net::ConnectionState newState, net::ConnectionState oldState);
     void identify(net::Connection* link);
+    void scheduleWaitingOutput();
+    void produceWaitingOutput();
     net::ConnectionState tunnelState() const;
     void logAttempt(const char* what, const QString& host, quint16 port) const;
 
@@ -146,4 +162,6 @@ private:
     std::unique_ptr<net::Connection> _tunnel;
     PresenceState _presence = PresenceState::offline;
     QPointer<KConnectionShare> _share;
+    std::deque<std::function<bool()>> _waitingOutput;
+    bool _outputScheduled = false;
 };

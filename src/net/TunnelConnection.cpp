@@ -42,6 +42,12 @@ bool TunnelConnection::relayIdentified()
     return App && App->network && App->network->isTunnelConnected();
 }
 
+qint64 TunnelConnection::queuedBytes() const
+{
+    const KNetworkTunnel* tunnel = relay();
+    return tunnel ? tunnel->queuedBytesFor(_connectionId) : 0;
+}
+
 void TunnelConnection::doConnect(QString&&, quint16, QString&&, quint32 userId, ulid::ULID connectionId, quint32)
 {
     ASSERT_LOG(relayIdentified());

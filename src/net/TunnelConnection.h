@@ -25,6 +25,7 @@ public:
     int connectingCount() const override { return _connectingCount; }
     // The relay connection keeps itself alive.
     bool sendStillAlive(quint32, ulid::ULID, quint32) override { return false; }
+    qint64 queuedBytes() const override;
 
     ulid::ULID connectionId() const { return _connectionId; }
     quint32 transitingMessageCount() const { return _transitingMessageCount; }

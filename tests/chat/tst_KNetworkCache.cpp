@@ -73,12 +73,20 @@ private slots:
     void refusesOtherNames();
     void fetchesAndResumes();
     void errorEndsFetch();
+    void servesOnlyItsRecipients();
+    void takesOnlyWhatItAskedFor_data();
+    void takesOnlyWhatItAskedFor();
 
 private:
     KNetworkCache* cache() const { return App->network->networkCache(); }
     QString mine(int number) const
     {
         return QStringLiteral("/ressources/stil_%1_3_%2.png").arg(App->installId).arg(number);
+    }
+    // My picture went to a contact in a message.
+    void sentTo(const QString& name, KUserAccepted* contact)
+    {
+        cache()->addRecipients(QStringLiteral("<img src=\"%1\" />").arg(name), {contact});
     }
     // A message from bob's computer, through bob.
     void fromBob(const KCnxMsgOut& out, int computer = 0)
@@ -163,6 +171,8 @@ void tst_KNetworkCache::servesMineInChunks()
         data[i] = char(i * 7);
     cache()->setRessourceData(mine(9), data);
     cache()->setRessourceData(mine(10), "tiny");
+    sentTo(mine(9), _session->bob);
+    sentTo(mine(10), _session->bob);
     KCnxMsgOut first;
     first << CACHEMSG_REQUESTRESSOURCE << mine(9) << qint32(0);
     KCnxMsgOut second;
@@ -193,6 +203,7 @@ void tst_KNetworkCache::disconnectionDropsWhatIsServed()
     testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
     QVERIFY(far);
     cache()->setRessourceData(mine(11), QByteArray(5000, 'x'));
+    sentTo(mine(11), _session->bob);
     KCnxMsgOut request;
     request << CACHEMSG_REQUESTRESSOURCE << mine(11) << qint32(0);
     fromBob(request);
@@ -293,6 +304,64 @@ void tst_KNetworkCache::errorEndsFetch()
     QCOMPARE(cache()->ressourceData(name), QByteArray());
     fromBob(error);
     QCOMPARE(modified.size(), 1);
+}
+
+// A picture of mine goes to the contacts it was sent to, also after a restart, and to no one
+// else, however well the name is guessed.
+void tst_KNetworkCache::servesOnlyItsRecipients()
+{
+    testsupport::LinkAcceptor* bob = _session->link(_session->bob, 0);
+    testsupport::LinkAcceptor* carol = _session->link(_session->carol, 0);
+    QVERIFY(bob && carol);
+    cache()->setRessourceData(mine(20), "for bob only");
+    sentTo(mine(20), _session->bob);
+    KCnxMsgOut request;
+    request << CACHEMSG_REQUESTRESSOURCE << mine(20) << qint32(0);
+    const testsupport::Arrived fromCarol = arrive(request, _session->computer(_session->carol, 0));
+    QVERIFY(_session->carol->msgEvent(fromCarol.type, fromCarol.message.get(), nullptr));
+    fromBob(request);
+    QTRY_COMPARE(carol->messages.size(), 1);
+    QTRY_COMPARE(bob->messages.size(), 1);
+    KCnxMsgIn toCarol(*carol->messages.first());
+    QCOMPARE(read(toCarol, _session->computer(_session->carol, 0)).type, quint16(CACHEMSG_RESSOURCEERROR));
+    QCOMPARE(received(bob).first().chunk, QByteArray("for bob only"));
+
+    KNetworkCache restarted(App->network);
+    QVERIFY(restarted.maySend(mine(20), _session->bob));
+    QVERIFY(!restarted.maySend(mine(20), _session->carol));
+    QVERIFY(!restarted.maySend(mine(21), _session->bob));
+}
+
+// Data for a picture I did not ask for, or announcing more than a picture may be, is not kept:
+// neither in memory nor on disk.
+void tst_KNetworkCache::takesOnlyWhatItAskedFor_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<qint32>("total");
+    QTest::addColumn<bool>("failed"); // the fetch ends with an empty picture
+    QTest::newRow("not asked for, whole") << false << qint32(2048) << false;
+    QTest::newRow("not asked for, first of many") << false << qint32(2000000000) << false;
+    QTest::newRow("asked for, too large") << true << qint32(KNetworkCache::MAX_RESSOURCE_SIZE + 1) << true;
+    QTest::newRow("asked for, negative size") << true << qint32(-1) << true;
+}
+
+void tst_KNetworkCache::takesOnlyWhatItAskedFor()
+{
+    QFETCH(bool, asked);
+    QFETCH(qint32, total);
+    QFETCH(bool, failed);
+    const QString name = QStringLiteral("/ressources/stil_77_12_30.png");
+    // Something is fetched from bob in any case.
+    cache()->requestRessource(asked ? name : QStringLiteral("/ressources/stil_77_12_31.png"), _session->bob);
+    QSignalSpy modified(cache(), &KNetworkCache::ressourceModified);
+    KCnxMsgOut chunk;
+    chunk << CACHEMSG_RESSOURCEDATA << name << total << qint32(0) << QByteArray(2048, 'z');
+    fromBob(chunk);
+    QVERIFY(!cache()->isRequestingRessource(name));
+    QCOMPARE(modified.size(), failed ? 1 : 0);
+    QFile file(App->network->dataPath() + name);
+    QVERIFY(!file.exists() || file.size() == 0);
+    QVERIFY(!cache()->ressourcesSet(12)->_receivedRessources.contains(name));
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkCache)

@@ -24,6 +24,7 @@
 #include "TestSupport.h"
 #include "chat/KChatMessage.h"
 #include "chat/KGroupChat.h"
+#include "chat/KNetworkCache.h"
 #include "chat/KNetworkChat.h"
 #include "chat/KPublicChat.h"
 #include "chat/KUserChat.h"
@@ -95,6 +96,7 @@ private slots:
     void pendingDeletionsFile();
     void deletionsInBatches();
     void privateMessageToPartlyConnectedContact();
+    void picturesGoToTheRecipients();
     void queuedMessageLosesDeletedRecipient();
     void unreachableServiceKeepsMessageQueued();
     void queueSurvivesSignOut();
@@ -365,6 +367,24 @@ void tst_KNetworkChat::privateMessageToPartlyConnectedContact()
     QCOMPARE(sent.value("text"), QStringLiteral("/bhi/b bob"));
     QCOMPARE(sent.value("messageId"), messageId);
     QCOMPARE(sent.value("isPublic"), QStringLiteral("false"));
+    QTRY_VERIFY(_session->hub->messagesToSend().isEmpty());
+}
+
+// My pictures in a message may be fetched by its recipients from then on, by nobody else; other
+// users' pictures in it are not mine to give.
+void tst_KNetworkChat::picturesGoToTheRecipients()
+{
+    KNetworkCache* cache = App->network->networkCache();
+    const QString mine = QStringLiteral("/ressources/stil_%1_3_7.png").arg(App->installId);
+    const QString bobs = QStringLiteral("/ressources/stil_77_12_7.png");
+    const QString text = QStringLiteral("<img src=\"%1\" width=\"2\" /> and <img src=\"%2\" />").arg(mine, bobs);
+    _session->hub->sendMessage(KChatMessage::createFromMe({_session->bob, _session->dave}, text, false),
+                               CHATMSG_PRIVATEMESSAGE);
+    QVERIFY(cache->maySend(mine, _session->bob));
+    QVERIFY(cache->maySend(mine, _session->dave));
+    QVERIFY(!cache->maySend(mine, _session->carol));
+    QVERIFY(!cache->maySend(bobs, _session->dave));
+    QVERIFY(cache->maySend(mine, _session->me));
     QTRY_VERIFY(_session->hub->messagesToSend().isEmpty());
 }
 

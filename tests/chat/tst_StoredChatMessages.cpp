@@ -8,6 +8,7 @@
 #include "KUserList.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
+#include "Store.h"
 #include "TestMain.h"
 #include "chat/KChatMessage.h"
 #include "chat/KNetworkChat.h"
@@ -32,6 +33,7 @@ private slots:
     void cleanup() { testsupport::signOut(); }
     void keptUntilDeliveredOnce_data();
     void keptUntilDeliveredOnce();
+    void oversizeStoreDoesNotLockOut();
 
 private:
     // Signs in and records what the stored messages bring to bob's private chat.
@@ -48,6 +50,8 @@ void tst_StoredChatMessages::initTestCase()
         QVERIFY(_service.addUser(name, PASSWORD, format));
         QVERIFY(_service.addContact(name, QStringLiteral("bob"), QStringLiteral("accepted")));
     }
+    QVERIFY(_service.addUser(QStringLiteral("zoe"), PASSWORD));
+    QVERIFY(_service.addContact(QStringLiteral("zoe"), QStringLiteral("bob"), QStringLiteral("accepted")));
     QVERIFY(_service.start());
     _service.useForClient();
 }
@@ -105,6 +109,36 @@ void tst_StoredChatMessages::keptUntilDeliveredOnce()
 
     QCOMPARE(signInAndListen(account), QStringList{});
     QVERIFY(!contact(QStringLiteral("bob"))->userChat()->hasUnreadMessages());
+}
+
+// A store that kept more for a user than a sign-in answer may carry (here ids of about a
+// megabyte, as were kept before ids were limited) does not lock him out: each sign-in brings the
+// oldest messages that fit, and the others follow at later sign-ins once those are deleted.
+void tst_StoredChatMessages::oversizeStoreDoesNotLockOut()
+{
+    {
+        standin::Store store;
+        QVERIFY(store.open(_service.storeFile()));
+        standin::ChatMessage message;
+        message.senderId = _service.accountId(QStringLiteral("bob"));
+        message.messageId = QString(990000, u'M');
+        message.created = QDateTime::currentDateTimeUtc();
+        for (int i = 1; i <= 4; ++i) {
+            message.text = QStringLiteral("old%1").arg(i);
+            QVERIFY(store.addChatMessage(_service.accountId(QStringLiteral("zoe")), message));
+        }
+    }
+    for (const QString& expected : {QStringLiteral("old1"), QStringLiteral("old2")}) {
+        const QStringList heard = signInAndListen(QStringLiteral("zoe"));
+        QCOMPARE(heard.size(), 1);
+        QVERIFY2(heard.first().startsWith(expected + u'|'), qPrintable(heard.first()));
+        KNetworkChat* hub = App->network->networkChat();
+        QTRY_VERIFY_WITH_TIMEOUT(hub->messagesToDelete().isEmpty() && !hub->deleteCommand()->running(), 15000);
+        testsupport::signOut();
+    }
+    QCOMPARE(_service.rows(QStringLiteral("SELECT text FROM chat_messages WHERE recipient_id = %1 ORDER BY id")
+                               .arg(_service.accountId(QStringLiteral("zoe")))),
+        (QList<QStringList>{{QStringLiteral("old3")}, {QStringLiteral("old4")}}));
 }
 
 QUILLMESH_TEST_MAIN(tst_StoredChatMessages)

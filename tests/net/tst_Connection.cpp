@@ -30,6 +30,7 @@ public:
     bool isTunnel() const override { return _tunnel; }
     int connectingCount() const override { return s_connecting; }
     bool sendStillAlive(quint32, ulid::ULID, quint32) override { return false; }
+    qint64 queuedBytes() const override { return 0; }
 
 protected:
     void incConnectingCount(int delta) override { s_connecting += delta; }

@@ -21,6 +21,9 @@ using standin::HttpsServer;
 namespace {
 const QString PASSWORD = QStringLiteral("alice-Pass.9");
 constexpr int KEPT_MESSAGES = 400;
+constexpr int MESSAGE_LENGTH = 20000;
+// What a sign-in answer carries of them (the id of each counts too).
+constexpr int ANSWERED_MESSAGES = int(standin::Store::MAX_KEPT_CHAT_CHARACTERS / (MESSAGE_LENGTH + 26));
 
 QByteArray post(const QByteArray& command, const QByteArray& body)
 {
@@ -65,13 +68,13 @@ void tst_HttpsServer::initTestCase()
     alice.name = QStringLiteral("alice");
     const std::optional<qint64> id = _store.addAccount(alice, PASSWORD);
     QVERIFY(id);
-    // Kept messages make the sign-in answer (8 MB) larger than what the system's buffers between
-    // the two ends hold, so that the server still has much of it to write when its request
-    // deadline passes.
+    // Kept messages make the sign-in answer (6 MB: each quote mark is six characters in it)
+    // larger than what the system's buffers between the two ends hold, so that the server still
+    // has much of it to write when its request deadline passes.
     standin::ChatMessage message;
     message.senderId = *id;
     message.messageId = QStringLiteral("01ARZ3NDEKTSV4RRFFQ69G5FB0");
-    message.text = QString(20000, u'x');
+    message.text = QString(MESSAGE_LENGTH, u'"');
     message.created = QDateTime::currentDateTimeUtc();
     for (int i = 0; i < KEPT_MESSAGES; ++i)
         QVERIFY(_store.addChatMessage(*id, message));
@@ -231,7 +234,8 @@ void tst_HttpsServer::slowReaderGetsTheWholeAnswer()
     QDomDocument document;
     QVERIFY(document.setContent(answer.mid(headEnd + 4)));
     QCOMPARE(document.documentElement().attribute(QStringLiteral("status")), QStringLiteral("OK"));
-    QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("chat")).childNodes().size(), KEPT_MESSAGES);
+    QVERIFY(answer.size() > 6000000);
+    QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("chat")).childNodes().size(), ANSWERED_MESSAGES);
 }
 
 QTEST_GUILESS_MAIN(tst_HttpsServer)

@@ -422,29 +422,44 @@ void tst_StandInService::devicesAndSessionsPerAccountAreBounded()
     QVERIFY(alive(sids.last()));
 }
 
-// Messages kept for one recipient, and so his sign-in answer, stay bounded in number and size;
-// what is over is not kept, what was kept stays.
+// Messages kept for one recipient, and so his sign-in answer, stay bounded in number and size,
+// ids counted; what is over is not kept and the sender is told so, what was kept stays. A message
+// id is a ULID's text, nothing longer.
 void tst_StandInService::keptChatMessagesAreBounded_data()
 {
     QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QByteArray>("messageId");
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("kept");
-    QTest::newRow("many short messages") << "carol" << 10 << 200;
-    QTest::newRow("few long messages") << "dave" << 60000 << 17;
+    QTest::addColumn<QString>("refusal");
+    const QByteArray ulid = "01ARZ3NDEKTSV4RRFFQ69G5FB1";
+    QTest::newRow("many short messages") << "carol" << ulid << 10 << 200 << "AUTOFORMATTED";
+    QTest::newRow("few long messages") << "dave" << ulid << 60000 << 17 << "AUTOFORMATTED";
+    QTest::newRow("id far beyond a ULID") << "erin" << QByteArray(990000, 'M') << 1 << 0 << "BAD_REQUEST";
+    QTest::newRow("id not of the ULID alphabet") << "erin" << QByteArray("01ARZ3NDEKTSV4RRFFQ69G5FBU") << 1 << 0
+                                                 << "BAD_REQUEST";
 }
 
 void tst_StandInService::keptChatMessagesAreBounded()
 {
     QFETCH(QString, recipient);
+    QFETCH(QByteArray, messageId);
     QFETCH(int, length);
     QFETCH(int, kept);
+    QFETCH(QString, refusal);
     const qint64 id = storeValue(QStringLiteral("SELECT id FROM accounts WHERE name = '%1'").arg(recipient));
     const QByteArray sid = signIn("bob-Pass.9", "bob", "01ARZ3NDEKTSV4RRFFQ69G5FB0").root().attribute("sid").toLatin1();
     const QByteArray message = "ids%5B0%5D=" + QByteArray::number(id) + "&html=&text=" + QByteArray(length, 'm')
-        + "&messageId=01ARZ3NDEKTSV4RRFFQ69G5FB1&isPublic=false&sid=" + sid;
+        + "&messageId=" + messageId + "&isPublic=false&sid=" + sid;
     const QString count = QStringLiteral("SELECT count(*) FROM chat_messages WHERE recipient_id = %1").arg(id);
-    for (int i = 0; i < kept + 2; ++i)
+    for (int i = 0; i < kept; ++i)
         QCOMPARE(exchange(post("sendchatmessage", message)).answerStatus(), QStringLiteral("OK"));
+    for (int i = 0; i < 2; ++i) {
+        const Response over = exchange(post("sendchatmessage", message));
+        QCOMPARE(over.answerStatus(), refusal);
+        if (refusal == QLatin1String("AUTOFORMATTED"))
+            QCOMPARE(over.root().firstChildElement("objecterror").attribute("id").toLongLong(), id);
+    }
     QCOMPARE(storeValue(count), kept);
     const QDomElement chat = signIn("other-Pass.9", recipient.toUtf8(), connectionIdNumber(40)).root().firstChildElement("chat");
     QCOMPARE(chat.elementsByTagName(QStringLiteral("chatmessage")).size(), kept);

@@ -87,6 +87,24 @@ void PeerComputer::send(KCnxMsgOut* message)
     _accepted->sendMsg(message, true);
 }
 
+void PeerComputer::stopReading()
+{
+    QObject::disconnect(_accepted, &QTcpSocket::readyRead, _accepted, &KCnxVpn::OnReadBytes);
+    _accepted->setReadBufferSize(1);
+    _accepted->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    _link->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+}
+
+void PeerComputer::readAgain()
+{
+    _accepted->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+    if (_link)
+        _link->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 1 << 20);
+    _accepted->setReadBufferSize(0);
+    QObject::connect(_accepted, &QTcpSocket::readyRead, _accepted, &KCnxVpn::OnReadBytes);
+    _accepted->OnReadBytes();
+}
+
 PeerComputer::~PeerComputer()
 {
     delete _link;

@@ -35,6 +35,11 @@ public:
     bool waitForSent();
     // Sends a message as the computer's peer, over the link.
     void send(KCnxMsgOut* message);
+    // The computer stops reading, as a contact that asks without reading the answers: the systems
+    // on the way hold little, so what the client sends piles up on its side of the link. Reading
+    // again takes in everything that waited.
+    void stopReading();
+    void readAgain();
 
 protected:
     void incomingConnection(qintptr descriptor) override;
