@@ -77,9 +77,11 @@ endfunction()
 
 quillmesh_copy_to_bin(quillmesh_flags images/flags ${QUILLMESH_FLAG_PICTURES})
 
-# The action table's pictures (":/actions/", ":/largeactions/") and the contacts tree's alert marks
-# (":/icons/alert-*"), and the status marks of the item details, are taken from the same theme: resource path, then the theme's picture.
-# ":/actions/delete.png" comes with the toolkit's own pictures.
+# The action table's pictures (":/actions/", ":/largeactions/") that the project does not draw
+# itself, and the contacts tree's alert marks (":/icons/alert-*"), are taken from the same theme:
+# resource path, then the theme's picture. A name has one picture only: the project's drawings in
+# resources/*.qrc (the transfer actions, the status marks, ":/actions/delete.png") are never
+# listed here, or one of the two would silently hide the other.
 set(QUILLMESH_THEME_DIR /usr/share/icons/breeze CACHE PATH "Folder of the freedesktop icon theme the action pictures come from")
 set(QUILLMESH_THEME_PICTURES
     actions/open=actions/16/document-open
@@ -87,20 +89,11 @@ set(QUILLMESH_THEME_PICTURES
     actions/facebook=actions/16/im-facebook
     actions/parentfolder=actions/16/go-parent-folder
     actions/browse.png=actions/16/document-open-folder
-    actions/rename.png=actions/16/edit-rename
-    actions/customize=actions/16/document-properties
     actions/download=actions/16/download
     actions/editfolder=actions/16/document-edit
     actions/setasfolderthumbnail=actions/16/view-preview
     actions/createcontainer.png=actions/16/folder-new
     actions/uploadobject=actions/16/cloud-upload
-    actions/pauseupload=actions/16/media-playback-pause
-    actions/pausedownload=actions/16/media-playback-pause
-    actions/resumeupload=actions/16/media-playback-start
-    actions/resumedownload=actions/16/media-playback-start
-    actions/play.png=actions/16/media-playback-start
-    actions/shutdownatend.png=actions/22/system-shutdown
-    actions/cancelshutdownatend.png=actions/16/dialog-cancel
     actions/inviteuser.png=actions/16/list-add-user
     actions/add.png=actions/16/list-add
     actions/creategroup.png=actions/16/group-new
@@ -110,15 +103,26 @@ set(QUILLMESH_THEME_PICTURES
     actions/quit.png=actions/16/application-exit
     largeactions/downloads=places/32/folder-download
     icons/alert-chat-private.png=actions/16/mail-unread-new
-    icons/alert-chat-public.png=actions/16/irc-channel-active
-    icons/warning_16x16.png=status/16/dialog-warning
-    icons/info=status/16/dialog-information)
+    icons/alert-chat-public.png=actions/16/irc-channel-active)
+file(GLOB QUILLMESH_PROJECT_QRC_FILES ${PROJECT_SOURCE_DIR}/resources/*.qrc)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUILLMESH_PROJECT_QRC_FILES})
+set(QUILLMESH_PROJECT_PICTURE_NAMES)
+foreach(qrc IN LISTS QUILLMESH_PROJECT_QRC_FILES)
+    file(STRINGS ${qrc} aliases REGEX "alias=\"[^\"]+\"")
+    foreach(line IN LISTS aliases)
+        string(REGEX REPLACE ".*alias=\"([^\"]+)\".*" "\\1" alias "${line}")
+        list(APPEND QUILLMESH_PROJECT_PICTURE_NAMES ${alias})
+    endforeach()
+endforeach()
 set(QUILLMESH_THEME_OUT ${CMAKE_CURRENT_BINARY_DIR}/generated/theme-pictures)
 set(QUILLMESH_THEME_FILES)
 foreach(entry IN LISTS QUILLMESH_THEME_PICTURES)
     string(REPLACE "=" ";" parts ${entry})
     list(GET parts 0 alias)
     list(GET parts 1 theme_name)
+    if(alias IN_LIST QUILLMESH_PROJECT_PICTURE_NAMES)
+        message(FATAL_ERROR ":/${alias} is drawn by the project (resources/*.qrc): the theme must not give it too")
+    endif()
     set(theme_file ${QUILLMESH_THEME_DIR}/${theme_name}.svg)
     if(NOT EXISTS ${theme_file})
         message(FATAL_ERROR "No picture ${theme_file} for :/${alias} (run scripts/setup.sh)")

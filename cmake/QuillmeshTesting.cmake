@@ -1,10 +1,11 @@
-# quillmesh_add_test(<source> [KEYRING] [LABELS ...] [SOURCES ...] [LIBS ...])
+# quillmesh_add_test(<source> [KEYRING] [XVFB] [LABELS ...] [SOURCES ...] [LIBS ...])
 # The one way tests are registered. The test name mirrors the source path below tests/
 # (tests/net/tst_KCnxVpn.cpp -> net/tst_KCnxVpn). Every test runs through run_isolated.sh,
 # which gives it a fresh HOME, XDG folders and runtime folder, and on the offscreen platform.
 # KEYRING runs it against a private credential store too (run_keyring.sh) and labels it "keyring".
+# XVFB runs it on an X server of its own instead (run_xvfb.sh) and labels it "xvfb".
 function(quillmesh_add_test source)
-    cmake_parse_arguments(T "KEYRING" "" "LABELS;SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "KEYRING;XVFB" "" "LABELS;SOURCES;LIBS" ${ARGN})
     get_filename_component(abs ${source} ABSOLUTE)
     file(RELATIVE_PATH rel ${QUILLMESH_TESTS_DIR} ${abs})
     get_filename_component(dir ${rel} DIRECTORY)
@@ -35,6 +36,10 @@ function(quillmesh_add_test source)
     if(T_KEYRING)
         list(APPEND wrappers ${QUILLMESH_TESTS_DIR}/run_keyring.sh)
         list(APPEND T_LABELS keyring)
+    endif()
+    if(T_XVFB)
+        list(APPEND wrappers ${QUILLMESH_TESTS_DIR}/run_xvfb.sh)
+        list(APPEND T_LABELS xvfb)
     endif()
     add_test(NAME ${name} COMMAND ${wrappers} $<TARGET_FILE:${target}>)
     set_tests_properties(${name} PROPERTIES

@@ -1358,7 +1358,7 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Last connexion %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Last connection %1</translation>
     </message>
 </context>
 <context>
@@ -1532,7 +1532,7 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Disponibility</source>
-        <translation type="unfinished"></translation>
+        <translation>Availability</translation>
     </message>
     <message>
         <source>Hashtags</source>
@@ -1711,7 +1711,7 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>The password must have between 6 and 16 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation type="unfinished"></translation>
+        <translation>The password must have between 6 and 16 characters. It can only have Latin letters, digits or the following characters: .-*_</translation>
     </message>
     <message>
         <source>Empty field</source>
@@ -1731,7 +1731,7 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>The password you precised doesn&apos;t match.</source>
-        <translation type="unfinished"></translation>
+        <translation>The current password you entered is wrong.</translation>
     </message>
     <message>
         <source>Your password has been successfully changed</source>
@@ -1896,7 +1896,7 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Play sound when a new message incomes</source>
-        <translation type="unfinished"></translation>
+        <translation>Play a sound when a new message comes in</translation>
     </message>
     <message>
         <source>Play the file</source>
@@ -1908,7 +1908,7 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Blink the window when a new message incomes</source>
-        <translation type="unfinished"></translation>
+        <translation>Blink the window when a new message comes in</translation>
     </message>
     <message>
         <source>Show a notification when a new message comes</source>
@@ -1924,11 +1924,11 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Select a file to be played when an incoming public message incomes</source>
-        <translation type="unfinished"></translation>
+        <translation>Select a file to be played when a public message comes in</translation>
     </message>
     <message>
         <source>Select a file to be played when an incoming private message incomes</source>
-        <translation type="unfinished"></translation>
+        <translation>Select a file to be played when a private message comes in</translation>
     </message>
     <message>
         <source>Sound Files (*.wav)</source>
@@ -2166,7 +2166,7 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>The user name must have between 6 and 16 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation type="unfinished"></translation>
+        <translation>The user name must have between 6 and 16 characters. It can only have Latin letters, digits or the following characters: .-*_</translation>
     </message>
     <message>
         <source>Invalid password</source>
@@ -2174,7 +2174,7 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>The password must have between 6 and 16 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation type="unfinished"></translation>
+        <translation>The password must have between 6 and 16 characters. It can only have Latin letters, digits or the following characters: .-*_</translation>
     </message>
     <message>
         <source>The password and the password confirmation are different.</source>
@@ -2290,7 +2290,7 @@ Move reception folder
     </message>
     <message>
         <source>You will be notified when a user send you an invitation on ${PRODUCTNAME}</source>
-        <translation type="unfinished"></translation>
+        <translation>You will be notified when a user sends you an invitation on ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>User has accepted your invitation</source>
@@ -2357,11 +2357,11 @@ Move reception folder
     </message>
     <message>
         <source>You need last version</source>
-        <translation type="unfinished"></translation>
+        <translation>You need the latest version</translation>
     </message>
     <message>
         <source>&lt;p style=&apos;font-weight:bold&apos;&gt;The port is closed!&lt;/p&gt;&lt;p&gt;A router, or your firewall is bloking direct connections. To fix this problem, you have two solutions : &lt;/p&gt;&lt;ul&gt;&lt;li&gt;Use the automatic mode.&lt;/li&gt;&lt;li&gt;Configure your internet connection, or add a rule into your firewall.&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;Use the help button for more informations.&lt;/p&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;p style=&apos;font-weight:bold&apos;&gt;The port is closed!&lt;/p&gt;&lt;p&gt;A router or your firewall is blocking direct connections. To fix this problem, you have two solutions:&lt;/p&gt;&lt;ul&gt;&lt;li&gt;Use the automatic mode.&lt;/li&gt;&lt;li&gt;Configure your internet connection, or add a rule to your firewall.&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;Use the Help button for more information.&lt;/p&gt;</translation>
     </message>
     <message>
         <source>This username doesn&apos;t exist</source>
@@ -2381,7 +2381,7 @@ Move reception folder
     </message>
     <message>
         <source>User has not email. You must contact us for retrieving password</source>
-        <translation type="unfinished"></translation>
+        <translation>This user has no email address. Please contact us to retrieve the password</translation>
     </message>
     <message>
         <source>You cannot create more zarves</source>
@@ -2393,7 +2393,7 @@ Move reception folder
     </message>
     <message>
         <source>Too much emails</source>
-        <translation type="unfinished"></translation>
+        <translation>Too many email addresses</translation>
     </message>
     <message>
         <source>Avatar is too large</source>
@@ -2432,7 +2432,7 @@ Move reception folder
     </message>
     <message>
         <source>Filters cannot contains the following caracters: </source>
-        <translation type="unfinished"></translation>
+        <translation>Filters cannot contain the following characters: </translation>
     </message>
 </context>
 <context>
@@ -2617,7 +2617,7 @@ Move reception folder
     <name>WInviteUserEmail</name>
     <message>
         <source>Enter your friends&apos; email addresses (20 adresses maximum, separate each one with a comma), and an optional message.</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter your friends&apos; email addresses (20 addresses at most, separated by commas), and an optional message.</translation>
     </message>
     <message>
         <source>Your friends&apos; email addresses:</source>
@@ -2798,7 +2798,7 @@ Move reception folder
     </message>
     <message>
         <source>Find a person by it&apos;s ${PRODUCTNAME} username</source>
-        <translation type="unfinished"></translation>
+        <translation>Find a person by their ${PRODUCTNAME} username</translation>
     </message>
     <message>
         <source>Search ${PRODUCTNAME} users by hashtag</source>
@@ -3099,7 +3099,7 @@ Move reception folder
     </message>
     <message>
         <source>Sort by last connexion date</source>
-        <translation type="unfinished"></translation>
+        <translation>Sort by last connection date</translation>
     </message>
     <message>
         <source>Sort by invitation date</source>
@@ -3157,7 +3157,7 @@ Move reception folder
     </message>
     <message>
         <source>View and manage your current transferts</source>
-        <translation type="unfinished"></translation>
+        <translation>View and manage your current transfers</translation>
     </message>
     <message>
         <source>Profile</source>
@@ -3173,7 +3173,7 @@ Move reception folder
     </message>
     <message>
         <source>Search files into all your contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>Search the files of all your contacts</translation>
     </message>
     <message>
         <source>Invite</source>
@@ -3441,7 +3441,7 @@ Move reception folder
     </message>
     <message>
         <source>The device name must have between 4 and 25 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation type="unfinished"></translation>
+        <translation>The device name must have between 4 and 25 characters. It can only have Latin letters, digits or the following characters: .-*_</translation>
     </message>
 </context>
 <context>
@@ -3553,7 +3553,7 @@ Move reception folder
     </message>
     <message>
         <source>By default, all groups can access your shared folder.&lt;br&gt;You can specify wich group have access:</source>
-        <translation type="unfinished"></translation>
+        <translation>By default, all groups can access your shared folder.&lt;br&gt;You can choose which groups have access:</translation>
     </message>
     <message>
         <source>Groups that can access the folder</source>
@@ -3573,7 +3573,7 @@ Move reception folder
     </message>
     <message>
         <source>Warning about the risks of inadvertent sharing of personnal or sensitive data</source>
-        <translation type="unfinished"></translation>
+        <translation>Warning about the risks of sharing personal or sensitive data by mistake</translation>
     </message>
     <message>
         <source>Choose subfolders:</source>
@@ -3653,7 +3653,7 @@ Move reception folder
     </message>
     <message>
         <source>This folder is often used to store personnal or sensible data.&lt;br&gt;Are you sure you want to share it ?</source>
-        <translation type="unfinished"></translation>
+        <translation>This folder is often used to store personal or sensitive data.&lt;br&gt;Are you sure you want to share it?</translation>
     </message>
     <message>
         <source>My shared folder</source>
@@ -3665,7 +3665,7 @@ Move reception folder
     </message>
     <message>
         <source>Shared folder:%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Shared folder: %1</translation>
     </message>
     <message>
         <source>The source path does not exist. Users will not see this folder.</source>
@@ -3937,7 +3937,7 @@ Move reception folder
     </message>
     <message>
         <source>You cannot be invited unless another user specifically know your username.</source>
-        <translation type="unfinished"></translation>
+        <translation>You cannot be invited unless another user specifically knows your username.</translation>
     </message>
     <message>
         <source>Change password...</source>
@@ -4112,7 +4112,7 @@ Move reception folder
     </message>
     <message>
         <source>Your account is not visible to all users. You cannot be invited unless another user specifically know your username.</source>
-        <translation type="unfinished"></translation>
+        <translation>Your account is not visible to all users. You cannot be invited unless another user specifically knows your username.</translation>
     </message>
     <message>
         <source>This user has reached his contacts limits</source>

@@ -5,8 +5,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+jobs="${QUILLMESH_BUILD_JOBS:-$(nproc)}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$(nproc)" --target quillmesh quillmesh-service quillmesh-testpeer
+# Only what the demo runs: the client, the stand-in service and the headless client that plays
+# bob (without the test fixtures). Ninja shows each step as it goes.
+if [ ! -x build/bin/quillmesh ]; then
+  echo "run: first build of the client, the stand-in service and bob's headless client on $jobs cores;" \
+    "it takes several minutes (see README.md), later runs only rebuild what changed"
+fi
+cmake --build build --parallel "$jobs" --target quillmesh quillmesh-service quillmesh-testpeer
 
 service=build/bin/quillmesh-service
 state="${QUILLMESH_STANDIN_STATE:-build/standin}"

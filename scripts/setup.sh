@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, idempotently, every Debian package that building, testing and running Quillmesh needs.
+# Installs, idempotently, every Debian package that building, testing and running Quillmesh needs,
+# and the further packages named as arguments (scripts/screenshot.sh asks for imagemagick).
 # Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 
@@ -10,8 +11,9 @@ PACKAGES=(
   libqt6svg6 qt6-image-formats-plugins
   zlib1g-dev libssl-dev openssl libgl-dev
   libbenchmark-dev
-  desktop-file-utils shared-mime-info xvfb xauth dbus gnome-keyring fonts-dejavu-core
+  desktop-file-utils shared-mime-info xvfb xauth xdotool dbus gnome-keyring fonts-dejavu-core
   breeze-icon-theme famfamfam-flag-gif
+  "$@"
 )
 
 missing=()

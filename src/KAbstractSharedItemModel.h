@@ -71,6 +71,8 @@ protected:
 private:
     // The first transfer attached to the item, or null.
     static KTrafficItem* transferOf(const KSharedItem* item);
+    // Whether the item's lately added content is news to the user (the "New" mark).
+    static bool isNewToMe(const KSharedItem* item);
     QVariant transferData(const KTrafficItem* transfer, const QModelIndex& index, int role) const;
     void doDelete(const QList<QModelIndex>& indexes, QWidget* parent);
     // Hands every selected item that offers a download to the download dialog.

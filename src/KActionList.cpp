@@ -1,7 +1,7 @@
 #include "KActionList.h"
 
 #include <QAction>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QKeySequence>
 #include <QUrl>
@@ -19,6 +19,7 @@
 #include "views/WChat.h"
 #include "views/WCloseNetwork.h"
 #include "views/WCountDown.h"
+#include "views/WError.h"
 #include "views/WInviteUser.h"
 #include "views/WNetworkUsers.h"
 #include "views/WNetworkWindow.h"
@@ -281,7 +282,9 @@ void KActionList::on_aOpenDownloadsFolder_triggered()
     KNetworkTraffic* traffic = App->network->networkTraffic();
     if (!traffic)
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(traffic->downloadPath()));
+    // Before the first download the folder may not be there yet; the desktop opens it all the same.
+    QDir().mkpath(traffic->downloadPath());
+    WError::openUrl(QUrl::fromLocalFile(traffic->downloadPath()), App->network->networkWindow());
 }
 
 void KActionList::signOutThen(void (*then)())

@@ -82,7 +82,7 @@ void KRememberedUsers::readPassword(const QString& name, QObject* context, std::
 }
 
 void KRememberedUsers::save(const QString& name, bool remember, const QString& password, QObject* context,
-                            std::function<void(bool)> done)
+                            std::function<void(bool kept, const QString& reason)> done)
 {
     if (name.isEmpty())
         return;
@@ -90,7 +90,7 @@ void KRememberedUsers::save(const QString& name, bool remember, const QString& p
         writeEntry(name, NO);
         utils::CredentialStore::remove(storeKey(name), QCoreApplication::instance(), [](const utils::CredentialStore::Result&) {});
         if (done)
-            done(true);
+            done(true, QString());
         return;
     }
     // Until the store holds the password, the entry does not claim that it is kept.
@@ -100,7 +100,7 @@ void KRememberedUsers::save(const QString& name, bool remember, const QString& p
         [name, done = std::move(done)](const utils::CredentialStore::Result& result) {
             writeEntry(name, result.ok() ? YES : NO);
             if (done)
-                done(result.ok());
+                done(result.ok(), result.error);
         });
 }
 

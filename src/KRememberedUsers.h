@@ -25,9 +25,10 @@ public:
     static void readPassword(const QString& name, QObject* context, std::function<void(const QString&)> done);
     // Writes the entry: with `remember`, the password goes to the credential store and the entry
     // becomes "yes;" once it is there (`done(true)`); when the store refuses it, the entry is written
-    // "no;" and `done(false)`. Without, the entry becomes "no;" and any kept password is removed.
+    // "no;" and `done(false)` gets the store's reason in words for the user (it may be empty).
+    // Without, the entry becomes "no;" and any kept password is removed.
     static void save(const QString& name, bool remember, const QString& password, QObject* context,
-                     std::function<void(bool)> done);
+                     std::function<void(bool kept, const QString& reason)> done);
     // A changed password replaces the kept one of every entry of that name, in any letter case,
     // that keeps its password.
     static void replacePassword(const QString& name, const QString& password);

@@ -174,7 +174,7 @@ void KStyle::drawToolBarFrame(QPainter* painter, const QStyleOption* option)
 
 void KStyle::drawProgressBar(QPainter* painter, QRect rect, double fraction, const QColor& color)
 {
-    QColor fill = Qt::black;
+    QColor fill = color;
     if (color == QColor(Qt::blue))
         fill = App->colors.blue;
     else if (color == QColor(Qt::red))

@@ -32,8 +32,8 @@ public:
     static void drawDropIndicator(QPainter* painter, const QStyleOption* option);
     // Frame of the program's line edit.
     static void drawToolBarFrame(QPainter* painter, const QStyleOption* option);
-    // Progress bar; the colour is the toolkit's blue, red or green (mapped to the table's own),
-    // anything else paints black.
+    // Progress bar; the toolkit's blue, red and green are mapped to the colour table's own, any
+    // other colour is painted as it is.
     static void drawProgressBar(QPainter* painter, QRect rect, double fraction, const QColor& color);
     // A new picture: the image plain or framed and fitted into `size` (styles 0 and 1; a negative
     // size keeps the image's size), or rounded on the 81 x 81 avatar background (styles 2 and 3).

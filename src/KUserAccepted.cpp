@@ -156,10 +156,20 @@ QVariant KUserAccepted::data(int role) const
 
 QIcon KUserAccepted::icon() const
 {
-    int presence = PRESENCE_UNCONNECTED;
-    if (_computers.isConnected())
-        presence = _status == USERSTATUS_AVAILABLE ? PRESENCE_AVAILABLE : PRESENCE_BUSY;
-    return iconForUser(ICON_CONTACT, presence, gender());
+    return iconForUser(ICON_CONTACT, _computers.isConnected() ? statusPresence(_status) : PRESENCE_UNCONNECTED, gender());
+}
+
+// Away and busy are told apart: each status has a dot of its own.
+int KUserAccepted::statusPresence(EUserStatus status)
+{
+    switch (status) {
+    case USERSTATUS_AVAILABLE:
+        return PRESENCE_AVAILABLE;
+    case USERSTATUS_AWAY:
+        return PRESENCE_AWAY;
+    default:
+        return PRESENCE_BUSY;
+    }
 }
 
 QList<int> KUserAccepted::actions() const
@@ -203,7 +213,7 @@ bool KUserAccepted::msgEvent(qint16 type, KCnxMsgIn* message, KUserConnection* c
     const qint16 family = qint16(type & 0xFF00);
     switch (family) {
     case NETWORKMSG_MASK:
-        return onProfileMsg(type, message);
+        return onProfileMsg(type, message, connection);
     case CHATMSG_MASK:
         return onChatMsg(type, message);
     case CACHEMSG_MASK:
@@ -248,11 +258,11 @@ bool KUserAccepted::onChatMsg(qint16 type, KCnxMsgIn* message)
     return true;
 }
 
-bool KUserAccepted::onProfileMsg(qint16 type, KCnxMsgIn* message)
+bool KUserAccepted::onProfileMsg(qint16 type, KCnxMsgIn* message, KUserConnection* connection)
 {
     switch (quint16(type)) {
     case NETWORKMSG_STATUSCHANGED:
-        on_msg_statusChanged(message);
+        on_msg_statusChanged(message, connection);
         return true;
     case NETWORKMSG_NEEDUPDATE:
         on_msg_needUpdate(message);
@@ -274,11 +284,34 @@ bool KUserAccepted::onProfileMsg(qint16 type, KCnxMsgIn* message)
     }
 }
 
-void KUserAccepted::on_msg_statusChanged(KCnxMsgIn* message)
+void KUserAccepted::on_msg_statusChanged(KCnxMsgIn* message, KUserConnection* connection)
 {
     qint32 status = 0;
     *message >> status;
-    setStatus(EUserStatus(status));
+    reportStatus(connection, EUserStatus(status));
+}
+
+void KUserAccepted::reportStatus(KUserConnection* computer, EUserStatus status)
+{
+    // My own status is mine: what my other devices tell is taken as it comes.
+    if (computer && !isMe()) {
+        if (!_reportedStatuses.contains(computer))
+            connect(computer, &KUserConnection::disconnected, this, &KUserAccepted::takeStatusOfConnectedComputers);
+        _reportedStatuses.insert(computer, {++_statusReports, status});
+    }
+    setStatus(status);
+}
+
+void KUserAccepted::takeStatusOfConnectedComputers()
+{
+    const ReportedStatus* latest = nullptr;
+    for (const KUserConnection* computer : _computers.connections()) {
+        const auto told = _reportedStatuses.constFind(computer);
+        if (told != _reportedStatuses.cend() && computer->isConnected() && (!latest || told->order > latest->order))
+            latest = &*told;
+    }
+    if (latest)
+        setStatus(latest->status);
 }
 
 void KUserAccepted::on_msg_needUpdate(KCnxMsgIn*)

@@ -2,6 +2,7 @@
 // A contact in the signed-in user's circle, and the base of the signed-in user: adds the
 // contact's computers, presence status, status message and profile tags to the user fields, and
 // is the switch through which every peer message from the contact reaches its owner.
+#include <QHash>
 #include <QStringList>
 
 #include "KUser.h"
@@ -50,11 +51,17 @@ public:
 
     static QString statusString(EUserStatus status);
     QString statusString() const { return statusString(_status); }
+    // The presence part of a connected user's icon for a status.
+    static int statusPresence(EUserStatus status);
     QString stateString() const;
 
     // Routes one received peer message, positioned after its type, to the owner of its family;
     // true when the message was taken.
     bool msgEvent(qint16 type, KCnxMsgIn* message, KUserConnection* connection);
+    // A computer of the user told its status (identification or status message). A contact's
+    // status is the one its connected computers told last: when the computer that told it
+    // leaves, the status of a computer still connected comes back.
+    void reportStatus(KUserConnection* computer, EUserStatus status);
     void StallTraffic(uchar code);
 
 signals:
@@ -64,14 +71,21 @@ signals:
     void statusTextModified(const QString& text);
 
 private:
-    bool onProfileMsg(qint16 type, KCnxMsgIn* message);
+    bool onProfileMsg(qint16 type, KCnxMsgIn* message, KUserConnection* connection);
     bool onChatMsg(qint16 type, KCnxMsgIn* message);
-    void on_msg_statusChanged(KCnxMsgIn* message);
+    void on_msg_statusChanged(KCnxMsgIn* message, KUserConnection* connection);
     void on_msg_needUpdate(KCnxMsgIn* message);
     void on_msg_genderChanged(KCnxMsgIn* message);
     void on_msg_statusTextChanged(KCnxMsgIn* message);
     void on_msg_avatarChanged(KCnxMsgIn* message);
     void shareOnFacebook() const;
+    void takeStatusOfConnectedComputers();
+
+    // What each computer told last, numbered in the order it was told.
+    struct ReportedStatus {
+        quint64 order = 0;
+        EUserStatus status = USERSTATUS_AVAILABLE;
+    };
 
     KUserConnectionList _computers;
     KUserChat* _userChat;
@@ -79,4 +93,6 @@ private:
     EUserStatus _status = USERSTATUS_AVAILABLE;
     QString _statusText;
     QStringList _tags;
+    QHash<const KUserConnection*, ReportedStatus> _reportedStatuses;
+    quint64 _statusReports = 0;
 };

@@ -213,7 +213,7 @@ KCnxMsgOut* KUserMe::createIdentification(bool acknowledgement, int receiverId, 
 
 QIcon KUserMe::icon() const
 {
-    return iconForUser(ICON_ME, status() == USERSTATUS_AVAILABLE ? PRESENCE_AVAILABLE : PRESENCE_BUSY, gender());
+    return iconForUser(ICON_ME, statusPresence(status()), gender());
 }
 
 // The contact actions are not offered on the signed-in user.

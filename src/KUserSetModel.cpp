@@ -32,11 +32,12 @@ void releaseIcon()
     folderIcon = nullptr;
 }
 
-// Computers are the share root's children, shared folders theirs.
+// Computers are the share root's children, shared folders theirs (a computer that signed out
+// holds none).
 qint64 folderCount(const KUserShare* share)
 {
     qint64 count = 0;
-    for (const KSharedItem* device : share->children())
+    for (const KSharedItem* device : share->onlineComputers())
         count += device->childCount();
     return count;
 }
@@ -114,7 +115,7 @@ QVariant KUserSetModel::data(const QModelIndex& index, int role) const
         case 0:
             return share->nameString();
         case 1:
-            return QLocale().toString(share->childCount());
+            return QLocale().toString(share->onlineComputers().size());
         case 2:
             return QLocale().toString(folderCount(share));
         case 3:
@@ -137,7 +138,7 @@ QVariant KUserSetModel::data(const QModelIndex& index, int role) const
         case 0:
             return contact->displayName();
         case 1:
-            return qint64(share->childCount());
+            return qint64(share->onlineComputers().size());
         case 2:
             return int(folderCount(share));
         case 3:
@@ -222,7 +223,8 @@ bool KUserSetModel::doAction(int id, const QList<QModelIndex>& indexes, QAbstrac
     if (!contact)
         return true;
     const KUserShare* share = contact->userShare();
-    const QString sharedPath = share->childCount() == 1 ? share->children().constFirst()->path() : share->path();
+    const QList<KSharedItem*> computers = share->onlineComputers();
+    const QString sharedPath = computers.size() == 1 ? computers.constFirst()->path() : share->path();
     emit pathRequested(pathFromSharedPath(sharedPath), QVariant());
     return true;
 }

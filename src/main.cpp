@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QLoggingCategory>
 #include <QStyleFactory>
 #include <cstdlib>
 #include <ctime>
@@ -56,6 +57,9 @@ void handToPrimary(utils::SingleappManager& guard, const QStringList& arguments,
 int main(int argc, char* argv[])
 {
     std::srand(unsigned(std::time(nullptr)));
+    // The terminal gets warnings and worse. QT_LOGGING_RULES shows more ("*.debug=true", or one
+    // category such as "conn.debug=true"): its rules are applied after these.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     KMain app(argc, argv);
     app.init();

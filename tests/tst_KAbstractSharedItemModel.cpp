@@ -156,6 +156,7 @@ private slots:
     void roles();
     void transferRoles_data();
     void transferRoles();
+    void newOnlyWhatIsNewToMe();
     void rename_data();
     void rename();
     void customiseAndRename();
@@ -353,6 +354,33 @@ void tst_KAbstractSharedItemModel::transferRoles()
     QCOMPARE(row.data(ITEMROLE_TRAFFICSIZE).toString(),
              kind == TRAFFICTYPE_SOURCE ? KTranslator::fileSizeString(done) : KTranslator::trafficSizeString(done, size));
     _music->removeTrafficItem(&transfer);
+}
+
+// "New" tells of what a contact added lately and I have not taken yet: never on my own items, and
+// no longer once I have downloaded it.
+void tst_KAbstractSharedItemModel::newOnlyWhatIsNewToMe()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto* fresh = new KSharedFile(QStringLiteral("fresh.txt"), false, 10, now, now);
+    _music->addChild(fresh);
+    ListModel inside(_music);
+    QVERIFY(rowOf(inside, fresh).data(ITEMROLE_NEWFILES).toBool());
+    testsupport::TestTrafficItem download(TRAFFICTYPE_SOURCE, nullptr, App->network->networkTraffic());
+    download.setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    fresh->addTrafficItem(&download);
+    QVERIFY(rowOf(inside, fresh).data(ITEMROLE_NEWFILES).toBool());
+    download.setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QVERIFY(!rowOf(inside, fresh).data(ITEMROLE_NEWFILES).toBool());
+    fresh->removeTrafficItem(&download);
+
+    KSharedFolderMe* mine = shareF();
+    QVERIFY(mine);
+    KSharedFile* added = testsupport::addFile(mine, QStringLiteral("added.txt"), 5, now);
+    QVERIFY(added->newFileCount() > 0 && mine->newFileCount() > 0);
+    ListModel myFolder(mine);
+    QVERIFY(!rowOf(myFolder, added).data(ITEMROLE_NEWFILES).toBool());
+    ListModel myComputer(KUserMe::me()->connectionShareMe());
+    QVERIFY(!rowOf(myComputer, mine).data(ITEMROLE_NEWFILES).toBool());
 }
 
 void tst_KAbstractSharedItemModel::rename_data()

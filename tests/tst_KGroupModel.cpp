@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <algorithm>
 #include <QTest>
 #include <QUrl>
 
@@ -147,7 +148,9 @@ void tst_KGroupModel::rowsFollowConnections()
     QCOMPARE(rowIds(*_model), QList<int>({12, 13}));
     QCOMPARE(inserted.size(), 1);
     QCOMPARE(inserted.at(0).at(1).toInt(), 1);
-    QVERIFY(!changed.constLast().at(0).toModelIndex().isValid());
+    // The root is refreshed (the new row's own refresh, for its computer now linked, may follow).
+    QVERIFY(std::any_of(changed.cbegin(), changed.cend(),
+                        [](const QList<QVariant>& change) { return !change.at(0).toModelIndex().isValid(); }));
     contact(12)->connections()->disconnect();
     QCOMPARE(rowIds(*_model), QList<int>({13}));
     QCOMPARE(removed.size(), 1);

@@ -10,6 +10,7 @@
 #include "KMain.h"
 #include "KTranslator.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "config.h"
 
 namespace {
@@ -35,6 +36,8 @@ private slots:
     void loadLanguage();
     void languages_data();
     void languages();
+    void englishCorrections_data();
+    void englishCorrections();
 
 private:
     bool build(const QList<Catalogue>& catalogues);
@@ -215,6 +218,39 @@ void tst_KTranslator::languages()
     for (const auto& [display, key] : translator.languages())
         listed << display << key;
     QCOMPARE(listed, expected);
+}
+
+// Source texts are the catalogue's keys and stay as written; the English catalogue gives what the
+// user reads.
+void tst_KTranslator::englishCorrections_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("folder title") << "WSharedFolderEdit" << "Shared folder:%1" << "Shared folder: %1";
+    QTest::newRow("personal data") << "WSharedFolderEdit"
+                                   << "Warning about the risks of inadvertent sharing of personnal or sensitive data"
+                                   << "Warning about the risks of sharing personal or sensitive data by mistake";
+    QTest::newRow("which groups") << "WSharedFolderEdit"
+                                  << "By default, all groups can access your shared folder.<br>You can specify wich group have access:"
+                                  << "By default, all groups can access your shared folder.<br>You can choose which groups have access:";
+    QTest::newRow("availability") << "Name of the category in the profile" << "Disponibility" << "Availability";
+    QTest::newRow("their username") << "WInviteUserWelcome" << "Find a person by it's ${PRODUCTNAME} username"
+                                    << "Find a person by their Quillmesh username";
+    QTest::newRow("message comes in") << "WChatOptions" << "Play sound when a new message incomes"
+                                      << "Play a sound when a new message comes in";
+    QTest::newRow("connection") << "KUserAccepted" << "Last connexion %1" << "Last connection %1";
+    QTest::newRow("filter characters") << "WFolders" << "Filters cannot contains the following caracters: "
+                                       << "Filters cannot contain the following characters: ";
+}
+
+void tst_KTranslator::englishCorrections()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    QFETCH(QString, shown);
+    QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
+    QCOMPARE(QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData()), shown);
 }
 
 QUILLMESH_TEST_MAIN(tst_KTranslator)

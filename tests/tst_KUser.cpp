@@ -261,6 +261,14 @@ void tst_KUser::composedIcons()
     QCOMPARE(wideBusy.pixelColor(21, 8).red(), 201);
     QCOMPARE(wideGreyed.pixelColor(21, 8).alpha(), 0);
     QVERIFY(wideBusy.pixelColor(11, 14) != wideGreyed.pixelColor(11, 14));
+    // Away has a dot of its own, neither the busy one nor the available one.
+    const QImage wideAway = KUser::iconForUser(KUser::ICON_CONTACT, KUser::PRESENCE_AWAY, USERGENDER_FEMALE)
+                                .pixmap(QSize(24, 16)).toImage();
+    const QImage wideHere = KUser::iconForUser(KUser::ICON_CONTACT, KUser::PRESENCE_AVAILABLE, USERGENDER_FEMALE)
+                                .pixmap(QSize(24, 16)).toImage();
+    QVERIFY(wideAway.pixelColor(21, 8).alpha() == 255);
+    QVERIFY(wideAway.pixelColor(21, 8) != wideBusy.pixelColor(21, 8));
+    QVERIFY(wideAway.pixelColor(21, 8) != wideHere.pixelColor(21, 8));
 
     // Female and male figures differ, and so do the kinds.
     const QImage male = KUser::iconForUser(KUser::ICON_CONTACT, KUser::PRESENCE_NONE, USERGENDER_UNKNOWN).pixmap(16, 16).toImage();

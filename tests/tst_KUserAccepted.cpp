@@ -54,6 +54,7 @@ private slots:
     void contactListForRelay();
     void sessionStateDrivesKeepAliveAndDisconnects();
     void profileChangesAndKeepAliveReachConnectedComputers();
+    void statusAndComputersFollowWhoIsThere();
 
 private:
     KUserAccepted* _bob = nullptr;
@@ -263,6 +264,42 @@ void tst_KUserAccepted::profileChangesAndKeepAliveReachConnectedComputers()
     App->network->users()->acceptedList()->sendStillAlive();
     expected << NETWORKMSG_STILLALIVE;
     QTRY_COMPARE(acceptor.types, expected);
+}
+
+// A contact's status is what his connected computers told last: when the computer that told it
+// signs out, the status told by one still there comes back. His share root counts the computers
+// that can be browsed, not every computer ever seen.
+void tst_KUserAccepted::statusAndComputersFollowWhoIsThere()
+{
+    KUserConnection* desk = _bob->connections()->connections().at(0);
+    KUserConnection* phone = _bob->connections()->connections().at(1);
+    const QString name = _bob->displayName();
+    KUserShare* share = _bob->userShare();
+    QCOMPARE(share->nameString(), name + QStringLiteral(" (0)"));
+    desk->direct()->accept(new KCnxVpn(nullptr));
+    phone->direct()->accept(new KCnxVpn(nullptr));
+    QCOMPARE(share->nameString(), name + QStringLiteral(" (2)"));
+    const auto tell = [this](KUserConnection* computer, EUserStatus status) {
+        KCnxMsgIn message((KCnxMsgOut() << qint32(status)).toByteArray());
+        return _bob->msgEvent(qint16(0x0104), &message, computer);
+    };
+    QVERIFY(tell(desk, USERSTATUS_AWAY));
+    QVERIFY(tell(phone, USERSTATUS_AVAILABLE));
+    QCOMPARE(_bob->status(), USERSTATUS_AVAILABLE);
+
+    QSignalSpy shareModified(share, &KSharedItem::modified);
+    phone->disconnect();
+    QCOMPARE(_bob->status(), USERSTATUS_AWAY);
+    QCOMPARE(_bob->stateString(), QStringLiteral("Connected (Away)"));
+    QCOMPARE(share->nameString(), name + QStringLiteral(" (1)"));
+    QVERIFY(!shareModified.isEmpty());
+
+    // The phone back and busy, then the desk gone: the phone's word stands.
+    phone->direct()->accept(new KCnxVpn(nullptr));
+    QVERIFY(tell(phone, USERSTATUS_BUSY));
+    desk->disconnect();
+    QCOMPARE(_bob->status(), USERSTATUS_BUSY);
+    QCOMPARE(share->nameString(), name + QStringLiteral(" (1)"));
 }
 
 QUILLMESH_TEST_MAIN(tst_KUserAccepted)

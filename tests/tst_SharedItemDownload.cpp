@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,10 +15,10 @@
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
 #include "KSharedItemModel.h"
+#include "KTrafficItemModel.h"
 #include "KUserAccepted.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
-#include "Store.h"
 #include "TestMain.h"
 #include "TestPeerProcess.h"
 #include "net/KUserConnection.h"
@@ -52,10 +53,19 @@ class tst_SharedItemDownload : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase() { testsupport::signOut(); }
+    void cleanup() { testsupport::signOut(); }
     void browseAndDownload();
+    void unfinishedDownloadComesBackAtTheNextSignIn();
 
 private:
+    // Signs alice in and waits until bob's running client is linked; the node of his computer.
+    KConnectionShare* signInAndReachBob(testsupport::TestPeerProcess& bob);
+    // Lists bob's folder in the model and the file in it; the file's row.
+    QModelIndex listedFile(KSharedItemModel& model, KConnectionShare* computer, const QString& folder,
+                           const QString& file);
+    // A file of random bytes.
+    QByteArray writeFile(const QString& path, int size, quint32 seed);
+
     testsupport::StandInService _service;
     QTemporaryDir _root;
 };
@@ -66,51 +76,67 @@ void tst_SharedItemDownload::initTestCase()
     QVERIFY(_service.startWithAliceAndBob(PASSWORD));
 }
 
+QByteArray tst_SharedItemDownload::writeFile(const QString& path, int size, quint32 seed)
+{
+    QByteArray content(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char& byte : content)
+        byte = char(random.bounded(256));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qWarning() << "cannot write" << path;
+    return content;
+}
+
+KConnectionShare* tst_SharedItemDownload::signInAndReachBob(testsupport::TestPeerProcess& bob)
+{
+    if (!testsupport::signIn(QStringLiteral("alice"), PASSWORD))
+        return nullptr;
+    KUserAccepted* contact = App->network->userAcceptedById(quint32(_service.accountId(QStringLiteral("bob"))));
+    if (!contact || !QTest::qWaitFor([contact] { return contact->connections()->isConnected(); }, LINK_MS)) {
+        qWarning().noquote() << bob.story();
+        return nullptr;
+    }
+    for (KUserConnection* connection : contact->connections()->connections()) {
+        if (connection->isConnected())
+            return connection->connectionShare();
+    }
+    return nullptr;
+}
+
+QModelIndex tst_SharedItemDownload::listedFile(KSharedItemModel& model, KConnectionShare* computer,
+                                               const QString& folder, const QString& file)
+{
+    // bob's computer lists his folder by itself; the folder's listing is asked for by the model.
+    if (!QTest::qWaitFor([computer, folder] { return computer->searchChild(folder); }, LINK_MS))
+        return QModelIndex();
+    model.setPath(model.pathFromSharedPath(computer->path()));
+    if (!QTest::qWaitFor([&] { return rowNamed(model, folder) >= 0; }, LINK_MS))
+        return QModelIndex();
+    QSignalSpy paths(&model, &KItemModel::pathRequested);
+    if (!model.doAction(SHAREDITEMACTION_BROWSE, {model.index(rowNamed(model, folder), 0)}, nullptr) || paths.size() != 1)
+        return QModelIndex();
+    model.setPath(paths.at(0).at(0).toString());
+    if (!QTest::qWaitFor([&] { return rowNamed(model, file) >= 0; }, LINK_MS))
+        return QModelIndex();
+    return model.index(rowNamed(model, file), 0);
+}
+
 void tst_SharedItemDownload::browseAndDownload()
 {
     const QString shared = _root.filePath(QStringLiteral("films"));
-    QVERIFY(QDir().mkpath(shared));
-    QByteArray content(FILE_SIZE, Qt::Uninitialized);
-    QRandomGenerator random(20);
-    for (char& byte : content)
-        byte = char(random.bounded(256));
-    QFile clip(shared + QStringLiteral("/clip one.bin"));
-    QVERIFY(clip.open(QIODevice::WriteOnly));
-    QCOMPARE(clip.write(content), qint64(content.size()));
-    clip.close();
+    const QByteArray content = writeFile(shared + QStringLiteral("/clip one.bin"), FILE_SIZE, 20);
 
     testsupport::TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
     QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), shared}, PASSWORD));
-    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
-    standin::Store store;
-    QVERIFY(store.open(_service.storeFile()));
-    const auto account = store.accountByName(QStringLiteral("bob"));
-    QVERIFY(account);
-    KUserAccepted* contact = App->network->userAcceptedById(quint32(account->id));
-    QVERIFY(contact);
-    QVERIFY2(QTest::qWaitFor([contact] { return contact->connections()->isConnected(); }, LINK_MS),
-             qPrintable(bob.story()));
-    KConnectionShare* computer = nullptr;
-    for (KUserConnection* connection : contact->connections()->connections()) {
-        if (connection->isConnected())
-            computer = connection->connectionShare();
-    }
+    KConnectionShare* computer = signInAndReachBob(bob);
     QVERIFY(computer);
 
-    // bob's computer lists his folder by itself; the folder's listing is asked for by the model.
     KSharedItemModel model(nullptr);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QVERIFY(QTest::qWaitFor([computer] { return computer->searchChild(QStringLiteral("films")); }, LINK_MS));
-    model.setPath(model.pathFromSharedPath(computer->path()));
-    QVERIFY(!model.path().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(rowNamed(model, QStringLiteral("films")) >= 0, LINK_MS);
-    const QModelIndex films = model.index(rowNamed(model, QStringLiteral("films")), 0);
-    QSignalSpy paths(&model, &KItemModel::pathRequested);
-    QVERIFY(model.doAction(SHAREDITEMACTION_BROWSE, {films}, nullptr));
-    QCOMPARE(paths.size(), 1);
-    model.setPath(paths.at(0).at(0).toString());
-    QTRY_VERIFY_WITH_TIMEOUT(rowNamed(model, QStringLiteral("clip one.bin")) >= 0, LINK_MS);
-    const QModelIndex row = model.index(rowNamed(model, QStringLiteral("clip one.bin")), 0);
+    const QModelIndex row = listedFile(model, computer, QStringLiteral("films"), QStringLiteral("clip one.bin"));
+    QVERIFY(row.isValid());
     QCOMPARE(row.siblingAtColumn(1).data(ITEMROLE_SORTKEY).toLongLong(), qint64(FILE_SIZE));
     QVERIFY(model.actionsForIndexes({row}).contains(App->actions->action(SHAREDITEMACTION_STARTDOWNLOAD)));
 
@@ -128,6 +154,38 @@ void tst_SharedItemDownload::browseAndDownload()
     const WView* view = page.findChild<WView*>(QStringLiteral("foldersView"));
     QVERIFY(view && qobject_cast<KSharedItemModel*>(view->model()));
     QTRY_VERIFY_WITH_TIMEOUT(rowNamed(*view->view()->model(), QStringLiteral("clip one.bin")) >= 0, LINK_MS);
+}
+
+// A download still under way when the user signs out keeps its state file; the next sign-in of the
+// same run takes it up from there, and the transfers page lists it again.
+void tst_SharedItemDownload::unfinishedDownloadComesBackAtTheNextSignIn()
+{
+    const QString shared = _root.filePath(QStringLiteral("slow"));
+    writeFile(shared + QStringLiteral("/long.bin"), FILE_SIZE, 21);
+    testsupport::TestPeerProcess bob(_root.filePath(QStringLiteral("bob-slow")));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), shared,
+                       QStringLiteral("--upload-limit"), QStringLiteral("64")},
+                      PASSWORD));
+    KConnectionShare* computer = signInAndReachBob(bob);
+    QVERIFY(computer);
+    KSharedItemModel model(nullptr);
+    const QModelIndex row = listedFile(model, computer, QStringLiteral("slow"), QStringLiteral("long.bin"));
+    QVERIFY(row.isValid());
+    QVERIFY(model.doAction(SHAREDITEMACTION_STARTDOWNLOAD, {row}, nullptr));
+    const QString target = QDir(App->network->networkTraffic()->downloadPath()).filePath(QStringLiteral("long.bin"));
+    const QString state = target + QStringLiteral(".downloading.state");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(state), LINK_MS);
+
+    // Signing out as Disconnect does: the service hears of it first.
+    App->network->close();
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSED), LINK_MS);
+    QVERIFY(QFile::exists(state));
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    KTrafficItemModel transfers(App->network->networkTraffic(), nullptr);
+    const QModelIndex downloads = transfers.index(0, 0);
+    QCOMPARE(transfers.rowCount(downloads), 1);
+    QCOMPARE(transfers.index(0, 0, downloads).data().toString(), QStringLiteral("long.bin"));
 }
 
 QUILLMESH_TEST_MAIN(tst_SharedItemDownload)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTest>
 #include <memory>
@@ -16,8 +17,14 @@ constexpr int TIMEOUT_MS = 15000;
 
 class Client {
 public:
-    explicit Client(const QStringList& arguments)
+    // The start-up table is read off the client's debug lines, which it prints only when asked.
+    explicit Client(const QStringList& arguments, const QString& loggingRules = QStringLiteral("*.debug=true"))
     {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (!loggingRules.isNull())
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(qEnvironmentVariable("QUILLMESH_CLIENT_BIN"), arguments);
     }
@@ -71,6 +78,19 @@ QByteArray received(const QByteArray& line)
     return "singleApp: recieved message: \"" + line + '"';
 }
 
+// A primary instance answers a ping on its socket.
+bool primaryAnswers()
+{
+    QLocalSocket socket;
+    socket.connectToServer(utils::SingleappManager::socketName());
+    if (!socket.waitForConnected(TIMEOUT_MS) || socket.write("PING\n") < 0)
+        return false;
+    const QDeadlineTimer deadline(TIMEOUT_MS);
+    while (!socket.canReadLine() && !deadline.hasExpired() && socket.waitForReadyRead(int(deadline.remainingTime()))) {
+    }
+    return socket.readLine().trimmed() == "PONG";
+}
+
 void setConnectAtBoot(bool value)
 {
     QSettings settings(QStringLiteral("Brimvale"), QStringLiteral("Quillmesh"));
@@ -89,6 +109,8 @@ private slots:
     void crashedPrimaryIsReplaced();
     void secondStartDuringPingFlood();
     void installIdSurvivesRestarts();
+    void terminalShowsWarningsUnlessAsked_data();
+    void terminalShowsWarningsUnlessAsked();
 };
 
 void tst_main::cleanup()
@@ -197,6 +219,33 @@ void tst_main::installIdSurvivesRestarts()
     QSettings(QStringLiteral("Brimvale"), QStringLiteral("Quillmesh")).setValue("InstallId", 0);
     QCOMPARE(Client({"-system:startup"}).exitCode(), 0);
     QVERIFY(installId().toUInt() != 0);
+}
+
+void tst_main::terminalShowsWarningsUnlessAsked_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("debugLines");
+    QTest::newRow("by default") << QString() << false;
+    QTest::newRow("QT_LOGGING_RULES asks for more") << QStringLiteral("*.debug=true") << true;
+    QTest::newRow("for one category") << QStringLiteral("default.debug=true") << true;
+}
+
+// A run of the client ends with the lines it printed; by default none is a debug or information
+// line.
+void tst_main::terminalShowsWarningsUnlessAsked()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, debugLines);
+    Client primary({}, rules);
+    QTRY_VERIFY_WITH_TIMEOUT(primaryAnswers(), TIMEOUT_MS);
+    Client quit({QStringLiteral("-system:quit")});
+    QCOMPARE(quit.exitCode(), 0);
+    QCOMPARE(primary.exitCode(), 0);
+    const QByteArray output = primary.output();
+    QCOMPARE(output.contains(PRIMARY), debugLines);
+    QCOMPARE(output.contains(" D "), debugLines);
+    if (!debugLines)
+        QVERIFY2(!output.contains(" I "), output.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_main)

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Draws the product's own small pictures into resources/ (standard library only).
 
-Tray states (PNG, 16 x 16, RGBA), the "updating" animation (GIF, 16 x 16, 8 frames, looping) and
-the pictures of a contact's devices (SVG, and PNG for a computer of an older version).
+Tray states (PNG, 16 x 16, RGBA), the "updating" animation (GIF, 16 x 16, 8 frames, looping),
+the pictures of a contact's devices (SVG, and PNG for a computer of an older version), the "away"
+presence dot, and the tab pictures of a shared folder's access and of the transfer options
+(16 x 16, with a drawing at twice the size for 2x screens).
 Run it again after changing a drawing: python3 tools/draw_icons.py
 """
 import math
 import os
 import struct
 
-from pictures import circle as disc, png as encode_png, rounded_rect, segment, write as write_file
+from pictures import circle as disc, png as encode_png, polygon, rect, render as render_sized, rounded_rect, segment, \
+    write as write_file
 
 SIZE = 16
 SUPERSAMPLE = 4
@@ -240,6 +243,47 @@ def write(relative, data):
     write_file(os.path.join(ROOT, relative), data)
 
 
+# --- pictures that stand for what they show, at any size (s: pixels per unit of a 16 grid) ------
+
+def away_dot():
+    """Presence "away": an amber dot beside the green "available" and the red "busy" ones."""
+    return [(disc(3, 3, 3), AMBER)]
+
+
+def padlock(s):
+    """Who may reach a shared folder: a padlock."""
+    return [(segment(5.2 * s, 7.5 * s, 5.2 * s, 4.6 * s, 1.9 * s), OUTLINE),
+            (segment(10.8 * s, 7.5 * s, 10.8 * s, 4.6 * s, 1.9 * s), OUTLINE),
+            (lambda x, y: (x - 8 * s) ** 2 + (y - 4.6 * s) ** 2 <= (3.75 * s) ** 2
+             and (x - 8 * s) ** 2 + (y - 4.6 * s) ** 2 >= (1.85 * s) ** 2 and y <= 4.6 * s, OUTLINE),
+            (rounded_rect(2.5 * s, 7 * s, 13.5 * s, 15 * s, 1.5 * s), OUTLINE),
+            (rounded_rect(3.3 * s, 7.8 * s, 12.7 * s, 14.2 * s, 1 * s), AMBER),
+            (disc(8 * s, 10.3 * s, 1.3 * s), OUTLINE),
+            (rect(7.45 * s, 10.3 * s, 8.55 * s, 12.8 * s), OUTLINE)]
+
+
+def arrow(s, x, down, colour):
+    """A thick vertical arrow in the column centred on x."""
+    stem = rect((x - 1.4) * s, 2 * s, (x + 1.4) * s, 10 * s) if down else rect((x - 1.4) * s, 6 * s, (x + 1.4) * s, 14 * s)
+    if down:
+        head = polygon([((x - 3.6) * s, 8.5 * s), ((x + 3.6) * s, 8.5 * s), (x * s, 14.5 * s)])
+    else:
+        head = polygon([((x - 3.6) * s, 7.5 * s), ((x + 3.6) * s, 7.5 * s), (x * s, 1.5 * s)])
+    return [(stem, colour), (head, colour)]
+
+
+def transfers(s):
+    """Transfer options: a download arrow and an upload arrow, in the transfers page's colours."""
+    return arrow(s, 4.6, True, GREEN) + arrow(s, 11.4, False, ACCENT)
+
+
+def write_scaled(relative, drawing):
+    """The picture at 16 x 16 and, beside it, at 32 x 32 for 2x screens."""
+    base, extension = os.path.splitext(relative)
+    write(relative, render_sized(16, 16, drawing(1)))
+    write(base + "@2x" + extension, render_sized(32, 32, drawing(2)))
+
+
 def main():
     write("tray/closed_16x16.png", png(render(badge(GREY))))
     write("tray/opened_16x16.png", png(render(badge(ACCENT))))
@@ -250,6 +294,9 @@ def main():
     write("devices/computer.svg", computer_svg())
     write("devices/phone.svg", phone_svg())
     write("devices/old-computer.png", png(render(old_computer())))
+    write("people/overlays/status_away.png", render_sized(6, 6, away_dot()))
+    write_scaled("options/access.png", padlock)
+    write_scaled("options/transfers.png", transfers)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the pictures of the options dialog, the shared-folder editor and the customisation
 dialog: tab icons (options, network, chat, customise), the shared-folder icon in four sizes, the
-information, warning and play marks, and the customisation dialog's decoration.
+information and warning marks, and the customisation dialog's decoration.
 
 Run from the project root: python3 tools/draw_option_pictures.py
 It rewrites resources/options/; resources/options.qrc names them.
@@ -71,11 +71,6 @@ def warning(size):
             (rect(7.2 * s, 5 * s, 8.8 * s, 10.5 * s), DARK), (circle(8 * s, 12.6 * s, 1 * s), DARK)]
 
 
-def play(size):
-    s = size / 16.0
-    return [(circle(8 * s, 8 * s, 7.5 * s), GREEN), (polygon([(6 * s, 4 * s), (12.5 * s, 8 * s), (6 * s, 12 * s)]), WHITE)]
-
-
 PICTURES = {
     "options.png": (16, gear),
     "network_16x16.png": (16, network),
@@ -83,7 +78,6 @@ PICTURES = {
     "customize.png": (16, brush),
     "info.png": (16, info),
     "warning_16x16.png": (16, warning),
-    "play.png": (20, play),
     "customize_large.png": (64, brush),
 }
 

@@ -86,12 +86,12 @@ struct KUserConnection::Profile {
     }
 };
 
-void KUserConnection::applyProfile(KUserAccepted* user, const Profile& profile)
+void KUserConnection::applyProfile(const Profile& profile)
 {
-    static_cast<KUser*>(user)->setGender(EUserGender(profile.gender));
-    user->setAvatarVersion(profile.avatarVersion);
-    user->setStatus(EUserStatus(profile.status));
-    user->setStatusText(profile.statusText);
+    static_cast<KUser*>(_user)->setGender(EUserGender(profile.gender));
+    _user->setAvatarVersion(profile.avatarVersion);
+    _user->reportStatus(this, EUserStatus(profile.status));
+    _user->setStatusText(profile.statusText);
 }
 
 KUserConnection::KUserConnection(KUserAccepted* user, const KUserAddress& address, const QString& channel,
@@ -232,7 +232,7 @@ KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg,
                                                 << "is not known at" << peer.toString();
         return nullptr;
     }
-    applyProfile(user, profile);
+    computer->applyProfile(profile);
     computer->setAddress(address, channel, platform);
     computer->_deviceName = deviceName;
     return computer;
@@ -283,7 +283,7 @@ bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
     _deviceName = deviceName;
     _channel = channel;
     _platform = platform;
-    applyProfile(_user, profile);
+    applyProfile(profile);
     _address.set(address);
     return true;
 }

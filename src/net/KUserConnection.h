@@ -142,7 +142,7 @@ signals:
 
 private:
     struct Profile;
-    static void applyProfile(KUserAccepted* user, const Profile& profile);
+    void applyProfile(const Profile& profile);
     void watchLink(net::Connection* link);
     void onStateChanged(net::Connection* link, net::ConnectionState newState, net::ConnectionState oldState);
     void identify(net::Connection* link);

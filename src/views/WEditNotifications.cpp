@@ -1,6 +1,7 @@
 #include "views/WEditNotifications.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +29,9 @@ WEditNotifications::WEditNotifications(QWidget* parent)
     m_tree->header()->setSectionResizeMode(QHeaderView::Fixed);
     m_tree->header()->setStretchLastSection(false);
     m_tree->setColumnWidth(1, WAY_WIDTH);
+    // Sized to show every row whole (initEvents): it never scrolls.
+    m_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tree->installEventFilter(this);
     auto* picture = new QLabel(this);
     picture->setPixmap(QPixmap(EMAIL_PICTURE));
@@ -73,6 +77,17 @@ void WEditNotifications::initEvents()
         for (int column = 1; column < m_tree->columnCount(); ++column)
             row->setCheckState(column, Qt::Unchecked);
     }
+    // The page asks for room for every event's whole text and every row, so that the dialog is
+    // laid out wide and high enough instead of cutting them.
+    int ways = 0;
+    for (int column = 1; column < m_tree->columnCount(); ++column)
+        ways += m_tree->columnWidth(column);
+    const QAbstractItemView* view = m_tree; // the size hints are public there
+    int rows = 0;
+    for (int index = 0; index < m_tree->topLevelItemCount(); ++index)
+        rows += view->sizeHintForRow(index);
+    const int frame = 2 * m_tree->frameWidth();
+    m_tree->setMinimumSize(view->sizeHintForColumn(0) + ways + frame, rows + frame);
 }
 
 void WEditNotifications::updateNotifications(const QMap<QString, QString>& notifications)
@@ -109,11 +124,12 @@ QMap<QString, QString> WEditNotifications::notifications() const
 
 bool WEditNotifications::eventFilter(QObject* watched, QEvent* event)
 {
+    // The tree's new width, from the event: its viewport has not followed yet at this point.
     if (watched == m_tree && event->type() == QEvent::Resize) {
         int others = 0;
         for (int column = 1; column < m_tree->columnCount(); ++column)
             others += m_tree->columnWidth(column);
-        m_tree->setColumnWidth(0, m_tree->viewport()->width() - others);
+        m_tree->setColumnWidth(0, static_cast<QResizeEvent*>(event)->size().width() - others);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +44,19 @@ WError::WError(const QString& title, const QString& text, QWidget* parent, QWidg
     : QWidget(parent)
 {
     present(title, text, anchor, selectAll);
+}
+
+bool WError::openUrl(const QUrl& url, QWidget* parent)
+{
+    if (QDesktopServices::openUrl(url))
+        return true;
+    const QString address = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    auto* error = new WError(tr("Cannot open"),
+                             tr("No program of this desktop can open %1.")
+                                 .arg(QStringLiteral("<b>") + address.toHtmlEscaped() + QStringLiteral("</b>")),
+                             parent, nullptr, false);
+    error->dialog()->setObjectName(QStringLiteral("cannotOpen"));
+    return false;
 }
 
 QString WError::statusTitle(EServerCommandError code)
@@ -209,6 +223,8 @@ void WError::buildBalloon(const QString& title, const QString& text, QWidget* an
     if (size.width() > maximumWidth())
         size = QSize(maximumWidth(), heightForWidth(maximumWidth()));
     resize(size);
+    // Shown here rather than left to every caller: a balloon nobody shows tells the user nothing.
+    show();
     raise();
 
     QApplication::beep();

@@ -7,13 +7,14 @@
 // (QString::toHtmlEscaped) before putting it into a text. A text starting with "[UPDATE]" or
 // "[EMAIL]" selects the update or e-mail form of the dialog.
 //
-// The object deletes itself (the balloon when closed or when its anchor goes, the dialog form
-// with its dialog): callers keep no pointer to it.
+// Both forms show themselves. The object deletes itself (the balloon when closed or when its
+// anchor goes, the dialog form with its dialog): callers keep no pointer to it.
 #include <QWidget>
 
 #include "EServerCommandError.h"
 
 class QLabel;
+class QUrl;
 class WDialog;
 
 class WError : public QWidget {
@@ -22,6 +23,10 @@ public:
     // The message of a service status; the e-mail address is used by SERVERERROR_EMAILNOTVALIDATED.
     WError(EServerCommandError code, const QString& email, QWidget* parent, QWidget* anchor, bool selectAll);
     WError(const QString& title, const QString& text, QWidget* parent, QWidget* anchor, bool selectAll);
+
+    // Hands a link or a local folder to the desktop; when nothing on the desktop can open it, the
+    // error dialog says so and gives the address, so that the user can open it another way.
+    static bool openUrl(const QUrl& url, QWidget* parent);
 
     // The title and text the status shows; whether the status always shows the dialog.
     static QString statusTitle(EServerCommandError code);

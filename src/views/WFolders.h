@@ -6,6 +6,7 @@
 
 class KItemModel;
 class QAction;
+class QLabel;
 class WLineEdit;
 class WToolBar;
 class WView;
@@ -44,8 +45,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // My computer's page without a shared folder says how to share one.
+    void updateEmptyHint();
+
     WView* m_view;
     WLineEdit* m_search;
     WToolBar* m_toolBar;
     QAction* m_separator;
+    QLabel* m_emptyHint;
 };

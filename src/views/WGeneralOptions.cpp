@@ -55,8 +55,16 @@ WGroupBox* WGeneralOptions::createGeneralGroup(const _TMainGeneralSettings& sett
     m_language->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (const auto& [name, code] : App->translator->languages())
         m_language->addItem(name, code);
-    m_language->setCurrentIndex(m_language->findData(App->translator->languageInSettings(), Qt::UserRole,
-                                                     Qt::MatchExactly | Qt::MatchCaseSensitive));
+    const auto indexOf = [this](const QString& code) {
+        return m_language->findData(code, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    };
+    m_storedLanguage = App->translator->languageInSettings();
+    m_shownLanguage = indexOf(m_storedLanguage);
+    // Nothing chosen yet (or a catalogue gone): the box shows the language in use, and OK keeps
+    // following the system's unless the user picks one.
+    if (m_shownLanguage < 0)
+        m_shownLanguage = indexOf(App->translator->language());
+    m_language->setCurrentIndex(m_shownLanguage);
 
     m_fontSize = new QComboBox(group);
     m_fontSize->setObjectName(QStringLiteral("fontSize"));
@@ -71,7 +79,10 @@ WGroupBox* WGeneralOptions::createGeneralGroup(const _TMainGeneralSettings& sett
     m_darkMode->setChecked(settings.darkMode);
 
     auto* picture = new QLabel(group);
-    picture->setPixmap(QPixmap(QStringLiteral(":/shareoverlays/invalid")));
+    picture->setObjectName(QStringLiteral("notePicture"));
+    // A warning picture: the "invalid" overlay is drawn for the corner of a folder's picture and,
+    // shown alone and small enough for the label, is a speck.
+    picture->setPixmap(QPixmap(QStringLiteral(":/icons/warning_16x16.png")));
     picture->setMaximumWidth(NOTE_PICTURE_WIDTH);
     auto* note = new QLabel(tr("For Quillmesh to take into account your new parameters, you have to quit and relaunch it"), group);
     note->setWordWrap(true);
@@ -94,7 +105,7 @@ WGroupBox* WGeneralOptions::createGeneralGroup(const _TMainGeneralSettings& sett
     layout->addLayout(grid);
     layout->addSpacing(line);
     auto* noteRow = new QHBoxLayout;
-    noteRow->addWidget(picture);
+    noteRow->addWidget(picture, 0, Qt::AlignTop);
     noteRow->addWidget(note, 1);
     layout->addLayout(noteRow);
     return group;
@@ -104,7 +115,12 @@ void WGeneralOptions::apply() const
 {
     _TMainGeneralSettings settings;
     settings.connectAtBoot = m_launchAtStartup->isChecked();
-    settings.language = m_language->currentIndex() < 0 ? QString() : m_language->currentData().toString();
+    if (m_language->currentIndex() < 0)
+        settings.language.clear();
+    else if (m_language->currentIndex() == m_shownLanguage)
+        settings.language = m_storedLanguage;
+    else
+        settings.language = m_language->currentData().toString();
     settings.darkMode = m_darkMode->isChecked();
     settings.fontSize = m_fontSize->currentIndex();
     App->setSettings(settings);

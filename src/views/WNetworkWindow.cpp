@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStyle>
@@ -25,6 +25,7 @@
 #include "utils/assert_log.h"
 #include "utils/resources.h"
 #include "views/WBarButton.h"
+#include "views/WError.h"
 #include "views/WNav.h"
 #include "views/WObjectPage.h"
 #include "views/WShortcutBar.h"
@@ -367,7 +368,7 @@ void WNetworkWindow::about()
 
 void WNetworkWindow::contactUs()
 {
-    QDesktopServices::openUrl(QUrl(KTranslator::url(QStringLiteral("help_contact"))));
+    WError::openUrl(QUrl(KTranslator::url(QStringLiteral("help_contact"))), App->network->networkWindow());
 }
 
 void WNetworkWindow::restoreAndActivate()
@@ -387,8 +388,18 @@ void WNetworkWindow::saveGeometrySetting()
 
 void WNetworkWindow::showEvent(QShowEvent* event)
 {
-    restoreGeometry(m_network->GetSettings()->value(GEOMETRY_KEY).toByteArray());
+    if (!restoreGeometry(m_network->GetSettings()->value(GEOMETRY_KEY).toByteArray()))
+        placeOnScreen();
     QWidget::showEvent(event);
+}
+
+// Without a kept geometry the window opens at a size to work in: two thirds of the screen's
+// free area, in its middle.
+void WNetworkWindow::placeOnScreen()
+{
+    const QRect available = screen()->availableGeometry();
+    const QSize size = (available.size() * 2 / 3).expandedTo(minimumSizeHint()).boundedTo(available.size());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 }
 
 void WNetworkWindow::hideEvent(QHideEvent* event)

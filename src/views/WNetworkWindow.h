@@ -78,6 +78,7 @@ protected:
 
 private:
     void saveGeometrySetting();
+    void placeOnScreen();
     QString splitterKey() const;
     // "%1://%2:%3" for the display name of the object the first part names.
     static QString pathOfSet(const QString& scheme, int setId);

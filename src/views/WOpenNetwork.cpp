@@ -5,11 +5,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDomElement>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -128,6 +130,9 @@ WOpenNetwork::WOpenNetwork(QWidget* parent)
     if (KNetwork::state() == NETWORK_OPENING || KNetwork::state() == NETWORK_CLOSING)
         on_network_stateChanged();
 
+    // The keyboard starts in the name, also when the dialog is first activated after a question
+    // shown over it.
+    m_userNames->setFocus();
     QPushButton* ok = buttonBox()->button(QDialogButtonBox::Ok);
     setTabOrder(m_userNames, m_createUser);
     setTabOrder(m_createUser, m_password);
@@ -139,6 +144,10 @@ WOpenNetwork::WOpenNetwork(QWidget* parent)
 
 WOpenNetwork::~WOpenNetwork()
 {
+    // The base class hides the dialog, and the name box, losing the keyboard, may still complete
+    // its text: it must no longer reach this half-destroyed dialog.
+    m_userNames->disconnect(this);
+    m_userName->disconnect(this);
     KServerCommand::release(m_avatarCmd, this);
     _dialog = nullptr;
 }
@@ -157,7 +166,8 @@ WOpenNetwork* WOpenNetwork::openNetwork(bool start, bool show, QWidget* parent)
             _dialog->showAndActivate();
     } else if (show) {
         _dialog->showAndActivate();
-        if (created && App->firstRun)
+        // Asked once in a run: a later sign-in dialog (after Disconnect) knows the answer.
+        if (created && std::exchange(App->firstRun, false))
             _dialog->askFirstRun();
     }
     return _dialog;
@@ -286,11 +296,30 @@ void WOpenNetwork::saveCurrentUser()
     const QString name = userName();
     if (name.isEmpty())
         return;
-    KRememberedUsers::save(name, m_savePassword->isChecked(), m_password->text(), this, [this](bool kept) {
-        // A store that cannot keep the password: the box says so.
-        if (!kept)
-            m_savePassword->setChecked(false);
-    });
+    // The store may answer after this dialog has gone (it waits for a locked keyring): the answer is
+    // not bound to the dialog, so the user hears of a refusal all the same.
+    KRememberedUsers::save(name, m_savePassword->isChecked(), m_password->text(), QCoreApplication::instance(),
+                           [dialog = QPointer<WOpenNetwork>(this)](bool kept, const QString& reason) {
+                               if (kept)
+                                   return;
+                               if (dialog)
+                                   dialog->m_savePassword->setChecked(false);
+                               passwordNotKept(reason);
+                           });
+}
+
+// Told once, when the store refuses: the entry no longer asks for the password to be kept, so
+// the next sign-in does not try again.
+void WOpenNetwork::passwordNotKept(const QString& reason)
+{
+    const QString why = reason.isEmpty() ? tr("The desktop's credential store refused it.") : reason;
+    // Without a parent: the sign-in dialog closes soon after signing in, the message stays until read.
+    auto* error = new WError(tr("Password not saved"),
+                             tr("Your password could not be remembered. %1<br><br>You will have to type it again at "
+                                "your next sign-in.")
+                                 .arg(why.toHtmlEscaped()),
+                             nullptr, nullptr, false);
+    error->dialog()->setObjectName(QStringLiteral("passwordNotSaved"));
 }
 
 void WOpenNetwork::onSavePasswordStateChanged(int state)
@@ -370,6 +399,8 @@ void WOpenNetwork::on_network_stateChanged()
         busy(tr("Disconnecting..."));
         break;
     case NETWORK_OPENED:
+        // Someone has signed in on this computer: there is no first run to ask about any more.
+        App->firstRun = false;
         m_listening = false;
         disconnect(App->network, &KNetwork::stateChanged, this, &WOpenNetwork::on_network_stateChanged);
         if (!progress())

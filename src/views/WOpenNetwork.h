@@ -57,6 +57,7 @@ private:
     explicit WOpenNetwork(QWidget* parent);
     void startOpenNetwork();
     void saveCurrentUser();
+    static void passwordNotKept(const QString& reason);
     void loadCurrentUser();
     void DisplayServerError();
     void showAndActivate();

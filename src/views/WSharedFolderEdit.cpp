@@ -94,7 +94,7 @@ WSharedFolderEdit::WSharedFolderEdit(KSharedFolderMe* folder, QWidget* parent)
         items.append(folder);
     m_customize = new WSharedCustomize(items, true, this);
     addTab(m_customize, QIcon(QStringLiteral(":/actions/customize")), tr("Customize"));
-    addTab(createAccessPage(), QIcon(QStringLiteral(":/shareoverlays/write")), tr("Access"));
+    addTab(createAccessPage(), QIcon(QStringLiteral(":/icons/access")), tr("Access"));
     m_groups = new WGroupList(QStringLiteral("<b>")
                                   + tr("By default, all groups can access your shared folder.<br>You can specify wich "
                                        "group have access:")

@@ -161,7 +161,7 @@ QString WTrafficOptions::description() const
 
 QIcon WTrafficOptions::icon() const
 {
-    return QIcon(QStringLiteral(":/shareoverlays/write"));
+    return QIcon(QStringLiteral(":/icons/transfers"));
 }
 
 void WTrafficOptions::setApplySender(QObject* sender)

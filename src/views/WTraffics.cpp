@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSettings>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -16,7 +18,9 @@
 #include "KNetworkTraffic.h"
 #include "KTrafficItemDelegate.h"
 #include "KTrafficItemModel.h"
+#include "KTrafficItem.h"
 #include "KTrafficItemProxyModel.h"
+#include "KTranslator.h"
 #include "views/WHeaderView.h"
 #include "views/WItemDetails.h"
 #include "views/WToolBar.h"
@@ -99,12 +103,15 @@ WTraffics::WTraffics(QWidget* parent)
     header->setSectionsClickable(true);
     header->setSectionsMovable(true);
     m_view->setItemDelegate(new KTrafficItemDelegate(m_view));
+    // No transfer can be marked to shut the computer down (see KTrafficItemModel): a column that
+    // would always be empty only takes the others' room.
+    m_view->setColumnHidden(KTrafficItemModel::SHUTDOWN, true);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &WTraffics::onSelectionChanged);
     connect(m_view, &QWidget::customContextMenuRequested, this, &WTraffics::callContextMenu);
     // Activation runs after the click that caused it has been handled in full.
     connect(m_view, &QAbstractItemView::activated, this, &WTraffics::activateSelection, Qt::QueuedConnection);
-    connect(header, &QHeaderView::sectionMoved, this, &WTraffics::saveState);
-    connect(header, &QHeaderView::sectionResized, this, &WTraffics::saveState);
+    connect(header, &QHeaderView::sectionMoved, this, &WTraffics::onSectionsChanged);
+    connect(header, &QHeaderView::sectionResized, this, &WTraffics::onSectionsChanged);
     connect(header, &QHeaderView::sortIndicatorChanged, this, &WTraffics::saveState);
     for (int row = 0; row < m_proxy->rowCount(); ++row) {
         m_view->setFirstColumnSpanned(row, QModelIndex(), true);
@@ -132,13 +139,95 @@ void WTraffics::restoreState()
     QHeaderView* header = m_view->header();
     const QByteArray state = store ? store->value(STATE_KEY).toByteArray() : QByteArray();
     if (!state.isEmpty() && header->restoreState(state)) {
+        header->setSectionHidden(KTrafficItemModel::SHUTDOWN, true);
         header->setStretchLastSection(false);
         header->setTextElideMode(Qt::ElideRight);
         header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         header->setSectionResizeMode(QHeaderView::Interactive);
+        // Kept widths that no longer fit (a smaller window, a larger font) would hide columns
+        // behind a scroll bar: they give way once, when the page is first shown.
+        m_fit = FitIfTooWide;
     } else {
+        // First use: the columns share the view's width once it has one (fitColumns); nothing is
+        // stored until the user changes them.
+        const QScopedValueRollback fitting(m_fitting, true);
         header->resizeSection(0, fontMetrics().averageCharWidth() * FIRST_COLUMN_CHARS);
+        m_fit = FitAlways;
     }
+    m_view->viewport()->installEventFilter(this);
+}
+
+void WTraffics::onSectionsChanged()
+{
+    if (m_fitting)
+        return;
+    m_fit = FitNever;
+    saveState();
+}
+
+bool WTraffics::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_fit != FitNever && watched == m_view->viewport() && event->type() == QEvent::Resize && m_view->isVisible()) {
+        if (m_fit == FitAlways || m_view->header()->length() > m_view->viewport()->width())
+            fitColumns();
+        if (m_fit == FitIfTooWide)
+            m_fit = FitNever;
+    }
+    return WPageTab::eventFilter(watched, event);
+}
+
+void WTraffics::fitColumns()
+{
+    constexpr qint64 LARGE_SIZE = 999 * 1024 * 1024 + 900 * 1024;
+    constexpr int LONGEST_REMAINING = 99 * 3600 + 59 * 60 + 59;
+    constexpr int USER_CHARS = 10;
+    constexpr int PROGRESS_CHARS = 9;
+    constexpr int LEAST_NAME_CHARS = 20;
+    QHeaderView* header = m_view->header();
+    const QFontMetrics metrics = m_view->fontMetrics();
+    const QFontMetrics titles = header->fontMetrics();
+    const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1)
+                         + metrics.averageCharWidth();
+    const int headerMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const auto widest = [&](const QStringList& texts) {
+        int width = 0;
+        for (const QString& text : texts)
+            width = std::max(width, metrics.horizontalAdvance(text));
+        return width + cellMargin;
+    };
+    // A title is shown whole; the sorted column's also leaves room for the sort mark.
+    const auto titleWidth = [&](int column) {
+        int width = titles.horizontalAdvance(m_proxy->headerData(column, Qt::Horizontal).toString()) + headerMargin;
+        if (column == header->sortIndicatorSection())
+            width += style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + headerMargin;
+        return width;
+    };
+    QStringList states;
+    for (int state : {TRAFFICSTATE_COMPLETED, TRAFFICSTATE_QUEUED, TRAFFICSTATE_REQUEST, TRAFFICSTATE_PREPARE,
+                      TRAFFICSTATE_UPLOAD, TRAFFICSTATE_DOWNLOAD})
+        states << KTrafficItem::stateString(nullptr, state, 0);
+    states << KTrafficItem::stateString(nullptr, TRAFFICSTATE_ABORTED, TRAFFICERROR_PAUSED);
+    const int values[KTrafficItemModel::COLUMN_COUNT] = {
+        0,
+        widest(states),
+        metrics.averageCharWidth() * USER_CHARS + cellMargin,
+        widest({KTranslator::trafficSizeString(LARGE_SIZE, LARGE_SIZE)}),
+        metrics.averageCharWidth() * PROGRESS_CHARS + cellMargin,
+        widest({KTranslator::trafficSpeedString(999.9), KTranslator::trafficSpeedString(-1)}),
+        widest({KTranslator::trafficRemainingTimeString(LONGEST_REMAINING)}),
+        0,
+    };
+    const QScopedValueRollback fitting(m_fitting, true);
+    int others = 0;
+    for (int column = 1; column < KTrafficItemModel::COLUMN_COUNT; ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const int width = std::max(values[column], titleWidth(column));
+        header->resizeSection(column, width);
+        others += width;
+    }
+    const int leastName = std::max(metrics.averageCharWidth() * LEAST_NAME_CHARS, titleWidth(0));
+    header->resizeSection(0, std::max(leastName, m_view->viewport()->width() - others));
 }
 
 QList<QAction*> WTraffics::filterActions() const
@@ -267,7 +356,7 @@ QMenu* WTraffics::contextMenu(const QPoint& position)
     auto* columns = new QActionGroup(sortMenu);
     for (int column = 0; column < m_model->columnCount(); ++column) {
         const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (title.isEmpty())
+        if (title.isEmpty() || header->isSectionHidden(column))
             continue;
         QAction* entry = sortMenu->addAction(title);
         entry->setCheckable(true);

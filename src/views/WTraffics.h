@@ -56,10 +56,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QList<QModelIndex> selectedRows() const;
     void restoreState();
+    // The columns share the view's width: each value column as wide as its title and its usual
+    // texts, the name column the rest. Until the user sizes or moves a column on first use; once,
+    // when kept widths do not fit the view.
+    void fitColumns();
+    void onSectionsChanged();
 
     KNetworkTraffic* m_traffic;
     QTimer* m_actionsTimer;
@@ -73,4 +79,7 @@ private:
     WItemDetails* m_details;
     QList<QAction*> m_selectionActions;
     QMetaObject::Connection m_triggered;
+    enum Fit { FitNever, FitIfTooWide, FitAlways };
+    Fit m_fit = FitNever;
+    bool m_fitting = false;
 };

@@ -1,7 +1,6 @@
 #include "views/WWindowTitle.h"
 
 #include <QDate>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +15,7 @@
 #include "config.h"
 #include "utils/assert_log.h"
 #include "views/WDialog.h"
+#include "views/WError.h"
 #include "views/plugged.h"
 
 namespace {
@@ -54,7 +54,7 @@ WWindowTitle::WWindowTitle(QWidget* parent)
     });
     m_menu->addSeparator();
     QAction* contact = m_menu->addAction(QIcon(QStringLiteral(":/largeactions/contactus")), tr("Contact us"), this,
-        [] { QDesktopServices::openUrl(QUrl(KTranslator::url(QStringLiteral("help_contact")))); });
+        [this] { WError::openUrl(QUrl(KTranslator::url(QStringLiteral("help_contact"))), window()); });
     contact->setToolTip(tr("Ask for support from ${PRODUCTNAME}"));
     m_menu->addAction(tr("About ${PRODUCTNAME}"), this, [this] { about(this); });
     m_menu->addSeparator();

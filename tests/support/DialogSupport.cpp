@@ -1,5 +1,6 @@
 #include "DialogSupport.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QSet>
@@ -9,6 +10,8 @@
 
 #include "KMain.h"
 #include "views/WDialog.h"
+#include "views/WError.h"
+#include "views/WTabDialog.h"
 
 namespace testsupport {
 namespace {
@@ -17,6 +20,43 @@ QString at(int x, int y, const QColor& colour)
     return QStringLiteral(" at (%1, %2): %3").arg(x).arg(y).arg(colour.name());
 }
 } // namespace
+
+WError* balloonUnder(QWidget* anchor)
+{
+    const QPoint foot = anchor->mapToGlobal(QPoint(0, anchor->height() - 3));
+    for (WError* error : anchor->window()->findChildren<WError*>()) {
+        if (error->dialog() || !error->isVisible())
+            continue;
+        const QRect shown(error->mapToGlobal(QPoint(0, 0)), error->size());
+        if (shown.top() == foot.y() && shown.left() <= foot.x() + anchor->width() / 2 && shown.right() >= foot.x())
+            return error;
+    }
+    return nullptr;
+}
+
+bool isSpeck(const QImage& picture)
+{
+    // The drawn part of a small picture covers well over a fifth of it; an overlay meant for a
+    // corner of a large picture covers a few percent.
+    constexpr double LEAST_COVER = 0.15;
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            drawn += picture.pixelColor(x, y).alpha() > 127 ? 1 : 0;
+    }
+    return picture.isNull() || double(drawn) / (picture.width() * picture.height()) < LEAST_COVER;
+}
+
+QStringList speckTabs(WTabDialog* dialog)
+{
+    QStringList specks;
+    for (int index = 0; index < dialog->count(); ++index) {
+        QAbstractButton* tab = dialog->tabButton(index);
+        if (isSpeck(tab->icon().pixmap(tab->iconSize()).toImage()))
+            specks << tab->text();
+    }
+    return specks;
+}
 
 void deleteDialogs()
 {
@@ -77,9 +117,18 @@ QStringList unnamedFocusStops(QWidget* window)
 ApplicationFont::ApplicationFont(int pixels)
     : m_previous(QApplication::font())
 {
+    if (pixels <= 0)
+        return;
     QFont font = m_previous;
     font.setPixelSize(pixels);
     QApplication::setFont(font);
+}
+
+void addTextSizeRows()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("normal text") << 0;
+    QTest::newRow("largest text") << 22;
 }
 
 ApplicationFont::~ApplicationFont()

@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
 class QWidget;
 class WDialog;
+class WError;
+class WTabDialog;
 
 namespace testsupport {
 // Renders the dialog and checks that its header texts stay inside the header: something is drawn
@@ -16,13 +19,21 @@ QString headerProblem(WDialog* dialog);
 // Tabs once through the window from its focus widget and lists the focus stops that a screen
 // reader could not name (class and object name of each).
 QStringList unnamedFocusStops(QWidget* window);
+// The error balloon on screen where the error display puts one for this field: its top just
+// under the field, across the field's left part. Null when there is none.
+WError* balloonUnder(QWidget* anchor);
+// Whether a picture is mostly empty: a speck (an overlay meant for a corner of a larger picture)
+// rather than a picture of its own.
+bool isSpeck(const QImage& picture);
+// The texts of the tabs whose picture, at the size the tab shows it, is a speck.
+QStringList speckTabs(WTabDialog* dialog);
 // Deletes every dialog of the program's dialog base that is a window of its own (one may take
 // others with it).
 void deleteDialogs();
 
 // Sets the application's text size in pixels for its life, as the options do, then puts the
-// previous font back. Widgets take the application font, not their parent's (the application's
-// style sheet keeps fonts from propagating).
+// previous font back; 0 keeps the size it has. Widgets take the application font, not their
+// parent's (the application's style sheet keeps fonts from propagating).
 class ApplicationFont {
 public:
     explicit ApplicationFont(int pixels);
@@ -33,4 +44,8 @@ public:
 private:
     QFont m_previous;
 };
+
+// The text sizes a window is laid out at in the tests of whole texts: a "pixels" column with the
+// application's own size (0) and the largest size the tests use.
+void addTextSizeRows();
 } // namespace testsupport

@@ -1,8 +1,6 @@
 #include "SessionSupport.h"
 
-#include <QDeadlineTimer>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTest>
 
 #include "KMain.h"
@@ -19,27 +17,12 @@
 #include "net/KUserConnectionList.h"
 
 namespace testsupport {
-bool signIn(const QString& userName, const QString& password, int timeoutMs)
-{
-    QSignalSpy changes(App->network, &KNetwork::stateChanged);
-    App->network->open(userName, password);
-    const QDeadlineTimer deadline(timeoutMs);
-    while (KNetwork::state() == NETWORK_OPENING && !deadline.hasExpired())
-        changes.wait(int(qMax<qint64>(1, deadline.remainingTime())));
-    return KNetwork::state() == NETWORK_OPENED;
-}
-
 bool startAndSignIn(StandInService& service, const QString& userName, const QString& password)
 {
     if (!service.start())
         return false;
     service.useForClient();
     return signIn(userName, password);
-}
-
-void signOut()
-{
-    App->network->abort(SERVERERROR_OK);
 }
 
 KUserConnection* linkedComputer(const StandInService& service, const QString& contactName, int timeoutMs)

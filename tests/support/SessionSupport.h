@@ -4,18 +4,17 @@
 #include <QPair>
 #include <QString>
 
+#include "PeerSupport.h"
+
 class KUserConnection;
 class KUserMe;
 
 namespace testsupport {
 class StandInService;
 
-// Calls KNetwork::open and waits until the session is opened or closed again; true when opened.
-bool signIn(const QString& userName, const QString& password, int timeoutMs = 15000);
-// Starts the stand-in service, points the client at it and signs in; true when signed in.
+// Starts the stand-in service, points the client at it and signs in (PeerSupport.h); true when
+// signed in.
 bool startAndSignIn(StandInService& service, const QString& userName, const QString& password);
-// Ends whatever session there is at once.
-void signOut();
 // Signed in: the computer of the service's user of that name, a contact, once it is linked to
 // this one; null when none is linked in time.
 KUserConnection* linkedComputer(const StandInService& service, const QString& contactName, int timeoutMs);

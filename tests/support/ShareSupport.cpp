@@ -1,14 +1,10 @@
 #include "ShareSupport.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
-#include "KConnectionShareMe.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolder.h"
-#include "KSharedFolderMe.h"
-#include "KUserMe.h"
 #include "LinkAcceptor.h"
 #include "TestSupport.h"
 #include "net/KCnxMsgIn.h"
@@ -16,26 +12,6 @@
 #include "net/KUserConnection.h"
 
 namespace testsupport {
-QString folderSettings(const QString& name, const QString& source, int access, const QString& more)
-{
-    return QStringLiteral("<sharedfolder><name>%1</name><source>%2</source><access>%3</access>%4</sharedfolder>")
-        .arg(name.toHtmlEscaped(), source.toHtmlEscaped())
-        .arg(access)
-        .arg(more);
-}
-
-KSharedFolderMe* shareFolder(const QString& settings)
-{
-    auto* folder = new KSharedFolderMe(xmlElement(settings));
-    QSignalSpy read(folder, &KSharedFolderMe::readFinished);
-    if (!read.wait(30000)) {
-        delete folder;
-        return nullptr;
-    }
-    KUserMe::me()->connectionShareMe()->addChild(folder);
-    return folder;
-}
-
 KSharedDirectory* addDirectory(KSharedItem* parent, const QString& name)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();

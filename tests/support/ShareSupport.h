@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "PeerSupport.h"
+
 class KCnxMsgIn;
 class KSharedDirectory;
 class KSharedFile;
@@ -17,11 +19,7 @@ class KSharedItem;
 class KUserConnection;
 
 namespace testsupport {
-// A "sharedfolder" element with the given name, source and access level, and further children.
-QString folderSettings(const QString& name, const QString& source, int access, const QString& more = QString());
-// One of my folders built from that element text, read, and attached under this computer's node;
-// null when it did not finish reading.
-KSharedFolderMe* shareFolder(const QString& settings);
+// My shared folders from settings elements: folderSettings and shareFolder (PeerSupport.h).
 // A directory or file of mine below a node of mine, named after a disk entry below the node's
 // own disk path (which need not exist).
 KSharedDirectory* addDirectory(KSharedItem* parent, const QString& name);

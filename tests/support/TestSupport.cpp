@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QSettings>
-#include <QTcpServer>
 #include <QTextDocument>
 #include <QtGlobal>
 #include <cstdio>
@@ -101,18 +99,6 @@ QByteArray randomBytes(QRandomGenerator& random, int size)
     for (char& byte : bytes)
         byte = char(random.bounded(256));
     return bytes;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
-}
-
-void useFreeListeningPort()
-{
-    App->GetSettings()->setValue(QStringLiteral("Network/Port"), freePort());
 }
 
 bool useLanguage(const QString& key)

@@ -3,6 +3,8 @@
 #include <QDomElement>
 #include <QString>
 
+#include "PeerSupport.h"
+
 class QImage;
 class QRandomGenerator;
 class QTextDocument;
@@ -10,12 +12,6 @@ class QTextDocument;
 namespace testsupport {
 // Path of a program built beside the tests, from the environment the test registration sets.
 QString builtProgram(const char* envName);
-
-// A loopback TCP port that nobody listens on now.
-quint16 freePort();
-// Makes the session's listening server listen on a free port instead of the default one, so
-// that tests running side by side never compete for it. Call before the session is created.
-void useFreeListeningPort();
 
 // The random source of a fuzz-style test: seeded from QUILLMESH_FUZZ_SEED when it is set, else
 // from the test's own fixed seed. The seed used is printed, so that a failing run can be repeated

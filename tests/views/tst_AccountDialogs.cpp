@@ -36,12 +36,14 @@ QLineEdit* field(QWidget* dialog, const char* name)
     return dialog->findChild<QLineEdit*>(QLatin1String(name));
 }
 
-// The texts of the errors shown over a widget, balloons and dialogs alike.
+// The texts of the errors on screen over a widget, balloons and dialogs alike.
 QString shownErrors(QWidget* widget)
 {
     QStringList texts;
     for (WError* error : widget->findChildren<WError*>()) {
         QWidget* shown = error->dialog() ? static_cast<QWidget*>(error->dialog()) : error;
+        if (!shown->isVisible())
+            continue;
         for (QLabel* label : shown->findChildren<QLabel*>())
             texts << label->text();
         if (error->dialog())
@@ -201,6 +203,14 @@ void tst_AccountDialogs::passwordChange()
     field(dialog, "verifyPassword")->setText(QStringLiteral("abcde"));
     press(dialog, QDialogButtonBox::Save);
     QVERIFY(shownErrors(dialog).contains(KNetwork::validatePassword(QStringLiteral("abcde"))));
+    QVERIFY(!dialog->progress());
+    // A confirmation that differs: the balloon stands under the confirmation field.
+    field(dialog, "newPassword")->setText(QStringLiteral("new-pass1"));
+    field(dialog, "verifyPassword")->setText(QStringLiteral("new-pass2"));
+    press(dialog, QDialogButtonBox::Save);
+    QVERIFY2(shownErrors(dialog).contains(QStringLiteral("The password confirmation is different.")),
+             qPrintable(shownErrors(dialog)));
+    QVERIFY(testsupport::balloonUnder(field(dialog, "verifyPassword")));
     QVERIFY(!dialog->progress());
 
     field(dialog, "newPassword")->setText(QStringLiteral("new-pass1"));

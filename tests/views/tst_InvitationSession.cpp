@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -43,6 +44,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void invitedUserAcceptsAndBothAreContacts();
+    void nobodyFoundIsShownUnderTheName();
 
 private:
     testsupport::StandInService _service;
@@ -124,6 +126,21 @@ void tst_InvitationSession::invitedUserAcceptsAndBothAreContacts()
     QVERIFY(bob);
     QCOMPARE(bob->userType(), USERTYPE_ACCEPTED);
     QVERIFY(bob->groups().contains(App->network->groups()->groupFromName(QStringLiteral("Friends"))));
+}
+
+// A name that finds nobody: the service's answer is on screen under the name, which stays for
+// another try.
+void tst_InvitationSession::nobodyFoundIsShownUnderTheName()
+{
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    QPointer<WInviteUser> wizard = new WInviteUser(nullptr, QStringLiteral("nobody9"), QString(), nullptr);
+    wizard->show();
+    auto* name = wizard->findChild<QLineEdit*>(QStringLiteral("searchName"));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::balloonUnder(name), SERVICE_MS);
+    QCOMPARE(testsupport::balloonUnder(name)->findChild<QLabel*>(QStringLiteral("text"))->text(),
+             QStringLiteral("No user matches the specified request"));
+    QCOMPARE(wizard->currentPage(), wizard->findChild<QWizardPage*>(QStringLiteral("namePage")));
+    QCOMPARE(name->text(), QStringLiteral("nobody9"));
 }
 
 QUILLMESH_TEST_MAIN(tst_InvitationSession)

@@ -20,8 +20,10 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
+#include "KTranslator.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
+#include "TestSupport.h"
 #include "TestMain.h"
 #include "chat/KNetworkChat.h"
 #include "views/WChatOptions.h"
@@ -82,6 +84,8 @@ private slots:
     void emoticonBoxes();
     void alertFileReplacement();
     void everyFieldNamed();
+    void generalPageOnANewProfile_data();
+    void generalPageOnANewProfile();
 
 private:
     WOptionContainer* open(__EOPTIONTYPE type = OPTIONTYPE_GENERAL);
@@ -385,6 +389,35 @@ void tst_OptionsDialog::everyFieldNamed()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(testsupport::unnamedFocusStops(dialog).join(u','), QString());
     }
+}
+
+void tst_OptionsDialog::generalPageOnANewProfile_data()
+{
+    testsupport::addTextSizeRows();
+}
+
+// Nothing stored yet: the language box shows the language in use, and OK leaves the choice to the
+// system as before; the restart note has a picture of its own, whole; so does every tab.
+void tst_OptionsDialog::generalPageOnANewProfile()
+{
+    QFETCH(int, pixels);
+    const testsupport::ApplicationFont textSize(pixels);
+    App->translator->setLanguageInSettings(QString());
+    QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    WOptionContainer* dialog = open();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(child<QComboBox>(dialog, "language")->currentText(), App->translator->languageString());
+    auto* picture = child<QLabel>(dialog, "notePicture");
+    QVERIFY(!picture->pixmap().isNull());
+    const QSize shown = picture->pixmap().deviceIndependentSize().toSize();
+    QVERIFY2(picture->contentsRect().width() >= shown.width() && picture->contentsRect().height() >= shown.height(),
+             qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(shown.width()).arg(shown.height())
+                            .arg(picture->contentsRect().width()).arg(picture->contentsRect().height())));
+    QVERIFY(!testsupport::isSpeck(picture->pixmap().toImage()));
+    QCOMPARE(testsupport::speckTabs(dialog), QStringList());
+    QVERIFY(press(dialog, QDialogButtonBox::Ok));
+    QCOMPARE(App->translator->languageInSettings(), QString());
 }
 
 QUILLMESH_TEST_MAIN(tst_OptionsDialog)

@@ -64,6 +64,8 @@ private slots:
     void cleanup();
     void notificationChoices_data();
     void notificationChoices();
+    void notificationTextsWhole_data();
+    void notificationTextsWhole();
     void tags();
     void tagLimit();
     void failedLoadSavesNothing();
@@ -116,6 +118,33 @@ void tst_ProfileEditor::notificationChoices()
     const QMap<QString, QString> expected = after == Qt::Checked ? QMap<QString, QString>{{QStringLiteral("OFFLINEMESSAGE"), QStringLiteral("EMAIL")}}
                                                                  : QMap<QString, QString>{};
     QCOMPARE(page.notifications(), expected);
+}
+
+void tst_ProfileEditor::notificationTextsWhole_data()
+{
+    testsupport::addTextSizeRows();
+}
+
+// The "Notifications" tab of My profile shows every event's text whole, not cut to "User i...".
+void tst_ProfileEditor::notificationTextsWhole()
+{
+    QFETCH(int, pixels);
+    const testsupport::ApplicationFont textSize(pixels);
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    WUserDetails* editor = WUserDetails::showDetails(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->tabButton(1)->isEnabled(), SERVICE_MS);
+    editor->setCurrentTab(1);
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    auto* tree = editor->findChild<QTreeWidget*>(QStringLiteral("events"));
+    QVERIFY(tree && tree->isVisible());
+    QCOMPARE(tree->topLevelItemCount(), 5);
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        const QModelIndex index = tree->model()->index(row, 0);
+        QVERIFY2(tree->columnWidth(0) >= tree->sizeHintForIndex(index).width(),
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(index.data().toString()).arg(tree->columnWidth(0))
+                                .arg(tree->sizeHintForIndex(index).width())));
+        QVERIFY(tree->visualRect(index).bottom() < tree->viewport()->height());
+    }
 }
 
 void tst_ProfileEditor::tags()

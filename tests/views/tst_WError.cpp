@@ -141,7 +141,9 @@ void tst_WError::balloonOrDialog()
         QTest::ignoreMessage(QtWarningMsg, "SERVERERROR_DOESNOTRESPOND");
     QPointer<WError> error =
         new WError(EServerCommandError(code), QString(), m_window, anchored ? m_anchor : nullptr, false);
-    error->show(); // callers show it whatever the form
+    // Shown by its constructor: no caller needs to remember it.
+    QCOMPARE(error->isVisible(), balloon);
+    error->show(); // a caller's own show() changes nothing
     QCOMPARE(error->isVisible(), balloon);
     QCOMPARE(error->dialog() == nullptr, balloon);
     if (balloon) {
@@ -223,7 +225,6 @@ void tst_WError::helpLinks()
 void tst_WError::markerNeedsTheDialog()
 {
     auto* balloon = new WError("New version", "[UPDATE]Get it now", m_window, m_anchor, false);
-    balloon->show();
     QVERIFY(!balloon->dialog());
     QCOMPARE(labelText(balloon, "text"), QStringLiteral("[UPDATE]Get it now"));
 
@@ -235,7 +236,6 @@ void tst_WError::markerNeedsTheDialog()
 void tst_WError::balloonWithoutTitle()
 {
     auto* error = new WError(QString(), "Only the message", m_window, m_anchor, false);
-    error->show();
     QVERIFY(!error->findChild<QLabel*>("title"));
     QCOMPARE(labelText(error, "text"), QStringLiteral("Only the message"));
 }
@@ -255,7 +255,6 @@ void tst_WError::balloonClosing()
     QFETCH(QString, typed);
     QFETCH(bool, windowOpen);
     QPointer<WError> error = new WError(SERVERERROR_WRONGPASSWORD, QString(), m_window, m_anchor, true);
-    error->show();
     QTRY_VERIFY(m_anchor->hasFocus());
     QTest::keyClick(m_anchor, Qt::Key(key));
     QTRY_VERIFY(!error);
@@ -263,12 +262,10 @@ void tst_WError::balloonClosing()
     QCOMPARE(m_window->isVisible(), windowOpen);
 
     QPointer<WError> clicked = new WError(SERVERERROR_WRONGPASSWORD, QString(), m_window, m_anchor, true);
-    clicked->show();
     QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(30, 20));
     QTRY_VERIFY(!clicked);
 
     QPointer<WError> pressed = new WError(SERVERERROR_WRONGPASSWORD, QString(), m_window, m_anchor, true);
-    pressed->show();
     QTest::mouseClick(m_anchor, Qt::LeftButton);
     QTRY_VERIFY(!pressed);
 }
@@ -277,7 +274,6 @@ void tst_WError::balloonDiesWithItsAnchor()
 {
     m_anchor->setText("secret");
     QPointer<WError> error = new WError(SERVERERROR_WRONGPASSWORD, QString(), m_window, m_anchor, true);
-    error->show();
     // The anchor gets the focus back with its text selected.
     QTRY_COMPARE(m_anchor->selectedText(), QStringLiteral("secret"));
     delete m_anchor;
@@ -300,7 +296,6 @@ void tst_WError::balloonPlace()
     m_anchor->setGeometry(anchorX, 40, 50, 24);
     auto* error = new WError("Invalid name", "The name cannot contain these characters: /\\:*?\"<>|", m_window,
                              m_anchor, false);
-    error->show();
     QCOMPARE(error->pos(), QPoint(x, 40 + 24 - 3));
     QVERIFY(error->geometry().right() <= m_window->width() - 8 - 1);
 }
@@ -316,7 +311,6 @@ void tst_WError::balloonUnderTheCurrentItem()
     view->show();
 
     auto* first = new WError("Invalid name", "Taken", m_window, view, false);
-    first->show();
     QCOMPARE(first->pos(), QPoint(50 - 16, 80 + 150 - 3));
     first->close();
 
@@ -324,7 +318,6 @@ void tst_WError::balloonUnderTheCurrentItem()
     const QRect item = view->visualRect(model.index(1, 0));
     const QPoint expected = view->viewport()->mapTo(m_window, QPoint(item.center().x() - 16, item.bottom() - 3));
     auto* second = new WError("Invalid name", "Taken", m_window, view, false);
-    second->show();
     QCOMPARE(second->pos(), expected);
 }
 
@@ -340,7 +333,6 @@ void tst_WError::balloonLooks()
     QFETCH(int, pixels);
     const testsupport::ApplicationFont textSize(pixels);
     auto* error = new WError(SERVERERROR_WRONGPASSWORD, QString(), m_window, m_anchor, false);
-    error->show();
     // Rendered without a background: only the balloon's own shape.
     QImage image(error->size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -363,7 +355,6 @@ void tst_WError::french()
 {
     QVERIFY(testsupport::useLanguage("french"));
     auto* balloon = new WError(SERVERERROR_WRONGPASSWORD, QString(), m_window, m_anchor, false);
-    balloon->show();
     const QString title = labelText(balloon, "title");
     const QString text = labelText(balloon, "text");
     auto* dialog = new WError(SERVERERROR_AVATARTOOLARGE, QString(), m_window, nullptr, false);

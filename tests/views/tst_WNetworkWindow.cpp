@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QActionGroup>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QToolButton>
@@ -23,12 +25,15 @@
 #include "KItemModel.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
 #include "KNetworkTunnel.h"
 #include "KUserAccepted.h"
 #include "KSharedItem.h"
 #include "KUserList.h"
 #include "KUserShare.h"
+#include "KTranslator.h"
 #include "KUserMe.h"
+#include "OpenedUrls.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestCertificates.h"
@@ -56,6 +61,11 @@
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
+
+QString toText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
 
 WNetworkWindow* window()
 {
@@ -126,6 +136,7 @@ private slots:
     void vanishedObjects_data();
     void vanishedObjects();
     void shortcuts();
+    void nothingToOpenWithIsTold();
     void focusStopsAreNamed_data();
     void focusStopsAreNamed();
     void foldersPageModels_data();
@@ -197,6 +208,14 @@ void tst_WNetworkWindow::signInOpensTheNewsPage()
     QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), 30000);
     QTRY_VERIFY(!guard || !guard->isVisible());
+    // No geometry kept yet: two thirds of the screen's free area, in its middle.
+    const QRect available = window()->screen()->availableGeometry();
+    const QRect shown = window()->geometry();
+    QVERIFY2(available.contains(shown), qPrintable(QStringLiteral("%1 %2").arg(toText(shown), toText(available))));
+    QVERIFY2(shown.width() >= available.width() * 2 / 3 && shown.height() >= available.height() * 2 / 3,
+             qPrintable(toText(shown)));
+    QVERIFY(qAbs(shown.center().x() - available.center().x()) <= 1);
+    QVERIFY(qAbs(shown.center().y() - available.center().y()) <= 1);
     const KUserMe* me = KUserMe::me();
     m_bob = App->network->users()->userFromName(QStringLiteral("bob"));
     QVERIFY(m_bob);
@@ -210,6 +229,17 @@ void tst_WNetworkWindow::signInOpensTheNewsPage()
     auto* page = static_cast<WNews*>(window()->objectPage()->page(PAGE_NEWS));
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
     QVERIFY(!page->findChildren<WNewsItemWidget*>().isEmpty());
+    // A folded item says that it opens: an arrow that turns, and a tool tip.
+    for (WNewsItemWidget* item : page->findChildren<WNewsItemWidget*>()) {
+        const bool open = item->contentLabel()->isVisibleTo(item);
+        const QImage arrow = item->titleButton()->icon().pixmap(16, 16).toImage();
+        QVERIFY(!item->titleButton()->icon().isNull());
+        QCOMPARE(item->titleButton()->toolTip(), open ? QStringLiteral("Click to fold") : QStringLiteral("Click to read more"));
+        item->titleClicked();
+        QCOMPARE(item->contentLabel()->isVisibleTo(item), !open);
+        QVERIFY(item->titleButton()->icon().pixmap(16, 16).toImage() != arrow);
+        item->titleClicked();
+    }
     QVERIFY(!window()->nav()->backAction()->isEnabled());
     QVERIFY(!window()->nav()->forwardAction()->isEnabled());
 }
@@ -387,6 +417,37 @@ void tst_WNetworkWindow::shortcuts()
     QCOMPARE(window()->objectPage()->currentPath(), window()->myProfilePath());
 }
 
+// Downloads and Contact us on a desktop with no program to open them: the user is told so, with
+// the address, instead of nothing happening; with a browser, nothing is said.
+void tst_WNetworkWindow::nothingToOpenWithIsTold()
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArrayLiteral("/nonexistent"));
+    const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+    const auto told = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String("cannotOpen") && top->isVisible())
+                return qobject_cast<WDialog*>(top);
+        }
+        return static_cast<WDialog*>(nullptr);
+    };
+    const auto text = [&told] { return told()->findChild<QLabel*>(QStringLiteral("text"))->text(); };
+    aOpenDownloadsFolder->trigger();
+    QTRY_VERIFY(told());
+    const QString folder = QDir::toNativeSeparators(App->network->networkTraffic()->downloadPath());
+    QVERIFY2(text().contains(folder.toHtmlEscaped()), qPrintable(text()));
+    delete told();
+    WNetworkWindow::contactUs();
+    QTRY_VERIFY(told());
+    QVERIFY2(text().contains(KTranslator::url(QStringLiteral("help_contact")).toHtmlEscaped()), qPrintable(text()));
+    delete told();
+
+    OpenedUrls browser;
+    WNetworkWindow::contactUs();
+    QCOMPARE(browser.urls.size(), 1);
+    QVERIFY(!told());
+}
+
 void tst_WNetworkWindow::focusStopsAreNamed_data()
 {
     QTest::addColumn<QString>("scheme");
@@ -477,9 +538,13 @@ void tst_WNetworkWindow::splitterAndGeometryAreKept()
     splitter->setSizes(sizes);
     window()->saveSplitter();
     QCOMPARE(settings->value(QStringLiteral("WNetworkWindowQSplitter")).toByteArray(), splitter->saveState());
+    // Where the user put the window, it comes back.
+    const QRect placed = window()->screen()->availableGeometry().adjusted(40, 30, -60, -50);
+    window()->setGeometry(placed);
     window()->hide();
     QVERIFY(!settings->value(QStringLiteral("NetworkWindowGeometry")).toByteArray().isEmpty());
     window()->show();
+    QCOMPARE(window()->geometry(), placed);
 }
 
 void tst_WNetworkWindow::statusBarShowsTheRelayAsItIs()

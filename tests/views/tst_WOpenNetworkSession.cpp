@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include "DialogSupport.h"
 #include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -19,6 +21,7 @@
 #include "TestMain.h"
 #include "net/ServiceEndpoint.h"
 #include "utils/CredentialStore.h"
+#include "views/WCloseNetwork.h"
 #include "views/WError.h"
 #include "views/WOpenNetwork.h"
 #include "views/WQuestion.h"
@@ -74,11 +77,44 @@ void pointAtNothing()
     qputenv(net::SERVICE_HOST_ENV, QStringLiteral("127.0.0.1:%1").arg(port).toUtf8());
 }
 
+WOpenNetwork* shownSignInDialog()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<WOpenNetwork*>(window); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The messages on screen that a password could not be kept.
+QList<WDialog*> passwordNotSavedMessages()
+{
+    QList<WDialog*> shown;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("passwordNotSaved") && window->isVisible())
+            shown << qobject_cast<WDialog*>(window);
+    }
+    return shown;
+}
+
 void clickOk(WOpenNetwork* dialog)
 {
     QPushButton* ok = dialog->buttonBox()->button(QDialogButtonBox::Ok);
     QVERIFY(ok->isEnabled());
     QTest::mouseClick(ok, Qt::LeftButton);
+}
+
+// alice signs in through a new dialog with "Save password" ticked; true once she is signed in and
+// the dialog has gone ("Connected", then it closes by itself).
+bool signInSavingPassword()
+{
+    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    field(dialog, "userName")->setText(QStringLiteral("alice"));
+    field(dialog, "password")->setText(PASSWORD);
+    savePassword(dialog)->setChecked(true);
+    clickOk(dialog);
+    return QTest::qWaitFor([] { return KNetwork::state() == NETWORK_OPENED; }, SERVICE_MS)
+        && QTest::qWaitFor([&dialog] { return dialog.isNull(); });
 }
 } // namespace
 
@@ -94,6 +130,8 @@ private slots:
     void failureIsShownInTheDialog();
     void keptPasswordSignsInAtTheNextStart();
     void refusedKeptPasswordIsForgotten();
+    void passwordTheStoreRefusesIsToldOnce();
+    void firstRunIsAskedOnce();
     void unreachableWhileHiddenRetriesLater();
 
 private:
@@ -114,6 +152,7 @@ void tst_WOpenNetworkSession::cleanup()
 {
     testsupport::signOut();
     delete WOpenNetwork::openNetwork(false, false, nullptr);
+    testsupport::deleteDialogs();
     App->GetSettings()->remove(QStringLiteral("WOpenNetwork"));
     _service.useForClient();
 }
@@ -155,8 +194,13 @@ void tst_WOpenNetworkSession::failureIsShownInTheDialog()
     QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
     if (anchor.isEmpty()) {
         QVERIFY(error->dialog());
+        QVERIFY(error->dialog()->isVisible());
     } else {
+        // On screen, under the field at fault, with the message of its status.
         QVERIFY(!error->dialog());
+        QCOMPARE(testsupport::balloonUnder(field(dialog, qPrintable(anchor))), error);
+        QCOMPARE(error->findChild<QLabel*>(QStringLiteral("text"))->text(),
+                 WError::statusText(EServerCommandError(code), QString()));
         QTRY_VERIFY(field(dialog, qPrintable(anchor))->hasFocus());
     }
     if (code == SERVERERROR_WRONGPASSWORD) {
@@ -172,22 +216,18 @@ void tst_WOpenNetworkSession::failureIsShownInTheDialog()
 
 void tst_WOpenNetworkSession::keptPasswordSignsInAtTheNextStart()
 {
-    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
-    field(dialog, "userName")->setText(QStringLiteral("alice"));
-    field(dialog, "password")->setText(PASSWORD);
-    savePassword(dialog)->setChecked(true);
-    clickOk(dialog);
-    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
-    // "Connected", then the dialog goes by itself.
-    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(signInSavingPassword());
     // Whatever the store did, the password is in no setting, under any key.
     QVERIFY2(!allSettingValues().contains(PASSWORD), qPrintable(allSettingValues()));
     const QString entry = QStringLiteral("WOpenNetwork/users/alice");
     if (!realStore()) {
-        // No store: the password is not kept anywhere and the box no longer claims it is.
+        // No store: the password is not kept anywhere, the box no longer claims it is, and the
+        // user is told.
         QTRY_COMPARE(App->GetSettings()->value(entry).toString(), QStringLiteral("no;"));
+        QTRY_COMPARE(passwordNotSavedMessages().size(), 1);
         return;
     }
+    QVERIFY(passwordNotSavedMessages().isEmpty());
     QTRY_COMPARE(App->GetSettings()->value(entry).toString(), QStringLiteral("yes;"));
     QCOMPARE(storedSecret(QStringLiteral("alice")), PASSWORD);
     testsupport::signOut();
@@ -196,7 +236,7 @@ void tst_WOpenNetworkSession::keptPasswordSignsInAtTheNextStart()
     // The next start, at login: the sign-in runs without the dialog and without a question.
     App->firstRun = true;
     const auto restore = qScopeGuard([] { App->firstRun = false; });
-    dialog = WOpenNetwork::openNetwork(true, false, nullptr);
+    const QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(true, false, nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
     QVERIFY(dialog.isNull() || !dialog->isVisible());
     QVERIFY(!QApplication::activeModalWidget() || !qobject_cast<WQuestion*>(QApplication::activeModalWidget()));
@@ -220,6 +260,59 @@ void tst_WOpenNetworkSession::refusedKeptPasswordIsForgotten()
     QVERIFY(!savePassword(dialog)->isChecked());
     QCOMPARE(App->GetSettings()->value(QStringLiteral("WOpenNetwork/users/alice")).toString(), QStringLiteral("no;"));
     QTRY_VERIFY(store.secret(KRememberedUsers::storeKey(QStringLiteral("alice"))).isEmpty());
+}
+
+// A credential store that refuses the password: the sign-in goes on, and one message says that
+// the password could not be remembered and why; the next sign-in asks for it without trying again.
+void tst_WOpenNetworkSession::passwordTheStoreRefusesIsToldOnce()
+{
+    MemoryCredentialStore store;
+    store.setReachable(false);
+    QVERIFY(signInSavingPassword());
+    QTRY_COMPARE(passwordNotSavedMessages().size(), 1);
+    WDialog* message = passwordNotSavedMessages().constFirst();
+    QCOMPARE(message->title(), QStringLiteral("Password not saved"));
+    const auto texts = message->findChildren<QLabel*>(QStringLiteral("text"));
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.constFirst()->text().contains(QStringLiteral("The credential store cannot be reached.")),
+             qPrintable(texts.constFirst()->text()));
+    QCOMPARE(App->GetSettings()->value(QStringLiteral("WOpenNetwork/users/alice")).toString(), QStringLiteral("no;"));
+
+    testsupport::signOut();
+    message->close();
+    QTRY_VERIFY(passwordNotSavedMessages().isEmpty());
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    field(dialog, "userName")->setText(QStringLiteral("alice"));
+    QVERIFY(!savePassword(dialog)->isChecked());
+    QVERIFY(field(dialog, "password")->text().isEmpty());
+    field(dialog, "password")->setText(PASSWORD);
+    clickOk(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
+    QVERIFY(passwordNotSavedMessages().isEmpty());
+}
+
+// A new installation asks whether to create a user when the sign-in dialog first opens, and not
+// again when the dialog comes back after Disconnect.
+void tst_WOpenNetworkSession::firstRunIsAskedOnce()
+{
+    WCloseNetwork::setCloseDelay(0);
+    App->firstRun = true;
+    const auto restore = qScopeGuard([] { App->firstRun = false; });
+    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    WQuestion* question = dialog->findChild<WQuestion*>(QStringLiteral("firstRun"));
+    QVERIFY(question);
+    QTRY_VERIFY(question->isVisible());
+    question->reject(); // No: the account exists already
+    field(dialog, "userName")->setText(QStringLiteral("alice"));
+    field(dialog, "password")->setText(PASSWORD);
+    clickOk(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
+    QTRY_VERIFY(dialog.isNull());
+
+    aCloseNetwork->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(shownSignInDialog(), SERVICE_MS);
+    QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+    QVERIFY(!shownSignInDialog()->findChild<WQuestion*>(QStringLiteral("firstRun")));
 }
 
 // Started at login with the service away: nothing is shown, and the sign-in is tried again after

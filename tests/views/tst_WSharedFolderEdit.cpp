@@ -431,6 +431,8 @@ void tst_WSharedFolderEdit::everyFieldNamed()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(testsupport::unnamedFocusStops(editor).join(u','), QString());
     }
+    // Each tab has a picture of what it holds, not a corner overlay shrunk to a speck.
+    QCOMPARE(testsupport::speckTabs(editor), QStringList());
 }
 
 QUILLMESH_TEST_MAIN(tst_WSharedFolderEdit)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "KTrafficItemDelegate.h"
 #include "KTrafficItemModel.h"
 #include "KTrafficItemProxyModel.h"
+#include "DialogSupport.h"
 #include "PeerComputer.h"
 #include "SessionSupport.h"
 #include "TestMain.h"
@@ -73,6 +75,8 @@ private slots:
     void largeSelectionStopsSorting();
     void contextMenus();
     void actionsOnlyWhileShown();
+    void columnsFitThePage_data();
+    void columnsFitThePage();
 
 private:
     Transfer* add(int kind, bool mine, const QString& name);
@@ -282,14 +286,15 @@ void tst_WTraffics::paintsProgressAndFades()
         delegate.paint(&painter, option, index);
         return image;
     };
-    // Half done: the left part of the bar is filled in the upload's colour, the right part not.
+    // Half done: the left part of the bar is filled in the upload's colour (the accent, not the
+    // red of errors), the right part not.
     const QImage bar = paint(model.indexFromItem(mine).siblingAtColumn(KTrafficItemModel::PROGRESS));
-    QCOMPARE(bar.pixelColor(30, 10), App->colors.red);
-    QVERIFY(bar.pixelColor(170, 10) != App->colors.red);
+    QCOMPARE(bar.pixelColor(30, 10), App->colors.orange);
+    QVERIFY(bar.pixelColor(170, 10) != App->colors.orange);
     // The same bar of a contact's transfer is faded.
     const QImage faded = paint(model.indexFromItem(theirs).siblingAtColumn(KTrafficItemModel::PROGRESS));
-    QVERIFY(faded.pixelColor(30, 10) != App->colors.red);
-    QVERIFY(faded.pixelColor(30, 10).red() > App->colors.red.red());
+    QVERIFY(faded.pixelColor(30, 10) != App->colors.orange);
+    QVERIFY(faded.pixelColor(30, 10).green() > App->colors.orange.green());
     // A root row has no bar.
     const QImage root = paint(model.index(1, KTrafficItemModel::PROGRESS));
     QCOMPARE(root.pixelColor(30, 10), QColor(Qt::white));
@@ -379,6 +384,70 @@ void tst_WTraffics::actionsOnlyWhileShown()
     // Hidden again: the selection is dropped and the actions no longer reach the page.
     _page->hide();
     QVERIFY(!_page->view()->selectionModel()->hasSelection());
+}
+
+void tst_WTraffics::columnsFitThePage_data()
+{
+    testsupport::addTextSizeRows();
+}
+
+// First use, the page as wide as in a main window of 1200 x 800: every column shows its title and
+// its values whole. With the normal text all columns fit without a horizontal scroll bar, the
+// name taking the room the others leave; once the user sizes a column, the widths are his.
+void tst_WTraffics::columnsFitThePage()
+{
+    QFETCH(int, pixels);
+    const testsupport::ApplicationFont textSize(pixels);
+    add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("concert.avi"))->setState(TRAFFICSTATE_UPLOAD, TRAFFICERROR_NONE);
+    add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("holidays.avi"))->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    _page = std::make_unique<WTraffics>(nullptr);
+    _page->resize(930, 600);
+    _page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_page.get()));
+    WTreeView* view = _page->view();
+    QHeaderView* header = view->header();
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    const int headerMargin = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    // The Shutdown column stays away: no transfer can be marked for it here.
+    QVERIFY(header->isSectionHidden(KTrafficItemModel::SHUTDOWN));
+    for (int column = 0; column < KTrafficItemModel::SHUTDOWN; ++column) {
+        const QString title = header->model()->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionSize(column) >= header->fontMetrics().horizontalAdvance(title) + headerMargin,
+                 qPrintable(title));
+    }
+    for (int root = 0; root < _page->proxy()->rowCount(); ++root) {
+        const QModelIndex parent = _page->proxy()->index(root, 0);
+        for (int row = 0; row < _page->proxy()->rowCount(parent); ++row) {
+            for (int column : {KTrafficItemModel::STATE, KTrafficItemModel::SIZE, KTrafficItemModel::SPEED,
+                               KTrafficItemModel::REMAINING}) {
+                const QString text = _page->proxy()->index(row, column, parent).data().toString();
+                QVERIFY2(view->fontMetrics().horizontalAdvance(text) + margin <= header->sectionSize(column),
+                         qPrintable(text));
+            }
+        }
+    }
+    if (pixels == 0) {
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(header->length(), view->viewport()->width());
+    }
+    // The user's own width stays, also when the page changes size.
+    header->resizeSection(0, 150);
+    _page->resize(1000, 600);
+    QTRY_COMPARE(header->sectionSize(0), 150);
+
+    // Kept widths too wide for the page the next time give way once; the user's later width stays.
+    header->resizeSection(0, 2000);
+    _page = std::make_unique<WTraffics>(nullptr);
+    _page->resize(930, 600);
+    _page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_page.get()));
+    if (pixels == 0)
+        QTRY_VERIFY(_page->view()->header()->length() <= _page->view()->viewport()->width());
+    else
+        QTRY_VERIFY(_page->view()->header()->sectionSize(0) < 2000);
+    _page->view()->header()->resizeSection(0, 1500);
+    _page->resize(900, 600);
+    QTRY_COMPARE(_page->view()->header()->sectionSize(0), 1500);
 }
 
 QUILLMESH_TEST_MAIN(tst_WTraffics)

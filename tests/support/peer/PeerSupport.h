@@ -1,0 +1,27 @@
+#pragma once
+// What the headless test peer needs of the test fixtures: signing in and out, a listening port of
+// its own, sharing a folder. It is a library of its own, without Qt Test, so that building the
+// peer for the demo (scripts/run.sh) does not build the fixtures with it; the fixtures' headers
+// include this one.
+#include <QString>
+
+class KSharedFolderMe;
+
+namespace testsupport {
+// Calls KNetwork::open and waits until the session is opened or closed again; true when opened.
+bool signIn(const QString& userName, const QString& password, int timeoutMs = 15000);
+// Ends whatever session there is at once.
+void signOut();
+
+// A loopback TCP port that nobody listens on now.
+quint16 freePort();
+// Makes the session's listening server listen on a free port instead of the default one, so
+// that tests running side by side never compete for it. Call before the session is created.
+void useFreeListeningPort();
+
+// A "sharedfolder" element with the given name, source and access level, and further children.
+QString folderSettings(const QString& name, const QString& source, int access, const QString& more = QString());
+// One of my folders built from that element text, read, and attached under this computer's node;
+// null when it did not finish reading.
+KSharedFolderMe* shareFolder(const QString& settings);
+} // namespace testsupport

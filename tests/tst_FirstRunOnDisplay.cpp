@@ -1,0 +1,207 @@
+// The real program on a real display (an X server of the test's own, run_xvfb.sh), used as a new
+// user uses it, through the keyboard: a fresh home, No to the first-run question, a name and a
+// wrong password typed into the sign-in dialog and the balloon that says so, then the right
+// password and the main window at a size to work in; signed in again, the window comes back
+// where it was. Windows are found and typed into with xdotool; what is on screen is read from
+// the screen itself.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QScreen>
+#include <QTest>
+
+#include "StandInService.h"
+
+namespace {
+constexpr int WAIT_MS = 90000;
+const QString NAME = QStringLiteral("alice");
+const QString PASSWORD = QStringLiteral("alice-pass.1");
+// The error balloon's body (the colour table's red).
+const QRgb BALLOON = qRgb(0xC9, 0x1B, 0x00);
+
+// Runs xdotool; false when it failed (no such window, ...). Its output, trimmed, in `output`.
+bool xdotool(const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(WAIT_MS) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return false;
+    if (output)
+        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    return true;
+}
+
+// The first window on screen whose title matches the pattern; empty when there is none.
+QString windowTitled(const QString& pattern)
+{
+    QString found;
+    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern}, &found);
+    return found.section(u'\n', 0, 0);
+}
+
+QRect geometryOf(const QString& window)
+{
+    QString shell;
+    xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &shell);
+    QRect area;
+    for (const QString& line : shell.split(u'\n')) {
+        const int value = line.section(u'=', 1).toInt();
+        if (line.startsWith(QLatin1String("X=")))
+            area.moveLeft(value);
+        else if (line.startsWith(QLatin1String("Y=")))
+            area.moveTop(value);
+        else if (line.startsWith(QLatin1String("WIDTH=")))
+            area.setWidth(value);
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            area.setHeight(value);
+    }
+    return area;
+}
+
+QString toText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Gives a window the keyboard and types into it: plain text, or key names in braces ("{Tab}").
+bool typeInto(const QString& window, const QStringList& input)
+{
+    if (!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}))
+        return false;
+    for (const QString& part : input) {
+        const bool key = part.startsWith(u'{') && part.endsWith(u'}');
+        const QStringList arguments = key ? QStringList{QStringLiteral("key"), part.mid(1, part.size() - 2)}
+                                          : QStringList{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), part};
+        if (!xdotool(arguments))
+            return false;
+    }
+    return true;
+}
+
+// The pixels of the balloon's colour in an area of the screen.
+int balloonPixels(const QRect& area)
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(screen.height() - 1, area.bottom()); ++y) {
+        for (int x = std::max(0, area.left()); x <= std::min(screen.width() - 1, area.right()); ++x)
+            count += screen.pixel(x, y) == BALLOON ? 1 : 0;
+    }
+    return count;
+}
+
+// In the middle of the screen, within a tolerance (a dialog is placed before its last layout).
+bool centredOn(const QRect& window, const QRect& screen, int tolerance)
+{
+    return qAbs(window.center().x() - screen.center().x()) <= tolerance
+        && qAbs(window.center().y() - screen.center().y()) <= tolerance;
+}
+} // namespace
+
+class tst_FirstRunOnDisplay : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void newUserSignsIn();
+
+private:
+    // Starts the client with the test's home and the stand-in service.
+    void startClient();
+    // Types the password into the sign-in dialog on screen and waits for the main window; its
+    // geometry.
+    void signIn(const QString& dialog, const QString& password, QRect* mainWindow);
+
+    testsupport::StandInService _service;
+    QProcess _client;
+};
+
+void tst_FirstRunOnDisplay::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY2(xdotool({QStringLiteral("version")}), "xdotool is missing: run scripts/setup.sh");
+    QVERIFY(_service.addUser(NAME, PASSWORD));
+    QVERIFY(_service.start());
+    _service.useForClient();
+}
+
+void tst_FirstRunOnDisplay::cleanup()
+{
+    if (_client.state() != QProcess::NotRunning) {
+        _client.kill();
+        _client.waitForFinished(WAIT_MS);
+    }
+}
+
+void tst_FirstRunOnDisplay::startClient()
+{
+    _client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    _client.setStandardOutputFile(QProcess::nullDevice());
+    _client.start(qEnvironmentVariable("QUILLMESH_CLIENT_BIN"), {});
+    QVERIFY(_client.waitForStarted(WAIT_MS));
+}
+
+void tst_FirstRunOnDisplay::signIn(const QString& dialog, const QString& password, QRect* mainWindow)
+{
+    QVERIFY(typeInto(dialog, {password, QStringLiteral("{Return}")}));
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = windowTitled(QStringLiteral("^") + NAME + QStringLiteral(" - "))).isEmpty(), WAIT_MS);
+    *mainWindow = geometryOf(window);
+}
+
+void tst_FirstRunOnDisplay::newUserSignsIn()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    startClient();
+
+    // A fresh home: the program asks whether to create a user; No, the account exists already.
+    QString question;
+    QTRY_VERIFY_WITH_TIMEOUT(!(question = windowTitled(QStringLiteral("^First run$"))).isEmpty(), WAIT_MS);
+    QVERIFY(typeInto(question, {QStringLiteral("{Return}")}));
+    QTRY_VERIFY_WITH_TIMEOUT(windowTitled(QStringLiteral("^First run$")).isEmpty(), WAIT_MS);
+
+    // The sign-in dialog, in the middle of the screen, the name field first.
+    const QString dialog = windowTitled(QStringLiteral("^Connection$"));
+    QVERIFY(!dialog.isEmpty());
+    const QRect dialogArea = geometryOf(dialog);
+    QVERIFY2(centredOn(dialogArea, screen, screen.height() / 16), qPrintable(toText(dialogArea)));
+    const int before = balloonPixels(dialogArea);
+    QVERIFY(typeInto(dialog, {NAME, QStringLiteral("{Tab}"), QStringLiteral("{Tab}"), QStringLiteral("wrong-pass.1"),
+                              QStringLiteral("{Return}")}));
+    // The refusal is on screen, in its balloon, and the dialog stays for another try.
+    QTRY_VERIFY_WITH_TIMEOUT(balloonPixels(dialogArea) > before + 1000, WAIT_MS);
+    QCOMPARE(windowTitled(QStringLiteral("^Connection$")), dialog);
+
+    // The right password (the field was emptied and has the keyboard): the main window opens at a
+    // size to work in, two thirds of the screen, in its middle.
+    QRect first;
+    signIn(dialog, PASSWORD, &first);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(screen.contains(first), qPrintable(toText(first)));
+    QVERIFY2(first.width() >= screen.width() * 2 / 3 - 2 && first.height() >= screen.height() * 2 / 3 - 2,
+             qPrintable(toText(first)));
+    QVERIFY2(centredOn(first, screen, 2), qPrintable(toText(first)));
+
+    // Quit, start again and sign in: no question any more, and the window where it was.
+    QProcess quit;
+    quit.start(qEnvironmentVariable("QUILLMESH_CLIENT_BIN"), {QStringLiteral("-system:quit")});
+    QVERIFY(quit.waitForFinished(WAIT_MS));
+    QVERIFY(_client.waitForFinished(WAIT_MS));
+    QCOMPARE(_client.exitCode(), 0);
+    startClient();
+    QString again;
+    QTRY_VERIFY_WITH_TIMEOUT(!(again = windowTitled(QStringLiteral("^Connection$"))).isEmpty(), WAIT_MS);
+    QVERIFY(windowTitled(QStringLiteral("^First run$")).isEmpty());
+    // The name is remembered: two steps on to the password.
+    QVERIFY(typeInto(again, {QStringLiteral("{Tab}"), QStringLiteral("{Tab}")}));
+    QRect second;
+    signIn(again, PASSWORD, &second);
+    QCOMPARE(toText(second), toText(first));
+}
+
+QTEST_MAIN(tst_FirstRunOnDisplay)
+#include "tst_FirstRunOnDisplay.moc"
