@@ -201,13 +201,17 @@ void KUserShare::requestChildren(const KSharePath& path, const QString& password
         utils::assert_log("item->isUserShare()", __FILE__, __LINE__, Q_FUNC_INFO);
         return;
     }
-    for (KSharedItem* child : target->children())
+    // Only the computers asked wait for a list: one that is not there stays as it went.
+    QList<KSharedItem*> asked;
+    for (KSharedItem* child : target->children()) {
+        if (const KUserConnection* computer = child->connection(); computer && computer->isConnected())
+            asked.append(child);
+    }
+    for (KSharedItem* child : std::as_const(asked))
         child->changeState(SHAREDSTATE_UPDATING, true);
     logRequest(target->childrenVersion());
-    for (KUserConnection* computer : user->connections()->connections()) {
-        if (computer->isConnected())
-            computer->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, QString(), tries);
-    }
+    for (KSharedItem* child : std::as_const(asked))
+        child->connection()->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, QString(), tries);
 }
 
 KSharedItem* KUserShare::sharedItemFromLocalPath(const QString& path)

@@ -433,10 +433,15 @@ void tst_ShareBrowsing::requestsGoToConnectedComputers()
     for (KSharedItem* computer : _session->carol->userShare()->children())
         QCOMPARE(computer->state(), 0u);
 
-    // Nor is a computer that went, while another computer of the contact stays.
+    // Nor is a computer that went, while another computer of the contact stays: asked by its own
+    // path or by the contact's, it is left with no listing to wait for.
     _session->disconnect(_session->bob, 1);
     KConnectionShare* gone = _session->computer(_session->bob, 1)->connectionShare();
     KUserShare::requestChildren(KSharePath(gone), QString(), 0);
+    QCOMPARE(gone->state(), 0u);
+    b1()->changeState(SHAREDSTATE_UPDATING, false);
+    KUserShare::requestChildren(KSharePath(QStringLiteral("\\\\bob"), nullptr), QString(), 0);
+    QVERIFY(b1()->testState(SHAREDSTATE_UPDATING));
     QCOMPARE(gone->state(), 0u);
 }
 
