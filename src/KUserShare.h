@@ -43,8 +43,9 @@ public:
     QList<KSharedItem*> onlineComputers() const;
 
     // Asks the owner for the children of the node a path names (every connected computer of the
-    // user for a path that names the user alone; nobody for a computer that is not connected). A
-    // password given is kept for the path's folder.
+    // user for a path that names the user alone, the user then updating until each of them is
+    // done; nobody for a computer that is not connected). A password given is kept for the
+    // path's folder.
     static void requestChildren(const KSharePath& path, const QString& password, qint32 tries);
 
     // The node of my shares that stands for a disk path, or null.
@@ -66,6 +67,7 @@ signals:
 
 private slots:
     void nextSharedFolderReadFinished();
+    void followComputersState();
 
 private:
     static void unInit();

@@ -99,6 +99,7 @@ private slots:
     void folderListIsAskedOnConnection();
     void computerGoneBeforeItsFolderListIsAsked();
     void requestsGoToConnectedComputers();
+    void contactIsUpdatingWhileItsComputersAre();
     void objectPath();
     void actions_data();
     void actions();
@@ -443,6 +444,30 @@ void tst_ShareBrowsing::requestsGoToConnectedComputers()
     KUserShare::requestChildren(KSharePath(QStringLiteral("\\\\bob"), nullptr), QString(), 0);
     QVERIFY(b1()->testState(SHAREDSTATE_UPDATING));
     QCOMPARE(gone->state(), 0u);
+}
+
+// A contact whose computers are asked for their lists shows as updating until none of them is
+// waiting any more, whether its list came or the computer went.
+void tst_ShareBrowsing::contactIsUpdatingWhileItsComputersAre()
+{
+    QVERIFY(_session->link(_session->bob, 0) && _session->link(_session->bob, 1));
+    KUserShare* root = _session->bob->userShare();
+    QSignalSpy modified(root, &KSharedItem::modified);
+    KUserShare::requestChildren(KSharePath(QStringLiteral("\\\\bob"), nullptr), QString(), 0);
+    QVERIFY(root->testState(SHAREDSTATE_UPDATING));
+    QVERIFY(root->nameString().endsWith(QStringLiteral("(Updating content...)")));
+    QVERIFY(!modified.isEmpty());
+
+    deliver(objectList(COMPUTER, 3, {}));
+    QVERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QVERIFY(root->testState(SHAREDSTATE_UPDATING));
+    _session->disconnect(_session->bob, 1);
+    QCOMPARE(root->state(), 0u);
+    QVERIFY(root->nameString().endsWith(QStringLiteral("(1)")));
+
+    // Nobody asked, nothing to wait for.
+    KUserShare::requestChildren(KSharePath(QStringLiteral("\\\\carol"), nullptr), QString(), 0);
+    QCOMPARE(_session->carol->userShare()->state(), 0u);
 }
 
 // The chain of a found node makes its folder and directories in the mirror, never listed before.
