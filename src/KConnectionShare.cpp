@@ -387,7 +387,12 @@ void KConnectionShare::onMsgObjectListNotFound(KCnxMsgIn* message)
     QString text;
     *message >> text;
     KSharedItem* target = answerTarget(KSharePath(text, message));
-    if (target && !target->isConnectionShare() && target->father())
+    if (!target)
+        return;
+    // The computer stays whatever it answers; its list has ended all the same.
+    if (target->isConnectionShare())
+        target->changeState(SHAREDSTATE_UPDATING, false);
+    else if (target->father())
         target->father()->deleteChild(target);
 }
 

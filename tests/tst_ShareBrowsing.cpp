@@ -336,12 +336,15 @@ void tst_ShareBrowsing::protectedFolderAsksForItsPassword()
     QCOMPARE(films->passwordForMsg(), QStringLiteral("open-sesame"));
 }
 
+// A folder the owner no longer has goes; the computer itself stays, its list no longer awaited.
 void tst_ShareBrowsing::notFound()
 {
     KSharedItem* films = listFilms();
     QVERIFY(films);
+    b1()->changeState(SHAREDSTATE_UPDATING, true);
     deliver(KCnxMsgOut() << SHARINGMSG_OBJECTLISTNOTFOUND << COMPUTER);
     QCOMPARE(b1()->childCount(), 1);
+    QCOMPARE(b1()->state(), 0u);
     deliver(KCnxMsgOut() << SHARINGMSG_OBJECTLISTNOTFOUND << FILMS);
     QCOMPARE(b1()->childCount(), 0);
 }
