@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <memory>
+#include <sys/stat.h>
 
 #include "KMain.h"
 #include "KNetwork.h"
@@ -17,6 +18,7 @@
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficStateFile.h"
+#include "KTrafficStateWriter.h"
 #include "KUserAccepted.h"
 #include "MemoryCredentialStore.h"
 #include "OpenedUrls.h"
@@ -40,6 +42,16 @@ QByteArray pattern(qint64 size)
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char((i * 7 + i / 251) & 0xFF);
     return bytes;
+}
+
+// What tells one writing of a file from another: a state file is written anew under a temporary
+// name and renamed over the old one.
+QPair<qint64, qint64> writingOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {-1, -1};
+    return {qint64(status.st_ino), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 quint16 typeOf(const std::shared_ptr<KCnxMsgIn>& message)
@@ -81,6 +93,7 @@ private slots:
     void stateFollowsSources_data();
     void stateFollowsSources();
     void downloadsOverTheLink();
+    void smallFileWritesNoStateOnItsWay();
     void overtakenBlocksAreAskedForAgain();
     void answersFromAnotherComputerAreDropped();
     void stateFileRestores();
@@ -309,6 +322,44 @@ void tst_KTrafficDownloadFile::downloadsOverTheLink()
     QVERIFY(_traffic->downloadedTotal() >= 19);
 }
 
+// A small file that arrives whole in its first block: its state file, written when the download
+// was made (a crash before the end asks for the file again from zero), is not written again on the
+// way, whatever the states the download goes through, and is gone once the file is complete.
+void tst_KTrafficDownloadFile::smallFileWritesNoStateOnItsWay()
+{
+    testsupport::PeerComputer* peer = attachPeer(_bob);
+    QVERIFY(peer);
+    const QString target = _disk.filePath(QStringLiteral("small.bin"));
+    const QString statePath = target + KTrafficDownloadFile::STATE_SUFFIX;
+    constexpr qint64 size = 5000;
+    const QByteArray content = pattern(size);
+    KTrafficDownloadFile* download = newDownload(size, target);
+    QTRY_VERIFY(QFile::exists(statePath));
+    const auto recorded = writingOf(statePath);
+    KTrafficDownloadSource* source = download->sources().first();
+    download->tryQueue();
+    _traffic->startNextQueuedItem();
+    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
+    auto* accepted = new KCnxMsgOut;
+    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << size << DATE;
+    peer->send(accepted);
+    QTRY_COMPARE(source->state(), int(TRAFFICSTATE_DOWNLOAD));
+    // Whatever the state changes asked for has been done by the time the data request is out.
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(peer->takeSent(sent));
+    QVERIFY(!sent.isEmpty() && requestedOffset(sent.last()) == 0);
+    _traffic->stateWriter()->flush();
+    QCOMPARE(writingOf(statePath), recorded);
+    auto* block = new KCnxMsgOut;
+    *block << TRAFFICMSG_DATABLOCK << qint32(source->id()) << qint64(0) << content;
+    peer->send(block);
+    QTRY_VERIFY(download->isCompleted());
+    QVERIFY(!QFile::exists(statePath));
+    QFile result(target);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), content);
+}
+
 // When the link to a computer changes, blocks sent on the new link overtake those still on the old
 // one. The source asks for the missing block at once, not after the block timer, and only once
 // however many blocks overtook it.
@@ -389,6 +440,7 @@ void tst_KTrafficDownloadFile::stateFileRestores()
     source->setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
     download->writeData(8192, pattern(8192));
     download->writeState();
+    _traffic->stateWriter()->flush();
     QFile file(download->statePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     KTrafficStateFile state;
@@ -403,6 +455,7 @@ void tst_KTrafficDownloadFile::stateFileRestores()
     download->writeState();
 
     _traffic->deleteTrafficItem(download);
+    _traffic->stateWriter()->flush();
     _traffic->downloadItemFromStateFile(target + KTrafficDownloadFile::STATE_SUFFIX);
     KTrafficDownloadFile* restored = _traffic->downloadFromStatePath(target + KTrafficDownloadFile::STATE_SUFFIX);
     QVERIFY(restored);
