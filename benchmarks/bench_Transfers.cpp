@@ -27,6 +27,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "FrameBudget.h"
 #include "OwnHome.h"
 #include "RatioReporter.h"
 #include "StandInService.h"

@@ -503,7 +503,10 @@ void KNetworkTraffic::startNextQueuedItem()
     if (_queuedItems.isEmpty())
         return;
     _pausedAfterFullPass = outOfTime;
-    _queueTimer.start(QUEUE_INTERVAL);
+    if (outOfTime)
+        _queueTimer.start(QUEUE_INTERVAL);
+    else
+        scheduleQueuePass(QUEUE_INTERVAL);
 }
 
 void KNetworkTraffic::uploadItemNow(KTrafficItem* upload)
