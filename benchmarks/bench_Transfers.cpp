@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -104,6 +105,13 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// A failed run says why: the peers' own accounts of it.
+void tellStories(std::initializer_list<const testsupport::TestPeerProcess*> peers)
+{
+    for (const testsupport::TestPeerProcess* peer : peers)
+        std::fprintf(stderr, "%s\n", qPrintable(peer->story()));
+}
+
 // One download; null seconds when it failed.
 Outcome download(bool relayOnly, bool twoSources)
 {
@@ -137,10 +145,8 @@ Outcome download(bool relayOnly, bool twoSources)
                      kPassword))
         return outcome;
     const int hour = 3600 * 1000;
-    // A failed run says why: the peers' own accounts of it.
     const auto failed = [&] {
-        for (const testsupport::TestPeerProcess* peer : {&alice, &bob})
-            std::fprintf(stderr, "%s\n", qPrintable(peer->story()));
+        tellStories({&alice, &bob});
         return outcome;
     };
     if (!alice.waitFor(QStringLiteral("state big.bin Downloading"), nullptr, hour))
@@ -416,27 +422,25 @@ FolderOutcome downloadFolder(const QString& folder, bool relayOnly)
         return outcome;
     const QString into = w.root.filePath(QStringLiteral("into-") + run);
     const QStringList waitDirect = relayOnly ? QStringList{} : QStringList{QStringLiteral("--wait-direct")};
-    if (!alice.start(QStringList{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
-                                 QStringLiteral("bob:") + folder + QStringLiteral("/"), QStringLiteral("--to"), into,
-                                 QStringLiteral("--timeline")}
-                         + kWatch + relay + waitDirect,
-                     kPassword))
+    const QStringList arguments{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                                QStringLiteral("bob:") + folder + QStringLiteral("/"), QStringLiteral("--to"), into,
+                                QStringLiteral("--timeline")};
+    if (!alice.start(arguments + kWatch + relay + waitDirect, kPassword))
         return outcome;
-    const int hour = 3600 * 1000;
-    const auto failed = [&] {
-        for (const testsupport::TestPeerProcess* peer : {&alice, &bob})
-            std::fprintf(stderr, "%s\n", qPrintable(peer->story()));
+    constexpr int kHour = 3600 * 1000;
+    if (!alice.waitFor(QStringLiteral("state ") + folder + QStringLiteral(" "), nullptr, kHour)) {
+        tellStories({&alice, &bob});
         return outcome;
-    };
-    if (!alice.waitFor(QStringLiteral("state ") + folder + QStringLiteral(" "), nullptr, hour))
-        return failed();
+    }
     QElapsedTimer clock;
     clock.start();
     const double aliceBefore = alice.cpuSeconds();
     QString files;
-    if (!alice.waitFor(QStringLiteral("files ") + folder + QStringLiteral(" "), &files, hour)
-        || !alice.waitFor(QStringLiteral("complete ") + folder, nullptr, hour))
-        return failed();
+    if (!alice.waitFor(QStringLiteral("files ") + folder + QStringLiteral(" "), &files, kHour)
+        || !alice.waitFor(QStringLiteral("complete ") + folder, nullptr, kHour)) {
+        tellStories({&alice, &bob});
+        return outcome;
+    }
     outcome.seconds = double(clock.nsecsElapsed()) / 1e9;
     outcome.downloaderCpu = alice.cpuSeconds() - aliceBefore;
     outcome.files = files.toInt();
@@ -567,7 +571,7 @@ void fiftyActive(benchmark::State& state)
         }
         testsupport::TestPeerProcess alice(w.root.filePath(QStringLiteral("alice")));
         if (!alice.start(arguments + kWatch, kPassword) || alice.waitForExit(600000) != 0) {
-            std::fprintf(stderr, "%s\n", qPrintable(alice.story()));
+            tellStories({&alice});
             state.SkipWithError("the downloads did not complete");
             return;
         }

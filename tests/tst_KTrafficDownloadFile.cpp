@@ -108,6 +108,9 @@ private:
     KTrafficDownloadFile* newDownload(qint64 size, const QString& target = QString());
     // A computer at the other end of a real link with the contact's computer.
     testsupport::PeerComputer* attachPeer(KUserAccepted* contact);
+    // Queues the download, starts its source and has the peer accept the request; the source, once
+    // it is downloading, or null.
+    KTrafficDownloadSource* startAccepted(testsupport::PeerComputer* peer, KTrafficDownloadFile* download);
 
     std::unique_ptr<testsupport::PeerComputer> _peer;
     QTemporaryDir _disk;
@@ -140,6 +143,22 @@ KTrafficDownloadFile* tst_KTrafficDownloadFile::newDownload(qint64 size, const Q
                                               QString(), _traffic);
     _traffic->addTrafficItem(download);
     return download;
+}
+
+KTrafficDownloadSource* tst_KTrafficDownloadFile::startAccepted(testsupport::PeerComputer* peer,
+                                                                KTrafficDownloadFile* download)
+{
+    KTrafficDownloadSource* source = download->sources().first();
+    download->tryQueue();
+    if (source->state() != TRAFFICSTATE_QUEUED)
+        return nullptr;
+    _traffic->startNextQueuedItem();
+    if (source->state() != TRAFFICSTATE_REQUEST)
+        return nullptr;
+    auto* accepted = new KCnxMsgOut;
+    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << download->size() << DATE;
+    peer->send(accepted);
+    return QTest::qWaitFor([&] { return source->state() == TRAFFICSTATE_DOWNLOAD; }) ? source : nullptr;
 }
 
 testsupport::PeerComputer* tst_KTrafficDownloadFile::attachPeer(KUserAccepted* contact)
@@ -287,16 +306,8 @@ void tst_KTrafficDownloadFile::downloadsOverTheLink()
     constexpr qint64 size = 20000;
     const QByteArray content = pattern(size);
     KTrafficDownloadFile* download = newDownload(size, target);
-    KTrafficDownloadSource* source = download->sources().first();
-    download->tryQueue();
-    QCOMPARE(source->state(), int(TRAFFICSTATE_QUEUED));
-    _traffic->startNextQueuedItem();
-    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
-
-    auto* accepted = new KCnxMsgOut;
-    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << size << DATE;
-    peer->send(accepted);
-    QTRY_COMPARE(source->state(), int(TRAFFICSTATE_DOWNLOAD));
+    KTrafficDownloadSource* source = startAccepted(peer, download);
+    QVERIFY(source);
     for (qint64 offset = 0; offset < size; offset += 8192) {
         auto* block = new KCnxMsgOut;
         // The last block carries bytes past the end of the file: they are cut.
@@ -336,14 +347,8 @@ void tst_KTrafficDownloadFile::smallFileWritesNoStateOnItsWay()
     KTrafficDownloadFile* download = newDownload(size, target);
     QTRY_VERIFY(QFile::exists(statePath));
     const auto recorded = writingOf(statePath);
-    KTrafficDownloadSource* source = download->sources().first();
-    download->tryQueue();
-    _traffic->startNextQueuedItem();
-    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
-    auto* accepted = new KCnxMsgOut;
-    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << size << DATE;
-    peer->send(accepted);
-    QTRY_COMPARE(source->state(), int(TRAFFICSTATE_DOWNLOAD));
+    KTrafficDownloadSource* source = startAccepted(peer, download);
+    QVERIFY(source);
     // Whatever the state changes asked for has been done by the time the data request is out.
     QList<std::shared_ptr<KCnxMsgIn>> sent;
     QVERIFY(peer->takeSent(sent));
@@ -371,14 +376,8 @@ void tst_KTrafficDownloadFile::overtakenBlocksAreAskedForAgain()
     constexpr qint64 size = 4 * 8192;
     const QByteArray content = pattern(size);
     KTrafficDownloadFile* download = newDownload(size, target);
-    KTrafficDownloadSource* source = download->sources().first();
-    download->tryQueue();
-    _traffic->startNextQueuedItem();
-    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
-    auto* accepted = new KCnxMsgOut;
-    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << size << DATE;
-    peer->send(accepted);
-    QTRY_COMPARE(source->state(), int(TRAFFICSTATE_DOWNLOAD));
+    KTrafficDownloadSource* source = startAccepted(peer, download);
+    QVERIFY(source);
     const auto sendBlocks = [&](const QList<qint64>& offsets) {
         for (qint64 offset : offsets) {
             auto* block = new KCnxMsgOut;
