@@ -77,7 +77,8 @@ void tst_KTrafficStateWriter::waitingStatesAreReplacedOrDropped()
     const int reader = ::open(QFile::encodeName(blocking + KTrafficStateWriter::TEMPORARY_SUFFIX).constData(), O_RDONLY);
     QVERIFY(reader >= 0);
     char held[8] = {};
-    QTRY_COMPARE(::read(reader, held, sizeof held), ssize_t(4));
+    const ssize_t got = ::read(reader, held, sizeof held);
+    QCOMPARE(got, ssize_t(4));
     ::close(reader);
     writer.flush();
     QCOMPARE(contentOf(a), QByteArray("second"));

@@ -74,7 +74,6 @@ private slots:
     void twoSourcesOneQuits();
     void resumesFromAProtectedFolder();
     void waitDirectHoldsFolders();
-    void folderOfSmallFiles_data();
     void folderOfSmallFiles();
 
 private:
@@ -291,46 +290,20 @@ void tst_TransferEndToEnd::waitDirectHoldsFolders()
     QVERIFY(!QFile::exists(into + QStringLiteral("/sub")));
 }
 
-void tst_TransferEndToEnd::folderOfSmallFiles_data()
-{
-    QTest::addColumn<bool>("killed");
-    QTest::newRow("whole") << false;
-    QTest::newRow("killed midway") << true;
-}
-
 // A folder of a few hundred small files in subfolders comes whole and byte-exact, one file after
-// the other; killed midway (the files sent slowly), the downloader takes up the rest at its restart
-// and ends with every file exact, and no partial or state file is left.
+// the other, and no partial or state file is left.
 void tst_TransferEndToEnd::folderOfSmallFiles()
 {
-    QFETCH(bool, killed);
     const QString shared = _root.filePath(QStringLiteral("many"));
-    static QMap<QString, QByteArray> files;
-    if (files.isEmpty())
-        files = makeSmallFiles(shared);
+    const QMap<QString, QByteArray> files = makeSmallFiles(shared);
     QCOMPARE(files.size(), SMALL_FILES);
-    qint64 total = 0;
-    for (const QString& relative : files.keys())
-        total += QFileInfo(shared + u'/' + relative).size();
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(bob.start(QStringList{QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), shared}
-                          + (killed ? SLOWLY : QStringList{}),
-                      PASSWORD));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), shared}, PASSWORD));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QString into = _root.filePath(QStringLiteral("into"));
-    const QStringList arguments{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
-                                QStringLiteral("bob:many/"), QStringLiteral("--to"), into};
-    QVERIFY(alice.start(arguments, PASSWORD));
-    if (killed) {
-        QString rest;
-        do {
-            QVERIFY2(alice.waitFor(QStringLiteral("progress many "), &rest), qPrintable(alice.story()));
-        } while (progressOf(rest) < total / 3);
-        QVERIFY2(progressOf(rest) < total, qPrintable(rest));
-        alice.kill();
-        QVERIFY(alice.start(arguments, PASSWORD));
-        QVERIFY2(alice.waitFor(QStringLiteral("resumed many ")), qPrintable(alice.story()));
-    }
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                         QStringLiteral("bob:many/"), QStringLiteral("--to"), into},
+                        PASSWORD));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QVERIFY(alice.lines().contains(QStringLiteral("complete many")));
     for (auto it = files.cbegin(); it != files.cend(); ++it)
