@@ -53,6 +53,26 @@ QList<QModelIndex> rowsOf(WNetworkView* view, const QString& name)
     walk(QModelIndex());
     return rows;
 }
+
+// The row of a contact under a group, by their names.
+QModelIndex rowUnder(WNetworkView* view, const QString& name, const QString& group)
+{
+    for (const QModelIndex& row : rowsOf(view, name)) {
+        const auto* parent = row.parent().data(NETWORKROLE_OBJECT).value<KObject*>();
+        if (parent && parent->name() == group)
+            return row;
+    }
+    return QModelIndex();
+}
+
+QStringList groupNames(const KUser* user)
+{
+    QStringList names;
+    for (const KGroup* group : user->groups())
+        names << group->name();
+    names.sort();
+    return names;
+}
 } // namespace
 
 // The contacts pane of a signed-in session of the stand-in service: the tree's navigation paths,
@@ -381,25 +401,6 @@ void tst_ContactsPane::deletingAnInvitationOpensTheRefusal()
     QVERIFY(App->network->users()->userFromName(QStringLiteral("mia001")));
 }
 
-// The row of a contact under a group, by their names.
-QModelIndex rowUnder(WNetworkView* view, const QString& name, const QString& group)
-{
-    for (const QModelIndex& row : rowsOf(view, name)) {
-        if (row.parent().data(NETWORKROLE_OBJECT).value<KObject*>()->name() == group)
-            return row;
-    }
-    return QModelIndex();
-}
-
-QStringList groupNames(const KUser* user)
-{
-    QStringList names;
-    for (const KGroup* group : user->groups())
-        names << group->name();
-    names.sort();
-    return names;
-}
-
 // A contact under a group offers, after its own actions, a menu to move it and one to copy it
 // into each group that does not hold it yet, sorted without regard to case or accents; the
 // entry chosen sends the move or the copy. With no group left both menus show, disabled.
@@ -430,6 +431,7 @@ void tst_ContactsPane::groupMenusOfAContact()
     QFETCH(QString, menu);
     QFETCH(QString, choice);
     QFETCH(QStringList, groupsAfter);
+    groupsAfter.sort();
     WNetworkView* view = _pane->view();
     view->expandAll();
     KUser* dave = App->network->users()->userFromName(QStringLiteral("dave01"));
