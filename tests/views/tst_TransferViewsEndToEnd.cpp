@@ -272,6 +272,8 @@ void tst_TransferViewsEndToEnd::pushIntoAProtectedFolderAsksThePassword()
     page.resize(900, 600);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // Every transfer shown, the refused one too.
+    page.filterActions().at(0)->trigger();
     const QModelIndex row = page.proxy()->mapFromSource(page.model()->indexFromItem(upload));
     QVERIFY(row.isValid());
     page.view()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
