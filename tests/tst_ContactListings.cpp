@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QMap>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,7 @@ private slots:
     void cleanup();
 
     void unrequestedListingsAreDropped();
+    void askedListingsAreBounded();
     void listingPastItsLimits_data();
     void listingPastItsLimits();
     void filesPastTheLimitLeaveTheFolderIncomplete();
@@ -93,6 +95,8 @@ private:
     KTrafficDownloadDirectory* requestFolder(const QString& name);
     // The contact confirms that the folder's listing is complete.
     void confirm(const KTrafficDownloadDirectory* folder);
+    // Waits until the client has read all the computer sent: a notice sent behind it removes a node.
+    void waitUntilRead();
     KConnectionShare* b1() const { return _session->computer(_session->bob, 0)->connectionShare(); }
 
     std::unique_ptr<testsupport::ChatSession> _session;
@@ -113,6 +117,7 @@ void tst_ContactListings::cleanup()
     KTrafficDownloadDirectory::maxListingEntries = 300000;
     KTrafficDownloadDirectory::maxFiles = 200000;
     KTrafficDownloadDirectory::sliceDownloads = 256;
+    KConnectionShare::maxChildren = 200000;
     if (KNetworkTraffic* traffic = App->network->networkTraffic()) {
         QList<KTrafficItem*> folders;
         for (KTrafficItem* item : traffic->items()) {
@@ -160,6 +165,15 @@ void tst_ContactListings::confirm(const KTrafficDownloadDirectory* folder)
     QTRY_VERIFY(folder->state() != TRAFFICSTATE_REQUEST);
 }
 
+void tst_ContactListings::waitUntilRead()
+{
+    QPointer<KSharedItem> marker = testsupport::contactFolder(b1(), QStringLiteral("marker"), {});
+    auto* notice = new KCnxMsgOut;
+    *notice << SHARINGMSG_OBJECTSDELETED << qint16(1) << qint32(marker->id());
+    _peer->send(notice);
+    QTRY_VERIFY(!marker);
+}
+
 // A computer's listing changes my mirror only as the answer to a request of mine: its folder list
 // when nobody asked for it, and a folder's listing after it ended, are dropped.
 void tst_ContactListings::unrequestedListingsAreDropped()
@@ -168,7 +182,9 @@ void tst_ContactListings::unrequestedListingsAreDropped()
     for (int i = 0; i < 20 * PAGE; ++i)
         flood.first().records.append({2000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("evil%1").arg(i)});
     list(flood);
-    // Asked for now, the list comes behind the flood on the same link.
+    waitUntilRead();
+    QCOMPARE(b1()->childCount(), 0);
+
     KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
     list({{COMPUTER, {{50, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}}}});
     QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
@@ -179,12 +195,23 @@ void tst_ContactListings::unrequestedListingsAreDropped()
     list({{FILMS, {{51, SHAREDTYPE_FILE, QStringLiteral("a.txt")}}}});
     QTRY_VERIFY(!films->testState(SHAREDSTATE_UPDATING));
     _peer->send(new KCnxMsgOut(testsupport::objectList(FILMS, 2, {{52, SHAREDTYPE_FILE, QStringLiteral("intruder.txt")}})));
-    // An empty answer to a request made after the intruder proves the intruder was read.
-    KUserShare::requestChildren(KSharePath(films), QString(), 0);
-    list({{FILMS, {}}});
-    QTRY_VERIFY(!films->testState(SHAREDSTATE_UPDATING));
+    waitUntilRead();
     QCOMPARE(childNames(films), QStringList{QStringLiteral("a.txt")});
     QCOMPARE(films->childrenVersion(), 1u);
+}
+
+// A list that was asked for gives a node no more children than a node takes, however many pages
+// the computer sends before it closes the list.
+void tst_ContactListings::askedListingsAreBounded()
+{
+    KConnectionShare::maxChildren = 20;
+    QList<Listed> flood{{COMPUTER, {}}};
+    for (int i = 0; i < 3 * PAGE; ++i)
+        flood.first().records.append({2000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("evil%1").arg(i)});
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list(flood);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(b1()->childCount(), PAGE);
 }
 
 void tst_ContactListings::listingPastItsLimits_data()
