@@ -133,15 +133,15 @@ bool moveFile(const QString& from, const QString& to)
 
 int KSharedFolderMe::storeRetryMs = 60000;
 
-// The names a walk listed in one directory, with a sum of them that does not depend on the order
-// of the listing.
+// The names a walk listed in one directory, as their number and a sum of them that does not
+// depend on the order of the listing.
 struct KSharedFolderMe::ListedNames {
-    QList<KScanCache::Key> keys;
+    qsizetype count = 0;
     quint64 sum = 0;
 
     void add(const QString& name, bool directory)
     {
-        keys.append(KScanCache::Key(name, directory));
+        ++count;
         // splitmix64: close hashes of similar names must not cancel out in the sum.
         quint64 mixed = (quint64(qHash(name)) << 1 | quint64(directory)) + 0x9E3779B97F4A7C15ull;
         mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -172,7 +172,7 @@ struct KSharedFolderMe::KnownCaches {
                 return false;
             known = it.value();
         }
-        return known.sum == names.sum && known.count == names.keys.size()
+        return known.sum == names.sum && known.count == names.count
             && KScanCache::stamp(cacheDirectory) == known.stamp;
     }
 
@@ -180,7 +180,7 @@ struct KSharedFolderMe::KnownCaches {
     {
         QMutexLocker locker(&mutex);
         if (stamp.isValid())
-            files.insert(cacheDirectory, Known {stamp, names.sum, names.keys.size()});
+            files.insert(cacheDirectory, Known {stamp, names.sum, names.count});
         else
             files.remove(cacheDirectory);
     }
@@ -1048,9 +1048,11 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
     }
     const QDateTime start = QDateTime::currentDateTimeUtc();
     ListedNames names;
+    QList<KScanCache::Key> listed;
     QList<utils::DirectoryEntry> unknown;
     walk.canonical.append(QFileInfo(path).canonicalFilePath());
     listDirectory(path, walk, names, running, [&](const utils::DirectoryEntry& entry) {
+        listed.append(KScanCache::Key(entry.name, entry.directory));
         KSharedItem* existing = byName.value(entry.name);
         if (existing && (entry.directory ? existing->isDirectory() : existing->isFile())) {
             existing->setScanMark(true);
@@ -1075,7 +1077,7 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
         bool changed = false;
         if (!cacheKnown) {
             map = KScanCache::read(cacheDirectory, &stamp);
-            for (const KScanCache::Key& key : std::as_const(names.keys))
+            for (const KScanCache::Key& key : std::as_const(listed))
                 dateAdded(map, key, start, changed);
         }
         for (const utils::DirectoryEntry& entry : std::as_const(unknown)) {
