@@ -189,6 +189,9 @@ public:
     // Writes the downloads' state files away from the GUI thread.
     KTrafficStateWriter* stateWriter() const { return _stateWriter; }
 
+    // Runs a queue pass within that delay: a pass due sooner keeps its time.
+    void scheduleQueuePass(int delayMs);
+
     QTimer* newSecondTimer() { return &_newSecondTimer; }
     QTimer* queueTimer() { return &_queueTimer; }
     QTimer* animationTimer() { return &_animationTimer; }
@@ -224,8 +227,6 @@ public slots:
 private:
     void addBusyItem(KTrafficItem* item);
     void removeBusyItem(KTrafficItem* item);
-    // Runs a queue pass within that delay: a pass due sooner keeps its time.
-    void scheduleQueuePass(int delayMs);
     void updateUploadBlockSize();
     void onMsgForTrafficItem(short type, KCnxMsgIn* message, KUserConnection* connection);
     void onMsgRequestObject(KCnxMsgIn* message, KUserConnection* connection);
