@@ -15,15 +15,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
+#include "FrameBudget.h"
 #include "OwnHome.h"
 #include "RatioReporter.h"
 #include "StandInService.h"
@@ -100,6 +105,13 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// A failed run says why: the peers' own accounts of it.
+void tellStories(std::initializer_list<const testsupport::TestPeerProcess*> peers)
+{
+    for (const testsupport::TestPeerProcess* peer : peers)
+        std::fprintf(stderr, "%s\n", qPrintable(peer->story()));
+}
+
 // One download; null seconds when it failed.
 Outcome download(bool relayOnly, bool twoSources)
 {
@@ -133,10 +145,8 @@ Outcome download(bool relayOnly, bool twoSources)
                      kPassword))
         return outcome;
     const int hour = 3600 * 1000;
-    // A failed run says why: the peers' own accounts of it.
     const auto failed = [&] {
-        for (const testsupport::TestPeerProcess* peer : {&alice, &bob})
-            std::fprintf(stderr, "%s\n", qPrintable(peer->story()));
+        tellStories({&alice, &bob});
         return outcome;
     };
     if (!alice.waitFor(QStringLiteral("state big.bin Downloading"), nullptr, hour))
@@ -224,10 +234,373 @@ void cipher(benchmark::State& state)
 }
 } // namespace
 
+// Folders of many small files, and many downloads at once. A separate stand-in service and
+// peers: bob shares a folder of 1,000 files of 100 bytes to 64 KiB in ten subfolders and one of
+// 10,000 files of 100 bytes; alice downloads a whole folder, from its request to the folder's
+// completion (files/s), directly and through the relay, with the transfers page open and the GUI
+// thread's longest turn watched (a 1 ms timer's largest delay). The per-file steps come from the
+// downloader's timeline: the wait from one file's completion to the next one's request, the
+// request's round trip, and the data's until the file is renamed. The cost of writing and syncing
+// one state file, and of renaming one partial file, is timed beside them on the same disk.
+// Then 50 downloads at once (five contacts sending ten files each at a limited speed): the GUI
+// thread's longest turn while they all write their state. Goals: >= 300 files/s direct and
+// >= 100 files/s through the relay (1,000 files); longest turn < 16 ms (10,000 files and 50
+// downloads), each printed against the frame budget.
+namespace folders {
+constexpr int kSmallFiles = 1000;
+constexpr int kTinyFiles = 10000;
+constexpr int kSubfolders = 10;
+constexpr int kContacts = 5;
+constexpr int kFilesPerContact = 10;
+// Below the size from which files have a CRC: each download keeps its one source.
+constexpr qint64 kPileFileSize = 480 * 1024;
+const QStringList kSenders{QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("dave"),
+                           QStringLiteral("erin"), QStringLiteral("frank")};
+
+bool writeTree(const QString& root, int files, const std::function<qint64(int)>& sizeOf, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    for (int i = 0; i < files; ++i) {
+        const QString folder = root + QStringLiteral("/part%1").arg(i % kSubfolders);
+        if (!QDir().mkpath(folder))
+            return false;
+        QFile file(folder + QStringLiteral("/file%1.bin").arg(i, 5, 10, QLatin1Char('0')));
+        QByteArray bytes(sizeOf(i), Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = char(random.generate());
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
+}
+
+struct FolderWorld {
+    testsupport::StandInService service;
+    QTemporaryDir root;
+    bool ready = false;
+
+    FolderWorld()
+    {
+        ready = root.isValid() && service.addUser(QStringLiteral("alice"), kPassword);
+        for (const QString& sender : kSenders)
+            ready = ready && service.addUser(sender, kPassword)
+                && service.addContact(QStringLiteral("alice"), sender, QStringLiteral("accepted"));
+        ready = ready && service.start();
+        QRandomGenerator sizes(7);
+        std::vector<qint64> smallSizes;
+        for (int i = 0; i < kSmallFiles; ++i)
+            smallSizes.push_back(100 + qint64(sizes.bounded(64 * 1024 - 100 + 1)));
+        ready = ready
+            && writeTree(shareOf(QStringLiteral("bob"), QStringLiteral("small")), kSmallFiles,
+                         [&](int i) { return smallSizes[std::size_t(i)]; }, 1)
+            && writeTree(shareOf(QStringLiteral("bob"), QStringLiteral("tiny")), kTinyFiles, [](int) { return 100; }, 2);
+        for (int c = 0; ready && c < kContacts; ++c)
+            ready = writeTree(shareOf(kSenders.at(c), QStringLiteral("pile")), kFilesPerContact,
+                              [](int) { return kPileFileSize; }, quint32(10 + c));
+    }
+
+    QString shareOf(const QString& user, const QString& folder) const
+    {
+        return root.filePath(user + QStringLiteral("-files/") + folder);
+    }
+};
+
+FolderWorld& folderWorld()
+{
+    static FolderWorld instance;
+    return instance;
+}
+
+// The peers of these runs talk to this section's service; whatever the other sections' peers
+// use is put back afterwards.
+class ServiceInUse {
+public:
+    explicit ServiceInUse(const testsupport::StandInService& service)
+        : _host(qgetenv("QUILLMESH_SERVICE_HOST"))
+        , _ca(qgetenv("QUILLMESH_DEV_CA_FILE"))
+    {
+        service.useForClient();
+    }
+    ~ServiceInUse()
+    {
+        qputenv("QUILLMESH_SERVICE_HOST", _host);
+        qputenv("QUILLMESH_DEV_CA_FILE", _ca);
+    }
+
+private:
+    QByteArray _host;
+    QByteArray _ca;
+};
+
+struct FolderOutcome {
+    double seconds = 0;
+    int files = 0;
+    double longestTurnMs = -1;
+    double downloaderCpu = 0;
+    // Per file, in milliseconds: from the previous file's completion to this one's request; the
+    // request until data flows; data flowing until the file is complete.
+    double queueWait = 0;
+    double requestRoundTrip = 0;
+    double dataToComplete = 0;
+};
+
+double mean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
+// The per-file steps from the "file-state NAME MS TEXT" lines, taken in the order of the requests.
+void readTimeline(const QStringList& lines, FolderOutcome& outcome)
+{
+    struct Times {
+        double request = -1, download = -1, complete = -1;
+    };
+    std::map<QString, Times> files;
+    for (const QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("file-state ")))
+            continue;
+        const QString name = line.section(u' ', 1, 1);
+        const double ms = line.section(u' ', 2, 2).toDouble();
+        const QString text = line.section(u' ', 3);
+        Times& t = files[name];
+        if (text.startsWith(QStringLiteral("Requesting")) && t.request < 0)
+            t.request = ms;
+        else if (text.startsWith(QStringLiteral("Downloading")) && t.download < 0)
+            t.download = ms;
+        else if (text == QStringLiteral("Completed") && t.complete < 0)
+            t.complete = ms;
+    }
+    std::vector<Times> ordered;
+    for (const auto& [name, t] : files) {
+        if (t.request >= 0 && t.download >= 0 && t.complete >= 0)
+            ordered.push_back(t);
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const Times& a, const Times& b) { return a.request < b.request; });
+    std::vector<double> waits, requests, data;
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        if (i > 0)
+            waits.push_back(qMax(0.0, ordered[i].request - ordered[i - 1].complete));
+        requests.push_back(ordered[i].download - ordered[i].request);
+        data.push_back(ordered[i].complete - ordered[i].download);
+    }
+    outcome.queueWait = mean(waits);
+    outcome.requestRoundTrip = mean(requests);
+    outcome.dataToComplete = mean(data);
+}
+
+double longestTurnOf(const QStringList& lines)
+{
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("longest-turn ")))
+            return line.mid(13).toDouble() / 1000;
+    }
+    return -1;
+}
+
+const QStringList kWatch{QStringLiteral("--watch-turns"), QStringLiteral("--show-transfers")};
+
+FolderOutcome downloadFolder(const QString& folder, bool relayOnly)
+{
+    FolderWorld& w = folderWorld();
+    FolderOutcome outcome;
+    if (!w.ready) {
+        std::fprintf(stderr, "the stand-in service or the shared folders could not be set up\n");
+        return outcome;
+    }
+    const ServiceInUse using_(w.service);
+    const QStringList relay = relayOnly ? QStringList{QStringLiteral("--relay-only")} : QStringList{};
+    const QString run = QString::number(QRandomGenerator::global()->generate());
+    testsupport::TestPeerProcess bob(w.root.filePath(QStringLiteral("bob")));
+    testsupport::TestPeerProcess alice(w.root.filePath(QStringLiteral("alice")));
+    if (!bob.start(QStringList{QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"),
+                               w.shareOf(QStringLiteral("bob"), folder)}
+                       + relay,
+                   kPassword))
+        return outcome;
+    const QString into = w.root.filePath(QStringLiteral("into-") + run);
+    const QStringList waitDirect = relayOnly ? QStringList{} : QStringList{QStringLiteral("--wait-direct")};
+    const QStringList arguments{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                                QStringLiteral("bob:") + folder + QStringLiteral("/"), QStringLiteral("--to"), into,
+                                QStringLiteral("--timeline")};
+    if (!alice.start(arguments + kWatch + relay + waitDirect, kPassword))
+        return outcome;
+    constexpr int kHour = 3600 * 1000;
+    if (!alice.waitFor(QStringLiteral("state ") + folder + QStringLiteral(" "), nullptr, kHour)) {
+        tellStories({&alice, &bob});
+        return outcome;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const double aliceBefore = alice.cpuSeconds();
+    QString files;
+    if (!alice.waitFor(QStringLiteral("files ") + folder + QStringLiteral(" "), &files, kHour)
+        || !alice.waitFor(QStringLiteral("complete ") + folder, nullptr, kHour)) {
+        tellStories({&alice, &bob});
+        return outcome;
+    }
+    outcome.seconds = double(clock.nsecsElapsed()) / 1e9;
+    outcome.downloaderCpu = alice.cpuSeconds() - aliceBefore;
+    outcome.files = files.toInt();
+    alice.waitForExit(60000);
+    outcome.longestTurnMs = longestTurnOf(alice.lines());
+    readTimeline(alice.lines(), outcome);
+    QDir(into).removeRecursively();
+    return outcome;
+}
+
+// What one state file's atomic write and sync, and one partial file's rename, cost on this disk.
+void printDiskSteps(const QString& folder)
+{
+    constexpr int kRounds = 200;
+    QDir().mkpath(folder);
+    QByteArray state(200, 's');
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kRounds; ++i) {
+        QSaveFile file(folder + QStringLiteral("/f%1.bin.downloading.state").arg(i));
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(state);
+        file.commit();
+    }
+    const double syncedMs = double(clock.nsecsElapsed()) / 1e6 / kRounds;
+    clock.restart();
+    for (int i = 0; i < kRounds; ++i) {
+        const QString name = folder + QStringLiteral("/f%1.bin").arg(i);
+        QFile::rename(name + QStringLiteral(".downloading.state"), name);
+    }
+    const double renameMs = double(clock.nsecsElapsed()) / 1e6 / kRounds;
+    QDir(folder).removeRecursively();
+    std::printf("disk: one state file written and synced %.3f ms, one partial file renamed %.3f ms\n", syncedMs,
+                renameMs);
+}
+
+// Files a second of each folder run, and the goals of the 1,000-file folder.
+std::map<std::string, std::vector<double>> rates;
+const std::map<std::string, double> kRateGoals{{"folder 1,000 files direct", 300}, {"folder 1,000 files relay", 100}};
+
+void report(const char* what, const FolderOutcome& outcome)
+{
+    if (outcome.seconds > 0)
+        rates[what].push_back(outcome.files / outcome.seconds);
+    std::printf("%s: %d files in %.2f s = %.1f files/s; downloader processor time %.2f s (%.2f ms per file)\n", what,
+                outcome.files, outcome.seconds, outcome.seconds > 0 ? outcome.files / outcome.seconds : 0.0,
+                outcome.downloaderCpu, outcome.files ? 1000 * outcome.downloaderCpu / outcome.files : 0.0);
+    std::printf("%s: per file: wait after the previous one %.2f ms, request round trip %.2f ms, "
+                "data until complete %.2f ms\n",
+                what, outcome.queueWait, outcome.requestRoundTrip, outcome.dataToComplete);
+    std::printf("%s: GUI thread's longest turn (transfers page open) %.1f ms\n", what, outcome.longestTurnMs);
+    std::fflush(stdout);
+}
+
+// Files/s are set as the time of one file, so that the goals compare times: a goal of 300
+// files/s is a time per file at most 1/300 s.
+void folderRate(benchmark::State& state, const QString& folder, bool relayOnly, const char* what)
+{
+    for (auto _ : state) {
+        const FolderOutcome outcome = downloadFolder(folder, relayOnly);
+        if (outcome.seconds <= 0 || outcome.files <= 0) {
+            state.SkipWithError("the folder download did not complete");
+            return;
+        }
+        state.SetIterationTime(outcome.seconds / outcome.files);
+        report(what, outcome);
+    }
+    printDiskSteps(folderWorld().root.filePath(QStringLiteral("disk-steps")));
+}
+
+void smallDirect(benchmark::State& state)
+{
+    folderRate(state, QStringLiteral("small"), false, "folder 1,000 files direct");
+}
+
+void smallRelayed(benchmark::State& state)
+{
+    folderRate(state, QStringLiteral("small"), true, "folder 1,000 files relay");
+}
+
+// The longest turn is the run's time: compared with one frame.
+void tinyTurn(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const FolderOutcome outcome = downloadFolder(QStringLiteral("tiny"), false);
+        if (outcome.seconds <= 0 || outcome.longestTurnMs < 0) {
+            state.SkipWithError("the folder download did not complete");
+            return;
+        }
+        state.SetIterationTime(outcome.longestTurnMs / 1000);
+        report("folder 10,000 files direct", outcome);
+    }
+}
+
+// Fifty downloads at once from five contacts, ten each, sent at a limited speed so that they all
+// last: the longest turn of the downloader's GUI thread is the run's time.
+void fiftyActive(benchmark::State& state)
+{
+    FolderWorld& w = folderWorld();
+    for (auto _ : state) {
+        if (!w.ready) {
+            state.SkipWithError("the stand-in service or the shared folders could not be set up");
+            return;
+        }
+        const ServiceInUse using_(w.service);
+        const QString per = QString::number(kFilesPerContact);
+        std::vector<std::unique_ptr<testsupport::TestPeerProcess>> senders;
+        for (int c = 0; c < kContacts; ++c) {
+            senders.push_back(std::make_unique<testsupport::TestPeerProcess>(w.root.filePath(kSenders.at(c))));
+            if (!senders.back()->start({QStringLiteral("--user"), kSenders.at(c), QStringLiteral("--share"),
+                                        w.shareOf(kSenders.at(c), QStringLiteral("pile")), QStringLiteral("--upload-limit"),
+                                        QStringLiteral("256"), QStringLiteral("--max-uploads"), per,
+                                        QStringLiteral("--max-uploads-per-user"), per},
+                                       kPassword)) {
+                state.SkipWithError("a sender did not start");
+                return;
+            }
+        }
+        const QString into = w.root.filePath(QStringLiteral("pile-") + QString::number(QRandomGenerator::global()->generate()));
+        QStringList arguments{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--max-downloads-per-user"), per};
+        for (int c = 0; c < kContacts; ++c) {
+            for (int i = 0; i < kFilesPerContact; ++i) {
+                arguments << QStringLiteral("--download")
+                          << QStringLiteral("%1:pile/part%2/file%3.bin").arg(kSenders.at(c)).arg(i % kSubfolders).arg(i, 5, 10, QLatin1Char('0'))
+                          << QStringLiteral("--to") << into + QLatin1Char('/') + kSenders.at(c);
+            }
+        }
+        testsupport::TestPeerProcess alice(w.root.filePath(QStringLiteral("alice")));
+        if (!alice.start(arguments + kWatch, kPassword) || alice.waitForExit(600000) != 0) {
+            tellStories({&alice});
+            state.SkipWithError("the downloads did not complete");
+            return;
+        }
+        int busiest = 0;
+        int downloading = 0;
+        for (const QString& line : alice.lines()) {
+            if (line.startsWith(QStringLiteral("state ")) && line.endsWith(QStringLiteral(" Downloading...")))
+                busiest = qMax(busiest, ++downloading);
+            else if (line.startsWith(QStringLiteral("complete ")))
+                --downloading;
+        }
+        const double longest = longestTurnOf(alice.lines());
+        std::printf("50 downloads: at most %d downloading at once; GUI thread's longest turn %.1f ms\n", busiest, longest);
+        std::fflush(stdout);
+        state.SetIterationTime(longest / 1000);
+        QDir(into).removeRecursively();
+    }
+}
+} // namespace folders
+
 BENCHMARK(cipher)->Name("cipher/1GiB-8KiB-blocks")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(direct)->Name("download/direct")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(relayed)->Name("download/relay")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(twoSources)->Name("download/two-sources")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::frameBudget)->Name(bench::FRAME_BUDGET)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(folders::smallDirect)->Name("folder/1000-files/direct")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(folders::smallRelayed)->Name("folder/1000-files/relay")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(folders::tinyTurn)->Name("folder/10000-files/longest-turn")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(folders::fiftyActive)->Name("downloads/50-active/longest-turn")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -242,7 +615,23 @@ int main(int argc, char** argv)
                                    {"relay throughput / direct throughput (goal >= 0.5)",
                                     "download/direct/iterations:1/manual_time", "download/relay/iterations:1/manual_time",
                                     0.5, false, false},
+                                   {"folder of 10,000 files: GUI thread's longest turn / one frame (goal <= 1)",
+                                    "folder/10000-files/longest-turn/iterations:1/manual_time",
+                                    "frame budget (16 ms)/iterations:1/manual_time", 1.0, true, false},
+                                   {"50 active downloads: GUI thread's longest turn / one frame (goal <= 1)",
+                                    "downloads/50-active/longest-turn/iterations:1/manual_time",
+                                    "frame budget (16 ms)/iterations:1/manual_time", 1.0, true, false},
                                });
+    for (const auto& [what, goal] : folders::kRateGoals) {
+        const auto rates = folders::rates.find(what);
+        if (rates == folders::rates.end()) {
+            std::printf("%s: not measured\n", what.c_str());
+            continue;
+        }
+        const double rate = median(rates->second);
+        std::printf("%s: %.1f files/s (median), / goal %.0f = %.3f (goal >= 1) %s\n", what.c_str(), rate, goal,
+                    rate / goal, rate >= goal ? "met" : "MISSED");
+    }
     // What the transfer itself costs, apart from waiting for a core on a loaded machine: with a
     // free core per peer the busier peer bounds the rate.
     if (!cipherCpuSeconds.empty()) {

@@ -27,6 +27,7 @@
 #include "KTrafficDownloadSource.h"
 #include "KTrafficItem.h"
 #include "KTrafficStateFile.h"
+#include "KTrafficStateWriter.h"
 #include "KTrafficUpload.h"
 #include "KTrafficUserUpload.h"
 #include "KUserAccepted.h"
@@ -77,7 +78,10 @@ int requestRefusal(const KSharePath& path, const KUserConnection* connection, in
 
 KNetworkTraffic::KNetworkTraffic(KNetwork* network)
     : QObject(network)
+    , _stateWriter(new KTrafficStateWriter(this))
 {
+    connect(_stateWriter, &KTrafficStateWriter::writeFailed, this, &KNetworkTraffic::stateFileFailed,
+            Qt::QueuedConnection);
     _queueTimer.setSingleShot(true);
     _queueTimer.setInterval(QUEUE_INTERVAL);
     connect(&_queueTimer, &QTimer::timeout, this, &KNetworkTraffic::startNextQueuedItem);
@@ -105,6 +109,13 @@ KNetworkTraffic::~KNetworkTraffic()
     ASSERT_LOG(_needSearchCrcItems.isEmpty());
     ASSERT_LOG(!_busyUploadsCount);
     ASSERT_LOG(!_busySourcesCount);
+}
+
+void KNetworkTraffic::stateFileFailed(const QString& statePath)
+{
+    qCWarning(utils::log::debug) << "cannot write state file" << statePath;
+    if (KTrafficDownloadFile* download = downloadFromStatePath(statePath))
+        download->raiseError(TRAFFICERROR_WRITE);
 }
 
 void KNetworkTraffic::readSettings()
@@ -202,7 +213,7 @@ void KNetworkTraffic::onSettingsChanged()
                 item->queue();
         }
     }
-    _queueTimer.start();
+    scheduleQueuePass(QUEUE_INTERVAL);
 }
 
 namespace {
@@ -383,7 +394,8 @@ void KNetworkTraffic::trafficItemStateChanged(KTrafficItem* item, qint32 oldStat
         return;
     if (item->state() == TRAFFICSTATE_QUEUED) {
         _queuedItems.append(item);
-        _queueTimer.start();
+        ++_queueAppends;
+        scheduleQueuePass(QUEUE_INTERVAL);
     } else if (oldState == TRAFFICSTATE_QUEUED) {
         _queuedItems.removeAll(item);
     }
@@ -408,7 +420,18 @@ void KNetworkTraffic::removeBusyItem(KTrafficItem* item)
         --_busyUploadsCount;
     else if (item->kind() == TRAFFICTYPE_SOURCE)
         --_busySourcesCount;
-    _queueTimer.start();
+    // The next queued item takes the slot on the next turn of the event loop: a folder of small
+    // files would otherwise wait a whole interval per file. A pass that ran out of time keeps its
+    // pause, so that a long queue still leaves the interface its turns.
+    if (!_pausedAfterFullPass || !_queueTimer.isActive())
+        scheduleQueuePass(0);
+}
+
+void KNetworkTraffic::scheduleQueuePass(int delayMs)
+{
+    if (_queueTimer.isActive() && _queueTimer.remainingTime() <= delayMs)
+        return;
+    _queueTimer.start(delayMs);
 }
 
 void KNetworkTraffic::updateUploadBlockSize()
@@ -458,21 +481,32 @@ void KNetworkTraffic::startNextQueuedItem()
 {
     if (_queuedItems.isEmpty())
         return;
+    _pausedAfterFullPass = false;
     QElapsedTimer stopwatch;
     stopwatch.start();
     QList<KTrafficItem*> kept;
-    while (!_queuedItems.isEmpty()) {
+    bool outOfTime = false;
+    while (!_queuedItems.isEmpty() && !outOfTime) {
         KTrafficItem* item = _queuedItems.takeFirst();
+        const qint64 appendedBefore = _queueAppends;
         item->tryStart();
-        // An item that left the queue and came back during its own start is already behind.
-        if (item->state() == TRAFFICSTATE_QUEUED && !_queuedItems.contains(item))
+        // An item that left the queue and came back during its own start is already behind, among
+        // the items appended meanwhile: only those are looked at, so that a pass over a long
+        // queue stays linear.
+        const qsizetype appended = qsizetype(qMin<qint64>(_queueAppends - appendedBefore, _queuedItems.size()));
+        if (item->state() == TRAFFICSTATE_QUEUED
+            && std::find(_queuedItems.cend() - appended, _queuedItems.cend(), item) == _queuedItems.cend())
             kept.append(item);
-        if (stopwatch.elapsed() > QUEUE_PASS_BUDGET_MS)
-            break;
+        outOfTime = stopwatch.elapsed() > QUEUE_PASS_BUDGET_MS;
     }
     _queuedItems += kept;
-    if (!_queuedItems.isEmpty())
-        _queueTimer.start();
+    if (_queuedItems.isEmpty())
+        return;
+    _pausedAfterFullPass = outOfTime;
+    if (outOfTime)
+        _queueTimer.start(QUEUE_INTERVAL);
+    else
+        scheduleQueuePass(QUEUE_INTERVAL);
 }
 
 void KNetworkTraffic::uploadItemNow(KTrafficItem* upload)
@@ -924,7 +958,7 @@ KTrafficDownloadFile* KNetworkTraffic::startDownloadFile(const QString& text, bo
                                               file->passwordForMsg(), this);
     addTrafficItem(download);
     download->tryQueue();
-    _queueTimer.start();
+    scheduleQueuePass(QUEUE_INTERVAL);
     return download;
 }
 
@@ -968,7 +1002,7 @@ void KNetworkTraffic::downloadItemFromUrl(const QString& link)
     auto* download = new KTrafficDownloadFile(target, path, computer, -1, QDateTime(), QString(), this);
     addTrafficItem(download);
     download->tryQueue();
-    _queueTimer.start();
+    scheduleQueuePass(QUEUE_INTERVAL);
 }
 
 KTrafficDownloadSource* KNetworkTraffic::downloadSourceFromPath(const QString& path) const
@@ -1119,6 +1153,8 @@ void KNetworkTraffic::checkShutdown()
 
 void KNetworkTraffic::readTraffics()
 {
+    // The files read back are the states asked for so far.
+    _stateWriter->flush();
     const QDir folder(_downloadPath);
     const QDir::Filters noLinks = QDir::NoSymLinks | QDir::NoDotAndDotDot;
     for (const QFileInfo& sub : folder.entryInfoList(QDir::Dirs | noLinks))
@@ -1138,7 +1174,7 @@ void KNetworkTraffic::readTraffics()
     }
     for (const QFileInfo& record : records)
         uploadItemFromXml(record.filePath());
-    _queueTimer.start();
+    scheduleQueuePass(QUEUE_INTERVAL);
 }
 
 void KNetworkTraffic::uploadItemFromXml(const QString& recordPath)
@@ -1205,7 +1241,7 @@ void KNetworkTraffic::uploadItems(const QList<std::pair<QString, QString>>& file
         addTrafficItem(upload);
         upload->tryQueue();
     }
-    _queueTimer.start();
+    scheduleQueuePass(QUEUE_INTERVAL);
 }
 
 KTrafficUserUpload* KNetworkTraffic::userUploadFromPath(const QString& path) const
@@ -1224,6 +1260,7 @@ KTrafficUserUpload* KNetworkTraffic::userUploadFromPath(const QString& path) con
 
 KTrafficDownloadDirectory* KNetworkTraffic::readDownloadsDirectory(const QString& folderPath)
 {
+    _stateWriter->flush();
     KTrafficDownloadDirectory* directory = nullptr;
     QDirIterator it(folderPath, {QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX},
                     QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
@@ -1236,6 +1273,7 @@ KTrafficDownloadDirectory* KNetworkTraffic::downloadItemFromStateFile(const QStr
                                                                       const QString& folderPath,
                                                                       KTrafficDownloadDirectory* directory)
 {
+    _stateWriter->flush();
     const QString target = statePath.size() > KTrafficDownloadFile::STATE_SUFFIX.size() - 1
         ? statePath.left(statePath.size() - KTrafficDownloadFile::STATE_SUFFIX.size())
         : statePath;

@@ -22,6 +22,7 @@ class KTrafficDownloadFile;
 class KTrafficDownloadFileFromUpload;
 class KTrafficDownloadSource;
 class KTrafficItem;
+class KTrafficStateWriter;
 class KTrafficUploadAbstract;
 class KTrafficUserUpload;
 class KUserConnection;
@@ -185,6 +186,12 @@ public:
     // Puts a queued upload in front of the queue, making room by re-queueing a busy upload.
     void uploadItemNow(KTrafficItem* upload);
 
+    // Writes the downloads' state files away from the GUI thread.
+    KTrafficStateWriter* stateWriter() const { return _stateWriter; }
+
+    // Runs a queue pass within that delay: a pass due sooner keeps its time.
+    void scheduleQueuePass(int delayMs);
+
     QTimer* newSecondTimer() { return &_newSecondTimer; }
     QTimer* queueTimer() { return &_queueTimer; }
     QTimer* animationTimer() { return &_animationTimer; }
@@ -214,6 +221,8 @@ public slots:
     void startNextQueuedItem();
     void animateBusyItems();
     void nextNeedSearchCrc();
+    // A state file could not be written: its download stops with a write error.
+    void stateFileFailed(const QString& statePath);
 
 private:
     void addBusyItem(KTrafficItem* item);
@@ -232,6 +241,7 @@ private:
     KTrafficUploadAbstract* servedUpload(const KUserConnection* connection, const QString& key) const;
     void forgetServedUpload(const KTrafficItem* item);
 
+    KTrafficStateWriter* _stateWriter;
     QString _downloadPath;
     int _maxDownloads = 32767;
     int _maxUploads = 4;
@@ -263,6 +273,10 @@ private:
     int _busySourcesCount = 0;
     QTimer _newSecondTimer;
     QTimer _queueTimer;
+    // The last pass ran out of time: it pauses for a whole interval, whatever frees a slot.
+    bool _pausedAfterFullPass = false;
+    // Items appended to the queue so far.
+    qint64 _queueAppends = 0;
     QTimer _animationTimer;
     int _animationStep = 0;
     double _uploadSpeed = 0;

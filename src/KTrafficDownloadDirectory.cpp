@@ -174,7 +174,7 @@ KTrafficDownloadFile* KTrafficDownloadDirectory::createDownload(const QString& l
     auto* download = new KTrafficDownloadFile(target, path, connection(), size, date, password(), this);
     addDownload(download);
     download->tryQueue();
-    scheduler->queueTimer()->start();
+    scheduler->scheduleQueuePass(KNetworkTraffic::QUEUE_INTERVAL);
     return download;
 }
 

@@ -3,7 +3,6 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "KMain.h"
@@ -12,6 +11,7 @@
 #include "KTrafficDownloadBlocks.h"
 #include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficStateWriter.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
 #include "KUserList.h"
@@ -132,6 +132,7 @@ void KTrafficDownloadFile::setLocalPath(const QString& path)
     _localFile.close();
     _localFile.setFileName(QString());
     _stateFile.setFileName(QString());
+    _writtenState.clear();
     _targetPath = path;
     if (path.isEmpty())
         return;
@@ -261,8 +262,9 @@ void KTrafficDownloadFile::writeEnd()
     }
     _flushTimer.stop();
     _writeStateTimer.stop();
-    if (_stateFile.exists() && !_stateFile.remove())
+    if (!traffic()->stateWriter()->remove(_stateFile.fileName()))
         qCWarning(utils::log::debug) << "cannot remove the state file of a completed download" << _stateFile.fileName();
+    _writtenState.clear();
     if (_passwordStored)
         utils::CredentialStore::remove(_stateFile.fileName(), traffic(), [](const utils::CredentialStore::Result&) {});
     _localFile.setFileName(_targetPath);
@@ -290,19 +292,15 @@ void KTrafficDownloadFile::writeState()
         raiseError(TRAFFICERROR_WRITE);
         return;
     }
-    QSaveFile file(_stateFile.fileName());
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(utils::log::debug) << "cannot open state file" << _stateFile.fileName();
-        raiseError(TRAFFICERROR_WRITE);
-        return;
-    }
-    QDataStream stream(&file);
+    QByteArray content;
+    QDataStream stream(&content, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_4_6);
     writeStateData(stream);
-    if (!file.commit()) {
-        qCWarning(utils::log::debug) << "cannot write state file" << _stateFile.fileName();
-        raiseError(TRAFFICERROR_WRITE);
-        return;
+    // What the file holds already is not written again: a download that only changes state, as a
+    // small file does on its way to completion, writes its state once, when it is made.
+    if (content != _writtenState) {
+        _writtenState = content;
+        traffic()->stateWriter()->write(_stateFile.fileName(), content);
     }
     if (!password().isEmpty() && !_passwordStored) {
         _passwordStored = true;
@@ -428,7 +426,8 @@ void KTrafficDownloadFile::removeFiles()
     if (!_localFile.fileName().isEmpty() && !isCompleted())
         _localFile.remove();
     if (!_stateFile.fileName().isEmpty())
-        _stateFile.remove();
+        traffic()->stateWriter()->remove(_stateFile.fileName());
+    _writtenState.clear();
     if (_passwordStored)
         utils::CredentialStore::remove(_stateFile.fileName(), traffic(), [](const utils::CredentialStore::Result&) {});
 }

@@ -23,7 +23,7 @@ public:
     static constexpr int STATE_FORMAT = 1;
     static constexpr qint32 STATE_END_MARK = 0x12345678;
     // While data flows the state file is rewritten at most this often: often enough that a crash
-    // costs little, seldom enough that its writes do not slow the transfer.
+    // costs little. The writing itself is the state writer's, away from the GUI thread.
     static constexpr int STATE_FLUSH_MS = 500;
     // Only files at least this large have a CRC, and only they are searched for elsewhere.
     static constexpr qint64 MIN_CRC_SIZE = 0x80000;
@@ -136,4 +136,6 @@ private:
     bool _waitingForPassword = false;
     QTimer _writeStateTimer;
     QTimer _flushTimer;
+    // The state last handed to the writer for the state file.
+    QByteArray _writtenState;
 };

@@ -87,6 +87,8 @@ private slots:
     void speedsSummedOnceASecond();
     void queuePassStartsInOrder();
     void queuePassYieldsWhenOutOfTime();
+    void freedSlotStartsTheNextOnTheNextTurn_data();
+    void freedSlotStartsTheNextOnTheNextTurn();
     void uploadNowMakesRoom_data();
     void uploadNowMakesRoom();
     void registration();
@@ -389,6 +391,46 @@ void tst_KNetworkTraffic::queuePassYieldsWhenOutOfTime()
     _traffic->startNextQueuedItem();
     QCOMPARE(_traffic->queuedItems(), (QList<KTrafficItem*>{r, s, p}));
     QCOMPARE(q->state(), int(TRAFFICSTATE_DOWNLOAD));
+}
+
+void tst_KNetworkTraffic::freedSlotStartsTheNextOnTheNextTurn_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("afterFullPass");
+    QTest::newRow("download") << int(TRAFFICTYPE_SOURCE) << false;
+    QTest::newRow("upload") << int(TRAFFICTYPE_UPLOAD) << false;
+    QTest::newRow("after a pass out of time") << int(TRAFFICTYPE_SOURCE) << true;
+}
+
+// One item at a time per contact: when the busy one ends, the queued one starts on the next turn
+// of the event loop, not a whole interval later; only a pass that ran out of time keeps its pause.
+void tst_KNetworkTraffic::freedSlotStartsTheNextOnTheNextTurn()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, afterFullPass);
+    const int busyState = kind == TRAFFICTYPE_UPLOAD ? TRAFFICSTATE_UPLOAD : TRAFFICSTATE_DOWNLOAD;
+    TestTrafficItem* busy = addItem(kind, _bob, busyState);
+    TestTrafficItem* next = addItem(kind, _bob, TRAFFICSTATE_QUEUED);
+    if (afterFullPass) {
+        TestTrafficItem* slow = addItem(kind, _carol, TRAFFICSTATE_QUEUED);
+        slow->startCostMs = KNetworkTraffic::QUEUE_PASS_BUDGET_MS + 1;
+        _traffic->startNextQueuedItem();
+        QCOMPARE(_traffic->queuedItems(), (QList<KTrafficItem*>{next, slow}));
+    } else {
+        _traffic->queueTimer()->stop();
+    }
+    next->startable = true;
+    busy->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QVERIFY(_traffic->queueTimer()->isActive());
+    if (afterFullPass) {
+        QVERIFY(_traffic->queueTimer()->remainingTime() > KNetworkTraffic::QUEUE_INTERVAL / 2);
+        return;
+    }
+    QCOMPARE(_traffic->queueTimer()->remainingTime(), 0);
+    QTRY_COMPARE(next->state(), busyState);
+    // A newly queued item still waits for the interval.
+    addItem(kind, _carol, TRAFFICSTATE_QUEUED);
+    QVERIFY(_traffic->queueTimer()->remainingTime() > KNetworkTraffic::QUEUE_INTERVAL / 2);
 }
 
 void tst_KNetworkTraffic::uploadNowMakesRoom_data()

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <memory>
+#include <sys/stat.h>
 
 #include "KMain.h"
 #include "KNetwork.h"
@@ -17,6 +18,7 @@
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficStateFile.h"
+#include "KTrafficStateWriter.h"
 #include "KUserAccepted.h"
 #include "MemoryCredentialStore.h"
 #include "OpenedUrls.h"
@@ -40,6 +42,16 @@ QByteArray pattern(qint64 size)
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char((i * 7 + i / 251) & 0xFF);
     return bytes;
+}
+
+// What tells one writing of a file from another: a state file is written anew under a temporary
+// name and renamed over the old one.
+QPair<qint64, qint64> writingOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {-1, -1};
+    return {qint64(status.st_ino), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
 
 quint16 typeOf(const std::shared_ptr<KCnxMsgIn>& message)
@@ -81,6 +93,7 @@ private slots:
     void stateFollowsSources_data();
     void stateFollowsSources();
     void downloadsOverTheLink();
+    void smallFileWritesNoStateOnItsWay();
     void overtakenBlocksAreAskedForAgain();
     void answersFromAnotherComputerAreDropped();
     void stateFileRestores();
@@ -95,6 +108,9 @@ private:
     KTrafficDownloadFile* newDownload(qint64 size, const QString& target = QString());
     // A computer at the other end of a real link with the contact's computer.
     testsupport::PeerComputer* attachPeer(KUserAccepted* contact);
+    // Queues the download, starts its source and has the peer accept the request; the source, once
+    // it is downloading, or null.
+    KTrafficDownloadSource* startAccepted(testsupport::PeerComputer* peer, KTrafficDownloadFile* download);
 
     std::unique_ptr<testsupport::PeerComputer> _peer;
     QTemporaryDir _disk;
@@ -127,6 +143,22 @@ KTrafficDownloadFile* tst_KTrafficDownloadFile::newDownload(qint64 size, const Q
                                               QString(), _traffic);
     _traffic->addTrafficItem(download);
     return download;
+}
+
+KTrafficDownloadSource* tst_KTrafficDownloadFile::startAccepted(testsupport::PeerComputer* peer,
+                                                                KTrafficDownloadFile* download)
+{
+    KTrafficDownloadSource* source = download->sources().first();
+    download->tryQueue();
+    if (source->state() != TRAFFICSTATE_QUEUED)
+        return nullptr;
+    _traffic->startNextQueuedItem();
+    if (source->state() != TRAFFICSTATE_REQUEST)
+        return nullptr;
+    auto* accepted = new KCnxMsgOut;
+    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << download->size() << DATE;
+    peer->send(accepted);
+    return QTest::qWaitFor([&] { return source->state() == TRAFFICSTATE_DOWNLOAD; }) ? source : nullptr;
 }
 
 testsupport::PeerComputer* tst_KTrafficDownloadFile::attachPeer(KUserAccepted* contact)
@@ -274,16 +306,8 @@ void tst_KTrafficDownloadFile::downloadsOverTheLink()
     constexpr qint64 size = 20000;
     const QByteArray content = pattern(size);
     KTrafficDownloadFile* download = newDownload(size, target);
-    KTrafficDownloadSource* source = download->sources().first();
-    download->tryQueue();
-    QCOMPARE(source->state(), int(TRAFFICSTATE_QUEUED));
-    _traffic->startNextQueuedItem();
-    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
-
-    auto* accepted = new KCnxMsgOut;
-    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << size << DATE;
-    peer->send(accepted);
-    QTRY_COMPARE(source->state(), int(TRAFFICSTATE_DOWNLOAD));
+    KTrafficDownloadSource* source = startAccepted(peer, download);
+    QVERIFY(source);
     for (qint64 offset = 0; offset < size; offset += 8192) {
         auto* block = new KCnxMsgOut;
         // The last block carries bytes past the end of the file: they are cut.
@@ -309,6 +333,38 @@ void tst_KTrafficDownloadFile::downloadsOverTheLink()
     QVERIFY(_traffic->downloadedTotal() >= 19);
 }
 
+// A small file that arrives whole in its first block: its state file, written when the download
+// was made (a crash before the end asks for the file again from zero), is not written again on the
+// way, whatever the states the download goes through, and is gone once the file is complete.
+void tst_KTrafficDownloadFile::smallFileWritesNoStateOnItsWay()
+{
+    testsupport::PeerComputer* peer = attachPeer(_bob);
+    QVERIFY(peer);
+    const QString target = _disk.filePath(QStringLiteral("small.bin"));
+    const QString statePath = target + KTrafficDownloadFile::STATE_SUFFIX;
+    constexpr qint64 size = 5000;
+    const QByteArray content = pattern(size);
+    KTrafficDownloadFile* download = newDownload(size, target);
+    QTRY_VERIFY(QFile::exists(statePath));
+    const auto recorded = writingOf(statePath);
+    KTrafficDownloadSource* source = startAccepted(peer, download);
+    QVERIFY(source);
+    // Whatever the state changes asked for has been done by the time the data request is out.
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(peer->takeSent(sent));
+    QVERIFY(!sent.isEmpty() && requestedOffset(sent.last()) == 0);
+    _traffic->stateWriter()->flush();
+    QCOMPARE(writingOf(statePath), recorded);
+    auto* block = new KCnxMsgOut;
+    *block << TRAFFICMSG_DATABLOCK << qint32(source->id()) << qint64(0) << content;
+    peer->send(block);
+    QTRY_VERIFY(download->isCompleted());
+    QVERIFY(!QFile::exists(statePath));
+    QFile result(target);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll(), content);
+}
+
 // When the link to a computer changes, blocks sent on the new link overtake those still on the old
 // one. The source asks for the missing block at once, not after the block timer, and only once
 // however many blocks overtook it.
@@ -320,14 +376,8 @@ void tst_KTrafficDownloadFile::overtakenBlocksAreAskedForAgain()
     constexpr qint64 size = 4 * 8192;
     const QByteArray content = pattern(size);
     KTrafficDownloadFile* download = newDownload(size, target);
-    KTrafficDownloadSource* source = download->sources().first();
-    download->tryQueue();
-    _traffic->startNextQueuedItem();
-    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
-    auto* accepted = new KCnxMsgOut;
-    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << size << DATE;
-    peer->send(accepted);
-    QTRY_COMPARE(source->state(), int(TRAFFICSTATE_DOWNLOAD));
+    KTrafficDownloadSource* source = startAccepted(peer, download);
+    QVERIFY(source);
     const auto sendBlocks = [&](const QList<qint64>& offsets) {
         for (qint64 offset : offsets) {
             auto* block = new KCnxMsgOut;
@@ -389,6 +439,7 @@ void tst_KTrafficDownloadFile::stateFileRestores()
     source->setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
     download->writeData(8192, pattern(8192));
     download->writeState();
+    _traffic->stateWriter()->flush();
     QFile file(download->statePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     KTrafficStateFile state;
@@ -403,6 +454,7 @@ void tst_KTrafficDownloadFile::stateFileRestores()
     download->writeState();
 
     _traffic->deleteTrafficItem(download);
+    _traffic->stateWriter()->flush();
     _traffic->downloadItemFromStateFile(target + KTrafficDownloadFile::STATE_SUFFIX);
     KTrafficDownloadFile* restored = _traffic->downloadFromStatePath(target + KTrafficDownloadFile::STATE_SUFFIX);
     QVERIFY(restored);

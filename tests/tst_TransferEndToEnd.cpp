@@ -1,6 +1,9 @@
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +20,27 @@ constexpr qint64 FILE_SIZE = 64 * 1024 * 1024;
 // it lasts long enough, on any machine, for kills at each tenth and for a second source to join.
 constexpr qint64 SLOW_SIZE = 8 * 1024 * 1024;
 const QStringList SLOWLY{QStringLiteral("--upload-limit"), QStringLiteral("1024")};
+
+// A folder of small files in a few subfolders, as the relative path of each with its digest.
+constexpr int SMALL_FILES = 300;
+
+QMap<QString, QByteArray> makeSmallFiles(const QString& root)
+{
+    QMap<QString, QByteArray> made;
+    QRandomGenerator random(300);
+    for (int i = 0; i < SMALL_FILES; ++i) {
+        const QString relative = QStringLiteral("part%1/file%2.bin").arg(i % 5).arg(i);
+        QDir().mkpath(QFileInfo(root + u'/' + relative).path());
+        QByteArray bytes(100 + int(random.bounded(20000)), Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = char(random.generate());
+        QFile file(root + u'/' + relative);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        made.insert(relative, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    }
+    return made;
+}
 
 QByteArray digest(const QString& path)
 {
@@ -50,6 +74,7 @@ private slots:
     void twoSourcesOneQuits();
     void resumesFromAProtectedFolder();
     void waitDirectHoldsFolders();
+    void folderOfSmallFiles();
 
 private:
     QStringList downloadArguments(const QString& to, const QString& name = QStringLiteral("big.bin")) const;
@@ -263,6 +288,28 @@ void tst_TransferEndToEnd::waitDirectHoldsFolders()
     alice.kill();
     QVERIFY2(alice.lines().filter(QStringLiteral("state ")).isEmpty(), qPrintable(alice.story()));
     QVERIFY(!QFile::exists(into + QStringLiteral("/sub")));
+}
+
+// A folder of a few hundred small files in subfolders comes whole and byte-exact, one file after
+// the other, and no partial or state file is left.
+void tst_TransferEndToEnd::folderOfSmallFiles()
+{
+    const QString shared = _root.filePath(QStringLiteral("many"));
+    const QMap<QString, QByteArray> files = makeSmallFiles(shared);
+    QCOMPARE(files.size(), SMALL_FILES);
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), shared}, PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                         QStringLiteral("bob:many/"), QStringLiteral("--to"), into},
+                        PASSWORD));
+    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
+    QVERIFY(alice.lines().contains(QStringLiteral("complete many")));
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        QVERIFY2(digest(into + QStringLiteral("/many/") + it.key()) == it.value(), qPrintable(it.key()));
+    QDirIterator left(into, {QStringLiteral("*.downloading*")}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
 
 QTEST_GUILESS_MAIN(tst_TransferEndToEnd)

@@ -10,7 +10,7 @@
 #include "views/WLabelMovie.h"
 
 namespace {
-constexpr int AVATAR_SIZE = 81;
+constexpr int SIGN_OUT_AVATAR_SIZE = 81;
 int s_closeDelay = 2000;
 } // namespace
 
@@ -19,7 +19,7 @@ WCloseNetwork::WCloseNetwork(QWidget* parent)
 {
     m_avatar = new WLabelMovie(THUMBNAILBORDER_AVATAR, this);
     m_avatar->setObjectName(QStringLiteral("avatar"));
-    m_avatar->setFixedSize(AVATAR_SIZE, AVATAR_SIZE);
+    m_avatar->setFixedSize(SIGN_OUT_AVATAR_SIZE, SIGN_OUT_AVATAR_SIZE);
     m_avatar->setMovie(KUser::defaultData(USERGENDER_UNKNOWN), "png");
     setDecoration(m_avatar);
     setTitle(tr("Disconnection"));

@@ -27,13 +27,13 @@
 #include "views/WTreeView.h"
 
 namespace {
-const QString STATE_KEY = QStringLiteral("WTrafficsState");
+const QString TRAFFICS_STATE_KEY = QStringLiteral("WTrafficsState");
 const QString FILTER_KEY = QStringLiteral("WTrafficsFilter");
 // The proxy's filter string of each entry of the Display menu, in menu order.
 const QString FILTERS[] = {QString(), QStringLiteral("B"), QStringLiteral("Q")};
 constexpr int FIRST_COLUMN_CHARS = 50;
 
-QSettings* settings()
+QSettings* trafficsSettings()
 {
     return App->network ? App->network->GetSettings() : nullptr;
 }
@@ -131,13 +131,13 @@ WTraffics::WTraffics(QWidget* parent)
 
 void WTraffics::restoreState()
 {
-    QSettings* store = settings();
+    QSettings* store = trafficsSettings();
     const QString filter = store ? store->value(FILTER_KEY).toString() : QString();
     m_proxy->setFilterFixedString(filter);
     const QList<QAction*> entries = filterActions();
     entries.at(filter == FILTERS[1] ? 1 : filter == FILTERS[2] ? 2 : 0)->setChecked(true);
     QHeaderView* header = m_view->header();
-    const QByteArray state = store ? store->value(STATE_KEY).toByteArray() : QByteArray();
+    const QByteArray state = store ? store->value(TRAFFICS_STATE_KEY).toByteArray() : QByteArray();
     if (!state.isEmpty() && header->restoreState(state)) {
         header->setSectionHidden(KTrafficItemModel::SHUTDOWN, true);
         header->setStretchLastSection(false);
@@ -253,10 +253,10 @@ void WTraffics::setNextFilter()
 
 void WTraffics::saveState()
 {
-    QSettings* store = settings();
+    QSettings* store = trafficsSettings();
     if (!store)
         return;
-    store->setValue(STATE_KEY, m_view->header()->saveState());
+    store->setValue(TRAFFICS_STATE_KEY, m_view->header()->saveState());
     store->setValue(FILTER_KEY, m_proxy->filterRegularExpression().pattern());
 }
 

@@ -16,12 +16,18 @@
 //   pushed NAME                a push upload is complete
 //   received NAME              a file a contact pushed here is whole and written
 //   peak-rss KIB               at the end: the most memory the process held
+//   file-state NAME MS TEXT    with --timeline: each state change of a file of a folder download,
+//                              at MS milliseconds after the download started
+//   longest-turn USEC          with --watch-turns, before signing out: the longest stretch the GUI
+//                              thread spent away from its event loop while downloads ran
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
 //                      [--relay-only] [--wait-direct] [--upload-limit KIB]
 //                      [--share-writable DIR[:QUOTA]]... [--push FILE --into CONTACT:FOLDER/SUB]...
 //                      [--folder-password FOLDER:PASSWORD]...
+//                      [--watch-turns] [--show-transfers] [--timeline]
+//                      [--max-downloads-per-user N] [--max-uploads N] [--max-uploads-per-user N]
 //   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
 //   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
 //   given; --push sends FILE into the contact's folder and, started again, takes up the saved push;
@@ -29,6 +35,8 @@
 //   linked directly, so that a measurement of the direct link does not begin on the relay;
 //   --folder-password protects my shared folder named FOLDER with PASSWORD, and new downloads from
 //   a contact's folder of that name send it)
+//   --show-transfers keeps the transfers page open (offscreen) while the downloads run; the --max
+//   options set the options' limits of that name)
 //   (the password is the first line of standard input; --upload-limit turns on the options' upload
 //   speed limit at KIB KiB a second, at most 1024, so that a test can make a download last)
 #include <QCommandLineParser>
@@ -42,6 +50,7 @@
 #include <QLoggingCategory>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -63,6 +72,7 @@
 #include "KUserAddress.h"
 #include "KUserList.h"
 #include "PeerSupport.h"
+#include "views/WTraffics.h"
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
 #include "net/connectionId.h"
@@ -186,13 +196,42 @@ void placeNode(const KUserAccepted* contact, const KUserConnection* computer, co
     }
 }
 
+// The GUI thread's longest turn: a precise 1 ms timer on that thread notes how long it waited
+// beyond its interval, which is how long the thread was busy elsewhere.
+class TurnWatch : public QObject {
+public:
+    void start()
+    {
+        if (_timer.isActive())
+            return;
+        _timer.setTimerType(Qt::PreciseTimer);
+        connect(&_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = _clock.nsecsElapsed() / 1000;
+            _longest = qMax(_longest, now - _last - INTERVAL_US);
+            _last = now;
+        });
+        _clock.start();
+        _timer.start(1);
+    }
+    qint64 longestMicroseconds() const { return _longest; }
+
+private:
+    static constexpr qint64 INTERVAL_US = 1000;
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+    qint64 _longest = 0;
+};
+
 class TestPeer : public QObject {
 public:
-    TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool relayOnly, bool waitDirect)
+    TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool relayOnly, bool waitDirect, bool watchTurns, bool timeline)
         : _wanted(std::move(wanted))
         , _pushes(std::move(pushes))
         , _relayOnly(relayOnly)
         , _waitDirect(waitDirect)
+        , _watchTurns(watchTurns)
+        , _timeline(timeline)
     {
         connect(&_tick, &QTimer::timeout, this, [this] { step(); });
         _tick.start(200);
@@ -212,6 +251,13 @@ public:
 
     int exitCode = 0;
 
+    void showTransfers()
+    {
+        _page = std::make_unique<WTraffics>(nullptr);
+        _page->resize(1000, 700);
+        _page->show();
+    }
+
 private:
     void step()
     {
@@ -224,6 +270,10 @@ private:
             allDone = false;
             if (!w.download && !w.directory && !start(w))
                 continue;
+            if (_watchTurns)
+                _turns.start();
+            if (!_started.isValid())
+                _started.start();
             const KTrafficItem* item = w.download ? static_cast<KTrafficItem*>(w.download) : w.directory;
             if (!item)
                 continue;
@@ -392,6 +442,14 @@ private:
     {
         w.directory = directory;
         const QString name = w.names.last();
+        if (_timeline) {
+            connect(directory, &KTrafficDownloadDirectory::downloadAdded, this, [this](KTrafficDownloadFile* file) {
+                const QString fileName = QFileInfo(file->targetPath()).fileName();
+                connect(file, &KTrafficItem::stateChanged, this, [this, file, fileName] {
+                    say(QStringLiteral("file-state %1 %2 %3").arg(fileName).arg(_started.elapsed()).arg(file->stateString()));
+                });
+            });
+        }
         connect(directory, &KTrafficItem::stateChanged, this, [this, directory, name] {
             say(QStringLiteral("state %1 %2").arg(name, directory->stateString()));
             if (directory->isCompleted()) {
@@ -452,10 +510,14 @@ private:
     void finish(int code)
     {
         _tick.stop();
+        if (_watchTurns)
+            say(QStringLiteral("longest-turn %1").arg(_turns.longestMicroseconds()));
         // Signs out as the client does, and ends once the service has answered (or after a while):
         // a command still running at the end would be cut off. Not from inside a signal of a
         // transfer that the sign-out deletes.
-        QTimer::singleShot(0, qApp, [code] {
+        QTimer::singleShot(0, qApp, [this, code] {
+            // The page goes with the session it shows.
+            _page.reset();
             connect(App->network, &KNetwork::closed, qApp, [code] { QCoreApplication::exit(code); });
             QTimer::singleShot(20000, qApp, [code] {
                 testsupport::signOut();
@@ -469,6 +531,11 @@ private:
     QList<Push> _pushes;
     bool _relayOnly;
     bool _waitDirect;
+    bool _watchTurns;
+    bool _timeline;
+    TurnWatch _turns;
+    std::unique_ptr<WTraffics> _page;
+    QElapsedTimer _started;
     QTimer _tick;
     QElapsedTimer _progressClock;
 };
@@ -502,7 +569,16 @@ int main(int argc, char* argv[])
     const QCommandLineOption folderPassword(QStringLiteral("folder-password"),
                                             QStringLiteral("Password of my shared folder or a contact's of that name"),
                                             QStringLiteral("FOLDER:PASSWORD"));
-    parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, folderPassword});
+    const QCommandLineOption watchTurns(QStringLiteral("watch-turns"), QStringLiteral("Report the GUI thread's longest turn"));
+    const QCommandLineOption showTransfers(QStringLiteral("show-transfers"), QStringLiteral("Keep the transfers page open"));
+    const QCommandLineOption timeline(QStringLiteral("timeline"), QStringLiteral("Report each folder file's state changes"));
+    const QCommandLineOption maxDownloadsPerUser(QStringLiteral("max-downloads-per-user"),
+                                                 QStringLiteral("Busy downloads per contact computer"), QStringLiteral("N"));
+    const QCommandLineOption maxUploads(QStringLiteral("max-uploads"), QStringLiteral("Busy uploads"), QStringLiteral("N"));
+    const QCommandLineOption maxUploadsPerUser(QStringLiteral("max-uploads-per-user"),
+                                               QStringLiteral("Busy uploads per contact computer"), QStringLiteral("N"));
+    parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, folderPassword,
+                       watchTurns, showTransfers, timeline, maxDownloadsPerUser, maxUploads, maxUploadsPerUser});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -592,6 +668,12 @@ int main(int argc, char* argv[])
             options.limitUploadSpeed = true;
             options.uploadSpeedLimit = parser.value(uploadLimit).toInt();
         }
+        if (parser.isSet(maxDownloadsPerUser))
+            options.maxDownloadsPerUser = parser.value(maxDownloadsPerUser).toInt();
+        if (parser.isSet(maxUploads))
+            options.maxUploads = parser.value(maxUploads).toInt();
+        if (parser.isSet(maxUploadsPerUser))
+            options.maxUploadsPerUser = parser.value(maxUploadsPerUser).toInt();
         traffic->setSettings(options);
     }
     const int port = App->GetSettings()->value(QStringLiteral("Network/Port")).toInt();
@@ -601,7 +683,10 @@ int main(int argc, char* argv[])
         App->network->networkServer()->listener().close();
     }
     say(QStringLiteral("listening=%1").arg(port));
-    TestPeer peer(wanted, pushes, parser.isSet(relayOnly), parser.isSet(waitDirect));
+    TestPeer peer(wanted, pushes, parser.isSet(relayOnly), parser.isSet(waitDirect), parser.isSet(watchTurns),
+                  parser.isSet(timeline));
+    if (parser.isSet(showTransfers))
+        peer.showTransfers();
     const int code = QCoreApplication::exec();
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
