@@ -68,6 +68,9 @@ private:
     // The view path of bob, as his group shows him, and of his first computer.
     static QString bobPath() { return QStringLiteral("folders://-1:All/4:Friends/12:bob"); }
     QString bobComputerPath() const;
+    // My folder "F" (level 2) holding files of these names, each 10 bytes; null when it could not
+    // be shared.
+    KSharedFolderMe* myFolder(const QStringList& names, QList<KSharedFile*>& files);
 
     std::unique_ptr<testsupport::ChatSession> _session;
     std::unique_ptr<QTemporaryDir> _disk;
@@ -112,6 +115,18 @@ std::unique_ptr<KSharedItemModel> tst_KSharedItemModel::modelOf(const QString& p
     return model;
 }
 
+KSharedFolderMe* tst_KSharedItemModel::myFolder(const QStringList& names, QList<KSharedFile*>& files)
+{
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    KSharedFolderMe* mine = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    if (mine) {
+        for (const QString& name : names)
+            files << testsupport::addFile(mine, name, 10);
+    }
+    return mine;
+}
+
 QString tst_KSharedItemModel::bobComputerPath() const
 {
     return bobPath() + QStringLiteral("/%1:bob1").arg(proto::marshallULID(_session->computer(_session->bob, 0)->connectionId()));
@@ -121,13 +136,9 @@ QString tst_KSharedItemModel::bobComputerPath() const
 // its folder with the file selected once the rows are there.
 void tst_KSharedItemModel::followsMyFolder()
 {
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
-    QVERIFY(mine);
     QList<KSharedFile*> files;
-    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
-        files << testsupport::addFile(mine, QString::fromLatin1(name), 10);
+    KSharedFolderMe* mine = myFolder({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}, files);
+    QVERIFY(mine);
 
     auto model = modelOf(files.at(1)->path(), QStringLiteral("selectitem:b.txt"));
     QSignalSpy selected(model.get(), &KItemModel::selectRequested);
@@ -166,13 +177,9 @@ void tst_KSharedItemModel::followsMyFolder()
 // root as the invalid pair.
 void tst_KSharedItemModel::selectionSurvivesFolderChanges()
 {
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
-    QVERIFY(mine);
     QList<KSharedFile*> files;
-    for (const char* name : {"a.txt", "b.txt", "c.txt"})
-        files << testsupport::addFile(mine, QString::fromLatin1(name), 10);
+    KSharedFolderMe* mine = myFolder({"a.txt", "b.txt", "c.txt"}, files);
+    QVERIFY(mine);
     auto model = modelOf(mine->path());
     QTRY_COMPARE(model->rowCount(), 3);
     QItemSelectionModel selection(model.get());
