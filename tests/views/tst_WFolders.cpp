@@ -137,7 +137,7 @@ void tst_WFolders::searchResultsOpenTheirDialogs()
     KSharedItemModel paths(nullptr);
     if (inSearch) {
         KSearch* search = App->network->networkSearch()->search(
-            QStringLiteral("o"), paths.pathFromSharedPath(KUserMe::me()->connectionShareMe()->path()));
+            QStringLiteral("nothing matches this"), paths.pathFromSharedPath(KUserMe::me()->connectionShareMe()->path()));
         QVERIFY(search);
         page.setPath(search->path());
         search->addItem(KSharePath(item));
@@ -167,7 +167,6 @@ void tst_WFolders::dropOnProtectedFolderAsksFirst_data()
 void tst_WFolders::dropOnProtectedFolderAsksFirst()
 {
     QFETCH(bool, confirm);
-    _session->connect(_session->bob, 0);
     KSharedItem* computer = _session->computer(_session->bob, 0)->connectionShare();
     KSharedFolder* secret = testsupport::contactFolder(computer, QStringLiteral("secret"), {});
     secret->setAccess(5);
@@ -182,6 +181,7 @@ void tst_WFolders::dropOnProtectedFolderAsksFirst()
     WFolders page(nullptr);
     KSharedItemModel paths(nullptr);
     page.setPath(paths.pathFromSharedPath(computer->path()));
+    emit computer->childrenUpdated(); // the listing bob's computer would send
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     auto* model = qobject_cast<KAbstractSharedItemModel*>(page.view()->model());
