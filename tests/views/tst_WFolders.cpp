@@ -1,5 +1,6 @@
 // The folders page over the shared-item and search models of a local session: what it says while
 // there is nothing in it, and the dialogs its rows open.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
