@@ -362,8 +362,9 @@ void tst_KAbstractSharedItemModel::transferRoles()
     QCOMPARE(row.data(ITEMROLE_TRAFFICSIZE).toString(),
              kind == TRAFFICTYPE_SOURCE ? KTranslator::fileSizeString(done) : KTranslator::trafficSizeString(done, size));
     // The state mark goes over the name only; state, user, colour and the shutdown mark on every column.
+    // A busy transfer's mark blinks: it is there or not, as the transfer's own.
     QVERIFY(row.data(ITEMROLE_TRAFFICOVERLAY).canConvert<QIcon>());
-    QVERIFY(!row.data(ITEMROLE_TRAFFICOVERLAY).value<QIcon>().isNull());
+    QCOMPARE(row.data(ITEMROLE_TRAFFICOVERLAY).value<QIcon>().isNull(), transfer.overlayIcon().isNull());
     QVERIFY(!row.siblingAtColumn(1).data(ITEMROLE_TRAFFICOVERLAY).isValid());
     QVERIFY(!transfer.stateString().isEmpty());
     QCOMPARE(row.siblingAtColumn(1).data(ITEMROLE_TRAFFICSTATE).toString(), transfer.stateString());

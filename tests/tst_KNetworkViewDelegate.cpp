@@ -287,6 +287,9 @@ void tst_KNetworkViewDelegate::editorRefusesNamesItsValidatorRejects()
     QCOMPARE(closes.count(), 0);
     QVERIFY(editor->isVisible());
 
+    // The first Escape closes the balloon that says why, the second the editor.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCOMPARE(closes.count(), 0);
     QTest::keyClick(editor, Qt::Key_Escape);
     QCOMPARE(commits.count(), 0);
     QCOMPARE(closes.count(), 1);
@@ -345,6 +348,9 @@ void tst_KNetworkViewDelegate::refusalsShowTheBalloon()
         texts << label->text();
     QVERIFY2(texts.join(u'|').contains(QStringLiteral("Invalid input")), qPrintable(texts.join(u'|')));
     QVERIFY2(texts.join(u'|').contains(text), qPrintable(texts.join(u'|')));
+    // The balloon gives the focus back to the editor and selects its text from the event loop.
+    QTRY_COMPARE(editor->hasSelectedText(), selected);
+    QCoreApplication::processEvents();
     QCOMPARE(editor->hasSelectedText(), selected);
     QVERIFY(editor->isVisible());
 }

@@ -4,8 +4,8 @@
 Tray states (PNG, 16 x 16, RGBA), the "updating" animation (GIF, 16 x 16, 8 frames, looping),
 the pictures of a contact's devices (SVG, and PNG for a computer of an older version), the "away"
 presence dot, the tab pictures of a shared folder's access and of the transfer options, and the
-alert marks of the contacts tree (unread private or public chat, new shared files) (16 x 16, with a
-drawing at twice the size for 2x screens).
+contacts tree's mark of a contact with new shared files (16 x 16, with a drawing at twice the size
+for 2x screens).
 Run it again after changing a drawing: python3 tools/draw_icons.py
 """
 import math
@@ -278,18 +278,6 @@ def transfers(s):
     return arrow(s, 4.6, True, GREEN) + arrow(s, 11.4, False, ACCENT)
 
 
-def chat_alert(colour):
-    """A contact's row or the public chat's row has unread messages: a speech bubble."""
-    def drawing(s):
-        return [(rounded_rect(1 * s, 2 * s, 15 * s, 11 * s, 2.5 * s), OUTLINE),
-                (polygon([(4 * s, 10 * s), (8 * s, 10 * s), (3.5 * s, 14.5 * s)]), OUTLINE),
-                (rounded_rect(1.8 * s, 2.8 * s, 14.2 * s, 10.2 * s, 1.9 * s), colour),
-                (polygon([(4.9 * s, 9.6 * s), (6.9 * s, 9.6 * s), (4.5 * s, 12.6 * s)]), colour),
-                (segment(4 * s, 5.2 * s, 12 * s, 5.2 * s, 1.1 * s), WHITE),
-                (segment(4 * s, 7.6 * s, 9.5 * s, 7.6 * s, 1.1 * s), WHITE)]
-    return drawing
-
-
 def new_files(s):
     """A contact's shares hold files new to me: a folder with the accent's "new" dot."""
     return [(rounded_rect(1.5 * s, 3 * s, 7.5 * s, 7 * s, 1 * s), OUTLINE),
@@ -320,8 +308,6 @@ def main():
     write("people/overlays/status_away.png", render_sized(6, 6, away_dot()))
     write_scaled("options/access.png", padlock)
     write_scaled("options/transfers.png", transfers)
-    write_scaled("icons/alert-chat-private.png", chat_alert(BLUE))
-    write_scaled("icons/alert-chat-public.png", chat_alert(GREEN))
     write_scaled("icons/alert-folder.png", new_files)
 
 

@@ -25,6 +25,7 @@
 #include "KSearchItemModel.h"
 #include "KSharePath.h"
 #include "KSharedFolder.h"
+#include "KSharedFile.h"
 #include "KSharedFolderMe.h"
 #include "KSharedItemModel.h"
 #include "KUserMe.h"
