@@ -164,9 +164,9 @@ KTrafficItem* KAbstractSharedItemModel::transferOf(const KSharedItem* item)
     KTrafficItem* first = transfers.constFirst();
     // A download's first source stands for the whole download: its state, user and progress are
     // what the row tells.
-    if (first->kind() == TRAFFICTYPE_SOURCE) {
-        KTrafficDownloadFile* download = static_cast<KTrafficDownloadSource*>(first)->download();
-        if (download && !download->sources().isEmpty() && download->sources().constFirst() == first)
+    if (const auto* source = qobject_cast<const KTrafficDownloadSource*>(first)) {
+        KTrafficDownloadFile* download = source->download();
+        if (download && !download->sources().isEmpty() && download->sources().constFirst() == source)
             return download;
     }
     return first;

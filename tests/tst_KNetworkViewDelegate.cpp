@@ -290,6 +290,7 @@ void tst_KNetworkViewDelegate::editorRefusesNamesItsValidatorRejects()
     // The first Escape closes the balloon that says why, the second the editor.
     QTest::keyClick(editor, Qt::Key_Escape);
     QCOMPARE(closes.count(), 0);
+    QTRY_VERIFY(!_view->findChild<WError*>());
     QTest::keyClick(editor, Qt::Key_Escape);
     QCOMPARE(commits.count(), 0);
     QCOMPARE(closes.count(), 1);

@@ -33,6 +33,7 @@
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "net/KUserConnection.h"
+#include "net/connectionId.h"
 #include "MemoryCredentialStore.h"
 #include "views/WFolders.h"
 #include "views/WRequestPassword.h"
@@ -138,8 +139,8 @@ void tst_WFolders::searchResultsOpenTheirDialogs()
     WFolders page(nullptr);
     KSharedItemModel paths(nullptr);
     if (inSearch) {
-        KSearch* search = App->network->networkSearch()->search(
-            QStringLiteral("nothing matches this"), paths.pathFromSharedPath(KUserMe::me()->connectionShareMe()->path()));
+        KSearch* search = App->network->networkSearch()->search(QStringLiteral("nothing matches this"),
+                                                                paths.pathFromSharedPath(music->path()));
         QVERIFY(search);
         page.setPath(search->path());
         search->addItem(KSharePath(item));
@@ -181,8 +182,8 @@ void tst_WFolders::dropOnProtectedFolderAsksFirst()
     disk.close();
 
     WFolders page(nullptr);
-    KSharedItemModel paths(nullptr);
-    page.setPath(paths.pathFromSharedPath(computer->path()));
+    page.setPath(QStringLiteral("folders://-1:All/4:Friends/12:bob/%1:bob1")
+                     .arg(proto::marshallULID(_session->computer(_session->bob, 0)->connectionId())));
     emit computer->childrenUpdated(); // the listing bob's computer would send
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
