@@ -139,8 +139,9 @@ void tst_WFolders::searchResultsOpenTheirDialogs()
     WFolders page(nullptr);
     KSharedItemModel paths(nullptr);
     if (inSearch) {
-        KSearch* search = App->network->networkSearch()->search(QStringLiteral("nothing matches this"),
-                                                                paths.pathFromSharedPath(music->path()));
+        const KUserMe* me = KUserMe::me();
+        KSearch* search = App->network->networkSearch()->search(
+            QStringLiteral("nothing matches this"), QStringLiteral("folders://?/?/%1:%2").arg(me->id()).arg(me->displayName()));
         QVERIFY(search);
         page.setPath(search->path());
         search->addItem(KSharePath(item));
