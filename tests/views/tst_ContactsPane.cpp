@@ -420,7 +420,7 @@ void tst_ContactsPane::droppedBannedUserIsInvitedAgain()
     QMimeData data;
     data.setData(KObject::mimeType(OBJECTTYPE_USER), pairs);
     const QModelIndex friendsRow = rowsOf(view, QStringLiteral("Friends")).constFirst();
-    QVERIFY(view->model()->dropMimeData(&data, Qt::MoveAction, -1, -1, friendsRow));
+    QVERIFY(view->model()->dropMimeData(&data, Qt::MoveAction, friendsRow.row(), 0, friendsRow.parent()));
     WInviteUser* wizard = nullptr;
     QTRY_VERIFY((wizard = [] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
