@@ -23,6 +23,8 @@
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
+#include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "KTrafficItem.h"
 #include "KTrafficItemModel.h"
 #include "KTranslator.h"
@@ -157,7 +159,17 @@ QDateTime KAbstractSharedItemModel::dateOf(const KSharedItem* item)
 KTrafficItem* KAbstractSharedItemModel::transferOf(const KSharedItem* item)
 {
     const QList<KTrafficItem*> transfers = item->trafficItems();
-    return transfers.isEmpty() ? nullptr : transfers.constFirst();
+    if (transfers.isEmpty())
+        return nullptr;
+    KTrafficItem* first = transfers.constFirst();
+    // A download's first source stands for the whole download: its state, user and progress are
+    // what the row tells.
+    if (const auto* source = qobject_cast<const KTrafficDownloadSource*>(first)) {
+        KTrafficDownloadFile* download = source->download();
+        if (download && !download->sources().isEmpty() && download->sources().constFirst() == source)
+            return download;
+    }
+    return first;
 }
 
 // Lately added content is news only in a contact's share, and only until I have downloaded it.
@@ -253,25 +265,11 @@ QVariant KAbstractSharedItemModel::data(const QModelIndex& index, int role) cons
     }
     if (role >= ITEMROLE_TRAFFICOVERLAY && role <= ITEMROLE_TRAFFICSHUTDOWN) {
         const KTrafficItem* transfer = transferOf(item);
-        return transfer ? transferData(transfer, index, role) : QVariant();
+        if (!transfer || (role == ITEMROLE_TRAFFICOVERLAY && !firstColumn))
+            return QVariant();
+        return transfer->data(role);
     }
     return KItemModel::data(index, role);
-}
-
-QVariant KAbstractSharedItemModel::transferData(const KTrafficItem* transfer, const QModelIndex&, int role) const
-{
-    switch (role) {
-    case ITEMROLE_TRAFFICSPEED:
-        return transfer->speedText();
-    case ITEMROLE_TRAFFICREMAINING:
-        return transfer->remainingTimeText();
-    case ITEMROLE_TRAFFICSIZE:
-        return transfer->sizesText();
-    case ITEMROLE_TRAFFICPROGRESS:
-        return transfer->progress();
-    default:
-        return QVariant();
-    }
 }
 
 bool KAbstractSharedItemModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -69,11 +69,11 @@ protected:
     static QDateTime dateOf(const KSharedItem* item);
 
 private:
-    // The first transfer attached to the item, or null.
+    // The transfer a row shows: the first one attached to the item, or the download of which that
+    // one is the first source; null without any.
     static KTrafficItem* transferOf(const KSharedItem* item);
     // Whether the item's lately added content is news to the user (the "New" mark).
     static bool isNewToMe(const KSharedItem* item);
-    QVariant transferData(const KTrafficItem* transfer, const QModelIndex& index, int role) const;
     void doDelete(const QList<QModelIndex>& indexes, QWidget* parent);
     // Hands every selected item that offers a download to the download dialog.
     void doStartDownload(const QList<QModelIndex>& indexes, QWidget* parent);

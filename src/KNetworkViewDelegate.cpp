@@ -9,6 +9,8 @@
 #include "KMain.h"
 #include "KObjectValidator.h"
 #include "KStyle.h"
+#include "KValidator.h"
+#include "KViewDelegate.h"
 #include "KUser.h"
 
 namespace {
@@ -147,7 +149,9 @@ QWidget* KNetworkViewDelegate::createEditor(QWidget* parent, const QStyleOptionV
                                             const QModelIndex& index) const
 {
     auto* editor = new QLineEdit(parent);
-    editor->setValidator(new KObjectValidator(objectOf(index), editor));
+    auto* validator = new KObjectValidator(objectOf(index), editor);
+    editor->setValidator(validator);
+    connect(validator, &KValidator::invalid, this, &KNetworkViewDelegate::onInvalidInput);
     return editor;
 }
 
@@ -173,10 +177,21 @@ void KNetworkViewDelegate::updateEditorGeometry(QWidget* editor, const QStyleOpt
     editor->setGeometry(rect);
 }
 
+void KNetworkViewDelegate::onInvalidInput() const
+{
+    if (QLineEdit* edit = KViewDelegate::refusingEditor(sender()))
+        KViewDelegate::showRefusal(edit, tr("Invalid input"),
+                                   static_cast<const KValidator*>(edit->validator())->errorString(QValidator::Invalid),
+                                   false);
+}
+
 bool KNetworkViewDelegate::eventFilter(QObject* object, QEvent* event)
 {
     // A refused name is not committed: the editor stays open for the user to mend it.
-    if (!KValidator::refusalOnEnter(object, event).isEmpty())
+    const QString refusal = KValidator::refusalOnEnter(object, event);
+    if (!refusal.isEmpty()) {
+        KViewDelegate::showRefusal(static_cast<QLineEdit*>(object), tr("Invalid input"), refusal, true);
         return true;
+    }
     return QStyledItemDelegate::eventFilter(object, event);
 }

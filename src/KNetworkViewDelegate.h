@@ -30,6 +30,10 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+public slots:
+    // Connected to the rename editor's validator: shows why the keystroke was refused.
+    void onInvalidInput() const;
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 

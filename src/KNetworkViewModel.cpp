@@ -15,6 +15,7 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KTranslator.h"
+#include "KUserShare.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
 #include "KUserAcceptedSet.h"
@@ -161,6 +162,7 @@ KNetworkViewModel::KNetworkViewModel(KNetwork* network, QObject* parent)
             if (!isConnectedContact(user))
                 _unconnectedGroup->addUser(user);
             _allGroup->addUser(user);
+            followNewFiles(user);
             break;
         case USERTYPE_INVITED:
             _allGroup->addUser(user);
@@ -506,7 +508,17 @@ void KNetworkViewModel::updateObject(KObject* object)
 
 void KNetworkViewModel::updateUser(KUser* user)
 {
+    followNewFiles(user);
     updateObject(user);
+}
+
+// A contact's row wears the new-files mark while its shares hold files new to me.
+void KNetworkViewModel::followNewFiles(KUser* user)
+{
+    auto* contact = qobject_cast<KUserAccepted*>(user);
+    if (!contact || contact->isMe() || !contact->userShare())
+        return;
+    connect(contact->userShare(), &KSharedItem::newFileCountModified, this, [this, contact] { updateObject(contact); });
 }
 
 void KNetworkViewModel::onChatNotif(_ECHATTYPE type)
@@ -707,9 +719,12 @@ QVariant KNetworkViewModel::alertIcon(const QModelIndex& index, KObject* object)
     KNetworkChat* hub = _network->networkChat();
     if (KUserAccepted* contact = asContact(object)) {
         KUserChat* chat = contact->userChat();
-        if (object->updatingType() == OBJECTUPDATING_NONE && chat && chat->hasUnreadMessages() && hub
-            && hub->chatSettings().privateVisualAlert)
+        if (object->updatingType() != OBJECTUPDATING_NONE)
+            return QIcon();
+        if (chat && chat->hasUnreadMessages() && hub && hub->chatSettings().privateVisualAlert)
             return QIcon(QStringLiteral(":/icons/alert-chat-private.png"));
+        if (contact->userShare() && contact->userShare()->newFileCount() > 0)
+            return QIcon(QStringLiteral(":/icons/alert-folder.png"));
         return QIcon();
     }
     if (object == _allGroup && levelOf(index) == LEVEL_TOP && hub) {

@@ -118,6 +118,7 @@ private:
     QString subtitle(KObject* object) const;
     QString toolTip(KObject* object) const;
     QVariant alertIcon(const QModelIndex& index, KObject* object) const;
+    void followNewFiles(KUser* user);
     QVariant font(KObject* object) const;
     QVariant color(KObject* object) const;
     QString sortKey(KObject* object, int role) const;

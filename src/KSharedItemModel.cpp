@@ -423,10 +423,13 @@ void KSharedItemModel::updateSharedItem(KSharedItem* item)
 
 void KSharedItemModel::updateFather()
 {
-    // Only the flags change, which no signal but a reset announces; the rows stay as they are.
-    beginResetModel();
-    updateDefaultFlags();
-    endResetModel();
+    // The shown folder changes with every file added to it or removed from it, which the rows
+    // already follow: a reset would throw away the view's selection, current row and scroll
+    // position each time. Only new default flags touch every row.
+    if (updateDefaultFlags() && !_itemOfRow.isEmpty())
+        emit dataChanged(index(0, 0), index(int(_itemOfRow.size()) - 1, columnCount() - 1));
+    // The folder's own state (its status text) is shown at the root.
+    updateRoot();
 }
 
 QVariant KSharedItemModel::statusText() const

@@ -1,5 +1,6 @@
 #include "KTrafficItem.h"
 
+#include <QColor>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -118,9 +119,30 @@ QString KTrafficItem::prettyPath() const
 
 QVariant KTrafficItem::data(int role) const
 {
-    if (role == ITEMROLE_TYPE)
+    switch (role) {
+    case ITEMROLE_TYPE:
         return App->iconCache.descriptionFromName(path());
-    return KItem::data(role);
+    case ITEMROLE_TRAFFICOVERLAY:
+        return overlayIcon();
+    case ITEMROLE_TRAFFICSTATE:
+        return stateString();
+    case ITEMROLE_TRAFFICUSER:
+        return userString();
+    case ITEMROLE_TRAFFICSPEED:
+        return speedText();
+    case ITEMROLE_TRAFFICREMAINING:
+        return remainingTimeText();
+    case ITEMROLE_TRAFFICSIZE:
+        return sizesText();
+    case ITEMROLE_TRAFFICPROGRESS:
+        return progress();
+    case ITEMROLE_TRAFFICCOLOR:
+        return progressColor();
+    case ITEMROLE_TRAFFICSHUTDOWN:
+        return shutdownAtEnd();
+    default:
+        return KItem::data(role);
+    }
 }
 
 // Asked of the peer, with the folder's password, for the file or folder transferred.

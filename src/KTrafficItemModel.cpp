@@ -594,23 +594,15 @@ QVariant KTrafficItemModel::transferData(const QModelIndex& index, KTrafficItem*
     case ITEMROLE_LOCATION:
         return item->data(ITEMROLE_LOCATION);
     case ITEMROLE_TRAFFICOVERLAY:
-        return item->overlayIcon();
     case ITEMROLE_TRAFFICSTATE:
-        return item->stateString();
     case ITEMROLE_TRAFFICUSER:
-        return item->userString();
     case ITEMROLE_TRAFFICSPEED:
-        return item->speedText();
     case ITEMROLE_TRAFFICREMAINING:
-        return item->remainingTimeText();
     case ITEMROLE_TRAFFICSIZE:
-        return item->sizesText();
     case ITEMROLE_TRAFFICPROGRESS:
-        return item->progress();
     case ITEMROLE_TRAFFICCOLOR:
-        return item->progressColor();
     case ITEMROLE_TRAFFICSHUTDOWN:
-        return item->shutdownAtEnd();
+        return item->data(role);
     case ITEMROLE_SHAREDITEM:
         return startedBy(item)->isControlledByMe();
     default:

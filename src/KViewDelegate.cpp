@@ -99,20 +99,23 @@ QPixmap KViewDelegate::disabledPixmap(const QPixmap& pixmap, const QStyleOptionV
     return style->generatedIconPixmap(QIcon::Disabled, pixmap, &option);
 }
 
-namespace {
-void showNameError(QLineEdit* edit, const QString& text, bool selectAll)
+void KViewDelegate::showRefusal(QLineEdit* edit, const QString& title, const QString& text, bool selectAll)
 {
-    new WError(KViewDelegate::tr("Invalid name"), text.toHtmlEscaped(), edit->parentWidget(), edit, selectAll);
+    new WError(title, text.toHtmlEscaped(), edit->parentWidget(), edit, selectAll);
 }
-} // namespace
+
+QLineEdit* KViewDelegate::refusingEditor(QObject* validator)
+{
+    auto* refusing = qobject_cast<KValidator*>(validator);
+    auto* edit = refusing ? qobject_cast<QLineEdit*>(refusing->parent()) : nullptr;
+    return edit && edit->validator() == refusing ? edit : nullptr;
+}
 
 void KViewDelegate::nameInvalid()
 {
-    auto* validator = qobject_cast<KValidator*>(sender());
-    auto* edit = validator ? qobject_cast<QLineEdit*>(validator->parent()) : nullptr;
-    if (!edit || edit->validator() != validator)
-        return;
-    showNameError(edit, validator->errorString(QValidator::Invalid), false);
+    if (QLineEdit* edit = refusingEditor(sender()))
+        showRefusal(edit, tr("Invalid name"),
+                    static_cast<const KValidator*>(edit->validator())->errorString(QValidator::Invalid), false);
 }
 
 bool KViewDelegate::eventFilter(QObject* object, QEvent* event)
@@ -120,7 +123,7 @@ bool KViewDelegate::eventFilter(QObject* object, QEvent* event)
     // A refused name is not committed: the editor stays open for the user to mend it.
     const QString refusal = KValidator::refusalOnEnter(object, event);
     if (!refusal.isEmpty()) {
-        showNameError(static_cast<QLineEdit*>(object), refusal, true);
+        showRefusal(static_cast<QLineEdit*>(object), tr("Invalid name"), refusal, true);
         return true;
     }
     return QStyledItemDelegate::eventFilter(object, event);

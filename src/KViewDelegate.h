@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 
 class QIcon;
+class QLineEdit;
 class QPainter;
 class QPixmap;
 
@@ -20,6 +21,12 @@ public:
                           const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+
+    // The balloon under a rename editor telling why a name is refused; with selectAll the entry is
+    // selected for retyping.
+    static void showRefusal(QLineEdit* edit, const QString& title, const QString& text, bool selectAll);
+    // The rename editor whose own validator (a KValidator) refused a keystroke, or null.
+    static QLineEdit* refusingEditor(QObject* validator);
 
 public slots:
     // Connected to the rename editor's validator: shows why the keystroke was refused.

@@ -10,7 +10,6 @@
 #include "KNetworkSearch.h"
 #include "KSearch.h"
 #include "KSearchItemModel.h"
-#include "KSharedFolderMe.h"
 #include "KSharedItemModel.h"
 #include "KSystemTray.h"
 #include "utils/singleapp/SingleappManager.h"
@@ -20,7 +19,6 @@
 #include "views/WOpenNetwork.h"
 #include "views/WOptionContainer.h"
 #include "views/WSharedFolderEdit.h"
-#include "views/WSharedItemEdit.h"
 #include "views/WWindowTitle.h"
 #include "views/plugged.h"
 
@@ -96,14 +94,6 @@ int main(int argc, char* argv[])
             model, &KSharedItemModel::createSharedFolderRequested, model,
             [](const QString& path) { WSharedFolderEdit::createSharedFolder(path, App->network->networkWindow()); },
             Qt::QueuedConnection);
-        QObject::connect(model, &KAbstractSharedItemModel::editSharedFolderRequested, model, [](KSharedItem* item) {
-            WSharedFolderEdit::editSharedFolder(qobject_cast<KSharedFolderMe*>(item), App->network->networkWindow());
-        });
-        QObject::connect(model, &KAbstractSharedItemModel::customizeRequested, model,
-                         [](const QList<KSharedItem*>& items) {
-                             if (!items.isEmpty())
-                                 WSharedItemEdit::editSharedItems(items, App->network->networkWindow());
-                         });
         return model;
     };
     sharing.searchModel = [](QObject* parent) -> KItemModel* { return new KSearchItemModel(parent); };

@@ -1,8 +1,10 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
@@ -35,6 +37,10 @@
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "KTranslator.h"
+#include "KNetworkTraffic.h"
+#include "KSharePath.h"
+#include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "TestTrafficItem.h"
 #include "net/KUserConnection.h"
 
@@ -156,6 +162,7 @@ private slots:
     void roles();
     void transferRoles_data();
     void transferRoles();
+    void rowShowsItsDownload();
     void newOnlyWhatIsNewToMe();
     void rename_data();
     void rename();
@@ -345,6 +352,7 @@ void tst_KAbstractSharedItemModel::transferRoles()
     transfer.done = done;
     if (busy)
         transfer.setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    transfer.setShutdownAtEnd(busy);
     _music->addTrafficItem(&transfer);
     ListModel computer(bobsComputer());
     const QModelIndex row = rowOf(computer, _music);
@@ -353,7 +361,49 @@ void tst_KAbstractSharedItemModel::transferRoles()
     QCOMPARE(row.data(ITEMROLE_TRAFFICREMAINING).toString().isEmpty(), !remaining);
     QCOMPARE(row.data(ITEMROLE_TRAFFICSIZE).toString(),
              kind == TRAFFICTYPE_SOURCE ? KTranslator::fileSizeString(done) : KTranslator::trafficSizeString(done, size));
+    // The state mark goes over the name only; state, user, colour and the shutdown mark on every column.
+    // A busy transfer's mark blinks: it is there or not, as the transfer's own.
+    QVERIFY(row.data(ITEMROLE_TRAFFICOVERLAY).canConvert<QIcon>());
+    QCOMPARE(row.data(ITEMROLE_TRAFFICOVERLAY).value<QIcon>().isNull(), transfer.overlayIcon().isNull());
+    QVERIFY(!row.siblingAtColumn(1).data(ITEMROLE_TRAFFICOVERLAY).isValid());
+    QVERIFY(!transfer.stateString().isEmpty());
+    QCOMPARE(row.siblingAtColumn(1).data(ITEMROLE_TRAFFICSTATE).toString(), transfer.stateString());
+    QCOMPARE(row.data(ITEMROLE_TRAFFICUSER).toString(), transfer.userString());
+    QCOMPARE(row.data(ITEMROLE_TRAFFICCOLOR).value<QColor>(), transfer.progressColor());
+    QVERIFY(row.data(ITEMROLE_TRAFFICCOLOR).value<QColor>().isValid());
+    QCOMPARE(row.data(ITEMROLE_TRAFFICSHUTDOWN).toBool(), busy);
     _music->removeTrafficItem(&transfer);
+    for (int role = ITEMROLE_TRAFFICOVERLAY; role <= ITEMROLE_TRAFFICSHUTDOWN; ++role)
+        QVERIFY2(!row.data(role).isValid(), qPrintable(QString::number(role)));
+}
+
+// A row whose first transfer is the first source of a download shows the download; any other
+// source shows itself.
+void tst_KAbstractSharedItemModel::rowShowsItsDownload()
+{
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    auto* first = new KSharedFile(QStringLiteral("song.ogg"), false, 60);
+    auto* second = new KSharedFile(QStringLiteral("copy.ogg"), false, 61);
+    _music->addChild(first);
+    _music->addChild(second);
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    auto* download = new KTrafficDownloadFile(_disk->filePath(QStringLiteral("song.ogg")),
+                                              KSharePath(first->path(), computer), computer, 1000,
+                                              QDateTime::currentDateTimeUtc(), QString(), traffic);
+    traffic->addTrafficItem(download);
+    auto* other = new KTrafficDownloadSource(KSharePath(second->path(), computer), computer,
+                                             QDateTime::currentDateTimeUtc(), QString(), download);
+    download->addSource(other);
+    first->addTrafficItem(download->sources().constFirst());
+    second->addTrafficItem(other);
+
+    ListModel inside(_music);
+    QCOMPARE(rowOf(inside, first).data(ITEMROLE_TRAFFICSIZE).toString(), download->sizesText());
+    QCOMPARE(rowOf(inside, first).data(ITEMROLE_TRAFFICSTATE).toString(), download->stateString());
+    QCOMPARE(rowOf(inside, second).data(ITEMROLE_TRAFFICSIZE).toString(), other->sizesText());
+    QVERIFY(download->sizesText() != other->sizesText());
+    first->removeTrafficItem(download->sources().constFirst());
+    second->removeTrafficItem(other);
 }
 
 // "New" tells of what a contact added lately and I have not taken yet: never on my own items, and

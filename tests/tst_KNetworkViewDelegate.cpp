@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "SessionSupport.h"
+#include "views/WError.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 
@@ -77,6 +79,8 @@ private slots:
     void subtitleColour_data();
     void subtitleColour();
     void editorRefusesNamesItsValidatorRejects();
+    void refusalsShowTheBalloon_data();
+    void refusalsShowTheBalloon();
 
 private:
     QStandardItem* addRow(KObject* object, const QString& caption);
@@ -283,6 +287,10 @@ void tst_KNetworkViewDelegate::editorRefusesNamesItsValidatorRejects()
     QCOMPARE(closes.count(), 0);
     QVERIFY(editor->isVisible());
 
+    // The first Escape closes the balloon that says why, the second the editor.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCOMPARE(closes.count(), 0);
+    QTRY_VERIFY(!_view->findChild<WError*>());
     QTest::keyClick(editor, Qt::Key_Escape);
     QCOMPARE(commits.count(), 0);
     QCOMPARE(closes.count(), 1);
@@ -299,6 +307,53 @@ void tst_KNetworkViewDelegate::editorRefusesNamesItsValidatorRejects()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(commits.count(), 1); // the styled delegate commits from the event loop
     QCOMPARE(bob->data(Qt::EditRole).toString(), QStringLiteral("Bobby"));
+}
+
+void tst_KNetworkViewDelegate::refusalsShowTheBalloon_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pressReturn");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("Return on a name already used") << "Work" << true << "This name is already used" << true;
+    QTest::newRow("a refused character") << "a/" << false << "cannot contain these characters" << false;
+}
+
+// A refused name on Return, or a refused character, shows the "Invalid input" balloon under the
+// editor with the validator's reason; after Return the whole entry is selected for retyping.
+void tst_KNetworkViewDelegate::refusalsShowTheBalloon()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, pressReturn);
+    QFETCH(QString, text);
+    QFETCH(bool, selected);
+    QStandardItem* friends = addRow(App->network->groups()->groupFromId(4), QStringLiteral("Friends (0/1)"));
+    friends->setData(QStringLiteral("Friends"), NETWORKROLE_EDITNAME);
+    _view->setModel(_rows);
+    _view->setItemDelegate(_delegate);
+    _view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_view));
+    _view->edit(friends->index());
+    auto* editor = _view->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->clear();
+    QVERIFY(!_view->findChild<WError*>());
+    QTest::keyClicks(editor, typed);
+    if (pressReturn)
+        QTest::keyClick(editor, Qt::Key_Return);
+    auto* balloon = _view->findChild<WError*>();
+    QVERIFY(balloon);
+    QCOMPARE(balloon->parentWidget(), editor->parentWidget());
+    QStringList texts;
+    for (QLabel* label : balloon->findChildren<QLabel*>())
+        texts << label->text();
+    QVERIFY2(texts.join(u'|').contains(QStringLiteral("Invalid input")), qPrintable(texts.join(u'|')));
+    QVERIFY2(texts.join(u'|').contains(text), qPrintable(texts.join(u'|')));
+    // The balloon gives the focus back to the editor and selects its text from the event loop.
+    QTRY_COMPARE(editor->hasSelectedText(), selected);
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->hasSelectedText(), selected);
+    QVERIFY(editor->isVisible());
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkViewDelegate)

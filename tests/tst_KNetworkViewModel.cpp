@@ -1,7 +1,11 @@
 #include <QAbstractItemModelTester>
 #include <QDataStream>
+#include <algorithm>
 #include <QFont>
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +16,10 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkViewModel.h"
+#include "KConnectionShare.h"
+#include "KSharedFolder.h"
+#include "KUserShare.h"
+#include "net/KUserConnectionList.h"
 #include "KUserAccepted.h"
 #include "KUserAddress.h"
 #include "KUserList.h"
@@ -95,6 +103,7 @@ private slots:
     void sortKeys();
     void looks();
     void alerts();
+    void newFilesAlert();
     void flags_data();
     void flags();
     void drag_data();
@@ -534,6 +543,44 @@ void tst_KNetworkViewModel::alerts()
     settings.publicVisualAlert = false;
     hub->setChatSettings(settings);
     QVERIFY(alertOf(QStringLiteral("set:-1")).isNull());
+    hub->networkClosed();
+}
+
+// A contact whose shares hold files new to me wears the new-files mark, which gives way to unread
+// private messages; the row changes as soon as the new files arrive.
+void tst_KNetworkViewModel::newFilesAlert()
+{
+    class FolderWithNews : public KSharedFolder {
+    public:
+        FolderWithNews()
+            : KSharedFolder(QStringLiteral("news"), false, 77)
+        {
+            setNewFileCount(2);
+        }
+    };
+    KNetworkChat* hub = App->network->networkChat();
+    hub->networkOpened();
+    const auto alertOf = [this](const QString& row) { return dataOf(row, NETWORKROLE_ALERTICON).value<QIcon>(); };
+    QVERIFY(alertOf(QStringLiteral("17@7")).isNull());
+    QSignalSpy changes(_model, &QAbstractItemModel::dataChanged);
+    contactOf(17)->connections()->connections().at(0)->connectionShare()->addChild(new FolderWithNews);
+    QVERIFY(contactOf(17)->userShare()->newFileCount() > 0);
+    const bool rowChanged = std::any_of(changes.cbegin(), changes.cend(), [this](const QList<QVariant>& change) {
+        return change.at(0).toModelIndex() == at(QStringLiteral("17@7"));
+    });
+    QVERIFY(rowChanged);
+    const QImage folder = QIcon(QStringLiteral(":/icons/alert-folder.png")).pixmap(16).toImage();
+    QVERIFY(!folder.isNull());
+    QCOMPARE(alertOf(QStringLiteral("17@7")).pixmap(16).toImage(), folder);
+    QCOMPARE(alertOf(QStringLiteral("17@-2")).pixmap(16).toImage(), folder);
+    // Unread private messages come first; a command under way hides both.
+    contactOf(17)->userChat()->setHasUnreadMessages(true);
+    const QImage chat = QIcon(QStringLiteral(":/icons/alert-chat-private.png")).pixmap(16).toImage();
+    QVERIFY(!chat.isNull());
+    QCOMPARE(alertOf(QStringLiteral("17@7")).pixmap(16).toImage(), chat);
+    contactOf(17)->userChat()->setHasUnreadMessages(false);
+    user(17)->startUpdating(OBJECTUPDATING_GENERIC);
+    QVERIFY(alertOf(QStringLiteral("17@7")).isNull());
     hub->networkClosed();
 }
 

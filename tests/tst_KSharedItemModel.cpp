@@ -1,10 +1,12 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "ChatSession.h"
@@ -48,6 +50,8 @@ private slots:
     void init();
     void cleanup();
     void followsMyFolder();
+    void selectionSurvivesFolderChanges();
+    void newAccessChangesEveryRow();
     void deviceList();
     void deviceIcons_data();
     void deviceIcons();
@@ -64,6 +68,9 @@ private:
     // The view path of bob, as his group shows him, and of his first computer.
     static QString bobPath() { return QStringLiteral("folders://-1:All/4:Friends/12:bob"); }
     QString bobComputerPath() const;
+    // My folder "F" (level 2) holding files of these names, each 10 bytes; null when it could not
+    // be shared.
+    KSharedFolderMe* myFolder(const QStringList& names, QList<KSharedFile*>& files);
 
     std::unique_ptr<testsupport::ChatSession> _session;
     std::unique_ptr<QTemporaryDir> _disk;
@@ -91,8 +98,33 @@ std::unique_ptr<KSharedItemModel> tst_KSharedItemModel::modelOf(const QString& p
     auto model = std::make_unique<KSharedItemModel>(nullptr);
     _tester = std::make_unique<QAbstractItemModelTester>(model.get(),
                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // The tester refuses the invalid pair with which the model tells that the shown node itself
+    // changed (the item details panel listens for it); every other change is checked as it would.
+    QObject::disconnect(model.get(), &QAbstractItemModel::dataChanged, _tester.get(), nullptr);
+    connect(model.get(), &QAbstractItemModel::dataChanged, _tester.get(),
+            [model = model.get()](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (!topLeft.isValid() && !bottomRight.isValid())
+                    return;
+                QVERIFY(topLeft.isValid() && bottomRight.isValid());
+                QCOMPARE(topLeft.model(), model);
+                QCOMPARE(topLeft.parent(), bottomRight.parent());
+                QVERIFY(topLeft.row() <= bottomRight.row() && topLeft.column() <= bottomRight.column());
+                QVERIFY(bottomRight.row() < model->rowCount() && bottomRight.column() < model->columnCount());
+            });
     model->setPath(path.startsWith(QLatin1String("folders://")) ? path : model->pathFromSharedPath(path), data);
     return model;
+}
+
+KSharedFolderMe* tst_KSharedItemModel::myFolder(const QStringList& names, QList<KSharedFile*>& files)
+{
+    QDir(_disk->path()).mkpath(QStringLiteral("F"));
+    KSharedFolderMe* mine = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
+    if (mine) {
+        for (const QString& name : names)
+            files << testsupport::addFile(mine, name, 10);
+    }
+    return mine;
 }
 
 QString tst_KSharedItemModel::bobComputerPath() const
@@ -104,13 +136,9 @@ QString tst_KSharedItemModel::bobComputerPath() const
 // its folder with the file selected once the rows are there.
 void tst_KSharedItemModel::followsMyFolder()
 {
-    QDir(_disk->path()).mkpath(QStringLiteral("F"));
-    KSharedFolderMe* mine = testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 2));
-    QVERIFY(mine);
     QList<KSharedFile*> files;
-    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
-        files << testsupport::addFile(mine, QString::fromLatin1(name), 10);
+    KSharedFolderMe* mine = myFolder({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}, files);
+    QVERIFY(mine);
 
     auto model = modelOf(files.at(1)->path(), QStringLiteral("selectitem:b.txt"));
     QSignalSpy selected(model.get(), &KItemModel::selectRequested);
@@ -142,6 +170,67 @@ void tst_KSharedItemModel::followsMyFolder()
     KUserMe::me()->connectionShareMe()->deleteChild(mine);
     QTRY_COMPARE(paths.size(), 1);
     QCOMPARE(paths.at(0).at(1).toString(), QStringLiteral("removepath:") + old);
+}
+
+// Files coming and going in the shown folder change its rows in place: the view keeps its
+// selection and current row (a reset would lose both), and the folder's own change reaches the
+// root as the invalid pair.
+void tst_KSharedItemModel::selectionSurvivesFolderChanges()
+{
+    QList<KSharedFile*> files;
+    KSharedFolderMe* mine = myFolder({"a.txt", "b.txt", "c.txt"}, files);
+    QVERIFY(mine);
+    auto model = modelOf(mine->path());
+    QTRY_COMPARE(model->rowCount(), 3);
+    QItemSelectionModel selection(model.get());
+    selection.select(model->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.setCurrentIndex(model->index(2, 0), QItemSelectionModel::NoUpdate);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
+
+    testsupport::addFile(mine, QStringLiteral("new.txt"), 3);
+    mine->deleteChild(files.at(0));
+    QCOMPARE(rowNames(*model), (QStringList{"b.txt", "c.txt", "new.txt"}));
+    QCOMPARE(resets.size(), 0);
+    const QModelIndexList selected = selection.selectedRows(0);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(model->sharedItemFromIndex(selected.constFirst()), files.at(1));
+    QCOMPARE(model->sharedItemFromIndex(selection.currentIndex()), files.at(2));
+    const auto rootChanges = std::count_if(changes.cbegin(), changes.cend(), [](const QList<QVariant>& change) {
+        return !change.at(0).toModelIndex().isValid() && !change.at(1).toModelIndex().isValid();
+    });
+    QVERIFY(rootChanges >= 2);
+}
+
+// The access level of a contact's shown folder changes: every row's flags follow, announced as a
+// change of all rows rather than a reset.
+void tst_KSharedItemModel::newAccessChangesEveryRow()
+{
+    KSharedItem* computer = _session->computer(_session->bob, 0)->connectionShare();
+    KSharedFolder* folder = testsupport::contactFolder(computer, QStringLiteral("docs"), {"x.txt", "y.txt"});
+    folder->setAccess(3);
+    folder->setBrowsable(true);
+    auto model = modelOf(bobComputerPath() + QStringLiteral("/docs"));
+    QCOMPARE(model->node(), folder);
+    emit folder->childrenUpdated();
+    QTRY_COMPARE(model->rowCount(), 2);
+    QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
+    QItemSelectionModel selection(model.get());
+    selection.select(model->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
+
+    folder->setAccess(7);
+    folder->emit_modified();
+    QCOMPARE(resets.size(), 0);
+    QVERIFY(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    QVERIFY(model->flags(QModelIndex()) & Qt::ItemIsDropEnabled);
+    const bool allRows = std::any_of(changes.cbegin(), changes.cend(), [&model](const QList<QVariant>& change) {
+        return change.at(0).toModelIndex() == model->index(0, 0)
+            && change.at(1).toModelIndex() == model->index(1, model->columnCount() - 1);
+    });
+    QVERIFY(allRows);
+    QCOMPARE(selection.selectedRows(0).size(), 1);
 }
 
 // A user share lists its devices in four columns; a contact's computer whose link is down stays

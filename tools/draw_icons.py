@@ -3,8 +3,9 @@
 
 Tray states (PNG, 16 x 16, RGBA), the "updating" animation (GIF, 16 x 16, 8 frames, looping),
 the pictures of a contact's devices (SVG, and PNG for a computer of an older version), the "away"
-presence dot, and the tab pictures of a shared folder's access and of the transfer options
-(16 x 16, with a drawing at twice the size for 2x screens).
+presence dot, the tab pictures of a shared folder's access and of the transfer options, and the
+contacts tree's mark of a contact with new shared files (16 x 16, with a drawing at twice the size
+for 2x screens).
 Run it again after changing a drawing: python3 tools/draw_icons.py
 """
 import math
@@ -277,6 +278,16 @@ def transfers(s):
     return arrow(s, 4.6, True, GREEN) + arrow(s, 11.4, False, ACCENT)
 
 
+def new_files(s):
+    """A contact's shares hold files new to me: a folder with the accent's "new" dot."""
+    return [(rounded_rect(1.5 * s, 3 * s, 7.5 * s, 7 * s, 1 * s), OUTLINE),
+            (rounded_rect(1.5 * s, 4.5 * s, 14.5 * s, 14 * s, 1.2 * s), OUTLINE),
+            (rounded_rect(2.3 * s, 3.8 * s, 6.7 * s, 6 * s, 0.6 * s), AMBER),
+            (rounded_rect(2.3 * s, 5.3 * s, 13.7 * s, 13.2 * s, 0.8 * s), AMBER),
+            (disc(12 * s, 4.5 * s, 3.6 * s), WHITE),
+            (disc(12 * s, 4.5 * s, 2.8 * s), ACCENT)]
+
+
 def write_scaled(relative, drawing):
     """The picture at 16 x 16 and, beside it, at 32 x 32 for 2x screens."""
     base, extension = os.path.splitext(relative)
@@ -297,6 +308,7 @@ def main():
     write("people/overlays/status_away.png", render_sized(6, 6, away_dot()))
     write_scaled("options/access.png", padlock)
     write_scaled("options/transfers.png", transfers)
+    write_scaled("icons/alert-folder.png", new_files)
 
 
 if __name__ == "__main__":

@@ -36,6 +36,7 @@
 #include "net/KUserConnectionList.h"
 #include "utils/assert_log.h"
 #include "views/WAnswerInvitations.h"
+#include "views/WInviteUser.h"
 #include "views/WNetworkWindow.h"
 #include "views/WView.h"
 
@@ -120,6 +121,7 @@ WNetworkView::WNetworkView(KNetworkViewModel* model, QWidget* parent)
     connect(model, &KNetworkViewModel::banUsers, this, &WNetworkView::banUsers);
     connect(model, &KNetworkViewModel::acceptInvit, this, &WNetworkView::onAcceptInvit);
     connect(model, &KNetworkViewModel::refuseInvit, this, &WNetworkView::onRefuseInvit);
+    connect(model, &KNetworkViewModel::inviteUserRequested, this, &WNetworkView::onInviteUser);
     if (m_proxy->rowCount() > 0)
         rowsInserted(QModelIndex(), 0, m_proxy->rowCount() - 1);
     header()->setStretchLastSection(true);
@@ -633,6 +635,11 @@ void WNetworkView::onAcceptInvit(QList<KUser*> users, KGroup* group)
 void WNetworkView::onRefuseInvit(QList<KUser*> users)
 {
     (new WAnswerInvitations(QStringLiteral("RefuseUsers"), users, nullptr, nullptr))->show();
+}
+
+void WNetworkView::onInviteUser(KGroup* group, const QString& userName)
+{
+    (new WInviteUser(group, userName, QString(), nullptr))->show();
 }
 
 // A click selects on release, over the row where it was pressed; only the first click of an

@@ -64,6 +64,8 @@ public slots:
     void doAutoScroll();
     void onAcceptInvit(QList<KUser*> users, KGroup* group = nullptr);
     void onRefuseInvit(QList<KUser*> users);
+    // A banned user dropped on a group: the invitation wizard for that group, searching the name.
+    void onInviteUser(KGroup* group, const QString& userName);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -18,9 +18,11 @@
 #include <QStyledItemDelegate>
 #include <QUrl>
 
+#include "KAbstractSharedItemModel.h"
 #include "KActionList.h"
 #include "KItem.h"
 #include "KItemModel.h"
+#include "KSharedFolderMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KStyle.h"
@@ -31,6 +33,8 @@
 #include "views/WLabelMovie.h"
 #include "views/WListView.h"
 #include "views/WRequestPassword.h"
+#include "views/WSharedFolderEdit.h"
+#include "views/WSharedItemEdit.h"
 #include "views/WTreeView.h"
 
 namespace {
@@ -132,6 +136,12 @@ void WView::setModel(KItemModel* model, QStyledItemDelegate* delegate)
         delegate->setParent(this);
     connect(model, &KItemModel::passwordRequested, this, &WView::requestPassword);
     connect(model, &KItemModel::selectRequested, this, &WView::selectName);
+    // Shared items, listed or found by a search, open their dialogs over the view showing them.
+    if (auto* shared = qobject_cast<KAbstractSharedItemModel*>(model)) {
+        connect(shared, &KAbstractSharedItemModel::customizeRequested, this, &WView::customizeItems);
+        connect(shared, &KAbstractSharedItemModel::editSharedFolderRequested, this, &WView::editSharedFolder);
+        connect(shared, &KAbstractSharedItemModel::uploadPasswordRequested, this, &WView::requestUploadPassword);
+    }
     connect(model, &QAbstractItemModel::dataChanged, this, &WView::updateSelectionActions);
     setViewMode(0);
     if (hadFocus && m_view)
@@ -459,6 +469,33 @@ void WView::requestPassword(const QString& sharedpath, int trycount)
     // Only the shared-item models take a password; with others the answer goes nowhere.
     connectToSlot(prompt, "passwordAccepted(QString,QString,qint32)", m_model, "setPassword(QString,QString,qint32)");
     connectToSlot(prompt, "passwordRejected(QString)", m_model, "cdRoot()");
+}
+
+void WView::customizeItems(const QList<KSharedItem*>& items)
+{
+    if (!items.isEmpty())
+        WSharedItemEdit::editSharedItems(items, this);
+}
+
+void WView::editSharedFolder(KSharedItem* item)
+{
+    if (auto* folder = qobject_cast<KSharedFolderMe*>(item))
+        WSharedFolderEdit::editSharedFolder(folder, this);
+}
+
+void WView::requestUploadPassword(const QList<std::pair<QString, QString>>& files, const QString& destination)
+{
+    auto* shared = qobject_cast<KAbstractSharedItemModel*>(m_model);
+    if (!shared)
+        return;
+    WRequestPassword* prompt = WRequestPassword::requestPassword(files, destination, 0, this);
+    // Nothing goes before the user confirms; a cancelled prompt uploads nothing.
+    connect(prompt,
+            qOverload<const QList<TRequestPasswordFile>&, const QString&, const QString&, qint32>(
+                &WRequestPassword::passwordAccepted),
+            shared, [shared](const QList<TRequestPasswordFile>& accepted, const QString& path, const QString& password) {
+                shared->uploadItems(accepted, path, password);
+            });
 }
 
 void WView::resizeEvent(QResizeEvent* event)

@@ -14,8 +14,10 @@
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 class KItemModel;
+class KSharedItem;
 class QAbstractItemView;
 class QAction;
 class QActionGroup;
@@ -24,6 +26,7 @@ class QMenu;
 class QSortFilterProxyModel;
 class QStyledItemDelegate;
 class WItemDetails;
+Q_MOC_INCLUDE("KSharedItem.h")
 
 class WView : public QWidget {
     Q_OBJECT
@@ -76,6 +79,11 @@ public slots:
     void execAction(int id);
     void selectName(const QString& name);
     void requestPassword(const QString& sharedpath, int trycount);
+    // The dialogs a shared-item model asks for on its items.
+    void customizeItems(const QList<KSharedItem*>& items);
+    void editSharedFolder(KSharedItem* item);
+    // Files dropped on a protected folder go once its password is typed.
+    void requestUploadPassword(const QList<std::pair<QString, QString>>& files, const QString& destination);
     void updateSections();
     void updateSelectionActions();
     void callContextMenu(const QPoint& pos);

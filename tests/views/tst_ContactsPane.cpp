@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QApplication>
+#include <QDataStream>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include "TestMain.h"
 #include "views/WAnswerInvitations.h"
 #include "views/WGroupEdit.h"
+#include "views/WInviteUser.h"
 #include "views/WLineEdit.h"
 #include "views/WNetworkUsers.h"
 #include "views/WNetworkView.h"
@@ -98,6 +101,7 @@ private slots:
     void refusedDeletionMovesNothing();
     void deletingAnInvitationOpensTheRefusal();
     void dropOnAContactCopiesIntoItsGroup();
+    void droppedBannedUserIsInvitedAgain();
     void groupMenusOfAContact_data();
     void groupMenusOfAContact();
     void createdGroupOpensItsPage();
@@ -114,6 +118,8 @@ void tst_ContactsPane::initTestCase()
     for (const char* name : {"bobby1", "carol1", "dave01"})
         QVERIFY(_service.addContact(QStringLiteral("alice"), QString::fromLatin1(name), QStringLiteral("accepted")));
     QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("mia001"), QStringLiteral("inviting")));
+    QVERIFY(_service.addUser(QStringLiteral("zed001"), PASSWORD));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("zed001"), QStringLiteral("banned")));
     QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Friends")));
     QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Work")));
     QVERIFY(_service.addGroup(QStringLiteral("alice"), QString::fromUtf8("\u00c9checs")));
@@ -546,6 +552,35 @@ void tst_ContactsPane::dropOnAContactCopiesIntoItsGroup()
     QVERIFY(drop.isAccepted());
     QTRY_VERIFY_WITH_TIMEOUT(carol->groups().contains(work), SERVICE_MS);
     QVERIFY(carol->groups().contains(App->network->groups()->groupFromName(QStringLiteral("Friends"))));
+}
+
+// A banned user dropped on a group (what the "Banned users" set gives) opens the invitation wizard
+// for that group, searching the user's name.
+void tst_ContactsPane::droppedBannedUserIsInvitedAgain()
+{
+    WNetworkView* view = _pane->view();
+    KGroup* friends = App->network->groups()->groupFromName(QStringLiteral("Friends"));
+    KUser* zed = App->network->users()->userFromName(QStringLiteral("zed001"));
+    QVERIFY(zed);
+    QByteArray pairs;
+    QDataStream stream(&pairs, QIODevice::WriteOnly);
+    stream << qint32(zed->id()) << qint32(-3);
+    QMimeData data;
+    data.setData(KObject::mimeType(OBJECTTYPE_USER), pairs);
+    const QModelIndex friendsRow = rowsOf(view, QStringLiteral("Friends")).constFirst();
+    QVERIFY(view->model()->dropMimeData(&data, Qt::MoveAction, friendsRow.row(), 0, friendsRow.parent()));
+    WInviteUser* wizard = nullptr;
+    QTRY_VERIFY((wizard = [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<WInviteUser*>(window))
+                return found;
+        }
+        return static_cast<WInviteUser*>(nullptr);
+    }()));
+    QCOMPARE(wizard->group(), friends);
+    QCOMPARE(wizard->findChild<QLineEdit*>(QStringLiteral("searchName"))->text(), QStringLiteral("zed001"));
+    // Nothing was moved: the user stays banned, in no group.
+    QVERIFY(!zed->groups().contains(friends));
 }
 
 QUILLMESH_TEST_MAIN(tst_ContactsPane)
