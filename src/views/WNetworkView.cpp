@@ -524,10 +524,13 @@ void WNetworkView::callContextMenu(QPoint point)
     }
     if (menu.isEmpty())
         return;
+    // A refresh may remove the row or its contact while the menu runs its own loop.
     const QPointer<WNetworkView> alive = this;
+    const QPointer<KObject> target = object;
+    const QPersistentModelIndex row = index;
     QAction* chosen = menu.exec(viewport()->mapToGlobal(point));
-    if (chosen && alive)
-        runMenuEntry(chosen->data().toLongLong(), index, object);
+    if (chosen && alive && target && row.isValid())
+        runMenuEntry(chosen->data().toLongLong(), row, target);
 }
 
 void WNetworkView::runMenuEntry(qint64 data, const QModelIndex& index, KObject* object)
