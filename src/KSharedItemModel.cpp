@@ -492,6 +492,8 @@ QVariant KSharedItemModel::deviceData(const KSharedItem* item, int column, int r
             return display ? QVariant(item->isLocal() ? QString() : tr("Unknown")) : QVariant(-1);
         }
         const int method = computer->connectionMethod();
+        if (display && KUserMe::me() && KUserMe::me()->isAdmin())
+            return connectionDiagnostic(computer);
         if (display) {
             const QString texts[] = {tr("Disconnected"), tr("Connected"), tr("Connected via VPN")};
             return texts[method];
@@ -516,6 +518,18 @@ QVariant KSharedItemModel::deviceData(const KSharedItem* item, int column, int r
     default:
         return {};
     }
+}
+
+QString KSharedItemModel::connectionDiagnostic(const KUserConnection* computer)
+{
+    const int method = computer->connectionMethod();
+    const KUserAddress& address = computer->address();
+    return QStringLiteral("%1-%2 | direct: %3 | tunnel: %4 | ip: %5 - %6 | id: %7;")
+        .arg(method == 2 ? QStringLiteral("tunnel") : method == 1 ? QStringLiteral("direct") : QStringLiteral("disconnected"),
+             computer->isIncoming() ? QStringLiteral("incoming") : QStringLiteral("outgoing"),
+             net::Connection::getStateStr(computer->directState()),
+             net::Connection::getStateStr(computer->tunnelState()), address._publicIp.toString(),
+             address._privateIp.toString(), proto::marshallULID(computer->connectionId()));
 }
 
 QVariant KSharedItemModel::folderData(const KSharedItem* item, int column, int role) const
