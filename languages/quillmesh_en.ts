@@ -2629,7 +2629,7 @@ Move reception folder
     </message>
     <message>
         <source>Localized email text</source>
-        <translation type="unfinished"></translation>
+        <translation>Hello ${EMAIL},&lt;br&gt;&lt;br&gt;${FROM} invites you to join ${HIM} on ${PRODUCTNAME}, a private network where friends share folders with each other and chat, straight from computer to computer.&lt;br&gt;&lt;br&gt;Install ${PRODUCTNAME} and create your account with this e-mail address: the invitation of ${FROM} will be waiting for you, and once you accept it you can browse the folders ${FROM} shares with you.&lt;br&gt;&lt;br&gt;See you soon on ${PRODUCTNAME}!</translation>
     </message>
     <message>
         <source>her</source>
