@@ -1476,9 +1476,9 @@ You can&apos;t use %1.</source>
     <name>KUserSet</name>
     <message numerus="yes">
         <source>%n user(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n user</numerusform>
+            <numerusform>%n users</numerusform>
         </translation>
     </message>
 </context>
@@ -1567,9 +1567,9 @@ You can&apos;t use %1.</source>
     </message>
     <message numerus="yes">
         <source>%n connected user(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n connected user</numerusform>
+            <numerusform>%n connected users</numerusform>
         </translation>
     </message>
     <message>

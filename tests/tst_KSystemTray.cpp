@@ -179,7 +179,8 @@ void tst_KSystemTray::speedLine()
     }
     KSystemTray tray(App->network);
     App->network->setState(NETWORK_OPENED);
-    const QString contactsLine = QObject::tr("%n connected user(s)", nullptr, 2);
+    QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
+    const QString contactsLine = QStringLiteral("2 connected users");
     auto toolTip = [&](double download, double upload) {
         return contactsLine + QStringLiteral("\nDownload: %1, Upload: %2")
                                   .arg(KTranslator::trafficSpeedString(download), KTranslator::trafficSpeedString(upload));
