@@ -481,7 +481,7 @@ QVariant KSharedItemModel::data(const QModelIndex& index, int role) const
 QVariant KSharedItemModel::deviceData(const KSharedItem* item, int column, int role) const
 {
     const bool display = role == Qt::DisplayRole;
-    const KUserConnection* computer = item->connection();
+    KUserConnection* computer = item->connection();
     switch (column) {
     case 0:
         return display ? QVariant(item->nameString()) : QVariant(item->name());
@@ -520,15 +520,17 @@ QVariant KSharedItemModel::deviceData(const KSharedItem* item, int column, int r
     }
 }
 
-QString KSharedItemModel::connectionDiagnostic(const KUserConnection* computer)
+QString KSharedItemModel::connectionDiagnostic(KUserConnection* computer)
 {
     const int method = computer->connectionMethod();
     const KUserAddress& address = computer->address();
+    const net::Connection* relayed = computer->tunnel();
     return QStringLiteral("%1-%2 | direct: %3 | tunnel: %4 | ip: %5 - %6 | id: %7;")
         .arg(method == 2 ? QStringLiteral("tunnel") : method == 1 ? QStringLiteral("direct") : QStringLiteral("disconnected"),
              computer->isIncoming() ? QStringLiteral("incoming") : QStringLiteral("outgoing"),
-             net::Connection::getStateStr(computer->directState()),
-             net::Connection::getStateStr(computer->tunnelState()), address._publicIp.toString(),
+             computer->direct()->stateStr(),
+             relayed ? relayed->stateStr() : net::Connection::getStateStr(net::ConnectionState::unconnected),
+             address._publicIp.toString(),
              address._privateIp.toString(), proto::marshallULID(computer->connectionId()));
 }
 

@@ -73,7 +73,7 @@ private:
     QVariant statusText() const;
     QVariant deviceData(const KSharedItem* item, int column, int role) const;
     // What the administrator reads in the connection column instead of its state.
-    static QString connectionDiagnostic(const KUserConnection* computer);
+    static QString connectionDiagnostic(KUserConnection* computer);
     QVariant folderData(const KSharedItem* item, int column, int role) const;
 
     QPointer<KSharedItem> _node;

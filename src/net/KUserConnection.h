@@ -87,9 +87,6 @@ public:
 
     net::ConnectionState computeState(net::ConnectionState direct, net::ConnectionState relay) const;
     net::ConnectionState state() const;
-    net::ConnectionState directState() const { return _direct.state(); }
-    // Unconnected while the relay connection has given no link.
-    net::ConnectionState tunnelState() const;
     bool isConnected() const { return state() == net::ConnectionState::connected; }
     // 1 direct, 2 relay, 0 none connected.
     int connectionMethod() const;
@@ -151,6 +148,7 @@ private:
     void identify(net::Connection* link);
     void scheduleWaitingOutput();
     void produceWaitingOutput();
+    net::ConnectionState tunnelState() const;
     void logAttempt(const char* what, const QString& host, quint16 port) const;
 
     KUserAccepted* _user;
