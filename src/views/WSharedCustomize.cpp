@@ -99,7 +99,7 @@ WSharedCustomize::WSharedCustomize(const QList<KSharedItem*>& items, bool withHe
     // Comments may come from other people's files and computers: reduced to what chat text may
     // hold before the field renders them. Always read as HTML, even without a tag.
     m_comments->edit()->setHtml(KChatHtmlFilter::filter(comments));
-    m_startingComments = m_comments->toSmallHtml();
+    m_startingComments = m_comments->toHtml();
 
     const auto label = [this](const QString& text, QWidget* buddy) {
         auto* caption = new QLabel(text, this);
@@ -198,9 +198,10 @@ QString WSharedCustomize::toXml()
     if (tags.isNull() && (!m_several || m_hashtagsEdited))
         tags = QLatin1String("");
     QString comments;
-    const QString smallHtml = m_comments->toSmallHtml();
+    // An empty field gives no markup at all: the item then has no comments.
+    const QString smallHtml = m_comments->toHtml();
     if (!m_several || smallHtml != m_startingComments)
-        comments = smallHtml;
+        comments = smallHtml.isNull() ? QLatin1String("") : smallHtml;
     if (rating.isNull() && tags.isNull() && comments.isNull() && thumbnail.isNull())
         return QString();
     return KSharedCustom::customText(rating, tags, comments, thumbnail);

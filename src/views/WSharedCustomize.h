@@ -49,7 +49,7 @@ private:
     bool m_several = false;
     int m_initialRating = 0;
     bool m_hashtagsEdited = false;
-    // The comments as the field gave them back at the start.
+    // The comments as the field gave them back at the start (null when empty).
     QString m_startingComments;
     QList<KSharedItem*> m_items;
 };

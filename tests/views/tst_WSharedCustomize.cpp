@@ -227,6 +227,15 @@ void tst_WSharedCustomize::richCommentsKeptWhenOnlyTheRatingChanges()
     QVERIFY2(cursor.charFormat().fontItalic(), qPrintable(saved));
     cursor.setPosition(QStringLiteral("Holiday fil").size());
     QVERIFY(cursor.charFormat().fontWeight() < QFont::Bold && !cursor.charFormat().fontItalic());
+
+    // Emptied, the comments are saved empty, without any markup.
+    WSharedCustomize cleared({_folder}, false, nullptr);
+    cleared.comments()->clearText();
+    const QString text = cleared.toXml();
+    QVERIFY(fields(text).contains(QStringLiteral("comments")));
+    QCOMPARE(fields(text).value(QStringLiteral("comments")), QString());
+    _folder->setCustom(text);
+    QCOMPARE(_folder->custom()->comments(), QString());
 }
 
 // The field is the rich text input with its formatting toolbar; what is typed bold is saved bold,
