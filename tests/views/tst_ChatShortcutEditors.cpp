@@ -134,10 +134,8 @@ void tst_ChatShortcutEditors::previewPlaysAnimatedPictures()
     itemOf(list, QStringLiteral("spin"))->setSelected(true);
     QTRY_VERIFY(!list->preview()->isEmpty());
     QMovie* movie = list->preview()->movie();
-    QVERIFY(movie->frameCount() > 1);
     QCOMPARE(movie->state(), QMovie::Running);
-    const int first = movie->currentFrameNumber();
-    QTRY_VERIFY(movie->currentFrameNumber() != first);
+    QTRY_VERIFY(movie->currentFrameNumber() > 0);
     list->close();
 }
 

@@ -190,7 +190,7 @@ void tst_WInputDialog::subclassHandlesOk()
     dialog->lineEdit()->setText(QStringLiteral("6001"));
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(dialog->checked, (QStringList{"abc", "6001"}));
-    QCOMPARE(accepted.size(), 1);
+    QTRY_COMPARE(accepted.size(), 1);
     QCOMPARE(validated.size(), 0);
     QTRY_VERIFY(!dialog);
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -247,7 +248,10 @@ void tst_WSharedCustomize::commentsFormattedWithTheToolbar()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     WTextInput* comments = page.comments();
     QVERIFY(comments->toolBar()->isVisible());
-    QVERIFY(comments->toolBar()->actions().contains(comments->boldAction()));
+    QList<QAction*> tools;
+    for (const QToolButton* button : comments->toolBar()->findChildren<QToolButton*>())
+        tools << button->defaultAction();
+    QVERIFY(tools.contains(comments->boldAction()) && tools.contains(comments->linkAction()));
     comments->edit()->setFocus();
     comments->boldAction()->trigger();
     QTest::keyClicks(comments->edit(), QStringLiteral("Must see"));
