@@ -38,6 +38,16 @@ QStringList rowNames(const QAbstractItemModel& model)
         names << model.index(row, 0).data().toString();
     return names;
 }
+
+// The row of a contact computer in a device list once the list is filled; -1 when absent.
+int deviceRow(const KSharedItemModel& model, const KUserConnection* computer)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.sharedItemFromIndex(model.index(row, 0)) == computer->connectionShare())
+            return row;
+    }
+    return -1;
+}
 } // namespace
 
 // The folder page's listing over a real share tree: my folder followed live, the device list of a
@@ -209,10 +219,8 @@ void tst_KSharedItemModel::connectionColumnOfTheAdministrator()
 
     auto model = modelOf(bobPath());
     QTRY_COMPARE(model->rowCount(), int(_session->bob->userShare()->childCount()));
-    int row = 0;
-    while (row < model->rowCount() && model->sharedItemFromIndex(model->index(row, 0)) != computer->connectionShare())
-        ++row;
-    QVERIFY(row < model->rowCount());
+    const int row = deviceRow(*model, computer);
+    QVERIFY(row >= 0);
     QCOMPARE(model->index(row, 1).data().toString(), shown);
     // The sort key stays the state's.
     QCOMPARE(model->index(row, 1).data(ITEMROLE_SORTKEY).toInt(), linked ? 0 : 2);
@@ -245,10 +253,8 @@ void tst_KSharedItemModel::deviceIcons()
     QCOMPARE(device->iconName(), picture);
     auto model = modelOf(bobPath());
     QTRY_COMPARE(model->rowCount(), int(_session->bob->userShare()->childCount()));
-    int row = 0;
-    while (row < model->rowCount() && model->sharedItemFromIndex(model->index(row, 0)) != device->connectionShare())
-        ++row;
-    QVERIFY(row < model->rowCount());
+    const int row = deviceRow(*model, device);
+    QVERIFY(row >= 0);
     const QIcon icon = model->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
     QVERIFY(!icon.isNull());
     for (const int size : {16, 32, 81}) {
