@@ -1480,9 +1480,9 @@ You can&apos;t use %1.</source>
     <name>KUserSet</name>
     <message numerus="yes">
         <source>%n user(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n user</numerusform>
+            <numerusform>%n users</numerusform>
         </translation>
     </message>
 </context>
@@ -1571,9 +1571,9 @@ You can&apos;t use %1.</source>
     </message>
     <message numerus="yes">
         <source>%n connected user(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n connected user</numerusform>
+            <numerusform>%n connected users</numerusform>
         </translation>
     </message>
     <message>
@@ -2633,7 +2633,7 @@ Move reception folder
     </message>
     <message>
         <source>Localized email text</source>
-        <translation type="unfinished"></translation>
+        <translation>Hello ${EMAIL},&lt;br&gt;&lt;br&gt;${FROM} invites you to join ${HIM} on ${PRODUCTNAME}, a private network where friends share folders with each other and chat, straight from computer to computer.&lt;br&gt;&lt;br&gt;Install ${PRODUCTNAME} and create your account with this e-mail address: the invitation of ${FROM} will be waiting for you, and once you accept it you can browse the folders ${FROM} shares with you.&lt;br&gt;&lt;br&gt;See you soon on ${PRODUCTNAME}!</translation>
     </message>
     <message>
         <source>her</source>

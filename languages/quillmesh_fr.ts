@@ -2633,31 +2633,31 @@ Move reception folder
     </message>
     <message>
         <source>Localized email text</source>
-        <translation type="unfinished"></translation>
+        <translation>Bonjour ${EMAIL},&lt;br&gt;&lt;br&gt;${FROM} vous invite à ${HIM} rejoindre sur ${PRODUCTNAME}, un réseau privé où des amis partagent leurs dossiers et discutent directement d&apos;ordinateur à ordinateur.&lt;br&gt;&lt;br&gt;Installez ${PRODUCTNAME} et créez votre compte avec cette adresse e-mail : l&apos;invitation de ${FROM} vous y attendra, et une fois acceptée vous pourrez parcourir les dossiers que ${FROM} partage avec vous.&lt;br&gt;&lt;br&gt;À bientôt sur ${PRODUCTNAME} !</translation>
     </message>
     <message>
         <source>her</source>
-        <translation type="unfinished"></translation>
+        <translation>la</translation>
     </message>
     <message>
         <source>him</source>
-        <translation type="unfinished"></translation>
+        <translation>le</translation>
     </message>
     <message>
         <source>Message from ${FROM}: ${MESSAGE}&lt;br&gt;&lt;br&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>Message de ${FROM} : ${MESSAGE}&lt;br&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Subject: </source>
-        <translation type="unfinished"></translation>
+        <translation>Objet : </translation>
     </message>
     <message>
         <source>${FROM} invites you to check out ${PRODUCTNAME}</source>
-        <translation type="unfinished"></translation>
+        <translation>${FROM} vous invite à découvrir ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>email</source>
-        <translation type="unfinished"></translation>
+        <translation>adresse e-mail</translation>
     </message>
     <message>
         <source>Sending invitation...</source>

@@ -145,7 +145,8 @@ void KNetworkTraffic::readSettings()
     _preAllocateDownloads = store->value(group + QStringLiteral("TrafficPreAllocateDownloads"), false).toBool();
     _limitUploadSpeed = store->value(group + QStringLiteral("TrafficLimitUploadSpeed"), false).toBool();
     _limitUploadSpeedWhileIdle = store->value(group + QStringLiteral("TrafficLimitUploadSpeedWhileIdle"), false).toBool();
-    _uploadSpeedLimit = readClamped(store, group + QStringLiteral("TrafficUploadSpeedLimit"), 50, MAX_UPLOAD_SPEED_LIMIT);
+    _uploadSpeedLimit = readClamped(store, group + QStringLiteral("TrafficUploadSpeedLimit"),
+                                    DEFAULT_UPLOAD_SPEED_LIMIT, MAX_UPLOAD_SPEED_LIMIT);
 }
 
 QString KNetworkTraffic::uploadPath() const

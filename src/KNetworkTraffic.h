@@ -59,6 +59,8 @@ public:
     // folder download of the largest folder it may take needs, and no more (further requests are
     // refused with "Quota reached").
     static inline int servedUploadsPerComputer = 10000;
+    // Bytes per second: the 50 KB/s the options page offers to a user who only ticks the limit.
+    static constexpr qint64 DEFAULT_UPLOAD_SPEED_LIMIT = 50 * 1024;
 
     explicit KNetworkTraffic(KNetwork* network);
     ~KNetworkTraffic() override;
@@ -251,7 +253,7 @@ private:
     bool _preAllocateDownloads = false;
     bool _limitUploadSpeed = false;
     bool _limitUploadSpeedWhileIdle = false;
-    qint64 _uploadSpeedLimit = 50;
+    qint64 _uploadSpeedLimit = DEFAULT_UPLOAD_SPEED_LIMIT;
     qint64 _uploadAllowance = 0;
     qint64 _uploadBlockSize = MAX_UPLOAD_BLOCK;
     QMap<int, KTrafficItem*> _itemsById;

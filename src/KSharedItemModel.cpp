@@ -484,7 +484,7 @@ QVariant KSharedItemModel::data(const QModelIndex& index, int role) const
 QVariant KSharedItemModel::deviceData(const KSharedItem* item, int column, int role) const
 {
     const bool display = role == Qt::DisplayRole;
-    const KUserConnection* computer = item->connection();
+    KUserConnection* computer = item->connection();
     switch (column) {
     case 0:
         return display ? QVariant(item->nameString()) : QVariant(item->name());
@@ -495,6 +495,8 @@ QVariant KSharedItemModel::deviceData(const KSharedItem* item, int column, int r
             return display ? QVariant(item->isLocal() ? QString() : tr("Unknown")) : QVariant(-1);
         }
         const int method = computer->connectionMethod();
+        if (display && KUserMe::me() && KUserMe::me()->isAdmin())
+            return connectionDiagnostic(computer);
         if (display) {
             const QString texts[] = {tr("Disconnected"), tr("Connected"), tr("Connected via VPN")};
             return texts[method];
@@ -519,6 +521,20 @@ QVariant KSharedItemModel::deviceData(const KSharedItem* item, int column, int r
     default:
         return {};
     }
+}
+
+QString KSharedItemModel::connectionDiagnostic(KUserConnection* computer)
+{
+    const int method = computer->connectionMethod();
+    const KUserAddress& address = computer->address();
+    const net::Connection* relayed = computer->tunnel();
+    return QStringLiteral("%1-%2 | direct: %3 | tunnel: %4 | ip: %5 - %6 | id: %7;")
+        .arg(method == 2 ? QStringLiteral("tunnel") : method == 1 ? QStringLiteral("direct") : QStringLiteral("disconnected"),
+             computer->isIncoming() ? QStringLiteral("incoming") : QStringLiteral("outgoing"),
+             computer->direct()->stateStr(),
+             relayed ? relayed->stateStr() : net::Connection::getStateStr(net::ConnectionState::unconnected),
+             address._publicIp.toString(),
+             address._privateIp.toString(), proto::marshallULID(computer->connectionId()));
 }
 
 QVariant KSharedItemModel::folderData(const KSharedItem* item, int column, int role) const

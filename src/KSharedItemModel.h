@@ -10,6 +10,7 @@
 #include "KAbstractSharedItemModel.h"
 
 class KSharedItem;
+class KUserConnection;
 class KUserShare;
 Q_MOC_INCLUDE("KSharedItem.h")
 
@@ -71,6 +72,8 @@ private:
     void insertNextSharedItems(quint64 generation);
     QVariant statusText() const;
     QVariant deviceData(const KSharedItem* item, int column, int role) const;
+    // What the administrator reads in the connection column instead of its state.
+    static QString connectionDiagnostic(KUserConnection* computer);
     QVariant folderData(const KSharedItem* item, int column, int role) const;
 
     QPointer<KSharedItem> _node;

@@ -198,7 +198,7 @@ void tst_KNetworkTraffic::settings_data()
     QTest::newRow("uploads per user not a number") << "TrafficMaxUploadsPerUser" << QVariant("many") << qint64(0);
     QTest::newRow("speed limit above the bound") << "TrafficUploadSpeedLimit" << QVariant(qint64(5) << 20)
                                                  << qint64(1048576);
-    QTest::newRow("default speed limit") << "TrafficUploadSpeedLimit" << QVariant() << qint64(50);
+    QTest::newRow("default speed limit") << "TrafficUploadSpeedLimit" << QVariant() << qint64(51200);
     QTest::newRow("default sound") << "TrafficDownloadSound" << QVariant() << qint64(1);
     QTest::newRow("limit while idle") << "TrafficLimitUploadSpeedWhileIdle" << QVariant(true) << qint64(1);
 }

@@ -40,6 +40,16 @@ QStringList rowNames(const QAbstractItemModel& model)
         names << model.index(row, 0).data().toString();
     return names;
 }
+
+// The row of a contact computer in a device list once the list is filled; -1 when absent.
+int deviceRow(const KSharedItemModel& model, const KUserConnection* computer)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.sharedItemFromIndex(model.index(row, 0)) == computer->connectionShare())
+            return row;
+    }
+    return -1;
+}
 } // namespace
 
 // The folder page's listing over a real share tree: my folder followed live, the device list of a
@@ -53,6 +63,8 @@ private slots:
     void selectionSurvivesFolderChanges();
     void newAccessChangesEveryRow();
     void deviceList();
+    void connectionColumnOfTheAdministrator_data();
+    void connectionColumnOfTheAdministrator();
     void deviceIcons_data();
     void deviceIcons();
     void contactFolderAccess_data();
@@ -257,6 +269,59 @@ void tst_KSharedItemModel::deviceList()
     QCOMPARE(model->data(QModelIndex(), ITEMROLE_STATUSTEXT).toString(), QString());
 }
 
+void tst_KSharedItemModel::connectionColumnOfTheAdministrator_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<QString>("shown");
+    const QString addresses = QStringLiteral("ip: 198.51.100.7 - 192.168.1.20 | id: 01HZX5K7Q8R9S0T1V2W3X4Y5B1;");
+    QTest::newRow("administrator, link accepted")
+        << true << true << QStringLiteral("direct-incoming | direct: connected | tunnel: unconnected | ") + addresses;
+    QTest::newRow("administrator, no link")
+        << true << false << QStringLiteral("disconnected-outgoing | direct: unconnected | tunnel: unconnected | ") + addresses;
+    QTest::newRow("user, link accepted") << false << true << QStringLiteral("Connected");
+    QTest::newRow("user, no link") << false << false << QStringLiteral("Disconnected");
+}
+
+// The administrator reads how each device is reached instead of its state; my own device, which
+// has no connection, stays blank for everybody.
+void tst_KSharedItemModel::connectionColumnOfTheAdministrator()
+{
+    QFETCH(bool, admin);
+    QFETCH(bool, linked);
+    QFETCH(QString, shown);
+    if (admin) {
+        _session->me->updateFromXml(
+            testsupport::xmlElement(QStringLiteral(
+                "<me id='3' name='alice' right='admin'><address connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5M1'"
+                " publicip='203.0.113.9' port='3728' key='00aa'/>"
+                "<connection connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5M2' version='3.08.022'/></me>")),
+            true);
+    }
+    QCOMPARE(_session->me->isAdmin(), admin);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    KUserAddress address(computer->version());
+    address.set(0, QString(), QStringLiteral("198.51.100.7"), QStringLiteral("192.168.1.20"), 3728, QString(), QString());
+    computer->setAddress(address, computer->channel(), computer->platform());
+    if (linked)
+        _session->connect(_session->bob, 0);
+
+    auto model = modelOf(bobPath());
+    QTRY_COMPARE(model->rowCount(), int(_session->bob->userShare()->childCount()));
+    const int row = deviceRow(*model, computer);
+    QVERIFY(row >= 0);
+    QCOMPARE(model->index(row, 1).data().toString(), shown);
+    // The sort key stays the state's.
+    QCOMPARE(model->index(row, 1).data(ITEMROLE_SORTKEY).toInt(), linked ? 0 : 2);
+
+    auto mine = modelOf(KUserMe::me()->userShare()->path());
+    QTRY_VERIFY(mine->rowCount() > 0);
+    for (int device = 0; device < mine->rowCount(); ++device) {
+        if (mine->sharedItemFromIndex(mine->index(device, 0))->isLocal())
+            QCOMPARE(mine->index(device, 1).data().toString(), QString());
+    }
+}
+
 void tst_KSharedItemModel::deviceIcons_data()
 {
     QTest::addColumn<QString>("record");
@@ -277,10 +342,8 @@ void tst_KSharedItemModel::deviceIcons()
     QCOMPARE(device->iconName(), picture);
     auto model = modelOf(bobPath());
     QTRY_COMPARE(model->rowCount(), int(_session->bob->userShare()->childCount()));
-    int row = 0;
-    while (row < model->rowCount() && model->sharedItemFromIndex(model->index(row, 0)) != device->connectionShare())
-        ++row;
-    QVERIFY(row < model->rowCount());
+    const int row = deviceRow(*model, device);
+    QVERIFY(row >= 0);
     const QIcon icon = model->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
     QVERIFY(!icon.isNull());
     for (const int size : {16, 32, 81}) {

@@ -169,6 +169,7 @@ void tst_KSystemTray::notificationShowsSenderAndPlainText()
 // scheduler's speeds change.
 void tst_KSystemTray::speedLine()
 {
+    QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
     App->network->createSessionModel();
     KUserConnection* computer = nullptr;
     const QList<QPair<int, QString>> contacts{{12, QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1")},
@@ -179,7 +180,7 @@ void tst_KSystemTray::speedLine()
     }
     KSystemTray tray(App->network);
     App->network->setState(NETWORK_OPENED);
-    const QString contactsLine = QObject::tr("%n connected user(s)", nullptr, 2);
+    const QString contactsLine = QStringLiteral("2 connected users");
     auto toolTip = [&](double download, double upload) {
         return contactsLine + QStringLiteral("\nDownload: %1, Upload: %2")
                                   .arg(KTranslator::trafficSpeedString(download), KTranslator::trafficSpeedString(upload));

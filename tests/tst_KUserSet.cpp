@@ -17,6 +17,8 @@ using testsupport::xmlElement;
 class tst_KUserSet : public QObject {
     Q_OBJECT
 private slots:
+    // What the user reads is the English catalogue's, plural forms included.
+    void initTestCase() { QVERIFY(testsupport::useLanguage(QStringLiteral("english"))); }
     void init();
     void cleanup() { App->network->deleteSessionModel(); }
 
@@ -127,7 +129,12 @@ void tst_KUserSet::invitationSetActions()
     QCOMPARE(invitations.actions(), QList<int>({GROUPACTION_ACCEPTINVITATIONS, GROUPACTION_REFUSEINVITATIONS}));
     invitations.startUpdating(OBJECTUPDATING_GENERIC);
     QVERIFY(invitations.actions().isEmpty());
-    QCOMPARE(invitations.subtitleText(), QStringLiteral("1 user(s)"));
+    QCOMPARE(invitations.subtitleText(), QStringLiteral("1 user"));
+    contacts.addUser(_b);
+    QCOMPARE(contacts.subtitleText(), QStringLiteral("2 users"));
+    contacts.removeUser(_a);
+    contacts.removeUser(_b);
+    QCOMPARE(contacts.subtitleText(), QStringLiteral("0 users"));
 }
 
 void tst_KUserSet::avatars()

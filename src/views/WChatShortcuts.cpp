@@ -143,10 +143,13 @@ void WChatShortcuts::updateImage()
         return;
     }
     const QString url = selected.first()->data(UrlRole).toString();
-    if (KNetworkCache::isImage(url))
-        _preview->setPixmap(QPixmap::fromImage(KChatPictures::picture(url)));
-    else
+    if (!KNetworkCache::isImage(url)) {
         _preview->setMovie(url);
+        return;
+    }
+    // The bytes themselves, so that an animated picture plays.
+    KNetworkCache* cache = KChatViews::cache();
+    _preview->setMovie(cache ? cache->ressourceData(url) : QByteArray(), QByteArray());
 }
 
 void WChatShortcuts::renameSelection()

@@ -1,6 +1,7 @@
 #include "views/WInputDialog.h"
 
 #include <QLineEdit>
+#include <QMetaObject>
 
 #include "views/KDialogLayout.h"
 
@@ -24,6 +25,18 @@ WInputDialog::WInputDialog(const QPixmap& decoration, const QString& title, cons
     (new KDialogLayout(this))->addField(label, m_edit);
     connect(buttonBox(), &QDialogButtonBox::accepted, this, &WInputDialog::emit_textValidated);
     connect(buttonBox(), &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void WInputDialog::modifyAcceptMember(const char* member)
+{
+    // SLOT() and SIGNAL() strings start with a code character before the signature.
+    if (!member || !*member || metaObject()->indexOfMethod(QMetaObject::normalizedSignature(member + 1)) < 0) {
+        qWarning("WInputDialog::modifyAcceptMember: no member %s", member ? member : "(null)");
+        return;
+    }
+    // OK goes to one member only, also when this is called again.
+    disconnect(buttonBox(), SIGNAL(accepted()), this, nullptr);
+    connect(buttonBox(), SIGNAL(accepted()), this, member);
 }
 
 void WInputDialog::emit_textValidated()

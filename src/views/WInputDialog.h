@@ -14,6 +14,9 @@ public:
         int maxLength, const QString& text, QWidget* parent);
 
     QLineEdit* lineEdit() const { return m_edit; }
+    // Lets a subclass handle OK itself: OK goes to `member` of this dialog (a SLOT() string)
+    // instead of handing the text on. A member the dialog lacks changes nothing.
+    void modifyAcceptMember(const char* member);
 
 signals:
     void textValidated(const QString& text);

@@ -25,12 +25,12 @@ void WItemDetailsMain::setText(const QString& text)
         {QStringLiteral("[INFO]"), QStringLiteral(":/icons/info")}};
     utils::initResources();
     QString rest = text;
+    QString picture;
     double offset = 0;
-    m_picture->setMovie(QByteArray(), QByteArray());
-    for (const auto& [marker, picture] : markers) {
+    for (const auto& [marker, file] : markers) {
         if (text.startsWith(marker)) {
             rest = text.mid(marker.size());
-            m_picture->setMovie(picture);
+            picture = file;
             offset = ICON_OFFSET;
             break;
         }
@@ -39,13 +39,26 @@ void WItemDetailsMain::setText(const QString& text)
     if (!rest.isEmpty())
         rest = QStringLiteral("<td><font color=\"%1\">%2</font></td>")
                    .arg(palette().color(QPalette::Disabled, QPalette::Text).name(), rest.toHtmlEscaped());
+    // The same line again (the panel refreshes often) must not restart the picture's fade and
+    // animation.
+    if (picture != m_pictureFile)
+        showPicture(picture);
     updateHtml(offset, rest);
 }
 
 void WItemDetailsMain::setHtml(const QString& html)
 {
-    m_picture->setMovie(QByteArray(), QByteArray());
+    showPicture(QString());
     updateHtml(0, html);
+}
+
+void WItemDetailsMain::showPicture(const QString& file)
+{
+    m_pictureFile = file;
+    if (file.isEmpty())
+        m_picture->setMovie(QByteArray(), QByteArray());
+    else
+        m_picture->setMovie(file);
 }
 
 void WItemDetailsMain::updateHtml(double offset, const QString& html)

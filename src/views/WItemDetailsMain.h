@@ -35,8 +35,11 @@ protected:
 
 private:
     void updateHtml(double offset, const QString& html);
+    // Empty for none.
+    void showPicture(const QString& file);
 
     WLabelMovie* m_picture;
+    QString m_pictureFile;
     QString m_previousHtml;
     double m_previousOffset = 0;
     QString m_html;

@@ -382,6 +382,9 @@ void WLabelMovie::browse()
 
 QImage WLabelMovie::transform(const QImage& image, int w, int h, ETHUMBNAILBORDER border)
 {
+    // A box without area holds no picture; the crop would divide by its width or height.
+    if (w <= 0 || h <= 0)
+        return QImage();
     if (image.isNull())
         return image;
     QImage picture = image;

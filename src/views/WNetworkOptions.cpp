@@ -157,6 +157,8 @@ void WNetworkOptions::apply()
     if (const quint16 port = chosenPort())
         App->network->SetServerPort(port);
     App->network->setNetworkMode(m_checkPort->isChecked() ? KNetwork::CNXMODE_DIRECT : KNetwork::CNXMODE_AUTOMATIC);
+    // Stored now: a user who quits before signing in again through the sign-in dialog keeps them.
+    App->network->SaveNetworkSettings();
 }
 
 void WNetworkOptions::on_validator_invalid()

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "KSharedCustom.h"
@@ -13,8 +12,11 @@
 #include "KSharedItem.h"
 #include "KStyle.h"
 #include "KThumbnail.h"
+#include "chat/KChatHtmlFilter.h"
 #include "views/WLabelMovie.h"
+#include "views/WChatTextEdit.h"
 #include "views/WRating.h"
+#include "views/WTextInput.h"
 
 namespace {
 constexpr int BOX_SIZE = 81;
@@ -24,12 +26,6 @@ constexpr int PLACEHOLDER_MARGIN = 4;
 constexpr int PLACEHOLDER_RADIUS = 3;
 constexpr int COMMENTS_MIN_HEIGHT = 100;
 constexpr int SECTION_SPACE = 16;
-
-// Comments are kept as small rich text: what was typed, escaped, one line per line.
-QString commentsHtml(const QString& plain)
-{
-    return plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
-}
 } // namespace
 
 WSharedCustomize::WSharedCustomize(const QList<KSharedItem*>& items, bool withHeading, QWidget* parent)
@@ -97,12 +93,13 @@ WSharedCustomize::WSharedCustomize(const QList<KSharedItem*>& items, bool withHe
     m_hashtags = new QLineEdit(tags, this);
     m_hashtags->setObjectName(QStringLiteral("hashtags"));
     connect(m_hashtags, &QLineEdit::textEdited, this, [this] { m_hashtagsEdited = true; });
-    m_comments = new QTextEdit(this);
+    m_comments = new WTextInput(true, this);
     m_comments->setObjectName(QStringLiteral("comments"));
-    m_comments->setAcceptRichText(false);
     m_comments->setMinimumHeight(COMMENTS_MIN_HEIGHT);
-    m_comments->setHtml(comments);
-    m_comments->document()->setModified(false);
+    // Comments may come from other people's files and computers: reduced to what chat text may
+    // hold before the field renders them. Always read as HTML, even without a tag.
+    m_comments->edit()->setHtml(KChatHtmlFilter::filter(comments));
+    m_startingComments = m_comments->toHtml();
 
     const auto label = [this](const QString& text, QWidget* buddy) {
         auto* caption = new QLabel(text, this);
@@ -201,8 +198,10 @@ QString WSharedCustomize::toXml()
     if (tags.isNull() && (!m_several || m_hashtagsEdited))
         tags = QLatin1String("");
     QString comments;
-    if (!m_several || m_comments->document()->isModified())
-        comments = commentsHtml(m_comments->toPlainText());
+    // An empty field gives no markup at all: the item then has no comments.
+    const QString smallHtml = m_comments->toHtml();
+    if (!m_several || smallHtml != m_startingComments)
+        comments = smallHtml.isNull() ? QLatin1String("") : smallHtml;
     if (rating.isNull() && tags.isNull() && comments.isNull() && thumbnail.isNull())
         return QString();
     return KSharedCustom::customText(rating, tags, comments, thumbnail);

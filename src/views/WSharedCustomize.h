@@ -9,9 +9,9 @@
 
 class KSharedItem;
 class QLineEdit;
-class QTextEdit;
 class WLabelMovie;
 class WRating;
+class WTextInput;
 
 class WSharedCustomize : public QWidget {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     WLabelMovie* thumbnailBox() const { return m_thumbnail; }
     WRating* ratingWidget() const { return m_rating; }
     QLineEdit* hashtags() const { return m_hashtags; }
-    QTextEdit* comments() const { return m_comments; }
+    WTextInput* comments() const { return m_comments; }
     bool isLocked() const { return m_locked; }
     bool hasChosenPicture() const { return !m_chosen.isNull(); }
 
@@ -38,7 +38,7 @@ private:
 
     WLabelMovie* m_thumbnail = nullptr;
     WRating* m_rating = nullptr;
-    QTextEdit* m_comments = nullptr;
+    WTextInput* m_comments = nullptr;
     QLineEdit* m_hashtags = nullptr;
     QPixmap m_placeholder;
     bool m_defaultPicture = true;
@@ -49,5 +49,7 @@ private:
     bool m_several = false;
     int m_initialRating = 0;
     bool m_hashtagsEdited = false;
+    // The comments as the field gave them back at the start (null when empty).
+    QString m_startingComments;
     QList<KSharedItem*> m_items;
 };

@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QFile>
+#include <QMovie>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +35,7 @@ private slots:
     void init();
     void cleanup();
     void listShowsEachPictureOnce();
+    void previewPlaysAnimatedPictures();
     void renamingInTheList_data();
     void renamingInTheList();
     void addingAndDeleting();
@@ -114,6 +117,25 @@ void tst_ChatShortcutEditors::listShowsEachPictureOnce()
     QTRY_VERIFY(list->preview()->isEmpty());
     QVERIFY(list->findChild<QPushButton*>(QStringLiteral("delete"))->isEnabled());
     Q_UNUSED(other);
+    list->close();
+}
+
+// A picture of my own that is animated plays in the preview, as it does in a chat.
+void tst_ChatShortcutEditors::previewPlaysAnimatedPictures()
+{
+    QFile gif(QStringLiteral(":/icons/updating_16x16.gif"));
+    QVERIFY(gif.open(QIODevice::ReadOnly));
+    QSize size;
+    const QString animated = App->network->networkCache()->createRessourceData(gif.readAll(), &size);
+    QVERIFY(KNetworkCache::isImageAnimated(animated));
+    _shortcuts->createShortcut(QStringLiteral("spin"), animated, size);
+    auto* list = new WChatShortcuts(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    itemOf(list, QStringLiteral("spin"))->setSelected(true);
+    QTRY_VERIFY(!list->preview()->isEmpty());
+    QMovie* movie = list->preview()->movie();
+    QCOMPARE(movie->state(), QMovie::Running);
+    QTRY_VERIFY(movie->currentFrameNumber() > 0);
     list->close();
 }
 

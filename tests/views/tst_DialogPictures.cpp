@@ -1,11 +1,15 @@
 #include <QPixmap>
 #include <QTest>
 
+#include "utils/resources.h"
+
 // The pictures the account, invitation and profile dialogs name by resource path: a misspelt
 // alias would leave the dialog without its picture and nothing else would notice.
 class tst_DialogPictures : public QObject {
     Q_OBJECT
 private slots:
+    // The pictures are compiled into the client library, which may be static.
+    void initTestCase() { utils::initResources(); }
     void everyNamedPictureExists_data();
     void everyNamedPictureExists();
 };

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -77,6 +78,7 @@ private slots:
     void signedOutTabs();
     void signedOutOkStoresOnlyGeneralAndNetwork();
     void defaultTrafficSettings();
+    void networkChoiceStoredOnOk();
     void downloadTotalSlider_data();
     void downloadTotalSlider();
     void everyPageReadBackAfterNewSignIn();
@@ -171,6 +173,7 @@ void tst_OptionsDialog::signedOutOkStoresOnlyGeneralAndNetwork()
     QCOMPARE(App->settings().fontSize, 3);
     QCOMPARE(App->network->getServerPort(), quint16(6001));
     App->network->SetServerPort(port);
+    App->network->SaveNetworkSettings();
     App->setSettings(general);
 }
 
@@ -182,8 +185,7 @@ void tst_OptionsDialog::defaultTrafficSettings()
     QCOMPARE(child<QSlider>(dialog, "uploadTotal")->value(), 4);
     QCOMPARE(child<QSlider>(dialog, "uploadPerUser")->value(), 1);
     QVERIFY(!child<QCheckBox>(dialog, "limitSpeed")->isChecked());
-    // The scheduler's stored default is below one KB/s: the field shows its lowest value.
-    QCOMPARE(child<QSpinBox>(dialog, "speed")->value(), 2);
+    QCOMPARE(child<QSpinBox>(dialog, "speed")->value(), 50);
     QVERIFY(!child<QSpinBox>(dialog, "speed")->isEnabled());
     QVERIFY(child<QCheckBox>(dialog, "notWhileIdle")->isChecked());
     QVERIFY(!child<QCheckBox>(dialog, "notWhileIdle")->isEnabled());
@@ -192,6 +194,47 @@ void tst_OptionsDialog::defaultTrafficSettings()
     QVERIFY(child<QLabel>(dialog, "status")->text().contains(QStringLiteral("The port")));
     const QString path = QDir::toNativeSeparators(App->network->networkTraffic()->downloadPath());
     QTRY_COMPARE(child<QLabel>(dialog, "downloadPath")->toolTip(), path);
+
+    // Only ticking the limit applies what the field shows.
+    child<QCheckBox>(dialog, "limitSpeed")->setChecked(true);
+    QVERIFY(press(dialog, QDialogButtonBox::Ok));
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    QVERIFY(traffic->limitUploadSpeed());
+    QCOMPARE(traffic->uploadSpeedLimit(), qint64(50 * 1024));
+    QCOMPARE(traffic->settings().uploadSpeedLimit, 50);
+    _TNetworkTrafficSettings unlimited = traffic->settings();
+    unlimited.limitUploadSpeed = false;
+    traffic->setSettings(unlimited);
+}
+
+// The port and the connection mode are stored when OK applies them, not only at the next sign-in
+// from the sign-in dialog: a user who quits first keeps them.
+void tst_OptionsDialog::networkChoiceStoredOnOk()
+{
+    const quint16 port = App->network->getServerPort();
+    const auto restore = qScopeGuard([port] {
+        App->network->SetServerPort(port);
+        App->network->setNetworkMode(KNetwork::CNXMODE_AUTOMATIC);
+        App->network->SaveNetworkSettings();
+    });
+    WOptionContainer* dialog = open(OPTIONTYPE_NETWORK);
+    child<QRadioButton>(dialog, "manualPort")->setChecked(true);
+    auto* manual = child<QLineEdit>(dialog, "manualPortField");
+    manual->clear();
+    QTest::keyClicks(manual, QStringLiteral("5123"));
+    child<QCheckBox>(dialog, "checkPort")->setChecked(true);
+    QVERIFY(press(dialog, QDialogButtonBox::Ok));
+
+    QFile file(App->GetSettings()->fileName());
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QByteArray stored = file.readAll();
+    QVERIFY2(stored.contains("\nPort=5123\n") && stored.contains("\nNetworkMode=1\n"), stored.constData());
+    // What the next run reads.
+    App->network->SetServerPort(port);
+    App->network->setNetworkMode(KNetwork::CNXMODE_AUTOMATIC);
+    App->network->ReadNetworkSettings();
+    QCOMPARE(App->network->getServerPort(), quint16(5123));
+    QCOMPARE(int(App->network->networkMode()), int(KNetwork::CNXMODE_DIRECT));
 }
 
 void tst_OptionsDialog::downloadTotalSlider_data()
@@ -298,6 +341,7 @@ void tst_OptionsDialog::everyPageReadBackAfterNewSignIn()
     QCOMPARE(App->network->getServerPort(), KNetwork::DEFAULT_PORT);
     App->network->SetServerPort(port);
     App->network->setNetworkMode(KNetwork::CNXMODE_AUTOMATIC);
+    App->network->SaveNetworkSettings();
     App->setSettings({true, false, 1, QString()});
 }
 

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,6 +20,29 @@ QPixmap picture()
 }
 } // namespace
 
+// A dialog that checks the text itself before it closes: only a text of digits passes.
+class DigitsDialog : public WInputDialog {
+    Q_OBJECT
+public:
+    DigitsDialog()
+        : WInputDialog(QPixmap(), "Port", "Enter a port", "&Port", 5, "abc", nullptr)
+    {
+    }
+    QStringList checked;
+    int other = 0;
+
+public slots:
+    void checkDigits()
+    {
+        checked << lineEdit()->text();
+        bool number = false;
+        lineEdit()->text().toInt(&number);
+        if (number)
+            accept();
+    }
+    void countOther() { ++other; }
+};
+
 class tst_WInputDialog : public QObject {
     Q_OBJECT
 private slots:
@@ -31,6 +55,8 @@ private slots:
     void noAnswerWithoutOk();
     void decoration_data();
     void decoration();
+    void subclassHandlesOk_data();
+    void subclassHandlesOk();
 
 private:
     QPointer<WInputDialog> m_dialog;
@@ -121,6 +147,52 @@ void tst_WInputDialog::decoration()
 void tst_WInputDialog::focusStopsAreNamed()
 {
     QCOMPARE(testsupport::unnamedFocusStops(m_dialog), QStringList());
+}
+
+void tst_WInputDialog::subclassHandlesOk_data()
+{
+    QTest::addColumn<QStringList>("members");
+    QTest::addColumn<bool>("handled");
+    QTest::newRow("the subclass's member") << QStringList{SLOT(checkDigits())} << true;
+    QTest::newRow("the last member only") << QStringList{SLOT(countOther()), SLOT(checkDigits())} << true;
+    QTest::newRow("a member the dialog lacks") << QStringList{SLOT(missing())} << false;
+    QTest::newRow("a signal name without code") << QStringList{"checkDigits()"} << false;
+}
+
+// OK goes where the subclass says, once, and the text is then no longer handed on; a member that
+// does not exist leaves OK as it was.
+void tst_WInputDialog::subclassHandlesOk()
+{
+    QFETCH(QStringList, members);
+    QFETCH(bool, handled);
+    QPointer<DigitsDialog> dialog = new DigitsDialog;
+    for (const QString& member : members) {
+        if (!handled)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("modifyAcceptMember")));
+        dialog->modifyAcceptMember(member.toLatin1().constData());
+    }
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    QSignalSpy validated(dialog.data(), &WInputDialog::textValidated);
+    QSignalSpy accepted(dialog.data(), &QDialog::accepted);
+    QPushButton* ok = dialog->buttonBox()->button(QDialogButtonBox::Ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    if (!handled) {
+        QCOMPARE(validated.size(), 1);
+        QTRY_VERIFY(!dialog);
+        return;
+    }
+    QCOMPARE(dialog->checked, QStringList{"abc"});
+    QCOMPARE(dialog->other, 0);
+    QCOMPARE(validated.size(), 0);
+    QCOMPARE(accepted.size(), 0);
+    QVERIFY(dialog->isVisible());
+    dialog->lineEdit()->setText(QStringLiteral("6001"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(dialog->checked, (QStringList{"abc", "6001"}));
+    QTRY_COMPARE(accepted.size(), 1);
+    QCOMPARE(validated.size(), 0);
+    QTRY_VERIFY(!dialog);
 }
 
 QUILLMESH_TEST_MAIN(tst_WInputDialog)

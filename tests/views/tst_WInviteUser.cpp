@@ -11,10 +11,12 @@
 #include "HttpsTestServer.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KUserMe.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestCertificates.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "net/ServiceEndpoint.h"
 #include "views/WInviteUser.h"
 #include "views/WInviteUserEmail.h"
@@ -44,6 +46,9 @@ private slots:
     void hashtagWayAndKnownUsersGreyed();
     void invitationByEmail();
     void searchMoreStopsWhenNobodyIsLeft();
+    // Loads catalogues: last.
+    void previewOfTheEmail_data();
+    void previewOfTheEmail();
 
 private:
     testsupport::StandInService _service;
@@ -160,6 +165,50 @@ void tst_WInviteUser::searchMoreStopsWhenNobodyIsLeft()
     QVERIFY(wizard->allListed);
     QCOMPARE(intro->text(), QStringLiteral("50 users found"));
     QVERIFY(service.requestsUnder("/commands/").constLast().body.contains("offset=50"));
+}
+
+void tst_WInviteUser::previewOfTheEmail_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    const QString product = QCoreApplication::applicationName();
+    const bool female = KUserMe::me()->gender() == USERGENDER_FEMALE;
+    const QString from = KUserMe::me()->displayName();
+    QTest::newRow("english") << "english" << " friend@example.org , other@example.org"
+                             << QStringList{"Subject: " + from + " invites you to check out " + product,
+                                            "Hello friend@example.org,",
+                                            from + " invites you to join " + (female ? "her" : "him") + " on " + product,
+                                            "the folders " + from + " shares with you"};
+    QTest::newRow("english, no address") << "english" << "" << QStringList{"Hello email,"};
+    QTest::newRow("an address is text") << "english" << "<i>x</i>@example.org"
+                                         << QStringList{"Hello <i>x</i>@example.org,"};
+    QTest::newRow("french") << "french" << "ami@example.org"
+                            << QStringList{"Objet : " + from + " vous invite à découvrir " + product,
+                                           "Bonjour ami@example.org,",
+                                           from + " vous invite à " + (female ? "la" : "le") + " rejoindre sur " + product};
+}
+
+// The preview shows the e-mail of the interface language with the first address, the sender and
+// the pronoun in place: never the catalogue key, never a placeholder.
+void tst_WInviteUser::previewOfTheEmail()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    QVERIFY(testsupport::useLanguage(language));
+    const auto english = qScopeGuard([] { testsupport::useLanguage(QStringLiteral("english")); });
+    QPointer<WInviteUser> wizard = new WInviteUser(nullptr, QString(), QString(), nullptr);
+    wizard->show();
+    page(wizard, "welcomePage")->findChild<QRadioButton*>(QStringLiteral("byEmail"))->setChecked(true);
+    wizard->next();
+    QCOMPARE(wizard->currentPage(), page(wizard, "emailPage"));
+    wizard->findChild<QLineEdit*>(QStringLiteral("emails"))->setText(typed);
+    const QString text = wizard->findChild<QTextBrowser*>(QStringLiteral("preview"))->toPlainText();
+    QVERIFY2(!text.contains(QStringLiteral("Localized email text")) && !text.contains(QStringLiteral("${")),
+             qPrintable(text));
+    for (const QString& part : shown)
+        QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral("\n-- in --\n") + text));
 }
 
 QUILLMESH_TEST_MAIN(tst_WInviteUser)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QMovie>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTextBrowser>
@@ -28,6 +29,8 @@ private slots:
     void statusLine_data();
     void statusLine();
     void emptyTextFadesOut();
+    void sameTextTwiceDoesNothing_data();
+    void sameTextTwiceDoesNothing();
     void selectionTotal_data();
     void selectionTotal();
     void systemPageEscapesOtherPeoplesText();
@@ -127,6 +130,42 @@ void tst_WItemDetailsPages::emptyTextFadesOut()
     QVERIFY(!page.fadeTimer()->isActive());
     page.setText(QString());
     QTRY_COMPARE(page.fadeProgress(), 1.0);
+}
+
+void tst_WItemDetailsPages::sameTextTwiceDoesNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("animation") << "[UPDATING]Reading";
+    QTest::newRow("picture") << "[WARNING]Gone";
+    QTest::newRow("no picture") << "Ready";
+}
+
+// The panel gives the same line at every refresh: the picture keeps playing, nothing fades and
+// nothing is painted again.
+void tst_WItemDetailsPages::sameTextTwiceDoesNothing()
+{
+    QFETCH(QString, text);
+    WItemDetailsMain page(nullptr);
+    page.resize(300, 20);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.setText(text);
+    QTRY_COMPARE(page.statusPicture()->fade(), 1.0);
+    const QMovie* shown = page.statusPicture()->movie();
+    const QString html = page.html();
+    page.setText(text);
+    QCOMPARE(page.statusPicture()->movie(), shown);
+    QCOMPARE(page.statusPicture()->fade(), 1.0);
+    QCOMPARE(page.fadeProgress(), 1.0);
+    QVERIFY(!page.fadeTimer()->isActive());
+    QCOMPARE(page.html(), html);
+
+    // Another marker changes the picture, the same text without a marker removes it.
+    page.setText(QStringLiteral("[INFO]") + text.section(u']', -1));
+    QVERIFY(!page.statusPicture()->isEmpty());
+    QVERIFY(page.statusPicture()->movie() != shown || !shown);
+    page.setText(text.section(u']', -1));
+    QTRY_VERIFY(page.statusPicture()->isEmpty());
 }
 
 void tst_WItemDetailsPages::selectionTotal_data()

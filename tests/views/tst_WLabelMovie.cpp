@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -80,6 +81,8 @@ private slots:
     void cropToTheBox_data();
     void cropToTheBox();
     void smallPictures();
+    void boxWithoutArea_data();
+    void boxWithoutArea();
     void framedPictureReachesTheDecoration();
     void borderStyle();
     void sameBytesTwice();
@@ -146,6 +149,43 @@ void tst_WLabelMovie::smallPictures()
     QCOMPARE(WLabelMovie::transform(small, QRect(0, 0, 81, 81), THUMBNAILBORDER_AVATAR),
              KStyle::decorateImage(canvas, THUMBNAILBORDER_AVATAR, QSize(81, 81)));
     QVERIFY(WLabelMovie::transform(QImage(), 81, 81, THUMBNAILBORDER_AVATAR).isNull());
+}
+
+void tst_WLabelMovie::boxWithoutArea_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<int>("border");
+    for (int border = THUMBNAILBORDER_NONE; border <= THUMBNAILBORDER_AVATAR; ++border) {
+        const QByteArray style = QByteArray::number(border);
+        QTest::newRow("wide picture, no height, style " + style) << banded(400, 300, true) << QSize(81, 0) << border;
+        QTest::newRow("high picture, no width, style " + style) << banded(300, 400, false) << QSize(0, 81) << border;
+        QTest::newRow("no box, style " + style) << banded(400, 300, true) << QSize(0, 0) << border;
+        QTest::newRow("negative width, style " + style) << filled(40, 30, Qt::red) << QSize(-5, 81) << border;
+    }
+}
+
+// A box of no width or height (a widget laid out to nothing) holds no picture, whatever the
+// picture and the style.
+void tst_WLabelMovie::boxWithoutArea()
+{
+    QFETCH(QImage, image);
+    QFETCH(QSize, box);
+    QFETCH(int, border);
+    QVERIFY(WLabelMovie::transform(image, box, ETHUMBNAILBORDER(border)).isNull());
+    QVERIFY(WLabelMovie::transform(QPixmap::fromImage(image), box, ETHUMBNAILBORDER(border)).isNull());
+
+    // Painting into such a box draws nothing.
+    m_picture->setBorderStyle(ETHUMBNAILBORDER(border));
+    m_picture->setPixmap(QPixmap::fromImage(image));
+    m_picture->abortTransition();
+    QImage canvas = filled(81, 81, Qt::white);
+    QPainter painter(&canvas);
+    QRect target(QPoint(0, 0), box);
+    QRect place;
+    m_picture->drawMovie(target, painter, &place, true);
+    painter.end();
+    QCOMPARE(canvas, filled(81, 81, Qt::white));
 }
 
 void tst_WLabelMovie::framedPictureReachesTheDecoration()

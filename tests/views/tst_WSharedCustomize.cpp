@@ -8,7 +8,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QAction>
 
 #include "ChatSession.h"
 #include "KSharedCustom.h"
@@ -21,6 +26,9 @@
 #include "views/WRating.h"
 #include "views/WSharedCustomize.h"
 #include "views/WSharedItemEdit.h"
+#include "views/WChatTextEdit.h"
+#include "views/WTextInput.h"
+#include "views/WToolBar.h"
 
 namespace {
 QImage picture(Qt::GlobalColor color)
@@ -57,6 +65,11 @@ private slots:
     void pictureFileIsLocked();
     void severalItemsKeepTheirOwn();
     void commentsSurviveUnchanged();
+    void richCommentsKeptWhenOnlyTheRatingChanges();
+    void commentsFormattedWithTheToolbar();
+    void hostileCommentsFiltered_data();
+    void hostileCommentsFiltered();
+    void severalItemsKeepTheirOwnComments();
 
 private:
     std::unique_ptr<testsupport::ChatSession> _session;
@@ -184,7 +197,7 @@ void tst_WSharedCustomize::severalItemsKeepTheirOwn()
 void tst_WSharedCustomize::commentsSurviveUnchanged()
 {
     WSharedCustomize page({_folder}, false, nullptr);
-    page.comments()->setPlainText(QStringLiteral("a < b & c"));
+    page.comments()->edit()->setPlainText(QStringLiteral("a < b & c"));
     page.hashtags()->setText(QStringLiteral("  #one   #two "));
     const QString text = page.toXml();
     QCOMPARE(fields(text).value(QStringLiteral("tags")), QStringLiteral("#one #two"));
@@ -192,6 +205,114 @@ void tst_WSharedCustomize::commentsSurviveUnchanged()
     WSharedCustomize again({_folder}, false, nullptr);
     QCOMPARE(again.comments()->toPlainText(), QStringLiteral("a < b & c"));
     QCOMPARE(again.hashtags()->text(), QStringLiteral("#one #two"));
+}
+
+// Saving an item whose comments are rich, after changing only its stars, keeps their formatting.
+void tst_WSharedCustomize::richCommentsKeptWhenOnlyTheRatingChanges()
+{
+    _folder->setCustom(QStringLiteral("<comments>&lt;b&gt;Holiday&lt;/b&gt; films, &lt;i&gt;2024&lt;/i&gt;</comments>"));
+    WSharedCustomize page({_folder}, false, nullptr);
+    QCOMPARE(page.comments()->toPlainText(), QStringLiteral("Holiday films, 2024"));
+    page.ratingWidget()->setRating(5);
+    _folder->setCustom(page.toXml());
+    QCOMPARE(_folder->custom()->rating(), 5);
+    const QString saved = _folder->custom()->comments();
+    QVERIFY2(!saved.contains(QStringLiteral("&lt;")), qPrintable(saved));
+    QTextDocument shown;
+    shown.setHtml(saved);
+    QCOMPARE(shown.toPlainText(), QStringLiteral("Holiday films, 2024"));
+    QTextCursor cursor(&shown);
+    cursor.setPosition(3);
+    QVERIFY2(cursor.charFormat().fontWeight() >= QFont::Bold, qPrintable(saved));
+    cursor.setPosition(QStringLiteral("Holiday films, 20").size());
+    QVERIFY2(cursor.charFormat().fontItalic(), qPrintable(saved));
+    cursor.setPosition(QStringLiteral("Holiday fil").size());
+    QVERIFY(cursor.charFormat().fontWeight() < QFont::Bold && !cursor.charFormat().fontItalic());
+
+    // Emptied, the comments are saved empty, without any markup.
+    WSharedCustomize cleared({_folder}, false, nullptr);
+    cleared.comments()->clearText();
+    const QString text = cleared.toXml();
+    QVERIFY(fields(text).contains(QStringLiteral("comments")));
+    QCOMPARE(fields(text).value(QStringLiteral("comments")), QString());
+    _folder->setCustom(text);
+    QCOMPARE(_folder->custom()->comments(), QString());
+}
+
+// The field is the rich text input with its formatting toolbar; what is typed bold is saved bold,
+// in the compact form chat messages have.
+void tst_WSharedCustomize::commentsFormattedWithTheToolbar()
+{
+    WSharedCustomize page({_folder}, false, nullptr);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    WTextInput* comments = page.comments();
+    QVERIFY(comments->toolBar()->isVisible());
+    QList<QAction*> tools;
+    for (const QToolButton* button : comments->toolBar()->findChildren<QToolButton*>())
+        tools << button->defaultAction();
+    QVERIFY(tools.contains(comments->boldAction()) && tools.contains(comments->linkAction()));
+    comments->edit()->setFocus();
+    comments->boldAction()->trigger();
+    QTest::keyClicks(comments->edit(), QStringLiteral("Must see"));
+    const QString text = page.toXml();
+    const QString html = fields(text).value(QStringLiteral("comments"));
+    QVERIFY2(html.startsWith(QStringLiteral("<p style=")) && html.endsWith(QStringLiteral("</p>")), qPrintable(html));
+    QVERIFY2(!html.contains(QStringLiteral("font-family")) && !html.contains(QStringLiteral("font-size")),
+             qPrintable(html));
+    _folder->setCustom(text);
+    WSharedCustomize again({_folder}, false, nullptr);
+    QTextCursor cursor(again.comments()->edit()->document());
+    cursor.setPosition(2);
+    QCOMPARE(again.comments()->toPlainText(), QStringLiteral("Must see"));
+    QVERIFY(cursor.charFormat().fontWeight() >= QFont::Bold);
+}
+
+void tst_WSharedCustomize::hostileCommentsFiltered_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("local picture") << "Look &lt;img src=\"file:///etc/hostname\"&gt; here" << "Look  here";
+    QTest::newRow("local file link") << "&lt;a href=\"file:///home\"&gt;home&lt;/a&gt;" << "home";
+    QTest::newRow("script") << "&lt;script&gt;alert(1)&lt;/script&gt;Hi" << "Hi";
+    QTest::newRow("style sheet") << "&lt;style&gt;p{color:red}&lt;/style&gt;Hi" << "Hi";
+}
+
+// Comments written by other people are reduced as chat text is before the field renders them:
+// no local file is read or linked, and saving keeps nothing of it.
+void tst_WSharedCustomize::hostileCommentsFiltered()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, text);
+    _folder->setCustom(QStringLiteral("<comments>") + stored + QStringLiteral("</comments>"));
+    QVERIFY(_folder->custom()->comments().contains(u'<'));
+    WSharedCustomize page({_folder}, false, nullptr);
+    const QString html = page.comments()->edit()->toHtml();
+    QVERIFY2(!html.contains(QStringLiteral("file:")) && !html.contains(QStringLiteral("<img"))
+                 && !html.contains(QStringLiteral("<script")),
+             qPrintable(html));
+    QCOMPARE(page.comments()->toPlainText().simplified(), text.simplified());
+    const QString saved = fields(page.toXml()).value(QStringLiteral("comments"));
+    QVERIFY2(!saved.contains(QStringLiteral("file:")), qPrintable(saved));
+}
+
+// Several items with different comments start empty, and keep each their own unless the user
+// writes new ones.
+void tst_WSharedCustomize::severalItemsKeepTheirOwnComments()
+{
+    QList<KSharedItem*> items;
+    for (const char* name : {"a.avi", "b.avi"}) {
+        KSharedFile* file = testsupport::addFile(_folder, QString::fromLatin1(name), 10);
+        file->setCustom(QStringLiteral("<comments>&lt;b&gt;%1&lt;/b&gt;</comments>").arg(QLatin1String(name)));
+        items << file;
+    }
+    WSharedCustomize page(items, false, nullptr);
+    QCOMPARE(page.comments()->toPlainText(), QString());
+    page.ratingWidget()->setRating(2);
+    QVERIFY(!fields(page.toXml()).contains(QStringLiteral("comments")));
+    page.comments()->edit()->setPlainText(QStringLiteral("both"));
+    QCOMPARE(QTextDocumentFragment::fromHtml(fields(page.toXml()).value(QStringLiteral("comments"))).toPlainText(),
+             QStringLiteral("both"));
 }
 
 QUILLMESH_TEST_MAIN(tst_WSharedCustomize)
