@@ -522,6 +522,13 @@ You can&apos;t use %1.</source>
     </message>
 </context>
 <context>
+    <name>KNetworkViewDelegate</name>
+    <message>
+        <source>Invalid input</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>KNetworkViewModel</name>
     <message>
         <source>Unconnected users</source>
@@ -2121,6 +2128,18 @@ You can&apos;t use %1.</source>
         <source>Downloads created</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 (being downloaded already into %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (it cannot be written there)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left out of the folders: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>WCreateUser</name>
@@ -2419,6 +2438,14 @@ Move reception folder
         <source>${FULLPRODUCTNAME}</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Cannot open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No program of this desktop can open %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>WFolders</name>
@@ -2437,6 +2464,10 @@ Move reception folder
     <message>
         <source>Filters cannot contains the following caracters: </source>
         <translation>Filters cannot contain the following characters: </translation>
+    </message>
+    <message>
+        <source>You do not share any folder yet. Click &lt;b&gt;%1&lt;/b&gt; above, or drop a folder here: your contacts see what you share as soon as they are connected.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -3224,6 +3255,17 @@ Move reception folder
     </message>
 </context>
 <context>
+    <name>WNewsItemWidget</name>
+    <message>
+        <source>Click to fold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Click to read more</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>WObjectPage</name>
     <message>
         <source>Home</source>
@@ -3325,6 +3367,18 @@ Move reception folder
     </message>
     <message>
         <source>%1 edition</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s credential store refused it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password not saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your password could not be remembered. %1&lt;br&gt;&lt;br&gt;You will have to type it again at your next sign-in.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

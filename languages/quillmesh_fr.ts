@@ -522,6 +522,13 @@ You can&apos;t use %1.</source>
     </message>
 </context>
 <context>
+    <name>KNetworkViewDelegate</name>
+    <message>
+        <source>Invalid input</source>
+        <translation>Saisie invalide</translation>
+    </message>
+</context>
+<context>
     <name>KNetworkViewModel</name>
     <message>
         <source>Unconnected users</source>
@@ -2121,6 +2128,18 @@ You can&apos;t use %1.</source>
         <source>Downloads created</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 (being downloaded already into %2)</source>
+        <translation>%1 (déjà en cours de téléchargement dans %2)</translation>
+    </message>
+    <message>
+        <source>%1 (it cannot be written there)</source>
+        <translation>%1 (impossible de l&apos;écrire à cet endroit)</translation>
+    </message>
+    <message>
+        <source>Left out of the folders: %1</source>
+        <translation>Laissés hors des dossiers : %1</translation>
+    </message>
 </context>
 <context>
     <name>WCreateUser</name>
@@ -2419,6 +2438,14 @@ Move reception folder
         <source>${FULLPRODUCTNAME}</source>
         <translation type="unfinished">${FULLPRODUCTNAME}</translation>
     </message>
+    <message>
+        <source>Cannot open</source>
+        <translation>Ouverture impossible</translation>
+    </message>
+    <message>
+        <source>No program of this desktop can open %1.</source>
+        <translation>Aucun programme de ce bureau ne peut ouvrir %1.</translation>
+    </message>
 </context>
 <context>
     <name>WFolders</name>
@@ -2437,6 +2464,10 @@ Move reception folder
     <message>
         <source>Filters cannot contains the following caracters: </source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You do not share any folder yet. Click &lt;b&gt;%1&lt;/b&gt; above, or drop a folder here: your contacts see what you share as soon as they are connected.</source>
+        <translation>Vous ne partagez encore aucun dossier. Cliquez sur &lt;b&gt;%1&lt;/b&gt; ci-dessus, ou déposez un dossier ici : vos contacts voient ce que vous partagez dès qu&apos;ils sont connectés.</translation>
     </message>
 </context>
 <context>
@@ -3224,6 +3255,17 @@ Move reception folder
     </message>
 </context>
 <context>
+    <name>WNewsItemWidget</name>
+    <message>
+        <source>Click to fold</source>
+        <translation>Cliquez pour replier</translation>
+    </message>
+    <message>
+        <source>Click to read more</source>
+        <translation>Cliquez pour en lire plus</translation>
+    </message>
+</context>
+<context>
     <name>WObjectPage</name>
     <message>
         <source>Home</source>
@@ -3326,6 +3368,18 @@ Move reception folder
     <message>
         <source>%1 edition</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s credential store refused it.</source>
+        <translation>Le trousseau du bureau l&apos;a refusé.</translation>
+    </message>
+    <message>
+        <source>Password not saved</source>
+        <translation>Mot de passe non enregistré</translation>
+    </message>
+    <message>
+        <source>Your password could not be remembered. %1&lt;br&gt;&lt;br&gt;You will have to type it again at your next sign-in.</source>
+        <translation>Votre mot de passe n&apos;a pas pu être retenu. %1&lt;br&gt;&lt;br&gt;Vous devrez le saisir de nouveau à votre prochaine connexion.</translation>
     </message>
 </context>
 <context>
