@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
 #include "FileTree.h"
@@ -30,6 +31,7 @@
 #include "KShareTaskQueue.h"
 #include "KUserShare.h"
 #include "KUserAccepted.h"
+#include "KUserAcceptedList.h"
 #include "KUserList.h"
 #include "MemoryCredentialStore.h"
 #include "PeerComputer.h"
@@ -118,6 +120,7 @@ private slots:
     void pushReceived_data();
     void pushReceived();
     void sourceAnswersOnlyFromThoseAsked();
+    void shareChangeSearchesThatContact();
     void olderPeerDownloads();
     void restoredWithItsPassword();
 
@@ -1385,6 +1388,55 @@ void tst_KNetworkTraffic::sourceAnswersOnlyFromThoseAsked()
     answerFromCarol(download);
     QCOMPARE(download->sources().size(), 2);
     QCOMPARE(download->sources().last()->user(), _carol);
+}
+
+// A connected contact whose shares change is asked for a running download's file at the next
+// search, once the file's CRC is known: before that nothing could be asked, and the download does
+// not wait on the search list for it.
+void tst_KNetworkTraffic::shareChangeSearchesThatContact()
+{
+    QTemporaryDir disk;
+    testsupport::PeerComputer bobs;
+    QVERIFY(bobs.attach(computerOf(_bob)));
+    testsupport::PeerComputer carols;
+    QVERIFY(carols.attach(computerOf(_carol)));
+    auto* download = new KTrafficDownloadFile(disk.filePath(QStringLiteral("big.bin")),
+                                              KSharePath(BOB + QStringLiteral("films\\big.bin"), nullptr),
+                                              computerOf(_bob), 1 << 20, PUSHED, QString(), _traffic);
+    _traffic->addTrafficItem(download);
+    QSignalSpy changes(App->network->users()->acceptedList(), &KUserAcceptedList::userShareModified);
+    testsupport::contactFolder(computerOf(_carol)->connectionShare(), QStringLiteral("films"), {});
+    QVERIFY(!changes.isEmpty());
+    QCOMPARE(changes.last().first().value<KUserAccepted*>(), _carol);
+    QVERIFY(!_traffic->needSearchCrcItems().contains(download));
+
+    download->setCrc(0x1234);
+    testsupport::contactFolder(computerOf(_carol)->connectionShare(), QStringLiteral("music"), {});
+    QVERIFY(_traffic->needSearchCrcItems().contains(download));
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(carols.takeSent(sent));
+    _traffic->searchCrcTimer()->stop();
+    download->sendSearchCrc();
+    QVERIFY(carols.takeSent(sent));
+    QCOMPARE(sent.size(), 1);
+    quint16 type = 0;
+    qint32 asker = 0;
+    QString name;
+    qint64 size = 0;
+    qint64 zero = -1;
+    quint32 crc = 0;
+    *sent.first() >> type >> asker >> name >> size >> zero >> crc;
+    QCOMPARE(type, quint16(TRAFFICMSG_SEARCHOBJECT));
+    QCOMPARE(asker, qint32(download->id()));
+    QCOMPARE(size, qint64(1 << 20));
+    QCOMPARE(crc, quint32(0x1234));
+    // Bob, whose shares did not change, is not asked.
+    QVERIFY(bobs.takeSent(sent));
+    QVERIFY(sent.isEmpty() || std::none_of(sent.begin(), sent.end(), [](const std::shared_ptr<KCnxMsgIn>& m) {
+        quint16 t = 0;
+        *m >> t;
+        return t == TRAFFICMSG_SEARCHOBJECT;
+    }));
 }
 
 // A contact whose client knows one computer per user (3.06.000) names none in its paths: it lists
