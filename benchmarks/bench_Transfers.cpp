@@ -337,6 +337,21 @@ double limitedDownload(Limited how)
     qint64 markBytes = 0;
     double markSeconds = 0;
     double joinSeconds = 0;
+    // When the three others, found by the CRC, began to send.
+    if (how != Limited::lateSharer) {
+        QStringList joined;
+        QString rest;
+        while (joined.size() < kLimitedSharers.size() - 1) {
+            if (!alice.waitFor(QStringLiteral("source-state mid.bin "), &rest, wait))
+                return failed();
+            const QString contact = rest.section(u' ', 0, 0);
+            if (rest.section(u' ', 1) == QLatin1String("Downloading") && contact != QLatin1String("Bob")
+                && !joined.contains(contact)) {
+                joined << contact;
+                std::printf("%s joined after %.2f s\n", qPrintable(contact), double(clock.nsecsElapsed()) / 1e9);
+            }
+        }
+    }
     if (how == Limited::oneQuits || how == Limited::lateSharer) {
         // Erin quits at half the file; or, with the three others well under way, she starts
         // sharing it.

@@ -141,8 +141,11 @@ void KTrafficUploadAbstract::onStateChanged(int previousState)
 {
     if (state() == TRAFFICSTATE_UPLOAD) {
         _newSecond = connect(traffic(), &KNetworkTraffic::newSecondStarted, this, &KTrafficUploadAbstract::startNewSecond);
+        _allowanceReleased = connect(traffic(), &KNetworkTraffic::uploadAllowanceReleased, this,
+                                     &KTrafficUploadAbstract::startNewSecond);
     } else if (previousState == TRAFFICSTATE_UPLOAD) {
         disconnect(_newSecond);
+        disconnect(_allowanceReleased);
         disconnect(_readyWrite);
         _reader.close();
     }

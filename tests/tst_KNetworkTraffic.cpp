@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QDomDocument>
@@ -86,6 +87,7 @@ private slots:
     void uploadBlockSize();
     void uploadAllowance_data();
     void uploadAllowance();
+    void allowanceLetOutOverTheSecond();
     void speedsSummedOnceASecond();
     void queuePassStartsInOrder();
     void queuePassYieldsWhenOutOfTime();
@@ -121,6 +123,7 @@ private slots:
     void pushReceived();
     void sourceAnswersOnlyFromThoseAsked();
     void shareChangeSearchesThatContact();
+    void searchGoesAtOnceThenOneASecond();
     void olderPeerDownloads();
     void restoredWithItsPassword();
 
@@ -307,6 +310,34 @@ void tst_KNetworkTraffic::uploadAllowance()
     QCOMPARE(granted, grants);
     _traffic->startNewSecond();
     QCOMPARE(_traffic->uploadAllowance(), qint64(10240));
+}
+
+// A limit of 1 MiB a second is let out a tenth at a time: the first tenth at once, the rest as the
+// second goes by, each part announced, and never more than the limit within the second.
+void tst_KNetworkTraffic::allowanceLetOutOverTheSecond()
+{
+    _TNetworkTrafficSettings settings = _traffic->settings();
+    settings.limitUploadSpeed = true;
+    settings.limitUploadSpeedWhileIdle = true;
+    settings.uploadSpeedLimit = 1024;
+    _traffic->setSettings(settings);
+    _traffic->newSecondTimer()->stop();
+    const qint64 limit = 1024 * 1024;
+    QSignalSpy released(_traffic, &KNetworkTraffic::uploadAllowanceReleased);
+    _traffic->startNewSecond();
+    const auto takeAll = [this] {
+        qint64 taken = 0;
+        for (qint64 granted = 1; granted > 0; taken += granted)
+            granted = _traffic->allowedSizeForUpload(8192);
+        return taken;
+    };
+    QCOMPARE(takeAll(), limit / KNetworkTraffic::ALLOWANCE_SLICES);
+    QTRY_COMPARE(released.size(), 1);
+    qint64 total = limit / KNetworkTraffic::ALLOWANCE_SLICES + takeAll();
+    QVERIFY(total > limit / KNetworkTraffic::ALLOWANCE_SLICES);
+    QTRY_VERIFY_WITH_TIMEOUT((total += takeAll()) == limit, 3000);
+    QCOMPARE(takeAll(), 0);
+    QCOMPARE(_traffic->uploadAllowance(), 0);
 }
 
 // Speeds are sampled on every second tick of the half-second timer; the first value comes after
@@ -1413,10 +1444,8 @@ void tst_KNetworkTraffic::shareChangeSearchesThatContact()
     download->setCrc(0x1234);
     testsupport::contactFolder(computerOf(_carol)->connectionShare(), QStringLiteral("music"), {});
     QVERIFY(_traffic->needSearchCrcItems().contains(download));
+    QTRY_VERIFY(!_traffic->needSearchCrcItems().contains(download));
     QList<std::shared_ptr<KCnxMsgIn>> sent;
-    QVERIFY(carols.takeSent(sent));
-    _traffic->searchCrcTimer()->stop();
-    download->sendSearchCrc();
     QVERIFY(carols.takeSent(sent));
     QCOMPARE(sent.size(), 1);
     quint16 type = 0;
@@ -1437,6 +1466,36 @@ void tst_KNetworkTraffic::shareChangeSearchesThatContact()
         *m >> t;
         return t == TRAFFICMSG_SEARCHOBJECT;
     }));
+}
+
+// The search for a download's other sources goes on the next pass of the event loop when none went
+// within the last second; a second download's search then waits for its second.
+void tst_KNetworkTraffic::searchGoesAtOnceThenOneASecond()
+{
+    QTemporaryDir disk;
+    testsupport::PeerComputer carols;
+    QVERIFY(carols.attach(computerOf(_carol)));
+    QList<KTrafficDownloadFile*> downloads;
+    for (const QString& name : {QStringLiteral("a.bin"), QStringLiteral("b.bin")}) {
+        auto* download = new KTrafficDownloadFile(disk.filePath(name), KSharePath(BOB + QStringLiteral("films\\") + name, nullptr),
+                                                  computerOf(_bob), 1 << 20, PUSHED, QString(), _traffic);
+        _traffic->addTrafficItem(download);
+        download->setCrc(0x1234);
+        downloads << download;
+    }
+    downloads[0]->scheduleSearchCrcInUser(_carol);
+    QCoreApplication::processEvents();
+    QVERIFY(_traffic->needSearchCrcItems().isEmpty());
+    QVERIFY(_traffic->searchCrcTimer()->isActive());
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(carols.takeSent(sent));
+    QCOMPARE(sent.size(), 1);
+    downloads[1]->scheduleSearchCrcInUser(_carol);
+    QCoreApplication::processEvents();
+    QCOMPARE(_traffic->needSearchCrcItems(), QList<KTrafficDownloadFile*>{downloads[1]});
+    QTRY_VERIFY(_traffic->needSearchCrcItems().isEmpty());
+    // The tick after the last search finds nothing more and stops the timer.
+    QTRY_VERIFY(!_traffic->searchCrcTimer()->isActive());
 }
 
 // A contact whose client knows one computer per user (3.06.000) names none in its paths: it lists
