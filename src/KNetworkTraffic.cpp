@@ -451,7 +451,7 @@ qint64 KNetworkTraffic::allowedSizeForUpload(qint64 wanted)
     const qint64 slice = qMax<qint64>(_uploadSpeedLimit / ALLOWANCE_SLICES, 2 * MAX_UPLOAD_BLOCK);
     const qint64 elapsed = _secondClock.isValid() ? _secondClock.elapsed() : 0;
     const qint64 step = qMin<qint64>(elapsed * ALLOWANCE_SLICES / NEW_SECOND_INTERVAL, ALLOWANCE_SLICES - 1);
-    const qint64 letOut = qMin(_uploadSpeedLimit, slice * (step + 1));
+    const qint64 letOut = step + 1 < ALLOWANCE_SLICES ? qMin(_uploadSpeedLimit, slice * (step + 1)) : _uploadSpeedLimit;
     const qint64 open = qBound<qint64>(0, letOut - (_uploadSpeedLimit - _uploadAllowance), _uploadAllowance);
     const qint64 granted = qBound<qint64>(0, wanted, open);
     if (granted < wanted && open < _uploadAllowance && !_allowanceSliceTimer.isActive())
