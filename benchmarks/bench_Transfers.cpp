@@ -16,7 +16,6 @@
 // The stand-in service and the test peer are taken from QUILLMESH_SERVICE_BIN and
 // QUILLMESH_TESTPEER_BIN, or else from the bin folder beside the benchmark's own.
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +30,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "FileTree.h"
 #include "OwnHome.h"
 #include "RatioReporter.h"
 #include "StandInService.h"
@@ -113,16 +113,6 @@ struct World {
         return ok;
     }
 };
-
-QByteArray digestOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
 
 World& world()
 {
@@ -377,7 +367,7 @@ double limitedDownload(Limited how)
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     alice.waitForExit(60000);
     const QString result = into + QStringLiteral("/mid.bin");
-    const bool exact = digestOf(result) == digestOf(w.limitedShare(QStringLiteral("bob")) + QStringLiteral("/mid.bin"));
+    const bool exact = testsupport::fileDigest(result) == testsupport::fileDigest(w.limitedShare(QStringLiteral("bob")) + QStringLiteral("/mid.bin"));
     QDir(into).removeRecursively();
     const char* what = how == Limited::all ? "four limited"
         : how == Limited::oneQuits         ? "four limited, one quits"

@@ -1,4 +1,3 @@
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -8,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "FileTree.h"
 #include "StandInService.h"
 #include "TestPeerProcess.h"
 
@@ -19,16 +19,6 @@ constexpr qint64 FILE_SIZE = 4 * 1024 * 1024;
 // Slow enough that bob alone would take 16 s, so that the others have the time to join.
 const QStringList LIMITED{QStringLiteral("--upload-limit"), QStringLiteral("256")};
 const QString FILE_NAME = QStringLiteral("slow.bin");
-
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
 
 // "source slow.bin CONTACT BYTES" of a completed download, by contact.
 QMap<QString, qint64> sourceShares(const QStringList& lines)
@@ -80,7 +70,7 @@ void tst_SeveralSourcesEndToEnd::initTestCase()
     QRandomGenerator(23).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
     QCOMPARE(file.write(bytes), FILE_SIZE);
     file.close();
-    _digest = digest(original);
+    _digest = testsupport::fileDigest(original);
     for (const char* name : {"carol", "dave"}) {
         QVERIFY(QDir().mkpath(share(QString::fromLatin1(name))));
         QVERIFY(QFile::copy(original, share(QString::fromLatin1(name)) + u'/' + FILE_NAME));
@@ -116,7 +106,7 @@ void tst_SeveralSourcesEndToEnd::limitedSourcesEachBringAShare()
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     QVERIFY(alice.start(downloadArguments(), PASSWORD));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
-    QCOMPARE(digest(_root.filePath(QStringLiteral("into/")) + FILE_NAME), _digest);
+    QCOMPARE(testsupport::fileDigest(_root.filePath(QStringLiteral("into/")) + FILE_NAME), _digest);
     const QMap<QString, qint64> shares = sourceShares(alice.lines());
     QCOMPARE(shares.keys(), (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dave")}));
     for (auto it = shares.cbegin(); it != shares.cend(); ++it)
@@ -153,7 +143,7 @@ void tst_SeveralSourcesEndToEnd::aContactWhoStartsSharingBecomesASource()
     QVERIFY2(alice.waitFor(QStringLiteral("source-state ") + FILE_NAME + QStringLiteral(" Carol Downloading")),
              qPrintable(alice.story()));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
-    QCOMPARE(digest(_root.filePath(QStringLiteral("into/")) + FILE_NAME), _digest);
+    QCOMPARE(testsupport::fileDigest(_root.filePath(QStringLiteral("into/")) + FILE_NAME), _digest);
     QVERIFY(sourceShares(alice.lines()).value(QStringLiteral("Carol")) > 0);
 }
 

@@ -1,10 +1,10 @@
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FileTree.h"
 #include "StandInService.h"
 #include "TestPeerProcess.h"
 
@@ -17,16 +17,6 @@ constexpr qint64 FILE_SIZE = 64 * 1024 * 1024;
 // it lasts long enough, on any machine, for kills at each tenth and for a second source to join.
 constexpr qint64 SLOW_SIZE = 8 * 1024 * 1024;
 const QStringList SLOWLY{QStringLiteral("--upload-limit"), QStringLiteral("1024")};
-
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
 
 // "progress NAME DONE/SIZE" -> DONE
 qint64 progressOf(const QString& rest)
@@ -82,8 +72,8 @@ void tst_TransferEndToEnd::initTestCase()
             QCOMPARE(file.write(chunk), chunk.size());
         }
     }
-    _digest = digest(_shared + QStringLiteral("/sub/big.bin"));
-    _slowDigest = digest(_shared + QStringLiteral("/sub/slow.bin"));
+    _digest = testsupport::fileDigest(_shared + QStringLiteral("/sub/big.bin"));
+    _slowDigest = testsupport::fileDigest(_shared + QStringLiteral("/sub/slow.bin"));
 }
 
 void tst_TransferEndToEnd::cleanup()
@@ -122,7 +112,7 @@ void tst_TransferEndToEnd::downloadsByteExact()
              qPrintable(links.join(u'\n')));
     if (relayOnly)
         QCOMPARE(links.filter(QStringLiteral(" direct")).size(), 0);
-    QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/big.bin")), _digest);
     QVERIFY(!QFile::exists(into + QStringLiteral("/big.bin.downloading")));
     QVERIFY(!QFile::exists(into + QStringLiteral("/big.bin.downloading.state")));
 }
@@ -170,7 +160,7 @@ void tst_TransferEndToEnd::resumesAfterKills()
         QVERIFY(alice.start(downloadArguments(into, QStringLiteral("slow.bin")), PASSWORD));
         QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     }
-    QCOMPARE(digest(into + QStringLiteral("/slow.bin")), _slowDigest);
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/slow.bin")), _slowDigest);
 }
 
 // A folder that is not shared with the asker: the refusal comes back, no file is made.
@@ -211,7 +201,7 @@ void tst_TransferEndToEnd::twoSourcesOneQuits()
     QVERIFY2(alice.waitFor(QStringLiteral("source-state slow.bin Carol Downloading")), qPrintable(alice.story()));
     carol.kill();
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
-    QCOMPARE(digest(into + QStringLiteral("/slow.bin")), _slowDigest);
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/slow.bin")), _slowDigest);
     QStringList shares;
     for (const QString& line : alice.lines()) {
         if (line.startsWith(QStringLiteral("source slow.bin ")))
@@ -243,7 +233,7 @@ void tst_TransferEndToEnd::resumesFromAProtectedFolder()
     QVERIFY(alice.start(downloadArguments(into, QStringLiteral("slow.bin")), PASSWORD));
     QVERIFY2(alice.waitFor(QStringLiteral("resumed slow.bin ")), qPrintable(alice.story()));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
-    QCOMPARE(digest(into + QStringLiteral("/slow.bin")), _slowDigest);
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/slow.bin")), _slowDigest);
 }
 
 // Told to wait for a direct link, the downloader holds a folder back, as it does a file, while the
