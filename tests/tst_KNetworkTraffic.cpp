@@ -8,7 +8,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 #include <functional>
 
 #include "FileTree.h"
@@ -1421,8 +1420,8 @@ void tst_KNetworkTraffic::sourceAnswersOnlyFromThoseAsked()
     QCOMPARE(download->sources().last()->user(), _carol);
 }
 
-// A connected contact whose shares change is asked for a running download's file at the next
-// search, once the file's CRC is known: before that nothing could be asked, and the download does
+// A connected contact whose shares change (a folder added, a change told) is asked for a running
+// download's file at the next search, once the file's CRC is known: before that nothing could be asked, and the download does
 // not wait on the search list for it.
 void tst_KNetworkTraffic::shareChangeSearchesThatContact()
 {
@@ -1441,31 +1440,38 @@ void tst_KNetworkTraffic::shareChangeSearchesThatContact()
     QCOMPARE(changes.last().first().value<KUserAccepted*>(), _carol);
     QVERIFY(!_traffic->needSearchCrcItems().contains(download));
 
+    // Carol tells that a folder of hers changed.
     download->setCrc(0x1234);
-    testsupport::contactFolder(computerOf(_carol)->connectionShare(), QStringLiteral("music"), {});
+    QVERIFY(testsupport::deliverFrom(_carol, KCnxMsgOut() << SHARINGMSG_OBJECTSMODIFIED << qint32(501)));
     QVERIFY(_traffic->needSearchCrcItems().contains(download));
     QTRY_VERIFY(!_traffic->needSearchCrcItems().contains(download));
-    QList<std::shared_ptr<KCnxMsgIn>> sent;
-    QVERIFY(carols.takeSent(sent));
-    QCOMPARE(sent.size(), 1);
-    quint16 type = 0;
+    // The searches among what was sent to a computer (carol's is also asked for her folders again).
+    const auto searches = [](testsupport::PeerComputer& computer) {
+        QList<std::shared_ptr<KCnxMsgIn>> sent;
+        QList<std::shared_ptr<KCnxMsgIn>> found;
+        if (!computer.takeSent(sent))
+            return found;
+        for (const std::shared_ptr<KCnxMsgIn>& message : std::as_const(sent)) {
+            quint16 type = 0;
+            *message >> type;
+            if (type == TRAFFICMSG_SEARCHOBJECT)
+                found << message;
+        }
+        return found;
+    };
+    const QList<std::shared_ptr<KCnxMsgIn>> toCarol = searches(carols);
+    QCOMPARE(toCarol.size(), 1);
     qint32 asker = 0;
     QString name;
     qint64 size = 0;
     qint64 zero = -1;
     quint32 crc = 0;
-    *sent.first() >> type >> asker >> name >> size >> zero >> crc;
-    QCOMPARE(type, quint16(TRAFFICMSG_SEARCHOBJECT));
+    *toCarol.first() >> asker >> name >> size >> zero >> crc;
     QCOMPARE(asker, qint32(download->id()));
     QCOMPARE(size, qint64(1 << 20));
     QCOMPARE(crc, quint32(0x1234));
     // Bob, whose shares did not change, is not asked.
-    QVERIFY(bobs.takeSent(sent));
-    QVERIFY(sent.isEmpty() || std::none_of(sent.begin(), sent.end(), [](const std::shared_ptr<KCnxMsgIn>& m) {
-        quint16 t = 0;
-        *m >> t;
-        return t == TRAFFICMSG_SEARCHOBJECT;
-    }));
+    QVERIFY(searches(bobs).isEmpty());
 }
 
 // The search for a download's other sources goes on the next pass of the event loop when none went
