@@ -1442,8 +1442,11 @@ void tst_KNetworkTraffic::shareChangeSearchesThatContact()
 
     // Carol tells that a folder of hers changed.
     download->setCrc(0x1234);
-    QVERIFY(testsupport::deliverFrom(_carol, KCnxMsgOut() << SHARINGMSG_OBJECTSMODIFIED << qint32(501)));
-    QVERIFY(_traffic->needSearchCrcItems().contains(download));
+    const qsizetype before = changes.size();
+    auto* notice = new KCnxMsgOut;
+    *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(501);
+    carols.send(notice);
+    QTRY_VERIFY(changes.size() > before);
     QTRY_VERIFY(!_traffic->needSearchCrcItems().contains(download));
     // The searches among what was sent to a computer (carol's is also asked for her folders again).
     const auto searches = [](testsupport::PeerComputer& computer) {
