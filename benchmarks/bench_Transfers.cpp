@@ -335,7 +335,7 @@ double limitedDownload(Limited how)
             if (!alice.waitFor(QStringLiteral("source-state mid.bin "), &rest, wait))
                 return failed();
             const QString contact = rest.section(u' ', 0, 0);
-            if (rest.section(u' ', 1) == QLatin1String("Downloading") && contact != QLatin1String("Bob")
+            if (rest.section(u' ', 1).startsWith(QLatin1String("Downloading")) && contact != QLatin1String("Bob")
                 && !joined.contains(contact)) {
                 joined << contact;
                 std::printf("%s joined after %.2f s\n", qPrintable(contact), double(clock.nsecsElapsed()) / 1e9);

@@ -88,6 +88,8 @@ KNetworkTraffic::KNetworkTraffic(KNetwork* network)
     _searchCrcTimer.setInterval(SEARCH_CRC_INTERVAL);
     connect(&_searchCrcTimer, &QTimer::timeout, this, &KNetworkTraffic::nextNeedSearchCrc);
     _allowanceSliceTimer.setSingleShot(true);
+    // A coarse timer may fire before the next part is out.
+    _allowanceSliceTimer.setTimerType(Qt::PreciseTimer);
     connect(&_allowanceSliceTimer, &QTimer::timeout, this, &KNetworkTraffic::uploadAllowanceReleased);
 }
 
@@ -455,7 +457,7 @@ qint64 KNetworkTraffic::allowedSizeForUpload(qint64 wanted)
     const qint64 open = qBound<qint64>(0, letOut - (_uploadSpeedLimit - _uploadAllowance), _uploadAllowance);
     const qint64 granted = qBound<qint64>(0, wanted, open);
     if (granted < wanted && open < _uploadAllowance && !_allowanceSliceTimer.isActive())
-        _allowanceSliceTimer.start(int(qMax<qint64>(1, (step + 1) * NEW_SECOND_INTERVAL / ALLOWANCE_SLICES - elapsed)));
+        _allowanceSliceTimer.start(int(qMax<qint64>(1, (step + 1) * NEW_SECOND_INTERVAL / ALLOWANCE_SLICES - elapsed + 1)));
     _uploadAllowance -= granted;
     return granted;
 }
