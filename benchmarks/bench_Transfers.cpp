@@ -8,8 +8,13 @@
 // processor time of both peers beside the cipher's: on a machine busy with other work the peers
 // wait for a core, so the ratio of processor times shows what the rate would be with a free core
 // per peer. Run with --benchmark_repetitions=3 (or more) for medians.
-// Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of build-test/bin or of a
-// Release build's bin).
+// Then four contacts (bob, carol, dave, erin) each serve the same 64 MiB file at an upload limit
+// of 1024 KiB/s; alice asks bob and finds the three others by the file's CRC. Goals: at least 0.9
+// of the sum of the limits directly, 0.8 through the relay alone; with erin quitting halfway, the
+// file whole from the three others, her unread blocks taken up within the block timer; and erin
+// found as a source when she starts sharing the file while the download runs.
+// The stand-in service and the test peer are taken from QUILLMESH_SERVICE_BIN and
+// QUILLMESH_TESTPEER_BIN, or else from the bin folder beside the benchmark's own.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +33,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "FileTree.h"
 #include "FrameBudget.h"
 #include "OwnHome.h"
 #include "RatioReporter.h"
@@ -39,6 +45,11 @@ namespace {
 constexpr qint64 kFileSize = qint64(1) << 30;
 constexpr int kBlock = 8192;
 const QString kPassword = QStringLiteral("bench-Pass1");
+// The file that four contacts serve, each at most at the limit.
+constexpr qint64 kLimitedSize = qint64(64) << 20;
+constexpr int kLimitKiB = 1024;
+const QStringList kLimitedSharers{QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("dave"),
+                                  QStringLiteral("erin")};
 
 struct World {
     testsupport::StandInService service;
@@ -50,11 +61,11 @@ struct World {
     World()
     {
         ready = root.isValid();
-        for (const char* name : {"alice", "bob", "carol"})
+        for (const char* name : {"alice", "bob", "carol", "dave", "erin"})
             ready = ready && service.addUser(QString::fromLatin1(name), kPassword);
-        ready = ready && service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted"))
-            && service.addContact(QStringLiteral("alice"), QStringLiteral("carol"), QStringLiteral("accepted"))
-            && service.start();
+        for (const char* name : {"bob", "carol", "dave", "erin"})
+            ready = ready && service.addContact(QStringLiteral("alice"), QString::fromLatin1(name), QStringLiteral("accepted"));
+        ready = ready && service.start();
         if (!ready)
             return;
         service.useForClient();
@@ -76,6 +87,34 @@ struct World {
             && ::link(QFile::encodeName(file.fileName()).constData(),
                       QFile::encodeName(carolShare + QStringLiteral("/big.bin")).constData())
                 == 0;
+        ready = ready && makeLimitedFiles(chunk, random);
+    }
+
+    // The folder "limited" of each of the four sharers, each holding the same mid.bin.
+    QString limitedShare(const QString& name) const
+    {
+        return root.filePath(name + QStringLiteral("-files/limited"));
+    }
+
+    bool makeLimitedFiles(QByteArray& chunk, QRandomGenerator& random)
+    {
+        const QString first = limitedShare(kLimitedSharers.first()) + QStringLiteral("/mid.bin");
+        QDir().mkpath(limitedShare(kLimitedSharers.first()));
+        QFile file(first);
+        bool ok = file.open(QIODevice::WriteOnly);
+        for (qint64 written = 0; ok && written < kLimitedSize; written += chunk.size()) {
+            random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
+            ok = file.write(chunk) == chunk.size();
+        }
+        file.close();
+        for (const QString& name : kLimitedSharers.mid(1)) {
+            QDir().mkpath(limitedShare(name));
+            ok = ok
+                && ::link(QFile::encodeName(first).constData(),
+                          QFile::encodeName(limitedShare(name) + QStringLiteral("/mid.bin")).constData())
+                    == 0;
+        }
+        return ok;
     }
 };
 
@@ -214,6 +253,184 @@ void relayed(benchmark::State& state)
 void twoSources(benchmark::State& state)
 {
     transfer(state, false, true, "two sources");
+}
+
+// Four limited sources ---------------------------------------------------------------------------
+
+enum class Limited { all, oneQuits, relay, lateSharer };
+
+// The figures against what the sources' limits allow, printed again after the table.
+struct LimitedFigure {
+    std::string label;
+    double ratio;
+    double goal;
+};
+std::vector<LimitedFigure> limitedFigures;
+
+double limitsMiBs(int sources)
+{
+    return sources * double(kLimitKiB) / 1024.0;
+}
+
+void figure(const std::string& label, double ratio, double goal)
+{
+    limitedFigures.push_back({label, ratio, goal});
+    std::printf("%s: %.3f (goal >= %.2f) %s\n", label.c_str(), ratio, goal, ratio >= goal ? "met" : "MISSED");
+}
+
+// "progress NAME DONE/SIZE" -> DONE
+qint64 progressOf(const QString& rest)
+{
+    return rest.section(u' ', 1).section(u'/', 0, 0).toLongLong();
+}
+
+// One download of mid.bin from the four; the seconds from its first data to its completion, or 0
+// when it failed or the file is not byte-exact.
+double limitedDownload(Limited how)
+{
+    World& w = world();
+    if (!w.ready)
+        return 0;
+    const bool relayOnly = how == Limited::relay;
+    const QStringList relay = relayOnly ? QStringList{QStringLiteral("--relay-only")} : QStringList{};
+    const QStringList limit{QStringLiteral("--upload-limit"), QString::number(kLimitKiB)};
+    // The late sharer's file waits beside her folder until the download runs; moved in, it appears
+    // whole.
+    const QString lateFile = w.limitedShare(QStringLiteral("erin")) + QStringLiteral("/mid.bin");
+    const QString aside = w.root.filePath(QStringLiteral("erin-aside.bin"));
+    if (how == Limited::lateSharer && !QFile::rename(lateFile, aside))
+        return 0;
+    const auto putBack = [&] {
+        if (how == Limited::lateSharer && QFile::exists(aside))
+            QFile::rename(aside, lateFile);
+    };
+    std::vector<std::unique_ptr<testsupport::TestPeerProcess>> sharers;
+    for (const QString& name : kLimitedSharers) {
+        sharers.push_back(std::make_unique<testsupport::TestPeerProcess>(w.root.filePath(name)));
+        if (!sharers.back()->start(QStringList{QStringLiteral("--user"), name, QStringLiteral("--share"), w.limitedShare(name)}
+                                       + limit + relay,
+                                   kPassword)) {
+            putBack();
+            return 0;
+        }
+    }
+    testsupport::TestPeerProcess& erin = *sharers.back();
+    testsupport::TestPeerProcess alice(w.root.filePath(QStringLiteral("alice")));
+    const QString into = w.root.filePath(QStringLiteral("into-limited"));
+    QDir(into).removeRecursively();
+    const int wait = 600 * 1000;
+    const auto failed = [&] {
+        std::fprintf(stderr, "%s\n", qPrintable(alice.story()));
+        putBack();
+        return 0.0;
+    };
+    if (!alice.start(QStringList{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                                 QStringLiteral("bob:limited/mid.bin"), QStringLiteral("--to"), into}
+                         + relay,
+                     kPassword))
+        return failed();
+    if (!alice.waitFor(QStringLiteral("state mid.bin Downloading"), nullptr, wait))
+        return failed();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 markBytes = 0;
+    double markSeconds = 0;
+    double joinSeconds = 0;
+    // When the three others, found by the CRC, began to send.
+    if (how != Limited::lateSharer) {
+        QStringList joined;
+        QString rest;
+        while (joined.size() < kLimitedSharers.size() - 1) {
+            if (!alice.waitFor(QStringLiteral("source-state mid.bin "), &rest, wait))
+                return failed();
+            const QString contact = rest.section(u' ', 0, 0);
+            if (rest.section(u' ', 1).startsWith(QLatin1String("Downloading")) && contact != QLatin1String("Bob")
+                && !joined.contains(contact)) {
+                joined << contact;
+                std::printf("%s joined after %.2f s\n", qPrintable(contact), double(clock.nsecsElapsed()) / 1e9);
+            }
+        }
+    }
+    if (how == Limited::oneQuits || how == Limited::lateSharer) {
+        // Erin quits at half the file; or, with the three others well under way, she starts
+        // sharing it.
+        const qint64 mark = how == Limited::oneQuits ? kLimitedSize / 2 : kLimitedSize / 8;
+        QString rest;
+        do {
+            if (!alice.waitFor(QStringLiteral("progress "), &rest, wait))
+                return failed();
+            markBytes = progressOf(rest);
+        } while (markBytes < mark);
+        markSeconds = double(clock.nsecsElapsed()) / 1e9;
+        if (how == Limited::oneQuits) {
+            erin.kill();
+        } else {
+            putBack();
+            if (!alice.waitFor(QStringLiteral("source-state mid.bin Erin Downloading"), nullptr, wait))
+                return failed();
+            joinSeconds = double(clock.nsecsElapsed()) / 1e9 - markSeconds;
+        }
+    }
+    if (!alice.waitFor(QStringLiteral("complete mid.bin"), nullptr, wait))
+        return failed();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    alice.waitForExit(60000);
+    const QString result = into + QStringLiteral("/mid.bin");
+    const bool exact = testsupport::fileDigest(result) == testsupport::fileDigest(w.limitedShare(QStringLiteral("bob")) + QStringLiteral("/mid.bin"));
+    QDir(into).removeRecursively();
+    const char* what = how == Limited::all ? "four limited"
+        : how == Limited::oneQuits         ? "four limited, one quits"
+        : how == Limited::relay            ? "four limited, relay"
+                                           : "three limited, a fourth shares later";
+    const double mib = double(kLimitedSize) / double(1 << 20);
+    std::printf("%s: %.1f s, %.2f MiB/s, %s\n", what, seconds, mib / seconds, exact ? "byte-exact" : "NOT byte-exact");
+    for (const QString& line : alice.lines()) {
+        if (line.startsWith(QStringLiteral("source mid.bin ")))
+            std::printf("%s: source %s brought %.1f %% of the bytes\n", what, qPrintable(line.section(u' ', 2, 2)),
+                        100.0 * line.section(u' ', 3).toDouble() / double(kLimitedSize));
+        if (line.startsWith(QStringLiteral("left mid.bin ")) || line.startsWith(QStringLiteral("retaken mid.bin ")))
+            std::printf("%s: %s\n", what, qPrintable(line));
+    }
+    switch (how) {
+    case Limited::all:
+        figure("four limited sources: throughput / sum of the limits", mib / seconds / limitsMiBs(4), 0.9);
+        break;
+    case Limited::relay:
+        figure("four limited sources through the relay: throughput / sum of the limits", mib / seconds / limitsMiBs(4),
+               0.8);
+        break;
+    case Limited::oneQuits: {
+        const double after = double(kLimitedSize - markBytes) / double(1 << 20) / (seconds - markSeconds);
+        figure("four limited sources, one quits: throughput after the quit / the three limits", after / limitsMiBs(3),
+               0.9);
+        // The hole erin left: how long until another source brought its first byte.
+        for (const QString& line : alice.lines()) {
+            if (line.startsWith(QStringLiteral("retaken mid.bin Erin ")))
+                figure("four limited sources, one quits: block timer / wait for her blocks",
+                       8000.0 / qMax(1.0, line.section(u' ', 3).toDouble()), 1.0);
+        }
+        break;
+    }
+    case Limited::lateSharer:
+        std::printf("%s: erin shared the file at %.1f s and was receiving %.1f s later\n", what, markSeconds,
+                    joinSeconds);
+        break;
+    }
+    std::fflush(stdout);
+    return exact ? seconds : 0;
+}
+
+void limited(benchmark::State& state, Limited how)
+{
+    for (auto _ : state) {
+        const double seconds = limitedDownload(how);
+        if (seconds <= 0) {
+            state.SkipWithError("the download did not complete byte-exact");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * kLimitedSize);
 }
 
 // The payload cipher alone on one core: 1 GiB enciphered in 8 KiB blocks.
@@ -601,11 +818,27 @@ BENCHMARK(folders::smallDirect)->Name("folder/1000-files/direct")->Iterations(1)
 BENCHMARK(folders::smallRelayed)->Name("folder/1000-files/relay")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(folders::tinyTurn)->Name("folder/10000-files/longest-turn")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(folders::fiftyActive)->Name("downloads/50-active/longest-turn")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(limited, all, Limited::all)
+    ->Name("download/four-limited")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(limited, oneQuits, Limited::oneQuits)
+    ->Name("download/four-limited-one-quits")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(limited, relay, Limited::relay)
+    ->Name("download/four-limited-relay")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(limited, lateSharer, Limited::lateSharer)
+    ->Name("download/four-limited-late-sharer")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     bench::OwnHome home;
     QCoreApplication app(argc, argv);
+    // The programs built beside the benchmark, unless named.
+    for (const auto& [variable, program] : {std::pair{"QUILLMESH_SERVICE_BIN", "quillmesh-service"},
+                                            std::pair{"QUILLMESH_TESTPEER_BIN", "quillmesh-testpeer"}}) {
+        if (qEnvironmentVariableIsEmpty(variable))
+            qputenv(variable, QDir(QCoreApplication::applicationDirPath())
+                                  .filePath(QStringLiteral("../bin/") + QLatin1String(program))
+                                  .toLocal8Bit());
+    }
     // Throughput ratios are time ratios the other way round.
     const int result = bench::runWithGoals(argc, argv,
                                {
@@ -639,5 +872,9 @@ int main(int argc, char** argv)
             std::printf("%s: cipher processor time / busier peer's (medians) = %.3f\n", what.c_str(),
                         median(cipherCpuSeconds) / median(seconds));
     }
+    // The figures of the limited sources again, after the table.
+    for (const LimitedFigure& each : limitedFigures)
+        std::printf("%s: %.3f (goal >= %.2f) %s\n", each.label.c_str(), each.ratio, each.goal,
+                    each.ratio >= each.goal ? "met" : "MISSED");
     return result;
 }

@@ -340,6 +340,9 @@ void KConnectionShare::onMsgObjectsModified(KCnxMsgIn* message)
     if (folder && folder->isSharedFolder())
         emit rootChildNeedRequest(folder);
     OnRequestSharedFolders();
+    // The user's shares changed: downloads look there again for the files they lack.
+    if (KSharedItem* root = father())
+        root->emit_modified();
 }
 
 void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)

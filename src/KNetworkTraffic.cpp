@@ -91,6 +91,10 @@ KNetworkTraffic::KNetworkTraffic(KNetwork* network)
     _animationTimer.start(ANIMATION_INTERVAL);
     _searchCrcTimer.setInterval(SEARCH_CRC_INTERVAL);
     connect(&_searchCrcTimer, &QTimer::timeout, this, &KNetworkTraffic::nextNeedSearchCrc);
+    _allowanceSliceTimer.setSingleShot(true);
+    // A coarse timer may fire before the next part is out.
+    _allowanceSliceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&_allowanceSliceTimer, &QTimer::timeout, this, &KNetworkTraffic::uploadAllowanceReleased);
 }
 
 KNetworkTraffic::~KNetworkTraffic()
@@ -346,9 +350,8 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
             _filesByStatePath.remove(stateKey(file));
         if (auto* push = qobject_cast<KTrafficDownloadFileFromUpload*>(file))
             _receivedPushes.removeOne(push);
+        // The search timer runs out its second all the same: the next search keeps its distance.
         _needSearchCrcItems.removeAll(file);
-        if (_needSearchCrcItems.isEmpty())
-            _searchCrcTimer.stop();
         break;
     }
     default:
@@ -467,7 +470,18 @@ qint64 KNetworkTraffic::allowedSizeForUpload(qint64 wanted)
 {
     if (!_limitUploadSpeed || (!_limitUploadSpeedWhileIdle && !App->userPresent))
         return wanted;
-    const qint64 granted = qBound<qint64>(0, wanted, _uploadAllowance);
+    // Let out in parts over the second rather than all at its start: the blocks an upload sends
+    // reach the receiver at once, and when the receiver moves to another offset, those sent for
+    // the old one are lost with the rest of the second they took. A part is at least two blocks,
+    // so that a low limit still sends whole blocks.
+    const qint64 slice = qMax<qint64>(_uploadSpeedLimit / ALLOWANCE_SLICES, 2 * MAX_UPLOAD_BLOCK);
+    const qint64 elapsed = _secondClock.isValid() ? _secondClock.elapsed() : 0;
+    const qint64 step = qMin<qint64>(elapsed * ALLOWANCE_SLICES / NEW_SECOND_INTERVAL, ALLOWANCE_SLICES - 1);
+    const qint64 letOut = step + 1 < ALLOWANCE_SLICES ? qMin(_uploadSpeedLimit, slice * (step + 1)) : _uploadSpeedLimit;
+    const qint64 open = qBound<qint64>(0, letOut - (_uploadSpeedLimit - _uploadAllowance), _uploadAllowance);
+    const qint64 granted = qBound<qint64>(0, wanted, open);
+    if (granted < wanted && open < _uploadAllowance && !_allowanceSliceTimer.isActive())
+        _allowanceSliceTimer.start(int(qMax<qint64>(1, (step + 1) * NEW_SECOND_INTERVAL / ALLOWANCE_SLICES - elapsed + 1)));
     _uploadAllowance -= granted;
     return granted;
 }
@@ -475,6 +489,8 @@ qint64 KNetworkTraffic::allowedSizeForUpload(qint64 wanted)
 void KNetworkTraffic::startNewSecond()
 {
     _uploadAllowance = _uploadSpeedLimit;
+    _secondClock.start();
+    _allowanceSliceTimer.stop();
     emit newSecondStarted();
 }
 
@@ -1105,16 +1121,22 @@ void KNetworkTraffic::addNeedSearchCrcItem(KTrafficDownloadFile* file)
     if (!App->network->hasMultiSearch() || _needSearchCrcItems.contains(file))
         return;
     _needSearchCrcItems.append(file);
-    if (!_searchCrcTimer.isActive())
-        _searchCrcTimer.start();
+    if (_searchCrcTimer.isActive())
+        return;
+    // One search a second: after a second without any, the first goes at once (once the caller
+    // is done) instead of a second later, while the other sources could already be sending.
+    _searchCrcTimer.start();
+    QMetaObject::invokeMethod(this, &KNetworkTraffic::nextNeedSearchCrc, Qt::QueuedConnection);
 }
 
 void KNetworkTraffic::nextNeedSearchCrc()
 {
-    if (!_needSearchCrcItems.isEmpty())
-        _needSearchCrcItems.takeFirst()->sendSearchCrc();
-    if (_needSearchCrcItems.isEmpty())
+    // The timer stops only on a tick with nothing to send, a second after the last search.
+    if (_needSearchCrcItems.isEmpty()) {
         _searchCrcTimer.stop();
+        return;
+    }
+    _needSearchCrcItems.takeFirst()->sendSearchCrc();
 }
 
 void KNetworkTraffic::addShutdownItem(KTrafficItem* item)

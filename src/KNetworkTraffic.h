@@ -2,6 +2,7 @@
 // The transfer scheduler of the session: keeps every transfer item by id, starts queued items
 // within the limits, grants the per-second upload allowance, sums the busy items' speeds and
 // keeps the session's totals, and takes the peer messages of the transfer family.
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -45,6 +46,9 @@ class KNetworkTraffic : public QObject {
     Q_OBJECT
 public:
     static constexpr int NEW_SECOND_INTERVAL = 1000;
+    // A second's upload allowance is let out in this many equal parts, one at each step of the
+    // second, each at least two whole blocks.
+    static constexpr int ALLOWANCE_SLICES = 10;
     static constexpr int QUEUE_INTERVAL = 100;
     static constexpr int ANIMATION_INTERVAL = 500;
     // A queue pass yields to the event loop once it has worked longer than this.
@@ -163,7 +167,8 @@ public:
     int busyUploads(const KUserConnection* connection) const;
 
     // The part of the wanted size that an upload may send now, taken off this second's allowance
-    // while the speed limit applies.
+    // while the speed limit applies, and no more of it than the part of the second gone by lets
+    // out; when that part holds it back, uploadAllowanceReleased() follows at the next part.
     qint64 allowedSizeForUpload(qint64 wanted);
     qint64 uploadAllowance() const { return _uploadAllowance; }
     qint64 uploadBlockSize() const { return _uploadBlockSize; }
@@ -206,6 +211,8 @@ public:
 
 signals:
     void newSecondStarted();
+    // More of this second's allowance is let out (between two newSecondStarted()).
+    void uploadAllowanceReleased();
     void trafficSpeedChanged(double downloadSpeed, double uploadSpeed);
     void trafficItemAboutToBeAdded(KTrafficItem* item);
     void trafficItemAdded(KTrafficItem* item);
@@ -255,6 +262,9 @@ private:
     bool _limitUploadSpeedWhileIdle = false;
     qint64 _uploadSpeedLimit = DEFAULT_UPLOAD_SPEED_LIMIT;
     qint64 _uploadAllowance = 0;
+    // Since the allowance was last refilled; the part of it let out follows this clock.
+    QElapsedTimer _secondClock;
+    QTimer _allowanceSliceTimer;
     qint64 _uploadBlockSize = MAX_UPLOAD_BLOCK;
     QMap<int, KTrafficItem*> _itemsById;
     QMap<QString, KTrafficDownloadDirectory*> _directoriesByPath;

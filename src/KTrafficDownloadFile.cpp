@@ -35,8 +35,9 @@ KTrafficDownloadFile::KTrafficDownloadFile(const QString& localPath, const KShar
     connect(this, &KTrafficItem::UserConnected, this, &KTrafficDownloadFile::requestCrc);
     connect(this, &KTrafficItem::UserDisconnected, this, &KTrafficDownloadFile::cancelRequestCrc);
     if (KUserList* users = App->network->users()) {
-        connect(users->acceptedList(), &KUserAcceptedList::UserConnected, this,
-                &KTrafficDownloadFile::scheduleSearchCrcInUser);
+        // A contact who connects, or whose shares change, may hold the file now.
+        for (auto signal : {&KUserAcceptedList::UserConnected, &KUserAcceptedList::userShareModified})
+            connect(users->acceptedList(), signal, this, &KTrafficDownloadFile::scheduleSearchCrcInUser);
     }
     _writeStateTimer.setSingleShot(true);
     _writeStateTimer.setInterval(0);
@@ -545,8 +546,11 @@ void KTrafficDownloadFile::scheduleSearchCrcInAll()
 void KTrafficDownloadFile::scheduleSearchCrcInUser(KUserAccepted* contact)
 {
     ASSERT_LOG(contact);
-    if (!contact || !contact->connections()->isConnected() || !isControlledByMe() || isCompleted() || _searchInAll
-        || _searchUsers.contains(contact))
+    // Without the CRC no search goes out, and the search among all that its arrival starts covers
+    // the contact: noting it meanwhile would only keep a folder of small files on the search list,
+    // one second each, at every share change of every contact.
+    if (!contact || _crc == 0 || !contact->connections()->isConnected() || !isControlledByMe() || isCompleted()
+        || _searchInAll || _searchUsers.contains(contact))
         return;
     const KTrafficDownloadSource* source = sourceFromUser(contact);
     if (source && !source->isAbortedAndNeedSearch())

@@ -131,6 +131,15 @@ void KTrafficUploadAbstract::startNewSecond()
     _waitingForAllowance = false;
 }
 
+// Within the second the mark goes first: an upload that still gets nothing waits for the next part.
+void KTrafficUploadAbstract::onAllowanceReleased()
+{
+    if (!_waitingForAllowance || state() != TRAFFICSTATE_UPLOAD)
+        return;
+    _waitingForAllowance = false;
+    sendNextDataBlock();
+}
+
 void KTrafficUploadAbstract::onMsgCompleted(KCnxMsgIn*)
 {
     if (isBusy() || state() == TRAFFICSTATE_REMOTEQUEUED || state() == TRAFFICSTATE_QUEUED)
@@ -141,8 +150,11 @@ void KTrafficUploadAbstract::onStateChanged(int previousState)
 {
     if (state() == TRAFFICSTATE_UPLOAD) {
         _newSecond = connect(traffic(), &KNetworkTraffic::newSecondStarted, this, &KTrafficUploadAbstract::startNewSecond);
+        _allowanceReleased = connect(traffic(), &KNetworkTraffic::uploadAllowanceReleased, this,
+                                     &KTrafficUploadAbstract::onAllowanceReleased);
     } else if (previousState == TRAFFICSTATE_UPLOAD) {
         disconnect(_newSecond);
+        disconnect(_allowanceReleased);
         disconnect(_readyWrite);
         _reader.close();
     }

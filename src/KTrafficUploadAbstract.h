@@ -1,7 +1,7 @@
 #pragma once
 // The sending side of a file transfer: reads a local file and sends it to one contact computer in
 // data blocks, paced by the contact's block requests, the link's readiness to write and the
-// scheduler's per-second upload allowance.
+// scheduler's upload allowance, let out over each second.
 #include <QFile>
 
 #include "KTrafficItem.h"
@@ -38,6 +38,7 @@ private:
     void onUserDisconnected();
     void onMsgNeedDataBlock(KCnxMsgIn* message);
     void onMsgCompleted(KCnxMsgIn* message);
+    void onAllowanceReleased();
     bool isPaused() const { return state() == TRAFFICSTATE_ABORTED && error() == TRAFFICERROR_PAUSED; }
 
     QFile _reader;
@@ -47,4 +48,5 @@ private:
     bool _waitingForAllowance = false;
     QMetaObject::Connection _readyWrite;
     QMetaObject::Connection _newSecond;
+    QMetaObject::Connection _allowanceReleased;
 };

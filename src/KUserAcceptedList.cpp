@@ -7,6 +7,7 @@
 #include "KUserAccepted.h"
 #include "KUserAcceptedSet.h"
 #include "KUserMe.h"
+#include "KUserShare.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
@@ -51,6 +52,7 @@ KUserAccepted* KUserAcceptedList::createUser(int id)
     _users.append(user);
     connect(user, &KUserAccepted::connected, this, [this, user] { onUserConnected(user); });
     connect(user, &KUserAccepted::disconnected, this, [this, user] { onUserDisconnected(user); });
+    connect(user->userShare(), &KSharedItem::modified, this, &KUserAcceptedList::emit_userShareModified);
     return user;
 }
 
@@ -64,6 +66,15 @@ void KUserAcceptedList::onUserDisconnected(KUserAccepted* user)
 {
     _connectedUsers->removeUser(user);
     emit UserDisconnected(user);
+}
+
+void KUserAcceptedList::emit_userShareModified()
+{
+    const auto* share = qobject_cast<KUserShare*>(sender());
+    KUserAccepted* contact = share ? share->user() : nullptr;
+    ASSERT_LOG(contact);
+    if (contact)
+        emit userShareModified(contact);
 }
 
 void KUserAcceptedList::removeUser(KUserAccepted* user)

@@ -1,7 +1,7 @@
 #pragma once
 // The accepted contacts of the session, in creation order, and those of them connected now. The
-// user list owns the contacts; this list re-announces their connections and keeps the connected
-// direct links alive while the session is open.
+// user list owns the contacts; this list re-announces their connections and share changes and
+// keeps the connected direct links alive while the session is open.
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -42,10 +42,13 @@ signals:
     void userAboutToBeDeleted(KUserAccepted* user);
     void UserConnected(KUserAccepted* user);
     void UserDisconnected(KUserAccepted* user);
+    // The contact's share root announced a change: downloads look for their file there again.
+    void userShareModified(KUserAccepted* user);
 
 public slots:
     void onNetworkStateChanged();
     void OnTunnelStateChanged(bool identified);
+    void emit_userShareModified();
     void sendStillAlive();
     // Every computer of every contact, then the signed-in user's other devices, takes its next
     // connection step.

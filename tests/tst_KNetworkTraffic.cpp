@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QDomDocument>
@@ -30,6 +31,7 @@
 #include "KShareTaskQueue.h"
 #include "KUserShare.h"
 #include "KUserAccepted.h"
+#include "KUserAcceptedList.h"
 #include "KUserList.h"
 #include "MemoryCredentialStore.h"
 #include "PeerComputer.h"
@@ -84,6 +86,7 @@ private slots:
     void uploadBlockSize();
     void uploadAllowance_data();
     void uploadAllowance();
+    void allowanceLetOutOverTheSecond();
     void speedsSummedOnceASecond();
     void queuePassStartsInOrder();
     void queuePassYieldsWhenOutOfTime();
@@ -120,6 +123,8 @@ private slots:
     void pushReceived_data();
     void pushReceived();
     void sourceAnswersOnlyFromThoseAsked();
+    void shareChangeSearchesThatContact();
+    void searchGoesAtOnceThenOneASecond();
     void olderPeerDownloads();
     void restoredWithItsPassword();
 
@@ -306,6 +311,34 @@ void tst_KNetworkTraffic::uploadAllowance()
     QCOMPARE(granted, grants);
     _traffic->startNewSecond();
     QCOMPARE(_traffic->uploadAllowance(), qint64(10240));
+}
+
+// A limit of 1 MiB a second is let out a tenth at a time: the first tenth at once, the rest as the
+// second goes by, each part announced, and never more than the limit within the second.
+void tst_KNetworkTraffic::allowanceLetOutOverTheSecond()
+{
+    _TNetworkTrafficSettings settings = _traffic->settings();
+    settings.limitUploadSpeed = true;
+    settings.limitUploadSpeedWhileIdle = true;
+    settings.uploadSpeedLimit = 1024;
+    _traffic->setSettings(settings);
+    _traffic->newSecondTimer()->stop();
+    const qint64 limit = 1024 * 1024;
+    QSignalSpy released(_traffic, &KNetworkTraffic::uploadAllowanceReleased);
+    _traffic->startNewSecond();
+    const auto takeAll = [this] {
+        qint64 taken = 0;
+        for (qint64 granted = 1; granted > 0; taken += granted)
+            granted = _traffic->allowedSizeForUpload(8192);
+        return taken;
+    };
+    QCOMPARE(takeAll(), limit / KNetworkTraffic::ALLOWANCE_SLICES);
+    QTRY_COMPARE(released.size(), 1);
+    qint64 total = limit / KNetworkTraffic::ALLOWANCE_SLICES + takeAll();
+    QVERIFY(total > limit / KNetworkTraffic::ALLOWANCE_SLICES);
+    QTRY_VERIFY_WITH_TIMEOUT((total += takeAll()) == limit, 3000);
+    QCOMPARE(takeAll(), 0);
+    QCOMPARE(_traffic->uploadAllowance(), 0);
 }
 
 // Speeds are sampled on every second tick of the half-second timer; the first value comes after
@@ -1429,6 +1462,93 @@ void tst_KNetworkTraffic::sourceAnswersOnlyFromThoseAsked()
     answerFromCarol(download);
     QCOMPARE(download->sources().size(), 2);
     QCOMPARE(download->sources().last()->user(), _carol);
+}
+
+// A connected contact whose shares change (a folder added, a change told) is asked for a running
+// download's file at the next search, once the file's CRC is known: before that nothing could be asked, and the download does
+// not wait on the search list for it.
+void tst_KNetworkTraffic::shareChangeSearchesThatContact()
+{
+    QTemporaryDir disk;
+    testsupport::PeerComputer bobs;
+    QVERIFY(bobs.attach(computerOf(_bob)));
+    testsupport::PeerComputer carols;
+    QVERIFY(carols.attach(computerOf(_carol)));
+    auto* download = new KTrafficDownloadFile(disk.filePath(QStringLiteral("big.bin")),
+                                              KSharePath(BOB + QStringLiteral("films\\big.bin"), nullptr),
+                                              computerOf(_bob), 1 << 20, PUSHED, QString(), _traffic);
+    _traffic->addTrafficItem(download);
+    QSignalSpy changes(App->network->users()->acceptedList(), &KUserAcceptedList::userShareModified);
+    testsupport::contactFolder(computerOf(_carol)->connectionShare(), QStringLiteral("films"), {});
+    QVERIFY(!changes.isEmpty());
+    QCOMPARE(changes.last().first().value<KUserAccepted*>(), _carol);
+    QVERIFY(!_traffic->needSearchCrcItems().contains(download));
+
+    // Carol tells that a folder of hers changed.
+    download->setCrc(0x1234);
+    const qsizetype before = changes.size();
+    auto* notice = new KCnxMsgOut;
+    *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(501);
+    carols.send(notice);
+    QTRY_VERIFY(changes.size() > before);
+    QTRY_VERIFY(!_traffic->needSearchCrcItems().contains(download));
+    // The searches among what was sent to a computer (carol's is also asked for her folders again).
+    const auto searches = [](testsupport::PeerComputer& computer) {
+        QList<std::shared_ptr<KCnxMsgIn>> sent;
+        QList<std::shared_ptr<KCnxMsgIn>> found;
+        if (!computer.takeSent(sent))
+            return found;
+        for (const std::shared_ptr<KCnxMsgIn>& message : std::as_const(sent)) {
+            quint16 type = 0;
+            *message >> type;
+            if (type == TRAFFICMSG_SEARCHOBJECT)
+                found << message;
+        }
+        return found;
+    };
+    const QList<std::shared_ptr<KCnxMsgIn>> toCarol = searches(carols);
+    QCOMPARE(toCarol.size(), 1);
+    qint32 asker = 0;
+    QString name;
+    qint64 size = 0;
+    qint64 zero = -1;
+    quint32 crc = 0;
+    *toCarol.first() >> asker >> name >> size >> zero >> crc;
+    QCOMPARE(asker, qint32(download->id()));
+    QCOMPARE(size, qint64(1 << 20));
+    QCOMPARE(crc, quint32(0x1234));
+    // Bob, whose shares did not change, is not asked.
+    QVERIFY(searches(bobs).isEmpty());
+}
+
+// The search for a download's other sources goes on the next pass of the event loop when none went
+// within the last second; a second download's search then waits for its second.
+void tst_KNetworkTraffic::searchGoesAtOnceThenOneASecond()
+{
+    QTemporaryDir disk;
+    testsupport::PeerComputer carols;
+    QVERIFY(carols.attach(computerOf(_carol)));
+    QList<KTrafficDownloadFile*> downloads;
+    for (const QString& name : {QStringLiteral("a.bin"), QStringLiteral("b.bin")}) {
+        auto* download = new KTrafficDownloadFile(disk.filePath(name), KSharePath(BOB + QStringLiteral("films\\") + name, nullptr),
+                                                  computerOf(_bob), 1 << 20, PUSHED, QString(), _traffic);
+        _traffic->addTrafficItem(download);
+        download->setCrc(0x1234);
+        downloads << download;
+    }
+    downloads[0]->scheduleSearchCrcInUser(_carol);
+    QCoreApplication::processEvents();
+    QVERIFY(_traffic->needSearchCrcItems().isEmpty());
+    QVERIFY(_traffic->searchCrcTimer()->isActive());
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(carols.takeSent(sent));
+    QCOMPARE(sent.size(), 1);
+    downloads[1]->scheduleSearchCrcInUser(_carol);
+    QCoreApplication::processEvents();
+    QCOMPARE(_traffic->needSearchCrcItems(), QList<KTrafficDownloadFile*>{downloads[1]});
+    QTRY_VERIFY(_traffic->needSearchCrcItems().isEmpty());
+    // The tick after the last search finds nothing more and stops the timer.
+    QTRY_VERIFY(!_traffic->searchCrcTimer()->isActive());
 }
 
 // A contact whose client knows one computer per user (3.06.000) names none in its paths: it lists

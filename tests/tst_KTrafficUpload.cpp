@@ -64,6 +64,7 @@ private slots:
     void refusals_data();
     void refusals();
     void allowanceCutsBlocks();
+    void allowanceLetOutWithinTheSecond();
     void askedAgainForAnotherFile();
     void oneUploadPerFileAndComputer();
     void uploadsPerComputerCapped();
@@ -251,6 +252,30 @@ void tst_KTrafficUpload::allowanceCutsBlocks()
     QCOMPARE(sizes, (QList<qsizetype>{8192, 2048}));
     _traffic->startNewSecond();
     QVERIFY(!upload->isWaitingForAllowance());
+    QTRY_COMPARE(upload->offset(), FILE_SIZE);
+}
+
+// A second's allowance of 100 KiB goes out in parts: with the first part taken by another upload,
+// this one is served from the later parts of the same second, without waiting for the next.
+void tst_KTrafficUpload::allowanceLetOutWithinTheSecond()
+{
+    _TNetworkTrafficSettings settings = _traffic->settings();
+    settings.limitUploadSpeed = true;
+    settings.limitUploadSpeedWhileIdle = true;
+    settings.uploadSpeedLimit = 100;
+    _traffic->setSettings(settings);
+    _traffic->newSecondTimer()->stop();
+    KTrafficUpload* upload = requestFile(5);
+    QVERIFY(upload);
+    sentToBob();
+    _traffic->startNewSecond();
+    qint64 taken = 0;
+    for (qint64 granted = 1; granted > 0; taken += granted)
+        granted = _traffic->allowedSizeForUpload(KNetworkTraffic::MAX_UPLOAD_BLOCK);
+    QVERIFY(taken < 100 * 1024);
+    auto* need = new KCnxMsgOut;
+    *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << qint64(0) << qint64(0);
+    fromBob(need);
     QTRY_COMPARE(upload->offset(), FILE_SIZE);
 }
 

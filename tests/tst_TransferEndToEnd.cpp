@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FileTree.h"
 #include "StandInService.h"
 #include "TestPeerProcess.h"
 
@@ -40,16 +41,6 @@ QMap<QString, QByteArray> makeSmallFiles(const QString& root)
         made.insert(relative, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
     }
     return made;
-}
-
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
 }
 
 // "progress NAME DONE/SIZE" -> DONE
@@ -107,8 +98,8 @@ void tst_TransferEndToEnd::initTestCase()
             QCOMPARE(file.write(chunk), chunk.size());
         }
     }
-    _digest = digest(_shared + QStringLiteral("/sub/big.bin"));
-    _slowDigest = digest(_shared + QStringLiteral("/sub/slow.bin"));
+    _digest = testsupport::fileDigest(_shared + QStringLiteral("/sub/big.bin"));
+    _slowDigest = testsupport::fileDigest(_shared + QStringLiteral("/sub/slow.bin"));
 }
 
 void tst_TransferEndToEnd::cleanup()
@@ -147,7 +138,7 @@ void tst_TransferEndToEnd::downloadsByteExact()
              qPrintable(links.join(u'\n')));
     if (relayOnly)
         QCOMPARE(links.filter(QStringLiteral(" direct")).size(), 0);
-    QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/big.bin")), _digest);
     QVERIFY(!QFile::exists(into + QStringLiteral("/big.bin.downloading")));
     QVERIFY(!QFile::exists(into + QStringLiteral("/big.bin.downloading.state")));
 }
@@ -195,7 +186,7 @@ void tst_TransferEndToEnd::resumesAfterKills()
         QVERIFY(alice.start(downloadArguments(into, QStringLiteral("slow.bin")), PASSWORD));
         QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     }
-    QCOMPARE(digest(into + QStringLiteral("/slow.bin")), _slowDigest);
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/slow.bin")), _slowDigest);
 }
 
 // A folder that is not shared with the asker: the refusal comes back, no file is made.
@@ -236,7 +227,7 @@ void tst_TransferEndToEnd::twoSourcesOneQuits()
     QVERIFY2(alice.waitFor(QStringLiteral("source-state slow.bin Carol Downloading")), qPrintable(alice.story()));
     carol.kill();
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
-    QCOMPARE(digest(into + QStringLiteral("/slow.bin")), _slowDigest);
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/slow.bin")), _slowDigest);
     QStringList shares;
     for (const QString& line : alice.lines()) {
         if (line.startsWith(QStringLiteral("source slow.bin ")))
@@ -268,7 +259,7 @@ void tst_TransferEndToEnd::resumesFromAProtectedFolder()
     QVERIFY(alice.start(downloadArguments(into, QStringLiteral("slow.bin")), PASSWORD));
     QVERIFY2(alice.waitFor(QStringLiteral("resumed slow.bin ")), qPrintable(alice.story()));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
-    QCOMPARE(digest(into + QStringLiteral("/slow.bin")), _slowDigest);
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/slow.bin")), _slowDigest);
 }
 
 // Told to wait for a direct link, the downloader holds a folder back, as it does a file, while the
@@ -307,7 +298,7 @@ void tst_TransferEndToEnd::folderOfSmallFiles()
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QVERIFY(alice.lines().contains(QStringLiteral("complete many")));
     for (auto it = files.cbegin(); it != files.cend(); ++it)
-        QVERIFY2(digest(into + QStringLiteral("/many/") + it.key()) == it.value(), qPrintable(it.key()));
+        QVERIFY2(testsupport::fileDigest(into + QStringLiteral("/many/") + it.key()) == it.value(), qPrintable(it.key()));
     QDirIterator left(into, {QStringLiteral("*.downloading*")}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }

@@ -9,6 +9,8 @@
 //                              once the download is complete
 //   progress NAME DONE/SIZE    at most once a second per running download
 //   source NAME CONTACT BYTES  once a download is complete: what each of its sources brought
+//   left NAME CONTACT OFFSET   a source stopped receiving before the file was complete, at OFFSET
+//   retaken NAME CONTACT MS    the byte at that OFFSET came in, from another source, MS later
 //   complete NAME              a download is whole and written
 //   held NAME LINK             a new download waits for a direct link (--wait-direct) while the
 //                              contact's computer is linked otherwise
@@ -62,6 +64,7 @@
 #include "KSharePath.h"
 #include "KSharedDirectory.h"
 #include "KSharedFolderMe.h"
+#include "KTrafficDownloadBlocks.h"
 #include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadFileFromUpload.h"
@@ -469,10 +472,36 @@ private:
 
     void followSource(const QString& name, KTrafficDownloadSource* source)
     {
-        connect(source, &KTrafficItem::stateChanged, this, [name, source](KTrafficItem*, int previous) {
+        connect(source, &KTrafficItem::stateChanged, this, [this, name, source](KTrafficItem*, int previous) {
             say(QStringLiteral("source-state %1 %2 %3").arg(name, source->userString(), source->stateString()));
             if (source->state() == TRAFFICSTATE_DOWNLOAD || previous == TRAFFICSTATE_DOWNLOAD)
                 say(QStringLiteral("link %1 %2 %3").arg(name, source->userString(), linkOf(source->connection())));
+            if (previous == TRAFFICSTATE_DOWNLOAD && !source->isCompleted() && !source->download()->isCompleted())
+                followHole(name, source);
+        });
+    }
+
+    // How long the hole a source leaves behind waits for another source.
+    void followHole(const QString& name, const KTrafficDownloadSource* source)
+    {
+        const qint64 offset = source->offset();
+        KTrafficDownloadFile* download = source->download();
+        const QString contact = source->userString();
+        say(QStringLiteral("left %1 %2 %3").arg(name, contact).arg(offset));
+        if (offset < 0 || offset >= download->size())
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        // Goes with the download, and its watch with it.
+        auto* watch = new QObject(download);
+        connect(download, &KTrafficDownloadFile::blockAdded, watch, [=] {
+            const QMap<qint64, qint64>& ranges = download->blocks()->blocks();
+            const auto after = ranges.upperBound(offset);
+            if (after == ranges.cbegin() || std::prev(after).value() <= offset)
+                return;
+            say(QStringLiteral("retaken %1 %2 %3").arg(name, contact).arg(waited.elapsed()));
+            QObject::disconnect(download, nullptr, watch, nullptr);
+            watch->deleteLater();
         });
     }
 
@@ -666,6 +695,8 @@ int main(int argc, char* argv[])
         options.downloadSound = false;
         if (parser.isSet(uploadLimit)) {
             options.limitUploadSpeed = true;
+            // Nobody moves the mouse of a test peer: the limit must hold once it counts as idle.
+            options.limitUploadSpeedWhileIdle = true;
             options.uploadSpeedLimit = parser.value(uploadLimit).toInt();
         }
         if (parser.isSet(maxDownloadsPerUser))
