@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,8 @@ private:
 
 void tst_ServingUnderFlood::initTestCase()
 {
+    // Every message of the flood would be logged.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QVERIFY(_root.isValid());
     for (const char* name : {"alice", "bob", "mallory"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));

@@ -108,7 +108,7 @@ void ContactFlooder::start(Reading reading, int perSecond)
         _socket->setReadBufferSize(1);
         _socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     }
-    connect(_socket, &QIODevice::bytesWritten, &_pump, [this] { pump(); }, Qt::UniqueConnection);
+    connect(_socket, &QIODevice::bytesWritten, &_pump, [this] { pump(); });
     _clock.start();
     _pump.start(2);
 }
@@ -120,7 +120,7 @@ void ContactFlooder::stop()
     _pump.stop();
     QObject::disconnect(_reader);
     if (_socket)
-        QObject::disconnect(_socket, nullptr, &_pump, nullptr);
+        QObject::disconnect(_socket.data(), nullptr, &_pump, nullptr);
     // The link was made useless to the session: it goes, and the session links again.
     if (_computer && _socket && _computer->direct()->socket() == _socket)
         _computer->direct()->abort();
