@@ -11,7 +11,6 @@
 // Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of a Release build's bin).
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -26,10 +25,8 @@
 #include "KMain.h"
 #include "OwnHome.h"
 #include "RatioReporter.h"
-#include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestPeerProcess.h"
-#include "net/DirectConnection.h"
 #include "net/KUserConnection.h"
 
 using testsupport::ContactFlooder;
@@ -56,49 +53,12 @@ struct World {
         if (!ready)
             return;
         service.useForClient();
-        const QString films = root.filePath(QStringLiteral("films"));
-        for (int d = 0; ready && d < 20; ++d) {
-            const QString directory = films + QStringLiteral("/many/directory %1").arg(d);
-            ready = QDir().mkpath(directory);
-            for (int f = 0; ready && f < 100; ++f) {
-                QFile file(directory + QStringLiteral("/a file of the tree %1.txt").arg(f));
-                ready = file.open(QIODevice::WriteOnly);
-            }
-        }
-        QFile big(films + QStringLiteral("/big.bin"));
-        ready = ready && big.open(QIODevice::WriteOnly);
-        QByteArray chunk(1 << 20, Qt::Uninitialized);
-        QRandomGenerator random(42);
-        for (qint64 written = 0; ready && written < kFileSize; written += chunk.size()) {
-            random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
-            ready = big.write(chunk) == chunk.size();
-        }
-        big.close();
-        const QString inbox = root.filePath(QStringLiteral("Inbox"));
-        ready = ready && QDir().mkpath(inbox);
+        const QStringList share = ContactFlooder::makeShare(root.path(), kFileSize);
+        ready = !share.isEmpty();
         bob = std::make_unique<testsupport::TestPeerProcess>(root.filePath(QStringLiteral("bob")));
         ready = ready
-            && bob->start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), films,
-                           QStringLiteral("--share-writable"), inbox + QStringLiteral(":1048576")},
-                          kPassword)
+            && bob->start(QStringList{QStringLiteral("--user"), QStringLiteral("bob")} + share, kPassword)
             && testsupport::signIn(QStringLiteral("mallory"), kPassword);
-    }
-
-    // Mallory's computer linked to bob's directly, linked again when a flood ended the last link.
-    KUserConnection* directLinkToBob()
-    {
-        KUserConnection* computer = testsupport::linkedComputer(service, QStringLiteral("bob"), 90000);
-        if (!computer)
-            return nullptr;
-        const bool direct = QTest::qWaitFor(
-            [computer] {
-                if (computer->connectionMethod() == 1 && computer->direct()->socket())
-                    return true;
-                computer->tryConnect();
-                return false;
-            },
-            90000);
-        return direct ? computer : nullptr;
     }
 };
 
@@ -123,7 +83,7 @@ Outcome download(const ContactFlooder::Kind* kind, ContactFlooder::Reading readi
                              "(QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN name the programs)\n");
         return outcome;
     }
-    KUserConnection* computer = world->directLinkToBob();
+    KUserConnection* computer = ContactFlooder::directLink(world->service, QStringLiteral("bob"), 90000);
     if (!computer)
         return outcome;
     testsupport::TestPeerProcess& bob = *world->bob;
@@ -134,10 +94,7 @@ Outcome download(const ContactFlooder::Kind* kind, ContactFlooder::Reading readi
     const qint64 before = rest.toLongLong();
     std::unique_ptr<ContactFlooder> flooder;
     if (kind) {
-        flooder = std::make_unique<ContactFlooder>(computer, *kind,
-                                                   ContactFlooder::Targets{{QStringLiteral("films"), QStringLiteral("many")},
-                                                                           {QStringLiteral("films"), QStringLiteral("big.bin")},
-                                                                           {QStringLiteral("Inbox")}});
+        flooder = std::make_unique<ContactFlooder>(computer, *kind, ContactFlooder::shareTargets());
         flooder->start(reading);
     }
     const QString into = world->root.filePath(QStringLiteral("into-%1").arg(QRandomGenerator::global()->generate()));

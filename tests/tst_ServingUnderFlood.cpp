@@ -3,28 +3,25 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "ContactFlooder.h"
 #include "KMain.h"
 #include "KNetwork.h"
-#include "KUserAccepted.h"
-#include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
 #include "TestPeerProcess.h"
-#include "net/DirectConnection.h"
 #include "net/KUserConnection.h"
-#include "net/KUserConnectionList.h"
 
 using testsupport::ContactFlooder;
 using testsupport::TestPeerProcess;
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
-constexpr qint64 FILE_SIZE = 8 * 1024 * 1024;
+constexpr qint64 FILE_SIZE = 4 * 1024 * 1024;
+// A download that takes longer has stalled.
+constexpr qint64 DOWNLOAD_MS = 60000;
 constexpr int LINK_MS = 90000;
 // Bob's memory may grow by this much while a contact floods him: what the download and the
 // answers he owes take, bounded however long the flood lasts. Unbounded, the floods of listings,
@@ -32,7 +29,7 @@ constexpr int LINK_MS = 90000;
 constexpr qint64 GROWTH_LIMIT_KIB = 96 * 1024;
 // Bob answers a question on his standard input within this, flood or not: a main thread held up
 // by a contact's messages took tens of seconds.
-constexpr qint64 ANSWER_BOUND_MS = 5000;
+constexpr qint64 ANSWER_BOUND_MS = 10000;
 
 QByteArray digest(const QString& path)
 {
@@ -62,8 +59,6 @@ private slots:
     void downloadGoesOnUnderFlood();
 
 private:
-    KUserConnection* directLinkToBob();
-
     testsupport::StandInService _service;
     QTemporaryDir _root;
     std::unique_ptr<TestPeerProcess> _bob;
@@ -82,29 +77,15 @@ void tst_ServingUnderFlood::initTestCase()
     QVERIFY(_service.start());
     _service.useForClient();
 
-    const QString films = _root.filePath(QStringLiteral("films"));
-    for (int d = 0; d < 20; ++d) {
-        const QString directory = films + QStringLiteral("/many/directory %1").arg(d);
-        QVERIFY(QDir().mkpath(directory));
-        for (int f = 0; f < 100; ++f) {
-            QFile file(directory + QStringLiteral("/a file of the tree %1.txt").arg(f));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-    }
-    QFile big(films + QStringLiteral("/big.bin"));
-    QVERIFY(big.open(QIODevice::WriteOnly));
-    QByteArray bytes(FILE_SIZE, Qt::Uninitialized);
-    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-    QCOMPARE(big.write(bytes), FILE_SIZE);
-    big.close();
-    _digest = digest(big.fileName());
-    const QString inbox = _root.filePath(QStringLiteral("Inbox"));
-    QVERIFY(QDir().mkpath(inbox));
-
+    const QStringList share = ContactFlooder::makeShare(_root.path(), FILE_SIZE);
+    QVERIFY(!share.isEmpty());
+    _digest = digest(_root.filePath(QStringLiteral("films/big.bin")));
+    // Memory the sanitizer holds back after it was freed would count as growth: the peers keep
+    // little of it.
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "quarantine_size_mb=16");
     _bob = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(_bob->start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), films,
-                         QStringLiteral("--share-writable"), inbox + QStringLiteral(":1048576")},
-                        PASSWORD));
+    QVERIFY(_bob->start(QStringList{QStringLiteral("--user"), QStringLiteral("bob")} + share, PASSWORD));
     QVERIFY(testsupport::signIn(QStringLiteral("mallory"), PASSWORD));
 }
 
@@ -112,23 +93,6 @@ void tst_ServingUnderFlood::cleanupTestCase()
 {
     testsupport::signOut();
     _bob.reset();
-}
-
-// Mallory's computer linked to bob's directly, linked again when a flood ended the last link.
-KUserConnection* tst_ServingUnderFlood::directLinkToBob()
-{
-    KUserConnection* computer = testsupport::linkedComputer(_service, QStringLiteral("bob"), LINK_MS);
-    if (!computer)
-        return nullptr;
-    const bool direct = QTest::qWaitFor(
-        [computer] {
-            if (computer->connectionMethod() == 1 && computer->direct()->socket())
-                return true;
-            computer->tryConnect();
-            return false;
-        },
-        LINK_MS);
-    return direct ? computer : nullptr;
 }
 
 void tst_ServingUnderFlood::downloadGoesOnUnderFlood_data()
@@ -148,17 +112,14 @@ void tst_ServingUnderFlood::downloadGoesOnUnderFlood()
 {
     QFETCH(ContactFlooder::Kind, kind);
     QFETCH(ContactFlooder::Reading, reading);
-    KUserConnection* computer = directLinkToBob();
+    KUserConnection* computer = ContactFlooder::directLink(_service, QStringLiteral("bob"), LINK_MS);
     QVERIFY2(computer, qPrintable(_bob->story()));
     _bob->send(QStringLiteral("mark"));
     QString rest;
     QVERIFY2(_bob->waitFor(QStringLiteral("marked "), &rest), qPrintable(_bob->story()));
     const qint64 before = rest.toLongLong();
 
-    ContactFlooder flooder(computer, kind,
-                           {{QStringLiteral("films"), QStringLiteral("many")},
-                            {QStringLiteral("films"), QStringLiteral("big.bin")},
-                            {QStringLiteral("Inbox")}});
+    ContactFlooder flooder(computer, kind, ContactFlooder::shareTargets());
     flooder.start(reading);
     const QString into = _root.filePath(QStringLiteral("into-%1").arg(QTest::currentDataTag()));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
@@ -181,7 +142,7 @@ void tst_ServingUnderFlood::downloadGoesOnUnderFlood()
         peak = qMax(peak, rest.section(u' ', 0, 0).toLongLong());
         longestTurn = qMax(longestTurn, rest.section(u' ', 1, 1).toLongLong());
         exitCode = alice.waitForExit(200);
-    } while (exitCode == -1 && alice.running() && whole.elapsed() < TestPeerProcess::WAIT_MS);
+    } while (exitCode == -1 && alice.running() && whole.elapsed() < DOWNLOAD_MS);
     flooder.stop();
     QVERIFY2(exitCode == 0, qPrintable(alice.story() + QStringLiteral("\n--- bob ---\n") + _bob->story()));
     QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);

@@ -1,11 +1,16 @@
 #include "ContactFlooder.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
 #include <limits>
 
 #include "KSharedFolder.h"
 #include "KUserAccepted.h"
 #include "KUserMe.h"
+#include "SessionSupport.h"
 #include "net/DirectConnection.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -53,6 +58,58 @@ ContactFlooder::ContactFlooder(KUserConnection* computer, Kind kind, Targets tar
 ContactFlooder::~ContactFlooder()
 {
     stop();
+}
+
+QStringList ContactFlooder::makeShare(const QString& root, qint64 fileSize)
+{
+    const QString films = QDir(root).filePath(QStringLiteral("films"));
+    for (int d = 0; d < 20; ++d) {
+        const QString directory = films + QStringLiteral("/many/directory %1").arg(d);
+        if (!QDir().mkpath(directory))
+            return {};
+        for (int f = 0; f < 100; ++f) {
+            QFile file(directory + QStringLiteral("/a file of the tree %1.txt").arg(f));
+            if (!file.open(QIODevice::WriteOnly))
+                return {};
+        }
+    }
+    QFile big(films + QStringLiteral("/big.bin"));
+    if (!big.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    QRandomGenerator random(42);
+    for (qint64 written = 0; written < fileSize; written += chunk.size()) {
+        random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
+        if (big.write(chunk.left(qMin(qint64(chunk.size()), fileSize - written))) <= 0)
+            return {};
+    }
+    const QString inbox = QDir(root).filePath(QStringLiteral("Inbox"));
+    if (!QDir().mkpath(inbox))
+        return {};
+    return {QStringLiteral("--share"), films, QStringLiteral("--share-writable"), inbox + QStringLiteral(":1048576")};
+}
+
+ContactFlooder::Targets ContactFlooder::shareTargets()
+{
+    return {{QStringLiteral("films"), QStringLiteral("many")},
+            {QStringLiteral("films"), QStringLiteral("big.bin")},
+            {QStringLiteral("Inbox")}};
+}
+
+KUserConnection* ContactFlooder::directLink(const StandInService& service, const QString& contactName, int timeoutMs)
+{
+    KUserConnection* computer = linkedComputer(service, contactName, timeoutMs);
+    if (!computer)
+        return nullptr;
+    const bool direct = QTest::qWaitFor(
+        [computer] {
+            if (computer->connectionMethod() == 1 && computer->direct()->socket())
+                return true;
+            computer->tryConnect();
+            return false;
+        },
+        timeoutMs);
+    return direct ? computer : nullptr;
 }
 
 QList<ContactFlooder::Kind> ContactFlooder::kinds()

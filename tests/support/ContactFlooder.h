@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class KCnxMsgOut;
@@ -17,6 +18,8 @@ class KCnxVpn;
 class KUserConnection;
 
 namespace testsupport {
+class StandInService;
+
 class ContactFlooder : public QObject {
 public:
     enum Kind {
@@ -42,6 +45,16 @@ public:
     };
 
     ContactFlooder(KUserConnection* computer, Kind kind, Targets targets);
+    // The flooded share made below `root`: the folder "films" holding "big.bin", of that many random
+    // bytes, and a tree "many" of twenty directories of a hundred empty files; the folder "Inbox"
+    // to push into. The test peer arguments that share them; empty when they could not be made.
+    static QStringList makeShare(const QString& root, qint64 fileSize);
+    // The targets in that share.
+    static Targets shareTargets();
+    // Signed in: my computer linked directly to the computer of the service's user of that name, a
+    // contact; linked again when a flood ended the last link. Null when none is linked in time.
+    static KUserConnection* directLink(const StandInService& service, const QString& contactName, int timeoutMs);
+
     ~ContactFlooder() override;
 
     // Every kind, and its name for reports.
