@@ -85,8 +85,9 @@ double apply(const QList<QSharedPointer<KCnxMsgIn>>& messages)
         qint16 type = 0;
         quint32 version = 0;
         QString path;
-        message >> type >> version >> path;
-        setup->mirror->updateChildrenFromMsg(&message, version);
+        qint32 count = 0;
+        message >> type >> version >> path >> count;
+        setup->mirror->updateChildrenFromMsg(&message, version, count);
         longest = std::max(longest, double(timer.nsecsElapsed()) / 1e6);
         QCoreApplication::processEvents();
     }

@@ -986,6 +986,10 @@ You can&apos;t use %1.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Too many files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Quota reached for %1</source>
         <translation type="unfinished"></translation>
     </message>

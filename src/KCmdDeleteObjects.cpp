@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -95,15 +96,17 @@ bool KCmdDeleteObjects::confirm(QWidget* parent, bool banish)
         return true;
 
     utils::initResources();
-    WDialog dialog(QDialogButtonBox::Yes | QDialogButtonBox::No, parent, WDialog::Modal);
-    dialog.buttonBox()->button(QDialogButtonBox::No)->setDefault(true);
-    connect(dialog.buttonBox(), &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(dialog.buttonBox(), &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    dialog.setTitle(tr("Deletion"));
-    dialog.setSubTitle(q.subtitle);
-    dialog.setDecoration(QPixmap(q.decoration));
+    // The question's loop may outlive its parent: closing the session deletes the main window at
+    // once, and the dialog with it. A question gone that way is a refusal.
+    QPointer<WDialog> dialog = new WDialog(QDialogButtonBox::Yes | QDialogButtonBox::No, parent, WDialog::Modal);
+    dialog->buttonBox()->button(QDialogButtonBox::No)->setDefault(true);
+    connect(dialog->buttonBox(), &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(dialog->buttonBox(), &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    dialog->setTitle(tr("Deletion"));
+    dialog->setSubTitle(q.subtitle);
+    dialog->setDecoration(QPixmap(q.decoration));
 
-    auto* layout = new QVBoxLayout(&dialog);
+    auto* layout = new QVBoxLayout(dialog);
     auto* label = new QLabel(q.message);
     label->setWordWrap(true);
     label->setMinimumWidth(256);
@@ -115,11 +118,14 @@ bool KCmdDeleteObjects::confirm(QWidget* parent, bool banish)
         banBox->setChecked(banish);
         layout->addWidget(banBox);
     }
-    if (dialog.exec() != QDialog::Accepted) {
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    const bool banned = accepted && banBox && banBox->isChecked();
+    delete dialog;
+    if (!accepted) {
         deleteLater();
         return false;
     }
-    if (banBox && banBox->isChecked())
+    if (banned)
         addParameter(QStringLiteral("banish"), QStringLiteral("YES"));
     return true;
 }

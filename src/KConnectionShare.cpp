@@ -7,6 +7,7 @@
 
 #include "KSharePath.h"
 #include "KSharedFolderMe.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
 #include "net/KCnxMsgIn.h"
@@ -66,6 +67,7 @@ void skipRecordTail(KCnxMsgIn* message)
 
 int KConnectionShare::requestDelayMs = 500;
 int KConnectionShare::retryDelayMs = 8000;
+int KConnectionShare::maxChildren = 200000;
 
 KConnectionShare::KConnectionShare(KUserConnection* connection)
     : KConnectionShareAbstract(connection->connectionId(), false)
@@ -362,13 +364,32 @@ void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
     }
 }
 
+// A listing is taken only when it was asked for: by a view, which marks the node updating until
+// the list ends, or by a folder download waiting for its folder's tree, within its limits.
+// Anything else a computer lists is dropped, as is a page that would give a node more children
+// than any folder has, so that it cannot grow my mirror of its shares at will.
 void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
 {
     quint32 version = 0;
     QString text;
-    *message >> version >> text;
-    if (KSharedItem* target = answerTarget(KSharePath(text, message)))
-        target->updateChildrenFromMsg(message, version);
+    qint32 count = 0;
+    *message >> version >> text >> count;
+    KSharedItem* target = answerTarget(KSharePath(text, message));
+    if (!target)
+        return;
+    int depth = 0;
+    if (KTrafficDownloadDirectory* directory = KTrafficDownloadDirectory::awaitingListing(target, _connection, &depth)) {
+        if (!directory->takesListing(depth, count))
+            return;
+    } else if (!target->testState(SHAREDSTATE_UPDATING)) {
+        qCWarning(utils::log::recieved).noquote() << "listing nobody asked for dropped:" << target->id();
+        return;
+    }
+    if (count > maxChildren - target->childCount()) {
+        qCWarning(utils::log::recieved).noquote() << "listing past the children a node takes dropped:" << target->id();
+        return;
+    }
+    target->updateChildrenFromMsg(message, version, count);
 }
 
 void KConnectionShare::onMsgObjectListProtected(KCnxMsgIn* message)

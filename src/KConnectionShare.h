@@ -18,6 +18,9 @@ public:
     // has not come.
     static int requestDelayMs;
     static int retryDelayMs;
+    // The children a node takes from the listings of a computer: far more than any folder holds,
+    // far fewer than would exhaust memory.
+    static int maxChildren;
 
     explicit KConnectionShare(KUserConnection* connection);
     ~KConnectionShare() override;

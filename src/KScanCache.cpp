@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 namespace {
 // The stream version of the file format (Qt 4.6): dates as a 32-bit Julian day.
 constexpr int STREAM_VERSION = 12;
@@ -29,11 +31,31 @@ bool KScanCache::isPlainName(const QString& name)
         && !name.contains(QChar(0));
 }
 
-KScanCache::Map KScanCache::read(const QString& cacheDirectory)
+static KScanCache::Stamp stampOf(const struct stat& status)
+{
+    return KScanCache::Stamp {quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+                              qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+                              qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
+}
+
+KScanCache::Stamp KScanCache::stamp(const QString& cacheDirectory)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(filePath(cacheDirectory)).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return Stamp();
+    return stampOf(status);
+}
+
+KScanCache::Map KScanCache::read(const QString& cacheDirectory, Stamp* stamp)
 {
     QFile file(filePath(cacheDirectory));
+    if (stamp)
+        *stamp = Stamp();
     if (!file.open(QIODevice::ReadOnly))
         return Map();
+    struct stat status;
+    if (stamp && ::fstat(file.handle(), &status) == 0 && S_ISREG(status.st_mode))
+        *stamp = stampOf(status);
     return fromBytes(file.readAll());
 }
 

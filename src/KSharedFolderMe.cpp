@@ -133,8 +133,68 @@ bool moveFile(const QString& from, const QString& to)
 
 int KSharedFolderMe::storeRetryMs = 60000;
 
+// The names a walk listed in one directory, as their number and a sum of them that does not
+// depend on the order of the listing.
+struct KSharedFolderMe::ListedNames {
+    qsizetype count = 0;
+    quint64 sum = 0;
+
+    void add(const QString& name, bool directory)
+    {
+        ++count;
+        // splitmix64: close hashes of similar names must not cancel out in the sum.
+        quint64 mixed = (quint64(qHash(name)) << 1 | quint64(directory)) + 0x9E3779B97F4A7C15ull;
+        mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ull;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBull;
+        sum += mixed ^ (mixed >> 31);
+    }
+};
+
+// The cache files that a walk last read or wrote while they held exactly the names that their
+// directory listed. As long as neither the file (by its stamp) nor the listing changed, the file
+// would come out of a rescan as it is, so the rescan need not read it.
+struct KSharedFolderMe::KnownCaches {
+    struct Known {
+        KScanCache::Stamp stamp;
+        quint64 sum = 0;
+        qsizetype count = 0;
+    };
+    QMutex mutex;
+    QHash<QString, Known> files;
+
+    bool holds(const QString& cacheDirectory, const ListedNames& names)
+    {
+        Known known;
+        {
+            QMutexLocker locker(&mutex);
+            const auto it = files.constFind(cacheDirectory);
+            if (it == files.constEnd())
+                return false;
+            known = it.value();
+        }
+        return known.sum == names.sum && known.count == names.count
+            && KScanCache::stamp(cacheDirectory) == known.stamp;
+    }
+
+    void remember(const QString& cacheDirectory, const KScanCache::Stamp& stamp, const ListedNames& names)
+    {
+        QMutexLocker locker(&mutex);
+        if (stamp.isValid())
+            files.insert(cacheDirectory, Known {stamp, names.sum, names.count});
+        else
+            files.remove(cacheDirectory);
+    }
+
+    void clear()
+    {
+        QMutexLocker locker(&mutex);
+        files.clear();
+    }
+};
+
 KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     : KSharedFolder(childText(element, QStringLiteral("name")), true, 0)
+    , _knownCaches(std::make_unique<KnownCaches>())
 {
     setSharedFolder(this);
     setBrowsable(false);
@@ -433,6 +493,8 @@ void KSharedFolderMe::saveSettingsAndResume()
 // name. A settings file that could not move is removed once the new one is written.
 void KSharedFolderMe::renameFiles(const QString& oldName, const QString& newName)
 {
+    // The cache files are known by their paths, which change.
+    _knownCaches->clear();
     if (!moveFile(settingsFile(oldName), settingsFile(newName)))
         _staleSettingsFile = settingsFile(oldName);
     const QString scanData = KUserShare::scanDataPath() + u'/';
@@ -866,32 +928,39 @@ void KSharedFolderMe::readWalk()
 }
 
 // Lists one directory for a walk while `go` holds: every kept entry (directories that get no node
-// are not passed on).
-void KSharedFolderMe::listDirectory(const QString& path, WalkPath& walk, const std::function<bool()>& go,
+// are not passed on), each also added to `names`. The walk path holds the directory itself by then.
+void KSharedFolderMe::listDirectory(const QString& path, WalkPath& walk, ListedNames& names,
+                                    const std::function<bool()>& go,
                                     const std::function<void(const utils::DirectoryEntry&)>& visit) const
 {
-    walk.canonical.append(QFileInfo(path).canonicalFilePath());
     utils::listDirectory(path, go, [&](const utils::DirectoryEntry& entry) {
         if (!isFileNameValid(entry.name))
             return;
         if (entry.directory && !descends(entry, walk))
             return;
+        names.add(entry.name, entry.directory);
         visit(entry);
     });
-    walk.canonical.removeLast();
 }
 
 // The date a name was first seen: the cached one, else `now`, which then has to be written.
-static QDateTime dateAdded(KScanCache::Map& map, const utils::DirectoryEntry& entry, const QDateTime& now,
-                           bool& changed)
+static QDateTime dateAdded(KScanCache::Map& map, const KScanCache::Key& key, const QDateTime& now, bool& changed)
 {
-    KScanCache::Entry& cached = map[KScanCache::Key(entry.name, entry.directory)];
+    KScanCache::Entry& cached = map[key];
     if (!cached.added.isValid()) {
         cached.added = now.isValid() ? now : QDateTime::currentDateTimeUtc();
         changed = true;
     }
     cached.seen = true;
     return cached.added;
+}
+
+void KSharedFolderMe::finishCache(const QString& cacheDirectory, KScanCache::Map& map, bool changed,
+                                  KScanCache::Stamp stamp, const ListedNames& names)
+{
+    if (removeNotScanned(cacheDirectory, map) || changed)
+        stamp = KScanCache::write(cacheDirectory, map) ? KScanCache::stamp(cacheDirectory) : KScanCache::Stamp();
+    _knownCaches->remember(cacheDirectory, stamp, names);
 }
 
 // Subdirectories are read by reads of their own, which get a copy of the walk path.
@@ -902,11 +971,15 @@ void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, co
     // A directory whose turn comes after a stop is not even opened: whoever stopped the walk waits.
     if (!reading())
         return;
-    KScanCache::Map map = KScanCache::read(cacheDirectory);
+    KScanCache::Stamp stamp;
+    KScanCache::Map map = KScanCache::read(cacheDirectory, &stamp);
     bool changed = false;
     QList<KSharedItem*> directories;
-    listDirectory(path, walk, reading, [&](const utils::DirectoryEntry& entry) {
-        KSharedItem* node = newNode(entry, dateAdded(map, entry, QDateTime(), changed));
+    ListedNames names;
+    walk.canonical.append(QFileInfo(path).canonicalFilePath());
+    listDirectory(path, walk, names, reading, [&](const utils::DirectoryEntry& entry) {
+        KSharedItem* node
+            = newNode(entry, dateAdded(map, KScanCache::Key(entry.name, entry.directory), QDateTime(), changed));
         if (entry.directory) {
             run.start([this, &run, node, path = entry.path, cache = cacheDirectory + u'/' + entry.name, walk] {
                 readSourceFromFather(run, node, path, cache, walk);
@@ -916,8 +989,8 @@ void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, co
             father->addChild(node, true);
         }
     });
-    if (reading() && (removeNotScanned(cacheDirectory, map) || changed))
-        KScanCache::write(cacheDirectory, map);
+    if (reading())
+        finishCache(cacheDirectory, map, changed, stamp, names);
     QMutexLocker locker(&run.mutex);
     run.directories.insert(father, directories);
 }
@@ -941,6 +1014,7 @@ void KSharedFolderMe::updateWalk()
     const utils::LowestPriority lowest;
     if (!QFileInfo(_source).isDir()) {
         removeFolder(cacheFolder());
+        _knownCaches->clear();
         _itemsToDelete.append(this);
         return;
     }
@@ -950,6 +1024,9 @@ void KSharedFolderMe::updateWalk()
 }
 
 // Existing subdirectories are compared by walks of their own, which get a copy of the walk path.
+// The cache file is read only when the directory holds a name that has no node yet (its date added
+// may be in the file) or when the file is not known to hold exactly the names listed: a directory
+// where nothing was added or removed costs its listing and one status call.
 void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
                                               const QString& cacheDirectory, WalkPath walk)
 {
@@ -960,8 +1037,6 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
         return;
     QList<QPair<KSharedItem*, KSharedItem*>> added;
     QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> modified;
-    KScanCache::Map map = KScanCache::read(cacheDirectory);
-    bool changed = false;
     const QList<KSharedItem*> children = father->children();
     // The first child of each name, as searchChild() would find it, without a search per entry.
     QHash<QString, KSharedItem*> byName;
@@ -972,8 +1047,12 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
             byName.insert(child->name(), child);
     }
     const QDateTime start = QDateTime::currentDateTimeUtc();
-    listDirectory(path, walk, running, [&](const utils::DirectoryEntry& entry) {
-        const QDateTime date = dateAdded(map, entry, start, changed);
+    ListedNames names;
+    QList<KScanCache::Key> listed;
+    QList<utils::DirectoryEntry> unknown;
+    walk.canonical.append(QFileInfo(path).canonicalFilePath());
+    listDirectory(path, walk, names, running, [&](const utils::DirectoryEntry& entry) {
+        listed.append(KScanCache::Key(entry.name, entry.directory));
         KSharedItem* existing = byName.value(entry.name);
         if (existing && (entry.directory ? existing->isDirectory() : existing->isFile())) {
             existing->setScanMark(true);
@@ -988,20 +1067,34 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
             }
             return;
         }
-        KSharedItem* node = newNode(entry, date);
-        node->setScanMark(true);
-        added.append(qMakePair(father, node));
-        if (entry.directory)
-            compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk);
+        unknown.append(entry);
     });
     QList<KSharedItem*> deleted;
     if (running()) {
-        for (KSharedItem* child : children) {
-            if (!child->scanMark())
-                deleted.append(child);
+        const bool cacheKnown = unknown.isEmpty() && _knownCaches->holds(cacheDirectory, names);
+        KScanCache::Stamp stamp;
+        KScanCache::Map map;
+        bool changed = false;
+        if (!cacheKnown) {
+            map = KScanCache::read(cacheDirectory, &stamp);
+            for (const KScanCache::Key& key : std::as_const(listed))
+                dateAdded(map, key, start, changed);
         }
-        if (removeNotScanned(cacheDirectory, map) || changed)
-            KScanCache::write(cacheDirectory, map);
+        for (const utils::DirectoryEntry& entry : std::as_const(unknown)) {
+            KSharedItem* node = newNode(entry, map.value(KScanCache::Key(entry.name, entry.directory)).added);
+            node->setScanMark(true);
+            added.append(qMakePair(father, node));
+            if (entry.directory)
+                compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk);
+        }
+        if (running()) {
+            for (KSharedItem* child : children) {
+                if (!child->scanMark())
+                    deleted.append(child);
+            }
+            if (!cacheKnown)
+                finishCache(cacheDirectory, map, changed, stamp, names);
+        }
     }
     // Nodes made for a paused walk are still handed over, so that clearItemsToUpdate() drops them.
     QMutexLocker locker(&run.mutex);
@@ -1014,8 +1107,10 @@ void KSharedFolderMe::compareSourceFromCreated(KSharedItem* father, const QStrin
                                                const QString& cacheDirectory, WalkPath& walk)
 {
     KScanCache::Map map;
+    ListedNames names;
     const auto running = [this] { return _pauseCount.load() == 0; };
-    listDirectory(path, walk, running, [&](const utils::DirectoryEntry& entry) {
+    walk.canonical.append(QFileInfo(path).canonicalFilePath());
+    listDirectory(path, walk, names, running, [&](const utils::DirectoryEntry& entry) {
         KSharedItem* node = newNode(entry, father->addedDate());
         node->setScanMark(true);
         if (entry.directory)
@@ -1023,8 +1118,11 @@ void KSharedFolderMe::compareSourceFromCreated(KSharedItem* father, const QStrin
         father->addChild(node, true);
         map.insert(KScanCache::Key(entry.name, entry.directory), KScanCache::Entry {false, father->addedDate()});
     });
-    if (running() && !map.isEmpty())
-        KScanCache::write(cacheDirectory, map);
+    walk.canonical.removeLast();
+    if (running() && !map.isEmpty()) {
+        const bool written = KScanCache::write(cacheDirectory, map);
+        _knownCaches->remember(cacheDirectory, written ? KScanCache::stamp(cacheDirectory) : KScanCache::Stamp(), names);
+    }
 }
 
 bool KSharedFolderMe::removeNotScanned(const QString& cacheDirectory, KScanCache::Map& map)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "KScanCache.h"
 #include "KSharedFolder.h"
@@ -145,6 +146,9 @@ private:
     struct WalkPath;
     // The directories of one walk still being listed, and what they found.
     struct WalkRun;
+    // The names one directory listed, and the cache files known to hold exactly those names.
+    struct ListedNames;
+    struct KnownCaches;
 
     // Pool side of the scan.
     void readSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
@@ -155,8 +159,11 @@ private:
                                   WalkPath& walk);
     void readWalk();
     void updateWalk();
-    void listDirectory(const QString& path, WalkPath& walk, const std::function<bool()>& go,
+    void listDirectory(const QString& path, WalkPath& walk, ListedNames& names, const std::function<bool()>& go,
                        const std::function<void(const utils::DirectoryEntry&)>& visit) const;
+    // Prunes and, when needed, writes the cache of a directory whose listing is complete.
+    void finishCache(const QString& cacheDirectory, KScanCache::Map& map, bool changed, KScanCache::Stamp stamp,
+                     const ListedNames& names);
     // Whether the walk goes into a listed directory (which then gets a node).
     bool descends(const utils::DirectoryEntry& entry, WalkPath& walk) const;
     KSharedItem* newNode(const utils::DirectoryEntry& entry, const QDateTime& added);
@@ -209,4 +216,6 @@ private:
     QList<QPair<KSharedItem*, KSharedItem*>> _itemsToAdd;
     QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> _itemsToModify;
     QList<KSharedItem*> _itemsToDelete;
+    // Lets a rescan of an unchanged directory skip reading its cache file.
+    std::unique_ptr<KnownCaches> _knownCaches;
 };

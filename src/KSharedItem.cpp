@@ -616,11 +616,9 @@ KSharedItem* KSharedItem::updateChildFromMsg(KCnxMsgIn* message, qint32 id, qint
     return readChildRecord(message, id, type, name, &readable);
 }
 
-void KSharedItem::updateChildrenFromMsg(KCnxMsgIn* message, quint32 version)
+void KSharedItem::updateChildrenFromMsg(KCnxMsgIn* message, quint32 version, qint32 count)
 {
     _childrenVersion = version;
-    qint32 count = 0;
-    *message >> count;
     if (count > 0) {
         bool readable = true;
         for (qint32 i = 0; i < count && readable && message->status() == QDataStream::Ok; ++i)

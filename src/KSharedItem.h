@@ -160,8 +160,9 @@ public:
     KSharedItem* updateChildFromMsg(KCnxMsgIn* message);
     // The same, once the caller has read the record's id, type and name.
     KSharedItem* updateChildFromMsg(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name);
-    // Reads the count and the records of an object list about this node; a count of 0 closes it.
-    void updateChildrenFromMsg(KCnxMsgIn* message, quint32 version);
+    // Reads the records of an object list about this node, whose count the caller read; a count
+    // of 0 closes the list.
+    void updateChildrenFromMsg(KCnxMsgIn* message, quint32 version, qint32 count);
     // Lists to a contact the children it may see that changed after the version it holds, in
     // messages of at most LIST_RECORDS records and LIST_BYTES bytes, then an empty closing list.
     // Answers the children listed: a whole tree is listed one node at a time, as the link has

@@ -1,6 +1,7 @@
 #include "KTrafficDownloadDirectory.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <limits>
 
@@ -16,6 +17,7 @@
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
 #include "utils/assert_log.h"
+#include "utils/log.h"
 #include "utils/safeName.h"
 
 namespace {
@@ -23,6 +25,11 @@ namespace {
 // the paths outgrow what the disk takes.
 constexpr int MAX_TREE_DEPTH = 64;
 } // namespace
+
+int KTrafficDownloadDirectory::maxListingEntries = 300000;
+int KTrafficDownloadDirectory::maxFiles = 200000;
+int KTrafficDownloadDirectory::sliceDownloads = 256;
+int KTrafficDownloadDirectory::sliceMs = 4;
 
 KTrafficDownloadDirectory::KTrafficDownloadDirectory(const QString& localFolder, const KSharePath& path,
                                                      KUserConnection* connection, const QString& password,
@@ -33,6 +40,9 @@ KTrafficDownloadDirectory::KTrafficDownloadDirectory(const QString& localFolder,
     setPassword(password);
     hasThumbnail = false;
     connect(this, &KTrafficItem::UserConnected, this, &KTrafficDownloadDirectory::onUserConnected);
+    _sliceTimer.setSingleShot(true);
+    _sliceTimer.setInterval(0);
+    connect(&_sliceTimer, &QTimer::timeout, this, &KTrafficDownloadDirectory::createNextDownloads);
 }
 
 KTrafficDownloadDirectory::~KTrafficDownloadDirectory()
@@ -69,7 +79,37 @@ void KTrafficDownloadDirectory::request()
     KCnxMsgOut* message = computer->newOut();
     *message << TRAFFICMSG_REQUESTDIRECTORY << qint32(id()) << sharePath() << password();
     computer->sendMsg(message, true);
+    _listed = 0;
+    _tooLarge = false;
     setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+}
+
+KTrafficDownloadDirectory* KTrafficDownloadDirectory::awaitingListing(const KSharedItem* node,
+                                                                      const KUserConnection* computer, int* depth)
+{
+    int below = 0;
+    for (const KSharedItem* each = node; each; each = each->father(), ++below) {
+        for (KTrafficItem* item : each->trafficItems()) {
+            auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item);
+            if (directory && directory->state() == TRAFFICSTATE_REQUEST && directory->connection() == computer) {
+                *depth = below;
+                return directory;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool KTrafficDownloadDirectory::takesListing(int depth, qint32 records)
+{
+    if (!_tooLarge && (depth >= MAX_TREE_DEPTH || records > maxListingEntries - _listed)) {
+        qCWarning(utils::log::recieved).noquote() << "folder listing past its limits, the rest is dropped:" << id();
+        _tooLarge = true;
+    }
+    if (_tooLarge)
+        return false;
+    _listed += qMax(0, records);
+    return true;
 }
 
 // A request made while the contact was away, or lost with the link, is made again once the
@@ -92,6 +132,11 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
 {
     if (state() != TRAFFICSTATE_REQUEST)
         return;
+    // Part of the tree never came: the folder is not offered as if it were whole.
+    if (_tooLarge) {
+        raiseError(TRAFFICERROR_TOOMANYFILES);
+        return;
+    }
     const KSharedItem* node = sharePath().target();
     if (node && node->isContainer()) {
         // Until files are added the folder waits for whoever walks the listing.
@@ -118,6 +163,11 @@ KTrafficDownloadFile* KTrafficDownloadDirectory::createDownload(const QString& l
     const QString folder = QDir::cleanPath(wanted.absolutePath());
     if (!folder.startsWith(base) || (folder.size() > base.size() && folder.at(base.size()) != u'/'))
         return nullptr;
+    if (_downloads.size() >= maxFiles) {
+        _tooLarge = true;
+        downloadStateChanged();
+        return nullptr;
+    }
     const QString target = scheduler->downloadTarget(folder, wanted.fileName(), replace);
     if (target.isEmpty())
         return nullptr;
@@ -130,34 +180,59 @@ KTrafficDownloadFile* KTrafficDownloadDirectory::createDownload(const QString& l
 
 void KTrafficDownloadDirectory::createAllDownloads()
 {
-    if (const KSharedItem* node = sharePath().target(); node && node->isContainer())
-        createDownloadsBelow(node, _localFolder);
-    downloadStateChanged();
+    const KSharedItem* node = sharePath().target();
+    const bool idle = _walk.isEmpty();
+    if (node && node->isContainer())
+        _walk.append({node, _localFolder});
+    if (idle)
+        createNextDownloads();
 }
 
-void KTrafficDownloadDirectory::createDownloadsBelow(const KSharedItem* node, const QString& localFolder)
+// A walk of the tree that keeps its place between slices: a folder that goes meanwhile (its
+// computer left) is simply not walked further.
+void KTrafficDownloadDirectory::createNextDownloads()
 {
-    if (QDir::cleanPath(localFolder).count(u'/') - QDir::cleanPath(_localFolder).count(u'/') >= MAX_TREE_DEPTH)
-        return;
-    for (const KSharedItem* child : node->children()) {
+    QElapsedTimer slice;
+    slice.start();
+    int made = 0;
+    while (!_walk.isEmpty()) {
+        if (made >= sliceDownloads || slice.elapsed() >= sliceMs) {
+            _sliceTimer.start();
+            return;
+        }
+        WalkStep& step = _walk.last();
+        const QList<KSharedItem*> children = step.node ? step.node->children() : QList<KSharedItem*>();
+        if (step.next >= children.size()) {
+            _walk.removeLast();
+            continue;
+        }
+        const KSharedItem* child = children.at(step.next++);
         if (!utils::isSafeName(child->name()))
             continue;
-        const QString local = QDir(localFolder).filePath(child->name());
+        const QString local = QDir(step.localFolder).filePath(child->name());
         if (child->isContainer()) {
-            createDownloadsBelow(child, local);
+            if (step.depth + 1 >= MAX_TREE_DEPTH)
+                _tooLarge = true;
+            else
+                _walk.append({child, local, step.depth + 1});
         } else if (const auto* file = qobject_cast<const KSharedFile*>(child)) {
             createDownload(local, KSharePath(child), file->size(), file->fileDate());
+            ++made;
         }
     }
+    downloadStateChanged();
+    emit downloadsCreated();
 }
 
 void KTrafficDownloadDirectory::addDownload(KTrafficDownloadFile* download)
 {
-    if (_downloads.contains(download))
+    if (_counted.contains(download))
         ASSERT_LOG(!_downloads.contains(download));
     emit downloadAboutToBeAdded(download);
     _downloads.append(download);
-    connect(download, &KTrafficItem::stateChanged, this, &KTrafficDownloadDirectory::downloadStateChanged);
+    _counted.insert(download, download->state());
+    ++_inState[download->state()];
+    connect(download, &KTrafficItem::stateChanged, this, &KTrafficDownloadDirectory::childStateChanged);
     connect(download, &KTrafficDownloadFile::blockAdded, this, &KTrafficDownloadDirectory::downloadBlockAdded);
     // Sizes come from the contact's listing: their sum stops at the largest size rather than wrap.
     const qint64 size = qMax<qint64>(0, download->size());
@@ -170,12 +245,13 @@ void KTrafficDownloadDirectory::addDownload(KTrafficDownloadFile* download)
 
 void KTrafficDownloadDirectory::removeDownload(KTrafficDownloadFile* download)
 {
-    if (!_downloads.contains(download))
+    if (!_counted.contains(download))
         ASSERT_LOG(_downloads.contains(download));
     emit downloadAboutToBeRemoved(download);
-    disconnect(download, &KTrafficItem::stateChanged, this, &KTrafficDownloadDirectory::downloadStateChanged);
+    disconnect(download, &KTrafficItem::stateChanged, this, &KTrafficDownloadDirectory::childStateChanged);
     disconnect(download, &KTrafficDownloadFile::blockAdded, this, &KTrafficDownloadDirectory::downloadBlockAdded);
-    _downloads.removeOne(download);
+    if (_downloads.removeOne(download))
+        uncount(_counted.take(download));
     _size = qMax<qint64>(0, _size - qMax<qint64>(0, download->size()));
     _transferred -= download->sizeTransfered();
     emit downloadRemoved(download);
@@ -207,48 +283,51 @@ void KTrafficDownloadDirectory::downloadBlockAdded(qint64 bytes)
     addSpeedSample(bytes);
 }
 
+void KTrafficDownloadDirectory::uncount(int state)
+{
+    if (--_inState[state] <= 0)
+        _inState.remove(state);
+}
+
+void KTrafficDownloadDirectory::childStateChanged(KTrafficItem* item)
+{
+    const auto counted = _counted.find(static_cast<KTrafficDownloadFile*>(item));
+    if (counted != _counted.end() && *counted != item->state()) {
+        uncount(*counted);
+        *counted = item->state();
+        ++_inState[*counted];
+    }
+    downloadStateChanged();
+}
+
 void KTrafficDownloadDirectory::downloadStateChanged()
 {
     if (_downloads.isEmpty()) {
-        setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+        setSummaryState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
         return;
     }
     if (_downloads.size() == 1) {
         const KTrafficItem* only = _downloads.first();
-        setState(only->state(), only->state() == TRAFFICSTATE_ABORTED ? only->error() : TRAFFICERROR_NONE);
+        setSummaryState(only->state(), only->state() == TRAFFICSTATE_ABORTED ? only->error() : TRAFFICERROR_NONE);
         return;
     }
     const int first = _downloads.first()->state();
-    bool same = true;
-    bool aborted = false;
-    bool queued = false;
-    bool remoteQueued = false;
-    bool requesting = false;
-    bool downloading = false;
-    for (const KTrafficDownloadFile* download : std::as_const(_downloads)) {
-        const int each = download->state();
-        same = same && each == first;
-        aborted |= each == TRAFFICSTATE_ABORTED;
-        queued |= each == TRAFFICSTATE_QUEUED;
-        remoteQueued |= each == TRAFFICSTATE_REMOTEQUEUED;
-        requesting |= each == TRAFFICSTATE_REQUEST;
-        downloading |= each == TRAFFICSTATE_DOWNLOAD;
-    }
-    const int common = same ? first : 0;
+    const auto any = [this](int state) { return _inState.value(state) > 0; };
+    const int common = _inState.value(first) == _downloads.size() ? first : 0;
     if (common != 0 && common != TRAFFICSTATE_ABORTED)
-        setState(common, TRAFFICERROR_NONE);
-    else if (downloading)
-        setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
-    else if (requesting)
-        setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
-    else if (remoteQueued)
-        setState(TRAFFICSTATE_REMOTEQUEUED, TRAFFICERROR_NONE);
-    else if (queued)
-        setState(TRAFFICSTATE_QUEUED, TRAFFICERROR_NONE);
-    else if (common == TRAFFICSTATE_ABORTED || aborted)
+        setSummaryState(common, TRAFFICERROR_NONE);
+    else if (any(TRAFFICSTATE_DOWNLOAD))
+        setSummaryState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    else if (any(TRAFFICSTATE_REQUEST))
+        setSummaryState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+    else if (any(TRAFFICSTATE_REMOTEQUEUED))
+        setSummaryState(TRAFFICSTATE_REMOTEQUEUED, TRAFFICERROR_NONE);
+    else if (any(TRAFFICSTATE_QUEUED))
+        setSummaryState(TRAFFICSTATE_QUEUED, TRAFFICERROR_NONE);
+    else if (common == TRAFFICSTATE_ABORTED || any(TRAFFICSTATE_ABORTED))
         setSummaryError();
     else
-        setState(TRAFFICSTATE_STANDBY, TRAFFICERROR_NONE);
+        setSummaryState(TRAFFICSTATE_STANDBY, TRAFFICERROR_NONE);
 }
 
 void KTrafficDownloadDirectory::setSummaryError()
@@ -263,6 +342,14 @@ void KTrafficDownloadDirectory::setSummaryError()
         error = download->error();
     }
     setState(TRAFFICSTATE_ABORTED, error);
+}
+
+void KTrafficDownloadDirectory::setSummaryState(int state, int error)
+{
+    if (_tooLarge && state == TRAFFICSTATE_COMPLETED)
+        setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_TOOMANYFILES);
+    else
+        setState(state, error);
 }
 
 void KTrafficDownloadDirectory::standby()

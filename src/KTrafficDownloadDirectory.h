@@ -2,7 +2,12 @@
 // The download of a contact's whole shared folder: it asks the contact for the folder's listing
 // and, once the listing is in, one file download per file of the tree becomes its child. Its size,
 // progress and state sum up its children's, and what the user does to it is done to them.
+// A listing passing its limits is refused, and a folder download that cannot take every file of
+// its folder says so rather than ever calling itself complete.
+#include <QHash>
 #include <QList>
+#include <QPointer>
+#include <QTimer>
 
 #include "KTrafficItem.h"
 
@@ -12,6 +17,16 @@ class KTrafficDownloadFile;
 class KTrafficDownloadDirectory : public KTrafficItem {
     Q_OBJECT
 public:
+    // What a folder download takes: the entries its listing brings (files and directories alike),
+    // and the files it downloads. Far above any folder one shares, far below what would exhaust
+    // memory or the disk's state files.
+    static int maxListingEntries;
+    static int maxFiles;
+    // Downloads are made a slice at a time between the other events: no more than this many, and
+    // for no longer than this, per slice.
+    static int sliceDownloads;
+    static int sliceMs;
+
     // The local folder that receives the tree, the folder's share path, the contact's computer and
     // the folder's password.
     KTrafficDownloadDirectory(const QString& localFolder, const KSharePath& path, KUserConnection* connection,
@@ -35,9 +50,20 @@ public:
     // until then); otherwise the download takes the next free name.
     KTrafficDownloadFile* createDownload(const QString& localPath, const KSharePath& path, qint64 size,
                                          const QDateTime& date, bool replace = false);
-    // Every file below the received folder, each into the same place below the local folder;
-    // names that are not plain names are left out with what lies below them.
+    // Every file below the received folder, each into the same place below the local folder, a
+    // slice at a time (downloadsCreated() after the last); names that are not plain names are left
+    // out with what lies below them.
     void createAllDownloads();
+    bool isCreatingDownloads() const { return !_walk.isEmpty(); }
+
+    // The folder download, of a folder at or above the node, that waits for the computer's listing
+    // of that folder; null when none does. depth: how far below the folder the node lies.
+    static KTrafficDownloadDirectory* awaitingListing(const KSharedItem* node, const KUserConnection* computer,
+                                                      int* depth);
+    // Whether a page of so many records listing a node that far below the folder is taken into
+    // the tree; once a page passes the limits, no more is, and the folder download ends with an
+    // error when the listing is over.
+    bool takesListing(int depth, qint32 records);
     void addDownload(KTrafficDownloadFile* download);
     void removeDownload(KTrafficDownloadFile* download);
     void deleteDownload(KTrafficDownloadFile* download);
@@ -54,6 +80,7 @@ signals:
     void downloadAdded(KTrafficDownloadFile* download);
     void downloadAboutToBeRemoved(KTrafficDownloadFile* download);
     void downloadRemoved(KTrafficDownloadFile* download);
+    void downloadsCreated();
 
 public slots:
     void deleteByUser() override;
@@ -66,13 +93,35 @@ protected:
 private:
     void onMsgRequestDirectoryOk(KCnxMsgIn* message);
     void onUserConnected();
-    void createDownloadsBelow(const KSharedItem* node, const QString& localFolder);
+    void createNextDownloads();
+    void childStateChanged(KTrafficItem* item);
+    void uncount(int state);
     void setSummaryError();
+    // The summary state, but never completed while files of the folder were left out.
+    void setSummaryState(int state, int error);
+
+    // One folder of the tree being walked, and how far its children are.
+    struct WalkStep {
+        QPointer<const KSharedItem> node;
+        QString localFolder;
+        int depth = 0;
+        qsizetype next = 0;
+    };
 
     QString _localFolder;
     qint64 _size = 0;
     qint64 _transferred = 0;
     QList<KTrafficDownloadFile*> _downloads;
+    // Each child's state as counted, and how many children are in each state: the summary follows
+    // a folder of many files without walking them on every change of one.
+    QHash<const KTrafficDownloadFile*, int> _counted;
+    QHash<int, qsizetype> _inState;
     // Set while the user deletes children one by one: the last one takes the folder download along.
     bool _deleting = false;
+    // Entries of the listing taken so far; set once the listing or the tree passed a limit.
+    qint64 _listed = 0;
+    bool _tooLarge = false;
+    QList<WalkStep> _walk;
+    // The next slice waits behind whatever else is due, sockets and painting included.
+    QTimer _sliceTimer;
 };

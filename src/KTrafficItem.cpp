@@ -271,6 +271,8 @@ QString KTrafficItem::errorString(const KUserAccepted* user, int error)
         return tr("Disk full");
     case TRAFFICERROR_QUOTAREACHED:
         return remote ? tr("Quota reached for %1").arg(user ? user->displayName() : tr("remote")) : tr("Quota reached");
+    case TRAFFICERROR_TOOMANYFILES:
+        return tr("Too many files");
     case TRAFFICERROR_PAUSED:
         if (!remote)
             return tr("Paused by me");

@@ -53,6 +53,8 @@ enum ETrafficError : int {
     TRAFFICERROR_DISKFULL = 13,
     TRAFFICERROR_QUOTAREACHED = 14,
     TRAFFICERROR_PAUSED = 16,
+    // A folder whose listing passes what a folder download takes; never sent to a peer.
+    TRAFFICERROR_TOOMANYFILES = 17,
     TRAFFICERROR_REMOTE = 0x80,
 };
 

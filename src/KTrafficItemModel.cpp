@@ -106,10 +106,16 @@ void storePassword(KTrafficItem* item, const QString& password)
     item->setPassword(password);
 }
 
-QMessageBox::StandardButton ask(QWidget* parent, const QString& text)
+// True when the user answers Yes. The question's loop may outlive its parent: closing the session
+// deletes the main window at once, and the box with it. A question gone that way is a No.
+bool ask(QWidget* parent, const QString& text)
 {
-    return QMessageBox::question(parent, KTrafficItemModel::tr("${FULLPRODUCTNAME}"), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, KTrafficItemModel::tr("${FULLPRODUCTNAME}"),
+                                                text, QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(QMessageBox::No);
+    const bool yes = box->exec() == QMessageBox::Yes && box;
+    delete box;
+    return yes;
 }
 } // namespace
 
@@ -132,7 +138,7 @@ bool KTrafficItemModel::confirmDelete(QWidget* parent, const QString& name)
     const QString text = tr("If you delete the transfer, you will not be able to resume it.<br>"
                             "Are you sure that you want to delete <b>%1</b> ?")
                              .arg(name.toHtmlEscaped());
-    return ask(parent, text) == QMessageBox::Yes;
+    return ask(parent, text);
 }
 
 int KTrafficItemModel::trafficItemRootId(const KTrafficItem* item)
@@ -805,7 +811,7 @@ void KTrafficItemModel::execActionMultiple(int id, const QList<QModelIndex>& ind
         const QString text = tr("If you delete those %1 transfers, you will not be able to resume them.<br>"
                                 "Are you sure that you want to delete them ?")
                                  .arg(indexes.size());
-        if (ask(view, text) == QMessageBox::No)
+        if (!ask(view, text))
             return;
     }
     QList<KTrafficItem*> items;

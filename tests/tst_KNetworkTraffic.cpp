@@ -1138,6 +1138,7 @@ void tst_KNetworkTraffic::folderListingKeptInside()
         _traffic->addTrafficItem(folder);
     }
     folder->createAllDownloads();
+    QTRY_VERIFY(!folder->isCreatingDownloads());
     QStringList targets;
     for (const KTrafficDownloadFile* download : folder->downloads())
         targets << QDir(local).relativeFilePath(download->targetPath());
@@ -1149,6 +1150,7 @@ void tst_KNetworkTraffic::folderListingKeptInside()
              nullptr);
     // A second walk adds nothing: the files are being downloaded already.
     folder->createAllDownloads();
+    QTRY_VERIFY(!folder->isCreatingDownloads());
     QCOMPARE(folder->downloads().size(), 2);
     const QString b = local + QStringLiteral("/ok/b.jpg");
     QTRY_VERIFY(QFile::exists(b) || QFile::exists(b + QStringLiteral(".downloading.state")));

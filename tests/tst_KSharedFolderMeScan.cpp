@@ -76,6 +76,8 @@ private slots:
     void changedFile();
     void fileReplacedByDirectory();
     void unchangedRescanSendsNothing();
+    void changesAfterUnchangedRescans_data();
+    void changesAfterUnchangedRescans();
     void sourceGoneEmptiesTheFolder();
     void pausedRescanRunsOnceAfterLastResume();
     void rescanCutByAPauseRunsAgain();
@@ -285,6 +287,74 @@ void tst_KSharedFolderMeScan::unchangedRescanSendsNothing()
     QCOMPARE(folder->childrenVersion(), version);
     QCOMPARE(QFileInfo(folder->cacheFolder() + QStringLiteral("/F.dat")).lastModified(), cacheTime);
     QCOMPARE(testsupport::sentTypes(bob, _session->computer(_session->bob, 0)), QList<quint16>());
+}
+
+// A rescan that finds a directory as it was does not read its cache file again; whatever changes
+// afterwards, on the disk or in the cache file itself, is still found, and the cache comes out of
+// the next rescan holding exactly the names on disk.
+void tst_KSharedFolderMeScan::changesAfterUnchangedRescans_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QStringList>("cached");
+    const QStringList tree {"a.txt", "d/", "d/b.txt", "d/c.txt"};
+    const QStringList cached {"b.txt", "c.txt"};
+    QTest::newRow("file grows") << "grow" << tree << cached;
+    QTest::newRow("file added") << "add" << QStringList {"a.txt", "d/", "d/b.txt", "d/c.txt", "d/n.txt"}
+                                << QStringList {"b.txt", "c.txt", "n.txt"};
+    QTest::newRow("file removed") << "remove" << QStringList {"a.txt", "d/", "d/b.txt"} << QStringList {"b.txt"};
+    QTest::newRow("file renamed, name as long") << "rename" << QStringList {"a.txt", "d/", "d/b.txt", "d/e.txt"}
+                                                << QStringList {"b.txt", "e.txt"};
+    QTest::newRow("cache file removed") << "drop cache" << tree << cached;
+    QTest::newRow("cache file replaced, a name short") << "replace cache" << tree << cached;
+}
+
+void tst_KSharedFolderMeScan::changesAfterUnchangedRescans()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, tree);
+    QFETCH(QStringList, cached);
+    for (const char* name : {"a.txt", "d/b.txt", "d/c.txt"})
+        QVERIFY(writeFile(disk(QLatin1String(name))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    QVERIFY(rescan(folder));
+    QVERIFY(rescan(folder));
+    const QString cache = folder->cacheFolder() + QStringLiteral("/d");
+    const QDateTime added = KScanCache::read(cache).value({QStringLiteral("b.txt"), false}).added;
+    QVERIFY(added.isValid());
+    if (change == QLatin1String("grow")) {
+        QVERIFY(writeFile(disk(QStringLiteral("d/b.txt")), "grown"));
+    } else if (change == QLatin1String("add")) {
+        QVERIFY(writeFile(disk(QStringLiteral("d/n.txt"))));
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(disk(QStringLiteral("d/c.txt"))));
+    } else if (change == QLatin1String("rename")) {
+        QVERIFY(QFile::rename(disk(QStringLiteral("d/c.txt")), disk(QStringLiteral("d/e.txt"))));
+    } else if (change == QLatin1String("drop cache")) {
+        QVERIFY(QFile::remove(KScanCache::filePath(cache)));
+    } else {
+        KScanCache::Map shorter = KScanCache::read(cache);
+        QVERIFY(shorter.remove({QStringLiteral("c.txt"), false}) == 1);
+        QVERIFY(KScanCache::write(cache, shorter));
+    }
+    QVERIFY(rescan(folder));
+    QCOMPARE(treeOf(folder), tree);
+    QCOMPARE(folder->searchItemFromLocalPath(disk(QStringLiteral("d/b.txt")))->size(),
+             QFileInfo(disk(QStringLiteral("d/b.txt"))).size());
+    QStringList names;
+    for (const KScanCache::Key& key : KScanCache::read(cache).keys())
+        names << key.first;
+    QCOMPARE(names, cached);
+    // A name the cache still held keeps its date, unless the cache file itself was lost.
+    if (change != QLatin1String("drop cache"))
+        QCOMPARE(KScanCache::read(cache).value({QStringLiteral("b.txt"), false}).added, added);
+    // The cache now holds what is on disk: a rescan without changes leaves it as it is.
+    const KScanCache::Stamp stamp = KScanCache::stamp(cache);
+    QVERIFY(stamp.isValid());
+    QVERIFY(rescan(folder));
+    QCOMPARE(KScanCache::stamp(cache), stamp);
+    QCOMPARE(treeOf(folder), tree);
 }
 
 // The folder empties, contacts drop it, and it stays empty and unbrowsable until the next

@@ -42,41 +42,8 @@ const QString B1 = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B1");
 const QString COMPUTER = QStringLiteral("\\\\bob\\") + B1;
 const QString FILMS = COMPUTER + QStringLiteral("\\films");
 
-// One item record as the contact's client writes it.
-struct Record {
-    qint32 id;
-    qint32 type;
-    QString name;
-    qint32 access = SHAREDACCESS_READ;
-    QString comments = QString(); // null: no customisation
-    QString protection = QString();
-};
-
-KCnxMsgOut& operator<<(KCnxMsgOut& out, const Record& record)
-{
-    const QDateTime date(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
-    out << record.id << record.type << record.name;
-    if (record.type == SHAREDTYPE_FILE)
-        out << qint64(100) << date;
-    else if (record.type == SHAREDTYPE_DIRECTORY)
-        out << date << qint32(1) << qint64(100);
-    else if (record.type == SHAREDTYPE_SHAREDFOLDER)
-        out << qint32(2) << qint64(200) << record.protection << record.access << qint64(0);
-    out << qint32(0) << date << quint32(0) << qint32(0) << qint32(record.comments.isNull() ? 0 : 1);
-    if (!record.comments.isNull())
-        out << qint32(4) << QStringLiteral("Two Words") << record.comments;
-    return out;
-}
-
-KCnxMsgOut objectList(const QString& path, quint32 version, const QList<Record>& records)
-{
-    KCnxMsgOut out;
-    out << SHARINGMSG_OBJECTLIST << version << path << qint32(records.size());
-    for (const Record& record : records)
-        out << record;
-    return out;
-}
-
+using Record = testsupport::ItemRecord;
+using testsupport::objectList;
 } // namespace
 
 // Browsing a contact's shares: the mirror of the contact's tree kept in step by the listings and
@@ -127,10 +94,20 @@ void tst_ShareBrowsing::cleanup()
     QDir().mkpath(App->dataPath);
 }
 
+// A listing arrives as the answer to a request, which marks its node as waiting for it.
 void tst_ShareBrowsing::deliver(const KCnxMsgOut& out, int computer)
 {
     KUserConnection* from = _session->computer(_session->bob, computer);
     const testsupport::Arrived arrived = testsupport::arrive(out, from);
+    if (quint16(arrived.type) == SHARINGMSG_OBJECTLIST) {
+        KCnxMsgIn peek(*arrived.message);
+        quint16 type = 0;
+        quint32 version = 0;
+        QString path;
+        peek >> type >> version >> path;
+        if (KSharedItem* node = KSharePath(path, from).target())
+            node->changeState(SHAREDSTATE_UPDATING, true);
+    }
     QVERIFY(from->connectionShare()->msgEvent(arrived.type, arrived.message.get()));
 }
 

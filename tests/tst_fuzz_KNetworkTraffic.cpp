@@ -277,11 +277,14 @@ void tst_fuzz_KNetworkTraffic::folderListingSizes()
         message.setConnection(computer);
         qint16 type = 0;
         message >> type;
+        // Asked for, as a view asks for a folder: only then is a listing taken.
+        folder->changeState(SHAREDSTATE_UPDATING, true);
         computer->connectionShare()->msgEvent(type, &message);
         auto* download = new KTrafficDownloadDirectory(disk.filePath(QString::number(round)), KSharePath(folder),
                                                        computer, QString(), traffic);
         traffic->addTrafficItem(download);
         download->createAllDownloads();
+        QTRY_VERIFY(!download->isCreatingDownloads());
         QVERIFY(download->size() >= 0);
         for (const KSharedItem* file : folder->children()) {
             if (file->isFile())

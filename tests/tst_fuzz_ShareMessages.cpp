@@ -12,6 +12,9 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KSharedFolderMe.h"
+#include "KNetworkTraffic.h"
+#include "KSharePath.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KConnectionShareMe.h"
 #include "KSharedCustom.h"
 #include "KSharedDirectory.h"
@@ -138,6 +141,31 @@ QByteArray validMessage(QRandomGenerator& random)
     return out.toByteArray();
 }
 
+// A node of a contact's mirror, the computer's own included.
+KSharedItem* randomNode(KSharedItem* computer, QRandomGenerator& random)
+{
+    QList<KSharedItem*> nodes{computer};
+    for (qsizetype at = 0; at < nodes.size(); ++at)
+        nodes += nodes.at(at)->children();
+    return nodes.at(qsizetype(random.bounded(int(nodes.size()))));
+}
+
+// Listings are taken only when asked for: now and then a node is asked for, as a view asks, or a
+// folder download waits for a folder's listing, within small limits.
+void askForListings(KSharedItem* computer, KUserConnection* connection, const QString& folder,
+                    QRandomGenerator& random)
+{
+    KSharedItem* node = randomNode(computer, random);
+    if (random.bounded(2))
+        node->changeState(SHAREDSTATE_UPDATING, true);
+    if (random.bounded(40) == 0 && node->isContainer() && !node->isConnectionShare()) {
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        auto* download = new KTrafficDownloadDirectory(folder, KSharePath(node), connection, QString(), traffic);
+        traffic->addTrafficItem(download);
+        download->setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+    }
+}
+
 // Every node of a contact's mirror has a plain name and sits once in its father's list.
 bool mirrorIsSound(const KSharedItem* node, QString* problem)
 {
@@ -188,8 +216,11 @@ void tst_fuzz_ShareMessages::randomMessages()
     KUserConnection* computer = session->computer(session->bob, 0);
     KConnectionShare* node = computer->connectionShare();
 
+    KTrafficDownloadDirectory::maxListingEntries = 20;
+    const auto restoreLimit = qScopeGuard([] { KTrafficDownloadDirectory::maxListingEntries = 300000; });
     QRandomGenerator random = testsupport::fuzzRandom(0x0304);
     for (int round = 0, rounds = testsupport::fuzzRounds(kRounds); round < rounds; ++round) {
+        askForListings(node, computer, disk.filePath(QStringLiteral("downloads")), random);
         KCnxMsgIn message(testsupport::mutatedMessage(validMessage(random), random));
         message.setConnection(computer);
         qint16 type = 0;
@@ -202,6 +233,9 @@ void tst_fuzz_ShareMessages::randomMessages()
     }
     // Every answer fit in a frame, the pages of the deep directory included.
     QCOMPARE(oversized, 0);
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    for (KTrafficItem* download : traffic->items())
+        traffic->deleteTrafficItem(download);
     session.reset();
     QDir(App->dataPath).removeRecursively();
     QDir().mkpath(App->dataPath);

@@ -37,7 +37,10 @@ bool listDirectory(const QString& path, const std::function<bool()>& go,
         if (!directory && !S_ISREG(target.st_mode))
             continue;
         entry.name = QFile::decodeName(found->d_name);
-        entry.path = prefix + entry.name;
+        if (directory)
+            entry.path = prefix + entry.name;
+        else
+            entry.path.clear();
         entry.directory = directory;
         entry.symLink = symLink;
         entry.size = directory ? 0 : qint64(target.st_size);

@@ -10,7 +10,8 @@
 namespace utils {
 struct DirectoryEntry {
     QString name;
-    // The directory's path, "/" unless it already ends with one, and the name.
+    // For a directory only (files do without, there are many of them): the listed directory's
+    // path, "/" unless it already ends with one, and the name.
     QString path;
     bool directory = false;
     bool symLink = false;

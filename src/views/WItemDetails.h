@@ -37,6 +37,9 @@ public:
     WItemDetailsProgress* trafficPage() const { return m_traffic; }
     QTextBrowser* customPage() const { return m_custom; }
     QLabel* systemPage() const { return m_system; }
+    // The waits before a refresh: after a selection change, after a change of what is shown.
+    const QTimer* refreshTimer() const { return &m_refresh; }
+    const QTimer* quickRefreshTimer() const { return &m_quickRefresh; }
     // One row of a table: the label is ours, the value is escaped.
     QString fieldHtml(const QString& label, const QString& value, int form) const;
 

@@ -189,12 +189,19 @@ void WPageTitle::callContextMenu(const QPoint& pos)
 {
     if (!m_object || m_object->actions().isEmpty())
         return;
-    QMenu menu(m_object->displayName(), this);
+    // The menu runs a loop of its own, in which the session may close: that deletes the main
+    // window at once, this strip and its menu with it.
+    QPointer<WPageTitle> self(this);
+    QPointer<QMenu> menu = new QMenu(m_object->displayName(), this);
     for (int id : m_object->actions()) {
-        if (QAction* action = App->actions->createAction(id, &menu))
-            menu.addAction(action);
+        if (QAction* action = App->actions->createAction(id, menu))
+            menu->addAction(action);
     }
-    QAction* chosen = menu.exec(mapToGlobal(pos));
+    const QAction* chosen = menu->exec(mapToGlobal(pos));
+    if (!self)
+        return;
+    const int id = chosen ? chosen->data().toInt() : -1;
+    delete menu;
     if (chosen && m_object)
-        m_object->doAction(chosen->data().toInt(), this);
+        m_object->doAction(id, this);
 }

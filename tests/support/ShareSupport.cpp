@@ -10,6 +10,7 @@
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
+#include "net/messageTypes.h"
 
 namespace testsupport {
 KSharedDirectory* addDirectory(KSharedItem* parent, const QString& name)
@@ -41,6 +42,31 @@ KSharedFolder* contactFolder(KSharedItem* computer, const QString& name, const Q
         folder->addChild(node);
     }
     return folder;
+}
+
+KCnxMsgOut& operator<<(KCnxMsgOut& out, const ItemRecord& record)
+{
+    const QDateTime date(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    out << record.id << record.type << record.name;
+    if (record.type == SHAREDTYPE_FILE)
+        out << qint64(100) << date;
+    else if (record.type == SHAREDTYPE_DIRECTORY)
+        out << date << qint32(1) << qint64(100);
+    else if (record.type == SHAREDTYPE_SHAREDFOLDER)
+        out << qint32(2) << qint64(200) << record.protection << record.access << qint64(0);
+    out << qint32(0) << date << quint32(0) << qint32(0) << qint32(record.comments.isNull() ? 0 : 1);
+    if (!record.comments.isNull())
+        out << qint32(4) << QStringLiteral("Two Words") << record.comments;
+    return out;
+}
+
+KCnxMsgOut objectList(const QString& path, quint32 version, const QList<ItemRecord>& records)
+{
+    KCnxMsgOut out;
+    out << SHARINGMSG_OBJECTLIST << version << path << qint32(records.size());
+    for (const ItemRecord& record : records)
+        out << record;
+    return out;
 }
 
 QStringList childNames(const KSharedItem* node, bool sorted)

@@ -11,6 +11,7 @@
 #include "PeerSupport.h"
 
 class KCnxMsgIn;
+class KCnxMsgOut;
 class KSharedDirectory;
 class KSharedFile;
 class KSharedFolder;
@@ -31,6 +32,19 @@ KSharedFolder* contactFolder(KSharedItem* computer, const QString& name, const Q
 
 // The names of a node's children, in their order or sorted.
 QStringList childNames(const KSharedItem* node, bool sorted = false);
+
+// One item record of a contact's listing, as the contact's client writes it.
+struct ItemRecord {
+    qint32 id;
+    qint32 type;
+    QString name;
+    qint32 access = 3; // read
+    QString comments = QString(); // null: no customisation
+    QString protection = QString();
+};
+KCnxMsgOut& operator<<(KCnxMsgOut& out, const ItemRecord& record);
+// A page of a listing of the node at that path; without records, the page that closes it.
+KCnxMsgOut objectList(const QString& path, quint32 version, const QList<ItemRecord>& records);
 
 class LinkAcceptor;
 // A message that reached a computer's far end, its type read off and its fields ready to read.

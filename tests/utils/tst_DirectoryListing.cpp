@@ -50,8 +50,9 @@ QStringList byListing(const QString& path)
 {
     QStringList seen;
     const bool opened = utils::listDirectory(path, [] { return true; }, [&](const utils::DirectoryEntry& entry) {
-        QCOMPARE(entry.path, QDir(path).filePath(entry.name));
-        QCOMPARE(entry.symLink, QFileInfo(entry.path).isSymLink());
+        const QString full = QDir(path).filePath(entry.name);
+        QCOMPARE(entry.path, entry.directory ? full : QString());
+        QCOMPARE(entry.symLink, QFileInfo(full).isSymLink());
         QCOMPARE(entry.modified.timeSpec(), Qt::UTC);
         seen.append(describe(entry.name, entry.directory, entry.size, entry.modified));
     });

@@ -3,6 +3,8 @@
 #include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,11 +18,15 @@
 #include "KNetworkViewModel.h"
 #include "KNetworkViewProxyModel.h"
 #include "KUser.h"
+#include "KUserAccepted.h"
+#include "KUserAcceptedSet.h"
 #include "KUserList.h"
+#include "PeerComputer.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
 #include "views/WAnswerInvitations.h"
+#include "views/WGroupEdit.h"
 #include "views/WLineEdit.h"
 #include "views/WNetworkUsers.h"
 #include "views/WNetworkView.h"
@@ -47,6 +53,26 @@ QList<QModelIndex> rowsOf(WNetworkView* view, const QString& name)
     walk(QModelIndex());
     return rows;
 }
+
+// The row of a contact under a group, by their names.
+QModelIndex rowUnder(WNetworkView* view, const QString& name, const QString& group)
+{
+    for (const QModelIndex& row : rowsOf(view, name)) {
+        const auto* parent = row.parent().data(NETWORKROLE_OBJECT).value<KObject*>();
+        if (parent && parent->name() == group)
+            return row;
+    }
+    return QModelIndex();
+}
+
+QStringList groupNames(const KUser* user)
+{
+    QStringList names;
+    for (const KGroup* group : user->groups())
+        names << group->name();
+    names.sort();
+    return names;
+}
 } // namespace
 
 // The contacts pane of a signed-in session of the stand-in service: the tree's navigation paths,
@@ -72,6 +98,9 @@ private slots:
     void refusedDeletionMovesNothing();
     void deletingAnInvitationOpensTheRefusal();
     void dropOnAContactCopiesIntoItsGroup();
+    void groupMenusOfAContact_data();
+    void groupMenusOfAContact();
+    void createdGroupOpensItsPage();
 
 private:
     testsupport::StandInService _service;
@@ -80,13 +109,16 @@ private:
 
 void tst_ContactsPane::initTestCase()
 {
-    for (const char* name : {"alice", "bobby1", "carol1", "mia001"})
+    for (const char* name : {"alice", "bobby1", "carol1", "dave01", "mia001"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
-    for (const char* name : {"bobby1", "carol1"})
+    for (const char* name : {"bobby1", "carol1", "dave01"})
         QVERIFY(_service.addContact(QStringLiteral("alice"), QString::fromLatin1(name), QStringLiteral("accepted")));
     QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("mia001"), QStringLiteral("inviting")));
     QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Friends")));
     QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Work")));
+    QVERIFY(_service.addGroup(QStringLiteral("alice"), QString::fromUtf8("\u00c9checs")));
+    QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("dance")));
+    QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("dave01")));
     QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("bobby1")));
     QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Work"), QStringLiteral("bobby1")));
     QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("carol1")));
@@ -367,6 +399,122 @@ void tst_ContactsPane::deletingAnInvitationOpensTheRefusal()
     QVERIFY(refusal);
     QCOMPARE(refusal->title(), QStringLiteral("Refuse invitation"));
     QVERIFY(App->network->users()->userFromName(QStringLiteral("mia001")));
+}
+
+// A contact under a group offers, after its own actions, a menu to move it and one to copy it
+// into each group that does not hold it yet, sorted without regard to case or accents; the
+// entry chosen sends the move or the copy. With no group left both menus show, disabled.
+void tst_ContactsPane::groupMenusOfAContact_data()
+{
+    const QString chess = QString::fromUtf8("\u00c9checs");
+    QTest::addColumn<QString>("under");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("menu");  // the sub-menu to choose from; empty: none
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QStringList>("groupsAfter");
+    QTest::newRow("copy from Friends") << "Friends" << QStringList {"dance", chess, "Work"} << "Copy user into group"
+                                       << "Work" << QStringList {"Friends", "Work"};
+    QTest::newRow("move from Work") << "Work" << QStringList {"dance", chess} << "Move user into group" << chess
+                                    << QStringList {chess, "Friends"};
+    QTest::newRow("copy into the last but one") << "Friends" << QStringList {"dance", "Work"} << "Copy user into group"
+                                                << "dance" << QStringList {"dance", chess, "Friends"};
+    QTest::newRow("copy into the last") << "Friends" << QStringList {"Work"} << "Copy user into group" << "Work"
+                                        << QStringList {"dance", chess, "Friends", "Work"};
+    QTest::newRow("in every group") << "Friends" << QStringList {} << "" << ""
+                                    << QStringList {"dance", chess, "Friends", "Work"};
+}
+
+void tst_ContactsPane::groupMenusOfAContact()
+{
+    QFETCH(QString, under);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, menu);
+    QFETCH(QString, choice);
+    QFETCH(QStringList, groupsAfter);
+    groupsAfter.sort();
+    WNetworkView* view = _pane->view();
+    view->expandAll();
+    KUser* dave = App->network->users()->userFromName(QStringLiteral("dave01"));
+    const QModelIndex row = rowUnder(view, QStringLiteral("dave01"), under);
+    QVERIFY(row.isValid());
+    view->scrollTo(row);
+    QMap<QString, QStringList> entries;
+    QMap<QString, bool> enabled;
+    bool chosen = false;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* top = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QAction* target = nullptr;
+        for (QAction* action : top->actions()) {
+            if (!action->menu())
+                continue;
+            entries[action->text()] = {};
+            for (QAction* entry : action->menu()->actions())
+                entries[action->text()] << entry->text();
+            enabled[action->text()] = action->menu()->isEnabled();
+            if (action->text() == menu)
+                target = action;
+        }
+        if (!target) {
+            top->close();
+            return;
+        }
+        // As a user would: open the sub-menu, go to the entry, press Return.
+        top->setActiveAction(target);
+        QTRY_COMPARE(QApplication::activePopupWidget(), target->menu());
+        for (QAction* entry : target->menu()->actions()) {
+            if (entry->text() == choice)
+                target->menu()->setActiveAction(entry);
+        }
+        QCOMPARE(target->menu()->activeAction()->text(), choice);
+        QTest::keyClick(target->menu(), Qt::Key_Return);
+        chosen = true;
+    });
+    view->callContextMenu(view->visualRect(row).center());
+    QCOMPARE(entries.keys(), (QStringList {"Copy user into group", "Move user into group"}));
+    QCOMPARE(entries.value(QStringLiteral("Move user into group")), offered);
+    QCOMPARE(entries.value(QStringLiteral("Copy user into group")), offered);
+    QCOMPARE(enabled.value(QStringLiteral("Move user into group")), !offered.isEmpty());
+    QCOMPARE(enabled.value(QStringLiteral("Copy user into group")), !offered.isEmpty());
+    QCOMPARE(chosen, !menu.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(groupNames(dave), groupsAfter, SERVICE_MS);
+    QTRY_COMPARE(dave->updatingType(), int(OBJECTUPDATING_NONE));
+}
+
+// A group made through the pane's command opens on its users page while none of its members is
+// connected, and on its folders page once one is; a cancelled editor leads nowhere.
+void tst_ContactsPane::createdGroupOpensItsPage()
+{
+    QSignalSpy paths(_pane, &WNetworkUsers::pathRequested);
+    const QString all = KNetwork::objectFromPath(QStringLiteral("users://-1"))->displayName();
+    _pane->createGroup();
+    QPointer<WGroupEdit> editor = _pane->findChild<WGroupEdit*>();
+    QVERIFY(editor);
+    QTest::mouseClick(editor->buttonBox()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    QTRY_VERIFY(editor.isNull());
+    QCOMPARE(paths.size(), 0);
+
+    _pane->createGroup();
+    editor = _pane->findChild<WGroupEdit*>();
+    QVERIFY(editor);
+    editor->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Hikers"));
+    QTest::mouseClick(editor->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(paths.size(), 1, SERVICE_MS);
+    KGroup* hikers = App->network->groups()->groupFromName(QStringLiteral("Hikers"));
+    QVERIFY(hikers);
+    QCOMPARE(paths.constLast().constFirst().toString(), QStringLiteral("users://-1:%1/%2:Hikers").arg(all).arg(hikers->id()));
+
+    // A member whose computer is linked.
+    KUserAccepted* erin = testsupport::createContact(90001, QStringLiteral("erin01"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5E5"));
+    QVERIFY(erin);
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(testsupport::computerOf(erin)));
+    hikers->addUser(erin);
+    QVERIFY(!hikers->connectedUsers()->users().isEmpty());
+    _pane->activateGroup(hikers);
+    QCOMPARE(paths.size(), 2);
+    QCOMPARE(paths.constLast().constFirst().toString(), QStringLiteral("folders://-1:%1/%2:Hikers").arg(all).arg(hikers->id()));
+    hikers->removeUser(erin);
 }
 
 // A contact dropped on another contact lands in that contact's group.

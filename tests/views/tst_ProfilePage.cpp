@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -69,6 +70,8 @@ private slots:
     void failedResendIsReported();
     void groupGetsASharedFolder();
     void avatarEditableOnlyForMe();
+    void avatarUploadEnds_data();
+    void avatarUploadEnds();
 
 private:
     testsupport::StandInService _service;
@@ -225,6 +228,48 @@ void tst_ProfilePage::avatarEditableOnlyForMe()
     // Nothing to upload to.
     avatar.putNewAvatar(QStringLiteral("/nonexistent.png"));
     QVERIFY(avatar.isEnabled());
+}
+
+void tst_ProfilePage::avatarUploadEnds_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("a picture the service keeps") << "png" << true;
+    // The client reads it, the service keeps only formats it can tell by their first bytes.
+    QTest::newRow("a picture the service refuses") << "ppm" << false;
+}
+
+// My avatar's upload: a picture the service keeps becomes my new avatar without a word; one it
+// refuses is said under the avatar, which takes pictures again and keeps the avatar it had.
+void tst_ProfilePage::avatarUploadEnds()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, kept);
+    QTemporaryDir disk;
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString file = disk.filePath(QStringLiteral("me.") + format);
+    QVERIFY(picture.save(file, qPrintable(format)));
+    KUserMe* me = KUserMe::me();
+    QVERIFY(me->isAvatarEditable());
+    WAvatar avatar(QString(), nullptr);
+    avatar.setPath(userPath(QStringLiteral("alice")));
+    avatar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&avatar));
+    const int version = me->avatarVersion();
+
+    emit avatar.fileDropped(file);
+    QVERIFY(!avatar.isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(avatar.isEnabled(), SERVICE_MS);
+    WError* error = testsupport::balloonUnder(&avatar);
+    if (kept) {
+        QVERIFY(!error);
+        QTRY_VERIFY(me->avatarVersion() > version);
+    } else {
+        QVERIFY(error);
+        QCOMPARE(error->findChild<QLabel*>(QStringLiteral("text"))->text(), QStringLiteral("Cannot update the avatar"));
+        QCOMPARE(me->avatarVersion(), version);
+    }
 }
 
 QUILLMESH_TEST_MAIN(tst_ProfilePage)

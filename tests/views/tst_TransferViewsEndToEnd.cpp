@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -20,7 +22,9 @@
 #include "KTrafficItem.h"
 #include "KTrafficItemModel.h"
 #include "KTrafficItemProxyModel.h"
+#include "KTrafficUserUpload.h"
 #include "KUserAccepted.h"
+#include "MemoryCredentialStore.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "Store.h"
@@ -29,6 +33,7 @@
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
 #include "views/WOverwrite.h"
+#include "views/WRequestPassword.h"
 #include "views/WTraffics.h"
 #include "views/WTreeView.h"
 
@@ -74,6 +79,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase() { testsupport::signOut(); }
     void downloadPauseResume();
+    void pushIntoAProtectedFolderAsksThePassword();
 
 private:
     testsupport::StandInService _service;
@@ -219,6 +225,69 @@ void tst_TransferViewsEndToEnd::downloadPauseResume()
     QCOMPARE(page.model()->rowCount(live), 1);
     page.filterActions().at(1)->trigger();
     QTRY_COMPARE(page.proxy()->rowCount(page.proxy()->index(0, 0)), NAMES.size() + 1);
+}
+
+// bob pushes a file into a folder that alice shares for writing behind a password: the push is
+// refused as protected, resuming it in the transfers page asks for the password, and with it the
+// file arrives whole in alice's folder.
+void tst_TransferViewsEndToEnd::pushIntoAProtectedFolderAsksThePassword()
+{
+    MemoryCredentialStore store;
+    const QString drop = _root.filePath(QStringLiteral("drop"));
+    QVERIFY(QDir().mkpath(drop));
+    const QString pushed = _root.filePath(QStringLiteral("pushed.bin"));
+    QRandomGenerator random(25);
+    QByteArray content(FILE_SIZE, Qt::Uninitialized);
+    for (char& byte : content)
+        byte = char(random.bounded(256));
+    {
+        QFile file(pushed);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+    }
+    testsupport::TestPeerProcess alice(_root.filePath(QStringLiteral("alice-drop")));
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--share-writable"), drop,
+                         QStringLiteral("--folder-password"), QStringLiteral("drop:sea-sand1")},
+                        PASSWORD));
+    if (KNetwork::state() != NETWORK_OPENED)
+        QVERIFY(testsupport::signIn(QStringLiteral("bob"), PASSWORD));
+    KConnectionShare* computer = nullptr;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     KUserConnection* linked = testsupport::linkedComputer(_service, QStringLiteral("alice"), 0);
+                     computer = linked ? linked->connectionShare() : nullptr;
+                     return computer && computer->searchChild(QStringLiteral("drop"));
+                 },
+                 LINK_MS),
+             qPrintable(alice.story()));
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    traffic->uploadItems({{pushed, computer->path() + QStringLiteral("\\drop")}}, QString());
+    QPointer<KTrafficUserUpload> upload = traffic->userUploadFromPath(pushed);
+    QVERIFY(upload);
+    QTRY_VERIFY2_WITH_TIMEOUT(upload->state() == TRAFFICSTATE_ABORTED, qPrintable(alice.story()), LINK_MS);
+    QCOMPARE(upload->error(), int(TRAFFICERROR_REMOTE | TRAFFICERROR_PROTECTED));
+    QVERIFY(!QFile::exists(QDir(drop).filePath(QStringLiteral("pushed.bin"))));
+
+    WTraffics page(nullptr);
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // Every transfer shown, the refused one too.
+    page.filterActions().at(0)->trigger();
+    const QModelIndex row = page.proxy()->mapFromSource(page.model()->indexFromItem(upload));
+    QVERIFY(row.isValid());
+    page.view()->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    page.updateSelectionActions();
+    QVERIFY(page.selectionActions().contains(App->actions->action(TRAFFICITEMACTION_RESUMEUPLOAD)));
+    App->actions->action(TRAFFICITEMACTION_RESUMEUPLOAD)->trigger();
+    WRequestPassword* prompt = nullptr;
+    QTRY_VERIFY((prompt = page.findChild<WRequestPassword*>()) && prompt->isVisible());
+    QCOMPARE(upload->state(), int(TRAFFICSTATE_ABORTED));
+    prompt->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("sea-sand1"));
+    prompt->acceptPassword();
+    QTRY_VERIFY2_WITH_TIMEOUT(contentOf(QDir(drop).filePath(QStringLiteral("pushed.bin"))) == content,
+                              qPrintable(alice.story()), LINK_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!upload || upload->isCompleted(), LINK_MS);
 }
 
 QUILLMESH_TEST_MAIN(tst_TransferViewsEndToEnd)

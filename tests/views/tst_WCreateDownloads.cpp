@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -13,7 +14,9 @@
 #include "KSharedFolder.h"
 #include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "KUserAccepted.h"
+#include "MemoryCredentialStore.h"
 #include "PeerComputer.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
@@ -22,6 +25,7 @@
 #include "net/messageTypes.h"
 #include "views/WProgress.h"
 #include "views/WCreateDownloads.h"
+#include "views/WRequestPassword.h"
 
 namespace {
 QStringList localPaths(const QList<TOverwriteFile>& files)
@@ -48,6 +52,8 @@ private slots:
     void folderFilesAskedAboutOverwrite();
     void folderTakesFilesDownloadedBefore();
     void folderDeletedWhileListed();
+    void protectedFolderAsksThePassword_data();
+    void protectedFolderAsksThePassword();
 
 private:
     KSharedFolder* folderOf(const QStringList& names);
@@ -235,6 +241,57 @@ void tst_WCreateDownloads::folderDeletedWhileListed()
     directory->deleteByUser();
     QTRY_VERIFY(!dialog);
     QVERIFY(App->network->networkTraffic()->items().isEmpty());
+}
+
+void tst_WCreateDownloads::protectedFolderAsksThePassword_data()
+{
+    QTest::addColumn<bool>("given");
+    QTest::newRow("password given") << true;
+    QTest::newRow("prompt refused") << false;
+}
+
+// The contact refuses a folder as protected: the dialog asks for its password and asks the
+// contact again with it, and the folder's files are downloaded with it. Refusing the prompt drops
+// the folder download, and the dialog, with nothing left to do, ends.
+void tst_WCreateDownloads::protectedFolderAsksThePassword()
+{
+    QFETCH(bool, given);
+    MemoryCredentialStore store;
+    KSharedFolder* films = folderOf({QStringLiteral("a.avi")});
+    testsupport::PeerComputer bob;
+    QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
+    QPointer<KTrafficDownloadDirectory> directory;
+    for (KTrafficItem* item : App->network->networkTraffic()->items())
+        directory = qobject_cast<KTrafficDownloadDirectory*>(item);
+    QVERIFY(directory && dialog);
+    QCOMPARE(directory->state(), int(TRAFFICSTATE_REQUEST));
+    QVERIFY(!dialog->findChild<WRequestPassword*>());
+    auto* refusal = new KCnxMsgOut;
+    *refusal << TRAFFICMSG_ERROR << qint32(directory->id()) << qint32(TRAFFICERROR_PROTECTED);
+    bob.send(refusal);
+    WRequestPassword* prompt = nullptr;
+    QTRY_VERIFY((prompt = dialog->findChild<WRequestPassword*>()) && prompt->isVisible());
+    QCOMPARE(prompt->sharePath(), directory->sharePath().toLocalPath());
+    if (!given) {
+        prompt->reject();
+        QTRY_VERIFY(!dialog);
+        QVERIFY(!directory);
+        QVERIFY(App->network->networkTraffic()->items().isEmpty());
+        return;
+    }
+    prompt->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("s3cret"));
+    prompt->acceptPassword();
+    QTRY_COMPARE(directory->state(), int(TRAFFICSTATE_REQUEST));
+    QCOMPARE(directory->password(), QStringLiteral("s3cret"));
+    auto* listed = new KCnxMsgOut;
+    *listed << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(directory->id());
+    bob.send(listed);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
+    QCOMPARE(targetsOf(directory), QStringList {QStringLiteral("a.avi")});
+    const KTrafficDownloadFile* file = directory->downloads().constFirst();
+    QVERIFY(!file->sources().isEmpty());
+    QCOMPARE(file->sources().constFirst()->password(), QStringLiteral("s3cret"));
 }
 
 QUILLMESH_TEST_MAIN(tst_WCreateDownloads)

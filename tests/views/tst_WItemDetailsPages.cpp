@@ -1,6 +1,7 @@
-// The pages of the item details panel: the status line and selection totals, the transfer page,
-// a contact's custom page (reduced and with its links checked), the system facts, and which page
-// shows.
+// The item details panel: its title, the status line and selection totals, the transfer page, a
+// contact's custom page (reduced and with its links checked), the system facts, which page shows,
+// when it refreshes, and the rating and picture it writes back.
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QStandardItemModel>
@@ -14,7 +15,9 @@
 #include "views/WItemDetails.h"
 #include "views/WItemDetailsMain.h"
 #include "views/WItemDetailsProgress.h"
+#include "views/WLabel.h"
 #include "views/WLabelMovie.h"
+#include "views/WRating.h"
 #include "views/WStackedPage.h"
 
 class tst_WItemDetailsPages : public QObject {
@@ -34,6 +37,12 @@ private slots:
     void pageChoiceAndPaging();
     void progressBarGeometry_data();
     void progressBarGeometry();
+    void title_data();
+    void title();
+    void refreshesWait_data();
+    void refreshesWait();
+    void ratingAndPictureAreWrittenBack_data();
+    void ratingAndPictureAreWrittenBack();
 
 private:
     QStandardItem* addRow(const QString& name);
@@ -256,6 +265,139 @@ void tst_WItemDetailsPages::progressBarGeometry()
     WItemDetailsProgress page(nullptr);
     page.resize(width, 60);
     QCOMPARE(page.barWidth(), bar);
+}
+
+void tst_WItemDetailsPages::title_data()
+{
+    QTest::addColumn<bool>("users");
+    QTest::addColumn<QString>("listTitle"); // role 259 of the list
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("two users") << true << "" << 2 << QList<int> {} << "2 users";
+    QTest::newRow("one user") << true << "" << 1 << QList<int> {} << "1 user";
+    QTest::newRow("no users") << true << "" << 0 << QList<int> {} << "No users";
+    QTest::newRow("empty folder") << false << "" << 0 << QList<int> {} << "0 elements";
+    QTest::newRow("folder of one") << false << "" << 1 << QList<int> {} << "1 element";
+    QTest::newRow("folder of three") << false << "" << 3 << QList<int> {} << "3 elements";
+    QTest::newRow("the list's own title") << false << "Holidays" << 3 << QList<int> {} << "Holidays";
+    QTest::newRow("one row selected") << false << "Holidays" << 3 << QList<int> {1} << "row1";
+    QTest::newRow("elements selected") << false << "Holidays" << 3 << QList<int> {0, 2} << "2 elements selected";
+    QTest::newRow("users selected") << true << "" << 3 << QList<int> {0, 1, 2} << "3 users selected";
+}
+
+// With nothing selected the title names the list (its own title, else a count of its rows);
+// with one row, the row; with several, how many.
+void tst_WItemDetailsPages::title()
+{
+    QFETCH(bool, users);
+    QFETCH(QString, listTitle);
+    QFETCH(int, rows);
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, shown);
+    m_model->invisibleRootItem()->setData(users, ITEMROLE_HOLDSUSERS);
+    m_model->invisibleRootItem()->setData(listTitle, ITEMROLE_TITLE);
+    for (int row = 0; row < rows; ++row)
+        addRow(QStringLiteral("row%1").arg(row));
+    select(selected);
+    QCOMPARE(m_details->findChild<WLabel*>(QStringLiteral("title"))->text(), shown);
+}
+
+void tst_WItemDetailsPages::refreshesWait_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("withSelection");
+    QTest::addColumn<int>("wait"); // ms; 0: no refresh comes
+    QTest::newRow("selection") << "select" << false << 400;
+    QTest::newRow("selected row changed") << "selected row" << true << 50;
+    QTest::newRow("other row changed") << "other row" << true << 0;
+    QTest::newRow("row added, nothing selected") << "insert" << false << 50;
+    QTest::newRow("row added under a selection") << "insert" << true << 0;
+    QTest::newRow("row removed, nothing selected") << "remove" << false << 50;
+}
+
+// A selection change refreshes after 400 ms, each further change waiting again; a change of what
+// the panel shows after 50 ms; other changes not at all.
+void tst_WItemDetailsPages::refreshesWait()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, withSelection);
+    QFETCH(int, wait);
+    for (int row = 0; row < 3; ++row)
+        addRow(QStringLiteral("row%1").arg(row));
+    if (withSelection)
+        select({0});
+    else
+        m_details->updateDetailsFromView();
+    const QString before = m_details->findChild<WLabel*>(QStringLiteral("title"))->text();
+    if (change == QLatin1String("select")) {
+        m_view->selectionModel()->select(m_model->index(1, 0), QItemSelectionModel::ClearAndSelect);
+        QVERIFY(m_details->refreshTimer()->isActive());
+        m_view->selectionModel()->select(m_model->index(2, 0), QItemSelectionModel::ClearAndSelect);
+    } else if (change == QLatin1String("selected row")) {
+        m_model->item(0)->setText(QStringLiteral("renamed"));
+    } else if (change == QLatin1String("other row")) {
+        m_model->item(1)->setText(QStringLiteral("renamed"));
+    } else if (change == QLatin1String("insert")) {
+        addRow(QStringLiteral("row3"));
+    } else {
+        m_model->removeRow(2);
+    }
+    const QTimer* timer = wait == 400 ? m_details->refreshTimer() : m_details->quickRefreshTimer();
+    QCOMPARE(m_details->refreshTimer()->isActive(), wait == 400);
+    QCOMPARE(m_details->quickRefreshTimer()->isActive(), wait == 50);
+    if (wait == 0)
+        return;
+    QCOMPARE(timer->interval(), wait);
+    QVERIFY(timer->isSingleShot());
+    // Nothing shows the change before the wait is over.
+    QCOMPARE(m_details->findChild<WLabel*>(QStringLiteral("title"))->text(), before);
+    QTRY_VERIFY(!timer->isActive());
+    QVERIFY(m_details->findChild<WLabel*>(QStringLiteral("title"))->text() != before);
+}
+
+void tst_WItemDetailsPages::ratingAndPictureAreWrittenBack_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::newRow("one row") << QList<int> {1};
+    QTest::newRow("two rows") << QList<int> {0, 1};
+    QTest::newRow("none") << QList<int> {};
+}
+
+// The rating edited and the picture dropped or reset go to the one selected row through the
+// model; with any other selection nothing is written.
+void tst_WItemDetailsPages::ratingAndPictureAreWrittenBack()
+{
+    QFETCH(QList<int>, selected);
+    for (int row = 0; row < 2; ++row) {
+        QStandardItem* item = addRow(QStringLiteral("row%1").arg(row));
+        item->setData(true, ITEMROLE_CANRATE);
+        item->setData(true, ITEMROLE_CANSETPICTURE);
+        item->setData(2, ITEMROLE_RATING);
+    }
+    select(selected);
+    const bool one = selected.size() == 1;
+    auto* rating = m_details->findChild<WRating*>(QStringLiteral("rating"));
+    auto* picture = m_details->findChild<WLabelMovie*>(QStringLiteral("picture"));
+    QCOMPARE(rating->isVisible(), one);
+    QCOMPARE(picture->isReadOnly(), !one);
+
+    emit rating->ratingEdited(4);
+    QImage dropped(10, 10, QImage::Format_RGB32);
+    dropped.fill(Qt::red);
+    emit picture->imageDropped(dropped);
+    for (int row = 0; row < 2; ++row) {
+        const bool written = one && row == selected.constFirst();
+        QCOMPARE(m_model->item(row)->data(ITEMROLE_RATING).toInt(), written ? 4 : 2);
+        QCOMPARE(m_model->item(row)->data(ITEMROLE_PICTURE).value<QImage>(), written ? dropped : QImage());
+        QCOMPARE(m_model->item(row)->data(ITEMROLE_PICTURE).isValid(), written);
+    }
+    if (!one)
+        return;
+    emit picture->resetClicked();
+    const QVariant reset = m_model->item(selected.constFirst())->data(ITEMROLE_PICTURE);
+    QVERIFY(reset.isValid());
+    QVERIFY(reset.value<QImage>().isNull());
 }
 
 QUILLMESH_TEST_MAIN(tst_WItemDetailsPages)

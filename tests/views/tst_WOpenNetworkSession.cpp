@@ -21,9 +21,11 @@
 #include "TestMain.h"
 #include "net/ServiceEndpoint.h"
 #include "utils/CredentialStore.h"
+#include "views/WChangeValidationEmail.h"
 #include "views/WCloseNetwork.h"
 #include "views/WError.h"
 #include "views/WOpenNetwork.h"
+#include "views/WProgress.h"
 #include "views/WQuestion.h"
 
 namespace {
@@ -128,6 +130,7 @@ private slots:
     void cleanup();
     void failureIsShownInTheDialog_data();
     void failureIsShownInTheDialog();
+    void unvalidatedAddressOffersTheEmailDialog();
     void keptPasswordSignsInAtTheNextStart();
     void refusedKeptPasswordIsForgotten();
     void passwordTheStoreRefusesIsToldOnce();
@@ -142,6 +145,8 @@ void tst_WOpenNetworkSession::initTestCase()
 {
     qInfo("credential store: %s", realStore() ? "a private keyring" : "none (its failure path)");
     QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(_service.addUser(QStringLiteral("carol1"), PASSWORD, 2,
+                             {QStringLiteral("--email"), QStringLiteral("carol@example.org"), QStringLiteral("--unvalidated")}));
     QVERIFY(_service.start());
     _service.useForClient();
     WOpenNetwork::setCloseDelay(0);
@@ -212,6 +217,45 @@ void tst_WOpenNetworkSession::failureIsShownInTheDialog()
     QVERIFY(!dialog->progress());
     QVERIFY(dialog->buttonBox()->button(QDialogButtonBox::Cancel)->isEnabled());
     QCOMPARE(quit.size(), 0);
+}
+
+// An account whose address waits for validation is told so with that address; answering that the
+// address shall change opens the e-mail dialog over the sign-in dialog, for the name as typed
+// without its spaces, and the new address gets the validation e-mail.
+void tst_WOpenNetworkSession::unvalidatedAddressOffersTheEmailDialog()
+{
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    field(dialog, "userName")->setText(QStringLiteral(" Carol1 "));
+    field(dialog, "password")->setText(PASSWORD);
+    clickOk(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<WError*>().size(), 1, SERVICE_MS);
+    WError* error = dialog->findChildren<WError*>().constFirst();
+    QCOMPARE(error->code(), SERVERERROR_EMAILNOTVALIDATED);
+    QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+    QVERIFY(error->dialog() && error->dialog()->isVisible());
+    QLabel* message = nullptr;
+    for (QLabel* label : error->dialog()->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("<b>carol@example.org</b>")))
+            message = label;
+    }
+    QVERIFY(message);
+    QVERIFY(dialog->findChildren<WChangeValidationEmail*>().isEmpty());
+
+    QTest::mouseClick(error->dialog()->buttonBox()->button(QDialogButtonBox::Yes), Qt::LeftButton);
+    QTRY_COMPARE(dialog->findChildren<WChangeValidationEmail*>().size(), 1);
+    WChangeValidationEmail* change = dialog->findChildren<WChangeValidationEmail*>().constFirst();
+    QVERIFY(change->isVisible());
+    QCOMPARE(field(change, "email")->text(), QStringLiteral("carol@example.org"));
+    field(change, "password")->setText(PASSWORD);
+    field(change, "email")->setText(QStringLiteral("carol.new@example.org"));
+    QTest::mouseClick(change->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(change->progress() && change->progress()->state() == WProgress::Finished, true,
+                              SERVICE_MS);
+    QCOMPARE(_service.rows(QStringLiteral("SELECT address FROM sent_mails WHERE kind = 'validation' AND account_id = %1")
+                               .arg(_service.accountId(QStringLiteral("carol1")))),
+             QList<QStringList> {{QStringLiteral("carol.new@example.org")}});
+    // The sign-in dialog stays for the next try.
+    QVERIFY(dialog->isVisible());
 }
 
 void tst_WOpenNetworkSession::keptPasswordSignsInAtTheNextStart()

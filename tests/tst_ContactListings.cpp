@@ -1,0 +1,314 @@
+#include <QDir>
+#include <QMap>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "ChatSession.h"
+#include "FileTree.h"
+#include "KConnectionShare.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KSharePath.h"
+#include "KSharedFolder.h"
+#include "KTrafficDownloadDirectory.h"
+#include "KTrafficDownloadFile.h"
+#include "KUserAccepted.h"
+#include "KUserShare.h"
+#include "PeerComputer.h"
+#include "ShareSupport.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
+#include "net/KUserConnection.h"
+
+using testsupport::childNames;
+using testsupport::ItemRecord;
+
+namespace {
+const QString COMPUTER = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5B1");
+const QString FILMS = COMPUTER + QStringLiteral("\\films");
+// Records per page, as the owner pages its listings.
+constexpr int PAGE = 16;
+
+// One folder of a contact's tree as its owner lists it.
+struct Listed {
+    QString path;
+    QList<ItemRecord> records;
+};
+
+// Every node below a node of the mirror.
+int countBelow(const KSharedItem* node)
+{
+    int count = 0;
+    for (const KSharedItem* child : node->children())
+        count += 1 + countBelow(child);
+    return count;
+}
+
+// A folder of so many directories with so many files in each, listed parents first; nested, each
+// directory lies in the one before.
+QList<Listed> tree(const QString& folder, int directories, int filesEach, bool nested)
+{
+    static qint32 id = 1000;
+    QList<Listed> listed{{folder, {}}};
+    QString parent = folder;
+    for (int d = 0; d < directories; ++d) {
+        const QString name = QStringLiteral("d%1").arg(d);
+        listed[nested ? listed.size() - 1 : 0].records.append({++id, SHAREDTYPE_DIRECTORY, name});
+        const QString path = (nested ? parent : folder) + u'\\' + name;
+        Listed directory{path, {}};
+        for (int f = 0; f < filesEach; ++f)
+            directory.records.append({++id, SHAREDTYPE_FILE, QStringLiteral("f%1.bin").arg(f)});
+        listed.append(directory);
+        parent = path;
+    }
+    return listed;
+}
+} // namespace
+
+// Listings a contact's computer sends over a real link, of its own making: taken only when this
+// client asked for them, within the limits of a folder download, and made into downloads a slice
+// at a time.
+class tst_ContactListings : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void unrequestedListingsAreDropped();
+    void askedListingsAreBounded();
+    void listingPastItsLimits_data();
+    void listingPastItsLimits();
+    void filesPastTheLimitLeaveTheFolderIncomplete();
+    void downloadsAreMadeInSlices();
+
+private:
+    // The contact's computer lists these folders in pages, each closed by an empty page.
+    void list(const QList<Listed>& folders);
+    // A folder download of one of bob's folders, asked for over the link.
+    KTrafficDownloadDirectory* requestFolder(const QString& name);
+    // The contact confirms that the folder's listing is complete.
+    void confirm(const KTrafficDownloadDirectory* folder);
+    // Waits until the client has read all the computer sent: a notice sent behind it removes a node.
+    void waitUntilRead();
+    KConnectionShare* b1() const { return _session->computer(_session->bob, 0)->connectionShare(); }
+
+    std::unique_ptr<testsupport::ChatSession> _session;
+    std::unique_ptr<testsupport::PeerComputer> _peer;
+    std::unique_ptr<QTemporaryDir> _disk;
+};
+
+void tst_ContactListings::init()
+{
+    _session = std::make_unique<testsupport::ChatSession>();
+    _peer = std::make_unique<testsupport::PeerComputer>();
+    _disk = std::make_unique<QTemporaryDir>();
+    QVERIFY(_peer->attach(_session->computer(_session->bob, 0)));
+}
+
+void tst_ContactListings::cleanup()
+{
+    KTrafficDownloadDirectory::maxListingEntries = 300000;
+    KTrafficDownloadDirectory::maxFiles = 200000;
+    KTrafficDownloadDirectory::sliceDownloads = 256;
+    KConnectionShare::maxChildren = 200000;
+    if (KNetworkTraffic* traffic = App->network->networkTraffic()) {
+        QList<KTrafficItem*> folders;
+        for (KTrafficItem* item : traffic->items()) {
+            if (qobject_cast<KTrafficDownloadDirectory*>(item))
+                folders.append(item);
+        }
+        for (KTrafficItem* folder : std::as_const(folders))
+            traffic->deleteTrafficItem(folder);
+    }
+    _peer.reset();
+    _session.reset();
+    _disk.reset();
+    QDir(App->dataPath).removeRecursively();
+    QDir().mkpath(App->dataPath);
+}
+
+void tst_ContactListings::list(const QList<Listed>& folders)
+{
+    for (const Listed& folder : folders) {
+        for (qsizetype at = 0; at < folder.records.size(); at += PAGE)
+            _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, 1, folder.records.mid(at, PAGE))));
+        _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, 1, {})));
+    }
+}
+
+KTrafficDownloadDirectory* tst_ContactListings::requestFolder(const QString& name)
+{
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    KSharedFolder* folder = testsupport::contactFolder(b1(), name, {});
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    auto* download = new KTrafficDownloadDirectory(_disk->filePath(name), KSharePath(folder), computer, QString(), traffic);
+    traffic->addTrafficItem(download);
+    // Whoever walks the listing makes the downloads once it is in, as the download dialog does.
+    connect(download, &KTrafficDownloadDirectory::directoryReceived, download,
+            &KTrafficDownloadDirectory::createAllDownloads);
+    download->request();
+    return download;
+}
+
+void tst_ContactListings::confirm(const KTrafficDownloadDirectory* folder)
+{
+    auto* done = new KCnxMsgOut;
+    *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(folder->id());
+    _peer->send(done);
+    QTRY_VERIFY(folder->state() != TRAFFICSTATE_REQUEST);
+}
+
+void tst_ContactListings::waitUntilRead()
+{
+    QPointer<KSharedItem> marker = testsupport::contactFolder(b1(), QStringLiteral("marker"), {});
+    auto* notice = new KCnxMsgOut;
+    *notice << SHARINGMSG_OBJECTSDELETED << qint16(1) << qint32(marker->id());
+    _peer->send(notice);
+    QTRY_VERIFY(!marker);
+}
+
+// A computer's listing changes my mirror only as the answer to a request of mine: its folder list
+// when nobody asked for it, and a folder's listing after it ended, are dropped.
+void tst_ContactListings::unrequestedListingsAreDropped()
+{
+    QList<Listed> flood{{COMPUTER, {}}};
+    for (int i = 0; i < 20 * PAGE; ++i)
+        flood.first().records.append({2000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("evil%1").arg(i)});
+    list(flood);
+    waitUntilRead();
+    QCOMPARE(b1()->childCount(), 0);
+
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, {{50, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}}}});
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(childNames(b1()), QStringList{QStringLiteral("films")});
+
+    KSharedItem* films = b1()->searchChild(QStringLiteral("films"));
+    KUserShare::requestChildren(KSharePath(films), QString(), 0);
+    list({{FILMS, {{51, SHAREDTYPE_FILE, QStringLiteral("a.txt")}}}});
+    QTRY_VERIFY(!films->testState(SHAREDSTATE_UPDATING));
+    _peer->send(new KCnxMsgOut(testsupport::objectList(FILMS, 2, {{52, SHAREDTYPE_FILE, QStringLiteral("intruder.txt")}})));
+    waitUntilRead();
+    QCOMPARE(childNames(films), QStringList{QStringLiteral("a.txt")});
+    QCOMPARE(films->childrenVersion(), 1u);
+}
+
+// A list that was asked for gives a node no more children than a node takes, however many pages
+// the computer sends before it closes the list.
+void tst_ContactListings::askedListingsAreBounded()
+{
+    KConnectionShare::maxChildren = 20;
+    QList<Listed> flood{{COMPUTER, {}}};
+    for (int i = 0; i < 3 * PAGE; ++i)
+        flood.first().records.append({2000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("evil%1").arg(i)});
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list(flood);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(b1()->childCount(), PAGE);
+}
+
+void tst_ContactListings::listingPastItsLimits_data()
+{
+    QTest::addColumn<int>("directories");
+    QTest::addColumn<int>("filesEach");
+    QTest::addColumn<bool>("nested");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("within the limits") << 2 << 5 << false << 12 << false;
+    QTest::newRow("too many entries") << 5 << 20 << false << 60 << true;
+    QTest::newRow("too deep") << 70 << 1 << true << 100000 << true;
+}
+
+// A listing past the limits of a folder download makes no download and ends it with an error that
+// says why; the tree keeps no more than the limit, and the same contact's next folder comes whole.
+void tst_ContactListings::listingPastItsLimits()
+{
+    QFETCH(int, directories);
+    QFETCH(int, filesEach);
+    QFETCH(bool, nested);
+    QFETCH(int, entries);
+    QFETCH(bool, refused);
+    KTrafficDownloadDirectory::maxListingEntries = entries;
+    KTrafficDownloadDirectory* evil = requestFolder(QStringLiteral("Evil"));
+    QSignalSpy received(evil, &KTrafficDownloadDirectory::directoryReceived);
+    list(tree(COMPUTER + QStringLiteral("\\Evil"), directories, filesEach, nested));
+    confirm(evil);
+    if (refused) {
+        QCOMPARE(evil->state(), int(TRAFFICSTATE_ABORTED));
+        QCOMPARE(evil->error(), int(TRAFFICERROR_TOOMANYFILES));
+        QCOMPARE(evil->stateString(), QStringLiteral("Aborted (Too many files)"));
+        QCOMPARE(received.size(), 0);
+        QVERIFY(evil->downloads().isEmpty());
+        QVERIFY(testsupport::entriesBelow(_disk->path()).isEmpty());
+    } else {
+        QTRY_COMPARE(evil->downloads().size(), directories * filesEach);
+        QVERIFY(evil->state() != TRAFFICSTATE_ABORTED);
+    }
+    QVERIFY(countBelow(b1()->searchChild(QStringLiteral("Evil"))) <= entries);
+
+    KTrafficDownloadDirectory* fine = requestFolder(QStringLiteral("Fine"));
+    list({{COMPUTER + QStringLiteral("\\Fine"),
+           {{3001, SHAREDTYPE_FILE, QStringLiteral("a.bin")}, {3002, SHAREDTYPE_FILE, QStringLiteral("b.bin")}}}});
+    confirm(fine);
+    QTRY_COMPARE(fine->downloads().size(), 2);
+}
+
+// A folder of more files than a folder download takes downloads as many as it takes, and never
+// calls itself complete: once they are done it stays in error.
+void tst_ContactListings::filesPastTheLimitLeaveTheFolderIncomplete()
+{
+    KTrafficDownloadDirectory::maxFiles = 4;
+    KTrafficDownloadDirectory* many = requestFolder(QStringLiteral("Many"));
+    QSignalSpy created(many, &KTrafficDownloadDirectory::downloadsCreated);
+    list(tree(COMPUTER + QStringLiteral("\\Many"), 1, 6, false));
+    confirm(many);
+    QTRY_COMPARE(created.size(), 1);
+    QCOMPARE(many->downloads().size(), 4);
+    for (KTrafficDownloadFile* download : many->downloads()) {
+        QVERIFY(many->state() != TRAFFICSTATE_COMPLETED);
+        download->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    }
+    QCOMPARE(many->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(many->error(), int(TRAFFICERROR_TOOMANYFILES));
+}
+
+// A large listing becomes downloads a slice at a time: the walk returns after the first slice, and
+// every later one waits for a turn of the event loop, in which everything else due is served.
+void tst_ContactListings::downloadsAreMadeInSlices()
+{
+    const int files = 400;
+    KTrafficDownloadDirectory::sliceDownloads = 40;
+    KTrafficDownloadDirectory* large = requestFolder(QStringLiteral("Large"));
+    QSignalSpy created(large, &KTrafficDownloadDirectory::downloadsCreated);
+    qsizetype afterFirstSlice = -1;
+    connect(large, &KTrafficDownloadDirectory::directoryReceived, this,
+            [&afterFirstSlice](KTrafficDownloadDirectory* folder) { afterFirstSlice = folder->downloads().size(); });
+    // Turns of the event loop, and the turn in which each download was made.
+    int turn = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    connect(&turns, &QTimer::timeout, this, [&turn] { ++turn; });
+    QMap<int, int> madeInTurn;
+    connect(large, &KTrafficDownloadDirectory::downloadAdded, this, [&] { ++madeInTurn[turn]; });
+    list(tree(COMPUTER + QStringLiteral("\\Large"), 1, files, false));
+    turns.start();
+    confirm(large);
+    QVERIFY(afterFirstSlice >= 0);
+    QVERIFY2(afterFirstSlice <= KTrafficDownloadDirectory::sliceDownloads, qPrintable(QString::number(afterFirstSlice)));
+    QTRY_COMPARE_WITH_TIMEOUT(created.size(), 1, 60000);
+    QCOMPARE(large->downloads().size(), files);
+    QVERIFY2(madeInTurn.size() >= files / KTrafficDownloadDirectory::sliceDownloads,
+             qPrintable(QString::number(madeInTurn.size())));
+    for (const int made : std::as_const(madeInTurn))
+        QVERIFY2(made <= KTrafficDownloadDirectory::sliceDownloads, qPrintable(QString::number(made)));
+}
+
+QUILLMESH_TEST_MAIN(tst_ContactListings)
+#include "tst_ContactListings.moc"
