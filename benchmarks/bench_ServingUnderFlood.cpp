@@ -24,6 +24,7 @@
 #include "ContactFlooder.h"
 #include "KMain.h"
 #include "OwnHome.h"
+#include "PeerSupport.h"
 #include "RatioReporter.h"
 #include "StandInService.h"
 #include "TestPeerProcess.h"
