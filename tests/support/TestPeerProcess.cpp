@@ -99,6 +99,11 @@ int TestPeerProcess::waitForExit(int timeoutMs)
     return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
 }
 
+void TestPeerProcess::send(const QString& line)
+{
+    _process.write(line.toUtf8() + '\n');
+}
+
 QString TestPeerProcess::story() const
 {
     QFile log(QDir(_root).filePath(QStringLiteral("peer.log")));

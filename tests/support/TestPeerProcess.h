@@ -25,6 +25,9 @@ public:
     bool waitFor(const QString& prefix, QString* rest = nullptr, int timeoutMs = WAIT_MS);
     // Waits for the end; the exit code, or -1 when it did not end in time or crashed.
     int waitForExit(int timeoutMs = WAIT_MS);
+    bool running() const { return _process.state() != QProcess::NotRunning; }
+    // Writes a command line to the running program's standard input.
+    void send(const QString& line);
     void kill();
     QStringList lines() const { return _lines; }
     // The report lines and the end of the program's log, for a failure message.

@@ -17,11 +17,18 @@
 //   push-state NAME TEXT       each state change of a push upload
 //   pushed NAME                a push upload is complete
 //   received NAME              a file a contact pushed here is whole and written
-//   peak-rss KIB               at the end: the most memory the process held
+//   peak-rss KIB               at the end: the most memory the process held (since the last
+//                              "mark", below, when one was given)
 //   file-state NAME MS TEXT    with --timeline: each state change of a file of a folder download,
 //                              at MS milliseconds after the download started
 //   longest-turn USEC          with --watch-turns, before signing out: the longest stretch the GUI
 //                              thread spent away from its event loop while downloads ran
+// After the password, standard input takes commands, one a line, for load measurements:
+//   mark                       -> "marked RSS": the peak of resident memory (in KiB, RSS now) and
+//                              the longest turn of the main thread are taken again from now
+//   measure                    -> "measured PEAK LONGEST": since the last mark, the most resident
+//                              memory in KiB and the longest the main thread was away from its
+//                              event loop, in milliseconds; the answer itself shows the thread free
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
@@ -47,6 +54,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 #include <QLoggingCategory>
@@ -223,6 +231,83 @@ private:
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _last = 0;
+    qint64 _longest = 0;
+};
+
+// The value of a "/proc/self/status" line, in KiB.
+qint64 statusKib(const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Answers the load measurement commands of standard input. The main thread's turns are seen from a
+// short timer, which comes late by as long as the thread was busy elsewhere; it runs only once a
+// measurement was asked for.
+class LoadProbe : public QObject {
+public:
+    LoadProbe()
+        : _input(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        connect(&_input, &QSocketNotifier::activated, this, [this] { read(); });
+        _beat.setTimerType(Qt::PreciseTimer);
+        connect(&_beat, &QTimer::timeout, this, [this] {
+            _longest = qMax(_longest, _sinceBeat.restart() - BEAT_MS);
+        });
+    }
+
+private:
+    static constexpr qint64 BEAT_MS = 10;
+
+    void read()
+    {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            _input.setEnabled(false);
+            return;
+        }
+        _partial.append(buffer, got);
+        qsizetype end;
+        while ((end = _partial.indexOf('\n')) >= 0) {
+            const QByteArray command = _partial.left(end).trimmed();
+            _partial.remove(0, end + 1);
+            if (command == "mark")
+                mark();
+            else if (command == "measure")
+                measure();
+        }
+    }
+
+    void mark()
+    {
+        // Writing 5 starts the peak of resident memory again from what the process holds now.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        clear.close();
+        _longest = 0;
+        _sinceBeat.start();
+        _beat.start(int(BEAT_MS));
+        say(QStringLiteral("marked %1").arg(statusKib("VmRSS:")));
+    }
+
+    void measure()
+    {
+        const qint64 longest = _beat.isActive() ? qMax(_longest, _sinceBeat.elapsed() - BEAT_MS) : 0;
+        say(QStringLiteral("measured %1 %2").arg(statusKib("VmHWM:")).arg(longest));
+    }
+
+    QSocketNotifier _input;
+    QByteArray _partial;
+    QTimer _beat;
+    QElapsedTimer _sinceBeat;
     qint64 _longest = 0;
 };
 
@@ -718,13 +803,10 @@ int main(int argc, char* argv[])
                   parser.isSet(timeline));
     if (parser.isSet(showTransfers))
         peer.showTransfers();
+    LoadProbe probe;
     const int code = QCoreApplication::exec();
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                say(QStringLiteral("peak-rss ") + QString::fromLatin1(line.mid(6).trimmed()).section(u' ', 0, 0));
-        }
-    }
+    const qint64 peak = statusKib("VmHWM:");
+    if (peak >= 0)
+        say(QStringLiteral("peak-rss %1").arg(peak));
     return code ? code : peer.exitCode;
 }

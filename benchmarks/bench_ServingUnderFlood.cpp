@@ -1,0 +1,219 @@
+// Bob serves a 256 MiB file to alice, each a quillmesh-testpeer process on loopback signed in at a
+// private stand-in service, while this process, signed in as their contact mallory, floods bob
+// over a direct link with one kind of hostile message (reading what comes back without answering,
+// or reading nothing at all). The time of a download runs from its first data request to its
+// completion; the reference is the same download without a flood, in the same run.
+// Goals: for every kind, alice's throughput under the flood at least 0.8 of her throughput without.
+// Also printed for each kind: the messages mallory got onto the link, the most bob's resident
+// memory grew, and the longest bob's main thread was away from its event loop (both as bob
+// measures them himself). Run with --benchmark_repetitions=3 (or more) for medians; on a machine
+// busy with other work the figures move from run to run.
+// Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of a Release build's bin).
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ContactFlooder.h"
+#include "KMain.h"
+#include "OwnHome.h"
+#include "PeerSupport.h"
+#include "RatioReporter.h"
+#include "StandInService.h"
+#include "TestPeerProcess.h"
+#include "net/KUserConnection.h"
+
+using testsupport::ContactFlooder;
+
+namespace {
+constexpr qint64 kFileSize = qint64(256) << 20;
+const QString kPassword = QStringLiteral("bench-Pass1");
+constexpr int kHour = 3600 * 1000;
+
+struct World {
+    testsupport::StandInService service;
+    QTemporaryDir root;
+    std::unique_ptr<testsupport::TestPeerProcess> bob;
+    bool ready = false;
+
+    World()
+    {
+        ready = root.isValid();
+        for (const char* name : {"alice", "bob", "mallory"})
+            ready = ready && service.addUser(QString::fromLatin1(name), kPassword);
+        ready = ready && service.addContact(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("accepted"))
+            && service.addContact(QStringLiteral("bob"), QStringLiteral("mallory"), QStringLiteral("accepted"))
+            && service.start();
+        if (!ready)
+            return;
+        service.useForClient();
+        const QStringList share = ContactFlooder::makeShare(root.path(), kFileSize);
+        ready = !share.isEmpty();
+        bob = std::make_unique<testsupport::TestPeerProcess>(root.filePath(QStringLiteral("bob")));
+        ready = ready
+            && bob->start(QStringList{QStringLiteral("--user"), QStringLiteral("bob")} + share, kPassword)
+            && testsupport::signIn(QStringLiteral("mallory"), kPassword);
+    }
+};
+
+World* world = nullptr;
+
+struct Outcome {
+    double seconds = 0;
+    qint64 sent = 0;
+    qint64 grownKib = 0;
+    qint64 longestTurnMs = 0;
+};
+
+// What each flood did to bob, over the repetitions.
+std::map<std::string, std::vector<Outcome>> outcomes;
+
+// One download of the file, under a flood of that kind when one is given; null seconds when it failed.
+Outcome download(const ContactFlooder::Kind* kind, ContactFlooder::Reading reading)
+{
+    Outcome outcome;
+    if (!world->ready) {
+        std::fprintf(stderr, "the stand-in service, bob or mallory could not be set up "
+                             "(QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN name the programs)\n");
+        return outcome;
+    }
+    KUserConnection* computer = ContactFlooder::directLink(world->service, QStringLiteral("bob"), 90000);
+    if (!computer)
+        return outcome;
+    testsupport::TestPeerProcess& bob = *world->bob;
+    QString rest;
+    bob.send(QStringLiteral("mark"));
+    if (!bob.waitFor(QStringLiteral("marked "), &rest))
+        return outcome;
+    const qint64 before = rest.toLongLong();
+    std::unique_ptr<ContactFlooder> flooder;
+    if (kind) {
+        flooder = std::make_unique<ContactFlooder>(computer, *kind, ContactFlooder::shareTargets());
+        flooder->start(reading);
+    }
+    const QString into = world->root.filePath(QStringLiteral("into-%1").arg(QRandomGenerator::global()->generate()));
+    testsupport::TestPeerProcess alice(world->root.filePath(QStringLiteral("alice")));
+    // The figure is of the direct link alone: the download waits until it is up.
+    if (!alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                      QStringLiteral("bob:films/big.bin"), QStringLiteral("--to"), into, QStringLiteral("--wait-direct")},
+                     kPassword))
+        return outcome;
+    const auto failed = [&] {
+        for (const testsupport::TestPeerProcess* peer : {&alice, &bob})
+            std::fprintf(stderr, "%s\n", qPrintable(peer->story()));
+        return Outcome();
+    };
+    if (!alice.waitFor(QStringLiteral("state big.bin Downloading"), nullptr, kHour))
+        return failed();
+    QElapsedTimer clock;
+    clock.start();
+    if (!alice.waitFor(QStringLiteral("complete big.bin"), nullptr, kHour))
+        return failed();
+    outcome.seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (flooder) {
+        flooder->stop();
+        outcome.sent = flooder->sentCount();
+    }
+    bob.send(QStringLiteral("measure"));
+    if (bob.waitFor(QStringLiteral("measured "), &rest)) {
+        outcome.grownKib = rest.section(u' ', 0, 0).toLongLong() - before;
+        outcome.longestTurnMs = rest.section(u' ', 1, 1).toLongLong();
+    }
+    alice.waitForExit(60000);
+    QDir(into).removeRecursively();
+    return outcome;
+}
+
+void run(benchmark::State& state, const ContactFlooder::Kind* kind, ContactFlooder::Reading reading,
+         const std::string& what)
+{
+    for (auto _ : state) {
+        const Outcome outcome = download(kind, reading);
+        if (outcome.seconds <= 0) {
+            state.SkipWithError("the download did not complete");
+            return;
+        }
+        state.SetIterationTime(outcome.seconds);
+        outcomes[what].push_back(outcome);
+        std::printf("%s: %.1f MiB/s, %lld messages sent, bob grew %lld KiB, his longest turn %lld ms\n", what.c_str(),
+                    double(kFileSize) / double(1 << 20) / outcome.seconds, outcome.sent, outcome.grownKib,
+                    outcome.longestTurnMs);
+        std::fflush(stdout);
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+const std::string kReference = "download/no flood";
+
+std::string benchmarkName(const std::string& what)
+{
+    return what + "/iterations:1/manual_time";
+}
+
+// Every kind read without answers, and the kinds whose answers pile up when never read.
+std::vector<std::pair<ContactFlooder::Kind, ContactFlooder::Reading>> floods()
+{
+    std::vector<std::pair<ContactFlooder::Kind, ContactFlooder::Reading>> all;
+    for (ContactFlooder::Kind kind : ContactFlooder::kinds())
+        all.emplace_back(kind, ContactFlooder::DISCARDS);
+    for (ContactFlooder::Kind kind :
+         {ContactFlooder::FOLDER_LISTINGS, ContactFlooder::SEARCHES_MANY_PATTERNS, ContactFlooder::CRC_REQUESTS})
+        all.emplace_back(kind, ContactFlooder::NEVER);
+    return all;
+}
+
+std::string floodName(ContactFlooder::Kind kind, ContactFlooder::Reading reading)
+{
+    return "download/flood " + ContactFlooder::name(kind).toStdString()
+        + (reading == ContactFlooder::NEVER ? " never read" : "");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bench::OwnHome home;
+    KMain app(argc, argv);
+    testsupport::useFreeListeningPort();
+    app.init();
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    World own;
+    world = &own;
+    benchmark::RegisterBenchmark(kReference.c_str(),
+                                 [](benchmark::State& state) { run(state, nullptr, ContactFlooder::DISCARDS, kReference); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    std::vector<bench::Goal> goals;
+    for (const auto& [kind, reading] : floods()) {
+        const std::string what = floodName(kind, reading);
+        benchmark::RegisterBenchmark(what.c_str(), [kind = kind, reading = reading, what](benchmark::State& state) {
+            run(state, &kind, reading, what);
+        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        // Throughput ratios are time ratios the other way round.
+        goals.push_back({"throughput under " + what.substr(9) + " / without (goal >= 0.8)", benchmarkName(kReference),
+                         benchmarkName(what), 0.8, false, false});
+    }
+    const int result = bench::runWithGoals(argc, argv, goals);
+    for (const auto& [what, runs] : outcomes) {
+        qint64 grown = 0;
+        qint64 turn = 0;
+        qint64 sent = 0;
+        for (const Outcome& outcome : runs) {
+            grown = qMax(grown, outcome.grownKib);
+            turn = qMax(turn, outcome.longestTurnMs);
+            sent = qMax(sent, outcome.sent);
+        }
+        std::printf("%s: at most %lld messages sent, bob grew at most %lld KiB, his longest turn %lld ms\n",
+                    what.c_str(), sent, grown, turn);
+    }
+    testsupport::signOut();
+    own.bob.reset();
+    return result;
+}
