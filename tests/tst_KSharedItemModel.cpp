@@ -108,21 +108,7 @@ void tst_KSharedItemModel::cleanup()
 std::unique_ptr<KSharedItemModel> tst_KSharedItemModel::modelOf(const QString& path, const QVariant& data)
 {
     auto model = std::make_unique<KSharedItemModel>(nullptr);
-    _tester = std::make_unique<QAbstractItemModelTester>(model.get(),
-                                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-    // The tester refuses the invalid pair with which the model tells that the shown node itself
-    // changed (the item details panel listens for it); every other change is checked as it would.
-    QObject::disconnect(model.get(), &QAbstractItemModel::dataChanged, _tester.get(), nullptr);
-    connect(model.get(), &QAbstractItemModel::dataChanged, _tester.get(),
-            [model = model.get()](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                if (!topLeft.isValid() && !bottomRight.isValid())
-                    return;
-                QVERIFY(topLeft.isValid() && bottomRight.isValid());
-                QCOMPARE(topLeft.model(), model);
-                QCOMPARE(topLeft.parent(), bottomRight.parent());
-                QVERIFY(topLeft.row() <= bottomRight.row() && topLeft.column() <= bottomRight.column());
-                QVERIFY(bottomRight.row() < model->rowCount() && bottomRight.column() < model->columnCount());
-            });
+    _tester = testsupport::itemModelTester(model.get());
     model->setPath(path.startsWith(QLatin1String("folders://")) ? path : model->pathFromSharedPath(path), data);
     return model;
 }

@@ -1,4 +1,3 @@
-#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,6 +20,7 @@
 #include "StandInService.h"
 #include "TestMain.h"
 #include "TestPeerProcess.h"
+#include "TestSupport.h"
 #include "net/KUserConnection.h"
 #include "views/WFolders.h"
 #include "views/WView.h"
@@ -134,7 +134,7 @@ void tst_SharedItemDownload::browseAndDownload()
     QVERIFY(computer);
 
     KSharedItemModel model(nullptr);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const auto tester = testsupport::itemModelTester(&model);
     const QModelIndex row = listedFile(model, computer, QStringLiteral("films"), QStringLiteral("clip one.bin"));
     QVERIFY(row.isValid());
     QCOMPARE(row.siblingAtColumn(1).data(ITEMROLE_SORTKEY).toLongLong(), qint64(FILE_SIZE));

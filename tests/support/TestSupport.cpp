@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QTextDocument>
 #include <QtGlobal>
 #include <cstdio>
@@ -19,6 +21,24 @@
 #include "KTranslator.h"
 
 namespace testsupport {
+
+std::unique_ptr<QAbstractItemModelTester> itemModelTester(QAbstractItemModel* model)
+{
+    auto tester = std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QObject::disconnect(model, &QAbstractItemModel::dataChanged, tester.get(), nullptr);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, tester.get(),
+                     [model](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         if (!topLeft.isValid() && !bottomRight.isValid())
+                             return;
+                         QVERIFY(topLeft.isValid() && bottomRight.isValid());
+                         QCOMPARE(topLeft.model(), model);
+                         QCOMPARE(topLeft.parent(), bottomRight.parent());
+                         QVERIFY(topLeft.row() <= bottomRight.row() && topLeft.column() <= bottomRight.column());
+                         QVERIFY(bottomRight.row() < model->rowCount(topLeft.parent())
+                                 && bottomRight.column() < model->columnCount(topLeft.parent()));
+                     });
+    return tester;
+}
 QString builtProgram(const char* envName)
 {
     return qEnvironmentVariable(envName);

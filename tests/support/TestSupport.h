@@ -3,13 +3,22 @@
 #include <QDomElement>
 #include <QString>
 
+#include <memory>
+
 #include "PeerSupport.h"
 
 class QImage;
 class QRandomGenerator;
 class QTextDocument;
+class QAbstractItemModel;
+class QAbstractItemModelTester;
 
 namespace testsupport {
+
+// A model tester that lets through the invalid pair with which an item model tells that its shown
+// node itself changed (the item details panel listens for it); every other change is checked as
+// the tester would.
+std::unique_ptr<QAbstractItemModelTester> itemModelTester(QAbstractItemModel* model);
 // Path of a program built beside the tests, from the environment the test registration sets.
 QString builtProgram(const char* envName);
 
