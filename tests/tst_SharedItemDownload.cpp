@@ -1,3 +1,4 @@
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QCryptographicHash>
 #include <QDir>
