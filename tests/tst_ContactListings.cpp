@@ -159,10 +159,13 @@ KTrafficDownloadDirectory* tst_ContactListings::requestFolder(const QString& nam
 
 void tst_ContactListings::confirm(const KTrafficDownloadDirectory* folder)
 {
+    // Taken in, or refused; not "no longer requesting": its first files may ask bob for their data
+    // on the very next turn, and show the folder requesting again.
+    QSignalSpy received(folder, &KTrafficDownloadDirectory::directoryReceived);
     auto* done = new KCnxMsgOut;
     *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(folder->id());
     _peer->send(done);
-    QTRY_VERIFY(folder->state() != TRAFFICSTATE_REQUEST);
+    QTRY_VERIFY(!received.isEmpty() || folder->error() != TRAFFICERROR_NONE);
 }
 
 void tst_ContactListings::waitUntilRead()
