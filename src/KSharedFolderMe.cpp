@@ -26,6 +26,7 @@
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficStateWriter.h"
 #include "KUserAcceptedList.h"
 #include "KUserAcceptedSet.h"
 #include "KUserList.h"
@@ -604,8 +605,11 @@ bool KSharedFolderMe::isValidName(const QString& name)
 
 bool KSharedFolderMe::isFileNameValid(const QString& name)
 {
+    // A state file being written is a moment's file: listed, it would come and go under contacts'
+    // eyes, each time telling them the folder changed.
     return name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".downloading"));
+        && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".downloading"))
+        && !name.endsWith(KTrafficDownloadFile::STATE_SUFFIX + KTrafficStateWriter::TEMPORARY_SUFFIX);
 }
 
 bool KSharedFolderMe::isWritableName(const QString& name)
