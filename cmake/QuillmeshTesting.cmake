@@ -42,9 +42,11 @@ function(quillmesh_add_test source)
         list(APPEND T_LABELS xvfb)
     endif()
     add_test(NAME ${name} COMMAND ${wrappers} $<TARGET_FILE:${target}>)
+    # The end-to-end programs run several real peers per function and take minutes on a machine
+    # whose cores are all busy with other tests: the bound is for a hang, not for a slow run.
     set_tests_properties(${name} PROPERTIES
         LABELS "${T_LABELS}"
-        TIMEOUT 300
+        TIMEOUT 600
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLMESH_SERVICE_BIN=$<TARGET_FILE:quillmesh-service>;QUILLMESH_CLIENT_BIN=$<TARGET_FILE:quillmesh>;QUILLMESH_TESTPEER_BIN=$<TARGET_FILE:quillmesh-testpeer>;QUILLMESH_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
     set(QUILLMESH_LAST_TEST_TARGET ${target} PARENT_SCOPE)
 endfunction()
