@@ -554,11 +554,14 @@ void tst_KTrafficDownloadFile::passwordMovesToTheCredentialStore()
     QVERIFY(restored);
     QCOMPARE(restored->password(), QStringLiteral("folder-pw"));
     QTRY_COMPARE(store.secret(QDir::toNativeSeparators(statePath)), QStringLiteral("folder-pw"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    KTrafficStateFile state;
-    QVERIFY(state.read(&file));
-    QVERIFY(state.password.isEmpty());
-    file.close();
+    // State files are written by their own thread: the file without the password comes soon after.
+    const auto storedPassword = [&file] {
+        KTrafficStateFile state;
+        const bool read = file.open(QIODevice::ReadOnly) && state.read(&file);
+        file.close();
+        return read ? state.password : QStringLiteral("unreadable");
+    };
+    QTRY_COMPARE(storedPassword(), QString());
     utils::CredentialStore::setBackend(nullptr);
 }
 
