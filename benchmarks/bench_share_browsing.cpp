@@ -66,7 +66,7 @@ QList<QSharedPointer<KCnxMsgIn>> serve()
     setup->far->messages.clear();
     setup->far->types.clear();
     setup->far->bodies.clear();
-    setup->films->sendChildrenToUser(setup->session->bob, setup->computer, 0, false);
+    setup->films->sendChildrenToUser(setup->session->bob, setup->computer, 0);
     const int pages = (FILES + KSharedItem::LIST_RECORDS - 1) / KSharedItem::LIST_RECORDS + 1;
     while (setup->far->messages.size() < pages)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
