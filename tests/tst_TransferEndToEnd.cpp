@@ -66,6 +66,7 @@ private slots:
     void resumesFromAProtectedFolder();
     void waitDirectHoldsFolders();
     void folderOfSmallFiles();
+    void folderResumesAfterKill();
 
 private:
     QStringList downloadArguments(const QString& to, const QString& name = QStringLiteral("big.bin")) const;
@@ -301,6 +302,56 @@ void tst_TransferEndToEnd::folderOfSmallFiles()
         QVERIFY2(testsupport::fileDigest(into + QStringLiteral("/many/") + it.key()) == it.value(), qPrintable(it.key()));
     QDirIterator left(into, {QStringLiteral("*.downloading*")}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
+}
+
+// The downloader of such a folder is killed midway and started again on the same folders: every
+// file it holds under its own name is whole at any moment, the rest is asked for again, and the
+// folder ends whole and byte-exact, each file once, with no partial or state file left.
+void tst_TransferEndToEnd::folderResumesAfterKill()
+{
+    const QString shared = _root.filePath(QStringLiteral("many"));
+    const QMap<QString, QByteArray> files = makeSmallFiles(shared);
+    QCOMPARE(files.size(), SMALL_FILES);
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), shared}, PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    const QStringList downloadFolder{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                                     QStringLiteral("bob:many/"), QStringLiteral("--to"), into};
+    QVERIFY(alice.start(downloadFolder, PASSWORD));
+    qint64 done = 0;
+    qint64 total = 0;
+    do {
+        QString rest;
+        QVERIFY2(alice.waitFor(QStringLiteral("progress "), &rest), qPrintable(alice.story()));
+        done = progressOf(rest);
+        total = rest.section(u'/', 1).toLongLong();
+    } while (total <= 0 || done < total / 4);
+    QVERIFY2(done < total, "the folder came whole before the kill");
+    alice.kill();
+    const QString folder = into + QStringLiteral("/many");
+    // What the kill left: under its own name only a whole file.
+    int whole = 0;
+    for (const QString& entry : testsupport::entriesBelow(folder)) {
+        if (!QFileInfo(folder + u'/' + entry).isFile() || entry.contains(QStringLiteral(".downloading")))
+            continue;
+        QVERIFY2(files.contains(entry), qPrintable(entry));
+        QVERIFY2(testsupport::fileDigest(folder + u'/' + entry) == files.value(entry), qPrintable(entry));
+        ++whole;
+    }
+    QVERIFY(whole > 0 && whole < SMALL_FILES);
+    QVERIFY(alice.start(downloadFolder, PASSWORD));
+    QVERIFY2(alice.waitFor(QStringLiteral("resumed many ")), qPrintable(alice.story()));
+    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
+    QVERIFY(alice.lines().contains(QStringLiteral("complete many")));
+    QStringList found;
+    for (const QString& entry : testsupport::entriesBelow(folder)) {
+        if (QFileInfo(folder + u'/' + entry).isFile())
+            found << entry;
+    }
+    QCOMPARE(found, QStringList(files.keys()));
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        QVERIFY2(testsupport::fileDigest(folder + u'/' + it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QTEST_GUILESS_MAIN(tst_TransferEndToEnd)
