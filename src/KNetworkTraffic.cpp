@@ -1289,6 +1289,9 @@ KTrafficDownloadDirectory* KNetworkTraffic::readDownloadsDirectory(const QString
                     QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext())
         directory = downloadItemFromStateFile(it.next(), folderPath, directory);
+    // Files of the folder may have left no state file before the program ended.
+    if (directory)
+        directory->resumeListing();
     return directory;
 }
 

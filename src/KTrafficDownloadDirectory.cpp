@@ -40,6 +40,7 @@ KTrafficDownloadDirectory::KTrafficDownloadDirectory(const QString& localFolder,
     setPassword(password);
     hasThumbnail = false;
     connect(this, &KTrafficItem::UserConnected, this, &KTrafficDownloadDirectory::onUserConnected);
+    connect(this, &KTrafficItem::UserDisconnected, this, &KTrafficDownloadDirectory::onUserDisconnected);
     _sliceTimer.setSingleShot(true);
     _sliceTimer.setInterval(0);
     connect(&_sliceTimer, &QTimer::timeout, this, &KTrafficDownloadDirectory::createNextDownloads);
@@ -76,12 +77,37 @@ void KTrafficDownloadDirectory::request()
     const KUserAccepted* contact = user();
     if (!contact || !contact->connections()->isConnected() || !computer || !computer->isConnected())
         return;
+    // The listing fills my copy of the contact's tree only below a node that awaits it: a folder
+    // taken up at sign-in may name a node not browsed yet.
+    // A path read before the contact's computer was linked names no node: it is read again.
+    KSharePath path(sharePath().toLocalPath(), computer);
+    if (KSharedItem* node = path.create()) {
+        setSharePath(path);
+        node->addTrafficItem(this);
+    }
     KCnxMsgOut* message = computer->newOut();
     *message << TRAFFICMSG_REQUESTDIRECTORY << qint32(id()) << sharePath() << password();
     computer->sendMsg(message, true);
     _listed = 0;
     _tooLarge = false;
-    setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+    _listingAsked = true;
+    // With files, the state stays their summary.
+    if (_downloads.isEmpty())
+        setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+    else
+        downloadStateChanged();
+}
+
+void KTrafficDownloadDirectory::resumeListing()
+{
+    _resuming = true;
+    request();
+    downloadStateChanged();
+}
+
+bool KTrafficDownloadDirectory::awaitsListing() const
+{
+    return _listingAsked && (_resuming || state() == TRAFFICSTATE_REQUEST);
 }
 
 KTrafficDownloadDirectory* KTrafficDownloadDirectory::awaitingListing(const KSharedItem* node,
@@ -91,7 +117,7 @@ KTrafficDownloadDirectory* KTrafficDownloadDirectory::awaitingListing(const KSha
     for (const KSharedItem* each = node; each; each = each->father(), ++below) {
         for (KTrafficItem* item : each->trafficItems()) {
             auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item);
-            if (directory && directory->state() == TRAFFICSTATE_REQUEST && directory->connection() == computer) {
+            if (directory && directory->awaitsListing() && directory->connection() == computer) {
                 *depth = below;
                 return directory;
             }
@@ -116,22 +142,49 @@ bool KTrafficDownloadDirectory::takesListing(int depth, qint32 records)
 // contact is back.
 void KTrafficDownloadDirectory::onUserConnected()
 {
-    if (_downloads.isEmpty() && (isStandby() || state() == TRAFFICSTATE_REQUEST))
+    if ((_downloads.isEmpty() && (isStandby() || state() == TRAFFICSTATE_REQUEST)) || (_resuming && !_listingAsked))
         request();
+}
+
+// A listing asked for over the link that went is asked for again over the next one.
+void KTrafficDownloadDirectory::onUserDisconnected()
+{
+    _listingAsked = false;
+    if (_resuming)
+        downloadStateChanged();
 }
 
 void KTrafficDownloadDirectory::msgEvent(short type, KCnxMsgIn* message)
 {
-    if (quint16(type) == TRAFFICMSG_REQUESTDIRECTORYOK)
+    if (quint16(type) == TRAFFICMSG_REQUESTDIRECTORYOK) {
         onMsgRequestDirectoryOk(message);
-    else
+    } else if (quint16(type) == TRAFFICMSG_ERROR && _resuming) {
+        // The folder taken up is refused now: its files go on as they can, each with its own
+        // request, and the folder is what they are.
+        qCInfo(utils::log::debug) << "folder listing refused, the folder goes on with its files:" << id();
+        _resuming = false;
+        _listingAsked = false;
+        downloadStateChanged();
+    } else {
         KTrafficItem::msgEvent(type, message);
+    }
 }
 
 void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
 {
-    if (state() != TRAFFICSTATE_REQUEST)
+    if (!awaitsListing())
         return;
+    _listingAsked = false;
+    if (_resuming) {
+        const KSharedItem* node = sharePath().target();
+        if (_tooLarge || !node || !node->isContainer()) {
+            _resuming = false;
+            downloadStateChanged();
+        } else {
+            createAllDownloads();
+        }
+        return;
+    }
     // Part of the tree never came: the folder is not offered as if it were whole.
     if (_tooLarge) {
         raiseError(TRAFFICERROR_TOOMANYFILES);
@@ -168,7 +221,9 @@ KTrafficDownloadFile* KTrafficDownloadDirectory::createDownload(const QString& l
         downloadStateChanged();
         return nullptr;
     }
-    const QString target = scheduler->downloadTarget(folder, wanted.fileName(), replace);
+    // Taken up, a file whose partial data is there without its state is asked for again from
+    // nothing under its own name.
+    const QString target = scheduler->downloadTarget(folder, wanted.fileName(), replace, _resuming);
     if (target.isEmpty())
         return nullptr;
     auto* download = new KTrafficDownloadFile(target, path, connection(), size, date, password(), this);
@@ -216,10 +271,15 @@ void KTrafficDownloadDirectory::createNextDownloads()
             else
                 _walk.append({child, local, step.depth + 1});
         } else if (const auto* file = qobject_cast<const KSharedFile*>(child)) {
+            // Taken up: a file already under its name came whole (the rename is the commit) or
+            // was left there by the user.
+            if (_resuming && QFileInfo::exists(local))
+                continue;
             createDownload(local, KSharePath(child), file->size(), file->fileDate());
             ++made;
         }
     }
+    _resuming = false;
     downloadStateChanged();
     emit downloadsCreated();
 }
@@ -348,6 +408,9 @@ void KTrafficDownloadDirectory::setSummaryState(int state, int error)
 {
     if (_tooLarge && state == TRAFFICSTATE_COMPLETED)
         setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_TOOMANYFILES);
+    else if (state == TRAFFICSTATE_COMPLETED && (_resuming || !_walk.isEmpty()))
+        // Files of the folder are still to come: its listing is awaited or being walked.
+        setState(_listingAsked || !_walk.isEmpty() ? TRAFFICSTATE_REQUEST : TRAFFICSTATE_STANDBY, TRAFFICERROR_NONE);
     else
         setState(state, error);
 }

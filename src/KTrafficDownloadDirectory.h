@@ -44,6 +44,13 @@ public:
 
     // Asks the contact for the folder's listing; nothing while the contact's computer is away.
     void request();
+    // A folder download taken up from the state files of its files: the files whose state never
+    // reached the disk are known only to the contact's listing, which is asked for again. The
+    // files of the listing that are neither being downloaded nor already under their name are
+    // downloaded again, from nothing; until then the folder is not complete.
+    void resumeListing();
+    // Whether the contact's listing of the folder is awaited.
+    bool awaitsListing() const;
     // One file of the received listing into a local target below the local folder. Nothing when
     // the file is being downloaded already, or when the target would leave the local folder. With
     // replace, a file already at the target is replaced once the download is complete (and kept
@@ -93,6 +100,7 @@ protected:
 private:
     void onMsgRequestDirectoryOk(KCnxMsgIn* message);
     void onUserConnected();
+    void onUserDisconnected();
     void createNextDownloads();
     void childStateChanged(KTrafficItem* item);
     void uncount(int state);
@@ -122,6 +130,10 @@ private:
     qint64 _listed = 0;
     bool _tooLarge = false;
     QList<WalkStep> _walk;
+    // Taken up from its state files: the listing is asked for again and walked without the files
+    // already there; set until that walk is over (or the contact refused the folder).
+    bool _resuming = false;
+    bool _listingAsked = false;
     // The next slice waits behind whatever else is due, sockets and painting included.
     QTimer _sliceTimer;
 };

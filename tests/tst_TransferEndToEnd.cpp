@@ -66,6 +66,7 @@ private slots:
     void resumesFromAProtectedFolder();
     void waitDirectHoldsFolders();
     void folderOfSmallFiles();
+    void folderResumesAfterKill_data();
     void folderResumesAfterKill();
 
 private:
@@ -304,11 +305,21 @@ void tst_TransferEndToEnd::folderOfSmallFiles()
     QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
 
-// The downloader of such a folder is killed midway and started again on the same folders: every
-// file it holds under its own name is whole at any moment, the rest is asked for again, and the
-// folder ends whole and byte-exact, each file once, with no partial or state file left.
+void tst_TransferEndToEnd::folderResumesAfterKill_data()
+{
+    // Killed as soon as a few of its files are made (most have no state file on disk yet), or
+    // once a quarter of the folder is in.
+    QTest::addColumn<bool>("whileMade");
+    QTest::newRow("while its files are made") << true;
+    QTest::newRow("midway") << false;
+}
+
+// The downloader of such a folder is killed and started again on the same folders: every file it
+// holds under its own name is whole at any moment, the rest is asked for again, and the folder
+// ends whole and byte-exact, each file once, with no partial or state file left.
 void tst_TransferEndToEnd::folderResumesAfterKill()
 {
+    QFETCH(bool, whileMade);
     const QString shared = _root.filePath(QStringLiteral("many"));
     const QMap<QString, QByteArray> files = makeSmallFiles(shared);
     QCOMPARE(files.size(), SMALL_FILES);
@@ -318,16 +329,21 @@ void tst_TransferEndToEnd::folderResumesAfterKill()
     const QString into = _root.filePath(QStringLiteral("into"));
     const QStringList downloadFolder{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
                                      QStringLiteral("bob:many/"), QStringLiteral("--to"), into};
-    QVERIFY(alice.start(downloadFolder, PASSWORD));
-    qint64 done = 0;
-    qint64 total = 0;
-    do {
-        QString rest;
-        QVERIFY2(alice.waitFor(QStringLiteral("progress "), &rest), qPrintable(alice.story()));
-        done = progressOf(rest);
-        total = rest.section(u'/', 1).toLongLong();
-    } while (total <= 0 || done < total / 4);
-    QVERIFY2(done < total, "the folder came whole before the kill");
+    QVERIFY(alice.start(downloadFolder + QStringList{QStringLiteral("--timeline")}, PASSWORD));
+    if (whileMade) {
+        for (int made = 0; made < 20; ++made)
+            QVERIFY2(alice.waitFor(QStringLiteral("file-state ")), qPrintable(alice.story()));
+    } else {
+        qint64 done = 0;
+        qint64 total = 0;
+        do {
+            QString rest;
+            QVERIFY2(alice.waitFor(QStringLiteral("progress "), &rest), qPrintable(alice.story()));
+            done = progressOf(rest);
+            total = rest.section(u'/', 1).toLongLong();
+        } while (total <= 0 || done < total / 4);
+        QVERIFY2(done < total, "the folder came whole before the kill");
+    }
     alice.kill();
     const QString folder = into + QStringLiteral("/many");
     // What the kill left: under its own name only a whole file.
@@ -339,7 +355,7 @@ void tst_TransferEndToEnd::folderResumesAfterKill()
         QVERIFY2(testsupport::fileDigest(folder + u'/' + entry) == files.value(entry), qPrintable(entry));
         ++whole;
     }
-    QVERIFY(whole > 0 && whole < SMALL_FILES);
+    QVERIFY(whole < SMALL_FILES);
     QVERIFY(alice.start(downloadFolder, PASSWORD));
     QVERIFY2(alice.waitFor(QStringLiteral("resumed many ")), qPrintable(alice.story()));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
