@@ -124,15 +124,10 @@ void KTrafficUploadAbstract::sendNextDataBlock()
     scheduler->addUploadedBytes(granted);
 }
 
+// More allowance is out, at a new second or within the second. The mark goes first: an upload that
+// still gets nothing (uploads served before it took this part) waits for the next part, rather
+// than for a block request that its contact sends only after seconds of silence.
 void KTrafficUploadAbstract::startNewSecond()
-{
-    if (_waitingForAllowance && state() == TRAFFICSTATE_UPLOAD)
-        sendNextDataBlock();
-    _waitingForAllowance = false;
-}
-
-// Within the second the mark goes first: an upload that still gets nothing waits for the next part.
-void KTrafficUploadAbstract::onAllowanceReleased()
 {
     if (!_waitingForAllowance || state() != TRAFFICSTATE_UPLOAD)
         return;
@@ -151,7 +146,7 @@ void KTrafficUploadAbstract::onStateChanged(int previousState)
     if (state() == TRAFFICSTATE_UPLOAD) {
         _newSecond = connect(traffic(), &KNetworkTraffic::newSecondStarted, this, &KTrafficUploadAbstract::startNewSecond);
         _allowanceReleased = connect(traffic(), &KNetworkTraffic::uploadAllowanceReleased, this,
-                                     &KTrafficUploadAbstract::onAllowanceReleased);
+                                     &KTrafficUploadAbstract::startNewSecond);
     } else if (previousState == TRAFFICSTATE_UPLOAD) {
         disconnect(_newSecond);
         disconnect(_allowanceReleased);

@@ -38,7 +38,6 @@ private:
     void onUserDisconnected();
     void onMsgNeedDataBlock(KCnxMsgIn* message);
     void onMsgCompleted(KCnxMsgIn* message);
-    void onAllowanceReleased();
     bool isPaused() const { return state() == TRAFFICSTATE_ABORTED && error() == TRAFFICERROR_PAUSED; }
 
     QFile _reader;

@@ -65,6 +65,7 @@ private slots:
     void refusals();
     void allowanceCutsBlocks();
     void allowanceLetOutWithinTheSecond();
+    void waitsAgainWhenTheNewSecondGivesNothing();
     void askedAgainForAnotherFile();
     void oneUploadPerFileAndComputer();
     void uploadsPerComputerCapped();
@@ -276,6 +277,38 @@ void tst_KTrafficUpload::allowanceLetOutWithinTheSecond()
     auto* need = new KCnxMsgOut;
     *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << qint64(0) << qint64(0);
     fromBob(need);
+    QTRY_COMPARE(upload->offset(), FILE_SIZE);
+}
+
+// An upload waiting for the next second finds its first part taken by an upload served before it:
+// it waits for the next part of that second, not for a block request the contact sends only
+// after seconds of silence.
+void tst_KTrafficUpload::waitsAgainWhenTheNewSecondGivesNothing()
+{
+    _TNetworkTrafficSettings settings = _traffic->settings();
+    settings.limitUploadSpeed = true;
+    settings.limitUploadSpeedWhileIdle = true;
+    settings.uploadSpeedLimit = 100;
+    _traffic->setSettings(settings);
+    _traffic->newSecondTimer()->stop();
+    // Served first at the new second: takes all of its first part.
+    QObject other;
+    bool takeFirstPart = false;
+    connect(_traffic, &KNetworkTraffic::newSecondStarted, &other, [&] {
+        while (takeFirstPart && _traffic->allowedSizeForUpload(KNetworkTraffic::MAX_UPLOAD_BLOCK) > 0) {
+        }
+        takeFirstPart = false;
+    });
+    KTrafficUpload* upload = requestFile(5);
+    QVERIFY(upload);
+    sentToBob();
+    auto* need = new KCnxMsgOut;
+    *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << qint64(0) << qint64(0);
+    fromBob(need);
+    // Nothing is granted before the first second.
+    QTRY_VERIFY(upload->isWaitingForAllowance());
+    takeFirstPart = true;
+    _traffic->startNewSecond();
     QTRY_COMPARE(upload->offset(), FILE_SIZE);
 }
 
