@@ -151,12 +151,9 @@ void tst_FolderPushEndToEnd::folderDownloadsWhole()
         QVERIFY(writeFile(tree + u'/' + folder + name, bytes));
     }
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), tree}, PASSWORD));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QString into = _root.filePath(QStringLiteral("into"));
-    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
-                         QStringLiteral("bob:tree/"), QStringLiteral("--to"), into},
-                        PASSWORD));
+    QVERIFY(testsupport::startBobSharingAliceDownloading(bob, tree, alice, QStringLiteral("bob:tree/"), into, PASSWORD));
     QString count;
     QVERIFY2(alice.waitFor(QStringLiteral("files tree "), &count), qPrintable(alice.story()));
     QCOMPARE(count.toInt(), TREE_FILES);

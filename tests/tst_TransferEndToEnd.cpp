@@ -195,12 +195,10 @@ void tst_TransferEndToEnd::resumesAfterKills()
 void tst_TransferEndToEnd::refusedWithoutAccess()
 {
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), _shared}, PASSWORD));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QString into = _root.filePath(QStringLiteral("into"));
-    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
-                         QStringLiteral("bob:private/big.bin"), QStringLiteral("--to"), into},
-                        PASSWORD));
+    QVERIFY(testsupport::startBobSharingAliceDownloading(bob, _shared, alice, QStringLiteral("bob:private/big.bin"), into,
+                                                         PASSWORD));
     QString message;
     QVERIFY(alice.waitFor(QStringLiteral("failed "), &message));
     QCOMPARE(message, QStringLiteral("big.bin: File not found"));
@@ -291,12 +289,9 @@ void tst_TransferEndToEnd::folderOfSmallFiles()
     const QMap<QString, QByteArray> files = makeSmallFiles(shared);
     QCOMPARE(files.size(), SMALL_FILES);
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), shared}, PASSWORD));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QString into = _root.filePath(QStringLiteral("into"));
-    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
-                         QStringLiteral("bob:many/"), QStringLiteral("--to"), into},
-                        PASSWORD));
+    QVERIFY(testsupport::startBobSharingAliceDownloading(bob, shared, alice, QStringLiteral("bob:many/"), into, PASSWORD));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QVERIFY(alice.lines().contains(QStringLiteral("complete many")));
     for (auto it = files.cbegin(); it != files.cend(); ++it)
@@ -324,12 +319,10 @@ void tst_TransferEndToEnd::folderResumesAfterKill()
     const QMap<QString, QByteArray> files = makeSmallFiles(shared);
     QCOMPARE(files.size(), SMALL_FILES);
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), shared}, PASSWORD));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QString into = _root.filePath(QStringLiteral("into"));
-    const QStringList downloadFolder{QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
-                                     QStringLiteral("bob:many/"), QStringLiteral("--to"), into};
-    QVERIFY(alice.start(downloadFolder + QStringList{QStringLiteral("--timeline")}, PASSWORD));
+    QVERIFY(testsupport::startBobSharingAliceDownloading(bob, shared, alice, QStringLiteral("bob:many/"), into, PASSWORD,
+                                                         {QStringLiteral("--timeline")}));
     if (whileMade) {
         for (int made = 0; made < 20; ++made)
             QVERIFY2(alice.waitFor(QStringLiteral("file-state ")), qPrintable(alice.story()));
@@ -356,7 +349,8 @@ void tst_TransferEndToEnd::folderResumesAfterKill()
         ++whole;
     }
     QVERIFY(whole < SMALL_FILES);
-    QVERIFY(alice.start(downloadFolder, PASSWORD));
+    QVERIFY(alice.start(testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:many/"), into),
+                        PASSWORD));
     QVERIFY2(alice.waitFor(QStringLiteral("resumed many ")), qPrintable(alice.story()));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QVERIFY(alice.lines().contains(QStringLiteral("complete many")));

@@ -149,4 +149,22 @@ void TestPeerProcess::kill()
     _process.kill();
     _process.waitForFinished();
 }
+
+QStringList sharingArguments(const QString& user, const QString& folder)
+{
+    return {QStringLiteral("--user"), user, QStringLiteral("--share"), folder};
+}
+
+QStringList downloadingArguments(const QString& user, const QString& what, const QString& into)
+{
+    return {QStringLiteral("--user"), user, QStringLiteral("--download"), what, QStringLiteral("--to"), into};
+}
+
+bool startBobSharingAliceDownloading(TestPeerProcess& bob, const QString& shared, TestPeerProcess& alice,
+                                     const QString& what, const QString& into, const QString& password,
+                                     const QStringList& aliceMore)
+{
+    return bob.start(sharingArguments(QStringLiteral("bob"), shared), password)
+        && alice.start(downloadingArguments(QStringLiteral("alice"), what, into) + aliceMore, password);
+}
 } // namespace testsupport

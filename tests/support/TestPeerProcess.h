@@ -47,4 +47,14 @@ private:
     qsizetype _taken = 0;
     quint16 _port = 0;
 };
+
+// The arguments of a peer that shares a folder, and of one that downloads a contact's file or
+// folder ("CONTACT:FOLDER/SUB/FILE", a folder ending with "/") into a local folder.
+QStringList sharingArguments(const QString& user, const QString& folder);
+QStringList downloadingArguments(const QString& user, const QString& what, const QString& into);
+// The start of most end-to-end tests: bob shares a folder, then alice downloads from him; each
+// takes its further arguments after these. False when either did not start.
+bool startBobSharingAliceDownloading(TestPeerProcess& bob, const QString& shared, TestPeerProcess& alice,
+                                     const QString& what, const QString& into, const QString& password,
+                                     const QStringList& aliceMore = {});
 } // namespace testsupport
