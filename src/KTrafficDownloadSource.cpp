@@ -93,6 +93,7 @@ bool KTrafficDownloadSource::tryStart()
         return false;
     sendRequest();
     setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+    _blockTimer.start(BLOCK_TIMEOUT_MS);
     return true;
 }
 
@@ -181,9 +182,19 @@ void KTrafficDownloadSource::OnChangeOffset()
 }
 
 // Nothing came for a while: blocks lost with a link that was replaced never come, so the request
-// goes out again even for the same offset.
+// goes out again even for the same offset. A request for the file lost that way is never answered
+// either: it is made again. A new request goes under a new id, since the uploader starts a new
+// exchange for it and a late answer to the old one must not reach the source; one made through the
+// uploader's id (a push, or a slot the uploader freed) is taken up by the same exchange.
 void KTrafficDownloadSource::onBlockTimeout()
 {
+    if (state() == TRAFFICSTATE_REQUEST) {
+        if (!remoteId())
+            traffic()->changeItemId(this);
+        sendRequest();
+        _blockTimer.start(BLOCK_TIMEOUT_MS);
+        return;
+    }
     const qint64 quiet = _sinceActivity.isValid() ? _sinceActivity.elapsed() : BLOCK_TIMEOUT_MS;
     if (quiet < BLOCK_TIMEOUT_MS) {
         _blockTimer.start(int(BLOCK_TIMEOUT_MS - quiet));

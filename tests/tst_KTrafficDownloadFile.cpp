@@ -95,6 +95,7 @@ private slots:
     void downloadsOverTheLink();
     void smallFileWritesNoStateOnItsWay();
     void overtakenBlocksAreAskedForAgain();
+    void requestLostWithItsLinkIsMadeAgain();
     void answersFromAnotherComputerAreDropped();
     void stateFileRestores();
     void restoreWithoutPartialStartsOver();
@@ -406,6 +407,40 @@ void tst_KTrafficDownloadFile::overtakenBlocksAreAskedForAgain()
     QVERIFY(peer->takeSent(sent));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(typeOf(sent.first()), quint16(TRAFFICMSG_COMPLETED));
+}
+
+// The request went with a link that was being replaced (the computer's state stayed connected,
+// so nothing told the source) and no answer ever comes. It is made again over the link up now,
+// under a new id of the source, so that an answer to the old one never reaches it.
+void tst_KTrafficDownloadFile::requestLostWithItsLinkIsMadeAgain()
+{
+    testsupport::PeerComputer* peer = attachPeer(_bob);
+    QVERIFY(peer);
+    KTrafficDownloadFile* download = newDownload(8192, _disk.filePath(QStringLiteral("clip.avi")));
+    KTrafficDownloadSource* source = download->sources().first();
+    download->tryQueue();
+    _traffic->startNextQueuedItem();
+    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(peer->takeSent(sent));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(typeOf(sent.first()), quint16(TRAFFICMSG_REQUESTOBJECT));
+    // Lost: nothing answers it.
+    const int lostId = source->id();
+    QVERIFY(QTest::qWaitFor([&] { return peer->takeSent(sent) && !sent.isEmpty(); },
+                            KTrafficDownloadSource::BLOCK_TIMEOUT_MS * 2));
+    QCOMPARE(typeOf(sent.first()), quint16(TRAFFICMSG_REQUESTOBJECT));
+    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
+    QVERIFY(source->id() != lostId);
+    // The old request's answer comes after all and finds nobody; the new one's starts the download.
+    auto* late = new KCnxMsgOut;
+    *late << TRAFFICMSG_REQUESTOBJECTOK << qint32(lostId) << qint32(76) << qint64(8192) << DATE;
+    peer->send(late);
+    auto* accepted = new KCnxMsgOut;
+    *accepted << TRAFFICMSG_REQUESTOBJECTOK << qint32(source->id()) << qint32(77) << qint64(8192) << DATE;
+    peer->send(accepted);
+    QTRY_COMPARE(source->state(), int(TRAFFICSTATE_DOWNLOAD));
+    QCOMPARE(source->remoteId(), 77);
 }
 
 // Only the computer a source talks to reaches it: the same blocks from carol's computer, naming
