@@ -41,7 +41,13 @@ bool listDirectory(const QString& path, const std::function<bool()>& go,
         if (!directory && !S_ISREG(target.st_mode))
             continue;
         const QByteArrayView encoded(found->d_name);
-        entry.name.resize(decoder.requiredSpace(encoded.size()));
+        const qsizetype needed = decoder.requiredSpace(encoded.size());
+        // A kept name is left alone, and a new one is allocated to size: growing a string would
+        // reserve room that every node made from it would carry.
+        if (!entry.name.isDetached() || entry.name.capacity() < needed)
+            entry.name = QString(needed, Qt::Uninitialized);
+        else
+            entry.name.resize(needed);
         QChar* const start = entry.name.data();
         entry.name.truncate(decoder.appendToBuffer(start, encoded) - start);
         if (directory)

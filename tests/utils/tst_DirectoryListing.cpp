@@ -134,7 +134,8 @@ void tst_DirectoryListing::sameAsTheDefaultIterator()
 }
 
 // Names of every length one after another, some outside the BMP or not UTF-8 at all: each name
-// the visitor keeps stays as QFile::decodeName gives it, whatever is listed after it.
+// the visitor keeps stays as QFile::decodeName gives it, whatever is listed after it, and holds no
+// more memory than that one would (a scan keeps one per file).
 void tst_DirectoryListing::keptNamesStayWhole()
 {
     QTemporaryDir dir;
@@ -152,6 +153,12 @@ void tst_DirectoryListing::keptNamesStayWhole()
     QVERIFY(utils::listDirectory(dir.path(), [] { return true; }, [&](const utils::DirectoryEntry& entry) {
         kept.append(entry.name);
     }));
+    for (const QByteArray& name : encoded) {
+        const QString decoded = QFile::decodeName(name);
+        const auto found = std::find(kept.cbegin(), kept.cend(), decoded);
+        QVERIFY(found != kept.cend());
+        QCOMPARE_LE(found->capacity(), decoded.capacity());
+    }
     kept.sort();
     expected.sort();
     QCOMPARE(kept, expected);
