@@ -71,6 +71,11 @@ private slots:
     void uploadsPerComputerCapped();
 
 private:
+    // The options' upload limit at so many KiB a second, applying whether the user is idle or not;
+    // the seconds start only when the test starts them.
+    void limitUploads(int kib);
+    // Bob asks the upload for its data from the offset on, having received nothing.
+    void askData(const KTrafficUpload* upload, qint64 offset = 0);
     void fromBob(KCnxMsgOut* message);
     // Everything sent to bob's computer until nothing more comes.
     QList<Answer> sentToBob();
@@ -115,6 +120,23 @@ void tst_KTrafficUpload::cleanup()
     _peer.reset();
     App->network->deleteSessionModel();
     App->GetSettings()->remove(QStringLiteral("3"));
+}
+
+void tst_KTrafficUpload::limitUploads(int kib)
+{
+    _TNetworkTrafficSettings settings = _traffic->settings();
+    settings.limitUploadSpeed = true;
+    settings.limitUploadSpeedWhileIdle = true;
+    settings.uploadSpeedLimit = kib;
+    _traffic->setSettings(settings);
+    _traffic->newSecondTimer()->stop();
+}
+
+void tst_KTrafficUpload::askData(const KTrafficUpload* upload, qint64 offset)
+{
+    auto* need = new KCnxMsgOut;
+    *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << offset << qint64(0);
+    fromBob(need);
 }
 
 void tst_KTrafficUpload::fromBob(KCnxMsgOut* message)
@@ -214,9 +236,7 @@ void tst_KTrafficUpload::refusals()
     _traffic->setSettings(settings);
     KTrafficUpload* upload = requestFile(5, path, password);
     if (upload && upload->state() == TRAFFICSTATE_PREPARE) {
-        auto* need = new KCnxMsgOut;
-        *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << offset << qint64(0);
-        fromBob(need);
+        askData(upload, offset);
         QTRY_COMPARE(upload->state(), int(TRAFFICSTATE_ABORTED));
         QCOMPARE(upload->error(), int(TRAFFICERROR_READ));
     }
@@ -233,19 +253,12 @@ void tst_KTrafficUpload::refusals()
 // 2048 bytes; the rest waits for the next second.
 void tst_KTrafficUpload::allowanceCutsBlocks()
 {
-    _TNetworkTrafficSettings settings = _traffic->settings();
-    settings.limitUploadSpeed = true;
-    settings.limitUploadSpeedWhileIdle = true;
-    settings.uploadSpeedLimit = 10;
-    _traffic->setSettings(settings);
-    _traffic->newSecondTimer()->stop();
+    limitUploads(10);
     _traffic->startNewSecond();
     KTrafficUpload* upload = requestFile(5);
     QVERIFY(upload);
     sentToBob();
-    auto* need = new KCnxMsgOut;
-    *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << qint64(0) << qint64(0);
-    fromBob(need);
+    askData(upload);
     QTRY_VERIFY(upload->isWaitingForAllowance());
     QList<qsizetype> sizes;
     for (const Answer& answer : sentToBob())
@@ -260,12 +273,7 @@ void tst_KTrafficUpload::allowanceCutsBlocks()
 // this one is served from the later parts of the same second, without waiting for the next.
 void tst_KTrafficUpload::allowanceLetOutWithinTheSecond()
 {
-    _TNetworkTrafficSettings settings = _traffic->settings();
-    settings.limitUploadSpeed = true;
-    settings.limitUploadSpeedWhileIdle = true;
-    settings.uploadSpeedLimit = 100;
-    _traffic->setSettings(settings);
-    _traffic->newSecondTimer()->stop();
+    limitUploads(100);
     KTrafficUpload* upload = requestFile(5);
     QVERIFY(upload);
     sentToBob();
@@ -274,9 +282,7 @@ void tst_KTrafficUpload::allowanceLetOutWithinTheSecond()
     for (qint64 granted = 1; granted > 0; taken += granted)
         granted = _traffic->allowedSizeForUpload(KNetworkTraffic::MAX_UPLOAD_BLOCK);
     QVERIFY(taken < 100 * 1024);
-    auto* need = new KCnxMsgOut;
-    *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << qint64(0) << qint64(0);
-    fromBob(need);
+    askData(upload);
     QTRY_COMPARE(upload->offset(), FILE_SIZE);
 }
 
@@ -285,12 +291,7 @@ void tst_KTrafficUpload::allowanceLetOutWithinTheSecond()
 // after seconds of silence.
 void tst_KTrafficUpload::waitsAgainWhenTheNewSecondGivesNothing()
 {
-    _TNetworkTrafficSettings settings = _traffic->settings();
-    settings.limitUploadSpeed = true;
-    settings.limitUploadSpeedWhileIdle = true;
-    settings.uploadSpeedLimit = 100;
-    _traffic->setSettings(settings);
-    _traffic->newSecondTimer()->stop();
+    limitUploads(100);
     // Served first at the new second: takes all of its first part.
     QObject other;
     bool takeFirstPart = false;
@@ -302,9 +303,7 @@ void tst_KTrafficUpload::waitsAgainWhenTheNewSecondGivesNothing()
     KTrafficUpload* upload = requestFile(5);
     QVERIFY(upload);
     sentToBob();
-    auto* need = new KCnxMsgOut;
-    *need << TRAFFICMSG_NEEDDATABLOCK << qint32(upload->id()) << qint64(0) << qint64(0);
-    fromBob(need);
+    askData(upload);
     // Nothing is granted before the first second.
     QTRY_VERIFY(upload->isWaitingForAllowance());
     takeFirstPart = true;

@@ -71,6 +71,10 @@ private slots:
 
 private:
     QStringList downloadArguments(const QString& to, const QString& name = QStringLiteral("big.bin")) const;
+    // Bob shares a folder of small files and alice downloads it into "into"; the files' digests by
+    // their relative paths, none when a peer did not start.
+    QMap<QString, QByteArray> downloadSmallFiles(TestPeerProcess& bob, TestPeerProcess& alice,
+                                                 const QStringList& aliceMore = {});
 
     testsupport::StandInService _service;
     QTemporaryDir _root;
@@ -113,6 +117,17 @@ QStringList tst_TransferEndToEnd::downloadArguments(const QString& to, const QSt
 {
     return {QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
             QStringLiteral("bob:films/sub/") + name, QStringLiteral("--to"), to};
+}
+
+QMap<QString, QByteArray> tst_TransferEndToEnd::downloadSmallFiles(TestPeerProcess& bob, TestPeerProcess& alice,
+                                                                   const QStringList& aliceMore)
+{
+    const QString shared = _root.filePath(QStringLiteral("many"));
+    const QMap<QString, QByteArray> files = makeSmallFiles(shared);
+    if (!testsupport::startBobSharingAliceDownloading(bob, shared, alice, QStringLiteral("bob:many/"),
+                                                      _root.filePath(QStringLiteral("into")), PASSWORD, aliceMore))
+        return {};
+    return files;
 }
 
 void tst_TransferEndToEnd::downloadsByteExact_data()
@@ -285,13 +300,11 @@ void tst_TransferEndToEnd::waitDirectHoldsFolders()
 // the other, and no partial or state file is left.
 void tst_TransferEndToEnd::folderOfSmallFiles()
 {
-    const QString shared = _root.filePath(QStringLiteral("many"));
-    const QMap<QString, QByteArray> files = makeSmallFiles(shared);
-    QCOMPARE(files.size(), SMALL_FILES);
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QMap<QString, QByteArray> files = downloadSmallFiles(bob, alice);
+    QCOMPARE(files.size(), SMALL_FILES);
     const QString into = _root.filePath(QStringLiteral("into"));
-    QVERIFY(testsupport::startBobSharingAliceDownloading(bob, shared, alice, QStringLiteral("bob:many/"), into, PASSWORD));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QVERIFY(alice.lines().contains(QStringLiteral("complete many")));
     for (auto it = files.cbegin(); it != files.cend(); ++it)
@@ -315,14 +328,11 @@ void tst_TransferEndToEnd::folderResumesAfterKill_data()
 void tst_TransferEndToEnd::folderResumesAfterKill()
 {
     QFETCH(bool, whileMade);
-    const QString shared = _root.filePath(QStringLiteral("many"));
-    const QMap<QString, QByteArray> files = makeSmallFiles(shared);
-    QCOMPARE(files.size(), SMALL_FILES);
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QMap<QString, QByteArray> files = downloadSmallFiles(bob, alice, {QStringLiteral("--timeline")});
+    QCOMPARE(files.size(), SMALL_FILES);
     const QString into = _root.filePath(QStringLiteral("into"));
-    QVERIFY(testsupport::startBobSharingAliceDownloading(bob, shared, alice, QStringLiteral("bob:many/"), into, PASSWORD,
-                                                         {QStringLiteral("--timeline")}));
     if (whileMade) {
         for (int made = 0; made < 20; ++made)
             QVERIFY2(alice.waitFor(QStringLiteral("file-state ")), qPrintable(alice.story()));
