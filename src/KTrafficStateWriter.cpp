@@ -43,6 +43,8 @@ bool KTrafficStateWriter::remove(const QString& path)
         while (_writing == path)
             _allDone.wait(&_mutex);
     }
+    // A write cut short by the end of the program may have left the temporary beside the file.
+    QFile::remove(path + TEMPORARY_SUFFIX);
     return !QFile::exists(path) || QFile::remove(path);
 }
 

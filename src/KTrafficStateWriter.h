@@ -25,7 +25,8 @@ public:
     ~KTrafficStateWriter() override;
 
     void write(const QString& path, const QByteArray& content);
-    // Removes the file now, after a write of it already under way; false when it stays.
+    // Removes the file now, after a write of it already under way, with a temporary a write cut
+    // short left beside it; false when the file stays.
     bool remove(const QString& path);
     // Waits until every job asked for so far is done.
     void flush();

@@ -26,6 +26,7 @@ private slots:
     void writesWholeFilesAwayFromTheCaller();
     void waitingStatesAreReplacedOrDropped();
     void failureIsReported();
+    void removalTakesTheTemporaryAKillLeft();
 
 private:
     QTemporaryDir _disk;
@@ -98,6 +99,22 @@ void tst_KTrafficStateWriter::failureIsReported()
     writer.flush();
     QVERIFY(!QFile::exists(path));
     QCOMPARE(writer.writtenCount(), 0);
+}
+
+// A program killed while it wrote a state left the file under its temporary name beside the state:
+// removing the state (the download is complete) takes that along, so nothing of it stays.
+void tst_KTrafficStateWriter::removalTakesTheTemporaryAKillLeft()
+{
+    const QString path = _disk.filePath(QStringLiteral("a.bin.downloading.state"));
+    for (const QString& name : {path, path + KTrafficStateWriter::TEMPORARY_SUFFIX}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("sta");
+    }
+    KTrafficStateWriter writer;
+    QVERIFY(writer.remove(path));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(path + KTrafficStateWriter::TEMPORARY_SUFFIX));
 }
 
 QTEST_GUILESS_MAIN(tst_KTrafficStateWriter)
