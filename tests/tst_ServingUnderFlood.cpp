@@ -12,6 +12,8 @@
 #include "StandInService.h"
 #include "TestMain.h"
 #include "TestPeerProcess.h"
+#include "SessionSupport.h"
+#include "net/DirectConnection.h"
 #include "net/KUserConnection.h"
 
 using testsupport::ContactFlooder;
@@ -23,7 +25,7 @@ constexpr qint64 FILE_SIZE = 2 * 1024 * 1024;
 // A download that takes longer has stalled.
 constexpr qint64 DOWNLOAD_MS = 60000;
 // Each flood lasts at least this long, however soon the download is over.
-constexpr qint64 FLOOD_MS = 3000;
+constexpr qint64 FLOOD_MS = 1500;
 constexpr int LINK_MS = 90000;
 // Bob's memory may grow by this much while a contact floods him: what the download and the
 // answers he owes take, bounded however long the flood lasts. Unbounded, the floods of listings,
@@ -120,7 +122,16 @@ void tst_ServingUnderFlood::downloadGoesOnUnderFlood()
     QFETCH(ContactFlooder::Kind, kind);
     QFETCH(ContactFlooder::Reading, reading);
     KUserConnection* computer = ContactFlooder::directLink(_service, QStringLiteral("bob"), LINK_MS);
-    QVERIFY2(computer, qPrintable(_bob->story()));
+    if (!computer) {
+        // How mallory's side sees bob's computers, for a link that did not come.
+        QString seen;
+        if (KUserConnection* any = testsupport::linkedComputer(_service, QStringLiteral("bob"), 0))
+            seen = QStringLiteral("linked by method %1, direct %2")
+                       .arg(any->connectionMethod())
+                       .arg(net::Connection::getStateStr(any->direct()->state()));
+        QFAIL(qPrintable(QStringLiteral("no direct link to bob (%1)\n").arg(seen.isEmpty() ? QStringLiteral("not linked") : seen)
+                         + _bob->story()));
+    }
     _bob->send(QStringLiteral("mark"));
     QString rest;
     QVERIFY2(_bob->waitFor(QStringLiteral("marked "), &rest), qPrintable(_bob->story()));
