@@ -1,4 +1,3 @@
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -7,6 +6,7 @@
 #include <QTest>
 
 #include "ContactFlooder.h"
+#include "FileTree.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "StandInService.h"
@@ -34,16 +34,6 @@ constexpr qint64 GROWTH_LIMIT_KIB = 96 * 1024;
 // Bob answers a question on his standard input within this, flood or not: a main thread held up
 // by a contact's messages took tens of seconds.
 constexpr qint64 ANSWER_BOUND_MS = 10000;
-
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
 } // namespace
 
 Q_DECLARE_METATYPE(ContactFlooder::Kind)
@@ -85,7 +75,7 @@ void tst_ServingUnderFlood::initTestCase()
 
     const QStringList share = ContactFlooder::makeShare(_root.path(), FILE_SIZE);
     QVERIFY(!share.isEmpty());
-    _digest = digest(_root.filePath(QStringLiteral("films/big.bin")));
+    _digest = testsupport::fileDigest(_root.filePath(QStringLiteral("films/big.bin")));
     // Memory the sanitizer holds back after it was freed would count as growth: the peers keep
     // little of it.
     const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
@@ -160,7 +150,7 @@ void tst_ServingUnderFlood::downloadGoesOnUnderFlood()
     } while ((!complete || whole.elapsed() < FLOOD_MS) && _alice->running() && whole.elapsed() < DOWNLOAD_MS);
     flooder.stop();
     QVERIFY2(complete, qPrintable(_alice->story() + QStringLiteral("\n--- bob ---\n") + _bob->story()));
-    QCOMPARE(digest(into + QStringLiteral("/big.bin")), _digest);
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/big.bin")), _digest);
     QVERIFY2(flooder.sentCount() > 0, "nothing was sent");
     qInfo().noquote() << ContactFlooder::name(kind) << "sent" << flooder.sentCount() << "messages,"
                       << flooder.sentBytes() / 1024 << "KiB; bob grew" << (peak - before) / 1024
