@@ -40,10 +40,11 @@ Q_DECLARE_METATYPE(ContactFlooder::Kind)
 Q_DECLARE_METATYPE(ContactFlooder::Reading)
 
 // Real processes: bob's test peer shares a file, a tree of two thousand files and a folder open for
-// writing; alice's test peer downloads the file while this process, signed in as their contact
-// mallory, floods bob over a direct link with one kind of hostile message, reading the answers
-// without a word back, or reading nothing. Alice's file arrives byte-exact, bob's memory stays
-// bounded, and bob's main thread keeps answering all along.
+// writing; alice's test peer downloads the file anew for each row (both peers serve every row)
+// while this process, signed in as their contact mallory, floods bob over a direct link with one
+// kind of hostile message, reading the answers without a word back, or reading nothing. Alice's
+// file arrives byte-exact, bob's memory stays bounded, and bob's main thread keeps answering all
+// along.
 class tst_ServingUnderFlood : public QObject {
     Q_OBJECT
 private slots:
