@@ -50,6 +50,7 @@ class tst_ServingUnderFlood : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void downloadGoesOnUnderFlood_data();
     void downloadGoesOnUnderFlood();
 
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<TestPeerProcess> _bob;
     std::unique_ptr<TestPeerProcess> _alice;
     QByteArray _digest;
+    bool _floodedOnce = false;
 };
 
 void tst_ServingUnderFlood::initTestCase()
@@ -85,6 +87,19 @@ void tst_ServingUnderFlood::initTestCase()
     QVERIFY(_bob->start(QStringList{QStringLiteral("--user"), QStringLiteral("bob")} + share, PASSWORD));
     _alice = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("alice")));
     QVERIFY(_alice->start({QStringLiteral("--user"), QStringLiteral("alice")}, PASSWORD));
+    QVERIFY(testsupport::signIn(QStringLiteral("mallory"), PASSWORD));
+}
+
+// Each row after the first signs mallory in anew, so that no row depends on how mallory's own
+// client goes on trying to reach bob after bob closed the link of the flood before.
+void tst_ServingUnderFlood::init()
+{
+    if (!_floodedOnce) {
+        _floodedOnce = true;
+        return;
+    }
+    testsupport::signOut();
+    QTRY_COMPARE(KNetwork::state(), int(NETWORK_CLOSED));
     QVERIFY(testsupport::signIn(QStringLiteral("mallory"), PASSWORD));
 }
 
