@@ -270,19 +270,16 @@ void KMain::playSound(const QString& name)
 
 void KMain::playSoundFile(const QString& path)
 {
-    auto* effect = new QSoundEffect(this);
-    // The player lives until its sound has ended, or until it knows it cannot play it.
-    connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
-        if (!effect->isPlaying())
-            effect->deleteLater();
-    });
-    connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
-        if (effect->status() == QSoundEffect::Error)
-            effect->deleteLater();
-    });
-    effect->setSource(QUrl::fromLocalFile(path));
-    effect->setLoopCount(1);
-    effect->setVolume(1.0f);
+    QSoundEffect*& effect = _soundPlayers[path];
+    if (!effect) {
+        effect = new QSoundEffect(this);
+        effect->setSource(QUrl::fromLocalFile(path));
+        effect->setLoopCount(1);
+        effect->setVolume(1.0f);
+    } else if (effect->isPlaying() || effect->status() == QSoundEffect::Loading) {
+        // Alerts that come while the sound still plays are heard as that one sound.
+        return;
+    }
     effect->play();
 }
 
@@ -346,6 +343,8 @@ void KMain::shutdownOperatingSystem() {}
 
 void KMain::doDistantLog(QString line, int severity)
 {
+    if (_distantLogsInFlight >= DISTANT_LOG_IN_FLIGHT || !networkManager)
+        return;
     QByteArray query = "line=" + QUrl::toPercentEncoding(line) + "&severity=" + QByteArray::number(severity);
     // While signed in, the service can tell whose client wrote the line.
     const KUserMe* me = KNetwork::state() == NETWORK_OPENED ? KUserMe::me() : nullptr;
@@ -356,6 +355,10 @@ void KMain::doDistantLog(QString line, int severity)
     request.setSslConfiguration(net::serviceSslConfiguration());
     request.setRawHeader("User-Agent", utils::userAgent().toUtf8());
     QNetworkReply* reply = networkManager->get(request);
+    ++_distantLogsInFlight;
     // The answer is of no use; the reply is released once it is over.
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        --_distantLogsInFlight;
+        reply->deleteLater();
+    });
 }

@@ -3,6 +3,7 @@
 // general settings, the folders, the palette and colour table, and the long-lived objects of the
 // run (translator, command list, session object, action table).
 #include <QApplication>
+#include <QHash>
 #include <QPoint>
 #include <QString>
 
@@ -16,6 +17,7 @@ class KServerCommandList;
 class QMovie;
 class QFileIconProvider;
 class QSettings;
+class QSoundEffect;
 class QNetworkAccessManager;
 class QTimerEvent;
 class QWidget;
@@ -43,7 +45,8 @@ public:
     void resetBranding();
     void postHoverMove(QWidget* widget);
     void playSound(const QString& name);
-    // Plays a sound file once.
+    // Plays a sound file once; while the same file still plays, it is not started again, so that
+    // a burst of alerts keeps one player.
     void playSoundFile(const QString& path);
     void LaunchAtStartup();
     // One idle check with the given cursor position; the 1000 ms timer calls it.
@@ -56,6 +59,11 @@ public:
     static QString soundFile(const QString& name);
     // The autostart entry's command line for the package at `appImage`, quoted for a desktop entry.
     static QString autostartExec(const QString& appImage);
+    // Log lines on their way to the remote log at most; further lines are dropped until one is
+    // through, so that a burst of warnings (which a contact's messages can cause) costs neither
+    // memory nor the service's attention without end.
+    static constexpr int DISTANT_LOG_IN_FLIGHT = 8;
+    int distantLogsInFlight() const { return _distantLogsInFlight; }
 
     bool controlUploads = false;
     IconCache iconCache;
@@ -95,6 +103,9 @@ private:
     int idleTimerId = 0;
     QSettings* settingsStore = nullptr;
     QNetworkAccessManager* networkManager = nullptr;
+    int _distantLogsInFlight = 0;
+    // One player per sound file, kept while the application runs.
+    QHash<QString, QSoundEffect*> _soundPlayers;
 };
 
 extern KMain* App;

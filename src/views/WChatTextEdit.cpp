@@ -78,6 +78,9 @@ bool isEndMarker(const WChatTextEdit::THistoryMessage* entry)
 {
     return entry->header.isEmpty() && entry->text.isEmpty();
 }
+
+// The state of the first block of each message in the document.
+constexpr int MESSAGE_START_STATE = 1;
 } // namespace
 
 WChatTextEdit::WChatTextEdit(bool readOnly, QWidget* parent)
@@ -155,6 +158,8 @@ void WChatTextEdit::addMessage(KChatMessage* message)
 void WChatTextEdit::addMessages(const QList<KChatMessage*>& messages, bool showProgress)
 {
     ASSERT_LOG(isReadOnly());
+    // What the user asked to read at once is kept whole.
+    _kept = qMax(_kept, int(messages.size()));
     QList<KChatMessage*> list = messages;
     if (isAtBottom()) {
         list.append(nullptr);
@@ -188,9 +193,51 @@ void WChatTextEdit::addMessages(const QList<KChatMessage*>& messages, bool showP
             if (isEndMarker(entry))
                 entry->text = QStringLiteral(" ");
         }
+        if (message)
+            ++_queuedMessages;
         _queue.append(entry);
     }
+    keepWithinBound();
     startQueue(showProgress && _progress);
+}
+
+void WChatTextEdit::keepWithinBound()
+{
+    // Shown messages are older than those waiting: they go first.
+    while (_shownMessages + _queuedMessages > _kept && _shownMessages > 0)
+        dropOldestShown();
+    while (_shownMessages + _queuedMessages > _kept && !_queue.isEmpty()) {
+        THistoryMessage* entry = _queue.takeFirst();
+        if (!isEndMarker(entry))
+            --_queuedMessages;
+        delete entry->userData;
+        delete entry;
+    }
+}
+
+void WChatTextEdit::dropOldestShown()
+{
+    QTextBlock first = document()->begin();
+    while (first.isValid() && first.userState() != MESSAGE_START_STATE)
+        first = first.next();
+    if (!first.isValid()) {
+        _shownMessages = 0;
+        return;
+    }
+    QTextBlock next = first.next();
+    while (next.isValid() && next.userState() != MESSAGE_START_STATE)
+        next = next.next();
+    QTextCursor cursor(first);
+    if (next.isValid()) {
+        cursor.setPosition(next.position(), QTextCursor::KeepAnchor);
+    } else {
+        // The last message shown: from the end of the block before it, so that no empty line stays.
+        if (first.previous().isValid())
+            cursor.setPosition(first.previous().position() + first.previous().length() - 1);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    --_shownMessages;
 }
 
 void WChatTextEdit::addMessagesAndStartProgressiveDisplay(const QList<KChatMessage*>& messages)
@@ -216,6 +263,7 @@ void WChatTextEdit::updateFromMessagesQueue()
         scrollToMaximum();
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     } else {
+        --_queuedMessages;
         insertMessage(entry->header, entry->text, entry->userData);
         entry->userData = nullptr;
     }
@@ -262,8 +310,12 @@ void WChatTextEdit::insertMessage(const QString& header, const QString& text, QT
     cursor.insertHtml(QStringLiteral("<span class=\"header\">%1</span>").arg(header));
     cursor.insertHtml(displayHtml(text));
     // Attached once the HTML is in, which may replace the block's own data.
+    QTextBlock start = document()->findBlockByNumber(blockNumber);
     if (userData)
-        document()->findBlockByNumber(blockNumber).setUserData(userData);
+        start.setUserData(userData);
+    start.setUserState(MESSAGE_START_STATE);
+    ++_shownMessages;
+    keepWithinBound();
 }
 
 void WChatTextEdit::verticalScrollChanged()
@@ -377,6 +429,9 @@ void WChatTextEdit::clearAll()
         delete entry;
     }
     _queue.clear();
+    _queuedMessages = 0;
+    _shownMessages = 0;
+    _kept = KEPT_MESSAGES;
     QTextEdit::clear();
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _unseen = false;

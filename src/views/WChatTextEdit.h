@@ -30,6 +30,10 @@ public:
     // Pictures larger than this either way are scaled down when inserted.
     static constexpr int MAX_PICTURE_SIZE = 256;
     static constexpr int BLINK_INTERVAL = 500;
+    // Messages the history holds, shown and waiting, unless more were read at once on request:
+    // older ones are dropped from the top as new ones come (they stay in the history files). A
+    // contact who sends without end costs a bounded document, hidden or shown.
+    static constexpr int KEPT_MESSAGES = 200;
 
     WChatTextEdit(bool readOnly, QWidget* parent);
     ~WChatTextEdit() override;
@@ -52,6 +56,9 @@ public:
     bool hasUnseenMessages() const { return _unseen; }
     bool isBlinking() const { return _blinkTimer.isActive(); }
     int queuedMessages() const { return int(_queue.size()); }
+    // Messages in the document now, and those waiting to be shown.
+    int shownMessages() const { return _shownMessages; }
+    int heldMessages() const { return _shownMessages + _queuedMessages; }
     WProgress* progress() const;
 
     // The display form of a message text: what the history inserts after the header.
@@ -85,6 +92,9 @@ private:
     void startQueue(bool showProgress);
     WProgress* ensureProgress();
     void insertUsers(const QByteArray& data);
+    // Drops the oldest messages, shown first, then waiting, while more than the kept ones are held.
+    void keepWithinBound();
+    void dropOldestShown();
 
     QTimer _blinkTimer;
     QList<THistoryMessage*> _queue;
@@ -92,4 +102,7 @@ private:
     QTimer _queueTimer;
     QString _subtitle;
     bool _unseen = false;
+    int _kept = KEPT_MESSAGES;
+    int _queuedMessages = 0;
+    int _shownMessages = 0;
 };

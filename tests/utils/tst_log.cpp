@@ -1,3 +1,4 @@
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +26,7 @@ private slots:
     void assertLogsAndCarriesOn();
     void distantLogOverHttps_data();
     void distantLogOverHttps();
+    void distantLogBurstIsBounded();
 };
 
 // Qt Test puts its own handler in place of the application's; these tests need the real one.
@@ -187,6 +189,28 @@ void tst_log::distantLogOverHttps()
                                         .arg(QRegularExpression::escape(__FILE__))
                                         .arg(line));
     QVERIFY2(format.match(sentLine).hasMatch(), qPrintable(sentLine));
+}
+
+// A burst of warnings (a contact's messages can cause one) while the service does not answer:
+// only a few lines wait on their way, the rest are dropped instead of piling up.
+void tst_log::distantLogBurstIsBounded()
+{
+    testsupport::TestCertificates certs;
+    QVERIFY2(certs.isValid(), qPrintable(certs.error()));
+    testsupport::HttpsTestServer server(certs.certFile(), certs.keyFile());
+    server.setSilent(true);
+    QVERIFY2(server.listen(), qPrintable(server.errorString()));
+    qputenv(net::SERVICE_HOST_ENV, server.hostPort().toUtf8());
+    qputenv(net::DEV_CA_FILE_ENV, certs.caFile().toUtf8());
+    for (int n = 0; n < 4 * KMain::DISTANT_LOG_IN_FLIGHT; ++n)
+        qCWarning(utils::log::command).noquote() << "warning" << n;
+    QVERIFY(server.waitForRequests(1));
+    QTest::qWait(200);
+    qunsetenv(net::SERVICE_HOST_ENV);
+    qunsetenv(net::DEV_CA_FILE_ENV);
+    const qsizetype waiting = App->findChildren<QNetworkReply*>().size();
+    QVERIFY2(waiting <= KMain::DISTANT_LOG_IN_FLIGHT, qPrintable(QString::number(waiting)));
+    QVERIFY(waiting > 0);
 }
 
 QUILLMESH_TEST_MAIN(tst_log)

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSoundEffect>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -24,6 +25,8 @@
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
+#include "chat/KChat.h"
+#include "chat/KChatMessage.h"
 #include "chat/KChatShortcuts.h"
 #include "chat/KNetworkChat.h"
 #include "views/WChat.h"
@@ -132,6 +135,8 @@ private slots:
     void hostileMessageDoesNothing();
     void shortcutsMadeInTheListAreTyped();
     void historyAfterANewSignIn();
+    void floodKeepsTheNewestInMemory_data();
+    void floodKeepsTheNewestInMemory();
 
 private:
     testsupport::StandInService _service;
@@ -275,6 +280,59 @@ void tst_ChatPages::historyAfterANewSignIn()
     QTRY_VERIFY(page->history()->toPlainText().contains(QLatin1String("Hi alice")));
     QTRY_COMPARE(page->history()->queuedMessages(), 0);
     QVERIFY(page->deleteHistoryAction()->isEnabled());
+}
+
+void tst_ChatPages::floodKeepsTheNewestInMemory_data()
+{
+    QTest::addColumn<bool>("windowShown");
+    QTest::newRow("chat shown") << true;
+    QTest::newRow("window hidden") << false;
+}
+
+// Bob sends more messages than a chat page keeps: alice's page holds only the newest, shown or
+// waiting, the history files hold every one, and the alert sound plays as one.
+void tst_ChatPages::floodKeepsTheNewestInMemory()
+{
+    QFETCH(bool, windowShown);
+    WChat* page = openChat(privatePath(QStringLiteral("bob")));
+    QVERIFY(page);
+    KChat* chat = page->chat();
+    WChatTextEdit* history = page->history();
+    QTRY_COMPARE(history->queuedMessages(), 0);
+    KNetworkChat* hub = App->network->networkChat();
+    const QString sound = hub->soundAlertPath(CHATTYPE_PRIVATE);
+    QFile::remove(sound);
+    QVERIFY(QFile::copy(qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/sounds/chatprivate.wav"), sound));
+    if (!windowShown)
+        App->network->networkWindow()->hide();
+
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).left(4);
+    const int count = WChatTextEdit::KEPT_MESSAGES + 40;
+    QSignalSpy received(chat, &KChat::messageReceived);
+    for (int n = 0; n < count; ++n)
+        _bob.send(QStringLiteral("raw private alice %1").arg(QStringLiteral("%1-%2-said").arg(tag).arg(n)));
+    for (int n = 0; n < count; ++n)
+        QVERIFY(_bob.waitFor(QStringLiteral("raw sent")));
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), count, WAIT_MS);
+    QVERIFY2(history->heldMessages() <= WChatTextEdit::KEPT_MESSAGES, qPrintable(QString::number(history->heldMessages())));
+    QCOMPARE(App->findChildren<QSoundEffect*>().size(), 1);
+
+    App->network->networkWindow()->show();
+    QTRY_COMPARE(history->queuedMessages(), 0);
+    QCOMPARE(history->shownMessages(), WChatTextEdit::KEPT_MESSAGES);
+    const QString shown = history->toPlainText();
+    QVERIFY(shown.contains(QStringLiteral("%1-%2-said").arg(tag).arg(count - 1)));
+    QVERIFY(shown.contains(QStringLiteral("%1-%2-said").arg(tag).arg(count - WChatTextEdit::KEPT_MESSAGES)));
+    QVERIFY(!shown.contains(QStringLiteral("%1-%2-said").arg(tag).arg(count - WChatTextEdit::KEPT_MESSAGES - 1)));
+
+    // Nothing is lost on disk.
+    const QList<KChatMessage*> all = chat->readCompleteHistory();
+    int kept = 0;
+    for (const KChatMessage* message : all)
+        kept += message->text().contains(QRegularExpression(QStringLiteral("%1-\\d+-said").arg(tag))) ? 1 : 0;
+    qDeleteAll(all);
+    QCOMPARE(kept, count);
+    QFile::remove(sound);
 }
 
 QUILLMESH_PEER_TEST_MAIN(tst_ChatPages)

@@ -34,6 +34,7 @@
 #include "chat/KNetworkCache.h"
 #include "chat/KNetworkChat.h"
 #include "chat/KUserChat.h"
+#include "views/KHeaderUserData.h"
 #include "views/WChatShortcut.h"
 #include "views/WChatTextEdit.h"
 #include "views/WChatTextInput.h"
@@ -64,6 +65,8 @@ private slots:
     void messagesKeepOnlyWhatChatTextMayHold();
     void newMessagesWhileReadingOlderOnes();
     void historyReadWhileHiddenShowsWhenShown();
+    void keepsTheNewestMessages_data();
+    void keepsTheNewestMessages();
     void returnSendsShiftReturnBreaks();
     void contextMenuOffersWhatIsUnderTheMouse();
     void pastedFilesContactsAndSizes();
@@ -231,6 +234,59 @@ void tst_WChatTextEdit::historyReadWhileHiddenShowsWhenShown()
     QCOMPARE(view.toPlainText().count(QLatin1String("old ")), 20);
     QTRY_COMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
     QCOMPARE(view.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
+void tst_WChatTextEdit::keepsTheNewestMessages_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("batch");
+    QTest::addColumn<int>("kept");
+    const int bound = WChatTextEdit::KEPT_MESSAGES;
+    QTest::newRow("shown, one by one") << true << 1 << bound;
+    QTest::newRow("hidden, one by one") << false << 1 << bound;
+    // The whole history read on request is kept whole.
+    QTest::newRow("shown, all at once") << true << bound + 30 << bound + 30;
+}
+
+void tst_WChatTextEdit::keepsTheNewestMessages()
+{
+    QFETCH(bool, shown);
+    QFETCH(int, batch);
+    QFETCH(int, kept);
+    WChatTextEdit view(true, nullptr);
+    view.resize(300, 150);
+    if (shown)
+        view.show();
+    const int count = WChatTextEdit::KEPT_MESSAGES + 30;
+    QList<std::shared_ptr<KChatMessage>> messages;
+    for (int n = 0; n < count; ++n)
+        messages.append(std::shared_ptr<KChatMessage>(
+            KChatMessage::createToMe(n % 2 ? _session->bob : _session->carol, QStringLiteral("said %1.").arg(n), false)));
+    for (int from = 0; from < count; from += batch) {
+        QList<KChatMessage*> list;
+        for (int n = from; n < qMin(count, from + batch); ++n)
+            list.append(messages.at(n).get());
+        view.addMessages(list, false);
+        QVERIFY(view.heldMessages() <= kept);
+    }
+    view.show();
+    QTRY_COMPARE(view.queuedMessages(), 0);
+    QCOMPARE(view.shownMessages(), kept);
+    const QString text = view.toPlainText();
+    QCOMPARE(text.count(QLatin1String("said ")), kept);
+    QVERIFY(text.contains(QStringLiteral("said %1.").arg(count - kept)));
+    QVERIFY(text.endsWith(QStringLiteral("said %1.").arg(count - 1)));
+    // Each message shown keeps its sender on its first line.
+    int withSender = 0;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        const auto* data = static_cast<const KHeaderUserData*>(block.userData());
+        if (!data)
+            continue;
+        ++withSender;
+        const int n = block.text().section(QStringLiteral("said "), 1).section(u'.', 0, 0).toInt();
+        QCOMPARE(data->id, (n % 2 ? _session->bob : _session->carol)->id());
+    }
+    QCOMPARE(withSender, kept);
 }
 
 void tst_WChatTextEdit::returnSendsShiftReturnBreaks()

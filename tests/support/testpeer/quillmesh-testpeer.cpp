@@ -29,6 +29,9 @@
 //   measure                    -> "measured PEAK LONGEST": since the last mark, the most resident
 //                              memory in KiB and the longest the main thread was away from its
 //                              event loop, in milliseconds; the answer itself shows the thread free
+//   download CONTACT:FOLDER/SUB/FILE DIR  a further download, reported as those of --download;
+//                              a peer started without --download or --push stays signed in when
+//                              the downloads asked for here are complete
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
@@ -59,6 +62,7 @@
 #include <QTimer>
 #include <QLoggingCategory>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -126,6 +130,19 @@ struct Wanted {
     bool held = false;
     bool done = false;
 };
+
+// A download as --download and --to give it: false when it names no contact or too little; its
+// folder is made.
+bool wantedFrom(const QString& path, const QString& folder, Wanted* w)
+{
+    const bool named = splitContactPath(path, &w->contact, &w->names);
+    w->isFolder = path.endsWith(u'/');
+    w->folder = QDir(folder).absolutePath();
+    if (!named || w->names.size() < (w->isFolder ? 1 : 2))
+        return false;
+    QDir().mkpath(w->folder);
+    return true;
+}
 
 // The passwords of folders, mine or a contact's, by folder name (--folder-password).
 QMap<QString, QString> folderPasswords;
@@ -211,17 +228,26 @@ void placeNode(const KUserAccepted* contact, const KUserConnection* computer, co
 // beyond its interval, which is how long the thread was busy elsewhere.
 class TurnWatch : public QObject {
 public:
-    void start()
+    TurnWatch()
     {
-        if (_timer.isActive())
-            return;
         _timer.setTimerType(Qt::PreciseTimer);
         connect(&_timer, &QTimer::timeout, this, [this] {
             const qint64 now = _clock.nsecsElapsed() / 1000;
             _longest = qMax(_longest, now - _last - INTERVAL_US);
             _last = now;
         });
+    }
+    void start()
+    {
+        if (!_timer.isActive())
+            restart();
+    }
+    // The longest turn is taken again from now.
+    void restart()
+    {
         _clock.start();
+        _last = 0;
+        _longest = 0;
         _timer.start(1);
     }
     qint64 longestMicroseconds() const { return _longest; }
@@ -247,24 +273,18 @@ qint64 statusKib(const QByteArray& key)
     return -1;
 }
 
-// Answers the load measurement commands of standard input. The main thread's turns are seen from a
-// short timer, which comes late by as long as the thread was busy elsewhere; it runs only once a
-// measurement was asked for.
+// Answers the load measurement commands of standard input. The main thread's turns are watched
+// only once a measurement was asked for.
 class LoadProbe : public QObject {
 public:
-    LoadProbe()
+    explicit LoadProbe(std::function<void(const QString&)> download)
         : _input(STDIN_FILENO, QSocketNotifier::Read)
+        , _download(std::move(download))
     {
         connect(&_input, &QSocketNotifier::activated, this, [this] { read(); });
-        _beat.setTimerType(Qt::PreciseTimer);
-        connect(&_beat, &QTimer::timeout, this, [this] {
-            _longest = qMax(_longest, _sinceBeat.restart() - BEAT_MS);
-        });
     }
 
 private:
-    static constexpr qint64 BEAT_MS = 10;
-
     void read()
     {
         char buffer[256];
@@ -282,6 +302,8 @@ private:
                 mark();
             else if (command == "measure")
                 measure();
+            else if (command.startsWith("download "))
+                _download(QString::fromUtf8(command.mid(9)));
         }
     }
 
@@ -292,23 +314,19 @@ private:
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5");
         clear.close();
-        _longest = 0;
-        _sinceBeat.start();
-        _beat.start(int(BEAT_MS));
+        _turns.restart();
         say(QStringLiteral("marked %1").arg(statusKib("VmRSS:")));
     }
 
     void measure()
     {
-        const qint64 longest = _beat.isActive() ? qMax(_longest, _sinceBeat.elapsed() - BEAT_MS) : 0;
-        say(QStringLiteral("measured %1 %2").arg(statusKib("VmHWM:")).arg(longest));
+        say(QStringLiteral("measured %1 %2").arg(statusKib("VmHWM:")).arg(_turns.longestMicroseconds() / 1000));
     }
 
     QSocketNotifier _input;
+    std::function<void(const QString&)> _download;
     QByteArray _partial;
-    QTimer _beat;
-    QElapsedTimer _sinceBeat;
-    qint64 _longest = 0;
+    TurnWatch _turns;
 };
 
 class TestPeer : public QObject {
@@ -320,6 +338,7 @@ public:
         , _waitDirect(waitDirect)
         , _watchTurns(watchTurns)
         , _timeline(timeline)
+        , _endsWhenDone(!_wanted.isEmpty() || !_pushes.isEmpty())
     {
         connect(&_tick, &QTimer::timeout, this, [this] { step(); });
         _tick.start(200);
@@ -338,6 +357,16 @@ public:
     }
 
     int exitCode = 0;
+
+    // A download asked for on standard input: "CONTACT:FOLDER/SUB/FILE DIR".
+    void addDownload(const QString& line)
+    {
+        Wanted w;
+        if (wantedFrom(line.section(u' ', 0, 0), line.section(u' ', 1), &w))
+            _wanted.append(w);
+        else
+            say(QStringLiteral("failed bad download ") + line);
+    }
 
     void showTransfers()
     {
@@ -387,7 +416,7 @@ private:
         }
         if (!_progressClock.isValid() || _progressClock.elapsed() >= 1000)
             _progressClock.start();
-        if (allDone && (!_wanted.isEmpty() || !_pushes.isEmpty()))
+        if (allDone && _endsWhenDone)
             finish(exitCode);
     }
 
@@ -647,6 +676,7 @@ private:
     bool _waitDirect;
     bool _watchTurns;
     bool _timeline;
+    bool _endsWhenDone;
     TurnWatch _turns;
     std::unique_ptr<WTraffics> _page;
     QElapsedTimer _started;
@@ -704,12 +734,8 @@ int main(int argc, char* argv[])
     QList<Wanted> wanted;
     for (qsizetype i = 0; i < downloads.size(); ++i) {
         Wanted w;
-        const bool named = splitContactPath(downloads.at(i), &w.contact, &w.names);
-        w.isFolder = downloads.at(i).endsWith(u'/');
-        w.folder = QDir(targets.at(i)).absolutePath();
-        if (!named || w.names.size() < (w.isFolder ? 1 : 2))
+        if (!wantedFrom(downloads.at(i), targets.at(i), &w))
             return fail(QStringLiteral("bad download %1").arg(downloads.at(i)));
-        QDir().mkpath(w.folder);
         wanted.append(w);
     }
     const QStringList pushed = parser.values(push);
@@ -803,7 +829,7 @@ int main(int argc, char* argv[])
                   parser.isSet(timeline));
     if (parser.isSet(showTransfers))
         peer.showTransfers();
-    LoadProbe probe;
+    LoadProbe probe([&peer](const QString& line) { peer.addDownload(line); });
     const int code = QCoreApplication::exec();
     const qint64 peak = statusKib("VmHWM:");
     if (peak >= 0)

@@ -1,0 +1,179 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ContactFlooder.h"
+#include "FileTree.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "StandInService.h"
+#include "TestMain.h"
+#include "TestPeerProcess.h"
+#include "SessionSupport.h"
+#include "net/DirectConnection.h"
+#include "net/KUserConnection.h"
+
+using testsupport::ContactFlooder;
+using testsupport::TestPeerProcess;
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+constexpr qint64 FILE_SIZE = 2 * 1024 * 1024;
+// A download that takes longer has stalled.
+constexpr qint64 DOWNLOAD_MS = 60000;
+// Each flood lasts at least this long, however soon the download is over.
+constexpr qint64 FLOOD_MS = 1500;
+constexpr int LINK_MS = 90000;
+// Bob's memory may grow by this much while a contact floods him: what the download and the
+// answers he owes take, bounded however long the flood lasts. Unbounded, the floods of listings,
+// searches, requests or pictures take hundreds of megabytes within seconds.
+constexpr qint64 GROWTH_LIMIT_KIB = 96 * 1024;
+// Bob answers a question on his standard input within this, flood or not: a main thread held up
+// by a contact's messages took tens of seconds.
+constexpr qint64 ANSWER_BOUND_MS = 10000;
+} // namespace
+
+Q_DECLARE_METATYPE(ContactFlooder::Kind)
+Q_DECLARE_METATYPE(ContactFlooder::Reading)
+
+// Real processes: bob's test peer shares a file, a tree of two thousand files and a folder open for
+// writing; alice's test peer downloads the file anew for each row (both peers serve every row)
+// while this process, signed in as their contact mallory, floods bob over a direct link with one
+// kind of hostile message, reading the answers without a word back, or reading nothing. Alice's
+// file arrives byte-exact, bob's memory stays bounded, and bob's main thread keeps answering all
+// along.
+class tst_ServingUnderFlood : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void downloadGoesOnUnderFlood_data();
+    void downloadGoesOnUnderFlood();
+
+private:
+    testsupport::StandInService _service;
+    QTemporaryDir _root;
+    std::unique_ptr<TestPeerProcess> _bob;
+    std::unique_ptr<TestPeerProcess> _alice;
+    QByteArray _digest;
+    bool _floodedOnce = false;
+};
+
+void tst_ServingUnderFlood::initTestCase()
+{
+    // Every message of the flood would be logged.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QVERIFY(_root.isValid());
+    for (const char* name : {"alice", "bob", "mallory"})
+        QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
+    QVERIFY(_service.addContact(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("accepted")));
+    QVERIFY(_service.addContact(QStringLiteral("bob"), QStringLiteral("mallory"), QStringLiteral("accepted")));
+    // The rows share one alice and one bob: each row's download is asked of the same alice.
+    QVERIFY(_service.start());
+    _service.useForClient();
+
+    const QStringList share = ContactFlooder::makeShare(_root.path(), FILE_SIZE);
+    QVERIFY(!share.isEmpty());
+    _digest = testsupport::fileDigest(_root.filePath(QStringLiteral("films/big.bin")));
+    // Memory the sanitizer holds back after it was freed would count as growth: the peers keep
+    // little of it.
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "quarantine_size_mb=16");
+    _bob = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(_bob->start(QStringList{QStringLiteral("--user"), QStringLiteral("bob")} + share, PASSWORD));
+    _alice = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("alice")));
+    QVERIFY(_alice->start({QStringLiteral("--user"), QStringLiteral("alice")}, PASSWORD));
+    QVERIFY(testsupport::signIn(QStringLiteral("mallory"), PASSWORD));
+}
+
+// Each row after the first signs mallory in anew, so that no row depends on how mallory's own
+// client goes on trying to reach bob after bob closed the link of the flood before.
+void tst_ServingUnderFlood::init()
+{
+    if (!_floodedOnce) {
+        _floodedOnce = true;
+        return;
+    }
+    testsupport::signOut();
+    QTRY_COMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+    QVERIFY(testsupport::signIn(QStringLiteral("mallory"), PASSWORD));
+}
+
+void tst_ServingUnderFlood::cleanupTestCase()
+{
+    testsupport::signOut();
+    _alice.reset();
+    _bob.reset();
+}
+
+void tst_ServingUnderFlood::downloadGoesOnUnderFlood_data()
+{
+    QTest::addColumn<ContactFlooder::Kind>("kind");
+    QTest::addColumn<ContactFlooder::Reading>("reading");
+    for (ContactFlooder::Kind kind : ContactFlooder::kinds())
+        QTest::newRow(qPrintable(ContactFlooder::name(kind))) << kind << ContactFlooder::DISCARDS;
+    // Answers that are large, or many, wait on bob's side for a contact that does not read them.
+    for (ContactFlooder::Kind kind :
+         {ContactFlooder::FOLDER_LISTINGS, ContactFlooder::SEARCHES_MANY_PATTERNS, ContactFlooder::CRC_REQUESTS})
+        QTest::newRow(qPrintable(ContactFlooder::name(kind) + QStringLiteral(", never read")))
+            << kind << ContactFlooder::NEVER;
+}
+
+void tst_ServingUnderFlood::downloadGoesOnUnderFlood()
+{
+    QFETCH(ContactFlooder::Kind, kind);
+    QFETCH(ContactFlooder::Reading, reading);
+    KUserConnection* computer = ContactFlooder::directLink(_service, QStringLiteral("bob"), LINK_MS);
+    if (!computer) {
+        // How mallory's side sees bob's computers, for a link that did not come.
+        QString seen;
+        if (KUserConnection* any = testsupport::linkedComputer(_service, QStringLiteral("bob"), 0))
+            seen = QStringLiteral("linked by method %1, direct %2")
+                       .arg(any->connectionMethod())
+                       .arg(net::Connection::getStateStr(any->direct()->state()));
+        QFAIL(qPrintable(QStringLiteral("no direct link to bob (%1)\n").arg(seen.isEmpty() ? QStringLiteral("not linked") : seen)
+                         + _bob->story()));
+    }
+    _bob->send(QStringLiteral("mark"));
+    QString rest;
+    QVERIFY2(_bob->waitFor(QStringLiteral("marked "), &rest), qPrintable(_bob->story()));
+    const qint64 before = rest.toLongLong();
+
+    ContactFlooder flooder(computer, kind, ContactFlooder::shareTargets());
+    flooder.start(reading);
+    const QString into = _root.filePath(QStringLiteral("into-%1").arg(QTest::currentDataTag())).replace(u' ', u'-');
+    _alice->send(QStringLiteral("download bob:films/big.bin ") + into);
+    // Bob is asked all along how he does; each answer shows his main thread free.
+    qint64 slowestAnswer = 0;
+    qint64 peak = 0;
+    qint64 longestTurn = 0;
+    bool complete = false;
+    QElapsedTimer whole;
+    whole.start();
+    do {
+        QElapsedTimer asked;
+        asked.start();
+        _bob->send(QStringLiteral("measure"));
+        QVERIFY2(_bob->waitFor(QStringLiteral("measured "), &rest), qPrintable(_bob->story()));
+        slowestAnswer = qMax(slowestAnswer, asked.elapsed());
+        peak = qMax(peak, rest.section(u' ', 0, 0).toLongLong());
+        longestTurn = qMax(longestTurn, rest.section(u' ', 1, 1).toLongLong());
+        complete = complete || _alice->waitFor(QStringLiteral("complete big.bin"), nullptr, 200);
+    } while ((!complete || whole.elapsed() < FLOOD_MS) && _alice->running() && whole.elapsed() < DOWNLOAD_MS);
+    flooder.stop();
+    QVERIFY2(complete, qPrintable(_alice->story() + QStringLiteral("\n--- bob ---\n") + _bob->story()));
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/big.bin")), _digest);
+    QVERIFY2(flooder.sentCount() > 0, "nothing was sent");
+    qInfo().noquote() << ContactFlooder::name(kind) << "sent" << flooder.sentCount() << "messages,"
+                      << flooder.sentBytes() / 1024 << "KiB; bob grew" << (peak - before) / 1024
+                      << "MiB at most, longest turn" << longestTurn << "ms, slowest answer" << slowestAnswer << "ms";
+    QVERIFY2(peak - before < GROWTH_LIMIT_KIB, qPrintable(QStringLiteral("%1 KiB").arg(peak - before)));
+    QVERIFY2(slowestAnswer < ANSWER_BOUND_MS, qPrintable(QStringLiteral("%1 ms").arg(slowestAnswer)));
+}
+
+QUILLMESH_TEST_MAIN(tst_ServingUnderFlood)
+#include "tst_ServingUnderFlood.moc"
