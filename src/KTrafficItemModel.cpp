@@ -192,6 +192,7 @@ bool KTrafficItemModel::insertTrafficItemInternal(KTrafficItem* item)
     const int root = trafficItemRootId(item);
     if (root < 0)
         return false;
+    _rows.insert(item, int(_roots[root].size()));
     _roots[root].append(item);
     return true;
 }
@@ -201,6 +202,7 @@ bool KTrafficItemModel::removeTrafficItemInternal(KTrafficItem* item)
     connectChildren(item, false);
     _cache.remove(item);
     _collationKeys.remove(item);
+    _rows.remove(item);
     disconnect(item, &KTrafficItem::stateChanged, this, &KTrafficItemModel::updateFilter);
     _filters.remove(item);
     disconnect(item, &KItem::actionsChanged, this, &KItemModel::emit_actionsChanged);
@@ -278,7 +280,7 @@ void KTrafficItemModel::beginRemoveTrafficItem(KTrafficItem* item)
     const int root = trafficItemRootId(item);
     if (root < 0)
         return;
-    const int row = int(_roots[root].indexOf(item));
+    const int row = rowIn(_roots[root], item);
     // A file that left its folder just now is in no root list: nothing to announce.
     if (row >= 0)
         beginRemoveRows(rootIndex(root), row, row);
@@ -303,14 +305,16 @@ void KTrafficItemModel::beginInsertTrafficDownload(KTrafficDownloadFile* downloa
 void KTrafficItemModel::endInsertTrafficDownload(KTrafficDownloadFile* download)
 {
     // Balanced with the announcement, which a file without a folder did not make.
-    if (download->directory())
+    if (KTrafficDownloadDirectory* directory = download->directory()) {
+        _rows.insert(download, int(directory->downloads().size()) - 1);
         endInsertRows();
+    }
 }
 
 void KTrafficItemModel::beginRemoveTrafficDownload(KTrafficDownloadFile* download)
 {
     KTrafficDownloadDirectory* directory = download->directory();
-    const int row = directory ? int(directory->downloads().indexOf(download)) : -1;
+    const int row = directory ? rowIn(directory->downloads(), download) : -1;
     ASSERT_LOG(row >= 0 && "i >= 0");
     if (row >= 0)
         beginRemoveRows(indexFromItem(directory), row, row);
@@ -377,8 +381,25 @@ QModelIndex KTrafficItemModel::rootIndex(int rootId) const
 QModelIndex KTrafficItemModel::fileIndex(KTrafficDownloadFile* file) const
 {
     const KTrafficDownloadDirectory* directory = file->directory();
-    const int row = int(directory ? directory->downloads().indexOf(file) : _roots[0].indexOf(file));
+    const int row = directory ? rowIn(directory->downloads(), file) : rowIn(_roots[0], file);
     return row < 0 ? QModelIndex() : createIndex(row, 0, file);
+}
+
+template <typename T>
+int KTrafficItemModel::rowIn(const QList<T*>& siblings, const KTrafficItem* item) const
+{
+    const auto known = _rows.constFind(item);
+    if (known != _rows.cend() && *known < siblings.size() && siblings.at(*known) == item)
+        return *known;
+    // Rows moved up when one before them went: the whole list is numbered again at once, as its
+    // other rows are asked for soon after.
+    int row = -1;
+    for (int each = 0; each < int(siblings.size()); ++each) {
+        _rows.insert(siblings.at(each), each);
+        if (siblings.at(each) == item)
+            row = each;
+    }
+    return row;
 }
 
 QModelIndex KTrafficItemModel::index(int row, int column, const QModelIndex& parent) const
@@ -432,6 +453,10 @@ int KTrafficItemModel::rowCount(const QModelIndex& parent) const
     if (parent.internalId() < TRAFFICROOT_COUNT)
         return int(_roots[parent.internalId()].size());
     const auto* item = static_cast<const KTrafficItem*>(parent.internalPointer());
+    // Asked of every row whenever the view lays its rows out: the kind tells the rows that have
+    // none before any cast.
+    if (item->kind() != TRAFFICTYPE_DIRECTORY && item->kind() != TRAFFICTYPE_DOWNLOAD)
+        return 0;
     if (const auto* directory = qobject_cast<const KTrafficDownloadDirectory*>(item))
         return int(directory->downloads().size());
     if (const auto* file = qobject_cast<const KTrafficDownloadFile*>(item)) {
@@ -480,7 +505,7 @@ QModelIndex KTrafficItemModel::indexFromItem(KItem* object) const
     if (auto* file = qobject_cast<KTrafficDownloadFile*>(item))
         return fileIndex(file);
     const int root = trafficItemRootId(item);
-    const int row = root < 0 ? -1 : int(_roots[root].indexOf(item));
+    const int row = root < 0 ? -1 : rowIn(_roots[root], item);
     return row < 0 ? QModelIndex() : createIndex(row, 0, item);
 }
 
