@@ -104,7 +104,12 @@ bool KTrafficItem::isConnectedViaVpn() const
 
 QIcon KTrafficItem::icon() const
 {
-    return App->iconCache.iconFromName(path());
+    const QString current = path();
+    if (_icon.isNull() || current != _iconPath) {
+        _icon = App->iconCache.iconFromName(current);
+        _iconPath = current;
+    }
+    return _icon;
 }
 
 QString KTrafficItem::path() const
