@@ -104,12 +104,7 @@ bool KTrafficItem::isConnectedViaVpn() const
 
 QIcon KTrafficItem::icon() const
 {
-    const QString current = path();
-    if (_icon.isNull() || current != _iconPath) {
-        _icon = App->iconCache.iconFromName(current);
-        _iconPath = current;
-    }
-    return _icon;
+    return App->iconCache.iconFromName(path());
 }
 
 QString KTrafficItem::path() const

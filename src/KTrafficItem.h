@@ -4,7 +4,6 @@
 // answers the two transfer messages every kind understands.
 #include <QColor>
 #include <QDateTime>
-#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -192,10 +191,6 @@ private:
 
     KNetworkTraffic* _traffic;
     KSharePath _path;
-    // The icon of the file's type, with the path it was found for: the transfers page asks for
-    // it on every paint, and finding a type from a name is far slower than painting the row.
-    mutable QString _iconPath;
-    mutable QIcon _icon;
     int _kind;
     bool _controlledByMe;
     QPointer<KUserConnection> _connection;

@@ -203,6 +203,7 @@ bool KTrafficItemModel::removeTrafficItemInternal(KTrafficItem* item)
     _cache.remove(item);
     _collationKeys.remove(item);
     _rows.remove(item);
+    _icons.remove(item);
     disconnect(item, &KTrafficItem::stateChanged, this, &KTrafficItemModel::updateFilter);
     _filters.remove(item);
     disconnect(item, &KItem::actionsChanged, this, &KItemModel::emit_actionsChanged);
@@ -578,7 +579,7 @@ QVariant KTrafficItemModel::transferData(const QModelIndex& index, KTrafficItem*
             return item->shutdownAtEnd();
         }
     case Qt::DecorationRole:
-        return column == NAME ? QVariant(item->icon()) : QVariant();
+        return column == NAME ? QVariant(iconOf(item)) : QVariant();
     case Qt::ToolTipRole:
         if (column == PROGRESS)
             return QString::number(int(item->progress() * 100)) + u'%';
@@ -646,6 +647,18 @@ QString KTrafficItemModel::sortText(const KTrafficItem* item, int column)
     default:
         return item->userString() + tail;
     }
+}
+
+QIcon KTrafficItemModel::iconOf(const KTrafficItem* item) const
+{
+    // A folder's icon is the same whatever its path, and its files have their own.
+    if (item->kind() == TRAFFICTYPE_DIRECTORY)
+        return item->icon();
+    const QString path = item->path();
+    Icon& known = _icons[item];
+    if (known.icon.isNull() || known.path != path)
+        known = {path, item->icon()};
+    return known.icon;
 }
 
 QVariant KTrafficItemModel::sortKey(const KTrafficItem* item, int column) const

@@ -7,6 +7,7 @@
 // queued, other) is kept for the page's filter proxy.
 #include <QCollator>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <array>
@@ -110,6 +111,7 @@ private:
     QVariant rootData(int rootId, int column, int role) const;
     QVariant transferData(const QModelIndex& index, KTrafficItem* item, int role) const;
     QVariant sortKey(const KTrafficItem* item, int column) const;
+    QIcon iconOf(const KTrafficItem* item) const;
     // The sort key of the columns whose keys are texts (name, state, user).
     static QString sortText(const KTrafficItem* item, int column);
     QCollatorSortKey collationKey(const KTrafficItem* item, int column) const;
@@ -127,4 +129,11 @@ private:
     bool _removingDownload = false;
     // The row of each transfer of the root lists and the folders' lists that was looked up.
     mutable QHash<const KTrafficItem*, int> _rows;
+    // Each row's icon with the path it was found for: every paint asks for it, and finding a
+    // file's type from its name costs more than painting the row.
+    struct Icon {
+        QString path;
+        QIcon icon;
+    };
+    mutable QHash<const KTrafficItem*, Icon> _icons;
 };
