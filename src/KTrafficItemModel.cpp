@@ -474,7 +474,15 @@ int KTrafficItemModel::columnCount(const QModelIndex& parent) const
 
 Qt::ItemFlags KTrafficItemModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (index.internalId() < TRAFFICROOT_COUNT)
+        return flags;
+    // The view lays out every row again whenever one is added: rows said to have no children
+    // spare it asking each of thousands of uploads for them.
+    const int kind = static_cast<const KTrafficItem*>(index.internalPointer())->kind();
+    return kind == TRAFFICTYPE_UPLOAD || kind == TRAFFICTYPE_SOURCE ? flags | Qt::ItemNeverHasChildren : flags;
 }
 
 QVariant KTrafficItemModel::headerData(int section, Qt::Orientation orientation, int role) const

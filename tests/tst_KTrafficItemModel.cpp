@@ -83,6 +83,7 @@ private slots:
     void hiddenSourceShowsFreshValues();
     void folderShowsItsFiles();
     void rowsFollowRemovals_data();
+    void childlessRowsSaySo();
     void rowsFollowRemovals();
     void filterFollowsSources_data();
     void filterFollowsSources();
@@ -318,6 +319,19 @@ void tst_KTrafficItemModel::rowsFollowRemovals()
     files << addFile(8);
     QVERIFY(files.last());
     checkRows(_model->indexFromItem(folder), files);
+}
+
+// The view lays every row out again when one is added; rows that can never have children say so,
+// so that it does not ask each of them. A file may get source rows, a folder has its files.
+void tst_KTrafficItemModel::childlessRowsSaySo()
+{
+    Transfer* upload = newTransfer(TRAFFICTYPE_UPLOAD, true, _bob);
+    KTrafficDownloadFile* file = newFile(QStringLiteral("single.avi"));
+    QVERIFY(file);
+    QVERIFY(_model->flags(_model->indexFromItem(upload)).testFlag(Qt::ItemNeverHasChildren));
+    QVERIFY(!_model->flags(_model->indexFromItem(file)).testFlag(Qt::ItemNeverHasChildren));
+    QVERIFY(!_model->flags(_model->index(0, 0)).testFlag(Qt::ItemNeverHasChildren));
+    QVERIFY(_model->flags(_model->indexFromItem(upload)).testFlag(Qt::ItemIsSelectable));
 }
 
 void tst_KTrafficItemModel::filterFollowsSources_data()
