@@ -392,15 +392,14 @@ int KTrafficItemModel::rowIn(const QList<T*>& siblings, const KTrafficItem* item
     const auto known = _rows.constFind(item);
     if (known != _rows.cend() && *known < siblings.size() && siblings.at(*known) == item)
         return *known;
+    const qsizetype row = siblings.indexOf(item);
+    if (row < 0)
+        return -1;
     // Rows moved up when one before them went: the whole list is numbered again at once, as its
     // other rows are asked for soon after.
-    int row = -1;
-    for (int each = 0; each < int(siblings.size()); ++each) {
+    for (int each = 0; each < int(siblings.size()); ++each)
         _rows.insert(siblings.at(each), each);
-        if (siblings.at(each) == item)
-            row = each;
-    }
-    return row;
+    return int(row);
 }
 
 QModelIndex KTrafficItemModel::index(int row, int column, const QModelIndex& parent) const
