@@ -12,6 +12,8 @@
 
 namespace {
 constexpr qint64 FILE_SIZE = 256LL * 1024 * 1024;
+// Share of zlib's in-memory speed that the CRC of a file read from the page cache must reach.
+constexpr double SPEED_GOAL = 0.9;
 
 struct Data {
     QTemporaryDir dir;
@@ -100,10 +102,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (g_fileSeconds > 0 && g_memorySeconds > 0) {
+        const double speed = g_memorySeconds / g_fileSeconds;
         std::printf("computeBlockCrc over a %lld MiB file takes %.2f x the time of zlib crc32 in memory "
-                    "(%.0f MiB/s against %.0f MiB/s)\n",
+                    "(%.0f MiB/s against %.0f MiB/s): speed %.2f of zlib's (goal >= %.2f) %s\n",
                     FILE_SIZE >> 20, g_fileSeconds / g_memorySeconds, (FILE_SIZE >> 20) / g_fileSeconds,
-                    (FILE_SIZE >> 20) / g_memorySeconds);
+                    (FILE_SIZE >> 20) / g_memorySeconds, speed, SPEED_GOAL, speed >= SPEED_GOAL ? "met" : "MISSED");
     }
     return 0;
 }

@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-svg-dev qt6-multimedia-dev qtkeychain-qt6-dev libqt6sql6-sqlite
   libqt6svg6 qt6-image-formats-plugins
-  zlib1g-dev libssl-dev openssl libgl-dev
+  zlib1g-dev libdeflate-dev libssl-dev openssl libgl-dev
   libbenchmark-dev
   desktop-file-utils shared-mime-info xvfb xauth xdotool dbus gnome-keyring fonts-dejavu-core
   breeze-icon-theme famfamfam-flag-gif

@@ -4,8 +4,8 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QImageReader>
+#include <libdeflate.h>
 #include <memory>
-#include <zlib.h>
 
 #include "KMain.h"
 
@@ -14,7 +14,7 @@ const QString PARTIAL_SUFFIX = QStringLiteral(".downloading.state");
 const QString ICON_PREFIX = QStringLiteral(":/custom-icons/");
 const QString UNKNOWN_ICON = QStringLiteral(":/custom-icons/unknown");
 
-// Large enough that the read path keeps up with zlib's CRC (4 KiB reads cost about 40 %);
+// Large enough that the read path costs little beside the CRC (4 KiB reads cost about 40 %);
 // one heap block per call, no larger than the range.
 constexpr qint64 CRC_READ_SIZE = 256 * 1024;
 
@@ -106,17 +106,18 @@ unsigned int IconCache::computeBlockCrc(QFile* file, long long position, long lo
 {
     if (!file->seek(position))
         return 0;
-    // zlib inverts the register on the way in and out; this CRC leaves that to the caller, so the
-    // register is handed to zlib inverted and taken back inverted.
-    uLong zcrc = ~crc & 0xFFFFFFFFu;
+    // libdeflate, like zlib whose values it gives, inverts the register on the way in and out;
+    // this CRC leaves that to the caller, so the register is handed over inverted and taken back
+    // inverted. Its carry-less multiply runs several times faster than zlib's table.
+    uint32_t zcrc = ~crc;
     const auto buffer = std::make_unique_for_overwrite<char[]>(size_t(qBound<long long>(0, length, CRC_READ_SIZE)));
     for (long long left = length; left > 0;) {
         const qint64 wanted = qMin<long long>(left, CRC_READ_SIZE);
         if (file->read(buffer.get(), wanted) != wanted)
             return 0;
-        zcrc = crc32_z(zcrc, reinterpret_cast<const Bytef*>(buffer.get()), size_t(wanted));
+        zcrc = libdeflate_crc32(zcrc, buffer.get(), size_t(wanted));
         left -= wanted;
     }
-    const unsigned int result = ~static_cast<unsigned int>(zcrc);
+    const unsigned int result = ~zcrc;
     return result == 0 ? 1 : result;
 }

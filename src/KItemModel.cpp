@@ -139,7 +139,7 @@ QString KItemModel::pathFromSharedPath(const QString& sharedPath) const
     return prefix + userSegment + tail;
 }
 
-QString KItemModel::sharedPathFromPath(const QString& path) const
+QString KItemModel::sharedPathFromPath(const QString& path)
 {
     if (!path.startsWith(FOLDERS_SCHEME))
         return QString();

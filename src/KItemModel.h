@@ -34,7 +34,7 @@ public:
     QString pathFromSharedPath(const QString& sharedPath) const;
     // The share path text ("\\user\device\folder\...") of a "folders://" view path; a null
     // text when the path names no user of the session, or no computer of a contact.
-    QString sharedPathFromPath(const QString& path) const;
+    static QString sharedPathFromPath(const QString& path);
 
 signals:
     void actionsChanged(const QModelIndex& index);

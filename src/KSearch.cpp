@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "KGroup.h"
+#include "KItemModel.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkSearch.h"
@@ -56,8 +57,12 @@ KSearch::KSearch(const QString& text, const QString& location, KNetworkSearch* h
             searchMyShares();
         if (user->connections()->isConnected())
             users.append(user);
-        if (!rest.isEmpty())
-            _folder = QStringLiteral("\\\\") + user->name() + u'\\' + rest.join(u'\\');
+        // Results name the computer by its id alone, where the view's path adds its name.
+        if (!rest.isEmpty()) {
+            _folder = KItemModel::sharedPathFromPath(_location);
+            if (_folder.isEmpty())
+                users.clear();
+        }
     }
     if (users.isEmpty()) {
         QMetaObject::invokeMethod(this, &KSearch::finishSearch, Qt::QueuedConnection);

@@ -607,9 +607,10 @@ bool KSharedFolderMe::isFileNameValid(const QString& name)
 {
     // A state file being written is a moment's file: listed, it would come and go under contacts'
     // eyes, each time telling them the folder changed.
+    static const QString stateBeingWritten = KTrafficDownloadFile::STATE_SUFFIX + KTrafficStateWriter::TEMPORARY_SUFFIX;
     return name != QLatin1String(".") && name != QLatin1String("..")
         && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".downloading"))
-        && !name.endsWith(KTrafficDownloadFile::STATE_SUFFIX + KTrafficStateWriter::TEMPORARY_SUFFIX);
+        && !name.endsWith(stateBeingWritten);
 }
 
 bool KSharedFolderMe::isWritableName(const QString& name)
@@ -833,6 +834,25 @@ struct KSharedFolderMe::WalkPath {
     // Directory links may lead back up the tree; deeper than this no walk goes in any case.
     static constexpr int MAX_DEPTH = 64;
     QStringList canonical;
+
+    // The walk path of a walk that starts at a directory.
+    static WalkPath from(const QString& path) { return WalkPath {{QFileInfo(path).canonicalFilePath()}}; }
+    // The canonical path of a directory listed in the last one: only a link's needs the disk, any
+    // other directory's is its name below the directory listing it.
+    QString canonicalOf(const utils::DirectoryEntry& entry) const
+    {
+        const QString above = canonical.isEmpty() ? QString() : canonical.last();
+        if (entry.symLink || above.isEmpty())
+            return QFileInfo(entry.path).canonicalFilePath();
+        return above.endsWith(u'/') ? above + entry.name : above + u'/' + entry.name;
+    }
+    // The walk path below a listed directory.
+    WalkPath below(const utils::DirectoryEntry& entry) const
+    {
+        WalkPath inner = *this;
+        inner.canonical.append(canonicalOf(entry));
+        return inner;
+    }
 };
 
 void KSharedFolderMe::postUpdate()
@@ -842,7 +862,7 @@ void KSharedFolderMe::postUpdate()
 
 // A directory gets a node only in a recursive folder, outside the excluded directories, and not
 // when it leads back to a directory above it (a link loop) or lies too deep.
-bool KSharedFolderMe::descends(const utils::DirectoryEntry& entry, WalkPath& walk) const
+bool KSharedFolderMe::descends(const utils::DirectoryEntry& entry, const WalkPath& walk) const
 {
     if (!_recursive || _excludedFolders.contains(entry.path))
         return false;
@@ -850,7 +870,7 @@ bool KSharedFolderMe::descends(const utils::DirectoryEntry& entry, WalkPath& wal
         return false;
     if (!entry.symLink)
         return true;
-    const QString canonical = QFileInfo(entry.path).canonicalFilePath();
+    const QString canonical = walk.canonicalOf(entry);
     return !canonical.isEmpty() && !walk.canonical.contains(canonical);
 }
 
@@ -868,9 +888,15 @@ KSharedItem* KSharedFolderMe::newNode(const utils::DirectoryEntry& entry, const 
 
 namespace {
 // Half the cores at most, shared by the walks of every folder: a walk must not take the computer.
+// Its threads run nothing but walks, so they are made at the lowest priority once, instead of
+// switching it for every directory.
 class WalkPool : public QThreadPool {
 public:
-    WalkPool() { setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2)); }
+    WalkPool()
+    {
+        setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        setThreadPriority(QThread::LowestPriority);
+    }
 };
 Q_GLOBAL_STATIC(WalkPool, walkPool)
 
@@ -904,7 +930,6 @@ struct KSharedFolderMe::WalkRun {
             ++running;
         }
         walkPool()->start([this, job = std::move(job)] {
-            const utils::LowestPriority lowest;
             job();
             QMutexLocker locker(&mutex);
             if (--running == 0)
@@ -926,14 +951,14 @@ void KSharedFolderMe::readWalk()
     if (!QFileInfo(_source).isDir())
         return;
     WalkRun run;
-    run.start([&] { readSourceFromFather(run, this, _source, cacheFolder(), WalkPath()); });
+    run.start([&] { readSourceFromFather(run, this, _source, cacheFolder(), WalkPath::from(_source)); });
     run.wait();
     linkDirectories(run.directories, this);
 }
 
 // Lists one directory for a walk while `go` holds: every kept entry (directories that get no node
 // are not passed on), each also added to `names`. The walk path holds the directory itself by then.
-void KSharedFolderMe::listDirectory(const QString& path, WalkPath& walk, ListedNames& names,
+void KSharedFolderMe::listDirectory(const QString& path, const WalkPath& walk, ListedNames& names,
                                     const std::function<bool()>& go,
                                     const std::function<void(const utils::DirectoryEntry&)>& visit) const
 {
@@ -969,7 +994,7 @@ void KSharedFolderMe::finishCache(const QString& cacheDirectory, KScanCache::Map
 
 // Subdirectories are read by reads of their own, which get a copy of the walk path.
 void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
-                                           const QString& cacheDirectory, WalkPath walk)
+                                           const QString& cacheDirectory, const WalkPath& walk)
 {
     const auto reading = [this] { return _readStopped.load() == 0; };
     // A directory whose turn comes after a stop is not even opened: whoever stopped the walk waits.
@@ -980,14 +1005,12 @@ void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, co
     bool changed = false;
     QList<KSharedItem*> directories;
     ListedNames names;
-    walk.canonical.append(QFileInfo(path).canonicalFilePath());
     listDirectory(path, walk, names, reading, [&](const utils::DirectoryEntry& entry) {
         KSharedItem* node
             = newNode(entry, dateAdded(map, KScanCache::Key(entry.name, entry.directory), QDateTime(), changed));
         if (entry.directory) {
-            run.start([this, &run, node, path = entry.path, cache = cacheDirectory + u'/' + entry.name, walk] {
-                readSourceFromFather(run, node, path, cache, walk);
-            });
+            run.start([this, &run, node, path = entry.path, cache = cacheDirectory + u'/' + entry.name,
+                       inner = walk.below(entry)] { readSourceFromFather(run, node, path, cache, inner); });
             directories.append(node);
         } else {
             father->addChild(node, true);
@@ -1023,7 +1046,7 @@ void KSharedFolderMe::updateWalk()
         return;
     }
     WalkRun run;
-    run.start([&] { compareSourceFromFather(run, this, _source, cacheFolder(), WalkPath()); });
+    run.start([&] { compareSourceFromFather(run, this, _source, cacheFolder(), WalkPath::from(_source)); });
     run.wait();
 }
 
@@ -1032,7 +1055,7 @@ void KSharedFolderMe::updateWalk()
 // may be in the file) or when the file is not known to hold exactly the names listed: a directory
 // where nothing was added or removed costs its listing and one status call.
 void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
-                                              const QString& cacheDirectory, WalkPath walk)
+                                              const QString& cacheDirectory, const WalkPath& walk)
 {
     const auto running = [this] { return _pauseCount.load() == 0; };
     // Paused or stopped before this directory's turn: the main thread waits for the walk, which
@@ -1052,18 +1075,15 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
     }
     const QDateTime start = QDateTime::currentDateTimeUtc();
     ListedNames names;
-    QList<KScanCache::Key> listed;
+    // The listed names are the marked children and these.
     QList<utils::DirectoryEntry> unknown;
-    walk.canonical.append(QFileInfo(path).canonicalFilePath());
     listDirectory(path, walk, names, running, [&](const utils::DirectoryEntry& entry) {
-        listed.append(KScanCache::Key(entry.name, entry.directory));
         KSharedItem* existing = byName.value(entry.name);
         if (existing && (entry.directory ? existing->isDirectory() : existing->isFile())) {
             existing->setScanMark(true);
             if (entry.directory) {
-                run.start([this, &run, existing, path = entry.path, cache = cacheDirectory + u'/' + entry.name, walk] {
-                    compareSourceFromFather(run, existing, path, cache, walk);
-                });
+                run.start([this, &run, existing, path = entry.path, cache = cacheDirectory + u'/' + entry.name,
+                           inner = walk.below(entry)] { compareSourceFromFather(run, existing, path, cache, inner); });
             } else if (!existing->testState(SHAREDSTATE_INCOMPLETE)) {
                 auto* file = static_cast<KSharedFile*>(existing);
                 if (entry.size != file->size() || entry.modified != file->fileDate())
@@ -1081,15 +1101,19 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
         bool changed = false;
         if (!cacheKnown) {
             map = KScanCache::read(cacheDirectory, &stamp);
-            for (const KScanCache::Key& key : std::as_const(listed))
-                dateAdded(map, key, start, changed);
+            for (const KSharedItem* child : children) {
+                if (child->scanMark())
+                    dateAdded(map, KScanCache::Key(child->name(), child->isDirectory()), start, changed);
+            }
+            for (const utils::DirectoryEntry& entry : std::as_const(unknown))
+                dateAdded(map, KScanCache::Key(entry.name, entry.directory), start, changed);
         }
         for (const utils::DirectoryEntry& entry : std::as_const(unknown)) {
             KSharedItem* node = newNode(entry, map.value(KScanCache::Key(entry.name, entry.directory)).added);
             node->setScanMark(true);
             added.append(qMakePair(father, node));
             if (entry.directory)
-                compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk);
+                compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk.below(entry));
         }
         if (running()) {
             for (KSharedItem* child : children) {
@@ -1108,21 +1132,19 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
 }
 
 void KSharedFolderMe::compareSourceFromCreated(KSharedItem* father, const QString& path,
-                                               const QString& cacheDirectory, WalkPath& walk)
+                                               const QString& cacheDirectory, const WalkPath& walk)
 {
     KScanCache::Map map;
     ListedNames names;
     const auto running = [this] { return _pauseCount.load() == 0; };
-    walk.canonical.append(QFileInfo(path).canonicalFilePath());
     listDirectory(path, walk, names, running, [&](const utils::DirectoryEntry& entry) {
         KSharedItem* node = newNode(entry, father->addedDate());
         node->setScanMark(true);
         if (entry.directory)
-            compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk);
+            compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk.below(entry));
         father->addChild(node, true);
         map.insert(KScanCache::Key(entry.name, entry.directory), KScanCache::Entry {false, father->addedDate()});
     });
-    walk.canonical.removeLast();
     if (running() && !map.isEmpty()) {
         const bool written = KScanCache::write(cacheDirectory, map);
         _knownCaches->remember(cacheDirectory, written ? KScanCache::stamp(cacheDirectory) : KScanCache::Stamp(), names);

@@ -141,8 +141,8 @@ private slots:
 
 private:
     enum StartupStep { STEP_PASSWORD = 0x1, STEP_SOURCE = 0x2 };
-    // The canonical paths of the directories on the way down, so that a link back to one of
-    // them is not followed again.
+    // The canonical paths of the directories on the way down, the listed one last, so that a link
+    // back to one of them is not followed again.
     struct WalkPath;
     // The directories of one walk still being listed, and what they found.
     struct WalkRun;
@@ -152,20 +152,20 @@ private:
 
     // Pool side of the scan.
     void readSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
-                              WalkPath walk);
+                              const WalkPath& walk);
     void compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
-                                 WalkPath walk);
+                                 const WalkPath& walk);
     void compareSourceFromCreated(KSharedItem* father, const QString& path, const QString& cacheDirectory,
-                                  WalkPath& walk);
+                                  const WalkPath& walk);
     void readWalk();
     void updateWalk();
-    void listDirectory(const QString& path, WalkPath& walk, ListedNames& names, const std::function<bool()>& go,
+    void listDirectory(const QString& path, const WalkPath& walk, ListedNames& names, const std::function<bool()>& go,
                        const std::function<void(const utils::DirectoryEntry&)>& visit) const;
     // Prunes and, when needed, writes the cache of a directory whose listing is complete.
     void finishCache(const QString& cacheDirectory, KScanCache::Map& map, bool changed, KScanCache::Stamp stamp,
                      const ListedNames& names);
     // Whether the walk goes into a listed directory (which then gets a node).
-    bool descends(const utils::DirectoryEntry& entry, WalkPath& walk) const;
+    bool descends(const utils::DirectoryEntry& entry, const WalkPath& walk) const;
     KSharedItem* newNode(const utils::DirectoryEntry& entry, const QDateTime& added);
     // Main-thread side.
     void clearItemsToUpdate();

@@ -15,6 +15,8 @@ private slots:
     void blockCrc_data();
     void blockCrc();
     void blockCrcChainsAndMatchesZlib();
+    void blockCrcEqualsZlib_data();
+    void blockCrcEqualsZlib();
     void iconFromName_data();
     void iconFromName();
     void iconsRenderFromTheTheme();
@@ -97,6 +99,48 @@ void tst_IconCache::blockCrcChainsAndMatchesZlib()
     const uint both = IconCache::computeBlockCrc(&file, tailStart, 262144, head);
     const QByteArray joined = content.left(split) + content.mid(tailStart);
     QCOMPARE(~both, uint(crc32_z(0, reinterpret_cast<const Bytef*>(joined.constData()), size_t(joined.size()))));
+}
+
+// Contacts compare these values with their own: whatever computes them, each block and the whole
+// file must give zlib's CRC-32 bit for bit, on both sides of the read size.
+void tst_IconCache::blockCrcEqualsZlib_data()
+{
+    QTest::addColumn<qint64>("size");
+    constexpr qint64 block = 256 * 1024;
+    QTest::newRow("empty") << qint64(0);
+    QTest::newRow("one byte") << qint64(1);
+    QTest::newRow("one block less a byte") << block - 1;
+    QTest::newRow("one block") << block;
+    QTest::newRow("one block and a byte") << block + 1;
+    QTest::newRow("several blocks and a tail") << 5 * block + 4099;
+}
+
+void tst_IconCache::blockCrcEqualsZlib()
+{
+    QFETCH(qint64, size);
+    constexpr qint64 block = 256 * 1024;
+    QByteArray content(size, Qt::Uninitialized);
+    quint32 state = 0x2545F491u + quint32(size);
+    for (char& byte : content) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    QFile file(writeFile(QStringLiteral("sizes.bin"), content));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto zlib = [](const char* bytes, qint64 length) {
+        return uint(crc32_z(0, reinterpret_cast<const Bytef*>(bytes), size_t(length)));
+    };
+
+    QCOMPARE(~IconCache::computeBlockCrc(&file, 0, size, 0xFFFFFFFFu), zlib(content.constData(), size));
+    uint chained = 0xFFFFFFFFu;
+    for (qint64 start = 0; start < size; start += block) {
+        const qint64 length = qMin(block, size - start);
+        const uint own = IconCache::computeBlockCrc(&file, start, length, 0xFFFFFFFFu);
+        QCOMPARE(~own, zlib(content.constData() + start, length));
+        chained = IconCache::computeBlockCrc(&file, start, length, chained);
+    }
+    if (size > 0)
+        QCOMPARE(~chained, zlib(content.constData(), size));
 }
 
 void tst_IconCache::iconFromName_data()

@@ -89,6 +89,7 @@ private slots:
     void nobodyToAsk();
     void searchAtOneContact();
     void answersFromOthersAreIgnored();
+    void searchInsideOneFolder_data();
     void searchInsideOneFolder();
     void fiveHundredResultsAtMost();
     void localSearchOfMyShares();
@@ -433,12 +434,22 @@ void tst_KNetworkSearch::answersFromOthersAreIgnored()
     QCOMPARE(search->results(), QList<KSharedItem*>{bobsSong});
 }
 
+// The views name a computer "id:name" in their paths; share paths by its id alone.
+void tst_KNetworkSearch::searchInsideOneFolder_data()
+{
+    QTest::addColumn<bool>("withName");
+    QTest::newRow("id") << false;
+    QTest::newRow("id and name, as the views give it") << true;
+}
+
 void tst_KNetworkSearch::searchInsideOneFolder()
 {
+    QFETCH(bool, withName);
     _session->connect(_session->bob, 0);
     KSharedFolder* music = contactFolder(_session->bob, 0, QStringLiteral("music"), {QStringLiteral("a.mp3")});
     KSharedFolder* sibling = contactFolder(_session->bob, 0, QStringLiteral("music2"), {QStringLiteral("a.mp3")});
-    const QString computer = _session->computer(_session->bob, 0)->connectionShare()->name();
+    const KConnectionShare* share = _session->computer(_session->bob, 0)->connectionShare();
+    const QString computer = withName ? share->name() + u':' + share->displayName() : share->name();
     KSearch* search = hub()->search(QStringLiteral("a"), QStringLiteral("folders://?/?/12:bob/%1/music").arg(computer));
     for (const KSharedFolder* folder : {sibling, music}) {
         const KSharedItem* file = folder->children().first();

@@ -96,11 +96,18 @@ void tst_KSharedFileCrc::cleanup()
     _disk.reset();
 }
 
+// The node the folder's own rescan makes for the file, with its size and time on disk: a node
+// made up here would not match the disk, and the rescan that the folder's change notice starts
+// would take it for a changed file and drop its CRC under the test's feet.
 KSharedFile* tst_KSharedFileCrc::share(const QString& name, const QByteArray& content)
 {
     if (!writeFile(_disk->filePath(name), content))
         return nullptr;
-    return testsupport::addFile(_folder, name, content.size());
+    _folder->updateSource();
+    const auto scanned = [&] { return qobject_cast<KSharedFile*>(_folder->searchChild(name)); };
+    if (!QTest::qWaitFor([&] { return !_folder->isUpdateRunning() && scanned() && scanned()->size() == content.size(); }))
+        return nullptr;
+    return scanned();
 }
 
 void tst_KSharedFileCrc::crcOfFile_data()

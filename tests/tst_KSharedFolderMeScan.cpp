@@ -83,6 +83,7 @@ private slots:
     void rescanCutByAPauseRunsAgain();
     void excludedDirectories();
     void linkLoopsAreNotFollowed();
+    void linkLoopsBelowALinkedSourceAreNotFollowed();
     void customisationRaisesVersions();
     void downloadsIntoMyFolderTakeUpTheirStateFiles();
 
@@ -455,6 +456,24 @@ void tst_KSharedFolderMeScan::linkLoopsAreNotFollowed()
     QCOMPARE(treeOf(folder), (QStringList{"d/", "d/a.txt", "d2/", "d2/a.txt", "out/", "out/e.txt"}));
     QVERIFY(rescan(folder));
     QCOMPARE(treeOf(folder), (QStringList{"d/", "d/a.txt", "d2/", "d2/a.txt", "out/", "out/e.txt"}));
+}
+
+// A folder shared through a link: the directories below it are known by their real paths, so a
+// link back to one of them, named by its real path, leads nowhere new, in the read as in a rescan.
+void tst_KSharedFolderMeScan::linkLoopsBelowALinkedSourceAreNotFollowed()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("d/e/a.txt"))));
+    const QString real = QFileInfo(disk(QString())).canonicalFilePath();
+    QVERIFY(QFile::link(real + QStringLiteral("/d"), disk(QStringLiteral("d/e/back"))));
+    QVERIFY(QFile::link(real, disk(QStringLiteral("d/top"))));
+    const QString linked = _disk->filePath(QStringLiteral("linked"));
+    QVERIFY(QFile::link(disk(QString()), linked));
+    KSharedFolderMe* folder = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("L"), linked, 3));
+    QVERIFY(folder);
+    const QStringList tree {"d/", "d/e/", "d/e/a.txt"};
+    QCOMPARE(treeOf(folder), tree);
+    QVERIFY(rescan(folder));
+    QCOMPARE(treeOf(folder), tree);
 }
 
 void tst_KSharedFolderMeScan::customisationRaisesVersions()

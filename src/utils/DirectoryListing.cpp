@@ -1,6 +1,7 @@
 #include "utils/DirectoryListing.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,9 @@ bool listDirectory(const QString& path, const std::function<bool()>& go,
         return false;
     const int fd = ::dirfd(dir);
     const QString prefix = path.endsWith(u'/') ? path : path + u'/';
+    // What QFile::decodeName does, into the name's own buffer: a name the visitor did not keep is
+    // written over, so that a listing allocates nothing per entry.
+    QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
     DirectoryEntry entry;
     while (go()) {
         const dirent* found = ::readdir(dir);
@@ -36,7 +40,16 @@ bool listDirectory(const QString& path, const std::function<bool()>& go,
         // like the pipe, device or socket itself, so that nothing ever opens one and waits on it.
         if (!directory && !S_ISREG(target.st_mode))
             continue;
-        entry.name = QFile::decodeName(found->d_name);
+        const QByteArrayView encoded(found->d_name);
+        const qsizetype needed = decoder.requiredSpace(encoded.size());
+        // A kept name is left alone, and a new one is allocated to size: growing a string would
+        // reserve room that every node made from it would carry.
+        if (!entry.name.isDetached() || entry.name.capacity() < needed)
+            entry.name = QString(needed, Qt::Uninitialized);
+        else
+            entry.name.resize(needed);
+        QChar* const start = entry.name.data();
+        entry.name.truncate(decoder.appendToBuffer(start, encoded) - start);
         if (directory)
             entry.path = prefix + entry.name;
         else

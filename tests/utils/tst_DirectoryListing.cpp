@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "utils/DirectoryListing.h"
 
@@ -18,6 +20,7 @@ class tst_DirectoryListing : public QObject {
 private slots:
     void sameAsTheDefaultIterator_data();
     void sameAsTheDefaultIterator();
+    void keptNamesStayWhole();
     void stopsWhenAsked();
     void missingDirectory();
 };
@@ -128,6 +131,38 @@ void tst_DirectoryListing::sameAsTheDefaultIterator()
     QCOMPARE(byListing(root + u'/'), expected);
     QVERIFY(expected.contains(QStringLiteral("plain.txt 7 %1")
                                   .arg(QFileInfo(root + QStringLiteral("/plain.txt")).lastModified().toMSecsSinceEpoch())));
+}
+
+// Names of every length one after another, some outside the BMP or not UTF-8 at all: each name
+// the visitor keeps stays as QFile::decodeName gives it, whatever is listed after it, and holds no
+// more memory than that one would (a scan keeps one per file).
+void tst_DirectoryListing::keptNamesStayWhole()
+{
+    QTemporaryDir dir;
+    const QList<QByteArray> encoded {"a", "a much longer name than the others, to be listed among short ones.txt", "b",
+                                     "\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80 smile", "not utf-8 \xff\xfe", "cd"};
+    QStringList expected;
+    for (const QByteArray& name : encoded) {
+        const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+        const int made = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(made >= 0);
+        ::close(made);
+        expected.append(QFile::decodeName(name));
+    }
+    QStringList kept;
+    QVERIFY(utils::listDirectory(dir.path(), [] { return true; }, [&](const utils::DirectoryEntry& entry) {
+        kept.append(entry.name);
+    }));
+    for (const QByteArray& name : encoded) {
+        const QString decoded = QFile::decodeName(name);
+        const auto found = std::find(kept.cbegin(), kept.cend(), decoded);
+        QVERIFY(found != kept.cend());
+        QCOMPARE_LE(found->capacity(), decoded.capacity());
+    }
+    kept.sort();
+    expected.sort();
+    QCOMPARE(kept, expected);
+    QVERIFY(expected.contains(QStringLiteral("\u00e9t\u00e9 \U0001F600 smile")));
 }
 
 void tst_DirectoryListing::stopsWhenAsked()

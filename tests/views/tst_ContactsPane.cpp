@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -104,6 +105,7 @@ private slots:
     void droppedBannedUserIsInvitedAgain();
     void groupMenusOfAContact_data();
     void groupMenusOfAContact();
+    void entryOfAMenuWhoseRowWentAway();
     void createdGroupOpensItsPage();
 
 private:
@@ -485,6 +487,52 @@ void tst_ContactsPane::groupMenusOfAContact()
     QCOMPARE(chosen, !menu.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(groupNames(dave), groupsAfter, SERVICE_MS);
     QTRY_COMPARE(dave->updatingType(), int(OBJECTUPDATING_NONE));
+}
+
+// The menu runs its own loop: the row it was opened on may go meanwhile, and the entry chosen
+// then is dropped instead of running on a row that no longer exists.
+void tst_ContactsPane::entryOfAMenuWhoseRowWentAway()
+{
+    WNetworkView* view = _pane->view();
+    view->expandAll();
+    auto* friends = App->network->groups()->groupFromName(QStringLiteral("Friends"));
+    KUser* carol = App->network->users()->userFromName(QStringLiteral("carol1"));
+    const QModelIndex row = rowUnder(view, QStringLiteral("carol1"), QStringLiteral("Friends"));
+    QVERIFY(row.isValid());
+    view->scrollTo(row);
+    QStringList groupsAfter = groupNames(carol);
+    groupsAfter.removeOne(QStringLiteral("Friends"));
+    bool chosen = false;
+    QTimer::singleShot(0, this, [&] {
+        // A failed check must not leave the menu's loop running.
+        const auto closeMenus = qScopeGuard([] {
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* top = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QMenu* copy = nullptr;
+        for (QAction* action : top->actions()) {
+            if (action->menu() && action->text() == QStringLiteral("Copy user into group")) {
+                top->setActiveAction(action);
+                copy = action->menu();
+            }
+        }
+        QVERIFY(copy);
+        QTRY_COMPARE(QApplication::activePopupWidget(), copy);
+        QVERIFY(!copy->actions().isEmpty());
+        copy->setActiveAction(copy->actions().constFirst());
+        friends->removeUser(carol);
+        QVERIFY(!rowUnder(view, QStringLiteral("carol1"), QStringLiteral("Friends")).isValid());
+        QTest::keyClick(copy, Qt::Key_Return);
+        chosen = true;
+    });
+    view->callContextMenu(view->visualRect(row).center());
+    QVERIFY(chosen);
+    QCoreApplication::processEvents();
+    QCOMPARE(carol->updatingType(), int(OBJECTUPDATING_NONE));
+    QCOMPARE(groupNames(carol), groupsAfter);
+    friends->addUser(carol);
 }
 
 // A group made through the pane's command opens on its users page while none of its members is
