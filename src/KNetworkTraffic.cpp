@@ -364,6 +364,7 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
     if (queueable && item->state() == TRAFFICSTATE_QUEUED) {
         ASSERT_LOG(_queuedItems.contains(item));
         _queuedItems.removeAll(item);
+        countQueuedSource(item, false);
     }
     if (item->isBusy())
         removeBusyItem(item);
@@ -398,11 +399,42 @@ void KNetworkTraffic::trafficItemStateChanged(KTrafficItem* item, qint32 oldStat
         return;
     if (item->state() == TRAFFICSTATE_QUEUED) {
         _queuedItems.append(item);
+        countQueuedSource(item, true);
         ++_queueAppends;
         scheduleQueuePass(QUEUE_INTERVAL);
     } else if (oldState == TRAFFICSTATE_QUEUED) {
         _queuedItems.removeAll(item);
+        countQueuedSource(item, false);
     }
+}
+
+void KNetworkTraffic::countQueuedSource(KTrafficItem* item, bool queued)
+{
+    if (item->kind() != TRAFFICTYPE_SOURCE)
+        return;
+    if (queued) {
+        if (_queuedSourceComputers.contains(item))
+            return;
+        _queuedSourceComputers.insert(item, item->connection());
+        ++_queuedSourcesPerComputer[item->connection()];
+        return;
+    }
+    const auto counted = _queuedSourceComputers.constFind(item);
+    if (counted == _queuedSourceComputers.cend())
+        return;
+    if (--_queuedSourcesPerComputer[*counted] <= 0)
+        _queuedSourcesPerComputer.remove(*counted);
+    _queuedSourceComputers.erase(counted);
+}
+
+qsizetype KNetworkTraffic::queuedSourcesHeldBack(const QSet<const KUserConnection*>& fullComputers) const
+{
+    if (busySources(nullptr) >= _maxDownloads)
+        return _queuedSourceComputers.size();
+    qsizetype held = 0;
+    for (const KUserConnection* computer : fullComputers)
+        held += _queuedSourcesPerComputer.value(computer);
+    return held;
 }
 
 void KNetworkTraffic::addBusyItem(KTrafficItem* item)
@@ -502,9 +534,12 @@ void KNetworkTraffic::startNextQueuedItem()
     QElapsedTimer stopwatch;
     stopwatch.start();
     QList<KTrafficItem*> kept;
+    // Computers found at their limit of downloads during this pass.
+    QSet<const KUserConnection*> fullComputers;
     bool outOfTime = false;
     while (!_queuedItems.isEmpty() && !outOfTime) {
         KTrafficItem* item = _queuedItems.takeFirst();
+        countQueuedSource(item, false);
         const qint64 appendedBefore = _queueAppends;
         item->tryStart();
         // An item that left the queue and came back during its own start is already behind, among
@@ -512,10 +547,26 @@ void KNetworkTraffic::startNextQueuedItem()
         // queue stays linear.
         const qsizetype appended = qsizetype(qMin<qint64>(_queueAppends - appendedBefore, _queuedItems.size()));
         if (item->state() == TRAFFICSTATE_QUEUED
-            && std::find(_queuedItems.cend() - appended, _queuedItems.cend(), item) == _queuedItems.cend())
+            && std::find(_queuedItems.cend() - appended, _queuedItems.cend(), item) == _queuedItems.cend()) {
             kept.append(item);
+            if (item->kind() == TRAFFICTYPE_SOURCE && item->connection()
+                && busySources(item->connection()) >= _maxDownloadsPerUser)
+                fullComputers.insert(item->connection());
+        }
         outOfTime = stopwatch.elapsed() > QUEUE_PASS_BUDGET_MS;
+        // The rest would all stay where they are, each after the other: they keep their places
+        // behind those tried, as a whole pass leaves them.
+        if (!outOfTime && !_queuedItems.isEmpty() && queuedSourcesHeldBack(fullComputers) == _queuedItems.size()) {
+            for (auto it = kept.crbegin(); it != kept.crend(); ++it)
+                _queuedItems.prepend(*it);
+            for (KTrafficItem* each : std::as_const(kept))
+                countQueuedSource(each, true);
+            kept.clear();
+            break;
+        }
     }
+    for (KTrafficItem* each : std::as_const(kept))
+        countQueuedSource(each, true);
     _queuedItems += kept;
     if (_queuedItems.isEmpty())
         return;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <initializer_list>
@@ -235,6 +236,11 @@ public slots:
 
 private:
     void addBusyItem(KTrafficItem* item);
+    // Keeps the count of queued sources per computer as a source enters or leaves the queue.
+    void countQueuedSource(KTrafficItem* item, bool queued);
+    // How many of the queued items are sources that cannot start while the busy items stay:
+    // all of them at the downloads' limit, else those of the computers given.
+    qsizetype queuedSourcesHeldBack(const QSet<const KUserConnection*>& fullComputers) const;
     void removeBusyItem(KTrafficItem* item);
     void updateUploadBlockSize();
     void onMsgForTrafficItem(short type, KCnxMsgIn* message, KUserConnection* connection);
@@ -289,6 +295,10 @@ private:
     bool _pausedAfterFullPass = false;
     // Items appended to the queue so far.
     qint64 _queueAppends = 0;
+    // The queued downloads' sources by the computer they were counted for: a pass stops once every
+    // item left waits for a computer already at its limit, instead of trying each of thousands.
+    QHash<const KTrafficItem*, const KUserConnection*> _queuedSourceComputers;
+    QHash<const KUserConnection*, qsizetype> _queuedSourcesPerComputer;
     QTimer _animationTimer;
     int _animationStep = 0;
     double _uploadSpeed = 0;

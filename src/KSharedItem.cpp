@@ -594,11 +594,13 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 
     // Transfers that began before this node was listed take it up now: a download started from a
     // link or a search, or else a push upload whose file arrives here, and a folder download.
     if (KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr) {
-        if (KTrafficDownloadSource* source = traffic->downloadSourceFromPath(child->path()))
+        // Made once: a listing brings thousands of records in one read.
+        const QString path = child->path();
+        if (KTrafficDownloadSource* source = traffic->downloadSourceFromPath(path))
             child->addTrafficItem(source);
-        else if (KTrafficUserUpload* push = traffic->userUploadFromDestination(child->path()))
+        else if (KTrafficUserUpload* push = traffic->userUploadFromDestination(path))
             child->addTrafficItem(push);
-        if (KTrafficDownloadDirectory* directory = traffic->downloadDirectoryFromPath(child->path()))
+        if (KTrafficDownloadDirectory* directory = traffic->downloadDirectoryFromPath(path))
             child->addTrafficItem(directory);
     }
     return child;

@@ -192,6 +192,7 @@ bool KTrafficItemModel::insertTrafficItemInternal(KTrafficItem* item)
     const int root = trafficItemRootId(item);
     if (root < 0)
         return false;
+    _rows.insert(item, int(_roots[root].size()));
     _roots[root].append(item);
     return true;
 }
@@ -201,6 +202,8 @@ bool KTrafficItemModel::removeTrafficItemInternal(KTrafficItem* item)
     connectChildren(item, false);
     _cache.remove(item);
     _collationKeys.remove(item);
+    _rows.remove(item);
+    _icons.remove(item);
     disconnect(item, &KTrafficItem::stateChanged, this, &KTrafficItemModel::updateFilter);
     _filters.remove(item);
     disconnect(item, &KItem::actionsChanged, this, &KItemModel::emit_actionsChanged);
@@ -278,7 +281,7 @@ void KTrafficItemModel::beginRemoveTrafficItem(KTrafficItem* item)
     const int root = trafficItemRootId(item);
     if (root < 0)
         return;
-    const int row = int(_roots[root].indexOf(item));
+    const int row = rowIn(_roots[root], item);
     // A file that left its folder just now is in no root list: nothing to announce.
     if (row >= 0)
         beginRemoveRows(rootIndex(root), row, row);
@@ -303,14 +306,16 @@ void KTrafficItemModel::beginInsertTrafficDownload(KTrafficDownloadFile* downloa
 void KTrafficItemModel::endInsertTrafficDownload(KTrafficDownloadFile* download)
 {
     // Balanced with the announcement, which a file without a folder did not make.
-    if (download->directory())
+    if (KTrafficDownloadDirectory* directory = download->directory()) {
+        _rows.insert(download, int(directory->downloads().size()) - 1);
         endInsertRows();
+    }
 }
 
 void KTrafficItemModel::beginRemoveTrafficDownload(KTrafficDownloadFile* download)
 {
     KTrafficDownloadDirectory* directory = download->directory();
-    const int row = directory ? int(directory->downloads().indexOf(download)) : -1;
+    const int row = directory ? rowIn(directory->downloads(), download) : -1;
     ASSERT_LOG(row >= 0 && "i >= 0");
     if (row >= 0)
         beginRemoveRows(indexFromItem(directory), row, row);
@@ -377,8 +382,24 @@ QModelIndex KTrafficItemModel::rootIndex(int rootId) const
 QModelIndex KTrafficItemModel::fileIndex(KTrafficDownloadFile* file) const
 {
     const KTrafficDownloadDirectory* directory = file->directory();
-    const int row = int(directory ? directory->downloads().indexOf(file) : _roots[0].indexOf(file));
+    const int row = directory ? rowIn(directory->downloads(), file) : rowIn(_roots[0], file);
     return row < 0 ? QModelIndex() : createIndex(row, 0, file);
+}
+
+template <typename T>
+int KTrafficItemModel::rowIn(const QList<T*>& siblings, const KTrafficItem* item) const
+{
+    const auto known = _rows.constFind(item);
+    if (known != _rows.cend() && *known < siblings.size() && siblings.at(*known) == item)
+        return *known;
+    const qsizetype row = siblings.indexOf(item);
+    if (row < 0)
+        return -1;
+    // Rows moved up when one before them went: the whole list is numbered again at once, as its
+    // other rows are asked for soon after.
+    for (int each = 0; each < int(siblings.size()); ++each)
+        _rows.insert(siblings.at(each), each);
+    return int(row);
 }
 
 QModelIndex KTrafficItemModel::index(int row, int column, const QModelIndex& parent) const
@@ -432,6 +453,10 @@ int KTrafficItemModel::rowCount(const QModelIndex& parent) const
     if (parent.internalId() < TRAFFICROOT_COUNT)
         return int(_roots[parent.internalId()].size());
     const auto* item = static_cast<const KTrafficItem*>(parent.internalPointer());
+    // Asked of every row whenever the view lays its rows out: the kind tells the rows that have
+    // none before any cast.
+    if (item->kind() != TRAFFICTYPE_DIRECTORY && item->kind() != TRAFFICTYPE_DOWNLOAD)
+        return 0;
     if (const auto* directory = qobject_cast<const KTrafficDownloadDirectory*>(item))
         return int(directory->downloads().size());
     if (const auto* file = qobject_cast<const KTrafficDownloadFile*>(item)) {
@@ -448,7 +473,15 @@ int KTrafficItemModel::columnCount(const QModelIndex& parent) const
 
 Qt::ItemFlags KTrafficItemModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (index.internalId() < TRAFFICROOT_COUNT)
+        return flags;
+    // The view lays out every row again whenever one is added: rows said to have no children
+    // spare it asking each of thousands of uploads for them.
+    const int kind = static_cast<const KTrafficItem*>(index.internalPointer())->kind();
+    return kind == TRAFFICTYPE_UPLOAD || kind == TRAFFICTYPE_SOURCE ? flags | Qt::ItemNeverHasChildren : flags;
 }
 
 QVariant KTrafficItemModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -480,7 +513,7 @@ QModelIndex KTrafficItemModel::indexFromItem(KItem* object) const
     if (auto* file = qobject_cast<KTrafficDownloadFile*>(item))
         return fileIndex(file);
     const int root = trafficItemRootId(item);
-    const int row = root < 0 ? -1 : int(_roots[root].indexOf(item));
+    const int row = root < 0 ? -1 : rowIn(_roots[root], item);
     return row < 0 ? QModelIndex() : createIndex(row, 0, item);
 }
 
@@ -553,7 +586,7 @@ QVariant KTrafficItemModel::transferData(const QModelIndex& index, KTrafficItem*
             return item->shutdownAtEnd();
         }
     case Qt::DecorationRole:
-        return column == NAME ? QVariant(item->icon()) : QVariant();
+        return column == NAME ? QVariant(iconOf(item)) : QVariant();
     case Qt::ToolTipRole:
         if (column == PROGRESS)
             return QString::number(int(item->progress() * 100)) + u'%';
@@ -621,6 +654,18 @@ QString KTrafficItemModel::sortText(const KTrafficItem* item, int column)
     default:
         return item->userString() + tail;
     }
+}
+
+QIcon KTrafficItemModel::iconOf(const KTrafficItem* item) const
+{
+    // A folder's icon is the same whatever its path, and its files have their own.
+    if (item->kind() == TRAFFICTYPE_DIRECTORY)
+        return item->icon();
+    const QString path = item->path();
+    Icon& known = _icons[item];
+    if (known.icon.isNull() || known.path != path)
+        known = {path, item->icon()};
+    return known.icon;
 }
 
 QVariant KTrafficItemModel::sortKey(const KTrafficItem* item, int column) const

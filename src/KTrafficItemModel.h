@@ -7,6 +7,7 @@
 // queued, other) is kept for the page's filter proxy.
 #include <QCollator>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <array>
@@ -100,11 +101,17 @@ private:
     QModelIndex rootIndex(int rootId) const;
     // The row of a file download among its parent's children (its folder's files or root 0).
     QModelIndex fileIndex(KTrafficDownloadFile* file) const;
+    // The row of a transfer in the list of its parent's children, -1 when it is not there. Rows
+    // are looked up, not searched: a folder of 10,000 files reports a change of one of them on
+    // every block.
+    template <typename T>
+    int rowIn(const QList<T*>& siblings, const KTrafficItem* item) const;
     // The value of the filter map again, for a transfer and the downloads that hold it.
     void refreshFilters(KTrafficItem* item);
     QVariant rootData(int rootId, int column, int role) const;
     QVariant transferData(const QModelIndex& index, KTrafficItem* item, int role) const;
     QVariant sortKey(const KTrafficItem* item, int column) const;
+    QIcon iconOf(const KTrafficItem* item) const;
     // The sort key of the columns whose keys are texts (name, state, user).
     static QString sortText(const KTrafficItem* item, int column);
     QCollatorSortKey collationKey(const KTrafficItem* item, int column) const;
@@ -120,4 +127,13 @@ private:
     mutable QHash<const KTrafficItem*, CollationKey> _collationKeys;
     // A file's removal from its folder was announced.
     bool _removingDownload = false;
+    // The row of each transfer of the root lists and the folders' lists that was looked up.
+    mutable QHash<const KTrafficItem*, int> _rows;
+    // Each row's icon with the path it was found for: every paint asks for it, and finding a
+    // file's type from its name costs more than painting the row.
+    struct Icon {
+        QString path;
+        QIcon icon;
+    };
+    mutable QHash<const KTrafficItem*, Icon> _icons;
 };

@@ -66,6 +66,8 @@ QList<qint32> readAnswer(KCnxMsgIn& message, qsizetype fields)
 }
 
 using Body = std::function<void(KCnxMsgOut&)>;
+// Sources queued for one contact after another: the contact's name and how many in a row.
+using QueuedRuns = QList<std::pair<QString, int>>;
 } // namespace
 
 Q_DECLARE_METATYPE(Body)
@@ -90,6 +92,8 @@ private slots:
     void speedsSummedOnceASecond();
     void queuePassStartsInOrder();
     void queuePassYieldsWhenOutOfTime();
+    void queuePassSkipsComputersAtTheirLimit_data();
+    void queuePassSkipsComputersAtTheirLimit();
     void freedSlotStartsTheNextOnTheNextTurn_data();
     void freedSlotStartsTheNextOnTheNextTurn();
     void uploadNowMakesRoom_data();
@@ -424,6 +428,80 @@ void tst_KNetworkTraffic::queuePassYieldsWhenOutOfTime()
     _traffic->startNextQueuedItem();
     QCOMPARE(_traffic->queuedItems(), (QList<KTrafficItem*>{r, s, p}));
     QCOMPARE(q->state(), int(TRAFFICSTATE_DOWNLOAD));
+}
+
+void tst_KNetworkTraffic::queuePassSkipsComputersAtTheirLimit_data()
+{
+    // The contacts with a download running (one each is the default limit), the queued sources as
+    // (contact, count) runs in queue order, the downloads' limit, how many sources a pass tries,
+    // and whether dave's one queued source starts.
+    QTest::addColumn<QStringList>("busy");
+    QTest::addColumn<QueuedRuns>("queued");
+    QTest::addColumn<int>("maxDownloads");
+    QTest::addColumn<int>("tried");
+    QTest::addColumn<bool>("daveStarts");
+    const QString bob = QStringLiteral("bob");
+    const QString carol = QStringLiteral("carol");
+    const QString dave = QStringLiteral("dave");
+    QTest::newRow("one computer at its limit")
+        << QStringList{bob} << QueuedRuns{{bob, 500}} << 32767 << 1 << false;
+    QTest::newRow("two computers at their limits")
+        << QStringList{bob, carol} << QueuedRuns{{bob, 250}, {carol, 250}, {bob, 250}} << 32767
+        << 251 << false;
+    QTest::newRow("a computer with room behind them")
+        << QStringList{bob} << QueuedRuns{{bob, 500}, {dave, 1}} << 32767 << 501 << true;
+    QTest::newRow("all downloads at the limit")
+        << QStringList{carol} << QueuedRuns{{bob, 250}, {dave, 1}} << 1 << 1 << false;
+}
+
+// A folder of thousands of files queues a source per file: when the computer they wait for is at
+// its limit, a pass tries one of them, not each, and leaves the queue in its order.
+void tst_KNetworkTraffic::queuePassSkipsComputersAtTheirLimit()
+{
+    QFETCH(QStringList, busy);
+    QFETCH(QueuedRuns, queued);
+    QFETCH(int, maxDownloads);
+    QFETCH(int, tried);
+    QFETCH(bool, daveStarts);
+    const QHash<QString, KUserAccepted*> contacts{
+        {QStringLiteral("bob"), _bob}, {QStringLiteral("carol"), _carol}, {QStringLiteral("dave"), _dave}};
+    _TNetworkTrafficSettings settings = _traffic->settings();
+    settings.maxDownloads = maxDownloads;
+    _traffic->setSettings(settings);
+    for (const QString& name : busy)
+        addItem(TRAFFICTYPE_SOURCE, contacts.value(name), TRAFFICSTATE_DOWNLOAD);
+    QList<TestTrafficItem*> sources;
+    TestTrafficItem* daves = nullptr;
+    for (const auto& [name, count] : queued) {
+        for (int i = 0; i < count; ++i) {
+            sources << addItem(TRAFFICTYPE_SOURCE, contacts.value(name), TRAFFICSTATE_QUEUED);
+            if (name == QStringLiteral("dave"))
+                daves = sources.last();
+        }
+    }
+    if (daves)
+        daves->startable = true;
+    _traffic->queueTimer()->stop();
+    _traffic->startNextQueuedItem();
+    int tries = 0;
+    QList<KTrafficItem*> waiting;
+    for (TestTrafficItem* source : std::as_const(sources)) {
+        tries += source->tries;
+        if (source->state() == TRAFFICSTATE_QUEUED)
+            waiting << source;
+    }
+    QCOMPARE(tries, tried);
+    QCOMPARE(_traffic->queuedItems(), waiting);
+    QCOMPARE(daves && daves->state() == TRAFFICSTATE_DOWNLOAD, daveStarts);
+    // Another pass tries no more: once dave's source has started, only bob's wait, behind one.
+    for (TestTrafficItem* source : std::as_const(sources))
+        source->tries = 0;
+    _traffic->startNextQueuedItem();
+    tries = 0;
+    for (TestTrafficItem* source : std::as_const(sources))
+        tries += source->tries;
+    QCOMPARE(tries, daveStarts ? 1 : tried);
+    QCOMPARE(_traffic->queuedItems(), waiting);
 }
 
 void tst_KNetworkTraffic::freedSlotStartsTheNextOnTheNextTurn_data()

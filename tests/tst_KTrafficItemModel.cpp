@@ -82,6 +82,9 @@ private slots:
     void sourcesShowFromTheSecond();
     void hiddenSourceShowsFreshValues();
     void folderShowsItsFiles();
+    void rowsFollowRemovals_data();
+    void childlessRowsSaySo();
+    void rowsFollowRemovals();
     void filterFollowsSources_data();
     void filterFollowsSources();
     void cellsOfATransfer();
@@ -264,6 +267,71 @@ void tst_KTrafficItemModel::folderShowsItsFiles()
     // Done a slice of time at a time: on a loaded machine the upload may come in a later slice.
     QTRY_VERIFY(!gone && !fileGone && upload->deletedByUser);
     QCOMPARE(titles(*_model).first(), QStringLiteral("Downloads (0)"));
+}
+
+void tst_KTrafficItemModel::rowsFollowRemovals_data()
+{
+    QTest::addColumn<QList<int>>("removed");
+    QTest::newRow("first") << QList<int>{0};
+    QTest::newRow("middle") << QList<int>{3};
+    QTest::newRow("last") << QList<int>{7};
+    QTest::newRow("several, last first") << QList<int>{7, 2, 0};
+}
+
+// Rows are looked up rather than searched: after files of a folder and downloads of the Downloads
+// row go, every row left still finds its transfer and every transfer its row, and a file added
+// afterwards comes last.
+void tst_KTrafficItemModel::rowsFollowRemovals()
+{
+    QFETCH(QList<int>, removed);
+    const QString films = QStringLiteral("\\\\bob\\%1\\films").arg(BOB_ID);
+    auto* folder = new KTrafficDownloadDirectory(_disk.filePath(QStringLiteral("films")),
+                                                 KSharePath(films, computerOf(_bob)), computerOf(_bob), QString(), _traffic);
+    _traffic->addTrafficItem(folder);
+    const auto addFile = [&](int i) {
+        const QString name = QStringLiteral("f%1.avi").arg(i);
+        return folder->createDownload(_disk.filePath(QStringLiteral("films/") + name),
+                                      KSharePath(films + u'\\' + name, computerOf(_bob)), 10, DATE);
+    };
+    QList<KTrafficItem*> files;
+    QList<KTrafficItem*> singles{folder};
+    for (int i = 0; i < 8; ++i) {
+        files << addFile(i);
+        singles << newFile(QStringLiteral("single%1.avi").arg(i));
+        QVERIFY(files.last() && singles.last());
+    }
+    const auto checkRows = [this](const QModelIndex& parent, const QList<KTrafficItem*>& expected) {
+        QCOMPARE(_model->rowCount(parent), int(expected.size()));
+        for (int row = 0; row < int(expected.size()); ++row) {
+            QCOMPARE(_model->indexFromItem(expected.at(row)), _model->index(row, 0, parent));
+            QCOMPARE(_model->trafficItemFromIndex(_model->index(row, 0, parent)), expected.at(row));
+        }
+    };
+    // Every row asked for once, so that the rows known are those before the removals.
+    checkRows(_model->indexFromItem(folder), files);
+    checkRows(_model->index(0, 0), singles);
+    for (int row : removed) {
+        _traffic->deleteTrafficItem(files.takeAt(row));
+        _traffic->deleteTrafficItem(singles.takeAt(row + 1));
+    }
+    checkRows(_model->indexFromItem(folder), files);
+    checkRows(_model->index(0, 0), singles);
+    files << addFile(8);
+    QVERIFY(files.last());
+    checkRows(_model->indexFromItem(folder), files);
+}
+
+// The view lays every row out again when one is added; rows that can never have children say so,
+// so that it does not ask each of them. A file may get source rows, a folder has its files.
+void tst_KTrafficItemModel::childlessRowsSaySo()
+{
+    Transfer* upload = newTransfer(TRAFFICTYPE_UPLOAD, true, _bob);
+    KTrafficDownloadFile* file = newFile(QStringLiteral("single.avi"));
+    QVERIFY(file);
+    QVERIFY(_model->flags(_model->indexFromItem(upload)).testFlag(Qt::ItemNeverHasChildren));
+    QVERIFY(!_model->flags(_model->indexFromItem(file)).testFlag(Qt::ItemNeverHasChildren));
+    QVERIFY(!_model->flags(_model->index(0, 0)).testFlag(Qt::ItemNeverHasChildren));
+    QVERIFY(_model->flags(_model->indexFromItem(upload)).testFlag(Qt::ItemIsSelectable));
 }
 
 void tst_KTrafficItemModel::filterFollowsSources_data()

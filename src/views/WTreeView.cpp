@@ -1,6 +1,7 @@
 #include "views/WTreeView.h"
 
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "views/WItemViewSupport.h"
@@ -30,13 +31,16 @@ void WTreeView::paintEvent(QPaintEvent* event)
         QPainter painter(viewport());
         QColor line = painter.pen().color();
         line.setAlphaF(0.05f);
-        painter.setPen(line);
+        // Filled as one-pixel columns of the part repainted: a translucent line drawn down the
+        // whole view costs the raster engine more than the rows around it.
+        const QRect repainted = event->rect();
         const QHeaderView* columns = header();
         for (int section = 0; section < columns->count(); ++section) {
             if (columns->isSectionHidden(section))
                 continue;
             const int x = columns->sectionViewportPosition(section) + columns->sectionSize(section) - 1;
-            painter.drawLine(x, 0, x, height() - 1);
+            if (x >= repainted.left() && x <= repainted.right())
+                painter.fillRect(QRect(x, repainted.top(), 1, repainted.height()), line);
         }
     }
 

@@ -19,6 +19,7 @@ public:
 
     bool tryStart() override
     {
+        ++tries;
         QElapsedTimer spent;
         spent.start();
         while (spent.elapsed() < startCostMs) {
@@ -36,6 +37,7 @@ public:
 
     bool startable = false;
     int startCostMs = 0;
+    int tries = 0;
     QList<quint16> routed;
 };
 } // namespace testsupport
