@@ -1,5 +1,6 @@
 #include "net/KCnxVpn.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QtEndian>
@@ -23,6 +24,10 @@ constexpr qsizetype kWriteBatchBytes = 64 * 1024;
 // (tens of megabytes on loopback) at once; bounded, the rest waits in the system and TCP slows
 // the sender down. It holds several of the largest frames.
 constexpr qint64 kReadBufferBytes = 256 * 1024;
+// Frames deciphered together at most: enough of the largest to keep the helper thread busy.
+constexpr qsizetype kReadBatchFrames = 64;
+// What one turn of the event loop spends handing on received messages, at most.
+constexpr qint64 kReadTurnMs = 8;
 }
 
 qint64 KCnxVpn::backlogBytes = 1024 * 1024;
@@ -115,13 +120,26 @@ KCnxMsgIn* KCnxVpn::nextPendingMsg()
     return message;
 }
 
-// Every frame at hand is taken first and all of them deciphered together (shared with a helper
-// thread when there are many), then handed on one by one in order. A consumer may close or
-// delete the socket on any message: what follows it is then dropped, as unread bytes would be.
+// The frames at hand are taken a batch at a time and each batch deciphered together (shared with
+// a helper thread when there are many), then handed on one by one in order. A consumer may close
+// or delete the socket on any message: what follows it is then dropped, as unread bytes would be.
+// A turn of the event loop hands on batches for at most kReadTurnMs: the rest waits in the
+// socket's buffer for the next turn, so that a burst of thousands of small messages (a long folder
+// listing) never holds the interface for more than a frame.
 void KCnxVpn::OnReadBytes()
 {
+    _readScheduled = false;
     const QPointer<KCnxVpn> alive(this);
+    QElapsedTimer turn;
+    turn.start();
     while (alive && isOpen() && !_refused && bytesAvailable() > 0) {
+        if (turn.elapsed() >= kReadTurnMs) {
+            if (!_readScheduled) {
+                _readScheduled = true;
+                QMetaObject::invokeMethod(this, &KCnxVpn::OnReadBytes, Qt::QueuedConnection);
+            }
+            return;
+        }
         QList<QByteArray> frames;
         const bool valid = readFrames(frames);
         std::vector<KBlowFish::Stretch> payloads;
@@ -146,7 +164,7 @@ void KCnxVpn::OnReadBytes()
 
 bool KCnxVpn::readFrames(QList<QByteArray>& frames)
 {
-    while (bytesAvailable() > 0) {
+    while (bytesAvailable() > 0 && frames.size() < kReadBatchFrames) {
         if (_frameRemaining > 0) {
             readFramePart(frames);
             continue;

@@ -86,13 +86,15 @@ protected:
 
 private:
     void turnOnOptions();
-    // Takes every whole frame the socket holds; false on a frame length that cannot be.
+    // Takes the whole frames the socket holds, up to a batch; false on a frame length that
+    // cannot be.
     bool readFrames(QList<QByteArray>& frames);
     void readFramePart(QList<QByteArray>& frames);
     bool fitsInFrame(const QByteArray& payload) const;
 
     std::uint32_t _peerIp = 0;
     bool _writeScheduled = false;
+    bool _readScheduled = false;
     qint64 _queuedBytes = 0;
     // The link is being closed for what piled up on it: nothing more is queued.
     bool _refused = false;

@@ -2,6 +2,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include "net/KBlowFish.h"
 #include "net/KCnxMsgIn.h"
@@ -105,6 +107,7 @@ private slots:
     void incomingFrames();
     void consumerEndingTheLinkStopsTheRead_data();
     void consumerEndingTheLinkStopsTheRead();
+    void burstIsHandedOnOverSeveralTurns();
     void writtenFrames_data();
     void writtenFrames();
     void priorityOvertakes();
@@ -193,6 +196,33 @@ void tst_KCnxVpn::consumerEndingTheLinkStopsTheRead()
     QTRY_COMPARE(acceptor.types, QList<quint16> { 0x0107 });
     QTest::qWait(50);
     QCOMPARE(acceptor.types, QList<quint16> { 0x0107 });
+}
+
+// A burst of messages that arrived together, each slow to take in, is handed on in order over
+// several turns of the event loop rather than in one.
+void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns()
+{
+    constexpr int COUNT = 200;
+    Acceptor acceptor { QString() };
+    RawPeer peer(acceptor);
+    QVERIFY(peer.connected(acceptor));
+    QList<quint16> sent;
+    QByteArray burst;
+    for (int i = 0; i < COUNT; ++i) {
+        sent << quint16(0x0100 + i);
+        burst += QByteArray::fromHex("0400") + char(i) + char(0x01);
+    }
+    int handedOnBeforeTheTurn = -1;
+    connect(acceptor.socket.data(), &KCnxVpn::MsgReadyRead, this, [&] {
+        if (acceptor.types.size() == 1)
+            QTimer::singleShot(0, this, [&] { handedOnBeforeTheTurn = int(acceptor.types.size()); });
+        QThread::msleep(1);
+    });
+    peer.raw.write(burst);
+    QVERIFY(peer.raw.waitForBytesWritten(5000));
+    QTRY_COMPARE(acceptor.types.size(), COUNT);
+    QCOMPARE(acceptor.types, sent);
+    QVERIFY2(handedOnBeforeTheTurn > 0 && handedOnBeforeTheTurn < COUNT, qPrintable(QString::number(handedOnBeforeTheTurn)));
 }
 
 void tst_KCnxVpn::writtenFrames_data()
