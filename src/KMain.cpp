@@ -276,11 +276,13 @@ void KMain::playSoundFile(const QString& path)
         effect->setSource(QUrl::fromLocalFile(path));
         effect->setLoopCount(1);
         effect->setVolume(1.0f);
-    } else if (effect->isPlaying() || effect->status() == QSoundEffect::Loading) {
-        // Alerts that come while the sound still plays are heard as that one sound.
-        return;
     }
+    QElapsedTimer& started = _soundStarts[path];
+    if (started.isValid() && started.elapsed() < SOUND_BURST_MS)
+        return;
+    started.start();
     effect->play();
+    emit soundPlayed(path);
 }
 
 QString KMain::autostartExec(const QString& appImage)

@@ -3,6 +3,7 @@
 // general settings, the folders, the palette and colour table, and the long-lived objects of the
 // run (translator, command list, session object, action table).
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPoint>
 #include <QString>
@@ -45,9 +46,10 @@ public:
     void resetBranding();
     void postHoverMove(QWidget* widget);
     void playSound(const QString& name);
-    // Plays a sound file once; while the same file still plays, it is not started again, so that
-    // a burst of alerts keeps one player.
+    // Plays a sound file once; within SOUND_BURST_MS of its last start it is not started again, so
+    // that a burst of alerts is heard as one sound of one player.
     void playSoundFile(const QString& path);
+    static constexpr qint64 SOUND_BURST_MS = 250;
     void LaunchAtStartup();
     // One idle check with the given cursor position; the 1000 ms timer calls it.
     void checkIdle(const QPoint& cursor);
@@ -88,6 +90,7 @@ signals:
     void myStatusChanged(bool present);
     void networkCreated(KNetwork* network);
     void distantLog(QString line, int severity);
+    void soundPlayed(const QString& path);
 
 public slots:
     void init();
@@ -106,6 +109,7 @@ private:
     int _distantLogsInFlight = 0;
     // One player per sound file, kept while the application runs.
     QHash<QString, QSoundEffect*> _soundPlayers;
+    QHash<QString, QElapsedTimer> _soundStarts;
 };
 
 extern KMain* App;

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSoundEffect>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -29,6 +30,7 @@ private slots:
     void autostart();
     void soundFile_data();
     void soundFile();
+    void burstOfAlertsPlaysOnce();
     void pictures_data();
     void pictures();
     void updatingAnimation();
@@ -218,6 +220,24 @@ void tst_KMain::soundFile()
     QFETCH(QString, name);
     QFETCH(QString, file);
     QCOMPARE(KMain::soundFile(name), App->appDirPath + file);
+}
+
+// Alerts that come together (a contact's burst of messages) are heard as one sound, of one
+// player; the next alert after the burst plays again.
+void tst_KMain::burstOfAlertsPlaysOnce()
+{
+    const QString bell = KMain::soundFile(QStringLiteral("bell"));
+    QSignalSpy played(App, &KMain::soundPlayed);
+    for (int alert = 0; alert < 20; ++alert)
+        App->playSoundFile(bell);
+    QCOMPARE(played.size(), 1);
+    QTest::qWait(KMain::SOUND_BURST_MS + 50);
+    App->playSoundFile(bell);
+    QCOMPARE(played.size(), 2);
+    int players = 0;
+    for (const QSoundEffect* effect : App->findChildren<QSoundEffect*>())
+        players += effect->source() == QUrl::fromLocalFile(bell);
+    QCOMPARE(players, 1);
 }
 
 void tst_KMain::pictures_data()

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSoundEffect>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -47,16 +46,6 @@ QStringList namesOf(const QList<TOverwriteFile>& files)
     for (const TOverwriteFile& file : files)
         names << file.name + (file.overwrite ? QStringLiteral("!") : QString());
     return names;
-}
-
-int beepsPlayed()
-{
-    int count = 0;
-    for (const QSoundEffect* effect : App->findChildren<QSoundEffect*>()) {
-        if (effect->source() == QUrl::fromLocalFile(KMain::soundFile(QStringLiteral("beep"))))
-            ++count;
-    }
-    return count;
 }
 } // namespace
 
@@ -220,16 +209,24 @@ void tst_TransferDialogs::countDown()
     countDown->show();
     QCOMPARE(countDown->findChild<QLabel*>(QStringLiteral("countDown"))->text(),
              QStringLiteral("You computer will shutdown in 30 seconds"));
-    const int before = beepsPlayed();
+    // The test gives the ticks: the dialog's own second must not tick while it waits.
+    for (QTimer* timer : countDown->findChildren<QTimer*>()) {
+        if (timer->interval() == WCountDown::TICK_MS)
+            timer->stop();
+    }
+    QSignalSpy played(App, &KMain::soundPlayed);
     QList<int> beeps;
     for (int tick = 0; tick < WCountDown::SECONDS - 1; ++tick) {
-        const int played = beepsPlayed();
+        const qsizetype before = played.size();
         countDown->onTimeout();
-        if (beepsPlayed() > played)
+        if (played.size() > before) {
+            QCOMPARE(played.constLast().constFirst().toString(), KMain::soundFile(QStringLiteral("beep")));
             beeps << countDown->secondsLeft();
+            // The beeps are a second apart: none is taken for a burst of the one before.
+            QTest::qWait(KMain::SOUND_BURST_MS + 50);
+        }
     }
     QCOMPARE(beeps, (QList<int>{5, 4, 3, 2, 1}));
-    QCOMPARE(beepsPlayed() - before, 5);
     QCOMPARE(accepted.size(), 0);
     countDown->onTimeout();
     QTRY_COMPARE(accepted.size(), 1);
