@@ -270,7 +270,8 @@ void tst_WChatTextEdit::keepsTheNewestMessages()
         QVERIFY(view.heldMessages() <= kept);
     }
     view.show();
-    QTRY_COMPARE(view.queuedMessages(), 0);
+    // One message a turn: on a loaded machine under the sanitizer, a couple of hundred take seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(view.queuedMessages(), 0, 60000);
     QCOMPARE(view.shownMessages(), kept);
     const QString text = view.toPlainText();
     QCOMPARE(text.count(QLatin1String("said ")), kept);
