@@ -294,6 +294,9 @@ void tst_ChatPages::floodKeepsTheNewestInMemory_data()
 void tst_ChatPages::floodKeepsTheNewestInMemory()
 {
     QFETCH(bool, windowShown);
+    // Sent before bob's computer is linked again after a sign-in, the messages would wait at the
+    // service instead of arriving now.
+    QVERIFY(testsupport::linkedComputer(_service, QStringLiteral("bob"), WAIT_MS));
     WChat* page = openChat(privatePath(QStringLiteral("bob")));
     QVERIFY(page);
     KChat* chat = page->chat();
