@@ -4,6 +4,7 @@
 // password and the main window at a size to work in; signed in again, the window comes back
 // where it was. Windows are found and typed into with xdotool; what is on screen is read from
 // the screen itself.
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -40,6 +41,17 @@ QString windowTitled(const QString& pattern)
     QString found;
     xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern}, &found);
     return found.section(u'\n', 0, 0);
+}
+
+// Waits for a window whose title matches; empty when none came. One search decides: a window
+// being mapped or placed may be missed by a second search just after the first found it.
+QString waitForWindow(const QString& pattern)
+{
+    const QDeadlineTimer deadline(WAIT_MS);
+    QString found;
+    while ((found = windowTitled(pattern)).isEmpty() && !deadline.hasExpired())
+        QTest::qWait(50);
+    return found;
 }
 
 QRect geometryOf(const QString& window)
@@ -147,9 +159,18 @@ void tst_FirstRunOnDisplay::startClient()
 void tst_FirstRunOnDisplay::signIn(const QString& dialog, const QString& password, QRect* mainWindow)
 {
     QVERIFY(typeInto(dialog, {password, QStringLiteral("{Return}")}));
-    QString window;
-    QTRY_VERIFY_WITH_TIMEOUT(!(window = windowTitled(QStringLiteral("^") + NAME + QStringLiteral(" - "))).isEmpty(), WAIT_MS);
-    *mainWindow = geometryOf(window);
+    // The window, just mapped, is placed while the test looks: its place is read once it holds
+    // still.
+    const QString window = waitForWindow(QStringLiteral("^") + NAME + QStringLiteral(" - "));
+    QVERIFY2(!window.isEmpty(), "the main window did not open");
+    QDeadlineTimer deadline(WAIT_MS);
+    QRect area = geometryOf(window);
+    for (QRect last; area != last && !deadline.hasExpired();) {
+        last = area;
+        QTest::qWait(300);
+        area = geometryOf(window);
+    }
+    *mainWindow = area;
 }
 
 void tst_FirstRunOnDisplay::newUserSignsIn()
@@ -158,8 +179,8 @@ void tst_FirstRunOnDisplay::newUserSignsIn()
     startClient();
 
     // A fresh home: the program asks whether to create a user; No, the account exists already.
-    QString question;
-    QTRY_VERIFY_WITH_TIMEOUT(!(question = windowTitled(QStringLiteral("^First run$"))).isEmpty(), WAIT_MS);
+    const QString question = waitForWindow(QStringLiteral("^First run$"));
+    QVERIFY(!question.isEmpty());
     QVERIFY(typeInto(question, {QStringLiteral("{Return}")}));
     QTRY_VERIFY_WITH_TIMEOUT(windowTitled(QStringLiteral("^First run$")).isEmpty(), WAIT_MS);
 
@@ -193,8 +214,8 @@ void tst_FirstRunOnDisplay::newUserSignsIn()
     QVERIFY(_client.waitForFinished(WAIT_MS));
     QCOMPARE(_client.exitCode(), 0);
     startClient();
-    QString again;
-    QTRY_VERIFY_WITH_TIMEOUT(!(again = windowTitled(QStringLiteral("^Connection$"))).isEmpty(), WAIT_MS);
+    const QString again = waitForWindow(QStringLiteral("^Connection$"));
+    QVERIFY(!again.isEmpty());
     QVERIFY(windowTitled(QStringLiteral("^First run$")).isEmpty());
     // The name is remembered: two steps on to the password.
     QVERIFY(typeInto(again, {QStringLiteral("{Tab}"), QStringLiteral("{Tab}")}));
