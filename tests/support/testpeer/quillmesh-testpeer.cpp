@@ -160,7 +160,8 @@ struct Push {
 // every link goes through the relay.
 void forgetDirectAddresses()
 {
-    if (!App->network || !App->network->users())
+    // Closed, the session's users are gone or going.
+    if (!App->network || KNetwork::state() == NETWORK_CLOSED || !App->network->users())
         return;
     for (KUserAccepted* contact : App->network->users()->acceptedList()->users()) {
         for (KUserConnection* computer : contact->connections()->connections()) {
@@ -176,7 +177,9 @@ void forgetDirectAddresses()
 
 // The relay tells a computer's addresses with each link it announces, and a computer linked through
 // the relay is dialled directly on the next attempt, on a timer or on a presence message: the
-// addresses are forgotten before each event is handled, so that no attempt ever finds one.
+// addresses are forgotten before each timer, socket read or queued call is handled, so that no
+// attempt ever finds one. Events sent from within a call (an object's children going, say) are
+// left alone: the objects read here may be half destroyed then.
 class DirectAddressForgetter : public QObject {
 public:
     explicit DirectAddressForgetter(QObject* parent)
@@ -189,7 +192,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        forgetDirectAddresses();
+        switch (event->type()) {
+        case QEvent::Timer:
+        case QEvent::SockAct:
+        case QEvent::MetaCall:
+            forgetDirectAddresses();
+            break;
+        default:
+            break;
+        }
         return QObject::eventFilter(watched, event);
     }
 };
