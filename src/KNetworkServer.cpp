@@ -173,5 +173,6 @@ void KNetworkServer::acceptPeer(KCnxVpn* socket)
     if (!computer)
         return;
     computer->setPresenceState(PresenceState::online);
-    computer->directAcceptRelay(socket);
+    if (!computer->directAcceptRelay(socket))
+        drop(socket, nullptr);
 }

@@ -288,11 +288,25 @@ bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
     return true;
 }
 
-void KUserConnection::directAcceptRelay(KCnxVpn* socket)
+// Two computers that dial each other at once each get the other's socket while their own dial
+// awaits its answer. Taking it would abort their own dial, which is the very socket the other
+// side takes, and both links would go. So the dial of the computer with the lower connection id
+// is the one kept: that computer refuses the other's socket, and the other takes the dial as it
+// takes any. A dial not yet up (perhaps to an address that is gone) and a link already identified
+// (the computer may have restarted) still give way to the new socket.
+bool KUserConnection::directAcceptRelay(KCnxVpn* socket)
 {
+    const KUserMe* me = KUserMe::me();
+    if (me && _direct.state() == ConnectionState::negotiating
+        && ulid::CompareULIDs(me->connectionId(), _connectionId) < 0) {
+        qCDebug(utils::log::connection).noquote()
+            << "crossed dials: the computer's refused, this one's kept" << proto::marshallULID(_connectionId);
+        return false;
+    }
     _direct.accept(socket);
-    if (const KUserMe* me = KUserMe::me())
+    if (me)
         _direct.sendMessage(me->createIdentificationOk(_user->id(), _connectionId, version()), true);
+    return true;
 }
 
 void KUserConnection::directConnectedRelay(net::Connection& link, KCnxMsgIn* msg)

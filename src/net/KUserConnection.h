@@ -121,8 +121,9 @@ public:
         sendMsg(msg, true);
     }
 
-    // The accepting side of a direct link: takes the socket and answers the identification.
-    void directAcceptRelay(KCnxVpn* socket);
+    // The accepting side of a direct link: takes the socket and answers the identification; false
+    // when the socket crosses this computer's own dial, which is kept: the caller drops the socket.
+    bool directAcceptRelay(KCnxVpn* socket);
     // The calling side: the answer to its identification arrived on the link.
     void directConnectedRelay(net::Connection& link, KCnxMsgIn* msg);
     bool directReadIdentification(KCnxMsgIn* msg);

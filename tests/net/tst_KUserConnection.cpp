@@ -1,4 +1,5 @@
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -31,6 +32,7 @@ const QString BOB_KEY = QStringLiteral("ffeeddccbbaa99887766554433221100");
 const QString CID_ME = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1");
 const QString CID_BOB = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2");
 const QString CID_NEW = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5C3");
+const QString CID_BELOW_ME = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A0");
 constexpr qint32 ME = 3;
 constexpr qint32 BOB = 12;
 const quint32 VERSION = proto::unmarshallVersion(QStringLiteral("3.08.022"));
@@ -109,6 +111,14 @@ Heard hear(KCnxMsgIn& msg)
     msg >> ignored >> ignored >> ignored >> text >> address >> h.receiver >> h.receiverCid;
     return h;
 }
+
+quint16 typeOf(const KCnxMsgIn& msg)
+{
+    KCnxMsgIn copy(msg);
+    quint16 type = 0;
+    copy >> type;
+    return type;
+}
 } // namespace
 
 // Contact computers: the link choice, the identification handshake on both sides over real
@@ -130,6 +140,8 @@ private slots:
     void refusedConnections();
     void callerHandshake_data();
     void callerHandshake();
+    void crossedDialsKeepOneLink_data();
+    void crossedDialsKeepOneLink();
     void directConnectLimits();
     void tunnelConnectWaitsForTheRelay();
     void presenceOnlineWithPrimaryDropsLinks();
@@ -397,6 +409,92 @@ void tst_KUserConnection::callerHandshake()
     QCOMPARE(_bob->status(), accepted ? USERSTATUS_BUSY : USERSTATUS_AVAILABLE);
     QCOMPARE(computer->direct()->tryCount(), quint32(accepted ? 0 : 1));
     QCOMPARE(states.last().at(0).value<ConnectionState>(), expected);
+}
+
+// Two computers that dial each other at once: each gets the other's identification while its own
+// dial awaits the answer. Both keep the dial of the computer with the lower connection id, so
+// that one link stays up. The contact's side is played here as every client plays it when it
+// takes a dial: it answers it and drops its own.
+void tst_KUserConnection::crossedDialsKeepOneLink_data()
+{
+    QTest::addColumn<QString>("contactCid");
+    QTest::addColumn<bool>("ownDialKept");
+    QTest::newRow("this computer's id lower: its own dial kept") << CID_BOB << true;
+    QTest::newRow("this computer's id higher: the contact's dial taken") << CID_BELOW_ME << false;
+}
+
+void tst_KUserConnection::crossedDialsKeepOneLink()
+{
+    QFETCH(QString, contactCid);
+    QFETCH(bool, ownDialKept);
+    // Only the link is looked at: not the folder list the computer is asked for once linked.
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    Peer peer(BOB_KEY);
+    KUserConnection* computer = KUserConnection::createFromXML(
+        xmlElement(QStringLiteral("<connection connectionId='%1' version='3.08.022' platform='linux'/>").arg(contactCid)),
+        _bob);
+    KUserAddress address(VERSION);
+    address.set(0, QString(), QStringLiteral("127.0.0.1"), QString(), peer.serverPort(), BOB_KEY, QString());
+    computer->setAddress(address, QStringLiteral("beta"), QStringLiteral("linux"));
+    const qsizetype computers = _bob->connections()->size();
+    const int attempts = net::DirectConnection::_connectingCount;
+    QVERIFY(computer->directConnect());
+    // This computer's dial is up and has identified itself: it awaits the answer.
+    QTRY_COMPARE(peer.received.size(), size_t(1));
+    QCOMPARE(computer->direct()->state(), ConnectionState::negotiating);
+
+    // A closed socket releases itself.
+    const QPointer<KCnxVpn> dial = new KCnxVpn(MY_KEY);
+    const auto release = qScopeGuard([&dial] { delete dial.data(); });
+    dial->connectToHost(QHostAddress::LocalHost, App->network->networkServer()->serverPort());
+    QVERIFY(dial->waitForConnected(5000));
+    dial->sendMsg(bobIdentification(false, BOB, contactCid, ME, CID_ME), true);
+    const auto closed = [](const QPointer<KCnxVpn>& socket) {
+        return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+    };
+    QPointer<KCnxVpn> link;
+    if (ownDialKept) {
+        // The contact's dial is closed unanswered; the contact takes this computer's.
+        QTRY_VERIFY(closed(dial));
+        QVERIFY(!dial || dial->pendingMsgCount() == 0);
+        QCOMPARE(computer->direct()->state(), ConnectionState::negotiating);
+        peer.socket->sendMsg(bobIdentification(true, BOB, contactCid, ME, CID_ME), true);
+        link = peer.socket;
+    } else {
+        // The contact's dial is answered, and this computer's own goes.
+        QTRY_COMPARE(dial->pendingMsgCount(), 1);
+        const std::unique_ptr<KCnxMsgIn> answer(dial->nextPendingMsg());
+        QCOMPARE(hear(*answer).type, quint16(NETWORKMSG_IDENTIFICATIONOK));
+        QTRY_VERIFY(closed(peer.socket));
+        link = dial;
+    }
+    QTRY_COMPARE(computer->direct()->state(), ConnectionState::connected);
+    QCOMPARE(computer->isIncoming(), !ownDialKept);
+    QCOMPARE(_bob->connections()->size(), computers);
+    QCOMPARE(net::DirectConnection::_connectingCount, attempts);
+    // The socket the listener refused is released; the one it handed over is the link's.
+    QTRY_COMPARE(App->network->networkServer()->listener().findChildren<KCnxVpn*>().size(), ownDialKept ? 0 : 1);
+
+    // The one link stays up, and carries a message each way.
+    QSignalSpy states(computer->direct(), &net::Connection::stateChanged);
+    computer->sendMessage(NETWORKMSG_STATUSCHANGED, qint32(USERSTATUS_AWAY));
+    bool statusArrived = false;
+    const auto hearStatus = [&] {
+        if (ownDialKept)
+            return peer.received.size() == 2 && typeOf(*peer.received.back()) == NETWORKMSG_STATUSCHANGED;
+        const std::unique_ptr<KCnxMsgIn> msg(link ? link->nextPendingMsg() : nullptr);
+        statusArrived = statusArrived || (msg && typeOf(*msg) == NETWORKMSG_STATUSCHANGED);
+        return statusArrived;
+    };
+    QTRY_VERIFY(hearStatus());
+    QVERIFY(link);
+    auto* status = new KCnxMsgOut;
+    *status << NETWORKMSG_STATUSCHANGED << qint32(USERSTATUS_AWAY);
+    link->sendMsg(status, true);
+    QTRY_COMPARE(_bob->status(), USERSTATUS_AWAY);
+    QTest::qWait(1000);
+    QVERIFY(states.isEmpty());
+    QVERIFY(link && link->state() == QAbstractSocket::ConnectedState);
 }
 
 // Until the relay has identified this client there is nothing to link through: the session's
