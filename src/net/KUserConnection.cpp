@@ -391,6 +391,10 @@ void KUserConnection::identify(net::Connection* link)
         link->setConnectionIdentified();
         return;
     }
+    // The dial may have given way to the computer's own link since it came up: the identification
+    // belongs on the dial alone.
+    if (link->state() != ConnectionState::negotiating)
+        return;
     const KUserMe* me = KUserMe::me();
     ASSERT_LOG(me != nullptr);
     if (me)

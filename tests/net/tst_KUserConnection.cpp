@@ -142,6 +142,7 @@ private slots:
     void callerHandshake();
     void crossedDialsKeepOneLink_data();
     void crossedDialsKeepOneLink();
+    void dialGivingWaySendsNoIdentification();
     void directConnectLimits();
     void tunnelConnectWaitsForTheRelay();
     void presenceOnlineWithPrimaryDropsLinks();
@@ -495,6 +496,44 @@ void tst_KUserConnection::crossedDialsKeepOneLink()
     QTest::qWait(1000);
     QVERIFY(states.isEmpty());
     QVERIFY(link && link->state() == QAbstractSocket::ConnectedState);
+}
+
+// The dial gives way to the contact's in the very turn it came up, before its identification
+// went: the identification is the dial's alone, and the contact's link gets only the answer.
+void tst_KUserConnection::dialGivingWaySendsNoIdentification()
+{
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    Peer peer(BOB_KEY);
+    KUserConnection* computer = KUserConnection::createFromXML(
+        xmlElement(QStringLiteral("<connection connectionId='%1' version='3.08.022' platform='linux'/>").arg(CID_BELOW_ME)),
+        _bob);
+    KUserAddress address(VERSION);
+    address.set(0, QString(), QStringLiteral("127.0.0.1"), QString(), peer.serverPort(), BOB_KEY, QString());
+    computer->setAddress(address, QStringLiteral("beta"), QStringLiteral("linux"));
+    // The contact's dial, on this computer's side as the listener hands it over.
+    Peer contactSide(MY_KEY);
+    const QPointer<KCnxVpn> dial = new KCnxVpn(MY_KEY);
+    const auto release = qScopeGuard([&dial] { delete dial.data(); });
+    dial->connectToHost(QHostAddress::LocalHost, contactSide.serverPort());
+    QTRY_VERIFY(contactSide.socket && dial->state() == QAbstractSocket::ConnectedState);
+    const QMetaObject::Connection giveWay = connect(computer->direct(), &net::Connection::stateChanged, this,
+                                                    [&](ConnectionState state) {
+                                                        if (state == ConnectionState::negotiating)
+                                                            QVERIFY(computer->directAcceptRelay(contactSide.socket));
+                                                    });
+    QVERIFY(computer->directConnect());
+    QTRY_COMPARE(computer->direct()->state(), ConnectionState::connected);
+    disconnect(giveWay);
+    QVERIFY(computer->isIncoming());
+    computer->sendMessage(NETWORKMSG_STATUSCHANGED, qint32(USERSTATUS_AWAY));
+    QList<quint16> types;
+    QTRY_VERIFY(([&] {
+        while (const std::unique_ptr<KCnxMsgIn> msg{dial ? dial->nextPendingMsg() : nullptr})
+            types << typeOf(*msg);
+        return types.contains(quint16(NETWORKMSG_STATUSCHANGED));
+    }()));
+    QCOMPARE(types, (QList<quint16>{NETWORKMSG_IDENTIFICATIONOK, NETWORKMSG_STATUSCHANGED}));
+    QVERIFY(peer.received.empty());
 }
 
 // Until the relay has identified this client there is nothing to link through: the session's
