@@ -151,6 +151,18 @@ private slots:
 
 private:
     KUserConnection* bobComputer() const { return _bob->connections()->connections().at(0); }
+    // Bob's computer of that id, known to listen on that loopback port.
+    KUserConnection* dialableComputer(const QString& connectionId, quint16 port) const
+    {
+        KUserConnection* computer = KUserConnection::createFromXML(
+            xmlElement(QStringLiteral("<connection connectionId='%1' version='3.08.022' platform='linux'/>")
+                           .arg(connectionId)),
+            _bob);
+        KUserAddress address(VERSION);
+        address.set(0, QString(), QStringLiteral("127.0.0.1"), QString(), port, BOB_KEY, QString());
+        computer->setAddress(address, QStringLiteral("beta"), QStringLiteral("linux"));
+        return computer;
+    }
     KUserAccepted* _bob = nullptr;
 };
 
@@ -431,12 +443,7 @@ void tst_KUserConnection::crossedDialsKeepOneLink()
     // Only the link is looked at: not the folder list the computer is asked for once linked.
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     Peer peer(BOB_KEY);
-    KUserConnection* computer = KUserConnection::createFromXML(
-        xmlElement(QStringLiteral("<connection connectionId='%1' version='3.08.022' platform='linux'/>").arg(contactCid)),
-        _bob);
-    KUserAddress address(VERSION);
-    address.set(0, QString(), QStringLiteral("127.0.0.1"), QString(), peer.serverPort(), BOB_KEY, QString());
-    computer->setAddress(address, QStringLiteral("beta"), QStringLiteral("linux"));
+    KUserConnection* computer = dialableComputer(contactCid, peer.serverPort());
     const qsizetype computers = _bob->connections()->size();
     const int attempts = net::DirectConnection::_connectingCount;
     QVERIFY(computer->directConnect());
@@ -504,12 +511,7 @@ void tst_KUserConnection::dialGivingWaySendsNoIdentification()
 {
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     Peer peer(BOB_KEY);
-    KUserConnection* computer = KUserConnection::createFromXML(
-        xmlElement(QStringLiteral("<connection connectionId='%1' version='3.08.022' platform='linux'/>").arg(CID_BELOW_ME)),
-        _bob);
-    KUserAddress address(VERSION);
-    address.set(0, QString(), QStringLiteral("127.0.0.1"), QString(), peer.serverPort(), BOB_KEY, QString());
-    computer->setAddress(address, QStringLiteral("beta"), QStringLiteral("linux"));
+    KUserConnection* computer = dialableComputer(CID_BELOW_ME, peer.serverPort());
     // The contact's dial, on this computer's side as the listener hands it over.
     Peer contactSide(MY_KEY);
     const QPointer<KCnxVpn> dial = new KCnxVpn(MY_KEY);
