@@ -123,16 +123,28 @@ KCnxMsgIn* KCnxVpn::nextPendingMsg()
 // The frames at hand are taken a batch at a time and each batch deciphered together (shared with
 // a helper thread when there are many), then handed on one by one in order. A consumer may close
 // or delete the socket on any message: what follows it is then dropped, as unread bytes would be.
-// A turn of the event loop hands on batches for at most kReadTurnMs: the rest waits in the
-// socket's buffer for the next turn, so that a burst of thousands of small messages (a long folder
-// listing) never holds the interface for more than a frame.
+// A turn of the event loop hands on messages for at most kReadTurnMs, counted message by message:
+// one batch of listing pages alone takes several frames' time to take in. What is left of a
+// batch waits deciphered, the rest in the socket's buffer, for the next turn, so that a burst of
+// thousands of small messages (a long folder listing) never holds the interface for more than a
+// frame.
 void KCnxVpn::OnReadBytes()
 {
     _readScheduled = false;
     const QPointer<KCnxVpn> alive(this);
     QElapsedTimer turn;
     turn.start();
-    while (alive && isOpen() && !_refused && bytesAvailable() > 0) {
+    while (alive && isOpen() && !_refused) {
+        if (_received.empty()) {
+            // A frame length that cannot be ends the link once the frames before it are handed on.
+            if (_badFrame) {
+                abort();
+                return;
+            }
+            if (bytesAvailable() <= 0 || !takeFrames())
+                return;
+            continue;
+        }
         if (turn.elapsed() >= kReadTurnMs) {
             if (!_readScheduled) {
                 _readScheduled = true;
@@ -140,26 +152,24 @@ void KCnxVpn::OnReadBytes()
             }
             return;
         }
-        QList<QByteArray> frames;
-        const bool valid = readFrames(frames);
-        std::vector<KBlowFish::Stretch> payloads;
-        payloads.reserve(frames.size());
-        for (QByteArray& payload : frames)
-            payloads.push_back({payload.data(), payload.size()});
-        decipherPayloads(payloads);
-        for (QByteArray& payload : frames) {
-            if (!alive || !isOpen() || _refused)
-                return;
-            enqueueMsgToRead(payload);
-        }
-        if (!valid) {
-            if (alive)
-                abort();
-            return;
-        }
-        if (frames.isEmpty())
-            return;
+        QByteArray payload = std::move(_received.front());
+        _received.pop_front();
+        enqueueMsgToRead(payload);
     }
+}
+
+bool KCnxVpn::takeFrames()
+{
+    QList<QByteArray> frames;
+    _badFrame = !readFrames(frames);
+    std::vector<KBlowFish::Stretch> payloads;
+    payloads.reserve(frames.size());
+    for (QByteArray& payload : frames)
+        payloads.push_back({payload.data(), payload.size()});
+    decipherPayloads(payloads);
+    for (QByteArray& payload : frames)
+        _received.push_back(std::move(payload));
+    return !frames.isEmpty() || _badFrame;
 }
 
 bool KCnxVpn::readFrames(QList<QByteArray>& frames)
@@ -332,6 +342,8 @@ void KCnxVpn::clearQueues()
     dropSendQueues();
     qDeleteAll(_pending);
     _pending.clear();
+    _received.clear();
+    _badFrame = false;
     _buffer.clear();
     _frameRemaining = 0;
     _writeScheduled = false;

@@ -89,6 +89,9 @@ private:
     // Takes the whole frames the socket holds, up to a batch; false on a frame length that
     // cannot be.
     bool readFrames(QList<QByteArray>& frames);
+    // Reads and deciphers a batch of frames onto the received ones; false when there was nothing
+    // to take (no whole frame, no bad length).
+    bool takeFrames();
     void readFramePart(QList<QByteArray>& frames);
     bool fitsInFrame(const QByteArray& payload) const;
 
@@ -101,5 +104,9 @@ private:
     QByteArray _buffer;
     int _frameRemaining = 0;
     std::deque<KCnxMsgIn*> _pending;
+    // Deciphered payloads of the last batch not yet handed on, in order.
+    std::deque<QByteArray> _received;
+    // The batch ended on a frame length that cannot be: the link ends once _received is handed on.
+    bool _badFrame = false;
     std::uint32_t _lastReceiverId = 0;
 };
