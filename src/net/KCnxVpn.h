@@ -89,6 +89,8 @@ private:
     // Takes the whole frames the socket holds, up to a batch; false on a frame length that
     // cannot be.
     bool readFrames(QList<QByteArray>& frames);
+    // Hands on received messages for one turn; asks for the next turn when time runs out.
+    void readTurn();
     // Reads and deciphers a batch of frames onto the received ones; false when there was nothing
     // to take (no whole frame, no bad length).
     bool takeFrames();
@@ -97,6 +99,7 @@ private:
 
     std::uint32_t _peerIp = 0;
     bool _writeScheduled = false;
+    // The next turn of reading is asked for: the read signal leaves the bytes to it.
     bool _readScheduled = false;
     qint64 _queuedBytes = 0;
     // The link is being closed for what piled up on it: nothing more is queued.

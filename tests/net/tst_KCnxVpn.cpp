@@ -200,17 +200,18 @@ void tst_KCnxVpn::consumerEndingTheLinkStopsTheRead()
 }
 
 // A burst of messages that arrived together, each slow to take in, is handed on in order over
-// several turns of the event loop rather than in one: a turn ends once it has spent 8 ms, also in
-// the middle of the frames read and deciphered together.
+// several turns of the event loop rather than in one: a turn ends once it has spent 5 ms, also in
+// the middle of the frames read and deciphered together. The socket's read signal while the next
+// turn is due hands on nothing: that turn does, on the next pass of the event loop.
 void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("takesMs");
     // Messages taken in before the turn's time is up, at most: the first one at once, then one
-    // more while less than 8 ms have gone.
+    // more while less than 5 ms have gone.
     QTest::addColumn<int>("firstTurnAtMost");
-    QTest::newRow("many batches of quick messages") << 200 << 1 << 8;
-    QTest::newRow("one batch of slow messages") << 40 << 3 << 3;
+    QTest::newRow("many batches of quick messages") << 200 << 1 << 5;
+    QTest::newRow("one batch of slow messages") << 40 << 3 << 2;
 }
 
 void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns()
@@ -228,9 +229,15 @@ void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns()
         burst += QByteArray::fromHex("0400") + char(i) + char(0x01);
     }
     int handedOnBeforeTheTurn = -1;
+    int handedOnByTheSignal = -1;
     connect(acceptor.socket.data(), &KCnxVpn::MsgReadyRead, this, [&] {
-        if (acceptor.types.size() == 1)
-            QTimer::singleShot(0, this, [&] { handedOnBeforeTheTurn = int(acceptor.types.size()); });
+        if (acceptor.types.size() == 1) {
+            QTimer::singleShot(0, this, [&] {
+                handedOnBeforeTheTurn = int(acceptor.types.size());
+                acceptor.socket->OnReadBytes();
+                handedOnByTheSignal = int(acceptor.types.size()) - handedOnBeforeTheTurn;
+            });
+        }
         QThread::msleep(takesMs);
     });
     peer.raw.write(burst);
@@ -239,6 +246,7 @@ void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns()
     QCOMPARE(acceptor.types, sent);
     QVERIFY2(handedOnBeforeTheTurn > 0 && handedOnBeforeTheTurn <= firstTurnAtMost,
              qPrintable(QString::number(handedOnBeforeTheTurn)));
+    QCOMPARE(handedOnByTheSignal, 0);
 }
 
 void tst_KCnxVpn::writtenFrames_data()
