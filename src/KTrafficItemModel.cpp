@@ -119,18 +119,26 @@ bool ask(QWidget* parent, const QString& text)
 }
 } // namespace
 
+int KTrafficItemModel::joinInBatchesFrom = 500;
+int KTrafficItemModel::joinEveryMs = 100;
+
 KTrafficItemModel::KTrafficItemModel(KNetworkTraffic* traffic, QObject* parent)
     : KItemModel(parent)
     , _traffic(traffic)
 {
+    _joinTimer.setSingleShot(true);
+    connect(&_joinTimer, &QTimer::timeout, this, &KTrafficItemModel::joinWaitingRows);
     connect(traffic, &KNetworkTraffic::trafficItemAboutToBeAdded, this, &KTrafficItemModel::beginInsertTrafficItem);
     connect(traffic, &KNetworkTraffic::trafficItemAdded, this, &KTrafficItemModel::endInsertTrafficItem);
     connect(traffic, &KNetworkTraffic::trafficItemAboutToBeRemoved, this, &KTrafficItemModel::beginRemoveTrafficItem);
     connect(traffic, &KNetworkTraffic::trafficItemRemoved, this, &KTrafficItemModel::endRemoveTrafficItem);
     connect(traffic, &KNetworkTraffic::trafficItemModified, this, &KTrafficItemModel::updateTrafficItem);
     // The scheduler's map is by id, so the rows come in the order the transfers were made.
-    for (KTrafficItem* item : traffic->items())
+    for (KTrafficItem* item : traffic->items()) {
         insertTrafficItemInternal(item);
+        if (const int root = trafficItemRootId(item); root >= 0)
+            appendRootRow(root, item);
+    }
 }
 
 bool KTrafficItemModel::confirmDelete(QWidget* parent, const QString& name)
@@ -182,34 +190,36 @@ int KTrafficItemModel::itemFilter(const KTrafficItem* item) const
     return ownValue(item);
 }
 
-bool KTrafficItemModel::insertTrafficItemInternal(KTrafficItem* item)
+void KTrafficItemModel::insertTrafficItemInternal(KTrafficItem* item)
 {
     connectChildren(item, true);
-    _cache.insert(item, cacheOf(item));
+    Cache entry = cacheOf(item);
+    entry.filter = itemFilter(item);
+    _cache.insert_or_assign(item, std::move(entry));
     connect(item, &KTrafficItem::stateChanged, this, &KTrafficItemModel::updateFilter);
-    _filters.insert(item, itemFilter(item));
     connect(item, &KItem::actionsChanged, this, &KItemModel::emit_actionsChanged);
-    const int root = trafficItemRootId(item);
-    if (root < 0)
-        return false;
-    _rows.insert(item, int(_roots[root].size()));
-    _roots[root].append(item);
-    return true;
+}
+
+void KTrafficItemModel::appendRootRow(int rootId, KTrafficItem* item)
+{
+    _rows.insert(item, int(_roots[rootId].size()));
+    _roots[rootId].append(item);
 }
 
 bool KTrafficItemModel::removeTrafficItemInternal(KTrafficItem* item)
 {
     connectChildren(item, false);
-    _cache.remove(item);
+    _cache.erase(item);
     _collationKeys.remove(item);
     _rows.remove(item);
     _icons.remove(item);
     disconnect(item, &KTrafficItem::stateChanged, this, &KTrafficItemModel::updateFilter);
-    _filters.remove(item);
     disconnect(item, &KItem::actionsChanged, this, &KItemModel::emit_actionsChanged);
     const int root = trafficItemRootId(item);
     if (root < 0)
         return false;
+    // A row still waiting to join was never announced: it goes unseen.
+    _joining[root].removeOne(item);
     return _roots[root].removeOne(item);
 }
 
@@ -258,22 +268,64 @@ KTrafficItemModel::Cache KTrafficItemModel::cacheOf(const KTrafficItem* item) co
 
 void KTrafficItemModel::updateCache(KTrafficItem* item)
 {
-    _cache.insert(item, cacheOf(item));
+    Cache fresh = cacheOf(item);
+    const auto found = _cache.find(item);
+    if (found == _cache.end()) {
+        _cache.emplace(item, std::move(fresh));
+        return;
+    }
+    fresh.filter = found->second.filter;
+    found->second = std::move(fresh);
+}
+
+bool KTrafficItemModel::joinsLater(int rootId) const
+{
+    if (!_joining[rootId].isEmpty())
+        return true;
+    return _roots[rootId].size() >= joinInBatchesFrom && _joined[rootId].isValid()
+        && _joined[rootId].elapsed() < joinEveryMs;
 }
 
 void KTrafficItemModel::beginInsertTrafficItem(KTrafficItem* item)
 {
     const int root = trafficItemRootId(item);
-    if (root < 0)
+    if (root < 0 || joinsLater(root))
         return;
     const int row = int(_roots[root].size());
     beginInsertRows(rootIndex(root), row, row);
+    _announced = item;
 }
 
 void KTrafficItemModel::endInsertTrafficItem(KTrafficItem* item)
 {
-    if (insertTrafficItemInternal(item))
+    insertTrafficItemInternal(item);
+    const int root = trafficItemRootId(item);
+    if (root < 0)
+        return;
+    if (std::exchange(_announced, nullptr) == item) {
+        appendRootRow(root, item);
         endInsertRows();
+        _joined[root].start();
+        return;
+    }
+    _joining[root].append(item);
+    if (!_joinTimer.isActive())
+        _joinTimer.start(joinEveryMs);
+}
+
+void KTrafficItemModel::joinWaitingRows()
+{
+    for (int root = 0; root < TRAFFICROOT_COUNT; ++root) {
+        if (_joining[root].isEmpty())
+            continue;
+        const QList<KTrafficItem*> joining = std::exchange(_joining[root], {});
+        const int first = int(_roots[root].size());
+        beginInsertRows(rootIndex(root), first, first + int(joining.size()) - 1);
+        for (KTrafficItem* item : joining)
+            appendRootRow(root, item);
+        endInsertRows();
+        _joined[root].start();
+    }
 }
 
 void KTrafficItemModel::beginRemoveTrafficItem(KTrafficItem* item)
@@ -293,23 +345,27 @@ void KTrafficItemModel::endRemoveTrafficItem(KTrafficItem* item)
         endRemoveRows();
 }
 
+// A transfer's children have rows only once the transfer's own row has joined: until then
+// nothing of them is announced, and they show with it.
 void KTrafficItemModel::beginInsertTrafficDownload(KTrafficDownloadFile* download)
 {
     KTrafficDownloadDirectory* directory = download->directory();
     ASSERT_LOG(directory && "directory");
-    if (!directory)
+    const QModelIndex folder = directory ? indexFromItem(directory) : QModelIndex();
+    _insertingDownload = folder.isValid();
+    if (!_insertingDownload)
         return;
     const int row = int(directory->downloads().size());
-    beginInsertRows(indexFromItem(directory), row, row);
+    beginInsertRows(folder, row, row);
 }
 
 void KTrafficItemModel::endInsertTrafficDownload(KTrafficDownloadFile* download)
 {
-    // Balanced with the announcement, which a file without a folder did not make.
-    if (KTrafficDownloadDirectory* directory = download->directory()) {
+    if (KTrafficDownloadDirectory* directory = download->directory())
         _rows.insert(download, int(directory->downloads().size()) - 1);
+    // Balanced with the announcement, which a file without a shown folder did not make.
+    if (std::exchange(_insertingDownload, false))
         endInsertRows();
-    }
 }
 
 void KTrafficItemModel::beginRemoveTrafficDownload(KTrafficDownloadFile* download)
@@ -317,9 +373,10 @@ void KTrafficItemModel::beginRemoveTrafficDownload(KTrafficDownloadFile* downloa
     KTrafficDownloadDirectory* directory = download->directory();
     const int row = directory ? rowIn(directory->downloads(), download) : -1;
     ASSERT_LOG(row >= 0 && "i >= 0");
-    if (row >= 0)
-        beginRemoveRows(indexFromItem(directory), row, row);
-    _removingDownload = row >= 0;
+    const QModelIndex folder = row >= 0 ? indexFromItem(directory) : QModelIndex();
+    _removingDownload = folder.isValid();
+    if (_removingDownload)
+        beginRemoveRows(folder, row, row);
 }
 
 void KTrafficItemModel::endRemoveTrafficDownload(KTrafficDownloadFile*)
@@ -332,45 +389,49 @@ void KTrafficItemModel::beginInsertTrafficDownloadSource(KTrafficDownloadSource*
 {
     KTrafficDownloadFile* file = source->download();
     const int count = int(file->sources().size());
-    if (count == 0)
+    const QModelIndex row = count > 0 ? fileIndex(file) : QModelIndex();
+    _insertingSource = row.isValid();
+    if (!_insertingSource)
         return;
     // The only source had no row: it appears together with the new one.
     if (count == 1)
-        beginInsertRows(fileIndex(file), 0, 1);
+        beginInsertRows(row, 0, 1);
     else
-        beginInsertRows(fileIndex(file), count, count);
+        beginInsertRows(row, count, count);
 }
 
 void KTrafficItemModel::endInsertTrafficDownloadSource(KTrafficDownloadSource* source)
 {
     KTrafficDownloadFile* file = source->download();
-    if (file->sources().size() < 2)
-        return;
     // A source without a row kept no fresh values while hidden.
-    for (KTrafficDownloadSource* each : file->sources())
-        updateCache(each);
-    endInsertRows();
+    if (file->sources().size() >= 2) {
+        for (KTrafficDownloadSource* each : file->sources())
+            updateCache(each);
+    }
+    if (std::exchange(_insertingSource, false))
+        endInsertRows();
 }
 
 void KTrafficItemModel::beginRemoveTrafficDownloadSource(KTrafficDownloadSource* source)
 {
     KTrafficDownloadFile* file = source->download();
     const int count = int(file->sources().size());
-    if (count <= 1)
+    const QModelIndex row = count > 1 ? fileIndex(file) : QModelIndex();
+    // Sources have rows from the second one on.
+    _removingSource = row.isValid();
+    if (!_removingSource)
         return;
-    const int row = int(file->sources().indexOf(source));
-    ASSERT_LOG(row >= 0);
+    const int at = int(file->sources().indexOf(source));
+    ASSERT_LOG(at >= 0);
     if (count == 2)
-        beginRemoveRows(fileIndex(file), 0, 1);
+        beginRemoveRows(row, 0, 1);
     else
-        beginRemoveRows(fileIndex(file), row, row);
+        beginRemoveRows(row, at, at);
 }
 
-void KTrafficItemModel::endRemoveTrafficDownloadSource(KTrafficDownloadSource* source)
+void KTrafficItemModel::endRemoveTrafficDownloadSource(KTrafficDownloadSource*)
 {
-    // The signal comes once the source has left the list: one left means two rows went, none
-    // left means there was no row.
-    if (!source->download()->sources().isEmpty())
+    if (std::exchange(_removingSource, false))
         endRemoveRows();
 }
 
@@ -381,7 +442,9 @@ QModelIndex KTrafficItemModel::rootIndex(int rootId) const
 
 QModelIndex KTrafficItemModel::fileIndex(KTrafficDownloadFile* file) const
 {
-    const KTrafficDownloadDirectory* directory = file->directory();
+    KTrafficDownloadDirectory* directory = file->directory();
+    if (directory && !indexFromItem(directory).isValid())
+        return QModelIndex();
     const int row = directory ? rowIn(directory->downloads(), file) : rowIn(_roots[0], file);
     return row < 0 ? QModelIndex() : createIndex(row, 0, file);
 }
@@ -561,9 +624,9 @@ QVariant KTrafficItemModel::transferData(const QModelIndex& index, KTrafficItem*
     if (column >= COLUMN_COUNT)
         return KItemModel::data(index, role);
     const auto cached = [this, item] {
-        const auto found = _cache.constFind(item);
+        const auto found = _cache.find(item);
         // A source's rows appear before the scheduler registers it.
-        return found != _cache.constEnd() ? *found : cacheOf(item);
+        return found != _cache.end() ? found->second : cacheOf(item);
     };
     switch (role) {
     case Qt::DisplayRole:
@@ -605,7 +668,8 @@ QVariant KTrafficItemModel::transferData(const QModelIndex& index, KTrafficItem*
     case ITEMROLE_SORTKEY:
         return sortKey(item, column);
     case ITEMROLE_FILTER: {
-        const int filter = _filters.value(item, FILTER_OTHER);
+        const auto found = _cache.find(item);
+        const int filter = found != _cache.end() ? found->second.filter : int(FILTER_OTHER);
         if (filter == FILTER_ACTIVE)
             return QStringLiteral("BQ");
         return filter == FILTER_QUEUED ? QVariant(QStringLiteral("Q")) : QVariant();
@@ -750,13 +814,14 @@ void KTrafficItemModel::updateFilter(KTrafficItem* item, int oldState)
 
 void KTrafficItemModel::refreshFilters(KTrafficItem* item)
 {
-    _filters.insert(item, itemFilter(item));
+    const auto refresh = [this](const KTrafficItem* transfer) { _cache[transfer].filter = itemFilter(transfer); };
+    refresh(item);
     if (auto* source = qobject_cast<KTrafficDownloadSource*>(item))
         item = source->download();
     if (item->kind() == TRAFFICTYPE_DOWNLOAD)
-        _filters.insert(item, itemFilter(item));
+        refresh(item);
     if (auto* file = qobject_cast<KTrafficDownloadFile*>(item); file && file->directory())
-        _filters.insert(file->directory(), itemFilter(file->directory()));
+        refresh(file->directory());
 }
 
 QList<QAction*> KTrafficItemModel::actionsForIndexes(const QList<QModelIndex>& indexes) const

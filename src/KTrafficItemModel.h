@@ -4,13 +4,19 @@
 // them, a folder download's files below the folder, and a file's sources below the file once it
 // has more than one. The texts of the columns that change while data flows are kept per transfer
 // and refreshed only when the transfer reports a change; a filter value per transfer (active,
-// queued, other) is kept for the page's filter proxy.
+// queued, other) is kept for the page's filter proxy. Under a root row that holds many rows, new
+// rows join a few at a time: a view lays every row under an open row out again for each
+// announcement, so a contact asking for thousands of files one after the other would otherwise
+// cost a layout of all rows per file.
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <array>
+#include <unordered_map>
 
 #include "KItemModel.h"
 
@@ -28,6 +34,11 @@ public:
     enum Column { NAME, STATE, USER, SIZE, PROGRESS, SPEED, REMAINING, SHUTDOWN };
     // Filter values: busy or completed, queued, anything else.
     enum Filter { FILTER_ACTIVE = 1, FILTER_QUEUED = 2, FILTER_OTHER = 3 };
+    // From this many rows under a root row, a new transfer's row joins it at most joinEveryMs
+    // after the root's previous new rows, together with every other row added meanwhile: one
+    // announcement, and one layout of the view, for all of them. Tests lower the count.
+    static int joinInBatchesFrom;
+    static int joinEveryMs;
 
     KTrafficItemModel(KNetworkTraffic* traffic, QObject* parent);
 
@@ -79,12 +90,13 @@ public slots:
     void setPassword(const QString& path, const QString& password);
 
 private:
-    // The values of the columns that change while data flows.
+    // The values of the columns that change while data flows, and the filter value.
     struct Cache {
         QString sizes;
         double progress = 0;
         QString speed;
         QString remaining;
+        int filter = FILTER_OTHER;
     };
     // A row's collation key of its sort text in one column, with what it was made from.
     struct CollationKey {
@@ -94,7 +106,8 @@ private:
         QCollatorSortKey key;
     };
 
-    bool insertTrafficItemInternal(KTrafficItem* item);
+    void insertTrafficItemInternal(KTrafficItem* item);
+    void appendRootRow(int rootId, KTrafficItem* item);
     bool removeTrafficItemInternal(KTrafficItem* item);
     void updateCache(KTrafficItem* item);
     Cache cacheOf(const KTrafficItem* item) const;
@@ -106,7 +119,7 @@ private:
     // every block.
     template <typename T>
     int rowIn(const QList<T*>& siblings, const KTrafficItem* item) const;
-    // The value of the filter map again, for a transfer and the downloads that hold it.
+    // The filter value again, for a transfer and the downloads that hold it.
     void refreshFilters(KTrafficItem* item);
     QVariant rootData(int rootId, int column, int role) const;
     QVariant transferData(const QModelIndex& index, KTrafficItem* item, int role) const;
@@ -118,15 +131,31 @@ private:
     // Drops the row's collation key once its sort text has changed.
     void refreshCollationKey(const KTrafficItem* item);
     void connectChildren(KTrafficItem* item, bool connecting);
+    // Whether a new row of the root waits to join with others rather than join now.
+    bool joinsLater(int rootId) const;
+    // The rows waiting to join, each under its root in the order they came.
+    void joinWaitingRows();
 
     KNetworkTraffic* _traffic;
     std::array<QList<KTrafficItem*>, TRAFFICROOT_COUNT> _roots;
-    QHash<const KTrafficItem*, Cache> _cache;
-    QHash<const KTrafficItem*, int> _filters;
+    // Transfers registered but not yet rows of their root: they have no index until they join.
+    std::array<QList<KTrafficItem*>, TRAFFICROOT_COUNT> _joining;
+    // When each root's last new rows joined.
+    std::array<QElapsedTimer, TRAFFICROOT_COUNT> _joined;
+    QTimer _joinTimer;
+    // The transfer whose row insertion was announced and is still to be made.
+    const KTrafficItem* _announced = nullptr;
+    // One entry per transfer, in a map of nodes: growing past some thousand transfers relinks
+    // them, where an open hash would move every entry at once, some tens of milliseconds for a
+    // folder's files and sources in the turn that adds one of them.
+    std::unordered_map<const KTrafficItem*, Cache> _cache;
     // Made when the proxy first compares a row, for the column it sorts by.
     mutable QHash<const KTrafficItem*, CollationKey> _collationKeys;
-    // A file's removal from its folder was announced.
+    // The insertion or removal of a folder's file, or of a file's source, was announced.
+    bool _insertingDownload = false;
     bool _removingDownload = false;
+    bool _insertingSource = false;
+    bool _removingSource = false;
     // The row of each transfer of the root lists and the folders' lists that was looked up.
     mutable QHash<const KTrafficItem*, int> _rows;
     // Each row's icon with the path it was found for: every paint asks for it, and finding a

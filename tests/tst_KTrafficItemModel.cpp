@@ -95,6 +95,9 @@ private slots:
     void goToLocation();
     void protectedResumeAsksThePassword_data();
     void protectedResumeAsksThePassword();
+    void burstOfRowsJoinsAtOnce_data();
+    void burstOfRowsJoinsAtOnce();
+    void childrenOfAWaitingRowShowWithIt();
 
 private:
     KTrafficDownloadFile* newFile(const QString& name);
@@ -108,6 +111,8 @@ private:
     KTrafficItemModel* _model = nullptr;
     QAbstractItemModelTester* _tester = nullptr;
     QTemporaryDir _disk;
+    const int _joinInBatchesFrom = KTrafficItemModel::joinInBatchesFrom;
+    const int _joinEveryMs = KTrafficItemModel::joinEveryMs;
 };
 
 void tst_KTrafficItemModel::init()
@@ -124,6 +129,8 @@ void tst_KTrafficItemModel::init()
 
 void tst_KTrafficItemModel::cleanup()
 {
+    KTrafficItemModel::joinInBatchesFrom = _joinInBatchesFrom;
+    KTrafficItemModel::joinEveryMs = _joinEveryMs;
     delete _tester;
     delete _model;
     App->network->deleteSessionModel();
@@ -533,6 +540,97 @@ void tst_KTrafficItemModel::protectedResumeAsksThePassword()
     if (push)
         QTRY_COMPARE(store.secret(QDir::toNativeSeparators(upload->statePath())), QStringLiteral("secret"));
     prompt->reject();
+}
+
+void tst_KTrafficItemModel::burstOfRowsJoinsAtOnce_data()
+{
+    QTest::addColumn<int>("kind");
+    // The transfer of the burst deleted before its row joined; -1 for none.
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("uploads") << int(TRAFFICTYPE_UPLOAD) << -1;
+    QTest::newRow("downloads") << int(TRAFFICTYPE_DOWNLOAD) << -1;
+    QTest::newRow("uploads, one deleted while waiting") << int(TRAFFICTYPE_UPLOAD) << 7;
+}
+
+// Past a few rows under a root, transfers added one after the other join it together in one
+// announcement, in the order they came; a waiting transfer has no row, so its changes and its
+// deletion are not announced.
+void tst_KTrafficItemModel::burstOfRowsJoinsAtOnce()
+{
+    QFETCH(int, kind);
+    QFETCH(int, deleted);
+    KTrafficItemModel::joinInBatchesFrom = 2;
+    // Long enough that a stalled machine does not let a row of the burst join alone.
+    KTrafficItemModel::joinEveryMs = 1000;
+    const auto add = [&](int i) -> KTrafficItem* {
+        const QString name = QStringLiteral("f%1.avi").arg(i);
+        if (kind == TRAFFICTYPE_UPLOAD)
+            return newTransfer(TRAFFICTYPE_UPLOAD, false, _carol, name);
+        return newFile(name);
+    };
+    const QModelIndex parent = _model->index(kind == TRAFFICTYPE_UPLOAD ? 1 : 0, 0);
+    QList<KTrafficItem*> expected{add(0), add(1)};
+    // Below the count each row joins at once.
+    QCOMPARE(_model->rowCount(parent), 2);
+    QSignalSpy inserted(_model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(_model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(_model, &QAbstractItemModel::dataChanged);
+    QList<KTrafficItem*> burst;
+    for (int i = 2; i < 42; ++i)
+        burst << add(i);
+    QVERIFY(inserted.isEmpty());
+    QVERIFY(!_model->indexFromItem(burst.last()).isValid());
+    burst.last()->emit_modified();
+    QVERIFY(changed.isEmpty());
+    if (deleted >= 0)
+        _traffic->deleteTrafficItem(burst.takeAt(deleted));
+    expected << burst;
+    QTRY_COMPARE(_model->rowCount(parent), int(expected.size()));
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 2);
+    QCOMPARE(inserted.first().at(2).toInt(), int(expected.size()) - 1);
+    QVERIFY(removed.isEmpty());
+    for (int row = 0; row < int(expected.size()); ++row) {
+        QCOMPARE(_model->trafficItemFromIndex(_model->index(row, 0, parent)), expected.at(row));
+        QCOMPARE(_model->indexFromItem(expected.at(row)).row(), row);
+    }
+    // Once the rows have joined, changes show again.
+    expected.last()->emit_modified();
+    QCOMPARE(changed.size(), 1);
+}
+
+// A folder and a file that wait to join get their files and sources meanwhile: none of them is
+// announced on its own, and they all show with their transfer's row.
+void tst_KTrafficItemModel::childrenOfAWaitingRowShowWithIt()
+{
+    KTrafficItemModel::joinInBatchesFrom = 1;
+    KTrafficItemModel::joinEveryMs = 1000;
+    newFile(QStringLiteral("first.avi"));
+    QSignalSpy inserted(_model, &QAbstractItemModel::rowsInserted);
+    const QString films = QStringLiteral("\\\\bob\\%1\\films").arg(BOB_ID);
+    auto* folder = new KTrafficDownloadDirectory(_disk.filePath(QStringLiteral("films")),
+                                                 KSharePath(films, computerOf(_bob)), computerOf(_bob), QString(), _traffic);
+    _traffic->addTrafficItem(folder);
+    for (const QString& name : {QStringLiteral("a.avi"), QStringLiteral("b.avi")}) {
+        QVERIFY(folder->createDownload(_disk.filePath(QStringLiteral("films/") + name),
+                                       KSharePath(films + u'\\' + name, computerOf(_bob)), 10, DATE));
+    }
+    KTrafficDownloadFile* single = newFile(QStringLiteral("single.avi"));
+    KTrafficDownloadSource* second = addSource(single, _carol);
+    addSource(single, _dave);
+    QVERIFY(inserted.isEmpty());
+    QVERIFY(!_model->indexFromItem(folder->downloads().first()).isValid());
+    QVERIFY(!_model->indexFromItem(second).isValid());
+    QTRY_COMPARE(_model->rowCount(_model->index(0, 0)), 3);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(_model->rowCount(_model->indexFromItem(folder)), 2);
+    QCOMPARE(_model->rowCount(_model->indexFromItem(single)), 3);
+    QCOMPARE(_model->indexFromItem(second).row(), 1);
+    // Shown, a source's departure is announced as usual.
+    QSignalSpy removed(_model, &QAbstractItemModel::rowsRemoved);
+    single->deleteSource(second);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(_model->rowCount(_model->indexFromItem(single)), 2);
 }
 
 QUILLMESH_TEST_MAIN(tst_KTrafficItemModel)

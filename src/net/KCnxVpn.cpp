@@ -26,8 +26,10 @@ constexpr qsizetype kWriteBatchBytes = 64 * 1024;
 constexpr qint64 kReadBufferBytes = 256 * 1024;
 // Frames deciphered together at most: enough of the largest to keep the helper thread busy.
 constexpr qsizetype kReadBatchFrames = 64;
-// What one turn of the event loop spends handing on received messages, at most.
-constexpr qint64 kReadTurnMs = 8;
+// What one turn of the event loop spends handing on received messages, at most: with the other
+// work a pass may hold (a queue pass of the transfers, a slice of a folder's new downloads) it
+// stays within a frame.
+constexpr qint64 kReadTurnMs = 5;
 }
 
 qint64 KCnxVpn::backlogBytes = 1024 * 1024;
@@ -123,43 +125,64 @@ KCnxMsgIn* KCnxVpn::nextPendingMsg()
 // The frames at hand are taken a batch at a time and each batch deciphered together (shared with
 // a helper thread when there are many), then handed on one by one in order. A consumer may close
 // or delete the socket on any message: what follows it is then dropped, as unread bytes would be.
-// A turn of the event loop hands on batches for at most kReadTurnMs: the rest waits in the
-// socket's buffer for the next turn, so that a burst of thousands of small messages (a long folder
-// listing) never holds the interface for more than a frame.
+// A turn of the event loop hands on messages for at most kReadTurnMs, counted message by message:
+// one batch of listing pages alone takes several frames' time to take in. What is left of a
+// batch waits deciphered, the rest in the socket's buffer, for the turn asked for on the next
+// pass of the event loop, so that a burst of thousands of small messages (a long folder listing)
+// never holds the interface for more than a frame. Bytes that come meanwhile wait for that turn
+// too: a pass of the event loop delivers both the socket's signal and the turn asked for, and
+// two turns in one pass would hold it twice as long.
 void KCnxVpn::OnReadBytes()
 {
-    _readScheduled = false;
+    if (!_readScheduled)
+        readTurn();
+}
+
+void KCnxVpn::readTurn()
+{
     const QPointer<KCnxVpn> alive(this);
     QElapsedTimer turn;
     turn.start();
-    while (alive && isOpen() && !_refused && bytesAvailable() > 0) {
-        if (turn.elapsed() >= kReadTurnMs) {
-            if (!_readScheduled) {
-                _readScheduled = true;
-                QMetaObject::invokeMethod(this, &KCnxVpn::OnReadBytes, Qt::QueuedConnection);
-            }
-            return;
-        }
-        QList<QByteArray> frames;
-        const bool valid = readFrames(frames);
-        std::vector<KBlowFish::Stretch> payloads;
-        payloads.reserve(frames.size());
-        for (QByteArray& payload : frames)
-            payloads.push_back({payload.data(), payload.size()});
-        decipherPayloads(payloads);
-        for (QByteArray& payload : frames) {
-            if (!alive || !isOpen() || _refused)
-                return;
-            enqueueMsgToRead(payload);
-        }
-        if (!valid) {
-            if (alive)
+    while (alive && isOpen() && !_refused) {
+        if (_received.empty()) {
+            // A frame length that cannot be ends the link once the frames before it are handed on.
+            if (_badFrame) {
                 abort();
+                return;
+            }
+            if (bytesAvailable() <= 0 || !takeFrames())
+                return;
+            continue;
+        }
+        if (turn.elapsed() >= kReadTurnMs) {
+            _readScheduled = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    _readScheduled = false;
+                    readTurn();
+                },
+                Qt::QueuedConnection);
             return;
         }
-        if (frames.isEmpty())
-            return;
+        QByteArray payload = std::move(_received.front());
+        _received.pop_front();
+        enqueueMsgToRead(payload);
     }
+}
+
+bool KCnxVpn::takeFrames()
+{
+    QList<QByteArray> frames;
+    _badFrame = !readFrames(frames);
+    std::vector<KBlowFish::Stretch> payloads;
+    payloads.reserve(frames.size());
+    for (QByteArray& payload : frames)
+        payloads.push_back({payload.data(), payload.size()});
+    decipherPayloads(payloads);
+    for (QByteArray& payload : frames)
+        _received.push_back(std::move(payload));
+    return !frames.isEmpty() || _badFrame;
 }
 
 bool KCnxVpn::readFrames(QList<QByteArray>& frames)
@@ -332,6 +355,8 @@ void KCnxVpn::clearQueues()
     dropSendQueues();
     qDeleteAll(_pending);
     _pending.clear();
+    _received.clear();
+    _badFrame = false;
     _buffer.clear();
     _frameRemaining = 0;
     _writeScheduled = false;

@@ -89,11 +89,17 @@ private:
     // Takes the whole frames the socket holds, up to a batch; false on a frame length that
     // cannot be.
     bool readFrames(QList<QByteArray>& frames);
+    // Hands on received messages for one turn; asks for the next turn when time runs out.
+    void readTurn();
+    // Reads and deciphers a batch of frames onto the received ones; false when there was nothing
+    // to take (no whole frame, no bad length).
+    bool takeFrames();
     void readFramePart(QList<QByteArray>& frames);
     bool fitsInFrame(const QByteArray& payload) const;
 
     std::uint32_t _peerIp = 0;
     bool _writeScheduled = false;
+    // The next turn of reading is asked for: the read signal leaves the bytes to it.
     bool _readScheduled = false;
     qint64 _queuedBytes = 0;
     // The link is being closed for what piled up on it: nothing more is queued.
@@ -101,5 +107,9 @@ private:
     QByteArray _buffer;
     int _frameRemaining = 0;
     std::deque<KCnxMsgIn*> _pending;
+    // Deciphered payloads of the last batch not yet handed on, in order.
+    std::deque<QByteArray> _received;
+    // The batch ended on a frame length that cannot be: the link ends once _received is handed on.
+    bool _badFrame = false;
     std::uint32_t _lastReceiverId = 0;
 };

@@ -107,6 +107,7 @@ private slots:
     void incomingFrames();
     void consumerEndingTheLinkStopsTheRead_data();
     void consumerEndingTheLinkStopsTheRead();
+    void burstIsHandedOnOverSeveralTurns_data();
     void burstIsHandedOnOverSeveralTurns();
     void writtenFrames_data();
     void writtenFrames();
@@ -199,30 +200,53 @@ void tst_KCnxVpn::consumerEndingTheLinkStopsTheRead()
 }
 
 // A burst of messages that arrived together, each slow to take in, is handed on in order over
-// several turns of the event loop rather than in one.
+// several turns of the event loop rather than in one: a turn ends once it has spent 5 ms, also in
+// the middle of the frames read and deciphered together. The socket's read signal while the next
+// turn is due hands on nothing: that turn does, on the next pass of the event loop.
+void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("takesMs");
+    // Messages taken in before the turn's time is up, at most: the first one at once, then one
+    // more while less than 5 ms have gone.
+    QTest::addColumn<int>("firstTurnAtMost");
+    QTest::newRow("many batches of quick messages") << 200 << 1 << 5;
+    QTest::newRow("one batch of slow messages") << 40 << 3 << 2;
+}
+
 void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns()
 {
-    constexpr int COUNT = 200;
+    QFETCH(int, count);
+    QFETCH(int, takesMs);
+    QFETCH(int, firstTurnAtMost);
     Acceptor acceptor { QString() };
     RawPeer peer(acceptor);
     QVERIFY(peer.connected(acceptor));
     QList<quint16> sent;
     QByteArray burst;
-    for (int i = 0; i < COUNT; ++i) {
+    for (int i = 0; i < count; ++i) {
         sent << quint16(0x0100 + i);
         burst += QByteArray::fromHex("0400") + char(i) + char(0x01);
     }
     int handedOnBeforeTheTurn = -1;
+    int handedOnByTheSignal = -1;
     connect(acceptor.socket.data(), &KCnxVpn::MsgReadyRead, this, [&] {
-        if (acceptor.types.size() == 1)
-            QTimer::singleShot(0, this, [&] { handedOnBeforeTheTurn = int(acceptor.types.size()); });
-        QThread::msleep(1);
+        if (acceptor.types.size() == 1) {
+            QTimer::singleShot(0, this, [&] {
+                handedOnBeforeTheTurn = int(acceptor.types.size());
+                acceptor.socket->OnReadBytes();
+                handedOnByTheSignal = int(acceptor.types.size()) - handedOnBeforeTheTurn;
+            });
+        }
+        QThread::msleep(takesMs);
     });
     peer.raw.write(burst);
     QVERIFY(peer.raw.waitForBytesWritten(5000));
-    QTRY_COMPARE(acceptor.types.size(), COUNT);
+    QTRY_COMPARE(acceptor.types.size(), count);
     QCOMPARE(acceptor.types, sent);
-    QVERIFY2(handedOnBeforeTheTurn > 0 && handedOnBeforeTheTurn < COUNT, qPrintable(QString::number(handedOnBeforeTheTurn)));
+    QVERIFY2(handedOnBeforeTheTurn > 0 && handedOnBeforeTheTurn <= firstTurnAtMost,
+             qPrintable(QString::number(handedOnBeforeTheTurn)));
+    QCOMPARE(handedOnByTheSignal, 0);
 }
 
 void tst_KCnxVpn::writtenFrames_data()
