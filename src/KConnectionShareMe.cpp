@@ -23,6 +23,12 @@ KConnectionShareMe::~KConnectionShareMe()
         owner->removeChild(this);
 }
 
+void KConnectionShareMe::addSharedFolder(KSharedFolderMe* folder)
+{
+    addChild(folder);
+    folder->raiseVersions();
+}
+
 void KConnectionShareMe::stopUpdates()
 {
     for (KSharedItem* child : children()) {

@@ -3,6 +3,8 @@
 // name of this device.
 #include "KConnectionShareAbstract.h"
 
+class KSharedFolderMe;
+
 class KConnectionShareMe : public KConnectionShareAbstract {
     Q_OBJECT
 public:
@@ -10,6 +12,9 @@ public:
     ~KConnectionShareMe() override;
 
     QString deviceName() const { return _deviceName; }
+    // A folder read and now shared: it gets a version above any a contact holds of this list, so
+    // that the contact's next listing, which brings only what changed since, brings it.
+    void addSharedFolder(KSharedFolderMe* folder);
     // Stops the scans of my folders for good, each waited for until its walk has let go of the
     // folder's nodes: done before the nodes go with the session.
     void stopUpdates();

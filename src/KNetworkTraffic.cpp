@@ -412,28 +412,19 @@ void KNetworkTraffic::countQueuedSource(KTrafficItem* item, bool queued)
 {
     if (item->kind() != TRAFFICTYPE_SOURCE)
         return;
-    if (queued) {
-        if (_queuedSourceComputers.contains(item))
-            return;
-        _queuedSourceComputers.insert(item, item->connection());
-        ++_queuedSourcesPerComputer[item->connection()];
-        return;
-    }
-    const auto counted = _queuedSourceComputers.constFind(item);
-    if (counted == _queuedSourceComputers.cend())
-        return;
-    if (--_queuedSourcesPerComputer[*counted] <= 0)
-        _queuedSourcesPerComputer.remove(*counted);
-    _queuedSourceComputers.erase(counted);
+    if (queued)
+        _queuedSources.add(item, item->connection());
+    else
+        _queuedSources.remove(item);
 }
 
 qsizetype KNetworkTraffic::queuedSourcesHeldBack(const QSet<const KUserConnection*>& fullComputers) const
 {
     if (busySources(nullptr) >= _maxDownloads)
-        return _queuedSourceComputers.size();
+        return _queuedSources.size();
     qsizetype held = 0;
     for (const KUserConnection* computer : fullComputers)
-        held += _queuedSourcesPerComputer.value(computer);
+        held += _queuedSources.countFor(computer);
     return held;
 }
 
@@ -761,7 +752,7 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
         int refusal = requestRefusal(path, connection, SHAREDACCESS_READ, password, false);
         if (refusal == TRAFFICERROR_NONE && path.localPathFromPath().isEmpty())
             refusal = TRAFFICERROR_FILENOTFOUND;
-        if (refusal == TRAFFICERROR_NONE && _servedUploadCounts.value(connection) >= servedUploadsPerComputer)
+        if (refusal == TRAFFICERROR_NONE && _servedUploads.countFor(connection) >= servedUploadsPerComputer)
             refusal = TRAFFICERROR_QUOTAREACHED;
         if (refusal != TRAFFICERROR_NONE) {
             sendErrorToUser(connection, requesterId, refusal);
@@ -769,8 +760,7 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
         }
         upload = new KTrafficUpload(path, connection, this);
         addTrafficItem(upload);
-        _servedUploadComputers.insert(upload, connection);
-        ++_servedUploadCounts[connection];
+        _servedUploads.add(upload, connection);
     }
     const QString before = pathKey(upload);
     upload->tryStartFromRequest(path, requesterId, password);
@@ -792,12 +782,7 @@ KTrafficUploadAbstract* KNetworkTraffic::servedUpload(const KUserConnection* con
 
 void KNetworkTraffic::forgetServedUpload(const KTrafficItem* item)
 {
-    const auto it = _servedUploadComputers.constFind(item);
-    if (it == _servedUploadComputers.cend())
-        return;
-    if (--_servedUploadCounts[*it] <= 0)
-        _servedUploadCounts.remove(*it);
-    _servedUploadComputers.erase(it);
+    _servedUploads.remove(item);
 }
 
 // A folder's whole tree for a contact who downloads it, listed one node at a time while the link

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "KComputerTally.h"
 #include "net/messageTypes.h"
 
 class KCnxMsgIn;
@@ -280,8 +281,7 @@ private:
     QMultiMap<QString, KTrafficUploadAbstract*> _uploadsByPath;
     QList<KTrafficDownloadFileFromUpload*> _receivedPushes;
     // The unfinished uploads served to each contact computer, and the computer each one counts for.
-    QHash<const KUserConnection*, int> _servedUploadCounts;
-    QHash<const KTrafficItem*, const KUserConnection*> _servedUploadComputers;
+    KComputerTally _servedUploads;
     QList<KTrafficDownloadFile*> _needSearchCrcItems;
     QList<KTrafficItem*> _shutdownItems;
     QTimer _searchCrcTimer;
@@ -297,8 +297,7 @@ private:
     qint64 _queueAppends = 0;
     // The queued downloads' sources by the computer they were counted for: a pass stops once every
     // item left waits for a computer already at its limit, instead of trying each of thousands.
-    QHash<const KTrafficItem*, const KUserConnection*> _queuedSourceComputers;
-    QHash<const KUserConnection*, qsizetype> _queuedSourcesPerComputer;
+    KComputerTally _queuedSources;
     QTimer _animationTimer;
     int _animationStep = 0;
     double _uploadSpeed = 0;

@@ -177,7 +177,7 @@ void KUserShare::nextSharedFolderReadFinished()
     KConnectionShareMe* computer = me ? me->connectionShareMe() : nullptr;
     ASSERT_LOG(computer);
     if (computer)
-        computer->addChild(folder);
+        computer->addSharedFolder(folder);
     else
         delete folder;
     readNextSharedFolder();

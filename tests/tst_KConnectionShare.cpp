@@ -94,6 +94,7 @@ private slots:
     void listingPackedByBytes();
     void listingUnderALongPath();
     void computerListsVisibleFoldersOnly();
+    void folderSharedAfterAListingIsListed();
     void notFound_data();
     void notFound();
     void renameRefusals_data();
@@ -339,6 +340,30 @@ void tst_KConnectionShare::computerListsVisibleFoldersOnly()
         QCOMPARE(counts(listed), (QList<int>{1, 0}));
         QCOMPARE(listed.first().names, QStringList{"films"});
     }
+}
+
+// A contact that holds my computer's list at some version asks only for what changed since: a
+// folder shared after that listing is among it, whatever version the folder had while it was read.
+void tst_KConnectionShare::folderSharedAfterAListingIsListed()
+{
+    KSharedFolderMe* films = share(QStringLiteral("films"), 1);
+    QVERIFY(films);
+    // A change in the folder raises the versions up to the computer.
+    testsupport::addFile(films, QStringLiteral("a.txt"), 1)->setCustom(KSharedCustom::customText(
+        QStringLiteral("3"), QStringLiteral("tag"), QStringLiteral("about")));
+    const QString computer = QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5M1");
+    const QList<ListPage> first =
+        pages(serve(KCnxMsgOut() << SHARINGMSG_REQUESTOBJECTS << quint32(0) << computer << QString() << qint32(0)));
+    QCOMPARE(first.first().names, QStringList{"films"});
+    const quint32 held = first.first().version;
+    QVERIFY(held > 0);
+
+    QVERIFY(share(QStringLiteral("music"), 1));
+    const QList<ListPage> again =
+        pages(serve(KCnxMsgOut() << SHARINGMSG_REQUESTOBJECTS << held << computer << QString() << qint32(0)));
+    QVERIFY(!again.isEmpty());
+    QVERIFY2(again.first().names.contains(QStringLiteral("music")), qPrintable(again.first().names.join(u',')));
+    QVERIFY(again.first().version > held);
 }
 
 void tst_KConnectionShare::notFound_data()

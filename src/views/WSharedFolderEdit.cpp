@@ -671,7 +671,7 @@ void WSharedFolderEdit::sharedFolderReadFinished()
         return;
     disconnect(folder, &KSharedFolderMe::readFinished, this, &WSharedFolderEdit::sharedFolderReadFinished);
     m_newFolder = nullptr;
-    computer->addChild(folder);
+    computer->addSharedFolder(folder);
     folder->saveSettings();
     const QString custom = m_customize->toXml();
     if (!custom.isEmpty()) {

@@ -18,6 +18,7 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KUser.h"
+#include "KUserAccepted.h"
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "OpenedUrls.h"
@@ -29,6 +30,7 @@
 #include "chat/KChatMessage.h"
 #include "chat/KChatShortcuts.h"
 #include "chat/KNetworkChat.h"
+#include "net/KUserConnectionList.h"
 #include "views/WChat.h"
 #include "views/WChatShortcuts.h"
 #include "views/WChatTextEdit.h"
@@ -152,6 +154,11 @@ void tst_ChatPages::initTestCase()
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD, WAIT_MS));
     QVERIFY(_bob.open(QStringLiteral("bob"), PASSWORD));
     QVERIFY(_bob.waitFor(QStringLiteral("connected alice")));
+    // Each side counts the link as up on its own turn: a message alice sends before her side does
+    // goes to the service instead, or, to a group, not to bob at all.
+    auto* bob = qobject_cast<KUserAccepted*>(App->network->users()->userFromName(QStringLiteral("bob")));
+    QVERIFY(bob);
+    QTRY_VERIFY_WITH_TIMEOUT(bob->connections()->isConnected(), WAIT_MS);
 }
 
 void tst_ChatPages::cleanupTestCase()
@@ -188,6 +195,8 @@ void tst_ChatPages::groupChat()
     WChat* page = openChat(groupPath(QStringLiteral("Friends")));
     QVERIFY(page);
     QVERIFY(page->sendToOfflineAction()->isVisible());
+    // A group message goes to the members linked when it is sent.
+    QTRY_VERIFY_WITH_TIMEOUT(page->users().contains(App->network->users()->userFromName(QStringLiteral("bob"))), WAIT_MS);
     const QString picture = writeFormattedMessage(page, QStringLiteral("Hello friends"));
     QVERIFY(picture.startsWith(QLatin1String("/ressources/")));
     // In a group my own header names the group.

@@ -76,7 +76,7 @@ KSharedFolderMe* shareFolder(const QString& settings)
         delete folder;
         return nullptr;
     }
-    KUserMe::me()->connectionShareMe()->addChild(folder);
+    KUserMe::me()->connectionShareMe()->addSharedFolder(folder);
     return folder;
 }
 } // namespace testsupport

@@ -160,7 +160,8 @@ struct Push {
 // every link goes through the relay.
 void forgetDirectAddresses()
 {
-    if (!App->network->users())
+    // Closed, the session's users are gone or going.
+    if (!App->network || KNetwork::state() == NETWORK_CLOSED || !App->network->users())
         return;
     for (KUserAccepted* contact : App->network->users()->acceptedList()->users()) {
         for (KUserConnection* computer : contact->connections()->connections()) {
@@ -173,6 +174,36 @@ void forgetDirectAddresses()
         }
     }
 }
+
+// The relay tells a computer's addresses with each link it announces, and a computer linked through
+// the relay is dialled directly on the next attempt, on a timer or on a presence message: the
+// addresses are forgotten before each timer, socket read or queued call is handled, so that no
+// attempt ever finds one. Events sent from within a call (an object's children going, say) are
+// left alone: the objects read here may be half destroyed then.
+class DirectAddressForgetter : public QObject {
+public:
+    explicit DirectAddressForgetter(QObject* parent)
+        : QObject(parent)
+    {
+        forgetDirectAddresses();
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Timer:
+        case QEvent::SockAct:
+        case QEvent::MetaCall:
+            forgetDirectAddresses();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QString linkOf(const KUserConnection* computer)
 {
@@ -331,10 +362,9 @@ private:
 
 class TestPeer : public QObject {
 public:
-    TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool relayOnly, bool waitDirect, bool watchTurns, bool timeline)
+    TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool waitDirect, bool watchTurns, bool timeline)
         : _wanted(std::move(wanted))
         , _pushes(std::move(pushes))
-        , _relayOnly(relayOnly)
         , _waitDirect(waitDirect)
         , _watchTurns(watchTurns)
         , _timeline(timeline)
@@ -378,8 +408,6 @@ public:
 private:
     void step()
     {
-        if (_relayOnly)
-            forgetDirectAddresses();
         bool allDone = true;
         for (Wanted& w : _wanted) {
             if (w.done)
@@ -672,7 +700,6 @@ private:
 
     QList<Wanted> _wanted;
     QList<Push> _pushes;
-    bool _relayOnly;
     bool _waitDirect;
     bool _watchTurns;
     bool _timeline;
@@ -761,19 +788,8 @@ int main(int argc, char* argv[])
 
     testsupport::useFreeListeningPort();
     app.init();
-    if (parser.isSet(relayOnly)) {
-        // Before the first attempt: the contacts' computers are known by no address of their own
-        // from the moment they are read.
-        QObject::connect(App->network, &KNetwork::stateChanged, App->network, [] {
-            static QPointer<KUserAcceptedList> hooked;
-            KUserList* users = App->network->users();
-            if (!users || hooked == users->acceptedList())
-                return;
-            hooked = users->acceptedList();
-            QObject::connect(hooked, &KUserAcceptedList::userAdded, hooked, [] { forgetDirectAddresses(); });
-            forgetDirectAddresses();
-        });
-    }
+    if (parser.isSet(relayOnly))
+        new DirectAddressForgetter(&app);
     if (!testsupport::signIn(parser.value(user), QString::fromStdString(password), 60000))
         return fail(QStringLiteral("sign-in refused (%1)").arg(int(App->network->error())));
     // A folder's password, for this run only.
@@ -820,12 +836,11 @@ int main(int argc, char* argv[])
     }
     const int port = App->GetSettings()->value(QStringLiteral("Network/Port")).toInt();
     if (parser.isSet(relayOnly)) {
-        forgetDirectAddresses();
         // Nobody reaches this computer directly either.
         App->network->networkServer()->listener().close();
     }
     say(QStringLiteral("listening=%1").arg(port));
-    TestPeer peer(wanted, pushes, parser.isSet(relayOnly), parser.isSet(waitDirect), parser.isSet(watchTurns),
+    TestPeer peer(wanted, pushes, parser.isSet(waitDirect), parser.isSet(watchTurns),
                   parser.isSet(timeline));
     if (parser.isSet(showTransfers))
         peer.showTransfers();
