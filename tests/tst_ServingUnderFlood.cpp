@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "TestPeerProcess.h"
 #include "SessionSupport.h"
 #include "net/DirectConnection.h"
+#include "net/KCnxVpn.h"
 #include "net/KUserConnection.h"
 
 using testsupport::ContactFlooder;
@@ -27,6 +29,11 @@ constexpr qint64 DOWNLOAD_MS = 60000;
 // Each flood lasts at least this long, however soon the download is over.
 constexpr qint64 FLOOD_MS = 1500;
 constexpr int LINK_MS = 90000;
+// Bob closes the link of a contact that asks for more than it reads within this.
+constexpr int CLOSING_MS = 60000;
+// A dropped direct link is tried again 11 s after the last attempt, and the relay at once; the
+// relay's back-off after failed attempts would be minutes.
+constexpr int RELINK_MS = 45000;
 // Bob's memory may grow by this much while a contact floods him: what the download and the
 // answers he owes take, bounded however long the flood lasts. Unbounded, the floods of listings,
 // searches, requests or pictures take hundreds of megabytes within seconds.
@@ -53,6 +60,7 @@ private slots:
     void init();
     void downloadGoesOnUnderFlood_data();
     void downloadGoesOnUnderFlood();
+    void relinksAfterBobClosedTheFlood();
 
 private:
     testsupport::StandInService _service;
@@ -90,8 +98,9 @@ void tst_ServingUnderFlood::initTestCase()
     QVERIFY(testsupport::signIn(QStringLiteral("mallory"), PASSWORD));
 }
 
-// Each row after the first signs mallory in anew, so that no row depends on how mallory's own
-// client goes on trying to reach bob after bob closed the link of the flood before.
+// Each row after the first signs mallory in anew: quicker than waiting for her client to link to
+// bob again after the flood before, which waits out the retry delay of a direct link (the whole
+// run takes about a third of the time). That relinking is tested on its own below.
 void tst_ServingUnderFlood::init()
 {
     if (!_floodedOnce) {
@@ -132,9 +141,15 @@ void tst_ServingUnderFlood::downloadGoesOnUnderFlood()
         // How mallory's side sees bob's computers, for a link that did not come.
         QString seen;
         if (KUserConnection* any = testsupport::linkedComputer(_service, QStringLiteral("bob"), 0))
-            seen = QStringLiteral("linked by method %1, direct %2")
+            seen = QStringLiteral("linked by method %1, direct %2 after %3 tries, relay %4 after %5 tries, "
+                                  "direct address %6")
                        .arg(any->connectionMethod())
-                       .arg(net::Connection::getStateStr(any->direct()->state()));
+                       .arg(net::Connection::getStateStr(any->direct()->state()))
+                       .arg(any->direct()->tryCount())
+                       .arg(any->tunnel()->stateStr())
+                       .arg(any->tunnel()->tryCount())
+                       .arg(any->address().isRelayed() ? QStringLiteral("none (relayed only)")
+                                                       : any->address()._publicIp.toString());
         QFAIL(qPrintable(QStringLiteral("no direct link to bob (%1)\n").arg(seen.isEmpty() ? QStringLiteral("not linked") : seen)
                          + _bob->story()));
     }
@@ -173,6 +188,25 @@ void tst_ServingUnderFlood::downloadGoesOnUnderFlood()
                       << "MiB at most, longest turn" << longestTurn << "ms, slowest answer" << slowestAnswer << "ms";
     QVERIFY2(peak - before < GROWTH_LIMIT_KIB, qPrintable(QStringLiteral("%1 KiB").arg(peak - before)));
     QVERIFY2(slowestAnswer < ANSWER_BOUND_MS, qPrintable(QStringLiteral("%1 ms").arg(slowestAnswer)));
+}
+
+// Mallory asks for whole folder listings and reads nothing until bob closes the link; her client
+// is then linked to bob again, directly, well within the time of a retry: a computer whose link
+// was closed is not held off for minutes.
+void tst_ServingUnderFlood::relinksAfterBobClosedTheFlood()
+{
+    KUserConnection* computer = ContactFlooder::directLink(_service, QStringLiteral("bob"), LINK_MS);
+    QVERIFY(computer);
+    ContactFlooder flooder(computer, ContactFlooder::FOLDER_LISTINGS, ContactFlooder::shareTargets());
+    const QPointer<KCnxVpn> flooded = computer->direct()->socket();
+    flooder.start(ContactFlooder::NEVER);
+    QVERIFY2(QTest::qWaitFor([&] { return !flooded || computer->direct()->socket() != flooded.data(); }, CLOSING_MS),
+             qPrintable(_bob->story()));
+    flooder.stop();
+    QElapsedTimer relinking;
+    relinking.start();
+    QVERIFY2(ContactFlooder::directLink(_service, QStringLiteral("bob"), RELINK_MS), qPrintable(_bob->story()));
+    qInfo() << "linked again after" << relinking.elapsed() << "ms";
 }
 
 QUILLMESH_TEST_MAIN(tst_ServingUnderFlood)
