@@ -104,11 +104,21 @@ void KCnxVpn::sendMsg(const KCnxMsgOut* message, bool priority)
     scheduleWrite();
 }
 
+// One write asked for at a time: only that call clears the mark. A write run from within the
+// socket's own bytesWritten (nested in a flush) that cleared it too would ask for a second, and
+// each pass of the event loop would then run twice as many writes as the pass before, holding the
+// interface for as long as the peer keeps reading (a second at a time on a fast upload).
 bool KCnxVpn::scheduleWrite()
 {
     if (_writeScheduled)
         return false;
-    QMetaObject::invokeMethod(this, "OnWriteBytes", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _writeScheduled = false;
+            OnWriteBytes();
+        },
+        Qt::QueuedConnection);
     _writeScheduled = true;
     return true;
 }
@@ -232,7 +242,6 @@ void KCnxVpn::readFramePart(QList<QByteArray>& frames)
 
 void KCnxVpn::OnWriteBytes()
 {
-    _writeScheduled = false;
     if ((_priorityQueue.empty() && _normalQueue.empty()) || bytesToWrite() != 0)
         return;
     QByteArray batch;

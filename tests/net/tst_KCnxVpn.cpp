@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -112,6 +113,7 @@ private slots:
     void writtenFrames_data();
     void writtenFrames();
     void priorityOvertakes();
+    void steadySenderWritesLittleEachTurn();
     void keyedRoundTrip_data();
     void keyedRoundTrip();
     void refusesOversize_data();
@@ -293,6 +295,41 @@ void tst_KCnxVpn::priorityOvertakes()
     QCOMPARE(frames[2].toHex(), QByteArray("0904010032"));
     QCOMPARE(frames[3].toHex(), QByteArray("0904010033"));
     QCOMPARE(drained.count(), 1);
+}
+
+// A sender that queues its next message each time the link has written the last (an upload
+// serving a fast reader): each pass of the event loop writes a bounded share, however long the
+// stream, and the rest comes on the passes after, in order.
+void tst_KCnxVpn::steadySenderWritesLittleEachTurn()
+{
+    OutgoingLink out { QString() };
+    QVERIFY(out.connected());
+    constexpr int count = 400;
+    const QByteArray block(32 * 1024, 'b');
+    int queued = 0;
+    const auto queueNext = [&] {
+        if (queued < count) {
+            ++queued;
+            out.link->sendMsg(message(TRAFFICMSG_DATABLOCK, block), false);
+        }
+    };
+    connect(out.link.data(), &KCnxVpn::MsgReadyWrite, this, queueNext);
+    queueNext();
+    int mostInOnePass = 0;
+    qint64 received = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (received < count * qint64(block.size()) && clock.elapsed() < 60000) {
+        const int before = queued;
+        QCoreApplication::processEvents();
+        mostInOnePass = qMax(mostInOnePass, queued - before);
+        // The reader keeps up, as a downloader on a fast link does.
+        out.peer->waitForReadyRead(1);
+        received += out.peer->readAll().size();
+    }
+    QCOMPARE(queued, count);
+    QVERIFY(received >= count * qint64(block.size()));
+    QVERIFY2(mostInOnePass <= 4, qPrintable(QString::number(mostInOnePass)));
 }
 
 void tst_KCnxVpn::keyedRoundTrip_data()

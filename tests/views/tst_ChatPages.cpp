@@ -330,7 +330,8 @@ void tst_ChatPages::floodKeepsTheNewestInMemory()
     QCOMPARE(App->findChildren<QSoundEffect*>().size(), 1);
 
     App->network->networkWindow()->show();
-    QTRY_COMPARE(history->queuedMessages(), 0);
+    // One message a turn: on a loaded machine under the sanitizer, 200 take seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(history->queuedMessages(), 0, WAIT_MS);
     QCOMPARE(history->shownMessages(), WChatTextEdit::KEPT_MESSAGES);
     const QString shown = history->toPlainText();
     QVERIFY(shown.contains(QStringLiteral("%1-%2-said").arg(tag).arg(count - 1)));
