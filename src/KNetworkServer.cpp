@@ -115,6 +115,10 @@ void KNetworkServer::onSocketReadyRead()
     char first[2];
     socket->peek(first, 2);
     const quint16 word = qFromLittleEndian<quint16>(first);
+    // A peer's first frame may come in several segments: it is sorted once whole, within the
+    // same deadline.
+    if (word != 0 && word <= MAX_FIRST_FRAME && socket->bytesAvailable() < word)
+        return;
     socket->disconnect(this);
     _unsorted.removeOne(socket);
     delete socket->findChild<QTimer*>(SORT_DEADLINE, Qt::FindDirectChildrenOnly);

@@ -141,7 +141,9 @@ KCnxMsgIn* KCnxVpn::nextPendingMsg()
 // pass of the event loop, so that a burst of thousands of small messages (a long folder listing)
 // never holds the interface for more than a frame. Bytes that come meanwhile wait for that turn
 // too: a pass of the event loop delivers both the socket's signal and the turn asked for, and
-// two turns in one pass would hold it twice as long.
+// two turns in one pass would hold it twice as long. Every turn hands on at least one message,
+// however long taking in its batch took on a busy machine: a link that was just set up with a
+// message at hand (the listener's new link) hands it on at once, and every turn gets on.
 void KCnxVpn::OnReadBytes()
 {
     if (!_readScheduled)
@@ -153,6 +155,7 @@ void KCnxVpn::readTurn()
     const QPointer<KCnxVpn> alive(this);
     QElapsedTimer turn;
     turn.start();
+    bool handedOn = false;
     while (alive && isOpen() && !_refused) {
         if (_received.empty()) {
             // A frame length that cannot be ends the link once the frames before it are handed on.
@@ -164,7 +167,7 @@ void KCnxVpn::readTurn()
                 return;
             continue;
         }
-        if (turn.elapsed() >= kReadTurnMs) {
+        if (handedOn && turn.elapsed() >= kReadTurnMs) {
             _readScheduled = true;
             QMetaObject::invokeMethod(
                 this,
@@ -178,6 +181,7 @@ void KCnxVpn::readTurn()
         QByteArray payload = std::move(_received.front());
         _received.pop_front();
         enqueueMsgToRead(payload);
+        handedOn = true;
     }
 }
 

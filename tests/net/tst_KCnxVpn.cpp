@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <memory>
 
 #include "net/KBlowFish.h"
 #include "net/KCnxMsgIn.h"
@@ -80,6 +81,19 @@ KCnxMsgOut* message(EMessageType type, const QByteArray& body = QByteArray())
     return out;
 }
 
+// A link whose cipher takes its time, as on a loaded machine.
+class SlowCipherLink : public KCnxVpn {
+public:
+    using KCnxVpn::KCnxVpn;
+
+protected:
+    void decipherPayloads(std::span<const KBlowFish::Stretch> payloads) override
+    {
+        QThread::msleep(10);
+        KCnxVpn::decipherPayloads(payloads);
+    }
+};
+
 // The frames a raw server receives from an outgoing KCnxVpn, until count frames are in.
 QList<QByteArray> rawFrames(QTcpSocket* peer, int count)
 {
@@ -110,6 +124,7 @@ private slots:
     void consumerEndingTheLinkStopsTheRead();
     void burstIsHandedOnOverSeveralTurns_data();
     void burstIsHandedOnOverSeveralTurns();
+    void setUpWithFramesAtHandHandsOnTheFirst();
     void writtenFrames_data();
     void writtenFrames();
     void priorityOvertakes();
@@ -249,6 +264,26 @@ void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns()
     QVERIFY2(handedOnBeforeTheTurn > 0 && handedOnBeforeTheTurn <= firstTurnAtMost,
              qPrintable(QString::number(handedOnBeforeTheTurn)));
     QCOMPARE(handedOnByTheSignal, 0);
+}
+
+// A link set up with frames already received hands on the first at once, however long taking
+// them in took: the listener reads a new link's identification right after setting it up.
+void tst_KCnxVpn::setUpWithFramesAtHandHandsOnTheFirst()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    SlowCipherLink link(nullptr);
+    link.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(link.waitForConnected(5000) && server.waitForNewConnection(5000));
+    QTcpSocket* raw = server.nextPendingConnection();
+    raw->write(QByteArray::fromHex("04 00 07 01 04 00 04 01"));
+    QTRY_COMPARE(link.bytesAvailable(), 8);
+    link.SetupConnection(QString());
+    const std::unique_ptr<KCnxMsgIn> first(link.nextPendingMsg());
+    QVERIFY(first);
+    qint16 type = 0;
+    *first >> type;
+    QCOMPARE(quint16(type), quint16(0x0107));
 }
 
 void tst_KCnxVpn::writtenFrames_data()

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QtEndian>
 #include <memory>
 
 #include "KConnectionShare.h"
@@ -17,6 +18,7 @@
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "config.h"
+#include "net/KBlowFish.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KCnxVpn.h"
@@ -112,6 +114,19 @@ Heard hear(KCnxMsgIn& msg)
     return h;
 }
 
+// The frame a link keyed with that key puts on the wire for the message: its length, counting
+// itself, then the enciphered payload.
+QByteArray onTheWire(const QString& key, const KCnxMsgOut& message)
+{
+    QByteArray payload = message.toByteArray();
+    KBlowFish cipher;
+    cipher.setKey(key);
+    cipher.encode(payload);
+    char length[2];
+    qToLittleEndian(quint16(payload.size() + 2), length);
+    return QByteArray(length, 2) + payload;
+}
+
 quint16 typeOf(const KCnxMsgIn& msg)
 {
     KCnxMsgIn copy(msg);
@@ -133,6 +148,7 @@ private slots:
     void computeState();
     void names_data();
     void names();
+    void acceptedIdentificationConnectsAndAnswers_data();
     void acceptedIdentificationConnectsAndAnswers();
     void directIdentificationOnlyOfKnownComputers_data();
     void directIdentificationOnlyOfKnownComputers();
@@ -228,16 +244,36 @@ void tst_KUserConnection::names()
 }
 
 // The callee side: the listener sorts the socket, the identification updates the contact and
-// its computer, the link is accepted and the answer names this computer and the caller.
+// its computer, the link is accepted and the answer names this computer and the caller. The
+// identification may come in pieces, as the network delivers it: cut after the first byte of its
+// length, and within its payload.
+void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers_data()
+{
+    QTest::addColumn<QList<int>>("cuts");
+    QTest::newRow("whole") << QList<int>{};
+    QTest::newRow("in three pieces") << QList<int>{1, 9};
+}
+
 void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers()
 {
+    QFETCH(QList<int>, cuts);
     // Only the answer is looked for: not the folder list the computer is asked for once linked.
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     QSignalSpy connected(_bob, &KUserAccepted::connected);
+    const std::unique_ptr<KCnxMsgOut> identification(bobIdentification(false, BOB, CID_BOB, ME, CID_ME));
+    const QByteArray frame = onTheWire(MY_KEY, *identification);
     auto* peer = new KCnxVpn(MY_KEY);
     peer->connectToHost(QHostAddress::LocalHost, App->network->networkServer()->serverPort());
     QVERIFY(QTest::qWaitFor([peer] { return peer->state() == QAbstractSocket::ConnectedState; }));
-    peer->sendMsg(bobIdentification(false, BOB, CID_BOB, ME, CID_ME), true);
+    qsizetype from = 0;
+    for (const int cut : cuts) {
+        peer->write(frame.mid(from, cut - from));
+        from = cut;
+        QTest::qWait(100);
+        QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+        QVERIFY(connected.isEmpty());
+    }
+    peer->write(frame.mid(from));
     QTRY_COMPARE(connected.size(), 1);
     KUserConnection* computer = bobComputer();
     QCOMPARE(_bob->connections()->size(), 1);
@@ -510,14 +546,16 @@ void tst_KUserConnection::crossedDialsKeepOneLink()
 void tst_KUserConnection::dialGivingWaySendsNoIdentification()
 {
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
-    Peer peer(BOB_KEY);
-    KUserConnection* computer = dialableComputer(CID_BELOW_ME, peer.serverPort());
     // The contact's dial, on this computer's side as the listener hands it over.
     Peer contactSide(MY_KEY);
     const QPointer<KCnxVpn> dial = new KCnxVpn(MY_KEY);
     const auto release = qScopeGuard([&dial] { delete dial.data(); });
     dial->connectToHost(QHostAddress::LocalHost, contactSide.serverPort());
     QTRY_VERIFY(contactSide.socket && dial->state() == QAbstractSocket::ConnectedState);
+    // Known only now, so that the session's own attempts to link its computers, which a wait
+    // lets in, do not dial it first.
+    Peer peer(BOB_KEY);
+    KUserConnection* computer = dialableComputer(CID_BELOW_ME, peer.serverPort());
     const QMetaObject::Connection giveWay = connect(computer->direct(), &net::Connection::stateChanged, this,
                                                     [&](ConnectionState state) {
                                                         if (state == ConnectionState::negotiating)
