@@ -6,8 +6,10 @@
 // that dynamic sorting makes when a large selection ends. Goal: each change and each addition
 // within one frame (16 ms); each run is compared with a reference run that spins for exactly
 // 16 ms, so a ratio at or below 1 meets the goal. The view's own delayed layout runs inside each
-// timed step; nothing is painted (the page is not shown). The model's own memory per row (its
-// cache, filter value and row entry; not the transfers) is printed before the runs.
+// timed step; nothing is painted (the page is not shown), but in the last run, which paints the
+// page shown at a usual size whole, as each half-second refresh of running transfers does. The
+// model's own memory per row (its cache, filter value and row entry; not the transfers) is
+// printed before the runs.
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -18,6 +20,7 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 #include <memory>
+#include <vector>
 
 #include "KMain.h"
 #include "KNetwork.h"
@@ -48,6 +51,7 @@ public:
 };
 
 Upload* middle = nullptr;
+std::vector<Upload*> uploads;
 
 size_t allocatedBytes()
 {
@@ -65,6 +69,7 @@ void createTransfers()
     for (int index = 0; index < TRANSFERS; ++index) {
         auto* upload = new Upload(index, traffic);
         traffic->addTrafficItem(upload);
+        uploads.push_back(upload);
         if (index == TRANSFERS / 2)
             middle = upload;
     }
@@ -181,6 +186,22 @@ void pageSortedAgain(benchmark::State& state)
         settle();
     }
 }
+
+// Every visible row in progress, so that each column has something to draw.
+void pageRepainted(benchmark::State& state)
+{
+    for (Upload* upload : uploads)
+        upload->done = upload->size() / 3;
+    const auto page = openPage(KTrafficItemModel::NAME);
+    page->resize(1000, 700);
+    page->show();
+    settle();
+    QWidget* viewport = page->view()->viewport();
+    for (auto _ : state)
+        viewport->repaint();
+    for (Upload* upload : uploads)
+        upload->done = 0;
+}
 } // namespace
 
 BENCHMARK(bench::frame)->Name(bench::FRAME_BUDGET)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -193,6 +214,7 @@ BENCHMARK(pageMovingChange)
     ->UseRealTime();
 BENCHMARK(pageAdded)->Name("transfers page/one transfer added")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(pageSortedAgain)->Name("transfers page/all rows sorted again")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(pageRepainted)->Name("transfers page/painted whole")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -214,6 +236,7 @@ int main(int argc, char** argv)
             goal("one transfer changes and moves, on the page / one frame", "transfers page/one transfer changes and moves"),
             goal("one transfer added, on the page / one frame", "transfers page/one transfer added"),
             goal("all rows sorted again, on the page / one frame", "transfers page/all rows sorted again", std::nullopt),
+            goal("the page painted whole / one frame", "transfers page/painted whole"),
         });
     return result;
 }

@@ -12,6 +12,8 @@
 namespace {
 constexpr double FADED = 0.75;
 constexpr int ICON_HALF = 8;
+// The style's margin on each side of an item's text.
+constexpr int TEXT_MARGIN = 3;
 } // namespace
 
 KTrafficItemDelegate::KTrafficItemDelegate(QObject* parent)
@@ -90,16 +92,19 @@ void KTrafficItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         }
         break;
     }
-    default:
-        if (selected) {
-            const QRect textRect = cell.adjusted(3, 0, -3, 0);
-            painter->setPen(application.color(QPalette::Current, QPalette::HighlightedText));
-            painter->drawText(textRect, index.data(Qt::TextAlignmentRole).toInt(),
-                              option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width()));
-        } else {
-            QStyledItemDelegate::paint(painter, local, index);
-        }
+    default: {
+        // Plain text in the model's colour, drawn here: the style's item layout measures and
+        // shapes each text twice, and these cells are repainted every half second while
+        // transfers run.
+        const QRect textRect = cell.adjusted(TEXT_MARGIN, 0, -TEXT_MARGIN, 0);
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        painter->setPen(selected ? application.color(QPalette::Current, QPalette::HighlightedText)
+                                 : foreground.isValid() ? foreground.value<QColor>()
+                                                        : local.palette.color(QPalette::Current, QPalette::Text));
+        painter->drawText(textRect, index.data(Qt::TextAlignmentRole).toInt(),
+                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width()));
         break;
+    }
     }
     painter->restore();
 }

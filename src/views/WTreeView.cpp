@@ -31,16 +31,20 @@ void WTreeView::paintEvent(QPaintEvent* event)
         QPainter painter(viewport());
         QColor line = painter.pen().color();
         line.setAlphaF(0.05f);
-        // Filled as one-pixel columns of the part repainted: a translucent line drawn down the
-        // whole view costs the raster engine more than the rows around it.
+        // Filled as one-pixel columns of the part repainted, a piece at a time: the raster engine
+        // hands a translucent fill taller than that to its thread pool, and waking the pool for a
+        // one-pixel column costs a hundred times the fill.
+        constexpr int PIECE = 64;
         const QRect repainted = event->rect();
         const QHeaderView* columns = header();
         for (int section = 0; section < columns->count(); ++section) {
             if (columns->isSectionHidden(section))
                 continue;
             const int x = columns->sectionViewportPosition(section) + columns->sectionSize(section) - 1;
-            if (x >= repainted.left() && x <= repainted.right())
-                painter.fillRect(QRect(x, repainted.top(), 1, repainted.height()), line);
+            if (x < repainted.left() || x > repainted.right())
+                continue;
+            for (int y = repainted.top(); y <= repainted.bottom(); y += PIECE)
+                painter.fillRect(QRect(x, y, 1, qMin(PIECE, repainted.bottom() + 1 - y)), line);
         }
     }
 

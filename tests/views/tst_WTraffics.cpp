@@ -71,6 +71,8 @@ private slots:
     void changedRowTakesItsPlace();
     void sizeHint();
     void paintsProgressAndFades();
+    void textInItsColour_data();
+    void textInItsColour();
     void filters();
     void largeSelectionStopsSorting();
     void contextMenus();
@@ -298,6 +300,46 @@ void tst_WTraffics::paintsProgressAndFades()
     // A root row has no bar.
     const QImage root = paint(model.index(1, KTrafficItemModel::PROGRESS));
     QCOMPARE(root.pixelColor(30, 10), QColor(Qt::white));
+}
+
+// A text cell is written in its transfer's colour, and over the selection in the selection's.
+void tst_WTraffics::textInItsColour_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("not selected") << false;
+    QTest::newRow("selected") << true;
+}
+
+void tst_WTraffics::textInItsColour()
+{
+    QFETCH(bool, selected);
+    Transfer* mine = add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("mine.avi"));
+    KTrafficItemModel model(_traffic, nullptr);
+    KTrafficItemDelegate delegate(nullptr);
+    const QModelIndex size = model.indexFromItem(mine).siblingAtColumn(KTrafficItemModel::SIZE);
+    QVERIFY(!size.data().toString().isEmpty());
+    QImage image(200, 20, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.state = QStyle::State_Enabled;
+        if (selected)
+            option.state |= QStyle::State_Selected | QStyle::State_HasFocus;
+        option.decorationSize = QSize(16, 16);
+        option.fontMetrics = painter.fontMetrics();
+        delegate.paint(&painter, option, size);
+    }
+    const QColor expected = selected ? App->colors.palette.color(QPalette::Current, QPalette::HighlightedText)
+                                     : size.data(Qt::ForegroundRole).value<QColor>();
+    // The stems of the letters are covered whole: there the pen's own colour shows.
+    int stems = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            stems += image.pixelColor(x, y) == expected;
+    }
+    QVERIFY(stems > 0);
 }
 
 void tst_WTraffics::filters()
