@@ -1,6 +1,7 @@
 #include "net/KCnxVpn.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QHostAddress>
 #include <QPointer>
 #include <QtEndian>
@@ -26,10 +27,27 @@ constexpr qsizetype kWriteBatchBytes = 64 * 1024;
 constexpr qint64 kReadBufferBytes = 256 * 1024;
 // Frames deciphered together at most: enough of the largest to keep the helper thread busy.
 constexpr qsizetype kReadBatchFrames = 64;
-// What one turn of the event loop spends handing on received messages, at most: with the other
-// work a pass may hold (a queue pass of the transfers, a slice of a folder's new downloads) it
-// stays within a frame.
+// What a pass of the event loop spends handing on received messages, over all links, at most:
+// with the other work a pass may hold (a queue pass of the transfers, a slice of a folder's new
+// downloads) it stays within a frame.
 constexpr qint64 kReadTurnMs = 5;
+constexpr qint64 kReadTurnNs = kReadTurnMs * 1000 * 1000;
+// A pause between two turns this long: the thread waited, or did a turn's worth of other work.
+constexpr qint64 kReadPauseNs = kReadTurnNs;
+
+// What the links of a thread spend handing on messages back to back. All links draw on one budget
+// of kReadTurnMs: links that have messages at hand in the same pass of the event loop (contacts
+// whose uploads come in bursts at the start of each second) would otherwise each take a turn's
+// time, one after the other, before anything else runs.
+struct ReadChain {
+    ReadChain() { clock.start(); }
+    QElapsedTimer clock;
+    qint64 endedNs = -kReadPauseNs;
+    qint64 spentNs = 0;
+    // Counts the budgets; 0 names none.
+    quint64 generation = 1;
+};
+thread_local ReadChain readChain;
 }
 
 qint64 KCnxVpn::backlogBytes = 1024 * 1024;
@@ -144,17 +162,33 @@ KCnxMsgIn* KCnxVpn::nextPendingMsg()
 // two turns in one pass would hold it twice as long. Every turn hands on at least one message,
 // however long taking in its batch took on a busy machine: a link that was just set up with a
 // message at hand (the listener's new link) hands it on at once, and every turn gets on.
+// The time is shared with the other links' turns that run back to back with this one (see
+// ReadChain): a turn that finds it spent hands on one message and is held back. A new budget starts
+// once the thread has paused between turns, or when a turn held back comes round on the next pass
+// of the event loop (its timers and painting ran in between) and no other held-back turn has
+// started one since: the budget goes round the links that wait, so that a link that always has
+// messages (a flood) takes no more of the thread than any other.
 void KCnxVpn::OnReadBytes()
 {
     if (!_readScheduled)
         readTurn();
 }
 
-void KCnxVpn::readTurn()
+void KCnxVpn::readTurn(quint64 heldBackIn)
 {
+    ReadChain& chain = readChain;
+    const qint64 start = chain.clock.nsecsElapsed();
+    if (start - chain.endedNs >= kReadPauseNs || heldBackIn == chain.generation) {
+        chain.spentNs = 0;
+        ++chain.generation;
+    }
+    const qint64 spentBefore = chain.spentNs;
+    const bool heldBack = spentBefore >= kReadTurnNs;
+    const auto ended = qScopeGuard([&chain, start, spentBefore] {
+        chain.endedNs = chain.clock.nsecsElapsed();
+        chain.spentNs = spentBefore + (chain.endedNs - start);
+    });
     const QPointer<KCnxVpn> alive(this);
-    QElapsedTimer turn;
-    turn.start();
     bool handedOn = false;
     while (alive && isOpen() && !_refused) {
         if (_received.empty()) {
@@ -167,13 +201,13 @@ void KCnxVpn::readTurn()
                 return;
             continue;
         }
-        if (handedOn && turn.elapsed() >= kReadTurnMs) {
+        if (handedOn && spentBefore + (chain.clock.nsecsElapsed() - start) >= kReadTurnNs) {
             _readScheduled = true;
             QMetaObject::invokeMethod(
                 this,
-                [this] {
+                [this, heldBackIn = heldBack ? chain.generation : 0] {
                     _readScheduled = false;
-                    readTurn();
+                    readTurn(heldBackIn);
                 },
                 Qt::QueuedConnection);
             return;

@@ -90,7 +90,9 @@ private:
     // cannot be.
     bool readFrames(QList<QByteArray>& frames);
     // Hands on received messages for one turn; asks for the next turn when time runs out.
-    void readTurn();
+    // heldBackIn: the budget of reading time that was spent when the turn before was held back;
+    // 0 for a turn that was not.
+    void readTurn(quint64 heldBackIn = 0);
     // Reads and deciphers a batch of frames onto the received ones; false when there was nothing
     // to take (no whole frame, no bad length).
     bool takeFrames();

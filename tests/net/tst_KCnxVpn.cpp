@@ -124,6 +124,7 @@ private slots:
     void consumerEndingTheLinkStopsTheRead();
     void burstIsHandedOnOverSeveralTurns_data();
     void burstIsHandedOnOverSeveralTurns();
+    void linksShareTheTurn();
     void setUpWithFramesAtHandHandsOnTheFirst();
     void writtenFrames_data();
     void writtenFrames();
@@ -264,6 +265,51 @@ void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns()
     QVERIFY2(handedOnBeforeTheTurn > 0 && handedOnBeforeTheTurn <= firstTurnAtMost,
              qPrintable(QString::number(handedOnBeforeTheTurn)));
     QCOMPARE(handedOnByTheSignal, 0);
+}
+
+// Links with bursts at hand in the same pass of the event loop share one turn's time: the link
+// whose turn comes second hands on a single message in that pass. After that the time goes round
+// them, so that a link that keeps receiving takes no more of the thread than the other.
+void tst_KCnxVpn::linksShareTheTurn()
+{
+    Acceptor busy{QString()};
+    Acceptor other{QString()};
+    RawPeer busyPeer(busy);
+    RawPeer otherPeer(other);
+    QVERIFY(busyPeer.connected(busy) && otherPeer.connected(other));
+    const auto burst = [](int count) {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += QByteArray::fromHex("0400") + char(i) + char(0x01);
+        return bytes;
+    };
+    qsizetype busyInFirstPass = -1;
+    qsizetype otherInFirstPass = -1;
+    qsizetype busyWhenOtherDone = -1;
+    // Each message takes a millisecond to take in.
+    const auto takeIn = [&] {
+        if (busyInFirstPass < 0 && otherInFirstPass < 0) {
+            busyInFirstPass = otherInFirstPass = 0;
+            QTimer::singleShot(0, this, [&] {
+                busyInFirstPass = busy.types.size();
+                otherInFirstPass = other.types.size();
+            });
+        }
+        if (other.types.size() == 100 && busyWhenOtherDone < 0)
+            busyWhenOtherDone = busy.types.size();
+        QThread::msleep(1);
+    };
+    connect(busy.socket.data(), &KCnxVpn::MsgReadyRead, this, takeIn);
+    connect(other.socket.data(), &KCnxVpn::MsgReadyRead, this, takeIn);
+    busyPeer.raw.write(burst(400));
+    otherPeer.raw.write(burst(100));
+    QVERIFY(busyPeer.raw.waitForBytesWritten(5000) && otherPeer.raw.waitForBytesWritten(5000));
+    // Both bursts are in before the event loop's next pass.
+    QThread::msleep(50);
+    QTRY_COMPARE(busy.types.size(), 400);
+    QCOMPARE(other.types.size(), 100);
+    QCOMPARE(qMin(busyInFirstPass, otherInFirstPass), 1);
+    QVERIFY2(busyWhenOtherDone < 200, qPrintable(QString::number(busyWhenOtherDone)));
 }
 
 // A link set up with frames already received hands on the first at once, however long taking
