@@ -32,6 +32,8 @@ constexpr qsizetype kReadBatchFrames = 64;
 // downloads) it stays within a frame.
 constexpr qint64 kReadTurnMs = 5;
 constexpr qint64 kReadTurnNs = kReadTurnMs * 1000 * 1000;
+// What a turn may still spend once the budget is spent: enough for a link with a few requests.
+constexpr qint64 kReadLeftoverNs = 1000 * 1000;
 // A pause between two turns this long: the thread waited, or did a turn's worth of other work.
 constexpr qint64 kReadPauseNs = kReadTurnNs;
 
@@ -163,11 +165,13 @@ KCnxMsgIn* KCnxVpn::nextPendingMsg()
 // however long taking in its batch took on a busy machine: a link that was just set up with a
 // message at hand (the listener's new link) hands it on at once, and every turn gets on.
 // The time is shared with the other links' turns that run back to back with this one (see
-// ReadChain): a turn that finds it spent hands on one message and is held back. A new budget starts
-// once the thread has paused between turns, or when a turn held back comes round on the next pass
-// of the event loop (its timers and painting ran in between) and no other held-back turn has
-// started one since: the budget goes round the links that wait, so that a link that always has
-// messages (a flood) takes no more of the thread than any other.
+// ReadChain): a turn that finds part of it spent has what is left, or kReadLeftoverNs when that is
+// less, and is held back if it has more to hand on. A new budget starts once the thread has paused
+// between turns, or when a turn held back comes round on the next pass of the event loop (its
+// timers and painting ran in between) and no other held-back turn has started one since: the
+// budget goes round the links that wait, so that a link that always has messages (a flood, a fast
+// source) takes no more of the thread than any other, and a link with a few requests is not kept
+// waiting behind it.
 void KCnxVpn::OnReadBytes()
 {
     if (!_readScheduled)
@@ -183,7 +187,7 @@ void KCnxVpn::readTurn(quint64 heldBackIn)
         ++chain.generation;
     }
     const qint64 spentBefore = chain.spentNs;
-    const bool heldBack = spentBefore >= kReadTurnNs;
+    const qint64 allowance = qMax(kReadTurnNs - spentBefore, kReadLeftoverNs);
     const auto ended = qScopeGuard([&chain, start, spentBefore] {
         chain.endedNs = chain.clock.nsecsElapsed();
         chain.spentNs = spentBefore + (chain.endedNs - start);
@@ -201,11 +205,11 @@ void KCnxVpn::readTurn(quint64 heldBackIn)
                 return;
             continue;
         }
-        if (handedOn && spentBefore + (chain.clock.nsecsElapsed() - start) >= kReadTurnNs) {
+        if (handedOn && chain.clock.nsecsElapsed() - start >= allowance) {
             _readScheduled = true;
             QMetaObject::invokeMethod(
                 this,
-                [this, heldBackIn = heldBack ? chain.generation : 0] {
+                [this, heldBackIn = spentBefore > 0 ? chain.generation : 0] {
                     _readScheduled = false;
                     readTurn(heldBackIn);
                 },

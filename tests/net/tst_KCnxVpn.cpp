@@ -268,8 +268,8 @@ void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns()
 }
 
 // Links with bursts at hand in the same pass of the event loop share one turn's time: the link
-// whose turn comes second hands on a single message in that pass. After that the time goes round
-// them, so that a link that keeps receiving takes no more of the thread than the other.
+// whose turn comes second has a millisecond left, a single message here. After that the time goes
+// round them, so that a link that keeps receiving takes no more of the thread than the other.
 void tst_KCnxVpn::linksShareTheTurn()
 {
     Acceptor busy{QString()};
