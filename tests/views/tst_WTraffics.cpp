@@ -47,6 +47,21 @@ QStringList rowNames(const QAbstractItemModel& model, const QModelIndex& parent)
     return names;
 }
 
+// The cell as the row delegate paints it on white, 200 by 20 pixels.
+QImage paintedCell(const QModelIndex& index, QStyle::State state)
+{
+    QImage image(200, 20, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    option.state = state;
+    option.decorationSize = QSize(16, 16);
+    option.fontMetrics = painter.fontMetrics();
+    KTrafficItemDelegate(nullptr).paint(&painter, option, index);
+    return image;
+}
+
 QStringList texts(const QList<QAction*>& actions)
 {
     QStringList list;
@@ -275,19 +290,7 @@ void tst_WTraffics::paintsProgressAndFades()
     Transfer* mine = add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("mine.avi"));
     Transfer* theirs = add(TRAFFICTYPE_UPLOAD, false, QStringLiteral("theirs.avi"));
     KTrafficItemModel model(_traffic, nullptr);
-    KTrafficItemDelegate delegate(nullptr);
-    const auto paint = [&](const QModelIndex& index) {
-        QImage image(200, 20, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        QStyleOptionViewItem option;
-        option.rect = image.rect();
-        option.state = QStyle::State_Enabled;
-        option.decorationSize = QSize(16, 16);
-        option.fontMetrics = painter.fontMetrics();
-        delegate.paint(&painter, option, index);
-        return image;
-    };
+    const auto paint = [](const QModelIndex& index) { return paintedCell(index, QStyle::State_Enabled); };
     // Half done: the left part of the bar is filled in the upload's colour (the accent, not the
     // red of errors), the right part not.
     const QImage bar = paint(model.indexFromItem(mine).siblingAtColumn(KTrafficItemModel::PROGRESS));
@@ -315,22 +318,12 @@ void tst_WTraffics::textInItsColour()
     QFETCH(bool, selected);
     Transfer* mine = add(TRAFFICTYPE_UPLOAD, true, QStringLiteral("mine.avi"));
     KTrafficItemModel model(_traffic, nullptr);
-    KTrafficItemDelegate delegate(nullptr);
     const QModelIndex size = model.indexFromItem(mine).siblingAtColumn(KTrafficItemModel::SIZE);
     QVERIFY(!size.data().toString().isEmpty());
-    QImage image(200, 20, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        QStyleOptionViewItem option;
-        option.rect = image.rect();
-        option.state = QStyle::State_Enabled;
-        if (selected)
-            option.state |= QStyle::State_Selected | QStyle::State_HasFocus;
-        option.decorationSize = QSize(16, 16);
-        option.fontMetrics = painter.fontMetrics();
-        delegate.paint(&painter, option, size);
-    }
+    QStyle::State state = QStyle::State_Enabled;
+    if (selected)
+        state |= QStyle::State_Selected | QStyle::State_HasFocus;
+    const QImage image = paintedCell(size, state);
     const QColor expected = selected ? App->colors.palette.color(QPalette::Current, QPalette::HighlightedText)
                                      : size.data(Qt::ForegroundRole).value<QColor>();
     // The stems of the letters are covered whole: there the pen's own colour shows.
