@@ -76,6 +76,8 @@ int requestRefusal(const KSharePath& path, const KUserConnection* connection, in
 }
 } // namespace
 
+int KNetworkTraffic::queuePassBudgetMs = QUEUE_PASS_BUDGET_MS;
+
 KNetworkTraffic::KNetworkTraffic(KNetwork* network)
     : QObject(network)
     , _stateWriter(new KTrafficStateWriter(this))
@@ -544,7 +546,7 @@ void KNetworkTraffic::startNextQueuedItem()
                 && busySources(item->connection()) >= _maxDownloadsPerUser)
                 fullComputers.insert(item->connection());
         }
-        outOfTime = stopwatch.elapsed() > QUEUE_PASS_BUDGET_MS;
+        outOfTime = stopwatch.elapsed() > queuePassBudgetMs;
         // The rest would all stay where they are, each after the other: they keep their places
         // behind those tried, as a whole pass leaves them.
         if (!outOfTime && !_queuedItems.isEmpty() && queuedSourcesHeldBack(fullComputers) == _queuedItems.size()) {

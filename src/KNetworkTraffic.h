@@ -47,14 +47,16 @@ struct _TNetworkTrafficSettings {
 class KNetworkTraffic : public QObject {
     Q_OBJECT
 public:
+    // A queue pass yields to the event loop once it has worked longer than this; tests that
+    // count what whole passes do raise it.
+    static constexpr int QUEUE_PASS_BUDGET_MS = 10;
+    static int queuePassBudgetMs;
     static constexpr int NEW_SECOND_INTERVAL = 1000;
     // A second's upload allowance is let out in this many equal parts, one at each step of the
     // second, each at least two whole blocks.
     static constexpr int ALLOWANCE_SLICES = 10;
     static constexpr int QUEUE_INTERVAL = 100;
     static constexpr int ANIMATION_INTERVAL = 500;
-    // A queue pass yields to the event loop once it has worked longer than this.
-    static constexpr int QUEUE_PASS_BUDGET_MS = 10;
     static constexpr qint64 MAX_UPLOAD_BLOCK = 8192;
     static constexpr int SEARCH_CRC_INTERVAL = 1000;
     // A contact's source searches are ignored while my share tasks are this many.

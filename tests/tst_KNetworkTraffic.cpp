@@ -158,6 +158,9 @@ void tst_KNetworkTraffic::init()
         true);
     _traffic = App->network->networkTraffic();
     QVERIFY(_traffic);
+    // What the passes do is counted whole: a loaded machine must not cut one short. The tests of
+    // the budget itself set it back.
+    KNetworkTraffic::queuePassBudgetMs = 60 * 1000;
     _bob = createContact(12, QStringLiteral("bob"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1"));
     _carol = createContact(13, QStringLiteral("carol"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2"));
     _dave = createContact(14, QStringLiteral("dave"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5C3"));
@@ -166,6 +169,7 @@ void tst_KNetworkTraffic::init()
 
 void tst_KNetworkTraffic::cleanup()
 {
+    KNetworkTraffic::queuePassBudgetMs = KNetworkTraffic::QUEUE_PASS_BUDGET_MS;
     App->network->deleteSessionModel();
     App->GetSettings()->remove(QStringLiteral("3"));
     App->userPresent = true;
@@ -424,7 +428,8 @@ void tst_KNetworkTraffic::queuePassYieldsWhenOutOfTime()
     TestTrafficItem* r = addItem(TRAFFICTYPE_SOURCE, _dave, TRAFFICSTATE_QUEUED);
     TestTrafficItem* s = addItem(TRAFFICTYPE_UPLOAD, _dave, TRAFFICSTATE_QUEUED);
     q->startable = true;
-    q->startCostMs = KNetworkTraffic::QUEUE_PASS_BUDGET_MS + 1;
+    KNetworkTraffic::queuePassBudgetMs = KNetworkTraffic::QUEUE_PASS_BUDGET_MS;
+    q->startCostMs = KNetworkTraffic::queuePassBudgetMs + 1;
     _traffic->startNextQueuedItem();
     QCOMPARE(_traffic->queuedItems(), (QList<KTrafficItem*>{r, s, p}));
     QCOMPARE(q->state(), int(TRAFFICSTATE_DOWNLOAD));
@@ -524,7 +529,8 @@ void tst_KNetworkTraffic::freedSlotStartsTheNextOnTheNextTurn()
     TestTrafficItem* next = addItem(kind, _bob, TRAFFICSTATE_QUEUED);
     if (afterFullPass) {
         TestTrafficItem* slow = addItem(kind, _carol, TRAFFICSTATE_QUEUED);
-        slow->startCostMs = KNetworkTraffic::QUEUE_PASS_BUDGET_MS + 1;
+        KNetworkTraffic::queuePassBudgetMs = KNetworkTraffic::QUEUE_PASS_BUDGET_MS;
+        slow->startCostMs = KNetworkTraffic::queuePassBudgetMs + 1;
         _traffic->startNextQueuedItem();
         QCOMPARE(_traffic->queuedItems(), (QList<KTrafficItem*>{next, slow}));
     } else {
