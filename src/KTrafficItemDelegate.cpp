@@ -1,5 +1,6 @@
 #include "KTrafficItemDelegate.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QIcon>
 #include <QPainter>
@@ -12,8 +13,6 @@
 namespace {
 constexpr double FADED = 0.75;
 constexpr int ICON_HALF = 8;
-// The style's margin on each side of an item's text.
-constexpr int TEXT_MARGIN = 3;
 } // namespace
 
 KTrafficItemDelegate::KTrafficItemDelegate(QObject* parent)
@@ -96,7 +95,10 @@ void KTrafficItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         // Plain text in the model's colour, drawn here: the style's item layout measures and
         // shapes each text twice, and these cells are repainted every half second while
         // transfers run.
-        const QRect textRect = cell.adjusted(TEXT_MARGIN, 0, -TEXT_MARGIN, 0);
+        // The style's margin, as the page sizes its columns with.
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+        const QRect textRect = cell.adjusted(margin, 0, -margin, 0);
         const QVariant foreground = index.data(Qt::ForegroundRole);
         painter->setPen(selected ? application.color(QPalette::Current, QPalette::HighlightedText)
                                  : foreground.isValid() ? foreground.value<QColor>()

@@ -94,6 +94,15 @@ protected:
     }
 };
 
+// count frames as they come on the wire, frame i a message of type 0x0100 + i % 256 with no body.
+QByteArray burstOf(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += QByteArray::fromHex("0400") + char(i) + char(0x01);
+    return bytes;
+}
+
 // The frames a raw server receives from an outgoing KCnxVpn, until count frames are in.
 QList<QByteArray> rawFrames(QTcpSocket* peer, int count)
 {
@@ -241,11 +250,8 @@ void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns()
     RawPeer peer(acceptor);
     QVERIFY(peer.connected(acceptor));
     QList<quint16> sent;
-    QByteArray burst;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
         sent << quint16(0x0100 + i);
-        burst += QByteArray::fromHex("0400") + char(i) + char(0x01);
-    }
     int handedOnBeforeTheTurn = -1;
     int handedOnByTheSignal = -1;
     connect(acceptor.socket.data(), &KCnxVpn::MsgReadyRead, this, [&] {
@@ -258,7 +264,7 @@ void tst_KCnxVpn::burstIsHandedOnOverSeveralTurns()
         }
         QThread::msleep(takesMs);
     });
-    peer.raw.write(burst);
+    peer.raw.write(burstOf(count));
     QVERIFY(peer.raw.waitForBytesWritten(5000));
     QTRY_COMPARE(acceptor.types.size(), count);
     QCOMPARE(acceptor.types, sent);
@@ -277,12 +283,6 @@ void tst_KCnxVpn::linksShareTheTurn()
     RawPeer busyPeer(busy);
     RawPeer otherPeer(other);
     QVERIFY(busyPeer.connected(busy) && otherPeer.connected(other));
-    const auto burst = [](int count) {
-        QByteArray bytes;
-        for (int i = 0; i < count; ++i)
-            bytes += QByteArray::fromHex("0400") + char(i) + char(0x01);
-        return bytes;
-    };
     qsizetype busyInFirstPass = -1;
     qsizetype otherInFirstPass = -1;
     qsizetype busyWhenOtherDone = -1;
@@ -301,8 +301,8 @@ void tst_KCnxVpn::linksShareTheTurn()
     };
     connect(busy.socket.data(), &KCnxVpn::MsgReadyRead, this, takeIn);
     connect(other.socket.data(), &KCnxVpn::MsgReadyRead, this, takeIn);
-    busyPeer.raw.write(burst(400));
-    otherPeer.raw.write(burst(100));
+    busyPeer.raw.write(burstOf(400));
+    otherPeer.raw.write(burstOf(100));
     QVERIFY(busyPeer.raw.waitForBytesWritten(5000) && otherPeer.raw.waitForBytesWritten(5000));
     // Both bursts are in before the event loop's next pass.
     QThread::msleep(50);
