@@ -125,8 +125,7 @@ KCnxVpn* ContactFlooder::claim(const KUserConnection* callee, const KUserConnect
     const QPointer<KCnxVpn> socket = new KCnxVpn(address._key);
     socket->connectToHost(host, port);
     const auto up = [&socket] { return socket && socket->state() == QAbstractSocket::ConnectedState; };
-    QTest::qWaitFor([&] { return !socket || up(); }, 10000);
-    if (up() && delayMs > 0)
+    if (QTest::qWaitFor([&] { return !socket || up(); }, 10000) && up() && delayMs > 0)
         QTest::qWait(delayMs);
     if (!up()) {
         delete socket.data();
