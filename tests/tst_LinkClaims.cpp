@@ -29,8 +29,9 @@ using testsupport::TestPeerProcess;
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
-// Served at 64 KiB/s: the download lasts well beyond the claim's check.
-constexpr qint64 FILE_SIZE = 512 * 1024;
+// Served at 64 KiB/s: the download lasts well beyond the claim's check (3 s), however loaded the
+// machine; a computer whose download ended is no longer linked, and may be claimed.
+constexpr qint64 FILE_SIZE = 1024 * 1024;
 constexpr int LINK_MS = 90000;
 } // namespace
 
