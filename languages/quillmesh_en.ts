@@ -3318,7 +3318,7 @@ Move the download folder
     <name>WOpenNetwork</name>
     <message>
         <source>Connection</source>
-        <translation>Sign in</translation>
+        <translation>Connection</translation>
     </message>
     <message>
         <source>Enter your username and password</source>

@@ -935,11 +935,11 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>Uploading...</source>
-        <translation>Envoi...</translation>
+        <translation>Envoi en cours...</translation>
     </message>
     <message>
         <source>Downloading...</source>
-        <translation>Téléchargement...</translation>
+        <translation>Téléchargement en cours...</translation>
     </message>
     <message>
         <source>Unknown error</source>
