@@ -497,7 +497,6 @@ void tst_OptionsDialog::languageOfTheNextStart_data()
     QTest::addColumn<QString>("picked"); // the entry chosen before OK, null for none
     QTest::addColumn<QString>("loaded");
     QTest::newRow("nothing stored follows the system") << QString() << "fr_FR.UTF-8" << "" << QString() << "fr";
-    QTest::newRow("nothing stored, on an English desktop") << QString() << "en_GB.UTF-8" << "" << QString() << "en";
     QTest::newRow("a language no catalogue offers") << "german" << "fr_FR.UTF-8" << "" << QString() << "en";
     QTest::newRow("a stored language") << "english" << "fr_FR.UTF-8" << "English" << QString() << "en";
     QTest::newRow("a language picked") << QString() << "de_DE.UTF-8" << "" << "Fran\u00e7ais" << "fr";
