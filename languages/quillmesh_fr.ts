@@ -3125,7 +3125,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Search user</source>
-        <translation>Chercher un utilisateur</translation>
+        <translation>Trouver un contact</translation>
     </message>
     <message>
         <source>Display unconnected users</source>

@@ -325,6 +325,7 @@ void tst_KTranslator::catalogueTexts_data()
     row("French, no user", "french", "KUserSet", "%n user(s)", "0 utilisateur", 0);
     row("French, users", "french", "KUserSet", "%n user(s)", "3 utilisateurs", 3);
     row("connected users", "english", "QObject", "%n connected user(s)", "2 connected users", 2);
+    row("French toolkit button", "french", "QPlatformTheme", "Cancel", "Annuler");
     row("French, expanded", "french", "WNetworkWindow", "About ${PRODUCTNAME}", QStringLiteral("À propos de Quillmesh"));
 }
 
