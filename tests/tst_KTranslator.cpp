@@ -3,8 +3,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
-#include <QSettings>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
