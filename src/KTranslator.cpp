@@ -138,6 +138,10 @@ QString KTranslator::languageInSettings() const
 
 void KTranslator::setLanguageInSettings(const QString& language)
 {
+    // An empty language is no choice: what is stored stays, and so does its absence, with which
+    // the next start follows the system's language (a stored empty value would load English).
+    if (language.isEmpty())
+        return;
     App->GetSettings()->setValue(LANGUAGE_KEY, language);
 }
 
