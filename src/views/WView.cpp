@@ -103,6 +103,9 @@ WView::WView(QWidget* parent)
 
 WView::~WView()
 {
+    // The page that holds the view is being destroyed around it: dropping the model tells no one
+    // that the selection's actions are gone.
+    const QSignalBlocker blocker(this);
     setModel(nullptr, nullptr);
 }
 
