@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QLayout>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 #include "KActionList.h"
 #include "KItem.h"
@@ -36,7 +36,7 @@
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
-constexpr int LINK_MS = 60000;
+constexpr int LINK_MS = 120000;
 
 QString toText(const QRect& r)
 {
