@@ -131,6 +131,8 @@ private slots:
     void incomingFrames();
     void consumerEndingTheLinkStopsTheRead_data();
     void consumerEndingTheLinkStopsTheRead();
+    void consumerEndingTheLinkStopsTheWrite_data();
+    void consumerEndingTheLinkStopsTheWrite();
     void burstIsHandedOnOverSeveralTurns_data();
     void burstIsHandedOnOverSeveralTurns();
     void linksShareTheTurn();
@@ -224,6 +226,40 @@ void tst_KCnxVpn::consumerEndingTheLinkStopsTheRead()
     QTRY_COMPARE(acceptor.types, QList<quint16> { 0x0107 });
     QTest::qWait(50);
     QCOMPARE(acceptor.types, QList<quint16> { 0x0107 });
+}
+
+void tst_KCnxVpn::consumerEndingTheLinkStopsTheWrite_data()
+{
+    QTest::addColumn<bool>("deletes");
+    QTest::addColumn<bool>("priority");
+    // Priority messages go in one batch from the link's own write; a normal message goes alone,
+    // and the next one from within the socket's bytesWritten as the first is flushed.
+    QTest::newRow("deleted after a batch") << true << true;
+    QTest::newRow("aborted after a batch") << false << true;
+    QTest::newRow("deleted within bytesWritten") << true << false;
+    QTest::newRow("aborted within bytesWritten") << false << false;
+}
+
+// Told that its queues ran dry, a consumer ends the link: the link stops writing, and the socket
+// touches nothing of itself after being deleted, also when the queues ran dry within the socket's
+// own bytesWritten.
+void tst_KCnxVpn::consumerEndingTheLinkStopsTheWrite()
+{
+    QFETCH(bool, deletes);
+    QFETCH(bool, priority);
+    OutgoingLink out { QString() };
+    QVERIFY(out.connected());
+    KCnxVpn* link = out.link;
+    connect(link, &KCnxVpn::MsgReadyWrite, link, [link, deletes] {
+        if (deletes)
+            delete link;
+        else
+            link->abort();
+    });
+    link->sendMsg(message(NETWORKMSG_STILLALIVE), priority);
+    link->sendMsg(message(NETWORKMSG_STILLALIVE), priority);
+    QTRY_VERIFY(out.link.isNull());
+    QTRY_COMPARE(out.peer->state(), QAbstractSocket::UnconnectedState);
 }
 
 // A burst of messages that arrived together, each slow to take in, is handed on in order over
