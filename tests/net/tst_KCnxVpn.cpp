@@ -94,6 +94,17 @@ protected:
     }
 };
 
+// A consumer that ends the link, deleting or aborting it, when the link emits the signal.
+void endLinkOn(KCnxVpn* link, void (KCnxVpn::*signal)(), bool deletes)
+{
+    QObject::connect(link, signal, link, [link, deletes] {
+        if (deletes)
+            delete link;
+        else
+            link->abort();
+    });
+}
+
 // count frames as they come on the wire, frame i a message of type 0x0100 + i % 256 with no body.
 QByteArray burstOf(int count)
 {
@@ -215,13 +226,7 @@ void tst_KCnxVpn::consumerEndingTheLinkStopsTheRead()
     Acceptor acceptor { QString() };
     RawPeer peer(acceptor);
     QVERIFY(peer.connected(acceptor));
-    KCnxVpn* link = acceptor.socket;
-    connect(link, &KCnxVpn::MsgReadyRead, link, [link, deletes] {
-        if (deletes)
-            delete link;
-        else
-            link->abort();
-    });
+    endLinkOn(acceptor.socket, &KCnxVpn::MsgReadyRead, deletes);
     peer.send("04 00 07 01 04 00 04 01 04 00 09 04");
     QTRY_COMPARE(acceptor.types, QList<quint16> { 0x0107 });
     QTest::qWait(50);
@@ -249,15 +254,9 @@ void tst_KCnxVpn::consumerEndingTheLinkStopsTheWrite()
     QFETCH(bool, priority);
     OutgoingLink out { QString() };
     QVERIFY(out.connected());
-    KCnxVpn* link = out.link;
-    connect(link, &KCnxVpn::MsgReadyWrite, link, [link, deletes] {
-        if (deletes)
-            delete link;
-        else
-            link->abort();
-    });
-    link->sendMsg(message(NETWORKMSG_STILLALIVE), priority);
-    link->sendMsg(message(NETWORKMSG_STILLALIVE), priority);
+    endLinkOn(out.link, &KCnxVpn::MsgReadyWrite, deletes);
+    out.link->sendMsg(message(NETWORKMSG_STILLALIVE), priority);
+    out.link->sendMsg(message(NETWORKMSG_STILLALIVE), priority);
     QTRY_VERIFY(out.link.isNull());
     QTRY_COMPARE(out.peer->state(), QAbstractSocket::UnconnectedState);
 }
