@@ -133,7 +133,12 @@ void tst_KMain::settingsApplyAtNextStart()
     QCOMPARE(settings.value("Kernel/Language").toString(), QStringLiteral("french"));
     QCOMPARE(App->settings().language, QStringLiteral("french"));
     QCOMPARE(QApplication::palette().color(QPalette::Window), window);
+    // An empty language is no choice: the one stored stays for the next start.
     App->setSettings(_TMainGeneralSettings());
+    QCOMPARE(App->settings().language, QStringLiteral("french"));
+    App->GetSettings()->remove(QStringLiteral("Kernel/Language"));
+    App->setSettings(_TMainGeneralSettings());
+    QVERIFY(!App->GetSettings()->contains(QStringLiteral("Kernel/Language")));
 }
 
 void tst_KMain::idleCheck()

@@ -60,10 +60,12 @@ public:
     std::optional<PeerActivity> peerActivity() const;
 
 signals:
+    // Their consumers may end the link, abort or delete it, from within either.
     void MsgReadyRead();
     void MsgReadyWrite();
 
 public slots:
+    // The socket's read signal: asks for a turn of reading on the event loop.
     void OnReadBytes();
     void OnWriteBytes();
     void OnError(QAbstractSocket::SocketError error);
@@ -91,6 +93,8 @@ protected:
     void addPendingMsg(KCnxMsgIn* message);
     // Frees every message waiting to be written.
     void dropSendQueues();
+    // Emits MsgReadyWrite, on the next pass of the event loop when within the socket's bytesWritten.
+    void announceDrained();
 
     KBlowFish _cipher;
     std::deque<const KCnxMsgOut*> _normalQueue;
@@ -105,6 +109,7 @@ private:
     // heldBackIn: the budget of reading time that was spent when the turn before was held back;
     // 0 for a turn that was not.
     void readTurn(quint64 heldBackIn = 0);
+    void scheduleRead(quint64 heldBackIn);
     // Reads and deciphers a batch of frames onto the received ones; false when there was nothing
     // to take (no whole frame, no bad length).
     bool takeFrames();
@@ -113,6 +118,8 @@ private:
 
     std::uint32_t _peerIp = 0;
     bool _writeScheduled = false;
+    // The socket's bytesWritten is being emitted: its slots must not end the link.
+    bool _inBytesWritten = false;
     // The next turn of reading is asked for: the read signal leaves the bytes to it.
     bool _readScheduled = false;
     qint64 _queuedBytes = 0;
