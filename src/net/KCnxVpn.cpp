@@ -6,8 +6,13 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QtEndian>
+#include <cstddef>
 #include <utility>
 #include <vector>
+
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -37,6 +42,9 @@ constexpr qint64 kReadTurnNs = kReadTurnMs * 1000 * 1000;
 constexpr qint64 kReadLeftoverNs = 1000 * 1000;
 // A pause between two turns this long: the thread waited, or did a turn's worth of other work.
 constexpr qint64 kReadPauseNs = kReadTurnNs;
+// The system's state of an established TCP connection (its headers for the connection details
+// leave the states out).
+constexpr std::uint8_t kTcpEstablishedState = 1;
 
 // What the links of a thread spend handing on messages back to back. All links draw on one budget
 // of kReadTurnMs: links that have messages at hand in the same pass of the event loop (contacts
@@ -349,6 +357,26 @@ void KCnxVpn::OnWriteBytes()
     flush();
     if (alive && bytesToWrite() == 0 && pendingWriteCount() > 0)
         scheduleWrite();
+}
+
+std::optional<KCnxVpn::PeerActivity> KCnxVpn::peerActivity() const
+{
+    const qintptr descriptor = socketDescriptor();
+    if (descriptor < 0 || state() != ConnectedState)
+        return std::nullopt;
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    if (getsockopt(int(descriptor), IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != kTcpEstablishedState)
+        return std::nullopt;
+    PeerActivity activity;
+    activity.lastAcknowledgedAgoMs = info.tcpi_last_ack_recv;
+    // Counts a system older than these fields leaves out stay 0: the time of the last
+    // acknowledgement alone tells then.
+    if (length >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received) {
+        activity.acknowledged = info.tcpi_bytes_acked;
+        activity.received = info.tcpi_bytes_received;
+    }
+    return activity;
 }
 
 void KCnxVpn::OnError(QAbstractSocket::SocketError error)

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 
 #include "net/KBlowFish.h"
@@ -46,6 +47,17 @@ public:
     qint64 queuedBytes() const { return _queuedBytes; }
     // The oldest received message, now the caller's; null when none is pending.
     KCnxMsgIn* nextPendingMsg();
+
+    // What the system knows of the peer's side of the connection, which tells a live peer from a
+    // vanished one without its answering anything: the bytes it acknowledged and the bytes it sent
+    // so far, and how long ago it last acknowledged anything (window probes included). None when
+    // the connection is not established: not yet, or no longer (closed or reset by the peer).
+    struct PeerActivity {
+        quint64 acknowledged = 0;
+        quint64 received = 0;
+        qint64 lastAcknowledgedAgoMs = 0;
+    };
+    std::optional<PeerActivity> peerActivity() const;
 
 signals:
     // Their consumers may end the link, abort or delete it, from within either.
