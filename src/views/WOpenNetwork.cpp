@@ -296,6 +296,9 @@ void WOpenNetwork::saveCurrentUser()
     const QString name = userName();
     if (name.isEmpty())
         return;
+    // A password filled in from the store is kept there already: nothing to ask the store.
+    if (m_fromMemory && m_savePassword->isChecked() && KRememberedUsers::entry(name) == KRememberedUsers::SavePassword)
+        return;
     // The store may answer after this dialog has gone (it waits for a locked keyring): the answer is
     // not bound to the dialog, so the user hears of a refusal all the same.
     KRememberedUsers::save(name, m_savePassword->isChecked(), m_password->text(), QCoreApplication::instance(),
