@@ -47,6 +47,7 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexis
   if [ ! -s "$keyring/password" ]; then
     (umask 077 && head -c 24 /dev/urandom | base64 >"$keyring/password")
   fi
+  rm -f "$keyring/bus"
   dbus-daemon --session --nofork --print-address=3 3>"$keyring/bus" 2>"$keyring/bus.log" &
   bus_pid=$!
   for _ in $(seq 100); do
