@@ -1,11 +1,11 @@
 #include "KMain.h"
 
+#include <QAudioDevice>
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QHoverEvent>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMovie>
 #include <QNetworkAccessManager>

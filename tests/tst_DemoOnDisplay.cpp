@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTest>
+#include <csignal>
+#include <unistd.h>
 
 #include "ScreenDriver.h"
 
@@ -53,10 +55,11 @@ void tst_DemoOnDisplay::initTestCase()
     QVERIFY2(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "the test stands for a machine without a session bus");
 }
 
+// A demo cut short goes whole: the service, bob, the bus and the keyring are in its process group.
 void tst_DemoOnDisplay::cleanup()
 {
     if (_demo.state() != QProcess::NotRunning) {
-        _demo.kill();
+        ::kill(-pid_t(_demo.processId()), SIGKILL);
         _demo.waitForFinished(SCREEN_WAIT_MS);
     }
 }
@@ -76,6 +79,7 @@ void tst_DemoOnDisplay::demoSession()
     environment.insert(QStringLiteral("QUILLMESH_STANDIN_STATE"), state);
     _demo.setProcessEnvironment(environment);
     _demo.setProcessChannelMode(QProcess::MergedChannels);
+    _demo.setChildProcessModifier([] { ::setsid(); });
     _demo.start(QStringLiteral("bash"), {script});
     QVERIFY(_demo.waitForStarted(SCREEN_WAIT_MS));
 

@@ -3,8 +3,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
-#include <QThread>
 #include <QSysInfo>
+#include <QThread>
 #include <QTime>
 #include <atomic>
 #include <cstdio>

@@ -51,6 +51,7 @@ bool isBuild64Bit();
 void warnOncePerRun(const QLoggingCategory& category, const char* what, const QString& text);
 // Runs `work` with the warnings that the libraries raise on this thread meanwhile turned into
 // debug messages of their category, shown only where that category's debug messages are: for a
-// library's own complaints about a missing part of the desktop, which the caller says once.
+// library's own complaints about a missing part of the desktop, which the caller says once. It puts
+// a handler of its own in place for the time: one call at a time, none nested.
 void asDebugMessages(const std::function<void()>& work);
 } // namespace utils
