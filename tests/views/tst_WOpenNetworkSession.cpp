@@ -316,7 +316,7 @@ void tst_WOpenNetworkSession::passwordTheStoreRefusesIsToldOnce()
     store.setReachable(false);
     QVERIFY(signInSavingPassword());
     QTRY_COMPARE(passwordNotSavedMessages().size(), 1);
-    WDialog* message = passwordNotSavedMessages().constFirst();
+    const QPointer<WDialog> message = passwordNotSavedMessages().constFirst();
     QCOMPARE(message->title(), QStringLiteral("Password not saved"));
     const auto texts = message->findChildren<QLabel*>(QStringLiteral("text"));
     QCOMPARE(texts.size(), 1);
@@ -324,8 +324,10 @@ void tst_WOpenNetworkSession::passwordTheStoreRefusesIsToldOnce()
              qPrintable(texts.constFirst()->text()));
     QCOMPARE(App->GetSettings()->value(QStringLiteral("WOpenNetwork/users/alice")).toString(), QStringLiteral("no;"));
 
+    // The message lies over the main window, which signing out takes down with it.
     testsupport::signOut();
-    message->close();
+    if (message)
+        message->close();
     QTRY_VERIFY(passwordNotSavedMessages().isEmpty());
     WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
     field(dialog, "userName")->setText(QStringLiteral("alice"));
