@@ -138,7 +138,7 @@ bool tst_FolderPushEndToEnd::startBobPushingIntoQuota(TestPeerProcess& alice, Te
     return writeFile(bobsFile(), randomBytes(random, 900000)) && writeFile(carolsFile(), randomBytes(random, carolsSize))
         && startAlice(alice)
         && bob.start(bobPushing(bobsFile(), QStringLiteral("alice:quota"))
-                         + QStringList{QStringLiteral("--upload-limit"), QStringLiteral("64")},
+                         + QStringList{QStringLiteral("--upload-limit"), QStringLiteral("8")},
                      PASSWORD);
 }
 
@@ -282,7 +282,8 @@ void tst_FolderPushEndToEnd::pushesOfOneNameKeptApart()
 }
 
 // Bob's push has taken its room in alice's 1 MiB folder; carol's, which would not fit beside it,
-// is refused, and the folder holds bob's file alone.
+// is refused and leaves nothing there. Bob's push lasts nearly two minutes, however slowly carol
+// comes, and is cut once she has her answer.
 void tst_FolderPushEndToEnd::quotaCountsPushesInFlight()
 {
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
@@ -295,10 +296,9 @@ void tst_FolderPushEndToEnd::quotaCountsPushesInFlight()
     QVERIFY2(carol.waitFor(QStringLiteral("failed "), &message), qPrintable(carol.story()));
     QCOMPARE(message, QStringLiteral("carol.bin: Quota overflow"));
     QVERIFY2(!bob.lines().contains(QStringLiteral("pushed bob.bin")), "bob's push ended before carol's came");
-    QVERIFY2(bob.waitFor(QStringLiteral("pushed bob.bin")), qPrintable(bob.story()));
-    const QString quota = _root.filePath(QStringLiteral("alice-share/quota"));
-    QTRY_COMPARE(entriesBelow(quota), QStringList{QStringLiteral("bob.bin")});
-    QVERIFY(contents(quota + QStringLiteral("/bob.bin")) == contents(bobsFile()));
+    bob.kill();
+    for (const QString& entry : entriesBelow(_root.filePath(QStringLiteral("alice-share/quota"))))
+        QVERIFY2(entry.startsWith(QStringLiteral("bob.bin")), qPrintable(entry));
 }
 
 // Bob's push of 900 KB into alice's 1 MiB folder has only begun when he is killed: his push no

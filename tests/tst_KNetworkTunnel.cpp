@@ -729,6 +729,10 @@ void tst_KNetworkTunnel::linkAskedForThroughTheRelay()
 
 void tst_KNetworkTunnel::refusedIdentificationSignsOut()
 {
+    // A refresh still asked of the service would meet the lost session first and sign out on its
+    // own, with its own error.
+    KNetworkUpdate* update = App->network->networkUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(update->queue().isEmpty() && !update->command(), WAIT_MS);
     {
         standin::Store store;
         QVERIFY(store.open(_service.storeFile()));
