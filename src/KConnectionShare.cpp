@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTimer>
 #include <limits>
 
@@ -46,6 +47,21 @@ void emptyDirectory(const KSharedItem* directory, const QString& diskPath)
         } else if (!QFile::remove(childPath)) {
             qCWarning(utils::log::debug).noquote() << "error removing file" << childPath;
         }
+    }
+}
+
+// Every node below `node` by id, the one searchId() finds where ids repeat: the children first,
+// then what lies below each, in order.
+void indexIds(const KSharedItem* node, QHash<qint32, KSharedItem*>& byId)
+{
+    const QList<KSharedItem*> children = node->children();
+    for (KSharedItem* child : children) {
+        if (!byId.contains(child->id()))
+            byId.insert(child->id(), child);
+    }
+    for (const KSharedItem* child : children) {
+        if (child->childCount() > 0)
+            indexIds(child, byId);
     }
 }
 
@@ -345,10 +361,16 @@ void KConnectionShare::onMsgObjectsModified(KCnxMsgIn* message)
         root->emit_modified();
 }
 
+// A notice names up to 16,000 nodes: the tree below the computer is walked once for all of them,
+// not once for each, and the nodes that go leave each father at once.
 void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
 {
     qint16 count = 0;
     *message >> count;
+    QHash<qint32, KSharedItem*> byId;
+    if (count > 0)
+        indexIds(this, byId);
+    QList<KSharedItem*> doomed;
     for (qint16 i = 0; i < count && message->status() == QDataStream::Ok; ++i) {
         qint32 value = 0;
         *message >> value;
@@ -357,14 +379,15 @@ void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
         // The lowest value negates to no id at all.
         if (value == std::numeric_limits<qint32>::min())
             continue;
-        KSharedItem* node = searchId(value > 0 ? value : -value);
+        KSharedItem* node = byId.value(value > 0 ? value : -value);
         if (!node)
             continue;
         if (value > 0)
-            node->father()->deleteChild(node);
+            doomed.append(node);
         else
             node->changeState(SHAREDSTATE_DELETING, false);
     }
+    deleteNodes(doomed);
 }
 
 // A listing is taken only when it was asked for: by a view, which marks the node updating until

@@ -55,6 +55,8 @@ private slots:
     void idsAndVersions();
     void totalsClimbMyTreeOnly();
     void deletingTakesTheSubtree();
+    void deletingManyAtOnce_data();
+    void deletingManyAtOnce();
     void searchId();
     void searchByName_data();
     void searchByName();
@@ -180,6 +182,77 @@ void tst_KSharedItem::deletingTakesTheSubtree()
     QCOMPARE(deleted, QList<KSharedItem*>(files) << directory);
     QVERIFY(folder->children().isEmpty());
     QCOMPARE(totals(folder), Totals(0, 0, 0));
+}
+
+void tst_KSharedItem::deletingManyAtOnce_data()
+{
+    QTest::addColumn<bool>("mine");
+    // My nodes keep totals and no index of names; a contact's keep an index and no totals.
+    QTest::newRow("my folder") << true;
+    QTest::newRow("a contact's folder") << false;
+}
+
+// Children that go at once leave the others in their order and found by name, even where two
+// share one; the views hear of them all first, then of each as it goes, depth first.
+void tst_KSharedItem::deletingManyAtOnce()
+{
+    QFETCH(bool, mine);
+    KSharedFolder* folder = mine ? static_cast<KSharedFolder*>(myFolder()) : bobsFolder(QStringLiteral("films"));
+    int nextId = 50;
+    auto add = [&](KSharedItem* father, const QString& name) -> KSharedItem* {
+        if (mine)
+            return addFile(father, name, 10);
+        auto* file = new KSharedFile(name, false, nextId++);
+        file->setSharedFolder(folder);
+        father->addChild(file);
+        return file;
+    };
+    KSharedItem* directory = mine ? static_cast<KSharedItem*>(addDirectory(folder, QStringLiteral("d")))
+                                  : new KSharedDirectory(QStringLiteral("d"), false, nextId++);
+    if (!mine) {
+        directory->setSharedFolder(folder);
+        folder->addChild(directory);
+    }
+    KSharedItem* inside = add(directory, QStringLiteral("inside"));
+    KSharedItem* first = add(folder, QStringLiteral("x"));
+    KSharedItem* second = add(folder, QStringLiteral("x"));
+    KSharedItem* other = add(folder, QStringLiteral("y"));
+    KSharedItem* last = add(folder, QStringLiteral("z"));
+    const Totals before = totals(folder);
+
+    // Heard only while the lists below live: the folder outlives the test.
+    QObject listening;
+    QList<QList<KSharedItem*>> announced;
+    connect(folder, &KSharedItem::childrenAboutToBeRemoved, &listening,
+            [&](const QList<KSharedItem*>& children) { announced.append(children); });
+    QList<KSharedItem*> events;
+    connect(folder, &KSharedItem::childAboutToBeRemoved, &listening, [&](KSharedItem* child) { events.append(child); });
+    for (KSharedItem* node : {inside, directory, first, last}) {
+        connect(node, &KSharedItem::aboutToBeDeleted, &listening, [&, node] {
+            QVERIFY(node->father());
+            events.append(node);
+        });
+    }
+    // Given in any order, and with a node that is no child of the folder: the children go in
+    // their own order.
+    folder->deleteChildren({last, first, inside, directory});
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(announced.first(), (QList<KSharedItem*>{directory, first, last}));
+    QCOMPARE(events, (QList<KSharedItem*>{inside, directory, directory, first, first, last, last}));
+    QCOMPARE(folder->children(), (QList<KSharedItem*>{second, other}));
+    QCOMPARE(folder->searchChild(QStringLiteral("x")), second);
+    QCOMPARE(folder->searchChild(QStringLiteral("z")), nullptr);
+    QCOMPARE(folder->searchChild(QStringLiteral("d")), nullptr);
+    QCOMPARE(totals(folder), mine ? Totals(std::get<0>(before) - 30, std::get<1>(before) - 3, std::get<2>(before) - 3)
+                                  : before);
+
+    folder->deleteChildren();
+    QVERIFY(folder->children().isEmpty());
+    QCOMPARE(announced.size(), 2);
+    QCOMPARE(announced.last(), (QList<KSharedItem*>{second, other}));
+    QCOMPARE(folder->searchChild(QStringLiteral("x")), nullptr);
+    KSharedItem* again = add(folder, QStringLiteral("x"));
+    QCOMPARE(folder->searchChild(QStringLiteral("x")), again);
 }
 
 void tst_KSharedItem::searchId()

@@ -71,6 +71,7 @@ private slots:
     void contactFolderAccess();
     void protectedFolder();
     void changeNoticeListsTheShownFolderAgain();
+    void manyRowsLeaveAtOnce();
     void folderIconForEveryView();
     void backgroundActions();
 
@@ -444,6 +445,47 @@ void tst_KSharedItemModel::changeNoticeListsTheShownFolderAgain()
     QString path;
     *sent.first().message >> version >> path;
     QCOMPARE(path, live->path());
+}
+
+// Files that leave together leave the rows in a step or a few, not one each: a sorting proxy pays
+// for every step with the whole list. A notice deleting every other file resets the rows once;
+// the computer going takes the rest in one range.
+void tst_KSharedItemModel::manyRowsLeaveAtOnce()
+{
+    _session->connect(_session->bob, 0);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    QStringList names;
+    for (int i = 0; i < 200; ++i)
+        names << QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+    KSharedFolder* films = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("films"), names);
+    auto model = modelOf(bobComputerPath() + QStringLiteral("/films"));
+    QCOMPARE(model->node(), films);
+    emit films->childrenUpdated();
+    QTRY_COMPARE(model->rowCount(), 200);
+    QSignalSpy removals(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+
+    KCnxMsgOut notice;
+    notice << SHARINGMSG_OBJECTSDELETED << qint16(100);
+    QStringList kept;
+    const QList<KSharedItem*> files = films->children();
+    for (int i = 0; i < files.size(); ++i) {
+        if (i % 2 == 0)
+            notice << qint32(files.at(i)->id());
+        else
+            kept << files.at(i)->name();
+    }
+    const testsupport::Arrived deleted = testsupport::arrive(notice, computer);
+    computer->connectionShare()->msgEvent(deleted.type, deleted.message.get());
+    QCOMPARE(rowNames(*model), kept);
+    QCOMPARE(removals.size() + resets.size(), 1);
+
+    removals.clear();
+    _session->disconnect(_session->bob, 0);
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(removals.size(), 1);
+    QCOMPARE(removals.first().at(1).toInt(), 0);
+    QCOMPARE(removals.first().at(2).toInt(), 99);
 }
 
 namespace {
