@@ -50,9 +50,10 @@ void emptyDirectory(const KSharedItem* directory, const QString& diskPath)
     }
 }
 
-// Every node below `node` by id, the one searchId() finds where ids repeat: the children first,
-// then what lies below each, in order.
-void indexIds(const KSharedItem* node, QHash<qint32, KSharedItem*>& byId)
+// The children of `node` by id, and with `deep` every node below it, the one searchChild(int) or
+// searchId() finds where ids repeat: the children first, then what lies below each, in order. A
+// message names thousands of ids: the tree is walked once for all of them, not once for each.
+void indexIds(const KSharedItem* node, bool deep, QHash<qint32, KSharedItem*>& byId)
 {
     const QList<KSharedItem*> children = node->children();
     for (KSharedItem* child : children) {
@@ -60,8 +61,8 @@ void indexIds(const KSharedItem* node, QHash<qint32, KSharedItem*>& byId)
             byId.insert(child->id(), child);
     }
     for (const KSharedItem* child : children) {
-        if (child->childCount() > 0)
-            indexIds(child, byId);
+        if (deep && child->childCount() > 0)
+            indexIds(child, deep, byId);
     }
 }
 
@@ -308,11 +309,15 @@ void KConnectionShare::onMsgDeleteObjects(KCnxMsgIn* message)
     const KSharePath path(extended, message);
     const KSharedItem* target = path.target();
     const QString disk = target ? path.localPathFromPath() : QString();
+    QList<qint32> refused = ids;
     if (contact && target && !disk.isEmpty()
         && path.userIsAllowed(contact, SHAREDACCESS_FULL, password) == KSharePath::ACCESS_ALLOWED) {
+        refused.clear();
+        QHash<qint32, KSharedItem*> byId;
+        indexIds(target, false, byId);
         QDir directory(disk);
-        for (qsizetype i = 0; i < ids.size();) {
-            const KSharedItem* child = target->searchChild(ids.at(i));
+        for (const qint32 id : std::as_const(ids)) {
+            const KSharedItem* child = byId.value(id);
             const QString childPath = disk + u'/' + (child ? child->name() : QString());
             bool removed = false;
             if (child && child->isFile()) {
@@ -325,14 +330,12 @@ void KConnectionShare::onMsgDeleteObjects(KCnxMsgIn* message)
                     removed = directory.rmdir(child->name());
                 }
             }
-            if (removed)
-                ids.removeAt(i);
-            else
-                ++i;
+            if (!removed)
+                refused.append(id);
         }
     }
-    if (!ids.isEmpty() && _connection)
-        _connection->sendMessage(SHARINGMSG_DELETEOBJECTSERROR, extended, qint32(ids.size()), ids);
+    if (!refused.isEmpty() && _connection)
+        _connection->sendMessage(SHARINGMSG_DELETEOBJECTSERROR, extended, qint32(refused.size()), refused);
 }
 
 // Browsing ----------------------------------------------------------------------------------------
@@ -361,15 +364,14 @@ void KConnectionShare::onMsgObjectsModified(KCnxMsgIn* message)
         root->emit_modified();
 }
 
-// A notice names up to 16,000 nodes: the tree below the computer is walked once for all of them,
-// not once for each, and the nodes that go leave each father at once.
+// The nodes that go leave each father at once.
 void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
 {
     qint16 count = 0;
     *message >> count;
     QHash<qint32, KSharedItem*> byId;
     if (count > 0)
-        indexIds(this, byId);
+        indexIds(this, true, byId);
     QList<KSharedItem*> doomed;
     for (qint16 i = 0; i < count && message->status() == QDataStream::Ok; ++i) {
         qint32 value = 0;
@@ -458,10 +460,13 @@ void KConnectionShare::onMsgDeleteObjectsError(KCnxMsgIn* message)
     qint32 count = 0;
     *message >> text >> count;
     KSharedItem* target = answerTarget(KSharePath(text, message));
+    QHash<qint32, KSharedItem*> byId;
+    if (target && count > 0)
+        indexIds(target, false, byId);
     for (qint32 i = 0; target && i < count && message->status() == QDataStream::Ok; ++i) {
         qint32 id = 0;
         *message >> id;
-        if (KSharedItem* child = message->status() == QDataStream::Ok ? target->searchChild(id) : nullptr)
+        if (KSharedItem* child = message->status() == QDataStream::Ok ? byId.value(id) : nullptr)
             child->changeState(SHAREDSTATE_DELETING, false);
     }
 }

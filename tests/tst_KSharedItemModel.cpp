@@ -15,12 +15,14 @@
 #include "KConnectionShareMe.h"
 #include "KItem.h"
 #include "KMain.h"
+#include "KNetwork.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolder.h"
 #include "KSharedFolderMe.h"
 #include "KSharedItemModel.h"
 #include "KUserAccepted.h"
+#include "KUserList.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
 #include "LinkAcceptor.h"
@@ -63,6 +65,7 @@ private slots:
     void selectionSurvivesFolderChanges();
     void newAccessChangesEveryRow();
     void deviceList();
+    void forgottenComputerLeavesTheDeviceList();
     void connectionColumnOfTheAdministrator_data();
     void connectionColumnOfTheAdministrator();
     void deviceIcons_data();
@@ -254,6 +257,28 @@ void tst_KSharedItemModel::deviceList()
 
     _session->connect(_session->bob, 0);
     QCOMPARE(model->data(QModelIndex(), ITEMROLE_STATUSTEXT).toString(), QString());
+}
+
+// A computer of bob's that is gone and that his new record no longer names leaves his device list,
+// and a page showing that computer goes back to bob's shares.
+void tst_KSharedItemModel::forgottenComputerLeavesTheDeviceList()
+{
+    auto devices = modelOf(bobPath());
+    QTRY_COMPARE(devices->rowCount(), 2);
+    KUserConnection* kept = _session->computer(_session->bob, 0);
+    KSharedItemModel computerPage(nullptr);
+    computerPage.setPath(bobPath() + QStringLiteral("/%1:bob2").arg(proto::marshallULID(_session->computer(_session->bob, 1)->connectionId())));
+    QVERIFY(computerPage.node());
+    QSignalSpy paths(&computerPage, &KItemModel::pathRequested);
+    App->network->users()->updateUserFromXml(
+        testsupport::xmlElement(QStringLiteral("<accepteduser id='12' name='bob' gender='M'><group>4</group>"
+                                               "<connection connectionId='%1' version='3.08.022'/></accepteduser>")
+                                    .arg(proto::marshallULID(kept->connectionId()))),
+        true);
+    QCOMPARE(devices->rowCount(), 1);
+    QCOMPARE(deviceRow(*devices, kept), 0);
+    QCOMPARE(paths.size(), 1);
+    QVERIFY(!computerPage.node());
 }
 
 void tst_KSharedItemModel::connectionColumnOfTheAdministrator_data()
