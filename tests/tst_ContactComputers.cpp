@@ -46,14 +46,8 @@ void tst_ContactComputers::initTestCase()
 {
     // The folder list a computer is asked for once linked is not what is looked at here.
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
-    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
-    QVERIFY(_service.addUser(QStringLiteral("bob"), PASSWORD));
-    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("accepted")));
-    QVERIFY(_service.start());
-    _service.useForClient();
-    standin::Store store;
-    QVERIFY(store.open(_service.storeFile()));
-    _bobId = store.accountByName(QStringLiteral("bob"))->id;
+    QVERIFY(_service.startWithAliceAndBob(PASSWORD));
+    _bobId = _service.accountId(QStringLiteral("bob"));
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
     QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
 }
