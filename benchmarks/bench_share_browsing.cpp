@@ -61,6 +61,8 @@ void createSetup()
     in.setConnection(setup->computer);
     qint16 type = 0;
     in >> type;
+    // Only a list that was asked for is taken.
+    setup->computer->connectionShare()->changeState(SHAREDSTATE_UPDATING, true);
     setup->computer->connectionShare()->msgEvent(type, &in);
     setup->mirror = setup->computer->connectionShare()->searchChild(QStringLiteral("films"));
 }
