@@ -87,6 +87,13 @@ inline void frameBudget(benchmark::State& state)
     }
 }
 
+// The reference of the goals stated against one second: exactly one second each time.
+inline void oneSecond(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(1.0);
+}
+
 inline int runWithGoals(int argc, char** argv, const std::vector<Goal>& goals)
 {
     benchmark::Initialize(&argc, argv);

@@ -15,6 +15,9 @@
 // each timed from its identification until bob acknowledged it. Goal: every dial acknowledged, in
 // at most twice the time of the reference. And bob's resident memory after 30 s of the churn against his memory at
 // rest just before (the reference): goal at most 1.1.
+// Also: mallory answers the folder list bob asks of her computer with 100,000 or 200,000 folders
+// and leaves; the time is bob's longest turn from her leaving until his mirror of her shares is
+// empty. Goal: well within one second.
 // Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of a Release build's bin).
 #include <QDir>
 #include <QElapsedTimer>
@@ -151,6 +154,55 @@ Outcome download(const ContactFlooder::Kind* kind, ContactFlooder::Reading readi
     alice.waitForExit(60000);
     QDir(into).removeRecursively();
     return outcome;
+}
+
+// The nodes bob holds below mallory's computers, asked until they are that many; false when he
+// did not get there within the hour.
+bool waitForNodes(qint64 count)
+{
+    QElapsedTimer whole;
+    whole.start();
+    QString rest;
+    do {
+        world->bob->send(QStringLiteral("nodes mallory"));
+        if (!world->bob->waitFor(QStringLiteral("nodes mallory "), &rest, kHour))
+            return false;
+    } while (rest.toLongLong() != count && whole.elapsed() < kHour);
+    return rest.toLongLong() == count;
+}
+
+// Bob's longest turn in seconds, from mallory's leaving after she listed that many folders until
+// he holds none of them; zero when it could not be measured.
+double leaveAfterListing(int folders)
+{
+    KUserConnection* computer = world->ready ? ContactFlooder::directLink(world->service, QStringLiteral("bob"), 90000)
+                                             : nullptr;
+    if (!computer || !ContactFlooder::listFolders(computer, folders, kHour) || !waitForNodes(folders))
+        return 0;
+    testsupport::TestPeerProcess& bob = *world->bob;
+    QString rest;
+    bob.send(QStringLiteral("mark"));
+    if (!bob.waitFor(QStringLiteral("marked "), &rest))
+        return 0;
+    computer->direct()->abort();
+    if (!waitForNodes(0))
+        return 0;
+    bob.send(QStringLiteral("measure"));
+    if (!bob.waitFor(QStringLiteral("measured "), &rest))
+        return 0;
+    return rest.section(u' ', 1, 1).toDouble() / 1e3;
+}
+
+void leaving(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double seconds = leaveAfterListing(int(state.range(0)));
+        if (seconds <= 0) {
+            state.SkipWithError("bob did not take the folders, or did not let them go");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
 }
 
 void run(benchmark::State& state, const ContactFlooder::Kind* kind, ContactFlooder::Reading reading,
@@ -358,6 +410,19 @@ int main(int argc, char** argv)
     }
     goals.push_back({"time to a dial's acknowledgement under a stranger's churn / without (goal <= 2)",
                      benchmarkName(dialChurn), benchmarkName(dialReference), 2.0, true, false});
+    benchmark::RegisterBenchmark("bob's longest turn once a contact who listed that many folders left", leaving)
+        ->Arg(100000)
+        ->Arg(200000)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("one second", bench::oneSecond)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (const char* folders : {"100000", "200000"}) {
+        goals.push_back({std::string("longest turn once ") + folders + " listed folders left / 1 s",
+                         std::string("bob's longest turn once a contact who listed that many folders left/") + folders
+                             + "/iterations:1/manual_time",
+                         "one second/iterations:1/manual_time", 0.25, true, false});
+    }
     const int result = bench::runWithGoals(argc, argv, goals);
     if (churnedMemory) {
         const Churned& churned = *churnedMemory;

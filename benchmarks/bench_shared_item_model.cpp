@@ -1,15 +1,15 @@
 // The folder page's model over a contact's folder of 100,000 files, behind a sorting proxy as the
 // item view puts it: listing the folder (the rows arrive after the model's reset, through the
-// event loop), one row changed, one file added.
+// event loop), one row changed, one file added, and the folder's computer leaving.
 // Goals: the longest single event-loop turn of the listing (in CPU time of the GUI thread, so that
 // a busy machine does not count), one change and one insertion, each within one frame (16 ms) on
-// the GUI thread, compared with a reference run that spins for exactly 16 ms. The memory the listed rows take is printed per row.
+// the GUI thread, compared with a reference run that spins for exactly 16 ms; the computer's
+// leaving, rows and nodes taken down, well within one second. The memory the listed rows take is
+// printed per row.
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSortFilterProxyModel>
-#include <cstdio>
 #include <ctime>
-#include <cstdlib>
 #include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -37,6 +37,7 @@ constexpr int FILES = 100000;
 
 struct Setup {
     std::unique_ptr<testsupport::ChatSession> session;
+    QStringList names;
     KSharedFolder* folder = nullptr;
     QString path;
     std::unique_ptr<KSharedItemModel> model;
@@ -55,20 +56,25 @@ size_t allocated()
 #endif
 }
 
+// The folder in bob's first computer's node.
+void makeFolder()
+{
+    KUserConnection* computer = setup->session->computer(setup->session->bob, 0);
+    setup->folder = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("films"), setup->names);
+    // A listing received before: the model shows the rows it holds at once.
+    setup->folder->setChildrenVersion(1);
+}
+
 void createSetup()
 {
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     setup->session = std::make_unique<testsupport::ChatSession>();
-    KUserConnection* computer = setup->session->computer(setup->session->bob, 0);
-    QStringList names;
-    names.reserve(FILES);
+    setup->names.reserve(FILES);
     for (int i = 0; i < FILES; ++i)
-        names << QStringLiteral("film number %1 of the collection.avi").arg(i);
-    setup->folder = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("films"), names);
-    // A listing received before: the model shows the rows it holds at once.
-    setup->folder->setChildrenVersion(1);
+        setup->names << QStringLiteral("film number %1 of the collection.avi").arg(i);
+    makeFolder();
     setup->path = QStringLiteral("folders://-1:All/4:Friends/12:bob/%1:bob1/films")
-                      .arg(proto::marshallULID(computer->connectionId()));
+                      .arg(proto::marshallULID(setup->session->computer(setup->session->bob, 0)->connectionId()));
 }
 
 // A fresh model and proxy, the proxy sorting by name as the view does.
@@ -151,10 +157,31 @@ void insertion(benchmark::State& state)
     }
 }
 
+// Last: the folder goes with its computer, and is made again for each run.
+void computerLeaves(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!setup->folder)
+            makeFolder();
+        // Shown while the computer is linked, as a page of it would be.
+        setup->session->connect(setup->session->bob, 0);
+        list();
+        QElapsedTimer timer;
+        timer.start();
+        setup->session->disconnect(setup->session->bob, 0);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        setup->folder = nullptr;
+        if (setup->proxy->rowCount() != 0)
+            state.SkipWithError("rows were left");
+    }
+}
+
 BENCHMARK(listing)->Name("longest turn listing 100,000 files")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(rowChange)->Name("one row changed")->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(insertion)->Name("one file added")->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(bench::frameBudget)->Name("frame budget (16 ms)")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(computerLeaves)->Name("the computer of the listed folder leaves")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::oneSecond)->Name("one second")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,8 +201,10 @@ int main(int argc, char** argv)
              true, false},
             {"one row changed / 16 ms", "one row changed/iterations:50/manual_time", budget, 1.0, true, false},
             {"one file added / 16 ms", "one file added/iterations:50/manual_time", budget, 1.0, true, false},
+            {"the computer leaves / 1 s", "the computer of the listed folder leaves/iterations:3/manual_time",
+             "one second/iterations:1/manual_time", 0.25, true, false},
         });
-    // Taking the 100,000-file mirror down is not what is measured here, and takes long.
-    std::fflush(stdout);
-    std::_Exit(result);
+    setup->proxy.reset();
+    setup->model.reset();
+    return result;
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTimer>
 #include <limits>
 
@@ -46,6 +47,22 @@ void emptyDirectory(const KSharedItem* directory, const QString& diskPath)
         } else if (!QFile::remove(childPath)) {
             qCWarning(utils::log::debug).noquote() << "error removing file" << childPath;
         }
+    }
+}
+
+// The children of `node` by id, and with `deep` every node below it, the one searchChild(int) or
+// searchId() finds where ids repeat: the children first, then what lies below each, in order. A
+// message names thousands of ids: the tree is walked once for all of them, not once for each.
+void indexIds(const KSharedItem* node, bool deep, QHash<qint32, KSharedItem*>& byId)
+{
+    const QList<KSharedItem*> children = node->children();
+    for (KSharedItem* child : children) {
+        if (!byId.contains(child->id()))
+            byId.insert(child->id(), child);
+    }
+    for (const KSharedItem* child : children) {
+        if (deep && child->childCount() > 0)
+            indexIds(child, deep, byId);
     }
 }
 
@@ -292,11 +309,15 @@ void KConnectionShare::onMsgDeleteObjects(KCnxMsgIn* message)
     const KSharePath path(extended, message);
     const KSharedItem* target = path.target();
     const QString disk = target ? path.localPathFromPath() : QString();
+    QList<qint32> refused = ids;
     if (contact && target && !disk.isEmpty()
         && path.userIsAllowed(contact, SHAREDACCESS_FULL, password) == KSharePath::ACCESS_ALLOWED) {
+        refused.clear();
+        QHash<qint32, KSharedItem*> byId;
+        indexIds(target, false, byId);
         QDir directory(disk);
-        for (qsizetype i = 0; i < ids.size();) {
-            const KSharedItem* child = target->searchChild(ids.at(i));
+        for (const qint32 id : std::as_const(ids)) {
+            const KSharedItem* child = byId.value(id);
             const QString childPath = disk + u'/' + (child ? child->name() : QString());
             bool removed = false;
             if (child && child->isFile()) {
@@ -309,14 +330,12 @@ void KConnectionShare::onMsgDeleteObjects(KCnxMsgIn* message)
                     removed = directory.rmdir(child->name());
                 }
             }
-            if (removed)
-                ids.removeAt(i);
-            else
-                ++i;
+            if (!removed)
+                refused.append(id);
         }
     }
-    if (!ids.isEmpty() && _connection)
-        _connection->sendMessage(SHARINGMSG_DELETEOBJECTSERROR, extended, qint32(ids.size()), ids);
+    if (!refused.isEmpty() && _connection)
+        _connection->sendMessage(SHARINGMSG_DELETEOBJECTSERROR, extended, qint32(refused.size()), refused);
 }
 
 // Browsing ----------------------------------------------------------------------------------------
@@ -345,10 +364,15 @@ void KConnectionShare::onMsgObjectsModified(KCnxMsgIn* message)
         root->emit_modified();
 }
 
+// The nodes that go leave each father at once.
 void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
 {
     qint16 count = 0;
     *message >> count;
+    QHash<qint32, KSharedItem*> byId;
+    if (count > 0)
+        indexIds(this, true, byId);
+    QList<KSharedItem*> doomed;
     for (qint16 i = 0; i < count && message->status() == QDataStream::Ok; ++i) {
         qint32 value = 0;
         *message >> value;
@@ -357,14 +381,15 @@ void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
         // The lowest value negates to no id at all.
         if (value == std::numeric_limits<qint32>::min())
             continue;
-        KSharedItem* node = searchId(value > 0 ? value : -value);
+        KSharedItem* node = byId.value(value > 0 ? value : -value);
         if (!node)
             continue;
         if (value > 0)
-            node->father()->deleteChild(node);
+            doomed.append(node);
         else
             node->changeState(SHAREDSTATE_DELETING, false);
     }
+    deleteNodes(doomed);
 }
 
 // A listing is taken only when it was asked for: by a view, which marks the node updating until
@@ -435,10 +460,13 @@ void KConnectionShare::onMsgDeleteObjectsError(KCnxMsgIn* message)
     qint32 count = 0;
     *message >> text >> count;
     KSharedItem* target = answerTarget(KSharePath(text, message));
+    QHash<qint32, KSharedItem*> byId;
+    if (target && count > 0)
+        indexIds(target, false, byId);
     for (qint32 i = 0; target && i < count && message->status() == QDataStream::Ok; ++i) {
         qint32 id = 0;
         *message >> id;
-        if (KSharedItem* child = message->status() == QDataStream::Ok ? target->searchChild(id) : nullptr)
+        if (KSharedItem* child = message->status() == QDataStream::Ok ? byId.value(id) : nullptr)
             child->changeState(SHAREDSTATE_DELETING, false);
     }
 }

@@ -1231,11 +1231,9 @@ void KSharedFolderMe::updateSourceFinished()
                 resumeTasks();
                 return;
             }
-            for (KSharedItem* node : std::as_const(_itemsToDelete)) {
-                KSharedItem* parent = node->father();
-                parent->raiseVersions();
-                parent->deleteChild(node, false);
-            }
+            for (const KSharedItem* node : std::as_const(_itemsToDelete))
+                node->father()->raiseVersions();
+            KSharedItem::deleteNodes(_itemsToDelete, false);
             _itemsToDelete.clear();
         }
         const auto added = std::exchange(_itemsToAdd, {});

@@ -2,7 +2,9 @@
 
 #include <QDesktopServices>
 #include <QReadWriteLock>
+#include <QSet>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <type_traits>
@@ -85,10 +87,8 @@ KSharedItem::~KSharedItem()
         delete child;
     }
     _children.clear();
-    if (_father) {
-        _father->_children.removeOne(this);
+    if (_father && _father->_children.removeOne(this))
         _father->unindexChild(this, name());
-    }
     delete _custom;
 }
 
@@ -143,8 +143,8 @@ void KSharedItem::removeChild(KSharedItem* child, bool silent)
 {
     emit childAboutToBeRemoved(child);
     child->_father = nullptr;
-    _children.removeOne(child);
-    unindexChild(child, child->name());
+    if (_children.removeOne(child))
+        unindexChild(child, child->name());
     if (keepsTotals())
         addToTotals(child, -1, !silent);
 }
@@ -159,8 +159,63 @@ void KSharedItem::deleteChild(KSharedItem* child, bool silent)
 
 void KSharedItem::deleteChildren(bool silent)
 {
-    for (KSharedItem* child : children())
-        deleteChild(child, silent);
+    _childrenByName.clear();
+    destroyDetached(std::exchange(_children, {}), silent);
+}
+
+void KSharedItem::deleteChildren(const QList<KSharedItem*>& doomed, bool silent)
+{
+    if (doomed.isEmpty())
+        return;
+    const QSet<const KSharedItem*> wanted(doomed.cbegin(), doomed.cend());
+    QList<KSharedItem*> going;
+    QList<KSharedItem*> kept;
+    kept.reserve(_children.size());
+    for (KSharedItem* child : std::as_const(_children))
+        (wanted.contains(child) ? going : kept).append(child);
+    if (going.isEmpty())
+        return;
+    _children = std::move(kept);
+    for (KSharedItem* child : std::as_const(going))
+        unindexChild(child, child->name());
+    destroyDetached(going, silent);
+}
+
+void KSharedItem::deleteNodes(const QList<KSharedItem*>& nodes, bool silent)
+{
+    const QSet<const KSharedItem*> going(nodes.cbegin(), nodes.cend());
+    QList<KSharedItem*> fathers;
+    QHash<KSharedItem*, QList<KSharedItem*>> byFather;
+    for (KSharedItem* node : nodes) {
+        bool inside = false;
+        for (const KSharedItem* above = node->_father; above && !inside; above = above->_father)
+            inside = going.contains(above);
+        if (inside || !node->_father)
+            continue;
+        QList<KSharedItem*>& siblings = byFather[node->_father];
+        if (siblings.isEmpty())
+            fathers.append(node->_father);
+        siblings.append(node);
+    }
+    for (KSharedItem* father : std::as_const(fathers))
+        father->deleteChildren(byFather.value(father), silent);
+}
+
+// Each child goes as deleteChild takes it, still knowing its father while it is announced.
+void KSharedItem::destroyDetached(const QList<KSharedItem*>& children, bool silent)
+{
+    if (children.isEmpty())
+        return;
+    emit childrenAboutToBeRemoved(children);
+    for (KSharedItem* child : children) {
+        child->deleteChildren(true);
+        emit child->aboutToBeDeleted(child);
+        emit childAboutToBeRemoved(child);
+        child->_father = nullptr;
+        if (keepsTotals())
+            addToTotals(child, -1, !silent);
+        delete child;
+    }
 }
 
 KSharedItem* KSharedItem::searchChild(int id) const
@@ -175,7 +230,7 @@ KSharedItem* KSharedItem::searchChild(int id) const
 KSharedItem* KSharedItem::searchChild(const QString& name) const
 {
     if (!_local)
-        return _childrenByName.value(name);
+        return _childrenByName.value(name).first;
     for (KSharedItem* child : _children) {
         if (child->_name == name)
             return child;
@@ -188,25 +243,32 @@ KSharedItem* KSharedItem::searchChild(const QString& name) const
 // rescan, which indexes each directory for as long as it compares it.
 void KSharedItem::indexChild(KSharedItem* child)
 {
-    if (!_local && !_childrenByName.contains(child->name()))
-        _childrenByName.insert(child->name(), child);
+    if (_local)
+        return;
+    NameEntry& entry = _childrenByName[child->name()];
+    if (!entry.first)
+        entry.first = child;
+    ++entry.count;
 }
 
-// Another child of the same name, if any, stands for the name from now on.
+// Another child of the same name, if any, stands for the name from now on. The others are looked
+// for only when the count says there are some: a listing names each child once, and walking every
+// sibling for each child that goes made emptying a node take the square of its children.
 void KSharedItem::unindexChild(KSharedItem* child, const QString& name)
 {
     if (_local)
         return;
-    const auto entry = _childrenByName.constFind(name);
-    if (entry == _childrenByName.cend() || entry.value() != child)
+    const auto entry = _childrenByName.find(name);
+    if (entry == _childrenByName.end())
         return;
-    _childrenByName.erase(entry);
-    for (KSharedItem* other : std::as_const(_children)) {
-        if (other != child && other->name() == name) {
-            _childrenByName.insert(name, other);
-            return;
-        }
+    if (--entry->count > 0 && entry->first == child) {
+        const auto other = std::find_if(_children.cbegin(), _children.cend(), [child, &name](const KSharedItem* node) {
+            return node != child && node->name() == name;
+        });
+        entry->first = other != _children.cend() ? *other : nullptr;
     }
+    if (entry->count <= 0 || !entry->first)
+        _childrenByName.erase(entry);
 }
 
 KSharedItem* KSharedItem::searchId(int id) const
@@ -629,10 +691,12 @@ void KSharedItem::updateChildrenFromMsg(KCnxMsgIn* message, quint32 version, qin
     }
     if (count < 0)
         return;
-    for (KSharedItem* child : children()) {
+    QList<KSharedItem*> placeholders;
+    for (KSharedItem* child : std::as_const(_children)) {
         if (child->id() == -1)
-            deleteChild(child);
+            placeholders.append(child);
     }
+    deleteChildren(placeholders);
     changeState(SHAREDSTATE_CREATINGDIRECTORY | SHAREDSTATE_UPDATING, false);
     emit childrenUpdated();
 }

@@ -82,7 +82,14 @@ public:
     void removeChild(KSharedItem* child, bool silent = false);
     // Destroys a child with its whole subtree, depth first.
     void deleteChild(KSharedItem* child, bool silent = false);
+    // Destroys every child, or those of the list that are children, each as deleteChild would. The
+    // list of children and the index of names change once for all of them, and views hear of them
+    // all at once first: a contact's folder of 200,000 files goes in one pass.
     void deleteChildren(bool silent = false);
+    void deleteChildren(const QList<KSharedItem*>& doomed, bool silent = false);
+    // Destroys nodes wherever they are, with their subtrees: those of one father leave it at once,
+    // and a node inside another that goes goes with that one.
+    static void deleteNodes(const QList<KSharedItem*>& nodes, bool silent = false);
     KSharedItem* searchChild(int id) const;
     KSharedItem* searchChild(const QString& name) const;
     // Among the direct children first, then depth first.
@@ -191,6 +198,8 @@ signals:
     void childAdded(KSharedItem* child);
     void childModified(KSharedItem* child);
     void childAboutToBeRemoved(KSharedItem* child);
+    // Children about to go at once, in their order; each is announced again as it goes.
+    void childrenAboutToBeRemoved(const QList<KSharedItem*>& children);
     // A contact refused the children for a missing or wrong password (the tries so far).
     void childrenProtected(int tries);
     void childrenUpdated();
@@ -214,6 +223,8 @@ private:
     QString pathOf(bool pretty) const;
     void indexChild(KSharedItem* child);
     void unindexChild(KSharedItem* child, const QString& name);
+    // The children are out of the list and the index already.
+    void destroyDetached(const QList<KSharedItem*>& children, bool silent);
     // The child a record describes, read whole; null when it was skipped. *readable turns false
     // when the rest of the message cannot be read (an unknown type).
     KSharedItem* readChildRecord(KCnxMsgIn* message, bool* readable);
@@ -227,8 +238,12 @@ private:
     KSharedFolder* _sharedFolder = nullptr;
     KSharedItem* _father = nullptr;
     QList<KSharedItem*> _children;
-    // The first child of each name, for a contact's nodes (see indexChild).
-    QHash<QString, KSharedItem*> _childrenByName;
+    struct NameEntry {
+        KSharedItem* first = nullptr;
+        qsizetype count = 0;
+    };
+    // The first child of each name and how many have it, for a contact's nodes (see indexChild).
+    QHash<QString, NameEntry> _childrenByName;
     quint32 _childrenVersion;
     quint32 _itemVersion;
     QDateTime _addedDate;

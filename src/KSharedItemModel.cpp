@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
+#include <utility>
 
 #include "KActionList.h"
 #include "KMain.h"
@@ -244,6 +246,7 @@ void KSharedItemModel::setPath(const QString& path, const QVariant& data)
     disconnectNode();
     _rowOfItem.clear();
     _itemOfRow.clear();
+    _leaving.clear();
     ++_generation;
     _listing = false;
     KItemModel::setPath(path, data);
@@ -328,6 +331,8 @@ void KSharedItemModel::insertAllSharedItems()
     connect(_node, &KSharedItem::childAdded, this, &KSharedItemModel::insertSharedItem, Qt::UniqueConnection);
     connect(_node, &KSharedItem::childAboutToBeRemoved, this, &KSharedItemModel::removeSharedItem,
             Qt::UniqueConnection);
+    connect(_node, &KSharedItem::childrenAboutToBeRemoved, this, &KSharedItemModel::removeSharedItems,
+            Qt::UniqueConnection);
     connect(_node, &KSharedItem::childModified, this, &KSharedItemModel::updateSharedItem, Qt::UniqueConnection);
     _listing = true;
     // Growing the tables of a large folder midway would hold one turn for long.
@@ -398,6 +403,8 @@ void KSharedItemModel::insertSharedItem(KSharedItem* item)
 
 void KSharedItemModel::removeSharedItem(KSharedItem* item)
 {
+    if (_leaving.remove(item))
+        return;
     const int removed = _rowOfItem.value(item, -1);
     if (removed < 0) {
         ASSERT_LOG(_listing || !"removed item has no row");
@@ -409,6 +416,48 @@ void KSharedItemModel::removeSharedItem(KSharedItem* item)
     for (int row = removed; row < _itemOfRow.size(); ++row)
         _rowOfItem[_itemOfRow.at(row)] = row;
     endRemoveRows();
+}
+
+// Children that go together (their computer left, their folder was emptied) take their rows in as
+// many steps as they make runs of rows, from the last run up: a sorting proxy pays for each step
+// with the whole list, and so would renumbering the rows after each one. Scattered over many runs,
+// they go in one reset.
+void KSharedItemModel::removeSharedItems(const QList<KSharedItem*>& items)
+{
+    constexpr qsizetype MAX_RUNS = 16;
+    QList<int> rows;
+    for (const KSharedItem* item : items) {
+        const int row = _rowOfItem.value(item, -1);
+        if (row < 0)
+            continue;
+        rows.append(row);
+        _leaving.insert(item);
+        _rowOfItem.remove(item);
+    }
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    QList<std::pair<int, int>> runs;
+    for (const int row : std::as_const(rows)) {
+        if (!runs.isEmpty() && runs.last().second == row - 1)
+            runs.last().second = row;
+        else
+            runs.append({row, row});
+    }
+    if (runs.size() > MAX_RUNS) {
+        beginResetModel();
+        _itemOfRow.removeIf([this](const KSharedItem* item) { return _leaving.contains(item); });
+    } else {
+        for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+            beginRemoveRows(QModelIndex(), run->first, run->second);
+            _itemOfRow.remove(run->first, run->second - run->first + 1);
+            endRemoveRows();
+        }
+    }
+    for (int row = rows.constFirst(); row < _itemOfRow.size(); ++row)
+        _rowOfItem[_itemOfRow.at(row)] = row;
+    if (runs.size() > MAX_RUNS)
+        endResetModel();
 }
 
 void KSharedItemModel::updateSharedItem(KSharedItem* item)

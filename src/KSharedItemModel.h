@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 #include "KAbstractSharedItemModel.h"
 
@@ -59,6 +60,7 @@ public slots:
     void insertSharedItem(KSharedItem* item);
     void updateSharedItem(KSharedItem* item);
     void removeSharedItem(KSharedItem* item);
+    void removeSharedItems(const QList<KSharedItem*>& items);
     void emit_passwordRequested(int trycount);
     // A contact's computer told that one of its folders changed: the shown node, when it is that
     // folder or lies in it (or is the folder's computer), is listed again.
@@ -82,6 +84,8 @@ private:
     Qt::ItemFlags _defaultFlags;
     QHash<const KSharedItem*, int> _rowOfItem;
     QList<KSharedItem*> _itemOfRow;
+    // Children whose rows went with others that left at once, each still to announce itself.
+    QSet<const KSharedItem*> _leaving;
     // A large folder is listed a few milliseconds of rows per turn of the event loop; a new path
     // stops it.
     quint64 _generation = 0;

@@ -73,8 +73,18 @@ void KUserAccepted::updateFromXml(const QDomElement& record, bool attributeLayou
     const QDomNodeList tagElements = record.elementsByTagName(QStringLiteral("tag"));
     for (int i = 0; i < tagElements.size(); ++i)
         _tags.append(tagElements.at(i).firstChild().nodeValue());
+    QList<QDomElement> computers;
+    QList<ulid::ULID> named;
     for (QDomElement computer = record.firstChildElement(QStringLiteral("connection")); !computer.isNull();
-         computer = computer.nextSiblingElement(QStringLiteral("connection")))
+         computer = computer.nextSiblingElement(QStringLiteral("connection"))) {
+        computers.append(computer);
+        named.append(proto::unmarshallULID(computer.attribute(QStringLiteral("connectionId"))));
+    }
+    // Those gone that the service no longer lists make room first. A record without any computer
+    // says nothing of them.
+    if (!named.isEmpty())
+        _computers.followRecord(named);
+    for (const QDomElement& computer : std::as_const(computers))
         KUserConnection::createFromXML(computer, this);
 }
 

@@ -6,6 +6,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include "KConnectionShareMe.h"
 #include "KMain.h"
@@ -255,13 +256,16 @@ QUrl KUserShare::urlFromLocalPath(const QString& path)
     return QUrl(link, QUrl::TolerantMode);
 }
 
+// Each item's ancestors are looked up among the others: a selection of a whole large folder is
+// not compared with itself pair by pair.
 QList<KSharedItem*> KUserShare::simplifiedList(const QList<KSharedItem*>& items)
 {
+    const QSet<const KSharedItem*> selected(items.cbegin(), items.cend());
     QList<KSharedItem*> kept;
     for (KSharedItem* item : items) {
-        const bool covered = std::any_of(items.begin(), items.end(), [item](const KSharedItem* other) {
-            return other->isAncestorOf(item);
-        });
+        bool covered = false;
+        for (const KSharedItem* above = item->father(); above && !covered; above = above->father())
+            covered = selected.contains(above);
         if (!covered)
             kept.append(item);
     }

@@ -55,6 +55,8 @@ private slots:
     void idsAndVersions();
     void totalsClimbMyTreeOnly();
     void deletingTakesTheSubtree();
+    void deletingManyAtOnce_data();
+    void deletingManyAtOnce();
     void searchId();
     void searchByName_data();
     void searchByName();
@@ -82,9 +84,16 @@ private:
     KSharedFolderMe* myFolder(int access = SHAREDACCESS_READ);
     // A shared folder of bob's first computer, as his listing would have made it.
     KSharedFolder* bobsFolder(const QString& name);
+    // The rows of the tests run on my folder, whose nodes keep totals and are searched one by one,
+    // and on a contact's, whose nodes keep an index of names: both must agree.
+    static void mineAndContacts();
+    // My folder or bob's, and a file below one of its nodes as my scan or his listing makes it.
+    KSharedFolder* folder(bool mine);
+    KSharedFile* addFileTo(bool mine, KSharedItem* father, const QString& name, qint64 size);
 
     std::unique_ptr<testsupport::ChatSession> _session;
     QTemporaryDir _disk;
+    int _nextId = 50;
 };
 
 void tst_KSharedItem::init()
@@ -110,6 +119,28 @@ KSharedFolder* tst_KSharedItem::bobsFolder(const QString& name)
     folder->setSharedFolder(folder);
     _session->computer(_session->bob, 0)->connectionShare()->addChild(folder);
     return folder;
+}
+
+void tst_KSharedItem::mineAndContacts()
+{
+    QTest::addColumn<bool>("mine");
+    QTest::newRow("my folder") << true;
+    QTest::newRow("a contact's folder") << false;
+}
+
+KSharedFolder* tst_KSharedItem::folder(bool mine)
+{
+    return mine ? static_cast<KSharedFolder*>(myFolder()) : bobsFolder(QStringLiteral("films"));
+}
+
+KSharedFile* tst_KSharedItem::addFileTo(bool mine, KSharedItem* father, const QString& name, qint64 size)
+{
+    if (mine)
+        return addFile(father, name, size);
+    auto* file = new KSharedFile(name, false, _nextId++);
+    file->setSharedFolder(father->sharedFolder());
+    father->addChild(file);
+    return file;
 }
 
 void tst_KSharedItem::idsAndVersions()
@@ -182,6 +213,66 @@ void tst_KSharedItem::deletingTakesTheSubtree()
     QCOMPARE(totals(folder), Totals(0, 0, 0));
 }
 
+void tst_KSharedItem::deletingManyAtOnce_data()
+{
+    mineAndContacts();
+}
+
+// Children that go at once leave the others in their order and found by name, even where two
+// share one; the views hear of them all first, then of each as it goes, depth first. Only my
+// nodes' totals change.
+void tst_KSharedItem::deletingManyAtOnce()
+{
+    QFETCH(bool, mine);
+    KSharedFolder* folder = this->folder(mine);
+    KSharedItem* directory = mine ? static_cast<KSharedItem*>(addDirectory(folder, QStringLiteral("d")))
+                                  : new KSharedDirectory(QStringLiteral("d"), false, _nextId++);
+    if (!mine) {
+        directory->setSharedFolder(folder);
+        folder->addChild(directory);
+    }
+    KSharedItem* inside = addFileTo(mine, directory, QStringLiteral("inside"), 10);
+    KSharedItem* first = addFileTo(mine, folder, QStringLiteral("x"), 10);
+    KSharedItem* second = addFileTo(mine, folder, QStringLiteral("x"), 10);
+    KSharedItem* other = addFileTo(mine, folder, QStringLiteral("y"), 10);
+    KSharedItem* last = addFileTo(mine, folder, QStringLiteral("z"), 10);
+    const Totals before = totals(folder);
+
+    // Heard only while the lists below live: the folder outlives the test.
+    QObject listening;
+    QList<QList<KSharedItem*>> announced;
+    connect(folder, &KSharedItem::childrenAboutToBeRemoved, &listening,
+            [&](const QList<KSharedItem*>& children) { announced.append(children); });
+    QList<KSharedItem*> events;
+    connect(folder, &KSharedItem::childAboutToBeRemoved, &listening, [&](KSharedItem* child) { events.append(child); });
+    for (KSharedItem* node : {inside, directory, first, last}) {
+        connect(node, &KSharedItem::aboutToBeDeleted, &listening, [&, node] {
+            QVERIFY(node->father());
+            events.append(node);
+        });
+    }
+    // Given in any order, and with a node that is no child of the folder: the children go in
+    // their own order.
+    folder->deleteChildren({last, first, inside, directory});
+    QCOMPARE(announced.size(), 1);
+    QCOMPARE(announced.first(), (QList<KSharedItem*>{directory, first, last}));
+    QCOMPARE(events, (QList<KSharedItem*>{inside, directory, directory, first, first, last, last}));
+    QCOMPARE(folder->children(), (QList<KSharedItem*>{second, other}));
+    QCOMPARE(folder->searchChild(QStringLiteral("x")), second);
+    QCOMPARE(folder->searchChild(QStringLiteral("z")), nullptr);
+    QCOMPARE(folder->searchChild(QStringLiteral("d")), nullptr);
+    QCOMPARE(totals(folder), mine ? Totals(std::get<0>(before) - 30, std::get<1>(before) - 3, std::get<2>(before) - 3)
+                                  : before);
+
+    folder->deleteChildren();
+    QVERIFY(folder->children().isEmpty());
+    QCOMPARE(announced.size(), 2);
+    QCOMPARE(announced.last(), (QList<KSharedItem*>{second, other}));
+    QCOMPARE(folder->searchChild(QStringLiteral("x")), nullptr);
+    KSharedItem* again = addFileTo(mine, folder, QStringLiteral("x"), 10);
+    QCOMPARE(folder->searchChild(QStringLiteral("x")), again);
+}
+
 void tst_KSharedItem::searchId()
 {
     KSharedFolderMe* folder = myFolder();
@@ -200,28 +291,17 @@ void tst_KSharedItem::searchId()
 
 void tst_KSharedItem::searchByName_data()
 {
-    QTest::addColumn<bool>("mine");
-    // My nodes are searched one by one, a contact's through an index: both must agree.
-    QTest::newRow("my folder") << true;
-    QTest::newRow("a contact's folder") << false;
+    mineAndContacts();
 }
 
 // The first child of a name is found, also after renames and removals.
 void tst_KSharedItem::searchByName()
 {
     QFETCH(bool, mine);
-    KSharedFolder* folder = mine ? static_cast<KSharedFolder*>(myFolder()) : bobsFolder(QStringLiteral("films"));
-    int nextId = 50;
-    auto add = [&](const char* name, qint64 size) {
-        if (mine)
-            return addFile(folder, QLatin1String(name), size);
-        auto* file = new KSharedFile(QLatin1String(name), false, nextId++);
-        folder->addChild(file);
-        return file;
-    };
-    KSharedFile* first = add("x", 1);
-    KSharedFile* second = add("x", 2);
-    KSharedFile* other = add("y", 3);
+    KSharedFolder* folder = this->folder(mine);
+    KSharedFile* first = addFileTo(mine, folder, QStringLiteral("x"), 1);
+    KSharedFile* second = addFileTo(mine, folder, QStringLiteral("x"), 2);
+    KSharedFile* other = addFileTo(mine, folder, QStringLiteral("y"), 3);
     QCOMPARE(folder->searchChild(QStringLiteral("x")), first);
     QCOMPARE(folder->searchChild(QStringLiteral("X")), nullptr);
     folder->deleteChild(first);

@@ -15,12 +15,14 @@
 #include "KConnectionShareMe.h"
 #include "KItem.h"
 #include "KMain.h"
+#include "KNetwork.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolder.h"
 #include "KSharedFolderMe.h"
 #include "KSharedItemModel.h"
 #include "KUserAccepted.h"
+#include "KUserList.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
 #include "LinkAcceptor.h"
@@ -63,6 +65,7 @@ private slots:
     void selectionSurvivesFolderChanges();
     void newAccessChangesEveryRow();
     void deviceList();
+    void forgottenComputerLeavesTheDeviceList();
     void connectionColumnOfTheAdministrator_data();
     void connectionColumnOfTheAdministrator();
     void deviceIcons_data();
@@ -71,6 +74,7 @@ private slots:
     void contactFolderAccess();
     void protectedFolder();
     void changeNoticeListsTheShownFolderAgain();
+    void manyRowsLeaveAtOnce();
     void folderIconForEveryView();
     void backgroundActions();
 
@@ -253,6 +257,28 @@ void tst_KSharedItemModel::deviceList()
 
     _session->connect(_session->bob, 0);
     QCOMPARE(model->data(QModelIndex(), ITEMROLE_STATUSTEXT).toString(), QString());
+}
+
+// A computer of bob's that is gone and that his new record no longer names leaves his device list,
+// and a page showing that computer goes back to bob's shares.
+void tst_KSharedItemModel::forgottenComputerLeavesTheDeviceList()
+{
+    auto devices = modelOf(bobPath());
+    QTRY_COMPARE(devices->rowCount(), 2);
+    KUserConnection* kept = _session->computer(_session->bob, 0);
+    KSharedItemModel computerPage(nullptr);
+    computerPage.setPath(bobPath() + QStringLiteral("/%1:bob2").arg(proto::marshallULID(_session->computer(_session->bob, 1)->connectionId())));
+    QVERIFY(computerPage.node());
+    QSignalSpy paths(&computerPage, &KItemModel::pathRequested);
+    App->network->users()->updateUserFromXml(
+        testsupport::xmlElement(QStringLiteral("<accepteduser id='12' name='bob' gender='M'><group>4</group>"
+                                               "<connection connectionId='%1' version='3.08.022'/></accepteduser>")
+                                    .arg(proto::marshallULID(kept->connectionId()))),
+        true);
+    QCOMPARE(devices->rowCount(), 1);
+    QCOMPARE(deviceRow(*devices, kept), 0);
+    QCOMPARE(paths.size(), 1);
+    QVERIFY(!computerPage.node());
 }
 
 void tst_KSharedItemModel::connectionColumnOfTheAdministrator_data()
@@ -444,6 +470,47 @@ void tst_KSharedItemModel::changeNoticeListsTheShownFolderAgain()
     QString path;
     *sent.first().message >> version >> path;
     QCOMPARE(path, live->path());
+}
+
+// Files that leave together leave the rows in a step or a few, not one each: a sorting proxy pays
+// for every step with the whole list. A notice deleting every other file resets the rows once;
+// the computer going takes the rest in one range.
+void tst_KSharedItemModel::manyRowsLeaveAtOnce()
+{
+    _session->connect(_session->bob, 0);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    QStringList names;
+    for (int i = 0; i < 200; ++i)
+        names << QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+    KSharedFolder* films = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("films"), names);
+    auto model = modelOf(bobComputerPath() + QStringLiteral("/films"));
+    QCOMPARE(model->node(), films);
+    emit films->childrenUpdated();
+    QTRY_COMPARE(model->rowCount(), 200);
+    QSignalSpy removals(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+
+    KCnxMsgOut notice;
+    notice << SHARINGMSG_OBJECTSDELETED << qint16(100);
+    QStringList kept;
+    const QList<KSharedItem*> files = films->children();
+    for (int i = 0; i < files.size(); ++i) {
+        if (i % 2 == 0)
+            notice << qint32(files.at(i)->id());
+        else
+            kept << files.at(i)->name();
+    }
+    const testsupport::Arrived deleted = testsupport::arrive(notice, computer);
+    computer->connectionShare()->msgEvent(deleted.type, deleted.message.get());
+    QCOMPARE(rowNames(*model), kept);
+    QCOMPARE(removals.size() + resets.size(), 1);
+
+    removals.clear();
+    _session->disconnect(_session->bob, 0);
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(removals.size(), 1);
+    QCOMPARE(removals.first().at(1).toInt(), 0);
+    QCOMPARE(removals.first().at(2).toInt(), 99);
 }
 
 namespace {

@@ -41,6 +41,9 @@ constexpr qint64 GROWTH_LIMIT_KIB = 96 * 1024;
 // Bob answers a question on his standard input within this, flood or not: a main thread held up
 // by a contact's messages took tens of seconds.
 constexpr qint64 ANSWER_BOUND_MS = 10000;
+// The folders mallory lists to bob before she leaves: forgetting them one name after another, each
+// compared with every name left, held bob's main thread for minutes.
+constexpr int LEFT_LISTING_FOLDERS = 100000;
 } // namespace
 
 Q_DECLARE_METATYPE(ContactFlooder::Kind)
@@ -61,8 +64,13 @@ private slots:
     void downloadGoesOnUnderFlood_data();
     void downloadGoesOnUnderFlood();
     void relinksAfterBobClosedTheFlood();
+    void forgetsTheListingOfAContactWhoLeft();
 
 private:
+    // The nodes bob holds below mallory's computers, asked until they are that many; every answer
+    // must come within the bound.
+    void waitForNodes(qint64 count, qint64* slowestAnswer);
+
     testsupport::StandInService _service;
     QTemporaryDir _root;
     std::unique_ptr<TestPeerProcess> _bob;
@@ -207,6 +215,43 @@ void tst_ServingUnderFlood::relinksAfterBobClosedTheFlood()
     relinking.start();
     QVERIFY2(ContactFlooder::directLink(_service, QStringLiteral("bob"), RELINK_MS), qPrintable(_bob->story()));
     qInfo() << "linked again after" << relinking.elapsed() << "ms";
+}
+
+void tst_ServingUnderFlood::waitForNodes(qint64 count, qint64* slowestAnswer)
+{
+    QElapsedTimer whole;
+    whole.start();
+    qint64 held = -1;
+    while (held != count && whole.elapsed() < DOWNLOAD_MS) {
+        QElapsedTimer asked;
+        asked.start();
+        _bob->send(QStringLiteral("nodes mallory"));
+        QString rest;
+        QVERIFY2(_bob->waitFor(QStringLiteral("nodes mallory "), &rest, int(ANSWER_BOUND_MS)),
+                 qPrintable(QStringLiteral("no answer within %1 ms while %2 nodes were held\n").arg(ANSWER_BOUND_MS).arg(held)
+                            + _bob->story()));
+        *slowestAnswer = qMax(*slowestAnswer, asked.elapsed());
+        held = rest.toLongLong();
+    }
+    QCOMPARE(held, count);
+}
+
+// Mallory answers the folder list bob asks of her computer with a hundred thousand folders, then
+// leaves: bob forgets them, and answers all along.
+void tst_ServingUnderFlood::forgetsTheListingOfAContactWhoLeft()
+{
+    KUserConnection* computer = ContactFlooder::directLink(_service, QStringLiteral("bob"), LINK_MS);
+    QVERIFY(computer);
+    QVERIFY2(ContactFlooder::listFolders(computer, LEFT_LISTING_FOLDERS, LINK_MS), qPrintable(_bob->story()));
+    qint64 slowestAnswer = 0;
+    waitForNodes(LEFT_LISTING_FOLDERS, &slowestAnswer);
+    if (QTest::currentTestFailed())
+        return;
+    computer->direct()->abort();
+    waitForNodes(0, &slowestAnswer);
+    if (QTest::currentTestFailed())
+        return;
+    qInfo() << "slowest answer" << slowestAnswer << "ms";
 }
 
 QUILLMESH_TEST_MAIN(tst_ServingUnderFlood)

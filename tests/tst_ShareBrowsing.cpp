@@ -63,6 +63,7 @@ private slots:
     void protectedFolderAsksForItsPassword();
     void notFound();
     void notices();
+    void deletionNoticeNamingNestedNodes();
     void folderListIsAskedOnConnection();
     void computerGoneBeforeItsFolderListIsAsked();
     void requestsGoToConnectedComputers();
@@ -357,6 +358,19 @@ void tst_ShareBrowsing::notices()
     QTimer::singleShot(20 * KConnectionShare::requestDelayMs, this, [&past] { past = true; });
     QTRY_VERIFY(past);
     QCOMPARE(testsupport::sentTypes(far, computer), QList<quint16>{SHARINGMSG_REQUESTOBJECTS});
+}
+
+// One notice may name a directory and what it holds, in either order, and the same node twice:
+// each goes once.
+void tst_ShareBrowsing::deletionNoticeNamingNestedNodes()
+{
+    KSharedItem* films = listFilms();
+    QVERIFY(films);
+    deliver(objectList(FILMS + QStringLiteral("\\d"), 2, {{70, SHAREDTYPE_FILE, "inner.txt"}, {71, SHAREDTYPE_FILE, "other.txt"}}));
+    QCOMPARE(films->searchChild(QStringLiteral("d"))->childCount(), 2);
+    deliver(KCnxMsgOut() << SHARINGMSG_OBJECTSDELETED << qint16(5) << qint32(70) << qint32(52) << qint32(71)
+                         << qint32(52) << qint32(-71));
+    QCOMPARE(childNames(films, true), (QStringList{"a.txt", "e.txt"}));
 }
 
 // A computer that connects has its folders asked for, and once more later while no list came;

@@ -221,6 +221,8 @@ KUserConnection* KUserConnection::createFromXML(const QDomElement& element, KUse
     const ulid::ULID id = proto::unmarshallULID(element.attribute(QStringLiteral("connectionId")));
     if (KUserConnection* known = user->connections()->connectionById(id))
         return known;
+    if (!user->connections()->makeRoom())
+        return nullptr;
     const quint32 version = proto::unmarshallVersion(element.attribute(QStringLiteral("version")));
     return new KUserConnection(user, KUserAddress(version), element.attribute(QStringLiteral("channel")),
                                element.attribute(QStringLiteral("platform")), 0, id,
@@ -833,6 +835,8 @@ KUserConnection* KUserConnection::createFromTunnelIdentification(KCnxMsgIn* msg)
         known->setTunnelId(quint32(tunnelId));
         return known;
     }
+    if (!user->connections()->makeRoom())
+        return nullptr;
     return new KUserConnection(user, address, channel, platform, quint32(tunnelId), id, QString());
 }
 

@@ -72,7 +72,8 @@ public:
     ~KUserConnection() override;
 
     static QString connectionName(ulid::ULID id, const QString& deviceName, const QString& platform);
-    // The user's computer named by a "connection" element of the service, created when unknown.
+    // The user's computer named by a "connection" element of the service, created when unknown;
+    // null when the user has no room for another (KUserConnectionList::makeRoom).
     static KUserConnection* createFromXML(const QDomElement& element, KUserAccepted* user);
     // The computer that identified itself in the first message of a socket accepted from `peer`;
     // null when the sender is no known computer of an accepted contact, the socket does not come
@@ -81,7 +82,7 @@ public:
     static KUserConnection* createFromDirectIdentification(KCnxMsgIn* msg, const QHostAddress& peer,
                                                            Introduction* said = nullptr);
     // The computer the relay announced (RELAYMSG_ACCEPTED or RELAYMSG_CONNECTED, read after the
-    // type); null when its user is no accepted contact.
+    // type); null when its user is no accepted contact, or has no room for another computer.
     static KUserConnection* createFromTunnelIdentification(KCnxMsgIn* msg);
 
     KUserAccepted* user() const { return _user; }

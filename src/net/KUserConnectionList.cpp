@@ -1,9 +1,33 @@
 #include "net/KUserConnectionList.h"
 
+#include <QSet>
+#include <algorithm>
+
+#include "KConnectionShare.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KTrafficItem.h"
 #include "KUserAccepted.h"
 #include "net/KUserConnection.h"
+#include "utils/log.h"
 
 using net::ConnectionState;
+
+int KUserConnectionList::maxComputers = 32;
+
+namespace {
+// The computers that transfers go through: they stay, whatever else is true of them.
+QSet<const KUserConnection*> computersWithTransfers()
+{
+    QSet<const KUserConnection*> busy;
+    if (const KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr) {
+        for (const KTrafficItem* item : traffic->items())
+            busy.insert(item->connection());
+    }
+    return busy;
+}
+} // namespace
 
 KUserConnectionList::KUserConnectionList(KUserAccepted* user)
     : QObject(user)
@@ -59,6 +83,58 @@ void KUserConnectionList::addConnection(KUserConnection* connection)
 {
     _connections.append(connection);
     connect(connection, &KUserConnection::stateChanged, this, &KUserConnectionList::updateState);
+    updateState();
+}
+
+bool KUserConnectionList::makeRoom()
+{
+    if (_connections.size() < maxComputers)
+        return true;
+    const QSet<const KUserConnection*> busy = computersWithTransfers();
+    while (_connections.size() >= maxComputers) {
+        const auto oldest = std::find_if(_connections.cbegin(), _connections.cend(),
+                                         [&](const KUserConnection* connection) { return mayForget(connection, busy); });
+        if (oldest == _connections.cend()) {
+            const auto* user = qobject_cast<const KUserAccepted*>(parent());
+            qCDebug(utils::log::user) << "no room for another computer of user" << (user ? user->id() : 0);
+            return false;
+        }
+        forget(*oldest);
+    }
+    return true;
+}
+
+void KUserConnectionList::followRecord(const QList<ulid::ULID>& named)
+{
+    _named = named;
+    const QSet<const KUserConnection*> busy = computersWithTransfers();
+    for (KUserConnection* connection : connections()) {
+        if (mayForget(connection, busy))
+            forget(connection);
+    }
+}
+
+bool KUserConnectionList::mayForget(const KUserConnection* connection, const QSet<const KUserConnection*>& busy) const
+{
+    const ConnectionState state = connection->state();
+    return connection->presenceState() == PresenceState::offline
+        && (state == ConnectionState::unconnected || state == ConnectionState::unreachable)
+        && !_named.contains(connection->connectionId()) && !busy.contains(connection);
+}
+
+void KUserConnectionList::forget(KUserConnection* connection)
+{
+    qCDebug(utils::log::user).noquote() << connection->user()->id() << proto::marshallULID(connection->connectionId())
+                                        << "forgotten";
+    _connections.removeOne(connection);
+    QObject::disconnect(connection, nullptr, this, nullptr);
+    if (KConnectionShare* node = connection->connectionShare()) {
+        if (KSharedItem* root = node->father())
+            root->deleteChild(node);
+    }
+    connection->abordConnection();
+    // It may be inside one of its own signals.
+    connection->deleteLater();
     updateState();
 }
 

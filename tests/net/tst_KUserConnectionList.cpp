@@ -1,15 +1,20 @@
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
+#include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "KUserMe.h"
+#include "KUserShare.h"
 #include "SessionSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "TestTrafficItem.h"
 #include "net/KCnxVpn.h"
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
@@ -21,6 +26,17 @@ namespace {
 const QString CID_A = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1");
 const QString CID_B = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2");
 const QString CID_ME = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5M0");
+
+QDomElement computerRecord(const QString& id)
+{
+    return xmlElement(QStringLiteral("<connection connectionId='%1' version='3.08.022'/>").arg(id));
+}
+
+// A new computer id for each number.
+QString computerId(int number)
+{
+    return QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4%1").arg(number, 4, 10, QLatin1Char('0'));
+}
 } // namespace
 
 // The computers of one user: one state and one presence for the user, look-ups, and the
@@ -39,6 +55,8 @@ private slots:
     void connectionByName_data();
     void connectionByName();
     void serviceRecords();
+    void recordForgetsComputersThatAreGone();
+    void computersPerUserAreCapped();
 
 private:
     // Brings the computer's direct link to the state, through what really moves it there.
@@ -190,6 +208,63 @@ void tst_KUserConnectionList::serviceRecords()
     QCOMPARE(zero->version(), proto::unmarshallVersion(QStringLiteral("3.08.022")));
     QCOMPARE(zero->iconName(), QStringLiteral(":/devices/phone.svg"));
     QCOMPARE(computer(0)->iconName(), QStringLiteral(":/devices/computer.svg"));
+}
+
+// A record of the service names the computers that stay. Of the others, one that is offline and
+// unlinked is forgotten, its node leaving the user's tree as any node does; one that is linked,
+// online, or busy with a transfer stays. A record that names no computer changes nothing.
+void tst_KUserConnectionList::recordForgetsComputersThatAreGone()
+{
+    KUserConnectionList* list = _bob->connections();
+    // Announced by the relay since the record, which does not name them.
+    QList<KUserConnection*> announced;
+    for (int i = 0; i < 4; ++i)
+        announced << KUserConnection::createFromXML(computerRecord(computerId(i)), _bob);
+    drive(announced.at(1), ConnectionState::connected);
+    announced.at(2)->setPresenceState(PresenceState::online);
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    traffic->addTrafficItem(new testsupport::TestTrafficItem(TRAFFICTYPE_DOWNLOAD, announced.at(3), traffic));
+
+    const QPointer<KUserConnection> unnamed = computer(1);
+    const QPointer<KConnectionShare> node = unnamed->connectionShare();
+    const QPointer<KUserConnection> gone = announced.at(0);
+    QSignalSpy leaving(_bob->userShare(), &KSharedItem::childAboutToBeRemoved);
+
+    const QString record = QStringLiteral("<accepteduser id='12' name='bob'>%1</accepteduser>");
+    App->network->users()->updateUserFromXml(xmlElement(record.arg(QString())), true);
+    QCOMPARE(list->size(), 6);
+    App->network->users()->updateUserFromXml(
+        xmlElement(record.arg(QStringLiteral("<connection connectionId='%1' version='3.08.022'/>").arg(CID_A))), true);
+    QCOMPARE(list->connections(), (QList<KUserConnection*>{computer(0), announced.at(1), announced.at(2), announced.at(3)}));
+    QCOMPARE(leaving.size(), 2);
+    QVERIFY(!node);
+    QCOMPARE(_bob->userShare()->childCount(), 4);
+    QTRY_VERIFY(!unnamed && !gone);
+    QCOMPARE(list->connectionById(proto::unmarshallULID(CID_B)), nullptr);
+}
+
+// However many new computers a contact comes with, it keeps at most maxComputers: the oldest that
+// may be forgotten make room, and when none may, the new one is refused.
+void tst_KUserConnectionList::computersPerUserAreCapped()
+{
+    KUserConnectionList* list = _bob->connections();
+    QList<QPointer<KUserConnection>> made;
+    for (int i = 0; i < KUserConnectionList::maxComputers + 8; ++i) {
+        made << KUserConnection::createFromXML(computerRecord(computerId(i)), _bob);
+        QVERIFY(made.last());
+        QVERIFY(list->size() <= KUserConnectionList::maxComputers);
+    }
+    // The two the record names stay, and the newest came last.
+    QCOMPARE(list->size(), qsizetype(KUserConnectionList::maxComputers));
+    QVERIFY(list->connectionById(proto::unmarshallULID(CID_A)));
+    QVERIFY(list->connectionById(proto::unmarshallULID(CID_B)));
+    QCOMPARE(list->connections().last(), made.last().data());
+    QTRY_VERIFY(!made.first());
+
+    for (KUserConnection* each : list->connections())
+        each->setPresenceState(PresenceState::online);
+    QCOMPARE(KUserConnection::createFromXML(computerRecord(computerId(9999)), _bob), nullptr);
+    QCOMPARE(list->size(), qsizetype(KUserConnectionList::maxComputers));
 }
 
 QUILLMESH_TEST_MAIN(tst_KUserConnectionList)

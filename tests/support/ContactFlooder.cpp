@@ -47,6 +47,19 @@ QString contactPath(const QString& user, ulid::ULID computer, const QStringList&
         path += u'\\' + name;
     return path;
 }
+
+// A page of an object list of my own computer's folders, numbered from `first` on.
+void writeFolderPage(KCnxMsgOut& message, int first, int count)
+{
+    const KUserMe* me = KUserMe::me();
+    message << SHARINGMSG_OBJECTLIST << quint32(1) << contactPath(me->name(), me->connectionId(), {})
+            << qint32(count);
+    for (int record = 0; record < count; ++record) {
+        const int id = first + record;
+        const KSharedFolder folder(QStringLiteral("flood folder %1").arg(id), false, id);
+        folder.addToMsg(message);
+    }
+}
 } // namespace
 
 ContactFlooder::ContactFlooder(KUserConnection* computer, Kind kind, Targets targets)
@@ -112,6 +125,43 @@ KUserConnection* ContactFlooder::directLink(const StandInService& service, const
         },
         timeoutMs);
     return direct ? computer : nullptr;
+}
+
+bool ContactFlooder::listFolders(KUserConnection* computer, int folders, int timeoutMs)
+{
+    const QPointer<KCnxVpn> socket = computer ? computer->direct()->socket() : nullptr;
+    if (!socket)
+        return false;
+    // What arrives no longer reaches the session, which would answer the request itself.
+    QObject::disconnect(socket, &KCnxVpn::MsgReadyRead, computer->direct(), nullptr);
+    bool asked = false;
+    const QMetaObject::Connection reader = connect(socket, &KCnxVpn::MsgReadyRead, socket, [socket, &asked] {
+        while (KCnxMsgIn* message = socket ? socket->nextPendingMsg() : nullptr) {
+            qint16 type = 0;
+            *message >> type;
+            asked = asked || quint16(type) == SHARINGMSG_REQUESTOBJECTS;
+            delete message;
+        }
+    });
+    KCnxMsgOut* notice = computer->newOut();
+    *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(0);
+    socket->sendMsg(notice, false);
+    bool sent = QTest::qWaitFor([&asked] { return asked; }, timeoutMs);
+    for (int first = 1; sent && first <= folders; first += LISTING_RECORDS) {
+        // The pages go out as the link drains.
+        sent = QTest::qWaitFor([&socket] { return !socket || socket->queuedBytes() < FLOOD_WINDOW_BYTES; }, timeoutMs)
+            && socket;
+        if (!sent)
+            break;
+        KCnxMsgOut* page = computer->newOut();
+        writeFolderPage(*page, first, qMin(LISTING_RECORDS, folders - first + 1));
+        socket->sendMsg(page, false);
+    }
+    sent = sent && QTest::qWaitFor([&socket] { return !socket || (socket->queuedBytes() == 0 && socket->bytesToWrite() == 0); },
+                                   timeoutMs)
+        && socket;
+    QObject::disconnect(reader);
+    return sent;
 }
 
 KCnxVpn* ContactFlooder::claim(const KUserConnection* callee, const KUserConnection* claimed, int delayMs)
@@ -257,18 +307,10 @@ KCnxMsgOut* ContactFlooder::next()
                  << std::numeric_limits<qint64>::max() << QDateTime::currentDateTimeUtc() << pathOf(_targets.writable)
                  << QString();
         break;
-    case UNSOLICITED_LISTINGS: {
+    case UNSOLICITED_LISTINGS:
         // Folders of my own computer's share, all new each time.
-        const KUserMe* me = KUserMe::me();
-        *message << SHARINGMSG_OBJECTLIST << quint32(1) << contactPath(me->name(), me->connectionId(), {})
-                 << qint32(LISTING_RECORDS);
-        for (int record = 0; record < LISTING_RECORDS; ++record) {
-            const int id = n * LISTING_RECORDS + record;
-            const KSharedFolder folder(QStringLiteral("flood folder %1").arg(id), false, id);
-            folder.addToMsg(*message);
-        }
+        writeFolderPage(*message, n * LISTING_RECORDS, LISTING_RECORDS);
         break;
-    }
     case PICTURE_CHUNKS:
         *message << CACHEMSG_RESSOURCEDATA
                  << QStringLiteral("/ressources/stil_1_%1_%2.png").arg(KUserMe::me()->id()).arg(n)

@@ -54,6 +54,12 @@ public:
     // Signed in: my computer linked directly to the computer of the service's user of that name, a
     // contact; linked again when a flood ended the last link. Null when none is linked in time.
     static KUserConnection* directLink(const StandInService& service, const QString& contactName, int timeoutMs);
+    // Over the computer's direct link, which must be up: a change notice has the computer ask for my
+    // folder list, which is answered with that many folders, sixteen to a page, and never closed,
+    // so that the computer takes every page. The link is the caller's from then on, as after
+    // start(): nothing that comes on it reaches the session. False when no request came in time or
+    // the pages did not all leave.
+    static bool listFolders(KUserConnection* computer, int folders, int timeoutMs);
     // What a contact behind another contact's address can send: a socket of its own to the listening
     // port of `callee`, whose first message is the identification of `claimed` (a computer of
     // another contact, known to both) addressed to the callee as that computer would address it.

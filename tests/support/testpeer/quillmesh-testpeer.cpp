@@ -33,6 +33,8 @@
 //   download CONTACT:FOLDER/SUB/FILE DIR  a further download, reported as those of --download;
 //                              a peer started without --download or --push stays signed in when
 //                              the downloads asked for here are complete
+//   nodes CONTACT              -> "nodes CONTACT N": the nodes my mirror of the contact's shares
+//                              holds below the contact's computers; the answer shows the thread free
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
@@ -87,6 +89,7 @@
 #include "KUserAcceptedList.h"
 #include "KUserAddress.h"
 #include "KUserList.h"
+#include "KUserShare.h"
 #include "PeerSupport.h"
 #include "views/WTraffics.h"
 #include "net/KUserConnection.h"
@@ -336,6 +339,8 @@ private:
                 measure();
             else if (command.startsWith("download "))
                 _download(QString::fromUtf8(command.mid(9)));
+            else if (command.startsWith("nodes "))
+                countNodes(QString::fromUtf8(command.mid(6)));
         }
     }
 
@@ -353,6 +358,25 @@ private:
     void measure()
     {
         say(QStringLiteral("measured %1 %2").arg(statusKib("VmHWM:")).arg(_turns.longestMicroseconds() / 1000));
+    }
+
+    void countNodes(const QString& name)
+    {
+        qint64 count = 0;
+        const KUserAccepted* contact = contactNamed(name);
+        QList<const KSharedItem*> below;
+        if (contact) {
+            for (const KSharedItem* computer : contact->userShare()->children())
+                below.append(computer);
+        }
+        while (!below.isEmpty()) {
+            const KSharedItem* node = below.takeLast();
+            const QList<KSharedItem*> children = node->children();
+            count += children.size();
+            for (const KSharedItem* child : children)
+                below.append(child);
+        }
+        say(QStringLiteral("nodes %1 %2").arg(name).arg(count));
     }
 
     QSocketNotifier _input;
