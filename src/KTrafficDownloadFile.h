@@ -55,7 +55,11 @@ public:
     // and queues the download once the store has answered, unless it is paused by then. Until
     // then no source asks the contact, who would refuse a request without the password.
     void restorePassword();
-    bool waitsForPassword() const { return _waitingForPassword; }
+    // A file of a folder download is held back until the folder has recorded it; released, it is
+    // queued unless paused meanwhile.
+    void holdBack(bool held);
+    // Until then no source asks the contact, and the download neither starts nor completes.
+    bool isHeldBack() const { return _waitingForPassword || _heldBack; }
 
     QString targetPath() const { return _targetPath; }
     QString partialPath() const { return _localFile.fileName(); }
@@ -134,6 +138,7 @@ private:
     // The folder password is in the credential store under the state file's name.
     bool _passwordStored = false;
     bool _waitingForPassword = false;
+    bool _heldBack = false;
     QTimer _writeStateTimer;
     QTimer _flushTimer;
     // The state last handed to the writer for the state file.

@@ -27,6 +27,7 @@
 #include "KTrafficDownloadFileFromUpload.h"
 #include "KTrafficUserUpload.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficStateWriter.h"
 #include "KSharedFolderMe.h"
 #include "KShareTaskQueue.h"
 #include "KUserShare.h"
@@ -63,6 +64,31 @@ QList<qint32> readAnswer(KCnxMsgIn& message, qsizetype fields)
         answer << field;
     }
     return answer;
+}
+
+// The folder downloads among the scheduler's items.
+QList<KTrafficDownloadDirectory*> foldersOf(const KNetworkTraffic* traffic)
+{
+    QList<KTrafficDownloadDirectory*> folders;
+    for (KTrafficItem* item : traffic->items()) {
+        if (auto* each = qobject_cast<KTrafficDownloadDirectory*>(item))
+            folders << each;
+    }
+    return folders;
+}
+
+// The types of the messages sent to a computer since the last call.
+QList<quint16> sentTypes(testsupport::PeerComputer& peer)
+{
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    peer.takeSent(sent);
+    QList<quint16> types;
+    for (const auto& message : std::as_const(sent)) {
+        quint16 type = 0;
+        *message >> type;
+        types << type;
+    }
+    return types;
 }
 
 using Body = std::function<void(KCnxMsgOut&)>;
@@ -123,6 +149,7 @@ private slots:
     void folderListingServed();
     void folderListingKeptInside();
     void folderRestored();
+    void folderRestoredFromItsRecord();
     void pushRecords();
     void pushReceived_data();
     void pushReceived();
@@ -170,6 +197,7 @@ void tst_KNetworkTraffic::init()
 void tst_KNetworkTraffic::cleanup()
 {
     KNetworkTraffic::queuePassBudgetMs = KNetworkTraffic::QUEUE_PASS_BUDGET_MS;
+    KTrafficDownloadDirectory::unfinishedDownloads = 256;
     App->network->deleteSessionModel();
     App->GetSettings()->remove(QStringLiteral("3"));
     App->userPresent = true;
@@ -1298,19 +1326,19 @@ void tst_KNetworkTraffic::folderListingKeptInside()
     }
     folder->createAllDownloads();
     QTRY_VERIFY(!folder->isCreatingDownloads());
+    QTRY_COMPARE(folder->downloads().size(), 2);
     QStringList targets;
     for (const KTrafficDownloadFile* download : folder->downloads())
         targets << QDir(local).relativeFilePath(download->targetPath());
     targets.sort();
     QCOMPARE(targets, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("ok/b.jpg")}));
-    // Asked for a target outside the folder directly, nothing is made either.
-    QCOMPARE(folder->createDownload(disk.filePath(QStringLiteral("elsewhere.txt")),
-                                    KSharePath(BOB + QStringLiteral("films\\Photos\\x"), nullptr), 1, PUSHED),
-             nullptr);
+    // Asked for a target outside the folder directly, nothing is taken either.
+    QVERIFY(!folder->addFile(disk.filePath(QStringLiteral("elsewhere.txt")),
+                             KSharePath(BOB + QStringLiteral("films\\Photos\\x"), nullptr), 1, PUSHED));
     // A second walk adds nothing: the files are being downloaded already.
     folder->createAllDownloads();
     QTRY_VERIFY(!folder->isCreatingDownloads());
-    QCOMPARE(folder->downloads().size(), 2);
+    QCOMPARE(folder->fileCount(), 2);
     const QString b = local + QStringLiteral("/ok/b.jpg");
     QTRY_VERIFY(QFile::exists(b) || QFile::exists(b + QStringLiteral(".downloading.state")));
     const QStringList all = entriesBelow(disk.path());
@@ -1339,17 +1367,85 @@ void tst_KNetworkTraffic::folderRestored()
     }
     _traffic->deleteTrafficItem(folder);
     QCOMPARE(_traffic->items().size(), 0);
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
     _traffic->readTraffics();
-    QList<KTrafficDownloadDirectory*> folders;
-    for (KTrafficItem* item : _traffic->items()) {
-        if (auto* each = qobject_cast<KTrafficDownloadDirectory*>(item))
-            folders << each;
-    }
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
     QCOMPARE(folders.size(), 1);
     QCOMPARE(folders.first()->localFolder(), album);
     QCOMPARE(folders.first()->sharePath().toLocalPath(), BOB + QStringLiteral("films\\Album"));
     QCOMPARE(folders.first()->downloads().size(), 2);
     QCOMPARE(folders.first()->size(), qint64(2000));
+    // Bob is not asked for the folder's listing again: its files are what the folder is.
+    QVERIFY(!sentTypes(peer).contains(TRAFFICMSG_REQUESTDIRECTORY));
+}
+
+// A folder download records its files beside its local folder: taken up after a restart, it comes
+// back with the files it had made (from their own state files), those it had still to make, and
+// paused as it was, without asking bob for the listing again; a file the user deleted stays
+// deleted, and the files still to make come under their own names once it is resumed.
+void tst_KNetworkTraffic::folderRestoredFromItsRecord()
+{
+    MemoryCredentialStore store;
+    KTrafficDownloadDirectory::unfinishedDownloads = 3;
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    QTemporaryDir disk;
+    _TNetworkTrafficSettings options = _traffic->settings();
+    options.downloadPath = disk.path();
+    _traffic->setSettings(options);
+    const QString local = disk.filePath(QStringLiteral("Photos"));
+    const QString photos = BOB + QStringLiteral("films\\Photos");
+    auto* folder = new KTrafficDownloadDirectory(local, KSharePath(photos, nullptr), computerOf(_bob),
+                                                 QStringLiteral("folder-secret"), _traffic);
+    _traffic->addTrafficItem(folder);
+    const QStringList names{QStringLiteral("f0.jpg"), QStringLiteral("f1.jpg"), QStringLiteral("f2.jpg"),
+                            QStringLiteral("f3.jpg"), QStringLiteral("sub/f4.jpg"), QStringLiteral("sub/f5.jpg")};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QVERIFY(folder->addFile(QDir(local).filePath(names.at(i)),
+                                KSharePath(photos + u'\\' + QString(names.at(i)).replace(u'/', u'\\'), nullptr),
+                                100 + i, PUSHED));
+    }
+    folder->filesAdded();
+    QTRY_COMPARE(folder->downloads().size(), 3);
+    QCOMPARE(folder->waitingFiles(), 3);
+    // The user deletes the first file: the next is made in its place.
+    folder->downloads().first()->deleteByUser();
+    QTRY_COMPARE(folder->waitingFiles(), 2);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    folder->raiseError(TRAFFICERROR_PAUSED);
+    QCOMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(folder->error(), int(TRAFFICERROR_PAUSED));
+    QTRY_COMPARE(store.secret(folder->statePath()), QStringLiteral("folder-secret"));
+    // The session ends; its record stays.
+    _traffic->deleteTrafficItem(folder);
+    _traffic->stateWriter()->flush();
+
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    KTrafficDownloadDirectory* restored = folders.first();
+    QCOMPARE(restored->sharePath().toLocalPath(), photos);
+    QCOMPARE(restored->downloads().size(), 3);
+    QCOMPARE(restored->waitingFiles(), 2);
+    QCOMPARE(restored->fileCount(), 5);
+    QCOMPARE(restored->size(), qint64(101 + 102 + 103 + 104 + 105));
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(restored->error(), int(TRAFFICERROR_PAUSED));
+    QTRY_COMPARE(restored->password(), QStringLiteral("folder-secret"));
+    KTrafficDownloadDirectory::unfinishedDownloads = 5;
+    restored->standby();
+    restored->tryQueue();
+    QTRY_COMPARE(restored->downloads().size(), 5);
+    QStringList targets;
+    for (const KTrafficDownloadFile* download : restored->downloads()) {
+        targets << QDir(local).relativeFilePath(download->targetPath());
+        QCOMPARE(download->password(), QStringLiteral("folder-secret"));
+    }
+    targets.sort();
+    QCOMPARE(targets, names.mid(1));
+    QVERIFY(!sentTypes(peer).contains(TRAFFICMSG_REQUESTDIRECTORY));
+    _traffic->deleteTrafficItem(restored);
 }
 
 // A push upload keeps a record that names it, without its password, marked while paused, gone

@@ -68,6 +68,7 @@ private slots:
     void folderOfSmallFiles();
     void folderResumesAfterKill_data();
     void folderResumesAfterKill();
+    void deletedFileStaysDeleted();
 
 private:
     QStringList downloadArguments(const QString& to, const QString& name = QStringLiteral("big.bin")) const;
@@ -323,8 +324,9 @@ void tst_TransferEndToEnd::folderResumesAfterKill_data()
 }
 
 // The downloader of such a folder is killed and started again on the same folders: every file it
-// holds under its own name is whole at any moment, the rest is asked for again, and the folder
-// ends whole and byte-exact, each file once, with no partial or state file left.
+// holds under its own name is whole at any moment, the rest is taken up from the folder's own
+// record without asking bob for the listing again, and the folder ends whole and byte-exact, each
+// file once, with no partial or state file left.
 void tst_TransferEndToEnd::folderResumesAfterKill()
 {
     QFETCH(bool, whileMade);
@@ -333,6 +335,7 @@ void tst_TransferEndToEnd::folderResumesAfterKill()
     const QMap<QString, QByteArray> files = downloadSmallFiles(bob, alice, {QStringLiteral("--timeline")});
     QCOMPARE(files.size(), SMALL_FILES);
     const QString into = _root.filePath(QStringLiteral("into"));
+    QVERIFY2(alice.waitFor(QStringLiteral("listing many")), qPrintable(alice.story()));
     if (whileMade) {
         for (int made = 0; made < 20; ++made)
             QVERIFY2(alice.waitFor(QStringLiteral("file-state ")), qPrintable(alice.story()));
@@ -364,14 +367,60 @@ void tst_TransferEndToEnd::folderResumesAfterKill()
     QVERIFY2(alice.waitFor(QStringLiteral("resumed many ")), qPrintable(alice.story()));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QVERIFY(alice.lines().contains(QStringLiteral("complete many")));
+    QVERIFY2(!alice.lines().contains(QStringLiteral("listing many")), qPrintable(alice.story()));
     QStringList found;
-    for (const QString& entry : testsupport::entriesBelow(folder)) {
-        if (QFileInfo(folder + u'/' + entry).isFile())
+    for (const QString& entry : testsupport::entriesBelow(into)) {
+        if (QFileInfo(into + u'/' + entry).isFile())
             found << entry;
     }
-    QCOMPARE(found, QStringList(files.keys()));
+    QStringList expected;
+    for (const QString& name : files.keys())
+        expected << QStringLiteral("many/") + name;
+    QCOMPARE(found, expected);
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         QVERIFY2(testsupport::fileDigest(folder + u'/' + it.key()) == it.value(), qPrintable(it.key()));
+}
+
+// A file the user deletes from a running folder download stays deleted: started again after a
+// kill, the downloader completes the folder without it and without asking bob for the listing.
+void tst_TransferEndToEnd::deletedFileStaysDeleted()
+{
+    // Small files, and a large one that takes seconds at the upload limit: it is still there to be
+    // deleted, whenever the folder makes it.
+    const QString shared = _root.filePath(QStringLiteral("kept"));
+    const QMap<QString, QByteArray> files = makeSmallFiles(shared);
+    QCOMPARE(files.size(), SMALL_FILES);
+    const QString large = QStringLiteral("part0/large.bin");
+    QVERIFY(QFile::copy(_shared + QStringLiteral("/sub/slow.bin"), shared + u'/' + large));
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), shared) + SLOWLY, PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    const QStringList downloadFolder =
+        testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:kept/"), into);
+    QVERIFY(alice.start(downloadFolder + QStringList{QStringLiteral("--timeline")}, PASSWORD));
+    QVERIFY2(alice.waitFor(QStringLiteral("file-state large.bin ")), qPrintable(alice.story()));
+    alice.send(QStringLiteral("delete large.bin"));
+    QString answer;
+    QVERIFY2(alice.waitFor(QStringLiteral("deleted large.bin "), &answer), qPrintable(alice.story()));
+    QCOMPARE(answer, QStringLiteral("yes"));
+    alice.kill();
+    QVERIFY(alice.start(downloadFolder, PASSWORD));
+    QVERIFY2(alice.waitFor(QStringLiteral("resumed kept ")), qPrintable(alice.story()));
+    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
+    QVERIFY(alice.lines().contains(QStringLiteral("complete kept")));
+    QVERIFY2(!alice.lines().contains(QStringLiteral("listing kept")), qPrintable(alice.story()));
+    QStringList found;
+    for (const QString& entry : testsupport::entriesBelow(into)) {
+        if (QFileInfo(into + u'/' + entry).isFile())
+            found << entry;
+    }
+    QStringList expected;
+    for (const QString& name : files.keys())
+        expected << QStringLiteral("kept/") + name;
+    QCOMPARE(found, expected);
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        QVERIFY2(testsupport::fileDigest(into + QStringLiteral("/kept/") + it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QTEST_GUILESS_MAIN(tst_TransferEndToEnd)

@@ -5,6 +5,7 @@
 // event loop. It runs by itself and deletes itself when it closes; it shows itself only while
 // folders are listed or for a large selection.
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include "views/WDialog.h"
@@ -53,6 +54,8 @@ private:
     QList<TOverwriteFile> m_files;
     QStringList m_leftOut;
     qsizetype m_next = 0;
+    // The folder download whose files are being handed over.
+    QPointer<KTrafficDownloadDirectory> m_filling;
     // The counts the contact's records give, summed wide enough for any of them.
     qint64 m_fileCount = 0;
     WRequestPassword* m_prompt = nullptr;
