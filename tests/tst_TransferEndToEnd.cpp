@@ -76,6 +76,10 @@ private:
     // their relative paths, none when a peer did not start.
     QMap<QString, QByteArray> downloadSmallFiles(TestPeerProcess& bob, TestPeerProcess& alice,
                                                  const QStringList& aliceMore = {});
+    // Alice, started again on a folder download she was killed in, takes it up without asking bob
+    // for the listing and ends with exactly these files of it, byte-exact, in "into".
+    void resumeFolder(TestPeerProcess& alice, const QStringList& arguments, const QString& name,
+                      const QMap<QString, QByteArray>& files);
 
     testsupport::StandInService _service;
     QTemporaryDir _root;
@@ -362,23 +366,8 @@ void tst_TransferEndToEnd::folderResumesAfterKill()
         ++whole;
     }
     QVERIFY(whole < SMALL_FILES);
-    QVERIFY(alice.start(testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:many/"), into),
-                        PASSWORD));
-    QVERIFY2(alice.waitFor(QStringLiteral("resumed many ")), qPrintable(alice.story()));
-    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
-    QVERIFY(alice.lines().contains(QStringLiteral("complete many")));
-    QVERIFY2(!alice.lines().contains(QStringLiteral("listing many")), qPrintable(alice.story()));
-    QStringList found;
-    for (const QString& entry : testsupport::entriesBelow(into)) {
-        if (QFileInfo(into + u'/' + entry).isFile())
-            found << entry;
-    }
-    QStringList expected;
-    for (const QString& name : files.keys())
-        expected << QStringLiteral("many/") + name;
-    QCOMPARE(found, expected);
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        QVERIFY2(testsupport::fileDigest(folder + u'/' + it.key()) == it.value(), qPrintable(it.key()));
+    resumeFolder(alice, testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:many/"), into),
+                 QStringLiteral("many"), files);
 }
 
 // A file the user deletes from a running folder download stays deleted: started again after a
@@ -405,22 +394,30 @@ void tst_TransferEndToEnd::deletedFileStaysDeleted()
     QVERIFY2(alice.waitFor(QStringLiteral("deleted large.bin "), &answer), qPrintable(alice.story()));
     QCOMPARE(answer, QStringLiteral("yes"));
     alice.kill();
-    QVERIFY(alice.start(downloadFolder, PASSWORD));
-    QVERIFY2(alice.waitFor(QStringLiteral("resumed kept ")), qPrintable(alice.story()));
+    resumeFolder(alice, downloadFolder, QStringLiteral("kept"), files);
+}
+
+void tst_TransferEndToEnd::resumeFolder(TestPeerProcess& alice, const QStringList& arguments, const QString& name,
+                                        const QMap<QString, QByteArray>& files)
+{
+    QVERIFY(alice.start(arguments, PASSWORD));
+    QVERIFY2(alice.waitFor(QStringLiteral("resumed %1 ").arg(name)), qPrintable(alice.story()));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
-    QVERIFY(alice.lines().contains(QStringLiteral("complete kept")));
-    QVERIFY2(!alice.lines().contains(QStringLiteral("listing kept")), qPrintable(alice.story()));
+    QVERIFY(alice.lines().contains(QStringLiteral("complete ") + name));
+    QVERIFY2(!alice.lines().contains(QStringLiteral("listing ") + name), qPrintable(alice.story()));
+    // Those files and nothing else: neither a partial nor a state file, the folder's own included.
+    const QString into = _root.filePath(QStringLiteral("into"));
     QStringList found;
     for (const QString& entry : testsupport::entriesBelow(into)) {
         if (QFileInfo(into + u'/' + entry).isFile())
             found << entry;
     }
     QStringList expected;
-    for (const QString& name : files.keys())
-        expected << QStringLiteral("kept/") + name;
+    for (const QString& file : files.keys())
+        expected << name + u'/' + file;
     QCOMPARE(found, expected);
     for (auto it = files.cbegin(); it != files.cend(); ++it)
-        QVERIFY2(testsupport::fileDigest(into + QStringLiteral("/kept/") + it.key()) == it.value(), qPrintable(it.key()));
+        QVERIFY2(testsupport::fileDigest(into + u'/' + name + u'/' + it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QTEST_GUILESS_MAIN(tst_TransferEndToEnd)
