@@ -92,8 +92,8 @@ public:
     void addDownload(KTrafficDownloadFile* download);
     void removeDownload(KTrafficDownloadFile* download);
     void deleteDownload(KTrafficDownloadFile* download);
-    // The scheduler deletes the folder download with its files; its record stays for the next
-    // session unless the user deleted it.
+    // Deletes the files through the scheduler, which deletes the folder download after them: its
+    // record stays for the next session (deleteByUser() takes it along).
     void deleteDownloads();
     // A state file of the folder reached the disk, or could not be written.
     void stateFileWritten(const QString& path);
