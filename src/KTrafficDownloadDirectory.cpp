@@ -248,12 +248,8 @@ bool KTrafficDownloadDirectory::addFile(const QString& localPath, const KSharePa
     const KTrafficDownloadSource* known = traffic()->downloadSourceFromPath(path.toLocalPath());
     if (known && (!known->download()->isCompleted() || known->download()->directory() == this))
         return false;
-    // The target comes from names a contact chose: it must stay below the local folder.
     const QFileInfo wanted(localPath);
-    const QString base = QDir::cleanPath(QDir(_localFolder).absolutePath());
-    const QString folder = QDir::cleanPath(wanted.absolutePath());
-    if (!folder.startsWith(base) || (folder.size() > base.size() && folder.at(base.size()) != u'/')
-        || !utils::isSafeName(wanted.fileName()))
+    if (!isBelow(wanted))
         return false;
     if (_files.size() >= maxFiles) {
         _tooLarge = true;
@@ -261,8 +257,7 @@ bool KTrafficDownloadDirectory::addFile(const QString& localPath, const KSharePa
         return false;
     }
     KTrafficFolderState::File file;
-    file.relative = folder.mid(base.size() + 1);
-    file.relative += (file.relative.isEmpty() ? QString() : QStringLiteral("/")) + wanted.fileName();
+    file.relative = QDir(QDir::cleanPath(QDir(_localFolder).absolutePath())).relativeFilePath(wanted.absoluteFilePath());
     // Kept only when the folder's share path and the same names do not give it.
     const QString text = path.toLocalPath();
     if (text != sharePath().toLocalPath() + u'\\' + QString(file.relative).replace(u'/', u'\\'))
@@ -373,6 +368,16 @@ void KTrafficDownloadDirectory::makeNextDownloads()
     downloadStateChanged();
 }
 
+// The target comes from names a contact chose, or from the list read back from disk: it must stay
+// below the local folder, under a plain name.
+bool KTrafficDownloadDirectory::isBelow(const QFileInfo& wanted) const
+{
+    const QString base = QDir::cleanPath(QDir(_localFolder).absolutePath());
+    const QString folder = QDir::cleanPath(wanted.absolutePath());
+    return folder.startsWith(base) && (folder.size() == base.size() || folder.at(base.size()) == u'/')
+        && utils::isSafeName(wanted.fileName());
+}
+
 bool KTrafficDownloadDirectory::makeDownload(const KTrafficFolderState::File& file)
 {
     const QString text = file.sharePath.isNull()
@@ -383,6 +388,8 @@ bool KTrafficDownloadDirectory::makeDownload(const KTrafficFolderState::File& fi
     if (known && (!known->download()->isCompleted() || known->download()->directory() == this))
         return false;
     const QFileInfo wanted(QDir(_localFolder).filePath(file.relative));
+    if (!isBelow(wanted))
+        return false;
     const QString target = scheduler->downloadTarget(wanted.path(), wanted.fileName(), file.replace);
     if (target.isEmpty())
         return false;

@@ -17,6 +17,7 @@
 
 class KSharedItem;
 class KTrafficDownloadFile;
+class QFileInfo;
 
 class KTrafficDownloadDirectory : public KTrafficItem {
     Q_OBJECT
@@ -131,6 +132,7 @@ private:
     // there is room, a slice at a time, each slice recorded before its downloads may start.
     void makeNextDownloads();
     bool makeDownload(const KTrafficFolderState::File& file);
+    bool isBelow(const QFileInfo& wanted) const;
     void scheduleMaking();
     // Writes the folder's state (with the list when it changed) through the state writer; one
     // write at a time, a change meanwhile is written once it is done.

@@ -58,7 +58,8 @@ public:
     // A file of a folder download is held back until the folder has recorded it; released, it is
     // queued unless paused meanwhile.
     void holdBack(bool held);
-    // Until then no source asks the contact, and the download neither starts nor completes.
+    // While it waits for its password or for its folder's record, no source asks the contact, and
+    // the download neither starts nor completes.
     bool isHeldBack() const { return _waitingForPassword || _heldBack; }
 
     QString targetPath() const { return _targetPath; }

@@ -27,6 +27,7 @@
 #include "KTrafficDownloadFileFromUpload.h"
 #include "KTrafficUserUpload.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficFolderState.h"
 #include "KTrafficStateWriter.h"
 #include "KSharedFolderMe.h"
 #include "KShareTaskQueue.h"
@@ -150,6 +151,7 @@ private slots:
     void folderListingKeptInside();
     void folderRestored();
     void folderRestoredFromItsRecord();
+    void folderRecordStaysInside();
     void pushRecords();
     void pushReceived_data();
     void pushReceived();
@@ -1446,6 +1448,46 @@ void tst_KNetworkTraffic::folderRestoredFromItsRecord()
     QCOMPARE(targets, names.mid(1));
     QVERIFY(!sentTypes(peer).contains(TRAFFICMSG_REQUESTDIRECTORY));
     _traffic->deleteTrafficItem(restored);
+}
+
+// A folder's list read back from disk is trusted no more than a contact's listing: a name that
+// would climb out of the local folder makes no download.
+void tst_KNetworkTraffic::folderRecordStaysInside()
+{
+    MemoryCredentialStore store;
+    QTemporaryDir disk;
+    _TNetworkTrafficSettings options = _traffic->settings();
+    options.downloadPath = disk.path();
+    _traffic->setSettings(options);
+    const QString local = disk.filePath(QStringLiteral("Photos"));
+    QVERIFY(QDir().mkpath(local));
+    KTrafficFolderState record;
+    record.path = BOB + QStringLiteral("films\\Photos");
+    QList<KTrafficFolderState::File> files;
+    for (const QString& name : {QStringLiteral("ok.jpg"), QStringLiteral("../escaped.jpg"),
+                                disk.filePath(QStringLiteral("absolute.jpg")), QStringLiteral("sub/../../up.jpg")}) {
+        KTrafficFolderState::File file;
+        file.relative = name;
+        file.size = 10;
+        file.date = PUSHED;
+        files.append(file);
+    }
+    for (const auto& [path, content] : {std::pair{KTrafficFolderState::statePath(local), record.state()},
+                                        std::pair{KTrafficFolderState::listPath(local), KTrafficFolderState::list(files)}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    QTRY_COMPARE(folders.first()->waitingFiles(), 0);
+    QCOMPARE(folders.first()->downloads().size(), 1);
+    QCOMPARE(folders.first()->downloads().first()->targetPath(), QDir(local).filePath(QStringLiteral("ok.jpg")));
+    const QStringList all = entriesBelow(disk.path());
+    for (const QString& entry : all)
+        QVERIFY2(entry.startsWith(QStringLiteral("Photos")), qPrintable(entry));
+    _traffic->deleteTrafficItem(folders.first());
 }
 
 // A push upload keeps a record that names it, without its password, marked while paused, gone
