@@ -167,6 +167,8 @@ private:
     KTrafficDownloadDirectory* addFolder(const QString& local, const QString& name, int files);
     // Delivers a message from bob's computer as it arrives over the link.
     void deliver(const Body& body, quint16 type);
+    // The download folder of the options.
+    void downloadInto(const QString& folder);
     // Delivers a message from bob's computer and reads the one answer (or none) at its far end.
     void checkAnswer(quint16 type, const Body& body, const QList<qint32>& answer);
 
@@ -1037,9 +1039,7 @@ void tst_KNetworkTraffic::downloadTargets()
 void tst_KNetworkTraffic::startDownloadOnce()
 {
     QTemporaryDir disk;
-    _TNetworkTrafficSettings options = _traffic->settings();
-    options.downloadPath = disk.path();
-    _traffic->setSettings(options);
+    downloadInto(disk.path());
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computerOf(_bob)));
     const QString text = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\films\\clip.avi");
@@ -1165,6 +1165,13 @@ KTrafficDownloadDirectory* tst_KNetworkTraffic::addFolder(const QString& local, 
                                                      computerOf(_bob), 100 + i, PUSHED, QString(), folder));
     }
     return folder;
+}
+
+void tst_KNetworkTraffic::downloadInto(const QString& folder)
+{
+    _TNetworkTrafficSettings options = _traffic->settings();
+    options.downloadPath = folder;
+    _traffic->setSettings(options);
 }
 
 void tst_KNetworkTraffic::deliver(const Body& body, quint16 type)
@@ -1353,9 +1360,7 @@ void tst_KNetworkTraffic::folderListingKeptInside()
 void tst_KNetworkTraffic::folderRestored()
 {
     QTemporaryDir disk;
-    _TNetworkTrafficSettings options = _traffic->settings();
-    options.downloadPath = disk.path();
-    _traffic->setSettings(options);
+    downloadInto(disk.path());
     const QString album = disk.filePath(QStringLiteral("Album (2)"));
     auto* folder = new KTrafficDownloadDirectory(album, KSharePath(BOB + QStringLiteral("films\\Album"), nullptr),
                                                  computerOf(_bob), QString(), _traffic);
@@ -1393,9 +1398,7 @@ void tst_KNetworkTraffic::folderRestoredFromItsRecord()
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computerOf(_bob)));
     QTemporaryDir disk;
-    _TNetworkTrafficSettings options = _traffic->settings();
-    options.downloadPath = disk.path();
-    _traffic->setSettings(options);
+    downloadInto(disk.path());
     const QString local = disk.filePath(QStringLiteral("Photos"));
     const QString photos = BOB + QStringLiteral("films\\Photos");
     auto* folder = new KTrafficDownloadDirectory(local, KSharePath(photos, nullptr), computerOf(_bob),
@@ -1456,9 +1459,7 @@ void tst_KNetworkTraffic::folderRecordStaysInside()
 {
     MemoryCredentialStore store;
     QTemporaryDir disk;
-    _TNetworkTrafficSettings options = _traffic->settings();
-    options.downloadPath = disk.path();
-    _traffic->setSettings(options);
+    downloadInto(disk.path());
     const QString local = disk.filePath(QStringLiteral("Photos"));
     QVERIFY(QDir().mkpath(local));
     KTrafficFolderState record;
@@ -1891,9 +1892,7 @@ void tst_KNetworkTraffic::restoredWithItsPassword()
 {
     MemoryCredentialStore store;
     QTemporaryDir disk;
-    _TNetworkTrafficSettings options = _traffic->settings();
-    options.downloadPath = disk.path();
-    _traffic->setSettings(options);
+    downloadInto(disk.path());
     const QString path = BOB + QStringLiteral("films\\a.bin");
     auto* first = new KTrafficDownloadFile(disk.filePath(QStringLiteral("a.bin")), KSharePath(path, nullptr),
                                            computerOf(_bob), 1000, PUSHED, QStringLiteral("folder-secret"), _traffic);
