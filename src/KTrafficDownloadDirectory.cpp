@@ -240,8 +240,8 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
     }
 }
 
-bool KTrafficDownloadDirectory::addFile(const QString& localPath, const KSharePath& path, qint64 size,
-                                        const QDateTime& date, bool replace)
+bool KTrafficDownloadDirectory::createDownload(const QString& localPath, const KSharePath& path, qint64 size,
+                                               const QDateTime& date, bool replace)
 {
     // A file is downloaded once at a time, and once into this folder; one downloaded elsewhere
     // before comes into the folder as well.
@@ -323,7 +323,7 @@ void KTrafficDownloadDirectory::takeNextFiles()
             else
                 _walk.append({child, local, step.depth + 1});
         } else if (const auto* file = qobject_cast<const KSharedFile*>(child)) {
-            addFile(local, KSharePath(child), file->size(), file->fileDate());
+            createDownload(local, KSharePath(child), file->size(), file->fileDate());
             ++taken;
         }
     }

@@ -71,8 +71,8 @@ public:
     // already, when the target would leave the local folder or when the folder takes no more files.
     // With replace, a file already at the target is replaced once the download is complete (and
     // kept until then); otherwise the download takes the next free name.
-    bool addFile(const QString& localPath, const KSharePath& path, qint64 size, const QDateTime& date,
-                 bool replace = false);
+    bool createDownload(const QString& localPath, const KSharePath& path, qint64 size, const QDateTime& date,
+                        bool replace = false);
     // The files added so far are all there are for now: the folder records them beside its local
     // folder, then makes them into downloads as the queue can take them.
     void filesAdded();

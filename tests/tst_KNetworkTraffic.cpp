@@ -1342,8 +1342,8 @@ void tst_KNetworkTraffic::folderListingKeptInside()
     targets.sort();
     QCOMPARE(targets, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("ok/b.jpg")}));
     // Asked for a target outside the folder directly, nothing is taken either.
-    QVERIFY(!folder->addFile(disk.filePath(QStringLiteral("elsewhere.txt")),
-                             KSharePath(BOB + QStringLiteral("films\\Photos\\x"), nullptr), 1, PUSHED));
+    QVERIFY(!folder->createDownload(disk.filePath(QStringLiteral("elsewhere.txt")),
+                                    KSharePath(BOB + QStringLiteral("films\\Photos\\x"), nullptr), 1, PUSHED));
     // A second walk adds nothing: the files are being downloaded already.
     folder->createAllDownloads();
     QTRY_VERIFY(!folder->isCreatingDownloads());
@@ -1407,9 +1407,9 @@ void tst_KNetworkTraffic::folderRestoredFromItsRecord()
     const QStringList names{QStringLiteral("f0.jpg"), QStringLiteral("f1.jpg"), QStringLiteral("f2.jpg"),
                             QStringLiteral("f3.jpg"), QStringLiteral("sub/f4.jpg"), QStringLiteral("sub/f5.jpg")};
     for (qsizetype i = 0; i < names.size(); ++i) {
-        QVERIFY(folder->addFile(QDir(local).filePath(names.at(i)),
-                                KSharePath(photos + u'\\' + QString(names.at(i)).replace(u'/', u'\\'), nullptr),
-                                100 + i, PUSHED));
+        QVERIFY(folder->createDownload(QDir(local).filePath(names.at(i)),
+                                       KSharePath(photos + u'\\' + QString(names.at(i)).replace(u'/', u'\\'), nullptr),
+                                       100 + i, PUSHED));
     }
     folder->filesAdded();
     QTRY_COMPARE(folder->downloads().size(), 3);

@@ -237,7 +237,7 @@ void WCreateDownloads::createNextDownload()
         auto* directory = qobject_cast<KTrafficDownloadDirectory*>(scheduler->trafficItem(file.directoryId));
         if (directory) {
             const KSharePath path(file.sharePath, nullptr);
-            if (!directory->addFile(file.localPath, path, file.size, file.date, file.overwrite))
+            if (!directory->createDownload(file.localPath, path, file.size, file.date, file.overwrite))
                 m_leftOut << leftOut(file, scheduler);
             // The folder's files come one after the other: after its last, it records them all at
             // once and starts on them.
