@@ -8,16 +8,25 @@
 // memory grew, and the longest bob's main thread was away from its event loop (both as bob
 // measures them himself). Run with --benchmark_repetitions=3 (or more) for medians; on a machine
 // busy with other work the figures move from run to run.
+// A stranger who knows only bob's port keeps 256 connections open to it from an address of his own
+// (each sends the length of a first frame that never comes, and is opened again once bob closes
+// it). Under that churn, and in the reference without it: a contact's dials of bob (carol's
+// computer, its identification sent 0, 100, 300 and 1000 ms after the connection is up, five each),
+// each timed from its identification until bob acknowledged it. Goal: every dial acknowledged, in
+// at most twice the time of the reference. And bob's resident memory after 30 s of the churn against his memory at
+// rest just before (the reference): goal at most 1.1.
 // Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of a Release build's bin).
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +36,15 @@
 #include "PeerSupport.h"
 #include "RatioReporter.h"
 #include "StandInService.h"
+#include "StrangerChurn.h"
 #include "TestPeerProcess.h"
+#include "KNetwork.h"
+#include "KUserAccepted.h"
+#include "net/KCnxMsgIn.h"
+#include "net/KCnxVpn.h"
 #include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
+#include "net/messageTypes.h"
 
 using testsupport::ContactFlooder;
 
@@ -46,16 +62,22 @@ struct World {
     World()
     {
         ready = root.isValid();
-        for (const char* name : {"alice", "bob", "mallory"})
+        for (const char* name : {"alice", "bob", "mallory", "carol"})
             ready = ready && service.addUser(QString::fromLatin1(name), kPassword);
-        ready = ready && service.addContact(QStringLiteral("bob"), QStringLiteral("alice"), QStringLiteral("accepted"))
-            && service.addContact(QStringLiteral("bob"), QStringLiteral("mallory"), QStringLiteral("accepted"))
+        for (const char* name : {"alice", "mallory", "carol"})
+            ready = ready && service.addContact(QStringLiteral("bob"), QString::fromLatin1(name), QStringLiteral("accepted"));
+        ready = ready && service.addContact(QStringLiteral("mallory"), QStringLiteral("carol"), QStringLiteral("accepted"))
             && service.start();
         if (!ready)
             return;
         service.useForClient();
         const QStringList share = ContactFlooder::makeShare(root.path(), kFileSize);
         ready = !share.isEmpty();
+        // Carol's computer signs in once, so that bob and mallory know it: the contact that dials.
+        {
+            testsupport::TestPeerProcess carol(root.filePath(QStringLiteral("carol")));
+            ready = ready && carol.start({QStringLiteral("--user"), QStringLiteral("carol")}, kPassword);
+        }
         bob = std::make_unique<testsupport::TestPeerProcess>(root.filePath(QStringLiteral("bob")));
         ready = ready
             && bob->start(QStringList{QStringLiteral("--user"), QStringLiteral("bob")} + share, kPassword)
@@ -152,6 +174,128 @@ void run(benchmark::State& state, const ContactFlooder::Kind* kind, ContactFlood
 
 const std::string kReference = "download/no flood";
 
+// Carol's dials of bob, as the benchmark process makes them from what mallory knows of both.
+struct Dials {
+    int tried = 0;
+    int acknowledged = 0;
+    double seconds = 0;
+    qint64 churned = 0;
+};
+constexpr int kDialsPerDelay = 5;
+constexpr int kChurnConnections = 256;
+const QHostAddress kStranger(QStringLiteral("127.0.0.9"));
+
+Dials dialBob(bool churn)
+{
+    Dials dials;
+    KUserConnection* bob = world->ready ? ContactFlooder::directLink(world->service, QStringLiteral("bob"), 90000) : nullptr;
+    KUserAccepted* carol = App->network->userAcceptedById(quint32(world->service.accountId(QStringLiteral("carol"))));
+    if (!bob || !carol || carol->connections()->size() == 0)
+        return dials;
+    const KUserConnection* carolComputer = carol->connections()->connections().constFirst();
+    testsupport::StrangerChurn stranger(kStranger, world->bob->port(), kChurnConnections);
+    QElapsedTimer churning;
+    if (churn) {
+        stranger.start();
+        churning.start();
+        QTest::qWait(2000);
+    }
+    for (int delay : {0, 100, 300, 1000}) {
+        for (int i = 0; i < kDialsPerDelay; ++i) {
+            ++dials.tried;
+            const QPointer<KCnxVpn> dial = ContactFlooder::claim(bob, carolComputer, delay);
+            QElapsedTimer clock;
+            clock.start();
+            bool acknowledged = false;
+            if (dial) {
+                QObject::connect(dial, &KCnxVpn::MsgReadyRead, dial, [socket = dial.data(), &acknowledged] {
+                    while (KCnxMsgIn* message = socket->nextPendingMsg()) {
+                        quint16 type = 0;
+                        *message >> type;
+                        acknowledged = acknowledged || type == NETWORKMSG_IDENTIFICATIONOK;
+                        delete message;
+                    }
+                });
+                const bool ended = QTest::qWaitFor(
+                    [&] { return acknowledged || !dial || dial->state() != QAbstractSocket::ConnectedState; }, 10000);
+                acknowledged = ended && acknowledged;
+            }
+            if (acknowledged) {
+                ++dials.acknowledged;
+                dials.seconds += double(clock.nsecsElapsed()) / 1e9;
+            }
+            delete dial.data();
+            // Bob sees carol's link go before she dials again.
+            QTest::qWait(300);
+        }
+    }
+    if (churn)
+        dials.churned = stranger.stop() * 1000 / qMax<qint64>(1, churning.elapsed());
+    return dials;
+}
+
+void runDials(benchmark::State& state, bool churn, const std::string& what)
+{
+    for (auto _ : state) {
+        const Dials dials = dialBob(churn);
+        std::printf("%s: %d of %d dials acknowledged%s\n", what.c_str(), dials.acknowledged, dials.tried,
+                    churn ? qPrintable(QStringLiteral(", the stranger opening %1 connections a second").arg(dials.churned))
+                          : "");
+        std::fflush(stdout);
+        if (dials.tried == 0 || dials.acknowledged < dials.tried) {
+            state.SkipWithError("a dial was not acknowledged");
+            return;
+        }
+        state.SetIterationTime(dials.seconds / dials.acknowledged);
+    }
+}
+
+// Bob's resident memory at rest, then the most it held during and after the stranger's churn.
+struct Churned {
+    qint64 restKib = 0;
+    qint64 peakKib = 0;
+    qint64 opened = 0;
+    double seconds = 0;
+};
+std::optional<Churned> churnedMemory;
+constexpr int kChurnMs = 30000;
+
+void runChurnMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!world->ready) {
+            state.SkipWithError("not set up");
+            return;
+        }
+        testsupport::TestPeerProcess& bob = *world->bob;
+        QString rest;
+        bob.send(QStringLiteral("mark"));
+        if (!bob.waitFor(QStringLiteral("marked "), &rest)) {
+            state.SkipWithError("bob did not answer");
+            return;
+        }
+        Churned churned;
+        churned.restKib = rest.toLongLong();
+        testsupport::StrangerChurn stranger(kStranger, bob.port(), kChurnConnections);
+        QElapsedTimer clock;
+        clock.start();
+        stranger.start();
+        QTest::qWait(kChurnMs);
+        churned.opened = stranger.stop();
+        churned.seconds = double(clock.elapsed()) / 1000;
+        // What the churn left behind, once bob has closed what was still open.
+        QTest::qWait(2000);
+        bob.send(QStringLiteral("measure"));
+        if (!bob.waitFor(QStringLiteral("measured "), &rest)) {
+            state.SkipWithError("bob did not answer");
+            return;
+        }
+        churned.peakKib = rest.section(u' ', 0, 0).toLongLong();
+        churnedMemory = churned;
+        state.SetIterationTime(churned.seconds);
+    }
+}
+
 std::string benchmarkName(const std::string& what)
 {
     return what + "/iterations:1/manual_time";
@@ -200,7 +344,29 @@ int main(int argc, char** argv)
         goals.push_back({"throughput under " + what.substr(9) + " / without (goal >= 0.8)", benchmarkName(kReference),
                          benchmarkName(what), 0.8, false, false});
     }
+    // The memory first: what the dials' churn leaves is not counted as bob's memory at rest.
+    benchmark::RegisterBenchmark("listener/stranger churns 30 s", runChurnMemory)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    const std::string dialReference = "dial/no churn";
+    const std::string dialChurn = "dial/stranger churns";
+    for (const std::string& what : {dialReference, dialChurn}) {
+        benchmark::RegisterBenchmark(what.c_str(), [what, churn = what == dialChurn](benchmark::State& state) {
+            runDials(state, churn, what);
+        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+    goals.push_back({"time to a dial's acknowledgement under a stranger's churn / without (goal <= 2)",
+                     benchmarkName(dialChurn), benchmarkName(dialReference), 2.0, true, false});
     const int result = bench::runWithGoals(argc, argv, goals);
+    if (churnedMemory) {
+        const Churned& churned = *churnedMemory;
+        const double ratio = double(churned.peakKib) / double(qMax<qint64>(1, churned.restKib));
+        std::printf("listener under a stranger's churn: %lld connections in %.0f s (%.0f a second); bob's resident "
+                    "memory %lld KiB at rest, at most %lld KiB with the churn: ratio to rest %.3f (goal <= 1.10) %s\n",
+                    churned.opened, churned.seconds, double(churned.opened) / churned.seconds, churned.restKib,
+                    churned.peakKib, ratio, ratio <= 1.10 ? "met" : "MISSED");
+    }
     for (const auto& [what, runs] : outcomes) {
         qint64 grown = 0;
         qint64 turn = 0;

@@ -5,49 +5,49 @@
     <name>CredentialStore</name>
     <message>
         <source>The desktop&apos;s credential store did not answer in time.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le trousseau du bureau n&apos;a pas répondu à temps.</translation>
     </message>
     <message>
         <source>The desktop&apos;s credential store refused the request: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Le trousseau du bureau a refusé la demande : %1</translation>
     </message>
 </context>
 <context>
     <name>IconCache</name>
     <message>
         <source>Incomplete file</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier incomplet</translation>
     </message>
 </context>
 <context>
     <name>KAbstractSharedItemModel</name>
     <message>
         <source>${FULLPRODUCTNAME}</source>
-        <translation type="unfinished">${FULLPRODUCTNAME}</translation>
+        <translation>${FULLPRODUCTNAME}</translation>
     </message>
     <message>
         <source>If you delete %1, you will &lt;b&gt;not&lt;/b&gt; be able to recover it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Si vous supprimez %1, vous ne pourrez &lt;b&gt;pas&lt;/b&gt; le récupérer.</translation>
     </message>
     <message>
         <source>Are you sure you want to delete it ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Êtes-vous sûr de vouloir le supprimer ?</translation>
     </message>
     <message>
         <source>If you delete these %1 elements, you will &lt;b&gt;not&lt;/b&gt; be able to recover them.</source>
-        <translation type="unfinished"></translation>
+        <translation>Si vous supprimez ces %1 éléments, vous ne pourrez &lt;b&gt;pas&lt;/b&gt; les récupérer.</translation>
     </message>
     <message>
         <source>Are you sure you want to delete selected elements ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Êtes-vous sûr de vouloir supprimer les éléments sélectionnés ?</translation>
     </message>
     <message>
         <source>Are you sure you want to unshare %1 ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Êtes-vous sûr de vouloir arrêter le partage de %1 ?</translation>
     </message>
     <message>
         <source>Are you sure you want to unshare these %1 shared folders ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Êtes-vous sûr de vouloir arrêter le partage de ces %1 dossiers partagés ?</translation>
     </message>
 </context>
 <context>
@@ -66,413 +66,414 @@
     </message>
     <message>
         <source>Open with shell</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir</translation>
     </message>
     <message>
         <source>Go to his location</source>
-        <translation type="unfinished"></translation>
+        <translation>Aller à son emplacement</translation>
     </message>
     <message>
         <source>Share on Facebook</source>
-        <translation type="unfinished"></translation>
+        <translation>Partager sur Facebook</translation>
     </message>
     <message>
         <source>Parent folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier parent</translation>
     </message>
     <message>
         <source>Browse folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Parcourir le dossier</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer</translation>
     </message>
     <message>
         <source>Rename</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommer</translation>
     </message>
     <message>
         <source>Customize</source>
-        <translation type="unfinished"></translation>
+        <translation>Personnaliser</translation>
     </message>
     <message>
         <source>Start download</source>
-        <translation type="unfinished"></translation>
+        <translation>Démarrer le téléchargement</translation>
     </message>
     <message>
         <source>Modify shared folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifier le dossier partagé</translation>
     </message>
     <message>
         <source>Set as folder thumbnail</source>
-        <translation type="unfinished"></translation>
+        <translation>Utiliser comme miniature du dossier</translation>
     </message>
     <message>
         <source>Unshare folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrêter le partage du dossier</translation>
     </message>
     <message>
         <source>Rename my device</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommer mon appareil</translation>
     </message>
     <message>
         <source>Share new folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Partager un nouveau dossier</translation>
     </message>
     <message>
         <source>Create new directory</source>
-        <translation type="unfinished"></translation>
+        <translation>Créer un nouveau dossier</translation>
     </message>
     <message>
         <source>Upload files</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer des fichiers</translation>
     </message>
     <message>
         <source>Pause upload</source>
-        <translation type="unfinished"></translation>
+        <translation>Suspendre l&apos;envoi</translation>
     </message>
     <message>
         <source>Resume upload</source>
-        <translation type="unfinished"></translation>
+        <translation>Reprendre l&apos;envoi</translation>
     </message>
     <message>
         <source>Delete upload</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer l&apos;envoi</translation>
     </message>
     <message>
         <source>Pause download</source>
-        <translation type="unfinished"></translation>
+        <translation>Suspendre le téléchargement</translation>
     </message>
     <message>
         <source>Resume download</source>
-        <translation type="unfinished"></translation>
+        <translation>Reprendre le téléchargement</translation>
     </message>
     <message>
         <source>Delete download</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer le téléchargement</translation>
     </message>
     <message>
         <source>Play download</source>
-        <translation type="unfinished"></translation>
+        <translation>Lire le téléchargement</translation>
     </message>
     <message>
         <source>Upload now</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer maintenant</translation>
     </message>
     <message>
         <source>Shutdown computer when transfer is completed</source>
-        <translation type="unfinished"></translation>
+        <translation>Éteindre l&apos;ordinateur à la fin des transferts</translation>
     </message>
     <message>
         <source>Cancel shutdown</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler l&apos;extinction</translation>
     </message>
     <message>
         <source>Pause transfers</source>
-        <translation type="unfinished"></translation>
+        <translation>Suspendre les transferts</translation>
     </message>
     <message>
         <source>Resume transfers</source>
-        <translation type="unfinished"></translation>
+        <translation>Reprendre les transferts</translation>
     </message>
     <message>
         <source>Delete transfers</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer les transferts</translation>
     </message>
     <message>
         <source>Add new contact into the category</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter un nouveau contact à la catégorie</translation>
     </message>
     <message>
         <source>Edit category</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifier la catégorie</translation>
     </message>
     <message>
         <source>Delete category</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer la catégorie</translation>
     </message>
     <message>
         <source>Accept all invitations</source>
-        <translation type="unfinished"></translation>
+        <translation>Accepter toutes les invitations</translation>
     </message>
     <message>
         <source>Refuse all invitations</source>
-        <translation type="unfinished"></translation>
+        <translation>Refuser toutes les invitations</translation>
     </message>
     <message>
         <source>Add new contact into the community</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter un nouveau contact à la communauté</translation>
     </message>
     <message>
         <source>Edit community</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifier la communauté</translation>
     </message>
     <message>
         <source>Delete community</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer la communauté</translation>
     </message>
     <message>
         <source>Leave community</source>
-        <translation type="unfinished"></translation>
+        <translation>Quitter la communauté</translation>
     </message>
     <message>
         <source>Cancel invitation</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler l&apos;invitation</translation>
     </message>
     <message>
         <source>View user</source>
-        <translation type="unfinished"></translation>
+        <translation>Voir l&apos;utilisateur</translation>
     </message>
     <message>
         <source>Browse folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Parcourir les dossiers</translation>
     </message>
     <message>
         <source>Send message</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer un message</translation>
     </message>
     <message>
         <source>Edit my profile</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifier mon profil</translation>
     </message>
     <message>
         <source>Edit my message</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifier mon message</translation>
     </message>
     <message>
         <source>Rename user</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommer l&apos;utilisateur</translation>
     </message>
     <message>
         <source>Edit note</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifier la note</translation>
     </message>
     <message>
         <source>Delete user</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer l&apos;utilisateur</translation>
     </message>
     <message>
         <source>Accept invitation</source>
-        <translation type="unfinished"></translation>
+        <translation>Accepter l&apos;invitation</translation>
     </message>
     <message>
         <source>Refuse invitation</source>
-        <translation type="unfinished"></translation>
+        <translation>Refuser l&apos;invitation</translation>
     </message>
     <message>
         <source>Cancel banishment</source>
-        <translation type="unfinished"></translation>
+        <translation>Débloquer l&apos;utilisateur</translation>
     </message>
     <message>
         <source>Remove invitation</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer l&apos;invitation</translation>
     </message>
     <message>
         <source>Invite again the user</source>
-        <translation type="unfinished"></translation>
+        <translation>Inviter à nouveau l&apos;utilisateur</translation>
     </message>
     <message>
         <source>Modify the invitation</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifier l&apos;invitation</translation>
     </message>
     <message>
         <source>Accept invitations</source>
-        <translation type="unfinished"></translation>
+        <translation>Accepter les invitations</translation>
     </message>
     <message>
         <source>Refuse invitations</source>
-        <translation type="unfinished"></translation>
+        <translation>Refuser les invitations</translation>
     </message>
     <message>
         <source>Delete users</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer les utilisateurs</translation>
     </message>
     <message>
         <source>Downloads</source>
-        <translation type="unfinished"></translation>
+        <translation>Téléchargements</translation>
     </message>
     <message>
         <source>Show downloads folder with explorer</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir le dossier des téléchargements</translation>
     </message>
 </context>
 <context>
     <name>KChat</name>
     <message>
         <source>Bell received</source>
-        <translation type="unfinished"></translation>
+        <translation>Sonnerie reçue</translation>
     </message>
     <message>
         <source>%1 have accepted the request to recommend you to her users.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 a accepté de vous recommander à ses utilisateurs.</translation>
     </message>
     <message>
         <source>%1 have accepted the request to recommend you to his users.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 a accepté de vous recommander à ses utilisateurs.</translation>
     </message>
     <message>
         <source>You have accepted the request to recommend her to your users.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous avez accepté de la recommander à vos utilisateurs.</translation>
     </message>
     <message>
         <source>You have accepted the request to recommend him to your users.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous avez accepté de le recommander à vos utilisateurs.</translation>
     </message>
     <message>
         <source>No user connected.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun utilisateur connecté.</translation>
     </message>
     <message>
         <source>I recommend you to invite %1. ;-)</source>
-        <translation type="unfinished"></translation>
+        <translation>Je vous recommande d&apos;inviter %1. ;-)</translation>
     </message>
 </context>
 <context>
     <name>KCmdChangeStatusText</name>
     <message>
         <source>Status message (WIP)</source>
-        <translation type="unfinished"></translation>
+        <translation>Message d&apos;état</translation>
     </message>
     <message>
         <source>Enter your status message</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez votre message d&apos;état</translation>
     </message>
     <message>
         <source>Status message</source>
-        <translation type="unfinished"></translation>
+        <translation>Message d&apos;état</translation>
     </message>
     <message>
         <source>Notes</source>
-        <translation type="unfinished"></translation>
+        <translation>Notes</translation>
     </message>
     <message>
         <source>Enter a comment on the user</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez un commentaire sur l&apos;utilisateur</translation>
     </message>
 </context>
 <context>
     <name>KCmdDeleteObjects</name>
     <message>
         <source>You will delete </source>
-        <translation type="unfinished"></translation>
+        <translation>Vous allez supprimer </translation>
     </message>
     <message>
         <source>%1 from your blocked list. If you want this user to be a part of your network again, you &apos;ll have to invite him again</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 de votre liste des utilisateurs bloqués. Si vous souhaitez que cet utilisateur fasse de nouveau partie de votre réseau, vous devrez l&apos;inviter à nouveau</translation>
     </message>
     <message>
         <source>the user %1</source>
-        <translation type="unfinished"></translation>
+        <translation>l&apos;utilisateur %1</translation>
     </message>
     <message>
         <source>Bann user</source>
-        <translation type="unfinished"></translation>
+        <translation>Bloquer l&apos;utilisateur</translation>
     </message>
     <message>
         <source>%1 users from your blocked list. If you want theses users to be a part of your network again, you&apos;ll have to invite them again</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 utilisateurs de votre liste des utilisateurs bloqués. Si vous souhaitez que ces utilisateurs fassent de nouveau partie de votre réseau, vous devrez les inviter à nouveau</translation>
     </message>
     <message>
         <source>%1 users</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 utilisateurs</translation>
     </message>
     <message>
         <source>Bann users</source>
-        <translation type="unfinished"></translation>
+        <translation>Bloquer les utilisateurs</translation>
     </message>
     <message>
         <source> and </source>
-        <translation type="unfinished"></translation>
+        <translation> et </translation>
     </message>
     <message>
         <source>the group %1</source>
-        <translation type="unfinished"></translation>
+        <translation>le groupe %1</translation>
     </message>
     <message>
         <source>%1 groups</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 groupes</translation>
     </message>
     <message>
         <source>Are you sure ?</source>
-        <translation type="unfinished">Êtes-vous sûr ?</translation>
+        <translation>Êtes-vous sûr ?</translation>
     </message>
     <message>
         <source>Deletion of a group</source>
-        <translation type="unfinished"></translation>
+        <translation>Suppression d&apos;un groupe</translation>
     </message>
     <message>
         <source>Deletion of several groups</source>
-        <translation type="unfinished"></translation>
+        <translation>Suppression de plusieurs groupes</translation>
     </message>
     <message>
         <source>Deletion of a blocked user</source>
-        <translation type="unfinished"></translation>
+        <translation>Suppression d&apos;un utilisateur bloqué</translation>
     </message>
     <message>
         <source>Deletion of a user</source>
-        <translation type="unfinished"></translation>
+        <translation>Suppression d&apos;un utilisateur</translation>
     </message>
     <message>
         <source>Deletion of several blocked users</source>
-        <translation type="unfinished"></translation>
+        <translation>Suppression de plusieurs utilisateurs bloqués</translation>
     </message>
     <message>
         <source>Deletion of several users</source>
-        <translation type="unfinished"></translation>
+        <translation>Suppression de plusieurs utilisateurs</translation>
     </message>
     <message>
         <source>Deletion</source>
-        <translation type="unfinished"></translation>
+        <translation>Suppression</translation>
     </message>
 </context>
 <context>
     <name>KCmdRenameObject</name>
     <message>
         <source>Surname</source>
-        <translation type="unfinished"></translation>
+        <translation>Surnom</translation>
     </message>
     <message>
         <source>Enter a surname for the user</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez un surnom pour l&apos;utilisateur</translation>
     </message>
 </context>
 <context>
     <name>KConnectionShare</name>
     <message>
         <source>New folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Nouveau dossier</translation>
     </message>
 </context>
 <context>
     <name>KGroup</name>
     <message>
         <source>This name is already used</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce nom est déjà utilisé</translation>
     </message>
     <message>
         <source>The name should have between 1 and 32 chars.
 You can&apos;t use %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le nom doit comporter entre 1 et 32 caractères.
+Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>The password must have between 1 and 16 characters. It can only contains letters, digits or the following characters: -.*_</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe doit comporter entre 1 et 16 caractères. Il ne peut contenir que des lettres, des chiffres ou les caractères suivants : -.*_</translation>
     </message>
     <message>
         <source>Default group</source>
-        <translation type="unfinished"></translation>
+        <translation>Groupe par défaut</translation>
     </message>
 </context>
 <context>
     <name>KGroupChat</name>
     <message>
         <source>Your messages will be sent to all the users of the group %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Vos messages seront envoyés à tous les utilisateurs du groupe %1</translation>
     </message>
     <message>
         <source>Your messages will be sent to all the connected users of the group %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Vos messages seront envoyés à tous les utilisateurs connectés du groupe %1</translation>
     </message>
 </context>
 <context>
@@ -495,30 +496,30 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>The password must have between 6 and 16 characters. It can only contains letters, digits or the following characters: -.*_</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres, des chiffres ou les caractères suivants : -.*_</translation>
     </message>
     <message>
         <source>You cannot invite yourself</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous ne pouvez pas vous inviter vous-même</translation>
     </message>
     <message>
         <source>You cannot download a file from yourself</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous ne pouvez pas télécharger un fichier qui vient de vous</translation>
     </message>
     <message>
         <source>%1 is already in your network</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 fait déjà partie de votre réseau</translation>
     </message>
     <message>
         <source>User not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur introuvable</translation>
     </message>
 </context>
 <context>
     <name>KNetworkChat</name>
     <message>
         <source>This message could not be delivered to %1:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce message n&apos;a pas pu être remis à %1 :</translation>
     </message>
 </context>
 <context>
@@ -532,571 +533,571 @@ You can&apos;t use %1.</source>
     <name>KNetworkViewModel</name>
     <message>
         <source>Unconnected users</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateurs hors ligne</translation>
     </message>
     <message>
         <source>All users</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous les utilisateurs</translation>
     </message>
     <message>
         <source>Banned users</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateurs bloqués</translation>
     </message>
     <message>
         <source>Received Invitations</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitations reçues</translation>
     </message>
     <message>
         <source>Unreachable</source>
-        <translation type="unfinished"></translation>
+        <translation>Injoignable</translation>
     </message>
     <message>
         <source>Connected with my other device</source>
-        <translation type="unfinished"></translation>
+        <translation>Connecté avec mon autre appareil</translation>
     </message>
 </context>
 <context>
     <name>KObject</name>
     <message>
         <source>Deleting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Suppression...</translation>
     </message>
     <message>
         <source>Renaming...</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommage...</translation>
     </message>
     <message>
         <source>Updating profile...</source>
-        <translation type="unfinished"></translation>
+        <translation>Mise à jour du profil...</translation>
     </message>
     <message>
         <source>Updating...</source>
-        <translation type="unfinished"></translation>
+        <translation>Mise à jour...</translation>
     </message>
 </context>
 <context>
     <name>KObjectValidator</name>
     <message>
         <source>The name cannot contain these characters: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Le nom ne peut pas contenir ces caractères : %1</translation>
     </message>
     <message>
         <source>The surname cannot contain these characters: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Le surnom ne peut pas contenir ces caractères : %1</translation>
     </message>
 </context>
 <context>
     <name>KPublicChat</name>
     <message>
         <source>Your messages will be sent to all your users</source>
-        <translation type="unfinished"></translation>
+        <translation>Vos messages seront envoyés à tous vos utilisateurs</translation>
     </message>
     <message>
         <source>Your messages will be sent to all your connected users</source>
-        <translation type="unfinished"></translation>
+        <translation>Vos messages seront envoyés à tous vos utilisateurs connectés</translation>
     </message>
     <message>
         <source>%1 is writing message</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 écrit un message</translation>
     </message>
     <message>
         <source>%1 are writing message</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 écrivent un message</translation>
     </message>
     <message>
         <source>You have asked to all your users to recommend you to their users. Please wait for theirs answers.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous avez demandé à tous vos utilisateurs de vous recommander à leurs utilisateurs. Veuillez attendre leurs réponses.</translation>
     </message>
     <message>
         <source>%1 have asked to all her users to recommend you to their users.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 a demandé à tous ses utilisateurs de la recommander à leurs utilisateurs.</translation>
     </message>
     <message>
         <source>%1 have asked to all his users to recommend you to their users.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 a demandé à tous ses utilisateurs de le recommander à leurs utilisateurs.</translation>
     </message>
 </context>
 <context>
     <name>KSearchItemModel</name>
     <message>
         <source>The search is completed</source>
-        <translation type="unfinished"></translation>
+        <translation>La recherche est terminée</translation>
     </message>
     <message>
         <source>Searching... (Waiting for %1 users result)</source>
-        <translation type="unfinished"></translation>
+        <translation>Recherche... (en attente des résultats de %1 utilisateurs)</translation>
     </message>
     <message>
         <source>Searching...(Waiting for %1&apos;s result)</source>
-        <translation type="unfinished"></translation>
+        <translation>Recherche... (en attente des résultats de %1)</translation>
     </message>
     <message>
         <source>Searching...</source>
-        <translation type="unfinished"></translation>
+        <translation>Recherche...</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Type</translation>
     </message>
     <message>
         <source>Modification date</source>
-        <translation type="unfinished"></translation>
+        <translation>Date de modification</translation>
     </message>
     <message>
         <source>Rating</source>
-        <translation type="unfinished"></translation>
+        <translation>Note</translation>
     </message>
     <message>
         <source>Location</source>
-        <translation type="unfinished"></translation>
+        <translation>Emplacement</translation>
     </message>
 </context>
 <context>
     <name>KSharedDirectory</name>
     <message>
         <source>Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier</translation>
     </message>
 </context>
 <context>
     <name>KSharedFolder</name>
     <message>
         <source>Read only</source>
-        <translation type="unfinished"></translation>
+        <translation>Lecture seule</translation>
     </message>
     <message>
         <source>Read/write</source>
-        <translation type="unfinished"></translation>
+        <translation>Lecture/écriture</translation>
     </message>
     <message>
         <source>Full access</source>
-        <translation type="unfinished"></translation>
+        <translation>Accès complet</translation>
     </message>
     <message>
         <source>Only visible</source>
-        <translation type="unfinished"></translation>
+        <translation>Visible uniquement</translation>
     </message>
     <message>
         <source>Protected by password</source>
-        <translation type="unfinished"></translation>
+        <translation>Protégé par mot de passe</translation>
     </message>
     <message>
         <source>Shared folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier partagé</translation>
     </message>
     <message>
         <source>Unlimited</source>
-        <translation type="unfinished"></translation>
+        <translation>Illimité</translation>
     </message>
 </context>
 <context>
     <name>KSharedFolderMe</name>
     <message>
         <source>The password of the shared folder %1 is missing from the desktop&apos;s credential store. No password opens the folder until a new one is set.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe du dossier partagé %1 est absent du trousseau du bureau. Aucun mot de passe n&apos;ouvre le dossier tant qu&apos;un nouveau n&apos;a pas été défini.</translation>
     </message>
     <message>
         <source>The password of the shared folder %1 could not be read: %2 No password opens the folder until it can be read or a new one is set.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe du dossier partagé %1 n&apos;a pas pu être lu : %2 Aucun mot de passe n&apos;ouvre le dossier tant qu&apos;il ne peut pas être lu ou qu&apos;un nouveau n&apos;a pas été défini.</translation>
     </message>
     <message>
         <source>The password of the shared folder %1 could not be kept: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe du dossier partagé %1 n&apos;a pas pu être conservé : %2</translation>
     </message>
     <message>
         <source>The former password of the shared folder %1 could not be removed: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;ancien mot de passe du dossier partagé %1 n&apos;a pas pu être supprimé : %2</translation>
     </message>
     <message>
         <source>The password of the shared folder %1 could not be moved into the desktop&apos;s credential store: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe du dossier partagé %1 n&apos;a pas pu être déplacé dans le trousseau du bureau : %2</translation>
     </message>
     <message>
         <source>The settings of the shared folder %1 could not be saved: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Les paramètres du dossier partagé %1 n&apos;ont pas pu être enregistrés : %2</translation>
     </message>
     <message>
         <source>Name must have between 1 and 200 characters</source>
-        <translation type="unfinished"></translation>
+        <translation>Le nom doit comporter entre 1 et 200 caractères</translation>
     </message>
     <message>
         <source>The name cannot contain these characters: </source>
-        <translation type="unfinished"></translation>
+        <translation>Le nom ne peut pas contenir ces caractères : </translation>
     </message>
     <message>
         <source>This name is not allowed</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce nom n&apos;est pas autorisé</translation>
     </message>
     <message>
         <source>This name is already used</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce nom est déjà utilisé</translation>
     </message>
     <message>
         <source>All</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous</translation>
     </message>
     <message>
         <source>None</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun</translation>
     </message>
     <message>
         <source> (Available from private area)</source>
-        <translation type="unfinished"></translation>
+        <translation> (accessible depuis l&apos;espace privé)</translation>
     </message>
 </context>
 <context>
     <name>KSharedItem</name>
     <message>
         <source>Renaming...</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommage...</translation>
     </message>
     <message>
         <source>Deleting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Suppression...</translation>
     </message>
     <message>
         <source>(Incomplete)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Incomplet)</translation>
     </message>
     <message>
         <source>Updating content...</source>
-        <translation type="unfinished"></translation>
+        <translation>Mise à jour du contenu...</translation>
     </message>
 </context>
 <context>
     <name>KSharedItemDelegate</name>
     <message>
         <source>New</source>
-        <translation type="unfinished"></translation>
+        <translation>Nouveau</translation>
     </message>
 </context>
 <context>
     <name>KSharedItemModel</name>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom</translation>
     </message>
     <message>
         <source>Connection</source>
-        <translation type="unfinished">Connexion</translation>
+        <translation>Connexion</translation>
     </message>
     <message>
         <source>Version</source>
-        <translation type="unfinished"></translation>
+        <translation>Version</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Type</translation>
     </message>
     <message>
         <source>Modification date</source>
-        <translation type="unfinished"></translation>
+        <translation>Date de modification</translation>
     </message>
     <message>
         <source>Rating</source>
-        <translation type="unfinished"></translation>
+        <translation>Note</translation>
     </message>
     <message>
         <source>Choose files to upload in %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez les fichiers à envoyer dans %1</translation>
     </message>
     <message>
         <source>The path doesn&apos;t exist</source>
-        <translation type="unfinished"></translation>
+        <translation>Le chemin n&apos;existe pas</translation>
     </message>
     <message>
         <source>Updating content...</source>
-        <translation type="unfinished"></translation>
+        <translation>Mise à jour du contenu...</translation>
     </message>
     <message>
         <source>Creating new directory...</source>
-        <translation type="unfinished"></translation>
+        <translation>Création du nouveau dossier...</translation>
     </message>
     <message>
         <source>The source path doesn&apos;t exist</source>
-        <translation type="unfinished"></translation>
+        <translation>Le chemin source n&apos;existe pas</translation>
     </message>
     <message>
         <source>This folder can be written to but is limited at %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce dossier est accessible en écriture, dans la limite de %1</translation>
     </message>
     <message>
         <source>This folder can be written to</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce dossier est accessible en écriture</translation>
     </message>
     <message>
         <source>This folder is only visible</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce dossier est seulement visible</translation>
     </message>
     <message>
         <source>This user is not connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Cet utilisateur n&apos;est pas connecté</translation>
     </message>
     <message>
         <source>Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Inconnu</translation>
     </message>
     <message>
         <source>Disconnected</source>
-        <translation type="unfinished"></translation>
+        <translation>Déconnecté</translation>
     </message>
     <message>
         <source>Connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Connecté</translation>
     </message>
     <message>
         <source>Connected via VPN</source>
-        <translation type="unfinished"></translation>
+        <translation>Connecté via le VPN</translation>
     </message>
 </context>
 <context>
     <name>KSharedItemValidator</name>
     <message>
         <source>The name cannot contain these characters: </source>
-        <translation type="unfinished"></translation>
+        <translation>Le nom ne peut pas contenir ces caractères : </translation>
     </message>
 </context>
 <context>
     <name>KTrafficDownloadDirectory</name>
     <message>
         <source>%1 (1 file)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (1 fichier)</translation>
     </message>
     <message>
         <source>%1 (%2 files)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2 fichiers)</translation>
     </message>
 </context>
 <context>
     <name>KTrafficDownloadFile</name>
     <message>
         <source>%1/%2 users</source>
-        <translation type="unfinished"></translation>
+        <translation>%1/%2 utilisateurs</translation>
     </message>
 </context>
 <context>
     <name>KTrafficItem</name>
     <message>
         <source>User deleted</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur supprimé</translation>
     </message>
     <message>
         <source>Completed</source>
-        <translation type="unfinished"></translation>
+        <translation>Terminé</translation>
     </message>
     <message>
         <source>User out of your private network</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur hors de votre réseau privé</translation>
     </message>
     <message>
         <source>Queued by %1</source>
-        <translation type="unfinished"></translation>
+        <translation>En attente chez %1</translation>
     </message>
     <message>
         <source>Offline user</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur hors ligne</translation>
     </message>
     <message>
         <source>Aborted (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abandonné (%1)</translation>
     </message>
     <message>
         <source>Aborted</source>
-        <translation type="unfinished"></translation>
+        <translation>Abandonné</translation>
     </message>
     <message>
         <source>Queued by me</source>
-        <translation type="unfinished"></translation>
+        <translation>En attente chez moi</translation>
     </message>
     <message>
         <source>remote</source>
-        <translation type="unfinished"></translation>
+        <translation>le contact distant</translation>
     </message>
     <message>
         <source>Requesting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Demande en cours...</translation>
     </message>
     <message>
         <source>Preparing...</source>
-        <translation type="unfinished"></translation>
+        <translation>Préparation...</translation>
     </message>
     <message>
         <source>Uploading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoi en cours...</translation>
     </message>
     <message>
         <source>Downloading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Téléchargement en cours...</translation>
     </message>
     <message>
         <source>Unknown error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur inconnue</translation>
     </message>
     <message>
         <source>File not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier introuvable</translation>
     </message>
     <message>
         <source>File modified</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier modifié</translation>
     </message>
     <message>
         <source>File already exists</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier existe déjà</translation>
     </message>
     <message>
         <source>Read error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur de lecture</translation>
     </message>
     <message>
         <source>Write error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur d&apos;écriture</translation>
     </message>
     <message>
         <source>Protected</source>
-        <translation type="unfinished"></translation>
+        <translation>Protégé</translation>
     </message>
     <message>
         <source>Deleted</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimé</translation>
     </message>
     <message>
         <source>Unknown user</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur inconnu</translation>
     </message>
     <message>
         <source>Destination folder not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier de destination introuvable</translation>
     </message>
     <message>
         <source>Access denied</source>
-        <translation type="unfinished"></translation>
+        <translation>Accès refusé</translation>
     </message>
     <message>
         <source>Quota overflow</source>
-        <translation type="unfinished"></translation>
+        <translation>Quota dépassé</translation>
     </message>
     <message>
         <source>Disk full</source>
-        <translation type="unfinished"></translation>
+        <translation>Disque plein</translation>
     </message>
     <message>
         <source>Too many files</source>
-        <translation type="unfinished"></translation>
+        <translation>Trop de fichiers</translation>
     </message>
     <message>
         <source>Quota reached for %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Quota atteint pour %1</translation>
     </message>
     <message>
         <source>Quota reached</source>
-        <translation type="unfinished"></translation>
+        <translation>Quota atteint</translation>
     </message>
     <message>
         <source>Paused by me</source>
-        <translation type="unfinished"></translation>
+        <translation>Suspendu par moi</translation>
     </message>
     <message>
         <source>Paused by %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Suspendu par %1</translation>
     </message>
     <message>
         <source>Paused</source>
-        <translation type="unfinished"></translation>
+        <translation>Suspendu</translation>
     </message>
 </context>
 <context>
     <name>KTrafficItemDelegate</name>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>Oui</translation>
     </message>
 </context>
 <context>
     <name>KTrafficItemModel</name>
     <message>
         <source>Downloads</source>
-        <translation type="unfinished"></translation>
+        <translation>Téléchargements</translation>
     </message>
     <message>
         <source>Uploads</source>
-        <translation type="unfinished"></translation>
+        <translation>Envois</translation>
     </message>
     <message>
         <source>Uploads to private area</source>
-        <translation type="unfinished"></translation>
+        <translation>Envois vers l&apos;espace privé</translation>
     </message>
     <message>
         <source>Audio/video preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Aperçu audio/vidéo</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom</translation>
     </message>
     <message>
         <source>State</source>
-        <translation type="unfinished"></translation>
+        <translation>État</translation>
     </message>
     <message>
         <source>User</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille</translation>
     </message>
     <message>
         <source>Progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Progression</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Vitesse</translation>
     </message>
     <message>
         <source>Remaining time</source>
-        <translation type="unfinished"></translation>
+        <translation>Temps restant</translation>
     </message>
     <message>
         <source>Shutdown</source>
-        <translation type="unfinished"></translation>
+        <translation>Extinction</translation>
     </message>
     <message>
         <source>${FULLPRODUCTNAME}</source>
-        <translation type="unfinished">${FULLPRODUCTNAME}</translation>
+        <translation>${FULLPRODUCTNAME}</translation>
     </message>
     <message>
         <source>If you delete the transfer, you will not be able to resume it.&lt;br&gt;Are you sure that you want to delete &lt;b&gt;%1&lt;/b&gt; ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Si vous supprimez le transfert, vous ne pourrez pas le reprendre.&lt;br&gt;Êtes-vous sûr de vouloir supprimer &lt;b&gt;%1&lt;/b&gt; ?</translation>
     </message>
     <message>
         <source>All transfers</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous les transferts</translation>
     </message>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>Oui</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="unfinished"></translation>
+        <translation>Non</translation>
     </message>
     <message>
         <source>If you delete those %1 transfers, you will not be able to resume them.&lt;br&gt;Are you sure that you want to delete them ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Si vous supprimez ces %1 transferts, vous ne pourrez pas les reprendre.&lt;br&gt;Êtes-vous sûr de vouloir les supprimer ?</translation>
     </message>
 </context>
 <context>
@@ -1123,373 +1124,373 @@ You can&apos;t use %1.</source>
     </message>
     <message>
         <source>Undefined date</source>
-        <translation type="unfinished"></translation>
+        <translation>Date non définie</translation>
     </message>
     <message>
         <source>today</source>
-        <translation type="unfinished"></translation>
+        <translation>aujourd&apos;hui</translation>
     </message>
     <message>
         <source>yesterday</source>
-        <translation type="unfinished"></translation>
+        <translation>hier</translation>
     </message>
     <message>
         <source>the %1</source>
-        <translation type="unfinished"></translation>
+        <translation>le %1</translation>
     </message>
     <message>
         <source>monday</source>
-        <translation type="unfinished"></translation>
+        <translation>lundi</translation>
     </message>
     <message>
         <source>tuesday</source>
-        <translation type="unfinished"></translation>
+        <translation>mardi</translation>
     </message>
     <message>
         <source>wednesday</source>
-        <translation type="unfinished"></translation>
+        <translation>mercredi</translation>
     </message>
     <message>
         <source>thursday</source>
-        <translation type="unfinished"></translation>
+        <translation>jeudi</translation>
     </message>
     <message>
         <source>friday</source>
-        <translation type="unfinished"></translation>
+        <translation>vendredi</translation>
     </message>
     <message>
         <source>saturday</source>
-        <translation type="unfinished"></translation>
+        <translation>samedi</translation>
     </message>
     <message>
         <source>sunday</source>
-        <translation type="unfinished"></translation>
+        <translation>dimanche</translation>
     </message>
     <message>
         <source>%1 days</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 jours</translation>
     </message>
     <message>
         <source>MM/dd/yyyy hh:mm AP</source>
-        <translation type="unfinished"></translation>
+        <translation>dd/MM/yyyy HH:mm</translation>
     </message>
     <message>
         <source>MMMM d, yyyy</source>
-        <translation type="unfinished"></translation>
+        <translation>d MMMM yyyy</translation>
     </message>
     <message>
         <source>%2 (%1 years)</source>
-        <translation type="unfinished"></translation>
+        <translation>%2 (%1 ans)</translation>
     </message>
     <message>
         <source>always</source>
-        <translation type="unfinished"></translation>
+        <translation>toujours</translation>
     </message>
     <message>
         <source>1 year</source>
-        <translation type="unfinished"></translation>
+        <translation>1 an</translation>
     </message>
     <message>
         <source>%1 years</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ans</translation>
     </message>
     <message>
         <source>1 month</source>
-        <translation type="unfinished"></translation>
+        <translation>1 mois</translation>
     </message>
     <message>
         <source>%1 months</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 mois</translation>
     </message>
     <message>
         <source>and</source>
-        <translation type="unfinished"></translation>
+        <translation>et</translation>
     </message>
     <message>
         <source>In my network since %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Dans mon réseau depuis : %1</translation>
     </message>
     <message>
         <source>Invited in my network since %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Invité dans mon réseau depuis : %1</translation>
     </message>
     <message>
         <source>User who invites me in his/her network since %1</source>
-        <translation type="unfinished"></translation>
+        <translation>M&apos;invite dans son réseau depuis : %1</translation>
     </message>
     <message>
         <source>Banned from my network</source>
-        <translation type="unfinished"></translation>
+        <translation>Bloqué dans mon réseau</translation>
     </message>
     <message>
         <source>Me</source>
-        <translation type="unfinished"></translation>
+        <translation>Moi</translation>
     </message>
     <message>
         <source>Accepted user</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur accepté</translation>
     </message>
     <message>
         <source>Invited user</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur invité</translation>
     </message>
     <message>
         <source>User who invites me</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur qui m&apos;invite</translation>
     </message>
     <message>
         <source>Banned user</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur bloqué</translation>
     </message>
     <message>
         <source>Type of user not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Type d&apos;utilisateur introuvable</translation>
     </message>
     <message>
         <source>Unknown user type</source>
-        <translation type="unfinished"></translation>
+        <translation>Type d&apos;utilisateur inconnu</translation>
     </message>
     <message>
         <source>You don&apos;t have any invitation to answer</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous n&apos;avez aucune invitation à laquelle répondre</translation>
     </message>
     <message>
         <source>You have 1 invitation waiting to be answered</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous avez 1 invitation en attente de réponse</translation>
     </message>
     <message>
         <source>You have %1 invitations waiting to be answered</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous avez %1 invitations en attente de réponse</translation>
     </message>
     <message>
         <source>Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Inconnu</translation>
     </message>
     <message>
         <source>B</source>
-        <translation type="unfinished"></translation>
+        <translation>o</translation>
     </message>
     <message>
         <source>KB</source>
-        <translation type="unfinished"></translation>
+        <translation>Ko</translation>
     </message>
     <message>
         <source>MB</source>
-        <translation type="unfinished"></translation>
+        <translation>Mo</translation>
     </message>
     <message>
         <source>GB</source>
-        <translation type="unfinished"></translation>
+        <translation>Go</translation>
     </message>
     <message>
         <source>TB</source>
-        <translation type="unfinished"></translation>
+        <translation>To</translation>
     </message>
     <message>
         <source>1 file</source>
-        <translation type="unfinished"></translation>
+        <translation>1 fichier</translation>
     </message>
     <message>
         <source>%1 files</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 fichiers</translation>
     </message>
     <message>
         <source>KB/s</source>
-        <translation type="unfinished"></translation>
+        <translation>Ko/s</translation>
     </message>
     <message>
         <source>MB/s</source>
-        <translation type="unfinished"></translation>
+        <translation>Mo/s</translation>
     </message>
 </context>
 <context>
     <name>KUser</name>
     <message>
         <source>This surname is already used for another user</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce surnom est déjà utilisé pour un autre utilisateur</translation>
     </message>
     <message>
         <source>Surname can&apos;t exeed 32 characters.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le surnom ne peut pas dépasser 32 caractères.</translation>
     </message>
     <message>
         <source>Following characters are forbidden: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Les caractères suivants sont interdits : %1</translation>
     </message>
     <message>
         <source>Male</source>
-        <translation type="unfinished"></translation>
+        <translation>Homme</translation>
     </message>
     <message>
         <source>Female</source>
-        <translation type="unfinished"></translation>
+        <translation>Femme</translation>
     </message>
     <message>
         <source>Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Inconnu</translation>
     </message>
 </context>
 <context>
     <name>KUserAccepted</name>
     <message>
         <source>Available</source>
-        <translation type="unfinished"></translation>
+        <translation>Disponible</translation>
     </message>
     <message>
         <source>Busy</source>
-        <translation type="unfinished"></translation>
+        <translation>Occupé</translation>
     </message>
     <message>
         <source>Away</source>
-        <translation type="unfinished"></translation>
+        <translation>Absent</translation>
     </message>
     <message>
         <source>Unconnected</source>
-        <translation type="unfinished"></translation>
+        <translation>Hors ligne</translation>
     </message>
     <message>
         <source>Connected with my other device</source>
-        <translation type="unfinished"></translation>
+        <translation>Connecté avec mon autre appareil</translation>
     </message>
     <message>
         <source>Unreachable</source>
-        <translation type="unfinished"></translation>
+        <translation>Injoignable</translation>
     </message>
     <message>
         <source>Connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Connecté</translation>
     </message>
     <message>
         <source>Disconnecting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Déconnexion...</translation>
     </message>
     <message>
         <source>Connecting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Connexion...</translation>
     </message>
     <message>
         <source>Last connexion %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Dernière connexion %1</translation>
     </message>
 </context>
 <context>
     <name>KUserChat</name>
     <message>
         <source>%1 is not connected</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 n&apos;est pas connecté</translation>
     </message>
     <message>
         <source>%1 is away</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est absent</translation>
     </message>
     <message>
         <source>%1 is busy</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est occupé</translation>
     </message>
     <message>
         <source>%1 is writing message</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 écrit un message</translation>
     </message>
     <message>
         <source>%1 would like you to recommend to your users to invite her.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 aimerait que vous recommandiez à vos utilisateurs de l&apos;inviter.</translation>
     </message>
     <message>
         <source>%1 would like you to recommend to your users to invite him.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 aimerait que vous recommandiez à vos utilisateurs de l&apos;inviter.</translation>
     </message>
     <message>
         <source>You have asked %1 to recommend you to her users. Please wait for hher answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous avez demandé à %1 de vous recommander à ses utilisateurs. Veuillez attendre sa réponse.</translation>
     </message>
     <message>
         <source>You have asked %1 to recommend you to his users. Please wait for his answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous avez demandé à %1 de vous recommander à ses utilisateurs. Veuillez attendre sa réponse.</translation>
     </message>
     <message>
         <source>This user is not connected, therefore you can&apos;t use the recommendation with her.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cette utilisatrice n&apos;est pas connectée, vous ne pouvez donc pas utiliser la recommandation avec elle.</translation>
     </message>
     <message>
         <source>This user is not connected, therefore you can&apos;t use the recommendation with him.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cet utilisateur n&apos;est pas connecté, vous ne pouvez donc pas utiliser la recommandation avec lui.</translation>
     </message>
 </context>
 <context>
     <name>KUserInviteMe</name>
     <message>
         <source>__LOCALIZED__:INVITEBYEMAIL</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitation reçue par e-mail</translation>
     </message>
     <message>
         <source>__LOCALIZED__:INVITEBYFACEBOOK</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitation reçue via Facebook</translation>
     </message>
 </context>
 <context>
     <name>KUserInvited</name>
     <message>
         <source>__LOCALIZED__:INVITEBYEMAIL</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitation envoyée par e-mail</translation>
     </message>
     <message>
         <source>__LOCALIZED__:INVITEBYFACEBOOK</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitation envoyée via Facebook</translation>
     </message>
     <message>
         <source>Invited on %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Invité %1</translation>
     </message>
 </context>
 <context>
     <name>KUserMe</name>
     <message>
         <source>Connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Connecté</translation>
     </message>
 </context>
 <context>
     <name>KUserModel</name>
     <message>
         <source>Your user</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous</translation>
     </message>
     <message>
         <source>User into your network</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur de votre réseau</translation>
     </message>
     <message>
         <source>User who have refused you</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur qui a refusé votre invitation</translation>
     </message>
     <message>
         <source>User you have invited</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur que vous avez invité</translation>
     </message>
     <message>
         <source>User who invites you</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur qui vous invite</translation>
     </message>
     <message>
         <source>User you have blocked</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur que vous avez bloqué</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom</translation>
     </message>
     <message>
         <source>Last connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Dernière connexion</translation>
     </message>
 </context>
 <context>
     <name>KUserSet</name>
     <message numerus="yes">
         <source>%n user(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n utilisateur</numerusform>
+            <numerusform>%n utilisateurs</numerusform>
         </translation>
     </message>
 </context>
@@ -1497,636 +1498,636 @@ You can&apos;t use %1.</source>
     <name>KUserSetModel</name>
     <message>
         <source>Shared folders from %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossiers partagés de %1</translation>
     </message>
     <message>
         <source>User</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur</translation>
     </message>
     <message>
         <source>Devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Appareils</translation>
     </message>
     <message>
         <source>Folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossiers</translation>
     </message>
     <message>
         <source>Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichiers</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille</translation>
     </message>
 </context>
 <context>
     <name>KViewDelegate</name>
     <message>
         <source>Invalid name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom invalide</translation>
     </message>
 </context>
 <context>
     <name>Name of the category in the profile</name>
     <message>
         <source>Local information</source>
-        <translation type="unfinished"></translation>
+        <translation>Informations locales</translation>
     </message>
     <message>
         <source>Private information</source>
-        <translation type="unfinished"></translation>
+        <translation>Informations privées</translation>
     </message>
     <message>
         <source>Public information</source>
-        <translation type="unfinished"></translation>
+        <translation>Informations publiques</translation>
     </message>
     <message>
         <source>Disponibility</source>
-        <translation type="unfinished"></translation>
+        <translation>Disponibilité</translation>
     </message>
     <message>
         <source>Hashtags</source>
-        <translation type="unfinished"></translation>
+        <translation>Hashtags</translation>
     </message>
     <message>
         <source>Other information</source>
-        <translation type="unfinished"></translation>
+        <translation>Autres informations</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>${FULLPRODUCTNAME}</source>
-        <translation type="unfinished">${FULLPRODUCTNAME}</translation>
+        <translation>${FULLPRODUCTNAME}</translation>
     </message>
     <message>
         <source>The invitation you made has been accepted : </source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;invitation que vous avez envoyée a été acceptée : </translation>
     </message>
     <message>
         <source>The invitation you made has been accepted.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;invitation que vous avez envoyée a été acceptée.</translation>
     </message>
     <message>
         <source>${PRODUCTNAME} Downloads</source>
-        <translation type="unfinished"></translation>
+        <translation>Téléchargements ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>Search results for &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>Résultats de la recherche « %1 »</translation>
     </message>
     <message numerus="yes">
         <source>%n connected user(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n utilisateur connecté</numerusform>
+            <numerusform>%n utilisateurs connectés</numerusform>
         </translation>
     </message>
     <message>
         <source>Download: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Téléchargement : %1</translation>
     </message>
     <message>
         <source>, Upload: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>, Envoi : %1</translation>
     </message>
     <message>
         <source>Connecting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Connexion...</translation>
     </message>
     <message>
         <source>Disconnecting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Déconnexion...</translation>
     </message>
     <message>
         <source>New private message</source>
-        <translation type="unfinished"></translation>
+        <translation>Nouveau message privé</translation>
     </message>
     <message>
         <source>New public message</source>
-        <translation type="unfinished"></translation>
+        <translation>Nouveau message public</translation>
     </message>
     <message>
         <source>Disconnected</source>
-        <translation type="unfinished"></translation>
+        <translation>Déconnecté</translation>
     </message>
     <message>
         <source>Phone %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Téléphone %1</translation>
     </message>
     <message>
         <source>Computer %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordinateur %1</translation>
     </message>
 </context>
 <context>
     <name>WAnswerInvitations</name>
     <message>
         <source>Message (Optionnal)</source>
-        <translation type="unfinished"></translation>
+        <translation>Message (facultatif)</translation>
     </message>
     <message>
         <source>Destination group</source>
-        <translation type="unfinished"></translation>
+        <translation>Groupe de destination</translation>
     </message>
     <message>
         <source>Accept invitations</source>
-        <translation type="unfinished"></translation>
+        <translation>Accepter les invitations</translation>
     </message>
     <message>
         <source>Accept invitation</source>
-        <translation type="unfinished"></translation>
+        <translation>Accepter l&apos;invitation</translation>
     </message>
     <message>
         <source>Block users</source>
-        <translation type="unfinished"></translation>
+        <translation>Bloquer les utilisateurs</translation>
     </message>
     <message>
         <source>Block user</source>
-        <translation type="unfinished"></translation>
+        <translation>Bloquer l&apos;utilisateur</translation>
     </message>
     <message>
         <source>Refuse invitations</source>
-        <translation type="unfinished"></translation>
+        <translation>Refuser les invitations</translation>
     </message>
     <message>
         <source>Refuse invitation</source>
-        <translation type="unfinished"></translation>
+        <translation>Refuser l&apos;invitation</translation>
     </message>
     <message>
         <source>Join a message to your answer</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajoutez un message à votre réponse</translation>
     </message>
     <message>
         <source>Sending answers</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoi des réponses</translation>
     </message>
     <message>
         <source>Sending answer</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoi de la réponse</translation>
     </message>
     <message>
         <source>You have reached your user limit. You cannot have any more user.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous avez atteint votre limite d&apos;utilisateurs. Vous ne pouvez pas avoir davantage d&apos;utilisateurs.</translation>
     </message>
     <message>
         <source>At least one user has reached his/her user limit. He/She cannot have any more user.</source>
-        <translation type="unfinished"></translation>
+        <translation>Au moins un utilisateur a atteint sa limite d&apos;utilisateurs et ne peut pas en avoir davantage.</translation>
     </message>
     <message>
         <source>This user has reached his/her user limit. He/She cannot have any more user.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cet utilisateur a atteint sa limite d&apos;utilisateurs et ne peut pas en avoir davantage.</translation>
     </message>
 </context>
 <context>
     <name>WAvatar</name>
     <message>
         <source>Drop a picture</source>
-        <translation type="unfinished"></translation>
+        <translation>Déposez une image</translation>
     </message>
     <message>
         <source>Cannot update the avatar</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de mettre à jour l&apos;avatar</translation>
     </message>
     <message>
         <source>Modify my avatar</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifier mon avatar</translation>
     </message>
 </context>
 <context>
     <name>WChangePasswd</name>
     <message>
         <source>Current password</source>
-        <translation type="unfinished"></translation>
+        <translation>Mot de passe actuel</translation>
     </message>
     <message>
         <source>New password</source>
-        <translation type="unfinished"></translation>
+        <translation>Nouveau mot de passe</translation>
     </message>
     <message>
         <source>Confirm the new password</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmez le nouveau mot de passe</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Mot de passe</translation>
     </message>
     <message>
         <source>Modify your password</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifiez votre mot de passe</translation>
     </message>
     <message>
         <source>Invalid password</source>
-        <translation type="unfinished">Mot de passe invalide</translation>
+        <translation>Mot de passe invalide</translation>
     </message>
     <message>
         <source>The password must have between 6 and 16 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants : .-*_</translation>
     </message>
     <message>
         <source>Empty field</source>
-        <translation type="unfinished"></translation>
+        <translation>Champ vide</translation>
     </message>
     <message>
         <source>You must fill that field to change your password</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous devez remplir ce champ pour changer votre mot de passe</translation>
     </message>
     <message>
         <source>The password confirmation is different.</source>
-        <translation type="unfinished"></translation>
+        <translation>La confirmation du mot de passe est différente.</translation>
     </message>
     <message>
         <source>Updating password...</source>
-        <translation type="unfinished"></translation>
+        <translation>Mise à jour du mot de passe...</translation>
     </message>
     <message>
         <source>The password you precised doesn&apos;t match.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe actuel saisi est incorrect.</translation>
     </message>
     <message>
         <source>Your password has been successfully changed</source>
-        <translation type="unfinished"></translation>
+        <translation>Votre mot de passe a bien été modifié</translation>
     </message>
 </context>
 <context>
     <name>WChangeValidationEmail</name>
     <message>
         <source>A new validation email for the username %1 will be send. You will have to read it for validating the new email address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Un nouvel e-mail de validation va être envoyé pour le nom d&apos;utilisateur %1. Lisez-le pour valider la nouvelle adresse e-mail.</translation>
     </message>
     <message>
         <source>If you prefer to contact us...</source>
-        <translation type="unfinished"></translation>
+        <translation>Si vous préférez nous contacter...</translation>
     </message>
     <message>
         <source>Your password</source>
-        <translation type="unfinished"></translation>
+        <translation>Votre mot de passe</translation>
     </message>
     <message>
         <source>New email address</source>
-        <translation type="unfinished"></translation>
+        <translation>Nouvelle adresse e-mail</translation>
     </message>
     <message>
         <source>Validation email</source>
-        <translation type="unfinished"></translation>
+        <translation>E-mail de validation</translation>
     </message>
     <message>
         <source>Enter your password and the new email</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez votre mot de passe et la nouvelle adresse e-mail</translation>
     </message>
     <message>
         <source>Updating email address...</source>
-        <translation type="unfinished"></translation>
+        <translation>Mise à jour de l&apos;adresse e-mail...</translation>
     </message>
     <message>
         <source>Validation email just sent to you. You should receive it soon.</source>
-        <translation type="unfinished"></translation>
+        <translation>Un e-mail de validation vient de vous être envoyé. Vous devriez le recevoir sous peu.</translation>
     </message>
 </context>
 <context>
     <name>WChat</name>
     <message>
         <source>Force the messages to be sent to offline users</source>
-        <translation type="unfinished"></translation>
+        <translation>Forcer l&apos;envoi des messages aux utilisateurs hors ligne</translation>
     </message>
     <message>
         <source>Bell</source>
-        <translation type="unfinished"></translation>
+        <translation>Sonnerie</translation>
     </message>
     <message>
         <source>Delete history</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer l&apos;historique</translation>
     </message>
     <message>
         <source>Make me turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Recommandez-moi</translation>
     </message>
     <message>
         <source>Report a bug with this chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Signaler un problème avec cette discussion</translation>
     </message>
     <message>
         <source>Chat history</source>
-        <translation type="unfinished"></translation>
+        <translation>Historique de la discussion</translation>
     </message>
     <message>
         <source>Zoom in</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom avant</translation>
     </message>
     <message>
         <source>Zoom out</source>
-        <translation type="unfinished"></translation>
+        <translation>Zoom arrière</translation>
     </message>
     <message>
         <source>Making me turn sends a message to %1 asking him/her to tell their contacts to invite you</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoie un message à %1 lui demandant de dire à ses contacts de vous inviter</translation>
     </message>
     <message>
         <source>Making me turn sends a message to all the connected contacts asking them to tell their contacts to invite you</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoie un message à tous les contacts connectés leur demandant de dire à leurs contacts de vous inviter</translation>
     </message>
     <message>
         <source>Making me turn sends a message to all the contacts of the group &quot;%1&quot; asking them to tell their contacts to invite you</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoie un message à tous les contacts du groupe « %1 » leur demandant de dire à leurs contacts de vous inviter</translation>
     </message>
     <message>
         <source>for %1</source>
-        <translation type="unfinished"></translation>
+        <translation>pour %1</translation>
     </message>
     <message>
         <source>Load full history</source>
-        <translation type="unfinished"></translation>
+        <translation>Charger tout l&apos;historique</translation>
     </message>
     <message>
         <source>Bell sent</source>
-        <translation type="unfinished"></translation>
+        <translation>Sonnerie envoyée</translation>
     </message>
     <message>
         <source>Explain the error. Your explanation is sent to the developers with the size of this chat&apos;s history; the messages themselves stay on this computer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Expliquez le problème. Votre explication est envoyée aux développeurs avec la taille de l&apos;historique de cette discussion ; les messages eux-mêmes restent sur cet ordinateur.</translation>
     </message>
     <message>
         <source>%1 recommends that I invite you</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 me recommande de vous inviter</translation>
     </message>
     <message>
         <source>Invalid user</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur invalide</translation>
     </message>
     <message>
         <source>You can&apos;t recommend a user that is not in your network anymore</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous ne pouvez pas recommander un utilisateur qui ne fait plus partie de votre réseau</translation>
     </message>
     <message>
         <source>Recommendation confirmation</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmation de la recommandation</translation>
     </message>
     <message>
         <source>Are you sure you want to recommend %1 to your contacts ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Êtes-vous sûr de vouloir recommander %1 à vos contacts ?</translation>
     </message>
     <message>
         <source>You are about to send a message to all your connected users to suggest them to invite %1. Once the message is sent, there is no way for you to cancel this operation.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous allez envoyer un message à tous vos utilisateurs connectés pour leur suggérer d&apos;inviter %1. Une fois le message envoyé, vous ne pourrez plus annuler cette opération.</translation>
     </message>
     <message>
         <source>&apos;%1&apos; isn&apos;t in your network.&lt;br&gt;&lt;br&gt;Do you want to invite him ?</source>
-        <translation type="unfinished"></translation>
+        <translation>« %1 » ne fait pas partie de votre réseau.&lt;br&gt;&lt;br&gt;Voulez-vous l&apos;inviter ?</translation>
     </message>
 </context>
 <context>
     <name>WChatOptions</name>
     <message>
         <source>Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Discussion</translation>
     </message>
     <message>
         <source>Modify your chat settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifiez vos paramètres de discussion</translation>
     </message>
     <message>
         <source>All Chats</source>
-        <translation type="unfinished"></translation>
+        <translation>Toutes les discussions</translation>
     </message>
     <message>
         <source>Display smileys</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher les émoticônes</translation>
     </message>
     <message>
         <source>Display custom smileys</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher les émoticônes personnalisées</translation>
     </message>
     <message>
         <source>Public Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Discussion publique</translation>
     </message>
     <message>
         <source>User Private Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Discussions privées</translation>
     </message>
     <message>
         <source>Play sound when a new message incomes</source>
-        <translation type="unfinished"></translation>
+        <translation>Jouer un son à l&apos;arrivée d&apos;un nouveau message</translation>
     </message>
     <message>
         <source>Play the file</source>
-        <translation type="unfinished"></translation>
+        <translation>Écouter le fichier</translation>
     </message>
     <message>
         <source>Choose the alert sound</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir le son d&apos;alerte</translation>
     </message>
     <message>
         <source>Blink the window when a new message incomes</source>
-        <translation type="unfinished"></translation>
+        <translation>Faire clignoter la fenêtre à l&apos;arrivée d&apos;un nouveau message</translation>
     </message>
     <message>
         <source>Show a notification when a new message comes</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher une notification à l&apos;arrivée d&apos;un nouveau message</translation>
     </message>
     <message>
         <source>Clear public history</source>
-        <translation type="unfinished"></translation>
+        <translation>Effacer l&apos;historique public</translation>
     </message>
     <message>
         <source>Clear all user histories</source>
-        <translation type="unfinished"></translation>
+        <translation>Effacer tous les historiques privés</translation>
     </message>
     <message>
         <source>Select a file to be played when an incoming public message incomes</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez le fichier à jouer à l&apos;arrivée d&apos;un message public</translation>
     </message>
     <message>
         <source>Select a file to be played when an incoming private message incomes</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez le fichier à jouer à l&apos;arrivée d&apos;un message privé</translation>
     </message>
     <message>
         <source>Sound Files (*.wav)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichiers son (*.wav)</translation>
     </message>
 </context>
 <context>
     <name>WChatShortcut</name>
     <message>
         <source>Shortcuts</source>
-        <translation type="unfinished"></translation>
+        <translation>Raccourcis</translation>
     </message>
     <message>
         <source>Type in the shortcut for this picture</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez le raccourci de cette image</translation>
     </message>
     <message>
         <source>&amp;Key sequence :</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Séquence de touches :</translation>
     </message>
     <message>
         <source>Invalid sequence</source>
-        <translation type="unfinished"></translation>
+        <translation>Séquence invalide</translation>
     </message>
     <message>
         <source>This key sequence is already used. Please use another key sequence.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cette séquence de touches est déjà utilisée. Veuillez en choisir une autre.</translation>
     </message>
 </context>
 <context>
     <name>WChatShortcuts</name>
     <message>
         <source>Add picture...</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter une image...</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer</translation>
     </message>
     <message>
         <source>Shortcuts</source>
-        <translation type="unfinished"></translation>
+        <translation>Raccourcis</translation>
     </message>
     <message>
         <source>Select a shortcut to be inserted</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez un raccourci à insérer</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermer</translation>
     </message>
     <message>
         <source>Invalid sequence</source>
-        <translation type="unfinished"></translation>
+        <translation>Séquence invalide</translation>
     </message>
     <message>
         <source>The key sequence is too long.</source>
-        <translation type="unfinished"></translation>
+        <translation>La séquence de touches est trop longue.</translation>
     </message>
     <message>
         <source>The key sequence is already used.</source>
-        <translation type="unfinished"></translation>
+        <translation>La séquence de touches est déjà utilisée.</translation>
     </message>
     <message>
         <source>Pictures (</source>
-        <translation type="unfinished"></translation>
+        <translation>Images (</translation>
     </message>
     <message>
         <source>Choose picture for the new shortcut</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez l&apos;image du nouveau raccourci</translation>
     </message>
     <message>
         <source>seq001</source>
-        <translation type="unfinished"></translation>
+        <translation>seq001</translation>
     </message>
     <message>
         <source>seq%1</source>
-        <translation type="unfinished"></translation>
+        <translation>seq%1</translation>
     </message>
 </context>
 <context>
     <name>WChatTextEdit</name>
     <message>
         <source>Go to the last message</source>
-        <translation type="unfinished"></translation>
+        <translation>Aller au dernier message</translation>
     </message>
     <message>
         <source>Reading history...</source>
-        <translation type="unfinished"></translation>
+        <translation>Lecture de l&apos;historique...</translation>
     </message>
     <message>
         <source>Offline</source>
-        <translation type="unfinished"></translation>
+        <translation>Hors ligne</translation>
     </message>
     <message>
         <source>modify shortcut...</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifier le raccourci...</translation>
     </message>
     <message>
         <source>Create new shortcut...</source>
-        <translation type="unfinished"></translation>
+        <translation>Créer un nouveau raccourci...</translation>
     </message>
 </context>
 <context>
     <name>WChatTextInput</name>
     <message>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer</translation>
     </message>
     <message>
         <source>Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Message</translation>
     </message>
 </context>
 <context>
     <name>WChooseSharedFolders</name>
     <message>
         <source>All shared folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous les dossiers partagés</translation>
     </message>
 </context>
 <context>
     <name>WCloseNetwork</name>
     <message>
         <source>Disconnection</source>
-        <translation type="unfinished"></translation>
+        <translation>Déconnexion</translation>
     </message>
     <message>
         <source>Disconnecting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Déconnexion...</translation>
     </message>
     <message>
         <source>Disconnected</source>
-        <translation type="unfinished"></translation>
+        <translation>Déconnecté</translation>
     </message>
 </context>
 <context>
     <name>WColorButton</name>
     <message>
         <source>Text color (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Couleur du texte (%1)</translation>
     </message>
     <message>
         <source>Text color</source>
-        <translation type="unfinished"></translation>
+        <translation>Couleur du texte</translation>
     </message>
 </context>
 <context>
     <name>WCountDown</name>
     <message>
         <source>Computer Shutdown</source>
-        <translation type="unfinished"></translation>
+        <translation>Extinction de l&apos;ordinateur</translation>
     </message>
     <message>
         <source>Shutdown of the computer planned</source>
-        <translation type="unfinished"></translation>
+        <translation>Extinction de l&apos;ordinateur programmée</translation>
     </message>
     <message>
         <source>You computer will shutdown in %1 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>Votre ordinateur va s&apos;éteindre dans %1 secondes</translation>
     </message>
 </context>
 <context>
     <name>WCreateDownloads</name>
     <message>
         <source>Directories request</source>
-        <translation type="unfinished"></translation>
+        <translation>Demande des dossiers</translation>
     </message>
     <message>
         <source>No files</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun fichier</translation>
     </message>
     <message>
         <source>Requesting directories...</source>
-        <translation type="unfinished"></translation>
+        <translation>Demande des dossiers...</translation>
     </message>
     <message>
         <source>%1 files</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 fichiers</translation>
     </message>
     <message>
         <source>Creating downloads...</source>
-        <translation type="unfinished"></translation>
+        <translation>Création des téléchargements...</translation>
     </message>
     <message>
         <source>Downloads created</source>
-        <translation type="unfinished"></translation>
+        <translation>Téléchargements créés</translation>
     </message>
     <message>
         <source>%1 (being downloaded already into %2)</source>
@@ -2145,112 +2146,118 @@ You can&apos;t use %1.</source>
     <name>WCreateUser</name>
     <message>
         <source>If you already have an username, please go to connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Si vous avez déjà un nom d&apos;utilisateur, connectez-vous plutôt</translation>
     </message>
     <message>
         <source>Send me the important news of ${PRODUCTNAME}</source>
-        <translation type="unfinished"></translation>
+        <translation>Recevoir les nouvelles importantes de ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>Consult our privacy statement</source>
-        <translation type="unfinished"></translation>
+        <translation>Consulter notre déclaration de confidentialité</translation>
     </message>
     <message>
         <source>Choose your username</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez votre nom d&apos;utilisateur</translation>
     </message>
     <message>
         <source>Choose your password</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez votre mot de passe</translation>
     </message>
     <message>
         <source>Confirm your password</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmez votre mot de passe</translation>
     </message>
     <message>
         <source>Enter your email address</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez votre adresse e-mail</translation>
     </message>
     <message>
         <source>Confirm email address</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmez l&apos;adresse e-mail</translation>
     </message>
     <message>
         <source>User creation</source>
-        <translation type="unfinished"></translation>
+        <translation>Création d&apos;utilisateur</translation>
     </message>
     <message>
         <source>Create a new user</source>
-        <translation type="unfinished"></translation>
+        <translation>Créer un nouvel utilisateur</translation>
     </message>
     <message>
         <source>Invalid user</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur invalide</translation>
     </message>
     <message>
         <source>The user name must have between 6 and 16 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation type="unfinished"></translation>
+        <translation>Le nom d&apos;utilisateur doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants : .-*_</translation>
     </message>
     <message>
         <source>Invalid password</source>
-        <translation type="unfinished">Mot de passe invalide</translation>
+        <translation>Mot de passe invalide</translation>
     </message>
     <message>
         <source>The password must have between 6 and 16 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants : .-*_</translation>
     </message>
     <message>
         <source>The password and the password confirmation are different.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe et sa confirmation sont différents.</translation>
     </message>
     <message>
         <source>Invalid email address</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse e-mail invalide</translation>
     </message>
     <message>
         <source>The email address must have the following format : &apos;x@y.z&apos; and contain at most 64 characters.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;adresse e-mail doit avoir la forme suivante : « x@y.z » et comporter au plus 64 caractères.</translation>
     </message>
     <message>
         <source>The email and the email confirmation are different.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;adresse e-mail et sa confirmation sont différentes.</translation>
     </message>
     <message>
         <source>Creating user...</source>
-        <translation type="unfinished"></translation>
+        <translation>Création de l&apos;utilisateur...</translation>
     </message>
     <message>
         <source>Congratulations! Your user is now created.</source>
-        <translation type="unfinished"></translation>
+        <translation>Félicitations ! Votre utilisateur a été créé.</translation>
     </message>
     <message>
         <source>You should received an email in a few minutes.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous devriez recevoir un e-mail d&apos;ici quelques minutes.</translation>
     </message>
 </context>
 <context>
     <name>WDebugDialog</name>
     <message>
         <source>If you have difficulties launching Quillmesh, you can try the following buttons.</source>
-        <translation type="unfinished"></translation>
+        <translation>Si vous avez des difficultés à lancer Quillmesh, vous pouvez essayer les boutons suivants.</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Réinitialiser</translation>
     </message>
     <message>
         <source>
 Clean up the chat history (%1 ko, %2 files)
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>
+Nettoyer l&apos;historique des discussions (%1 Ko, %2 fichiers)
+
+</translation>
     </message>
     <message>
         <source>
 Reset shared folders (%1 ko, %2 files)
  You will have to reconfigure them later
 </source>
-        <translation type="unfinished"></translation>
+        <translation>
+Réinitialiser les dossiers partagés (%1 Ko, %2 fichiers)
+ Vous devrez les configurer à nouveau
+</translation>
     </message>
     <message>
         <source>
@@ -2258,7 +2265,11 @@ Remove downloading files (%1 files)
  All your currently transferring files will be deleted.
  You will have to restart them from the start
 </source>
-        <translation type="unfinished"></translation>
+        <translation>
+Supprimer les fichiers en cours de téléchargement (%1 fichiers)
+ Tous les fichiers en cours de transfert seront supprimés.
+ Vous devrez les recommencer depuis le début
+</translation>
     </message>
     <message>
         <source>
@@ -2266,78 +2277,82 @@ Move reception folder
  Your current reception folder will be backed up
  and an empty one will be used
 </source>
-        <translation type="unfinished"></translation>
+        <translation>
+Déplacer le dossier de réception
+ Votre dossier de réception actuel sera conservé comme sauvegarde
+ et un dossier vide sera utilisé
+</translation>
     </message>
     <message>
         <source>These folders are left alone:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ces dossiers ne sont pas touchés :</translation>
     </message>
     <message>
         <source>These folders will be deleted with everything in them:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ces dossiers seront supprimés avec tout leur contenu :</translation>
     </message>
     <message>
         <source>These folders will be renamed and kept as a backup:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ces dossiers seront renommés et conservés comme sauvegarde :</translation>
     </message>
     <message>
         <source>These files will be deleted:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ces fichiers seront supprimés :</translation>
     </message>
     <message>
         <source>These folders will be renamed and kept as a backup, and an empty folder made in their place:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ces dossiers seront renommés et conservés comme sauvegarde, et un dossier vide sera créé à leur place :</translation>
     </message>
 </context>
 <context>
     <name>WEditNotifications</name>
     <message>
         <source>You can be notified for some events from outside of ${PRODUCTNAME}</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous pouvez être averti de certains événements en dehors de ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>You will be notified by email</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous serez averti par e-mail</translation>
     </message>
     <message>
         <source>Events</source>
-        <translation type="unfinished"></translation>
+        <translation>Événements</translation>
     </message>
     <message>
         <source>Notification by email</source>
-        <translation type="unfinished"></translation>
+        <translation>Notification par e-mail</translation>
     </message>
     <message>
         <source>User invites you</source>
-        <translation type="unfinished"></translation>
+        <translation>Un utilisateur vous invite</translation>
     </message>
     <message>
         <source>You will be notified when a user send you an invitation on ${PRODUCTNAME}</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous serez averti lorsqu&apos;un utilisateur vous enverra une invitation sur ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>User has accepted your invitation</source>
-        <translation type="unfinished"></translation>
+        <translation>Un utilisateur a accepté votre invitation</translation>
     </message>
     <message>
         <source>You will be notified when someone accepts your invitation</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous serez averti lorsque quelqu&apos;un acceptera votre invitation</translation>
     </message>
     <message>
         <source>You have received an offline message</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous avez reçu un message hors ligne</translation>
     </message>
     <message>
         <source>You will be notified when someone sends you an offline message</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous serez averti lorsque quelqu&apos;un vous enverra un message hors ligne</translation>
     </message>
     <message>
         <source>Send me the important news from ${PRODUCTNAME}</source>
-        <translation type="unfinished"></translation>
+        <translation>Recevoir les nouvelles importantes de ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>You will be notified of maintenance, discounts and special offers, important news from ${PRODUCTNAME}...</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous serez averti des maintenances, promotions, offres spéciales et nouvelles importantes de ${PRODUCTNAME}...</translation>
     </message>
 </context>
 <context>
@@ -2360,83 +2375,83 @@ Move reception folder
     </message>
     <message>
         <source>Invalid user</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur invalide</translation>
     </message>
     <message>
         <source>Invalid emails</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresses e-mail invalides</translation>
     </message>
     <message>
         <source>Invalid name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom invalide</translation>
     </message>
     <message>
         <source>Invalid zarve</source>
-        <translation type="unfinished"></translation>
+        <translation>Communauté invalide</translation>
     </message>
     <message>
         <source>No results</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun résultat</translation>
     </message>
     <message>
         <source>The TCP port is already used by another application</source>
-        <translation type="unfinished"></translation>
+        <translation>Le port TCP est déjà utilisé par une autre application</translation>
     </message>
     <message>
         <source>The servers did not respond</source>
-        <translation type="unfinished"></translation>
+        <translation>Les serveurs n&apos;ont pas répondu</translation>
     </message>
     <message>
         <source>You need last version</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous avez besoin de la dernière version</translation>
     </message>
     <message>
         <source>&lt;p style=&apos;font-weight:bold&apos;&gt;The port is closed!&lt;/p&gt;&lt;p&gt;A router, or your firewall is bloking direct connections. To fix this problem, you have two solutions : &lt;/p&gt;&lt;ul&gt;&lt;li&gt;Use the automatic mode.&lt;/li&gt;&lt;li&gt;Configure your internet connection, or add a rule into your firewall.&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;Use the help button for more informations.&lt;/p&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;p style=&apos;font-weight:bold&apos;&gt;Le port est fermé !&lt;/p&gt;&lt;p&gt;Un routeur ou votre pare-feu bloque les connexions directes. Pour résoudre ce problème, vous avez deux solutions :&lt;/p&gt;&lt;ul&gt;&lt;li&gt;Utiliser le mode automatique.&lt;/li&gt;&lt;li&gt;Configurer votre connexion Internet, ou ajouter une règle à votre pare-feu.&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;Utilisez le bouton Aide pour plus d&apos;informations.&lt;/p&gt;</translation>
     </message>
     <message>
         <source>This username doesn&apos;t exist</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce nom d&apos;utilisateur n&apos;existe pas</translation>
     </message>
     <message>
         <source>User suspended</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur suspendu</translation>
     </message>
     <message>
         <source>The address %1 has not been validated.&lt;br&gt;&lt;br&gt;Do you want to change this email address ?</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;adresse %1 n&apos;a pas été validée.&lt;br&gt;&lt;br&gt;Voulez-vous changer cette adresse e-mail ?</translation>
     </message>
     <message>
         <source>User has not email. You must contact us for retrieving password</source>
-        <translation type="unfinished"></translation>
+        <translation>Cet utilisateur n&apos;a pas d&apos;adresse e-mail. Contactez-nous pour récupérer le mot de passe</translation>
     </message>
     <message>
         <source>You cannot create more zarves</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous ne pouvez pas créer davantage de communautés</translation>
     </message>
     <message>
         <source>You cannot have more users</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous ne pouvez pas avoir davantage d&apos;utilisateurs</translation>
     </message>
     <message>
         <source>Too much emails</source>
-        <translation type="unfinished"></translation>
+        <translation>Trop d&apos;adresses e-mail</translation>
     </message>
     <message>
         <source>This name is already used</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce nom est déjà utilisé</translation>
     </message>
     <message>
         <source>This zarve doesn&apos;t exist</source>
-        <translation type="unfinished"></translation>
+        <translation>Cette communauté n&apos;existe pas</translation>
     </message>
     <message>
         <source>No user matches the specified request</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun utilisateur ne correspond à la demande</translation>
     </message>
     <message>
         <source>${FULLPRODUCTNAME}</source>
-        <translation type="unfinished">${FULLPRODUCTNAME}</translation>
+        <translation>${FULLPRODUCTNAME}</translation>
     </message>
     <message>
         <source>Cannot open</source>
@@ -2451,19 +2466,19 @@ Move reception folder
     <name>WFolders</name>
     <message>
         <source>Folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossiers</translation>
     </message>
     <message>
         <source>Search files</source>
-        <translation type="unfinished"></translation>
+        <translation>Rechercher des fichiers</translation>
     </message>
     <message>
         <source>Invalid filter</source>
-        <translation type="unfinished"></translation>
+        <translation>Filtre invalide</translation>
     </message>
     <message>
         <source>Filters cannot contains the following caracters: </source>
-        <translation type="unfinished"></translation>
+        <translation>Les filtres ne peuvent pas contenir les caractères suivants : </translation>
     </message>
     <message>
         <source>You do not share any folder yet. Click &lt;b&gt;%1&lt;/b&gt; above, or drop a folder here: your contacts see what you share as soon as they are connected.</source>
@@ -2474,47 +2489,47 @@ Move reception folder
     <name>WGeneralOptions</name>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>Général</translation>
     </message>
     <message>
         <source>Modify your general settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifiez vos paramètres généraux</translation>
     </message>
     <message>
         <source>Launch ${PRODUCTNAME} at startup</source>
-        <translation type="unfinished"></translation>
+        <translation>Lancer ${PRODUCTNAME} au démarrage</translation>
     </message>
     <message>
         <source>Small</source>
-        <translation type="unfinished"></translation>
+        <translation>Petite</translation>
     </message>
     <message>
         <source>Normal</source>
-        <translation type="unfinished"></translation>
+        <translation>Normale</translation>
     </message>
     <message>
         <source>Large</source>
-        <translation type="unfinished"></translation>
+        <translation>Grande</translation>
     </message>
     <message>
         <source>Extra large</source>
-        <translation type="unfinished"></translation>
+        <translation>Très grande</translation>
     </message>
     <message>
         <source>Use the dark mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Utiliser le mode sombre</translation>
     </message>
     <message>
         <source>For Quillmesh to take into account your new parameters, you have to quit and relaunch it</source>
-        <translation type="unfinished"></translation>
+        <translation>Pour que Quillmesh prenne en compte vos nouveaux paramètres, vous devez le quitter et le relancer</translation>
     </message>
     <message>
         <source>&amp;Language</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Langue</translation>
     </message>
     <message>
         <source>&amp;Font size</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Taille de police</translation>
     </message>
 </context>
 <context>
@@ -2536,131 +2551,131 @@ Move reception folder
     <name>WGroupEdit</name>
     <message>
         <source>category</source>
-        <translation type="unfinished"></translation>
+        <translation>catégorie</translation>
     </message>
     <message>
         <source>Category name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom de la catégorie :</translation>
     </message>
     <message>
         <source>Invitation pass:</source>
-        <translation type="unfinished"></translation>
+        <translation>Mot de passe d&apos;invitation :</translation>
     </message>
     <message>
         <source>If you add an invitation pass, you will automatically accept invitations which include this text.&lt;br&gt;&lt;br&gt;For example: If you choose &lt;b&gt;welcome&lt;/b&gt; as the invitation pass, when you&apos;ll receive an invitation with the text &lt;b&gt;welcome&lt;/b&gt;, ${PRODUCTNAME} will automatically accept this invitation and put it in your %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Si vous ajoutez un mot de passe d&apos;invitation, vous accepterez automatiquement les invitations qui contiennent ce texte.&lt;br&gt;&lt;br&gt;Par exemple : si vous choisissez &lt;b&gt;bienvenue&lt;/b&gt; comme mot de passe d&apos;invitation, lorsque vous recevrez une invitation contenant le texte &lt;b&gt;bienvenue&lt;/b&gt;, ${PRODUCTNAME} acceptera automatiquement cette invitation et placera l&apos;utilisateur dans votre %1.</translation>
     </message>
     <message>
         <source>Main</source>
-        <translation type="unfinished"></translation>
+        <translation>Général</translation>
     </message>
     <message>
         <source>Invitations</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitations</translation>
     </message>
     <message>
         <source>Category: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Catégorie : %1</translation>
     </message>
     <message>
         <source>New %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Nouvelle %1</translation>
     </message>
     <message>
         <source>Describe your %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Décrivez votre %1</translation>
     </message>
     <message>
         <source>Invalid name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom invalide</translation>
     </message>
     <message>
         <source>Invalid password</source>
-        <translation type="unfinished">Mot de passe invalide</translation>
+        <translation>Mot de passe invalide</translation>
     </message>
     <message>
         <source>Creating category...</source>
-        <translation type="unfinished"></translation>
+        <translation>Création de la catégorie...</translation>
     </message>
     <message>
         <source>Updating category...</source>
-        <translation type="unfinished"></translation>
+        <translation>Mise à jour de la catégorie...</translation>
     </message>
 </context>
 <context>
     <name>WGroupList</name>
     <message>
         <source>All groups</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous les groupes</translation>
     </message>
     <message>
         <source>(My devices)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Mes appareils)</translation>
     </message>
 </context>
 <context>
     <name>WGroupProfile</name>
     <message>
         <source>Private information</source>
-        <translation type="unfinished"></translation>
+        <translation>Informations privées</translation>
     </message>
     <message>
         <source>Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom :</translation>
     </message>
     <message>
         <source>Creation date:</source>
-        <translation type="unfinished"></translation>
+        <translation>Date de création :</translation>
     </message>
     <message>
         <source>User number:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nombre d&apos;utilisateurs :</translation>
     </message>
     <message>
         <source>Has password:</source>
-        <translation type="unfinished"></translation>
+        <translation>Protégé par mot de passe :</translation>
     </message>
     <message>
         <source>Shared folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossiers partagés</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="unfinished"></translation>
+        <translation>Non</translation>
     </message>
     <message>
         <source>Yes</source>
-        <translation type="unfinished"></translation>
+        <translation>Oui</translation>
     </message>
 </context>
 <context>
     <name>WInviteUser</name>
     <message>
         <source>User invitation</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitation d&apos;utilisateurs</translation>
     </message>
     <message>
         <source>Invite</source>
-        <translation type="unfinished"></translation>
+        <translation>Inviter</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
     <name>WInviteUserEmail</name>
     <message>
         <source>Enter your friends&apos; email addresses (20 adresses maximum, separate each one with a comma), and an optional message.</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez les adresses e-mail de vos amis (20 adresses au maximum, séparées par des virgules), et un message facultatif.</translation>
     </message>
     <message>
         <source>Your friends&apos; email addresses:</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresses e-mail de vos amis :</translation>
     </message>
     <message>
         <source>Message (Optionnal):</source>
-        <translation type="unfinished"></translation>
+        <translation>Message (facultatif) :</translation>
     </message>
     <message>
         <source>Localized email text</source>
@@ -2692,290 +2707,290 @@ Move reception folder
     </message>
     <message>
         <source>Sending invitation...</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoi de l&apos;invitation...</translation>
     </message>
     <message>
         <source>Sending invitations...</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoi des invitations...</translation>
     </message>
     <message>
         <source>Invitation sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitation envoyée.</translation>
     </message>
 </context>
 <context>
     <name>WInviteUserName</name>
     <message>
         <source>Enter the name of your friend</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez le nom de votre ami</translation>
     </message>
     <message>
         <source>Only search users connected during the last 7 days</source>
-        <translation type="unfinished"></translation>
+        <translation>Ne chercher que les utilisateurs connectés ces 7 derniers jours</translation>
     </message>
     <message>
         <source>Only search users using your theme: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Ne chercher que les utilisateurs de votre communauté : %1</translation>
     </message>
     <message>
         <source>Only search users with the same software language: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Ne chercher que les utilisateurs dont le logiciel est dans la même langue : %1</translation>
     </message>
     <message>
         <source>A user name or a #hashtag:</source>
-        <translation type="unfinished"></translation>
+        <translation>Un nom d&apos;utilisateur ou un #hashtag :</translation>
     </message>
     <message>
         <source>Searching %1...</source>
-        <translation type="unfinished"></translation>
+        <translation>Recherche de %1...</translation>
     </message>
     <message>
         <source>Searching users...</source>
-        <translation type="unfinished"></translation>
+        <translation>Recherche d&apos;utilisateurs...</translation>
     </message>
 </context>
 <context>
     <name>WInviteUserUsers</name>
     <message>
         <source>Select users you want to invite</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionnez les utilisateurs que vous souhaitez inviter</translation>
     </message>
     <message>
         <source>Select all</source>
-        <translation type="unfinished"></translation>
+        <translation>Tout sélectionner</translation>
     </message>
     <message>
         <source>Search more users</source>
-        <translation type="unfinished"></translation>
+        <translation>Chercher d&apos;autres utilisateurs</translation>
     </message>
     <message>
         <source>Username</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom d&apos;utilisateur</translation>
     </message>
     <message>
         <source>Full name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom complet</translation>
     </message>
     <message>
         <source>Country</source>
-        <translation type="unfinished"></translation>
+        <translation>Pays</translation>
     </message>
     <message>
         <source>Hashtags</source>
-        <translation type="unfinished"></translation>
+        <translation>Hashtags</translation>
     </message>
     <message>
         <source>Category:</source>
-        <translation type="unfinished"></translation>
+        <translation>Catégorie :</translation>
     </message>
     <message>
         <source>Message (Optionnal):</source>
-        <translation type="unfinished"></translation>
+        <translation>Message (facultatif) :</translation>
     </message>
     <message>
         <source>%1 users found</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 utilisateurs trouvés</translation>
     </message>
     <message>
         <source>Result restricted to the first %1th users found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Résultats limités aux %1 premiers utilisateurs trouvés.</translation>
     </message>
     <message>
         <source>This user is already in your contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>Cet utilisateur fait déjà partie de vos contacts</translation>
     </message>
     <message>
         <source>You have already invited this user</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous avez déjà invité cet utilisateur</translation>
     </message>
     <message>
         <source>This user has already invited you</source>
-        <translation type="unfinished"></translation>
+        <translation>Cet utilisateur vous a déjà invité</translation>
     </message>
     <message>
         <source>Searching more users...</source>
-        <translation type="unfinished"></translation>
+        <translation>Recherche d&apos;autres utilisateurs...</translation>
     </message>
     <message>
         <source>Sending invitations...</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoi des invitations...</translation>
     </message>
     <message>
         <source>Sending invitation...</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoi de l&apos;invitation...</translation>
     </message>
     <message>
         <source>Invitations sent. Answers will generate notifications.</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitations envoyées. Vous serez averti des réponses.</translation>
     </message>
     <message>
         <source>Invitation have not been sent. Maybe because user has already invited you.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;invitation n&apos;a pas été envoyée. L&apos;utilisateur vous a peut-être déjà invité.</translation>
     </message>
     <message>
         <source>%1 has accepted your invitation.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 a accepté votre invitation.</translation>
     </message>
     <message>
         <source>Invitation sent. Answer will generate notification.</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitation envoyée. Vous serez averti de la réponse.</translation>
     </message>
 </context>
 <context>
     <name>WInviteUserWelcome</name>
     <message>
         <source>Invitation type</source>
-        <translation type="unfinished"></translation>
+        <translation>Type d&apos;invitation</translation>
     </message>
     <message>
         <source>Send an invitation to a friend who already uses ${PRODUCTNAME}</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer une invitation à un ami qui utilise déjà ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>Find a person by it&apos;s ${PRODUCTNAME} username</source>
-        <translation type="unfinished"></translation>
+        <translation>Trouver une personne par son nom d&apos;utilisateur ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>Search ${PRODUCTNAME} users by hashtag</source>
-        <translation type="unfinished"></translation>
+        <translation>Chercher des utilisateurs de ${PRODUCTNAME} par hashtag</translation>
     </message>
     <message>
         <source>Find people that share your interests</source>
-        <translation type="unfinished"></translation>
+        <translation>Trouver des personnes qui partagent vos centres d&apos;intérêt</translation>
     </message>
     <message>
         <source>Send an invitation by email</source>
-        <translation type="unfinished"></translation>
+        <translation>Envoyer une invitation par e-mail</translation>
     </message>
     <message>
         <source>(He/she will receive an email with instructions on how to download ${PRODUCTNAME})</source>
-        <translation type="unfinished"></translation>
+        <translation>(Votre ami recevra un e-mail expliquant comment télécharger ${PRODUCTNAME})</translation>
     </message>
 </context>
 <context>
     <name>WItemDetails</name>
     <message>
         <source>Details</source>
-        <translation type="unfinished">Détails</translation>
+        <translation>Détails</translation>
     </message>
     <message>
         <source>Total size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille totale :</translation>
     </message>
     <message>
         <source>Shutdown computer when completed</source>
-        <translation type="unfinished"></translation>
+        <translation>Éteindre l&apos;ordinateur à la fin</translation>
     </message>
     <message>
         <source>State:</source>
-        <translation type="unfinished"></translation>
+        <translation>État :</translation>
     </message>
     <message>
         <source>User:</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur :</translation>
     </message>
     <message>
         <source>Speed:</source>
-        <translation type="unfinished"></translation>
+        <translation>Vitesse :</translation>
     </message>
     <message>
         <source>Remaining time:</source>
-        <translation type="unfinished"></translation>
+        <translation>Temps restant :</translation>
     </message>
     <message>
         <source>Description:</source>
-        <translation type="unfinished"></translation>
+        <translation>Description :</translation>
     </message>
     <message>
         <source>Hashtags:</source>
-        <translation type="unfinished"></translation>
+        <translation>Hashtags :</translation>
     </message>
     <message>
         <source>Status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Statut :</translation>
     </message>
     <message>
         <source>Message:</source>
-        <translation type="unfinished"></translation>
+        <translation>Message :</translation>
     </message>
     <message>
         <source>Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille :</translation>
     </message>
     <message>
         <source>Dimensions:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dimensions :</translation>
     </message>
     <message>
         <source>Last modified:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dernière modification :</translation>
     </message>
     <message>
         <source>Location:</source>
-        <translation type="unfinished"></translation>
+        <translation>Emplacement :</translation>
     </message>
     <message>
         <source>Access:</source>
-        <translation type="unfinished"></translation>
+        <translation>Accès :</translation>
     </message>
     <message>
         <source>Quota:</source>
-        <translation type="unfinished"></translation>
+        <translation>Quota :</translation>
     </message>
     <message>
         <source>Groups:</source>
-        <translation type="unfinished"></translation>
+        <translation>Groupes :</translation>
     </message>
     <message>
         <source>%1 users selected</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 utilisateurs sélectionnés</translation>
     </message>
     <message>
         <source>%1 elements selected</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 éléments sélectionnés</translation>
     </message>
     <message>
         <source>%1 users</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 utilisateurs</translation>
     </message>
     <message>
         <source>%1 elements</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 éléments</translation>
     </message>
     <message>
         <source>1 user</source>
-        <translation type="unfinished"></translation>
+        <translation>1 utilisateur</translation>
     </message>
     <message>
         <source>1 element</source>
-        <translation type="unfinished"></translation>
+        <translation>1 élément</translation>
     </message>
     <message>
         <source>No users</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun utilisateur</translation>
     </message>
     <message>
         <source>0 elements</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun élément</translation>
     </message>
 </context>
 <context>
     <name>WLabelMovie</name>
     <message>
         <source>Reset thumbnail to default</source>
-        <translation type="unfinished"></translation>
+        <translation>Rétablir la miniature par défaut</translation>
     </message>
     <message>
         <source>Paste image</source>
-        <translation type="unfinished"></translation>
+        <translation>Coller l&apos;image</translation>
     </message>
     <message>
         <source>Choose image</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir une image</translation>
     </message>
     <message>
         <source>Images (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Images (%1)</translation>
     </message>
 </context>
 <context>
@@ -2993,265 +3008,265 @@ Move reception folder
     <name>WLinkEdit</name>
     <message>
         <source>Address</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse</translation>
     </message>
     <message>
         <source>Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Texte</translation>
     </message>
     <message>
         <source>Add link</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter un lien</translation>
     </message>
     <message>
         <source>Enter link address and text to display</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez l&apos;adresse du lien et le texte à afficher</translation>
     </message>
 </context>
 <context>
     <name>WNav</name>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>Précédent</translation>
     </message>
     <message>
         <source>Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>Suivant</translation>
     </message>
 </context>
 <context>
     <name>WNetworkOptions</name>
     <message>
         <source>Network</source>
-        <translation type="unfinished"></translation>
+        <translation>Réseau</translation>
     </message>
     <message>
         <source>Modify your network configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifiez votre configuration réseau</translation>
     </message>
     <message>
         <source>You are actually connected on the VPN server #%1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous êtes actuellement connecté au serveur VPN n° %1.</translation>
     </message>
     <message>
         <source>The port %1 is closed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le port %1 est fermé.</translation>
     </message>
     <message>
         <source>Most of the connections will have to be relayed through the VPN.</source>
-        <translation type="unfinished"></translation>
+        <translation>La plupart des connexions devront passer par le VPN.</translation>
     </message>
     <message>
         <source>The port %1 is opened.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le port %1 est ouvert.</translation>
     </message>
     <message>
         <source>Most of the connections will be in direct.</source>
-        <translation type="unfinished"></translation>
+        <translation>La plupart des connexions seront directes.</translation>
     </message>
     <message>
         <source>Configure the way you want Quillmesh to connect</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurez la façon dont Quillmesh se connecte</translation>
     </message>
     <message>
         <source>Always check that the port is opened</source>
-        <translation type="unfinished"></translation>
+        <translation>Toujours vérifier que le port est ouvert</translation>
     </message>
     <message>
         <source>Direct connection is available through open port</source>
-        <translation type="unfinished"></translation>
+        <translation>La connexion directe est possible grâce au port ouvert</translation>
     </message>
     <message>
         <source>Default port: </source>
-        <translation type="unfinished"></translation>
+        <translation>Port par défaut : </translation>
     </message>
     <message>
         <source>Manual port: </source>
-        <translation type="unfinished"></translation>
+        <translation>Port manuel : </translation>
     </message>
     <message>
         <source>Manual port</source>
-        <translation type="unfinished"></translation>
+        <translation>Port manuel</translation>
     </message>
     <message>
         <source>Invalid port number</source>
-        <translation type="unfinished"></translation>
+        <translation>Numéro de port invalide</translation>
     </message>
     <message>
         <source>The port number must be between %1 and %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Le numéro de port doit être compris entre %1 et %2</translation>
     </message>
 </context>
 <context>
     <name>WNetworkUsers</name>
     <message>
         <source>My Network</source>
-        <translation type="unfinished"></translation>
+        <translation>Mon réseau</translation>
     </message>
     <message>
         <source>Contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>Contacts</translation>
     </message>
     <message>
         <source>Add</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter</translation>
     </message>
     <message>
         <source>Create group</source>
-        <translation type="unfinished"></translation>
+        <translation>Créer un groupe</translation>
     </message>
     <message>
         <source>Add user</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter un utilisateur</translation>
     </message>
     <message>
         <source>Display</source>
-        <translation type="unfinished">Affichage</translation>
+        <translation>Affichage</translation>
     </message>
     <message>
         <source>Search user</source>
-        <translation type="unfinished"></translation>
+        <translation>Trouver un contact</translation>
     </message>
     <message>
         <source>Display unconnected users</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher les utilisateurs hors ligne</translation>
     </message>
     <message>
         <source>Display invited users</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher les utilisateurs invités</translation>
     </message>
     <message>
         <source>Display banned users</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher les utilisateurs bloqués</translation>
     </message>
     <message>
         <source>Group unconnected users</source>
-        <translation type="unfinished"></translation>
+        <translation>Regrouper les utilisateurs hors ligne</translation>
     </message>
     <message>
         <source>Sort by name</source>
-        <translation type="unfinished"></translation>
+        <translation>Trier par nom</translation>
     </message>
     <message>
         <source>Sort by last connexion date</source>
-        <translation type="unfinished"></translation>
+        <translation>Trier par date de dernière connexion</translation>
     </message>
     <message>
         <source>Sort by invitation date</source>
-        <translation type="unfinished"></translation>
+        <translation>Trier par date d&apos;invitation</translation>
     </message>
     <message>
         <source>Sort by status</source>
-        <translation type="unfinished"></translation>
+        <translation>Trier par statut</translation>
     </message>
     <message>
         <source>User name format</source>
-        <translation type="unfinished"></translation>
+        <translation>Format du nom d&apos;utilisateur</translation>
     </message>
     <message>
         <source>Surname</source>
-        <translation type="unfinished"></translation>
+        <translation>Surnom</translation>
     </message>
     <message>
         <source>Surname (user name)</source>
-        <translation type="unfinished"></translation>
+        <translation>Surnom (nom d&apos;utilisateur)</translation>
     </message>
 </context>
 <context>
     <name>WNetworkView</name>
     <message>
         <source>Move user into group</source>
-        <translation type="unfinished"></translation>
+        <translation>Déplacer l&apos;utilisateur dans le groupe</translation>
     </message>
     <message>
         <source>Copy user into group</source>
-        <translation type="unfinished"></translation>
+        <translation>Copier l&apos;utilisateur dans le groupe</translation>
     </message>
 </context>
 <context>
     <name>WNetworkWindow</name>
     <message>
         <source>My Network</source>
-        <translation type="unfinished"></translation>
+        <translation>Mon réseau</translation>
     </message>
     <message>
         <source>${FULLPRODUCTNAME}</source>
-        <translation type="unfinished">${FULLPRODUCTNAME}</translation>
+        <translation>${FULLPRODUCTNAME}</translation>
     </message>
     <message>
         <source>Shares</source>
-        <translation type="unfinished"></translation>
+        <translation>Partages</translation>
     </message>
     <message>
         <source>Select a new folder to share</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez un nouveau dossier à partager</translation>
     </message>
     <message>
         <source>Transfers</source>
-        <translation type="unfinished"></translation>
+        <translation>Transferts</translation>
     </message>
     <message>
         <source>View and manage your current transferts</source>
-        <translation type="unfinished"></translation>
+        <translation>Consultez et gérez vos transferts en cours</translation>
     </message>
     <message>
         <source>Profile</source>
-        <translation type="unfinished"></translation>
+        <translation>Profil</translation>
     </message>
     <message>
         <source>Customize your own profile</source>
-        <translation type="unfinished"></translation>
+        <translation>Personnalisez votre profil</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished">Rechercher</translation>
+        <translation>Rechercher</translation>
     </message>
     <message>
         <source>Search files into all your contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>Rechercher des fichiers chez tous vos contacts</translation>
     </message>
     <message>
         <source>Invite</source>
-        <translation type="unfinished"></translation>
+        <translation>Inviter</translation>
     </message>
     <message>
         <source>Invite new user to join you</source>
-        <translation type="unfinished"></translation>
+        <translation>Invitez un nouvel utilisateur à vous rejoindre</translation>
     </message>
     <message>
         <source>Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options</translation>
     </message>
     <message>
         <source>Contact us</source>
-        <translation type="unfinished"></translation>
+        <translation>Nous contacter</translation>
     </message>
     <message>
         <source>Ask for support from ${PRODUCTNAME}</source>
-        <translation type="unfinished"></translation>
+        <translation>Demander de l&apos;aide à ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>About ${PRODUCTNAME}</source>
-        <translation type="unfinished"></translation>
+        <translation>À propos de ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Menu</translation>
     </message>
 </context>
 <context>
     <name>WNews</name>
     <message>
         <source>News</source>
-        <translation type="unfinished"></translation>
+        <translation>Actualités</translation>
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Chargement...</translation>
     </message>
     <message>
         <source>Not available</source>
-        <translation type="unfinished"></translation>
+        <translation>Non disponible</translation>
     </message>
 </context>
 <context>
@@ -3269,34 +3284,34 @@ Move reception folder
     <name>WObjectPage</name>
     <message>
         <source>Home</source>
-        <translation type="unfinished"></translation>
+        <translation>Accueil</translation>
     </message>
     <message>
         <source>Profile</source>
-        <translation type="unfinished"></translation>
+        <translation>Profil</translation>
     </message>
     <message>
         <source>Users</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateurs</translation>
     </message>
     <message>
         <source>Folders</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossiers</translation>
     </message>
     <message>
         <source>Transfers</source>
-        <translation type="unfinished"></translation>
+        <translation>Transferts</translation>
     </message>
     <message>
         <source>Chat</source>
-        <translation type="unfinished"></translation>
+        <translation>Discussion</translation>
     </message>
 </context>
 <context>
     <name>WObjectProfile</name>
     <message>
         <source>Profile</source>
-        <translation type="unfinished"></translation>
+        <translation>Profil</translation>
     </message>
 </context>
 <context>
@@ -3319,55 +3334,55 @@ Move reception folder
     </message>
     <message>
         <source>Create new user...</source>
-        <translation type="unfinished"></translation>
+        <translation>Créer un nouvel utilisateur...</translation>
     </message>
     <message>
         <source>Retrieve password...</source>
-        <translation type="unfinished"></translation>
+        <translation>Récupérer le mot de passe...</translation>
     </message>
     <message>
         <source>Save password</source>
-        <translation type="unfinished">Enregistrer le mot de passe</translation>
+        <translation>Enregistrer le mot de passe</translation>
     </message>
     <message>
         <source>If you use ${PRODUCTNAME} for the first time, you have to create a user.&lt;br&gt;&lt;br&gt;Do you want to create a user ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Si vous utilisez ${PRODUCTNAME} pour la première fois, vous devez créer un utilisateur.&lt;br&gt;&lt;br&gt;Voulez-vous créer un utilisateur ?</translation>
     </message>
     <message>
         <source>First run</source>
-        <translation type="unfinished"></translation>
+        <translation>Premier lancement</translation>
     </message>
     <message>
         <source>Cancelling...</source>
-        <translation type="unfinished"></translation>
+        <translation>Annulation...</translation>
     </message>
     <message>
         <source>Reading shared folders...</source>
-        <translation type="unfinished"></translation>
+        <translation>Lecture des dossiers partagés...</translation>
     </message>
     <message>
         <source>Connecting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Connexion...</translation>
     </message>
     <message>
         <source>Disconnecting...</source>
-        <translation type="unfinished"></translation>
+        <translation>Déconnexion...</translation>
     </message>
     <message>
         <source>Connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Connecté</translation>
     </message>
     <message>
         <source>https://%1/fr/recuperation-identifiant?nopw</source>
-        <translation type="unfinished"></translation>
+        <translation>https://%1/fr/recuperation-identifiant?nopw</translation>
     </message>
     <message>
         <source>Version %1.%2%3</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1.%2%3</translation>
     </message>
     <message>
         <source>%1 edition</source>
-        <translation type="unfinished"></translation>
+        <translation>Édition %1</translation>
     </message>
     <message>
         <source>The desktop&apos;s credential store refused it.</source>
@@ -3386,75 +3401,75 @@ Move reception folder
     <name>WOptionContainer</name>
     <message>
         <source>Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options</translation>
     </message>
 </context>
 <context>
     <name>WOverwrite</name>
     <message>
         <source>Apply this choice for the next conflicts</source>
-        <translation type="unfinished"></translation>
+        <translation>Appliquer ce choix aux conflits suivants</translation>
     </message>
     <message>
         <source>Do you want to overwrite this element</source>
-        <translation type="unfinished"></translation>
+        <translation>Voulez-vous remplacer cet élément</translation>
     </message>
     <message>
         <source>by this one ?</source>
-        <translation type="unfinished"></translation>
+        <translation>par celui-ci ?</translation>
     </message>
     <message>
         <source>Cancel all</source>
-        <translation type="unfinished"></translation>
+        <translation>Tout annuler</translation>
     </message>
     <message>
         <source>Overwrite confirmation</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirmation du remplacement</translation>
     </message>
     <message>
         <source>The download folder already contains this element</source>
-        <translation type="unfinished"></translation>
+        <translation>Le dossier de téléchargement contient déjà cet élément</translation>
     </message>
 </context>
 <context>
     <name>WPageTitle</name>
     <message>
         <source> (Deleted)</source>
-        <translation type="unfinished"></translation>
+        <translation> (Supprimé)</translation>
     </message>
 </context>
 <context>
     <name>WProfile</name>
     <message>
         <source>Please select a user</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez sélectionner un utilisateur</translation>
     </message>
 </context>
 <context>
     <name>WProgressTraffics</name>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Suspendre</translation>
     </message>
     <message>
         <source>Pausing transfers...</source>
-        <translation type="unfinished"></translation>
+        <translation>Suspension des transferts...</translation>
     </message>
     <message>
         <source>Resume</source>
-        <translation type="unfinished"></translation>
+        <translation>Reprendre</translation>
     </message>
     <message>
         <source>Resuming transfers...</source>
-        <translation type="unfinished"></translation>
+        <translation>Reprise des transferts...</translation>
     </message>
     <message>
         <source>Deletion</source>
-        <translation type="unfinished"></translation>
+        <translation>Suppression</translation>
     </message>
     <message>
         <source>Deleting transfers...</source>
-        <translation type="unfinished"></translation>
+        <translation>Suppression des transferts...</translation>
     </message>
 </context>
 <context>
@@ -3472,34 +3487,34 @@ Move reception folder
     <name>WRating</name>
     <message>
         <source>Rating</source>
-        <translation type="unfinished"></translation>
+        <translation>Note</translation>
     </message>
     <message>
         <source>%1 of %2 stars</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 sur %2 étoiles</translation>
     </message>
 </context>
 <context>
     <name>WRenameDevice</name>
     <message>
         <source>Public name for your device</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom public de votre appareil</translation>
     </message>
     <message>
         <source>This name will be visible by all your contacts</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce nom sera visible par tous vos contacts</translation>
     </message>
     <message>
         <source>Rename your device</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommez votre appareil</translation>
     </message>
     <message>
         <source>Invalid device name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom d&apos;appareil invalide</translation>
     </message>
     <message>
         <source>The device name must have between 4 and 25 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation type="unfinished"></translation>
+        <translation>Le nom de l&apos;appareil doit comporter entre 4 et 25 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants : .-*_</translation>
     </message>
 </context>
 <context>
@@ -3533,674 +3548,674 @@ Move reception folder
     <name>WSearch</name>
     <message>
         <source>Tous</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous</translation>
     </message>
     <message>
         <source>Films</source>
-        <translation type="unfinished"></translation>
+        <translation>Films</translation>
     </message>
     <message>
         <source>Images</source>
-        <translation type="unfinished"></translation>
+        <translation>Images</translation>
     </message>
     <message>
         <source>Musique</source>
-        <translation type="unfinished"></translation>
+        <translation>Musique</translation>
     </message>
     <message>
         <source>Category</source>
-        <translation type="unfinished"></translation>
+        <translation>Catégorie</translation>
     </message>
     <message>
         <source>Name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom :</translation>
     </message>
     <message>
         <source>Include only new elements</source>
-        <translation type="unfinished"></translation>
+        <translation>Uniquement les nouveaux éléments</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished">Rechercher</translation>
+        <translation>Rechercher</translation>
     </message>
 </context>
 <context>
     <name>WSharedCustomize</name>
     <message>
         <source>You can customize appearance of these elements:</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous pouvez personnaliser l&apos;apparence de ces éléments :</translation>
     </message>
     <message>
         <source>You can customize appearance of this element:</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous pouvez personnaliser l&apos;apparence de cet élément :</translation>
     </message>
     <message>
         <source>&amp;Rating:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Note :</translation>
     </message>
     <message>
         <source>&amp;Hashtags:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Hashtags :</translation>
     </message>
     <message>
         <source>&amp;Comments:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Commentaires :</translation>
     </message>
     <message>
         <source>Thumbnail edition is only possible for one element</source>
-        <translation type="unfinished"></translation>
+        <translation>La miniature ne peut être modifiée que pour un seul élément à la fois</translation>
     </message>
     <message>
         <source>Drop thumbnail or click here</source>
-        <translation type="unfinished"></translation>
+        <translation>Déposez une miniature ou cliquez ici</translation>
     </message>
 </context>
 <context>
     <name>WSharedFolderEdit</name>
     <message>
         <source>General</source>
-        <translation type="unfinished"></translation>
+        <translation>Général</translation>
     </message>
     <message>
         <source>Customize</source>
-        <translation type="unfinished"></translation>
+        <translation>Personnaliser</translation>
     </message>
     <message>
         <source>Access</source>
-        <translation type="unfinished"></translation>
+        <translation>Accès</translation>
     </message>
     <message>
         <source>By default, all groups can access your shared folder.&lt;br&gt;You can specify wich group have access:</source>
-        <translation type="unfinished"></translation>
+        <translation>Par défaut, tous les groupes peuvent accéder à votre dossier partagé.&lt;br&gt;Vous pouvez choisir les groupes qui y ont accès :</translation>
     </message>
     <message>
         <source>Groups that can access the folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Groupes ayant accès au dossier</translation>
     </message>
     <message>
         <source>Groups</source>
-        <translation type="unfinished"></translation>
+        <translation>Groupes</translation>
     </message>
     <message>
         <source>Edit preferences about this shared folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifiez les paramètres de ce dossier partagé</translation>
     </message>
     <message>
         <source>Choose a &amp;name for this shared folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez un &amp;nom pour ce dossier partagé :</translation>
     </message>
     <message>
         <source>Warning about the risks of inadvertent sharing of personnal or sensitive data</source>
-        <translation type="unfinished"></translation>
+        <translation>Avertissement sur les risques de partager par erreur des données personnelles ou sensibles</translation>
     </message>
     <message>
         <source>Choose subfolders:</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez les sous-dossiers :</translation>
     </message>
     <message>
         <source>Enable recursive sharing</source>
-        <translation type="unfinished"></translation>
+        <translation>Partager aussi les sous-dossiers</translation>
     </message>
     <message>
         <source>You can exclude some subfolders if you want:</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous pouvez exclure certains sous-dossiers si vous le souhaitez :</translation>
     </message>
     <message>
         <source>Subfolders</source>
-        <translation type="unfinished"></translation>
+        <translation>Sous-dossiers</translation>
     </message>
     <message>
         <source>Choose what users can do into this shared folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez ce que les utilisateurs peuvent faire dans ce dossier partagé :</translation>
     </message>
     <message>
         <source>Contents only visible</source>
-        <translation type="unfinished"></translation>
+        <translation>Contenu visible uniquement</translation>
     </message>
     <message>
         <source>Users can download files</source>
-        <translation type="unfinished"></translation>
+        <translation>Les utilisateurs peuvent télécharger des fichiers</translation>
     </message>
     <message>
         <source>Users can download and upload files</source>
-        <translation type="unfinished"></translation>
+        <translation>Les utilisateurs peuvent télécharger et envoyer des fichiers</translation>
     </message>
     <message>
         <source>Users have full control</source>
-        <translation type="unfinished"></translation>
+        <translation>Les utilisateurs ont un contrôle total</translation>
     </message>
     <message>
         <source>Warning about the potential for harm, as a user&apos;s files could be altered to contain malicious code</source>
-        <translation type="unfinished"></translation>
+        <translation>Avertissement sur le danger potentiel : les fichiers d&apos;un utilisateur pourraient être modifiés pour contenir du code malveillant</translation>
     </message>
     <message>
         <source>If users can write into this shared folder, you can limit size</source>
-        <translation type="unfinished"></translation>
+        <translation>Si les utilisateurs peuvent écrire dans ce dossier partagé, vous pouvez limiter la taille</translation>
     </message>
     <message>
         <source>Limit write size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Limiter la taille d&apos;écriture :</translation>
     </message>
     <message>
         <source>Write size limit</source>
-        <translation type="unfinished"></translation>
+        <translation>Limite de taille d&apos;écriture</translation>
     </message>
     <message>
         <source>You can protect this shared folder with a password</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous pouvez protéger ce dossier partagé par un mot de passe</translation>
     </message>
     <message>
         <source>&amp;Password:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Mot de passe :</translation>
     </message>
     <message>
         <source>Choose path for the new shared folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez l&apos;emplacement du nouveau dossier partagé</translation>
     </message>
     <message>
         <source>${FULLPRODUCTNAME}</source>
-        <translation type="unfinished">${FULLPRODUCTNAME}</translation>
+        <translation>${FULLPRODUCTNAME}</translation>
     </message>
     <message>
         <source>Drives are not allowed as shared folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Les lecteurs ne peuvent pas être des dossiers partagés</translation>
     </message>
     <message>
         <source>This system folder is not allowed as shared folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce dossier système ne peut pas être un dossier partagé</translation>
     </message>
     <message>
         <source>This folder is often used to store personnal or sensible data.&lt;br&gt;Are you sure you want to share it ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce dossier sert souvent à stocker des données personnelles ou sensibles.&lt;br&gt;Êtes-vous sûr de vouloir le partager ?</translation>
     </message>
     <message>
         <source>My shared folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Mon dossier partagé</translation>
     </message>
     <message>
         <source>Source:</source>
-        <translation type="unfinished"></translation>
+        <translation>Source :</translation>
     </message>
     <message>
         <source>Shared folder:%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier partagé : %1</translation>
     </message>
     <message>
         <source>The source path does not exist. Users will not see this folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le chemin source n&apos;existe pas. Les utilisateurs ne verront pas ce dossier.</translation>
     </message>
     <message>
         <source>Calculating...</source>
-        <translation type="unfinished"></translation>
+        <translation>Calcul en cours...</translation>
     </message>
     <message>
         <source>Total size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille totale :</translation>
     </message>
     <message>
         <source>%1 files for %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 fichiers pour %2.</translation>
     </message>
     <message>
         <source>Invalid name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom invalide</translation>
     </message>
     <message>
         <source>The name cannot contain these characters: /\:*?&quot;&lt;&gt;|</source>
-        <translation type="unfinished"></translation>
+        <translation>Le nom ne peut pas contenir ces caractères : /\:*?&quot;&lt;&gt;|</translation>
     </message>
     <message>
         <source>Invalid password</source>
-        <translation type="unfinished">Mot de passe invalide</translation>
+        <translation>Mot de passe invalide</translation>
     </message>
     <message>
         <source>The password of this shared folder could not be read. Type it again, or a new one.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le mot de passe de ce dossier partagé n&apos;a pas pu être lu. Saisissez-le de nouveau, ou choisissez-en un nouveau.</translation>
     </message>
     <message>
         <source>Reading shared folder...</source>
-        <translation type="unfinished"></translation>
+        <translation>Lecture du dossier partagé...</translation>
     </message>
     <message>
         <source>Shared folder read</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier partagé lu</translation>
     </message>
 </context>
 <context>
     <name>WSharedItemEdit</name>
     <message>
         <source>Customization</source>
-        <translation type="unfinished"></translation>
+        <translation>Personnalisation</translation>
     </message>
     <message>
         <source>Customize appearance of this element</source>
-        <translation type="unfinished"></translation>
+        <translation>Personnalisez l&apos;apparence de cet élément</translation>
     </message>
     <message>
         <source>Customize appearance of these elements</source>
-        <translation type="unfinished"></translation>
+        <translation>Personnalisez l&apos;apparence de ces éléments</translation>
     </message>
 </context>
 <context>
     <name>WSmileyButton</name>
     <message>
         <source>Emotes</source>
-        <translation type="unfinished"></translation>
+        <translation>Émoticônes</translation>
     </message>
 </context>
 <context>
     <name>WSmileyMenu</name>
     <message>
         <source>Modify shortcuts...</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifier les raccourcis...</translation>
     </message>
 </context>
 <context>
     <name>WStatusBar</name>
     <message>
         <source>Presence</source>
-        <translation type="unfinished"></translation>
+        <translation>Présence</translation>
     </message>
     <message>
         <source>No user connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun utilisateur connecté</translation>
     </message>
     <message>
         <source>1 connected user</source>
-        <translation type="unfinished"></translation>
+        <translation>1 utilisateur connecté</translation>
     </message>
     <message>
         <source>%1 connected users</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 utilisateurs connectés</translation>
     </message>
     <message>
         <source>Connection retry scheduled</source>
-        <translation type="unfinished"></translation>
+        <translation>Nouvelle tentative de connexion programmée</translation>
     </message>
     <message>
         <source>Connecting ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Connexion...</translation>
     </message>
     <message>
         <source>Unread message(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>Messages non lus</translation>
     </message>
 </context>
 <context>
     <name>WTextInput</name>
     <message>
         <source>Add link</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter un lien</translation>
     </message>
     <message>
         <source>Add link (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter un lien (%1)</translation>
     </message>
     <message>
         <source>Bold (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Gras (%1)</translation>
     </message>
     <message>
         <source>Italic (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Italique (%1)</translation>
     </message>
     <message>
         <source>Underline (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Souligné (%1)</translation>
     </message>
     <message>
         <source>Text</source>
-        <translation type="unfinished"></translation>
+        <translation>Texte</translation>
     </message>
 </context>
 <context>
     <name>WTrafficOptions</name>
     <message>
         <source>Uploads</source>
-        <translation type="unfinished"></translation>
+        <translation>Envois</translation>
     </message>
     <message>
         <source>Total maximum: </source>
-        <translation type="unfinished"></translation>
+        <translation>Maximum au total : </translation>
     </message>
     <message>
         <source>Maximum per user: </source>
-        <translation type="unfinished"></translation>
+        <translation>Maximum par utilisateur : </translation>
     </message>
     <message>
         <source>Limit upload speed: </source>
-        <translation type="unfinished"></translation>
+        <translation>Limiter la vitesse d&apos;envoi : </translation>
     </message>
     <message>
         <source>Upload speed limit</source>
-        <translation type="unfinished"></translation>
+        <translation>Limite de vitesse d&apos;envoi</translation>
     </message>
     <message>
         <source>KB/s</source>
-        <translation type="unfinished"></translation>
+        <translation>Ko/s</translation>
     </message>
     <message>
         <source>Do not limit while I&apos;m idle</source>
-        <translation type="unfinished"></translation>
+        <translation>Ne pas limiter quand je suis inactif</translation>
     </message>
     <message>
         <source>Downloads</source>
-        <translation type="unfinished"></translation>
+        <translation>Téléchargements</translation>
     </message>
     <message>
         <source>Max</source>
-        <translation type="unfinished"></translation>
+        <translation>Max</translation>
     </message>
     <message>
         <source>Download Folder: </source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier de téléchargement : </translation>
     </message>
     <message>
         <source>Choose the download folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir le dossier de téléchargement</translation>
     </message>
     <message>
         <source>Pre-allocate all files</source>
-        <translation type="unfinished"></translation>
+        <translation>Préallouer tous les fichiers</translation>
     </message>
     <message>
         <source>Sound alert when every download ends</source>
-        <translation type="unfinished"></translation>
+        <translation>Jouer un son à la fin de chaque téléchargement</translation>
     </message>
     <message>
         <source>Traffic</source>
-        <translation type="unfinished"></translation>
+        <translation>Transferts</translation>
     </message>
     <message>
         <source>Modify your traffic settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifiez vos paramètres de transfert</translation>
     </message>
     <message>
         <source>Choose a directory where files are downloaded</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisissez le dossier où les fichiers sont téléchargés</translation>
     </message>
 </context>
 <context>
     <name>WTraffics</name>
     <message>
         <source>Display all transfers</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher tous les transferts</translation>
     </message>
     <message>
         <source>Display only in progress or completed transfers</source>
-        <translation type="unfinished"></translation>
+        <translation>N&apos;afficher que les transferts en cours ou terminés</translation>
     </message>
     <message>
         <source>Display only in progress, queued or completed transfers</source>
-        <translation type="unfinished"></translation>
+        <translation>N&apos;afficher que les transferts en cours, en attente ou terminés</translation>
     </message>
     <message>
         <source>Display</source>
-        <translation type="unfinished">Affichage</translation>
+        <translation>Affichage</translation>
     </message>
     <message>
         <source>Delete completed transfers</source>
-        <translation type="unfinished"></translation>
+        <translation>Supprimer les transferts terminés</translation>
     </message>
     <message>
         <source>Sort by</source>
-        <translation type="unfinished"></translation>
+        <translation>Trier par</translation>
     </message>
     <message>
         <source>Ascending order</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordre croissant</translation>
     </message>
     <message>
         <source>Descending order</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordre décroissant</translation>
     </message>
 </context>
 <context>
     <name>WUserDetails</name>
     <message>
         <source>Private</source>
-        <translation type="unfinished"></translation>
+        <translation>Privé</translation>
     </message>
     <message>
         <source>Notifications</source>
-        <translation type="unfinished"></translation>
+        <translation>Notifications</translation>
     </message>
     <message>
         <source>Public</source>
-        <translation type="unfinished"></translation>
+        <translation>Public</translation>
     </message>
     <message>
         <source>Hashtags</source>
-        <translation type="unfinished"></translation>
+        <translation>Hashtags</translation>
     </message>
     <message>
         <source>My profile</source>
-        <translation type="unfinished"></translation>
+        <translation>Mon profil</translation>
     </message>
     <message>
         <source>Modify your information</source>
-        <translation type="unfinished"></translation>
+        <translation>Modifiez vos informations</translation>
     </message>
     <message>
         <source>Loading profile...</source>
-        <translation type="unfinished"></translation>
+        <translation>Chargement du profil...</translation>
     </message>
     <message>
         <source>Email:</source>
-        <translation type="unfinished"></translation>
+        <translation>E-mail :</translation>
     </message>
     <message>
         <source>No directory listing</source>
-        <translation type="unfinished"></translation>
+        <translation>Ne pas figurer dans l&apos;annuaire</translation>
     </message>
     <message>
         <source>You cannot be invited unless another user specifically know your username.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous ne pourrez être invité que par un utilisateur qui connaît précisément votre nom d&apos;utilisateur.</translation>
     </message>
     <message>
         <source>Change password...</source>
-        <translation type="unfinished"></translation>
+        <translation>Changer le mot de passe...</translation>
     </message>
     <message>
         <source>Select a picture...</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir une image...</translation>
     </message>
     <message>
         <source>Avatar:</source>
-        <translation type="unfinished"></translation>
+        <translation>Avatar :</translation>
     </message>
     <message>
         <source>Full name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom complet :</translation>
     </message>
     <message>
         <source>Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Inconnu</translation>
     </message>
     <message>
         <source>Country:</source>
-        <translation type="unfinished"></translation>
+        <translation>Pays :</translation>
     </message>
     <message>
         <source>Male</source>
-        <translation type="unfinished"></translation>
+        <translation>Homme</translation>
     </message>
     <message>
         <source>Female</source>
-        <translation type="unfinished"></translation>
+        <translation>Femme</translation>
     </message>
     <message>
         <source>Gender:</source>
-        <translation type="unfinished"></translation>
+        <translation>Sexe :</translation>
     </message>
     <message>
         <source>MM/dd/yyyy</source>
-        <translation type="unfinished"></translation>
+        <translation>dd/MM/yyyy</translation>
     </message>
     <message>
         <source>Birthday:</source>
-        <translation type="unfinished"></translation>
+        <translation>Date de naissance :</translation>
     </message>
     <message>
         <source>Description:</source>
-        <translation type="unfinished"></translation>
+        <translation>Description :</translation>
     </message>
     <message>
         <source>Updating profile...</source>
-        <translation type="unfinished"></translation>
+        <translation>Mise à jour du profil...</translation>
     </message>
 </context>
 <context>
     <name>WUserProfile</name>
     <message>
         <source>Surname:</source>
-        <translation type="unfinished"></translation>
+        <translation>Surnom :</translation>
     </message>
     <message>
         <source>Notes:</source>
-        <translation type="unfinished"></translation>
+        <translation>Notes :</translation>
     </message>
     <message>
         <source>Status:</source>
-        <translation type="unfinished"></translation>
+        <translation>Statut :</translation>
     </message>
     <message>
         <source>Email:</source>
-        <translation type="unfinished"></translation>
+        <translation>E-mail :</translation>
     </message>
     <message>
         <source>Waiting for validation:</source>
-        <translation type="unfinished"></translation>
+        <translation>En attente de validation :</translation>
     </message>
     <message>
         <source>Your email is not validated.</source>
-        <translation type="unfinished"></translation>
+        <translation>Votre adresse e-mail n&apos;est pas validée.</translation>
     </message>
     <message>
         <source>Resend a validation link</source>
-        <translation type="unfinished"></translation>
+        <translation>Renvoyer un lien de validation</translation>
     </message>
     <message>
         <source>User name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom d&apos;utilisateur :</translation>
     </message>
     <message>
         <source>Full name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom complet :</translation>
     </message>
     <message>
         <source>Description:</source>
-        <translation type="unfinished"></translation>
+        <translation>Description :</translation>
     </message>
     <message>
         <source>User since:</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateur depuis :</translation>
     </message>
     <message>
         <source>Country:</source>
-        <translation type="unfinished"></translation>
+        <translation>Pays :</translation>
     </message>
     <message>
         <source>Gender:</source>
-        <translation type="unfinished"></translation>
+        <translation>Sexe :</translation>
     </message>
     <message>
         <source>Age:</source>
-        <translation type="unfinished"></translation>
+        <translation>Âge :</translation>
     </message>
     <message>
         <source>Last connection:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dernière connexion :</translation>
     </message>
     <message>
         <source>Number of contacts:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nombre de contacts :</translation>
     </message>
     <message>
         <source>Maximum number of contacts:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nombre maximal de contacts :</translation>
     </message>
     <message>
         <source>Version:</source>
-        <translation type="unfinished"></translation>
+        <translation>Version :</translation>
     </message>
     <message>
         <source>This the profile of a refused user, therefore the displayed information may not be complete</source>
-        <translation type="unfinished"></translation>
+        <translation>Ceci est le profil d&apos;un utilisateur qui a refusé votre invitation : les informations affichées peuvent être incomplètes</translation>
     </message>
     <message>
         <source>This is the profile of a user who refused your invitation joining you the following message:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ceci est le profil d&apos;un utilisateur qui a refusé votre invitation avec le message suivant :</translation>
     </message>
     <message>
         <source>This the profile of an invited user, therefore the displayed information may not be complete</source>
-        <translation type="unfinished"></translation>
+        <translation>Ceci est le profil d&apos;un utilisateur invité : les informations affichées peuvent être incomplètes</translation>
     </message>
     <message>
         <source>This is the profile of an invited user whom you joined the following message:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ceci est le profil d&apos;un utilisateur que vous avez invité avec le message suivant :</translation>
     </message>
     <message>
         <source>This the profile of a user who invites you</source>
-        <translation type="unfinished"></translation>
+        <translation>Ceci est le profil d&apos;un utilisateur qui vous invite</translation>
     </message>
     <message>
         <source>This the profile of a user who invites you, joining you the following message:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ceci est le profil d&apos;un utilisateur qui vous invite avec le message suivant :</translation>
     </message>
     <message>
         <source>This the profile of a banned user, therefore the displayed information may not be complete</source>
-        <translation type="unfinished"></translation>
+        <translation>Ceci est le profil d&apos;un utilisateur bloqué : les informations affichées peuvent être incomplètes</translation>
     </message>
     <message>
         <source>Loading profile...</source>
-        <translation type="unfinished"></translation>
+        <translation>Chargement du profil...</translation>
     </message>
     <message>
         <source>An error occurred during profile loading</source>
-        <translation type="unfinished"></translation>
+        <translation>Une erreur s&apos;est produite lors du chargement du profil</translation>
     </message>
     <message>
         <source>%1 days</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 jours</translation>
     </message>
     <message>
         <source>No validated address</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucune adresse validée</translation>
     </message>
     <message>
         <source>Your account is not visible to all users. You cannot be invited unless another user specifically know your username.</source>
-        <translation type="unfinished"></translation>
+        <translation>Votre compte n&apos;est pas visible par tous les utilisateurs. Vous ne pourrez être invité que par un utilisateur qui connaît précisément votre nom d&apos;utilisateur.</translation>
     </message>
     <message>
         <source>This user has reached his contacts limits</source>
-        <translation type="unfinished"></translation>
+        <translation>Cet utilisateur a atteint sa limite de contacts</translation>
     </message>
     <message>
         <source>Validation email sent.</source>
-        <translation type="unfinished"></translation>
+        <translation>E-mail de validation envoyé.</translation>
     </message>
 </context>
 <context>
     <name>WUserTags</name>
     <message>
         <source>Invalid tag. No space or special character allowed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Hashtag invalide. Les espaces et les caractères spéciaux ne sont pas autorisés.</translation>
     </message>
 </context>
 <context>
     <name>WUsers</name>
     <message>
         <source>Users</source>
-        <translation type="unfinished"></translation>
+        <translation>Utilisateurs</translation>
     </message>
     <message>
         <source>Show unconnected users</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher les utilisateurs hors ligne</translation>
     </message>
     <message>
         <source>Show invited users</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher les utilisateurs invités</translation>
     </message>
 </context>
 <context>
@@ -4227,66 +4242,66 @@ Move reception folder
     </message>
     <message>
         <source>Sort by</source>
-        <translation type="unfinished"></translation>
+        <translation>Trier par</translation>
     </message>
     <message>
         <source>Ascending order</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordre croissant</translation>
     </message>
     <message>
         <source>Descending order</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordre décroissant</translation>
     </message>
     <message>
         <source>Copy address</source>
-        <translation type="unfinished"></translation>
+        <translation>Copier l&apos;adresse</translation>
     </message>
     <message>
         <source>Paste image</source>
-        <translation type="unfinished"></translation>
+        <translation>Coller l&apos;image</translation>
     </message>
     <message>
         <source>%1 users</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 utilisateurs</translation>
     </message>
 </context>
 <context>
     <name>WWindowTitle</name>
     <message>
         <source>Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Réinitialiser</translation>
     </message>
     <message>
         <source>Contact us</source>
-        <translation type="unfinished"></translation>
+        <translation>Nous contacter</translation>
     </message>
     <message>
         <source>Ask for support from ${PRODUCTNAME}</source>
-        <translation type="unfinished"></translation>
+        <translation>Demander de l&apos;aide à ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>About ${PRODUCTNAME}</source>
-        <translation type="unfinished"></translation>
+        <translation>À propos de ${PRODUCTNAME}</translation>
     </message>
     <message>
         <source>Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Menu</translation>
     </message>
     <message>
         <source>Version %1.%2%3</source>
-        <translation type="unfinished"></translation>
+        <translation>Version %1.%2%3</translation>
     </message>
     <message>
         <source>%1 edition</source>
-        <translation type="unfinished"></translation>
+        <translation>Édition %1</translation>
     </message>
     <message>
         <source>Copyright %1 the ${PRODUCTNAME} developers. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copyright %1 les développeurs de ${PRODUCTNAME}. Tous droits réservés.</translation>
     </message>
 </context>
 <context>
@@ -4312,15 +4327,15 @@ Move reception folder
     <name>tagEditor</name>
     <message>
         <source>Remove selected tag</source>
-        <translation type="unfinished"></translation>
+        <translation>Retirer le hashtag sélectionné</translation>
     </message>
     <message>
         <source>Add a tag</source>
-        <translation type="unfinished"></translation>
+        <translation>Ajouter un hashtag</translation>
     </message>
     <message>
         <source>Maximum number of tags reached (30)</source>
-        <translation type="unfinished"></translation>
+        <translation>Nombre maximal de hashtags atteint (30)</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build mold pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-translations-l10n
   qt6-svg-dev qt6-multimedia-dev qtkeychain-qt6-dev libqt6sql6-sqlite
   libqt6svg6 qt6-image-formats-plugins
   zlib1g-dev libdeflate-dev libssl-dev openssl libgl-dev

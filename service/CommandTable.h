@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Form.h"
+#include "PasswordGuard.h"
 #include "PeopleEvents.h"
 #include "RelayEndpoint.h"
 #include "Store.h"
@@ -18,6 +19,8 @@ struct CommandRequest {
     Store& store;
     const Form& form;
     QHostAddress peer;
+    // Every check of a password that someone may be guessing goes through it.
+    PasswordGuard& passwords;
     // The relays the sign-in answer lists.
     QList<RelayEndpoint> relays = {};
     // Null when no relay runs beside the service.

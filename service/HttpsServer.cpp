@@ -70,6 +70,7 @@ HttpsServer::HttpsServer(Store& store, const QSslConfiguration& configuration, c
     , _configuration(configuration)
     , _limits(limits)
     , _listener(std::make_unique<Listener>(*this))
+    , _passwords(limits.passwords)
 {
     _clock.start();
     const int shortest = std::min({limits.handshakeMs, limits.idleMs, limits.requestMs, limits.answerIdleMs});
@@ -244,6 +245,6 @@ Answer HttpsServer::answer(const HttpRequest& request, const QHostAddress& peer)
     const std::optional<Form> form = Form::parse(request.body());
     if (!form)
         return badRequest();
-    return handler(CommandRequest {_store, *form, peer, _relays, _events});
+    return handler(CommandRequest {_store, *form, peer, _passwords, _relays, _events});
 }
 } // namespace standin

@@ -38,6 +38,8 @@ public:
         // Connections not answered yet, and the request bytes they hold together.
         int maxUnanswered = 64;
         qsizetype maxBufferedBytes = 8 * 1024 * 1024;
+        // How wrong passwords lock accounts and addresses out.
+        PasswordGuard::Limits passwords = {};
     };
 
     HttpsServer(Store& store, const QSslConfiguration& configuration, QObject* parent = nullptr);
@@ -90,5 +92,6 @@ private:
     QHash<QSslSocket*, Answering> _answering;
     qsizetype _bufferedBytes = 0;
     PeopleEvents* _events = nullptr;
+    PasswordGuard _passwords;
 };
 } // namespace standin

@@ -28,7 +28,6 @@
 #include "KTrafficItem.h"
 #include "KTrafficItemModel.h"
 #include "KTranslator.h"
-#include "KUserAccepted.h"
 #include "KUserShare.h"
 #include "views/WCreateDownloads.h"
 #include "utils/assert_log.h"
@@ -172,17 +171,6 @@ KTrafficItem* KAbstractSharedItemModel::transferOf(const KSharedItem* item)
     return first;
 }
 
-// Lately added content is news only in a contact's share, and only until I have downloaded it.
-bool KAbstractSharedItemModel::isNewToMe(const KSharedItem* item)
-{
-    if (item->newFileCount() <= 0 || item->isLocal())
-        return false;
-    if (const KUserAccepted* owner = item->user(); owner && owner->isMe())
-        return false;
-    const QList<KTrafficItem*> transfers = item->trafficItems();
-    return std::none_of(transfers.cbegin(), transfers.cend(), [](const KTrafficItem* transfer) { return transfer->isCompleted(); });
-}
-
 QVariant KAbstractSharedItemModel::data(const QModelIndex& index, int role) const
 {
     KSharedItem* item = sharedItemFromIndex(index);
@@ -223,7 +211,7 @@ QVariant KAbstractSharedItemModel::data(const QModelIndex& index, int role) cons
     case ITEMROLE_FILECOUNT:
         return item->fileCount();
     case ITEMROLE_NEWFILES:
-        return isNewToMe(item);
+        return item->newFileCount() > 0;
     case ITEMROLE_DISABLED: {
         const KSharedFolder* folder = item->sharedFolder();
         return (folder && folder->access() < 2) || item->testState(SHAREDSTATE_INCOMPLETE);

@@ -72,8 +72,6 @@ private:
     // The transfer a row shows: the first one attached to the item, or the download of which that
     // one is the first source; null without any.
     static KTrafficItem* transferOf(const KSharedItem* item);
-    // Whether the item's lately added content is news to the user (the "New" mark).
-    static bool isNewToMe(const KSharedItem* item);
     void doDelete(const QList<QModelIndex>& indexes, QWidget* parent);
     // Hands every selected item that offers a download to the download dialog.
     void doStartDownload(const QList<QModelIndex>& indexes, QWidget* parent);

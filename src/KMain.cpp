@@ -1,10 +1,12 @@
 #include "KMain.h"
 
+#include <QAudioDevice>
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QHoverEvent>
+#include <QMediaDevices>
 #include <QMovie>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -268,8 +270,27 @@ void KMain::playSound(const QString& name)
     playSoundFile(soundFile(name));
 }
 
+// The first question makes the multimedia library connect to the sound server; where there is none
+// it complains in warnings of its own, which stay detail here: the one short line below tells it.
+bool KMain::hasSoundOutput()
+{
+    bool found = false;
+    utils::asDebugMessages([&found] { found = !QMediaDevices::audioOutputs().isEmpty(); });
+    if (!found)
+        utils::warnOncePerRun(utils::log::notify, "sound", QStringLiteral("There is no sound output: sounds are not played."));
+    return found;
+}
+
 void KMain::playSoundFile(const QString& path)
 {
+    QElapsedTimer& started = _soundStarts[path];
+    if (started.isValid() && started.elapsed() < SOUND_BURST_MS)
+        return;
+    started.start();
+    emit soundPlayed(path);
+    // A player without an output says so itself, once for each sound.
+    if (!hasSoundOutput())
+        return;
     QSoundEffect*& effect = _soundPlayers[path];
     if (!effect) {
         effect = new QSoundEffect(this);
@@ -277,12 +298,7 @@ void KMain::playSoundFile(const QString& path)
         effect->setLoopCount(1);
         effect->setVolume(1.0f);
     }
-    QElapsedTimer& started = _soundStarts[path];
-    if (started.isValid() && started.elapsed() < SOUND_BURST_MS)
-        return;
-    started.start();
     effect->play();
-    emit soundPlayed(path);
 }
 
 QString KMain::autostartExec(const QString& appImage)

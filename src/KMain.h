@@ -49,6 +49,8 @@ public:
     // Plays a sound file once; within SOUND_BURST_MS of its last start it is not started again, so
     // that a burst of alerts is heard as one sound of one player.
     void playSoundFile(const QString& path);
+    // Whether the desktop has somewhere to play sounds; when it has none, says so once in a run.
+    static bool hasSoundOutput();
     static constexpr qint64 SOUND_BURST_MS = 250;
     void LaunchAtStartup();
     // One idle check with the given cursor position; the 1000 ms timer calls it.

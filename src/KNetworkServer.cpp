@@ -1,6 +1,7 @@
 #include "KNetworkServer.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
@@ -18,8 +19,6 @@
 #include "utils/log.h"
 
 namespace {
-const QString SORT_DEADLINE = QStringLiteral("sortDeadline");
-
 // The sockets the server gives up on are children of the listener: released once closed.
 void drop(KCnxVpn* socket, const char* reason)
 {
@@ -28,13 +27,29 @@ void drop(KCnxVpn* socket, const char* reason)
     socket->abort();
     socket->deleteLater();
 }
+
+// Where a connection comes from, as one party: an IPv4 address (also mapped into IPv6), or the
+// network of 64 bits of an IPv6 address, which one host or home holds as a whole.
+QByteArray sourceOf(const QHostAddress& address)
+{
+    bool ipv4 = false;
+    const quint32 v4 = address.toIPv4Address(&ipv4);
+    if (ipv4)
+        return QByteArray(reinterpret_cast<const char*>(&v4), sizeof v4);
+    const Q_IPV6ADDR v6 = address.toIPv6Address();
+    return QByteArray(reinterpret_cast<const char*>(v6.c), 8);
+}
 } // namespace
 
 KNetworkServer::KNetworkServer(KNetwork* network, quint16 port)
     : QObject(network)
     , _port(port)
 {
-    connect(&_listener, &QTcpServer::newConnection, this, &KNetworkServer::onNewConnection);
+    _listener.setMaxPendingConnections(ACCEPTED_PER_PASS);
+    connect(&_listener, &QTcpServer::newConnection, this, &KNetworkServer::onNewConnection, Qt::QueuedConnection);
+    _sortDeadline.setSingleShot(true);
+    connect(&_sortDeadline, &QTimer::timeout, this, &KNetworkServer::dropExpired);
+    _clock.start();
     listen();
 }
 
@@ -79,32 +94,87 @@ void KNetworkServer::SetServerPort(quint16 port)
     listen();
 }
 
-// A connection waits to be sorted for as long as a control connection may stay quiet; the
-// oldest waiting goes when too many wait.
+// A connection waits to be sorted for as long as a control connection may stay quiet. When too
+// many wait, a new one takes the place of the oldest of its own source, or, when its source has
+// few waiting, of the oldest of the source that has the most. Each call takes all the listener
+// holds: those the calls after it find none.
 void KNetworkServer::onNewConnection()
 {
-    auto* socket = qobject_cast<KCnxVpn*>(_listener.nextPendingConnection());
-    if (!socket)
+    while (auto* socket = qobject_cast<KCnxVpn*>(_listener.nextPendingConnection())) {
+        QByteArray source = sourceOf(socket->peerAddress());
+        const qsizetype pushedOut = pushedOutFor(source);
+        if (pushedOut >= 0)
+            dropWaiting(pushedOut);
+        _unsorted.append({socket, std::move(source), _clock.elapsed() + _idleTimeoutMs});
+        connect(socket, &QAbstractSocket::disconnected, this, &KNetworkServer::onSocketDisconnected);
+        connect(socket, &QIODevice::readyRead, this, &KNetworkServer::onSocketReadyRead);
+    }
+    armSortDeadline();
+}
+
+qsizetype KNetworkServer::pushedOutFor(const QByteArray& source) const
+{
+    QHash<QByteArray, int> counts;
+    for (const Waiting& waiting : _unsorted)
+        ++counts[waiting.source];
+    QByteArray from;
+    if (counts.value(source) >= MAX_UNSORTED_PER_SOURCE) {
+        from = source;
+    } else if (_unsorted.size() >= MAX_UNSORTED) {
+        int most = 0;
+        // The first of equals is the one whose oldest came first.
+        for (const Waiting& waiting : _unsorted) {
+            if (counts.value(waiting.source) > most) {
+                most = counts.value(waiting.source);
+                from = waiting.source;
+            }
+        }
+    } else {
+        return -1;
+    }
+    for (qsizetype i = 0; i < _unsorted.size(); ++i) {
+        if (_unsorted.at(i).source == from)
+            return i;
+    }
+    return -1;
+}
+
+// Not from within a signal of the socket: it goes at once, with what it holds.
+void KNetworkServer::dropWaiting(qsizetype index)
+{
+    KCnxVpn* socket = _unsorted.takeAt(index).socket;
+    socket->disconnect(this);
+    delete socket;
+}
+
+void KNetworkServer::dropExpired()
+{
+    const qint64 now = _clock.elapsed();
+    for (qsizetype i = _unsorted.size() - 1; i >= 0; --i) {
+        if (_unsorted.at(i).deadlineMs <= now)
+            dropWaiting(i);
+    }
+    armSortDeadline();
+}
+
+// Deadlines mostly come in order, but the time-out may have changed meanwhile.
+void KNetworkServer::armSortDeadline()
+{
+    if (_unsorted.isEmpty()) {
+        _sortDeadline.stop();
         return;
-    if (_unsorted.size() >= MAX_UNSORTED)
-        drop(_unsorted.takeFirst(), nullptr);
-    _unsorted.append(socket);
-    auto* idle = new QTimer(socket);
-    idle->setObjectName(SORT_DEADLINE);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, this, [this, socket] {
-        _unsorted.removeOne(socket);
-        drop(socket, nullptr);
-    });
-    idle->start(_idleTimeoutMs);
-    connect(socket, &QAbstractSocket::disconnected, this, &KNetworkServer::onSocketDisconnected);
-    connect(socket, &QIODevice::readyRead, this, &KNetworkServer::onSocketReadyRead);
+    }
+    qint64 first = _unsorted.constFirst().deadlineMs;
+    for (const Waiting& waiting : std::as_const(_unsorted))
+        first = qMin(first, waiting.deadlineMs);
+    _sortDeadline.start(int(qMax<qint64>(0, first - _clock.elapsed())));
 }
 
 void KNetworkServer::onSocketDisconnected()
 {
-    _unsorted.removeOne(static_cast<KCnxVpn*>(sender()));
-    sender()->deleteLater();
+    auto* socket = static_cast<KCnxVpn*>(sender());
+    _unsorted.removeIf([socket](const Waiting& waiting) { return waiting.socket == socket; });
+    socket->deleteLater();
 }
 
 void KNetworkServer::onSocketReadyRead()
@@ -120,8 +190,7 @@ void KNetworkServer::onSocketReadyRead()
     if (word != 0 && word <= MAX_FIRST_FRAME && socket->bytesAvailable() < word)
         return;
     socket->disconnect(this);
-    _unsorted.removeOne(socket);
-    delete socket->findChild<QTimer*>(SORT_DEADLINE, Qt::FindDirectChildrenOnly);
+    _unsorted.removeIf([socket](const Waiting& waiting) { return waiting.socket == socket; });
     if (word == 0) {
         serveControl(socket);
         return;
@@ -169,14 +238,13 @@ void KNetworkServer::acceptPeer(KCnxVpn* socket)
     qint16 type = 0;
     *first >> type;
     KUserConnection* computer = nullptr;
+    KUserConnection::Introduction said;
     if (quint16(type) != NETWORKMSG_IDENTIFICATION)
         drop(socket, "Abort connection: wrong data (msgID does not match).");
-    else if (!(computer = KUserConnection::createFromDirectIdentification(first, socket->peerAddress())))
+    else if (!(computer = KUserConnection::createFromDirectIdentification(first, socket->peerAddress(), &said)))
         drop(socket, "Abort connection: wrong data (cannot create connection).");
     delete first;
-    if (!computer)
-        return;
-    computer->setPresenceState(PresenceState::online);
-    if (!computer->directAcceptRelay(socket))
-        drop(socket, nullptr);
+    // The computer sets itself online and takes the socket, at once or once sure it is its own.
+    if (computer)
+        computer->claimDirect(socket, std::move(said));
 }

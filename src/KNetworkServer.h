@@ -2,10 +2,13 @@
 // The listening server: contacts that can reach this computer open their direct links to its
 // port, and a control client that presents the one-time token of the last sign-in learns that the
 // port is reachable. Each new connection is sorted by its first two bytes.
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include "KAdminServer.h"
 #include "KNetworkListen.h"
@@ -25,6 +28,15 @@ public:
     // makes the oldest of its kind go.
     static constexpr int MAX_UNSORTED = 64;
     static constexpr int MAX_CONTROL_CONNECTIONS = 8;
+    // Of the connections not sorted yet, those from one source (an IPv4 address, or an IPv6
+    // network of 64 bits): a stranger who keeps opening connections pushes out his own, and when
+    // all are taken the source with the most goes first, so that a contact's connection waits for
+    // its identification whoever else knocks.
+    static constexpr int MAX_UNSORTED_PER_SOURCE = 8;
+    // Connections taken from the system in one pass of the event loop at most; the rest wait
+    // there. Taken as they come, a stranger who opens them as fast as they are closed held the
+    // thread in one pass for seconds, while those closed piled up to be released after it.
+    static constexpr int ACCEPTED_PER_PASS = 16;
 
     KNetworkServer(KNetwork* network, quint16 port);
     ~KNetworkServer() override;
@@ -50,15 +62,30 @@ private slots:
     void onSocketDisconnected();
 
 private:
+    // A connection not sorted yet.
+    struct Waiting {
+        KCnxVpn* socket;
+        QByteArray source;
+        qint64 deadlineMs;
+    };
+
     void listen();
     void serveControl(KCnxVpn* socket);
     void acceptPeer(KCnxVpn* socket);
+    // The one whose place a new connection from that source takes when there is no room.
+    qsizetype pushedOutFor(const QByteArray& source) const;
+    void dropWaiting(qsizetype index);
+    void dropExpired();
+    void armSortDeadline();
 
     KNetworkListen _listener;
     quint16 _port;
     QString _token;
     int _idleTimeoutMs = KAdminServer::IDLE_TIMEOUT_MS;
     // Oldest first.
-    QList<KCnxVpn*> _unsorted;
+    QList<Waiting> _unsorted;
+    // One timer for the deadlines of them all.
+    QTimer _sortDeadline;
+    QElapsedTimer _clock;
     QList<QPointer<KAdminServer>> _controls;
 };

@@ -316,7 +316,6 @@ void KNetworkTraffic::addTrafficItem(KTrafficItem* item)
         if (auto* file = qobject_cast<KTrafficDownloadFile*>(item)) {
             if (!file->statePath().isEmpty())
                 _filesByStatePath.insert(stateKey(file), file);
-            node = KUserShare::sharedItemFromLocalPath(file->statePath());
             if (auto* push = qobject_cast<KTrafficDownloadFileFromUpload*>(file))
                 _receivedPushes.append(push);
         }

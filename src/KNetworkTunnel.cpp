@@ -420,7 +420,7 @@ QByteArray KNetworkTunnel::dequeueMsgToWrite()
                                             << proto::marshallULID(message->toConnectionId()) << QThread::currentThread();
         if (!message->hasReceiver()) {
             if (_priorityQueue.empty() && _normalQueue.empty())
-                emit MsgReadyWrite();
+                announceDrained();
             return message->toByteArray();
         }
         const QByteArray wrapped = wrapForComputer(*message);

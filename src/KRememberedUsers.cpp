@@ -87,8 +87,11 @@ void KRememberedUsers::save(const QString& name, bool remember, const QString& p
     if (name.isEmpty())
         return;
     if (!remember) {
+        // The store is asked only when the entry says it holds a password of this name.
+        const bool kept = entry(name) == SavePassword;
         writeEntry(name, NO);
-        utils::CredentialStore::remove(storeKey(name), QCoreApplication::instance(), [](const utils::CredentialStore::Result&) {});
+        if (kept)
+            utils::CredentialStore::remove(storeKey(name), QCoreApplication::instance(), [](const utils::CredentialStore::Result&) {});
         if (done)
             done(true, QString());
         return;

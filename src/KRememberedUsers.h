@@ -26,7 +26,7 @@ public:
     // Writes the entry: with `remember`, the password goes to the credential store and the entry
     // becomes "yes;" once it is there (`done(true)`); when the store refuses it, the entry is written
     // "no;" and `done(false)` gets the store's reason in words for the user (it may be empty).
-    // Without, the entry becomes "no;" and any kept password is removed.
+    // Without, the entry becomes "no;" and a password it kept is removed.
     static void save(const QString& name, bool remember, const QString& password, QObject* context,
                      std::function<void(bool kept, const QString& reason)> done);
     // A changed password replaces the kept one of every entry of that name, in any letter case,

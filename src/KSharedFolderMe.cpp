@@ -21,7 +21,6 @@
 #include "KGroupList.h"
 #include "KMain.h"
 #include "KNetwork.h"
-#include "KNetworkTraffic.h"
 #include "KShareTaskQueue.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
@@ -41,24 +40,6 @@
 #include "utils/log.h"
 
 namespace {
-// A download that writes into one of my folders shows there as its state file: that file's node
-// carries the download running into it, found by the state file's path.
-void attachRunningDownloads(KSharedItem* node)
-{
-    KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr;
-    if (!traffic)
-        return;
-    if (node->isFile()) {
-        if (!node->testState(SHAREDSTATE_INCOMPLETE))
-            return;
-        if (KTrafficDownloadFile* download = traffic->downloadFromStatePath(node->localPath()))
-            node->addTrafficItem(download);
-        return;
-    }
-    for (KSharedItem* child : node->children())
-        attachRunningDownloads(child);
-}
-
 const QString FORBIDDEN_NAME_CHARACTERS = QStringLiteral("/\\:*?\"<>|");
 // Records that a password is set; the password itself is in the credential store.
 const QString PASSWORD_SET_ELEMENT = QStringLiteral("haspassword");
@@ -316,7 +297,6 @@ void KSharedFolderMe::startupStepDone(int step)
         return;
     setBrowsable(QFileInfo(_source).isDir());
     emit readFinished();
-    attachRunningDownloads(this);
     if (_updateWanted) {
         _updateWanted = false;
         if (canBrowse())
@@ -609,13 +589,14 @@ bool KSharedFolderMe::isFileNameValid(const QString& name)
     // eyes, each time telling them the folder changed.
     static const QString stateBeingWritten = KTrafficDownloadFile::STATE_SUFFIX + KTrafficStateWriter::TEMPORARY_SUFFIX;
     return name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".downloading"))
+        && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)
+        && !name.endsWith(KTrafficDownloadFile::PARTIAL_SUFFIX) && !name.endsWith(KTrafficDownloadFile::STATE_SUFFIX)
         && !name.endsWith(stateBeingWritten);
 }
 
 bool KSharedFolderMe::isWritableName(const QString& name)
 {
-    return !name.startsWith(u'.') && isFileNameValid(name) && !name.endsWith(QLatin1String(".downloading.state"));
+    return !name.startsWith(u'.') && isFileNameValid(name);
 }
 
 KSharedItem* KSharedFolderMe::searchItemFromLocalPath(const QString& path) const
@@ -1084,7 +1065,7 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
             if (entry.directory) {
                 run.start([this, &run, existing, path = entry.path, cache = cacheDirectory + u'/' + entry.name,
                            inner = walk.below(entry)] { compareSourceFromFather(run, existing, path, cache, inner); });
-            } else if (!existing->testState(SHAREDSTATE_INCOMPLETE)) {
+            } else {
                 auto* file = static_cast<KSharedFile*>(existing);
                 if (entry.size != file->size() || entry.modified != file->fileDate())
                     modified.append(qMakePair(file, qMakePair(entry.size, entry.modified)));
@@ -1261,7 +1242,6 @@ void KSharedFolderMe::updateSourceFinished()
         for (const auto& [parent, node] : added) {
             parent->addChild(node);
             node->raiseVersions();
-            attachRunningDownloads(node);
         }
         resumeTasks();
         sendModifiedToUsersWhoHaveAccess();

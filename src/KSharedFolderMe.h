@@ -73,11 +73,10 @@ public:
     // The name can name a folder, its settings file and its scan data: the checks of
     // validateName but the one against the other folders.
     static bool isValidName(const QString& name);
-    // Whether the scan may list a name: never "." and "..", links (".lnk"), nor the partial files
-    // of downloads in progress (their state files stand for them, as incomplete files).
+    // Whether the scan may list a name: never "." and "..", links (".lnk"), nor the partial and
+    // state files of downloads, which contacts must not see (a push cut off leaves them behind).
     static bool isFileNameValid(const QString& name);
-    // A name a contact may give to what it writes into my folders: one the scan lists as a complete
-    // file, so never hidden, and never a download's state file.
+    // A name a contact may give to what it writes into my folders: one the scan lists, never hidden.
     static bool isWritableName(const QString& name);
     // The node of this folder that stands for a disk path inside its source, or null.
     KSharedItem* searchItemFromLocalPath(const QString& path) const;

@@ -21,6 +21,7 @@
 #include "net/KUserConnectionList.h"
 #include "utils/CredentialStore.h"
 #include "utils/assert_log.h"
+#include "utils/localFiles.h"
 #include "utils/log.h"
 
 KTrafficDownloadFile::KTrafficDownloadFile(const QString& localPath, const KSharePath& path,
@@ -238,7 +239,8 @@ void KTrafficDownloadFile::writeData(qint64 offset, const QByteArray& data)
         addSpeedSample(written);
         emit blockAdded(written);
     }
-    if (_blocks->isComplete(_size))
+    // A listener may have stopped the download on that block (a push past its folder's quota).
+    if (state() == TRAFFICSTATE_DOWNLOAD && _blocks->isComplete(_size))
         writeEnd();
     else if (!_writeStateTimer.isActive() && !_flushTimer.isActive())
         _flushTimer.start();
@@ -261,10 +263,7 @@ void KTrafficDownloadFile::writeEnd()
         return;
     }
     _localFile.close();
-    // The rename is the commit: it replaces the target in one step, and an old file at the target
-    // is kept whole when it fails.
-    if (std::rename(QFile::encodeName(_localFile.fileName()).constData(), QFile::encodeName(_targetPath).constData())
-        != 0) {
+    if (!commitTarget()) {
         raiseError(TRAFFICERROR_FILEEXISTS);
         return;
     }
@@ -281,6 +280,32 @@ void KTrafficDownloadFile::writeEnd()
     for (KTrafficDownloadSource* source : QList<KTrafficDownloadSource*>(_sources))
         source->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
     setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+}
+
+bool KTrafficDownloadFile::commitTarget()
+{
+    // The rename is the commit: it replaces the target in one step, and an old file at the target
+    // is kept whole when it fails.
+    if (mayReplaceTarget())
+        return std::rename(QFile::encodeName(_localFile.fileName()).constData(),
+                           QFile::encodeName(_targetPath).constData())
+            == 0;
+    const QFileInfo wanted(_targetPath);
+    QString target = _targetPath;
+    // Each name found taken was free a moment before: a few tries, not an endless race.
+    for (int attempt = 0; attempt < MAX_COMMIT_ATTEMPTS && !target.isEmpty(); ++attempt) {
+        switch (utils::renameWithoutReplacing(_localFile.fileName(), target)) {
+        case utils::RenameResult::Renamed:
+            _targetPath = target;
+            return true;
+        case utils::RenameResult::TargetExists:
+            target = traffic()->downloadTarget(wanted.path(), wanted.fileName());
+            break;
+        case utils::RenameResult::Failed:
+            return false;
+        }
+    }
+    return false;
 }
 
 void KTrafficDownloadFile::writeState()

@@ -110,14 +110,22 @@ public slots:
     void removeSenderFromSearchCrc();
 
 protected:
+    // Whether completing may replace a file that appeared at the target while the download ran;
+    // when it may not, the file takes the next free name beside it.
+    virtual bool mayReplaceTarget() const { return true; }
     void StallTraffic(quint8 code) override;
     const KTrafficItem* fileDownload() const override { return this; }
     QString openedFile() const override { return dataFile(); }
 
 private:
+    // Free names tried for a file whose target was taken while it ran, each taken in turn.
+    static constexpr int MAX_COMMIT_ATTEMPTS = 8;
+
     void sourceStateChanged(KTrafficItem* source, int previousState);
     void scheduleStateWrite();
     bool openPartialFile();
+    // Gives the partial file its final name; false when it cannot have one.
+    bool commitTarget();
     void removeFiles();
     void onMsgFileCrc(KCnxMsgIn* message);
     void onMsgSearchObjectOk(KCnxMsgIn* message);

@@ -32,6 +32,7 @@ KTrafficDownloadFileFromUpload::KTrafficDownloadFileFromUpload(const KSharePath&
     _verifyTimer.setInterval(0);
     connect(&_verifyTimer, &QTimer::timeout, this, &KTrafficDownloadFileFromUpload::verifyDestination);
     connect(this, &KTrafficItem::completed, this, [this] { watchFolder(nullptr); });
+    connect(this, &KTrafficDownloadFile::blockAdded, this, &KTrafficDownloadFileFromUpload::onBlockAdded);
     // Never a file beside the program: only a destination that resolves inside my folder names one.
     const QString folder = destinationFolder(destination);
     if (folder.isEmpty())
@@ -97,6 +98,13 @@ bool KTrafficDownloadFileFromUpload::mayReplace(const KSharePath& destination, c
     return folder && contact && folder->accessForUser(contact, nullptr) >= SHAREDACCESS_FULL;
 }
 
+bool KTrafficDownloadFileFromUpload::mayReplaceTarget() const
+{
+    // Whatever appeared at the target while the file came is the owner's, unless the contact may
+    // replace files there.
+    return mayReplace(_destination, user());
+}
+
 bool KTrafficDownloadFileFromUpload::fitsQuota(const KSharedFolder* folder) const
 {
     if (!folder || folder->quota() == 0)
@@ -107,24 +115,47 @@ bool KTrafficDownloadFileFromUpload::fitsQuota(const KSharedFolder* folder) cons
         return false;
     qint64 room = folder->quota() - used;
     for (const KTrafficDownloadFileFromUpload* push : traffic()->receivedPushes()) {
-        if (push == this || push->_destination.folder() != folder || !push->holdsRoom())
+        if (push == this || push->_destination.folder() != folder)
             continue;
-        room -= push->size();
+        room -= push->roomTaken();
         if (room < 0)
             return false;
     }
     return size() <= room;
 }
 
-bool KTrafficDownloadFileFromUpload::holdsRoom() const
+qint64 KTrafficDownloadFileFromUpload::roomTaken() const
 {
     if (!_checked || _refused || _listed)
-        return false;
+        return 0;
     if (!isCompleted())
-        return true;
+        return isStalled() ? sizeTransfered() : size();
     // Stored, but in the folder's size only once a scan lists it (or gone already).
     _listed = !QFileInfo::exists(targetPath()) || KUserShare::sharedItemFromLocalPath(targetPath());
-    return !_listed;
+    return _listed ? 0 : size();
+}
+
+bool KTrafficDownloadFileFromUpload::isStalled() const
+{
+    const KTrafficDownloadSource* source = sources().value(0);
+    return !source || !source->isBusy() || quietTooLong();
+}
+
+bool KTrafficDownloadFileFromUpload::quietTooLong() const
+{
+    return !_sinceBlock.isValid() || _sinceBlock.elapsed() >= stallMs;
+}
+
+// A push that had stalled gave its room up: its next block takes it again, or ends the push when
+// the room has gone meanwhile.
+void KTrafficDownloadFileFromUpload::onBlockAdded()
+{
+    if (!_checked || _refused)
+        return;
+    const bool stalled = quietTooLong();
+    _sinceBlock.start();
+    if (stalled && !fitsQuota(_watched))
+        refuse(TRAFFICERROR_QUOTAOVERFLOW);
 }
 
 void KTrafficDownloadFileFromUpload::verifyDestination()
@@ -134,9 +165,13 @@ void KTrafficDownloadFileFromUpload::verifyDestination()
     // Named again from its text, so that it names the folder as it is now.
     const KSharePath destination(_destination.toLocalPath(), nullptr);
     int error = refusal(destination, user(), password(), sharePath().parsed());
+    // About to ask for data: the push takes its room now. A stalled one holds none to check until
+    // then, or until its next block.
+    const KTrafficDownloadSource* source = sources().value(0);
+    const bool starting = source && source->state() == TRAFFICSTATE_QUEUED;
     if (error == TRAFFICERROR_NONE) {
         watchFolder(destination.folder());
-        if (!fitsQuota(destination.folder()))
+        if ((starting || !isStalled()) && !fitsQuota(destination.folder()))
             error = TRAFFICERROR_QUOTAOVERFLOW;
     }
     if (error != TRAFFICERROR_NONE) {
@@ -144,6 +179,8 @@ void KTrafficDownloadFileFromUpload::verifyDestination()
         return;
     }
     _checked = true;
+    if (starting)
+        _sinceBlock.start();
 }
 
 void KTrafficDownloadFileFromUpload::watchFolder(KSharedFolder* folder)

@@ -2,6 +2,7 @@
 // A file that a contact pushes into one of my shared folders. It is downloaded like any file, but
 // into that folder, only while the contact may still write there within the folder's quota, and
 // with a shorter state file beside it. The contact, not I, controls it.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -13,6 +14,11 @@ class KTrafficDownloadFileFromUpload : public KTrafficDownloadFile {
     Q_OBJECT
 public:
     static constexpr int PUSH_STATE_FORMAT = 1;
+    // A push that has received no block for this long has stalled (a contact whose client hangs,
+    // or who announced a file and sends nothing): it gives up the room it took in the folder's
+    // quota. Tests shorten it.
+    static constexpr int STALL_MS = 3 * 60 * 1000;
+    static inline int stallMs = STALL_MS;
 
     // The destination folder of my tree, the file name in local form, the sender's computer, the
     // announced size and date, the destination's password. The file goes under that name, or the
@@ -35,9 +41,11 @@ public:
     // The folder's quota leaves room for this file beside the files it holds and the pushes into
     // it that have taken their room.
     bool fitsQuota(const KSharedFolder* folder) const;
-    // The push counts in its folder's quota: from its first check until the folder lists the
-    // stored file.
-    bool holdsRoom() const;
+    // The bytes the push counts for in its folder's quota, from its first check until the folder
+    // lists the stored file: its size while the file flows, only what it wrote while it has
+    // stalled (its contact gone, or no block for stallMs), until its next start or block takes
+    // the room again.
+    qint64 roomTaken() const;
     // Tells the sender why, then deletes the push and whatever it wrote.
     void refuse(int error);
 
@@ -48,7 +56,14 @@ public:
 public slots:
     void verifyDestination() override;
 
+protected:
+    bool mayReplaceTarget() const override;
+
 private:
+    bool isStalled() const;
+    // No block since the room was taken, or for stallMs.
+    bool quietTooLong() const;
+    void onBlockAdded();
     void onSourceStateChanged(KTrafficItem* source, int previousState);
     void watchFolder(KSharedFolder* folder);
 
@@ -56,6 +71,8 @@ private:
     bool _checked = false;
     bool _refused = false;
     mutable bool _listed = false;
+    // Since the room was taken or the last block came.
+    QElapsedTimer _sinceBlock;
     // The folder's changes (its password, who may write, its deletion) are checked once the
     // change is done, however many come at once.
     QTimer _verifyTimer;

@@ -138,6 +138,10 @@ QString KTranslator::languageInSettings() const
 
 void KTranslator::setLanguageInSettings(const QString& language)
 {
+    // An empty language is no choice: what is stored stays, and so does its absence, with which
+    // the next start follows the system's language (a stored empty value would load English).
+    if (language.isEmpty())
+        return;
     App->GetSettings()->setValue(LANGUAGE_KEY, language);
 }
 
@@ -184,9 +188,12 @@ qint64 daysBack(const QDate& date)
     return date.daysTo(QDate::currentDate());
 }
 
+// The French catalogue names its language "fr": a case-sensitive "FR" would never match it, and
+// a French interface would list its countries in English.
 const char* countryName(const utils::CountryRow& row)
 {
-    return currentLanguageCode() == QLatin1String("FR") ? row.french : row.english;
+    return currentLanguageCode().compare(QLatin1String("FR"), Qt::CaseInsensitive) == 0 ? row.french
+                                                                                      : row.english;
 }
 
 // The site answers on "www." + the web domain; a loopback stand-in, addressed by IP or

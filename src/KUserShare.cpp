@@ -179,7 +179,7 @@ void KUserShare::nextSharedFolderReadFinished()
     if (computer)
         computer->addSharedFolder(folder);
     else
-        delete folder;
+        folder->deleteLater(); // still emitting readFinished, and using itself after it
     readNextSharedFolder();
 }
 

@@ -14,5 +14,11 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # credential store get a private one from run_keyring.sh.
 unset DBUS_SESSION_BUS_ADDRESS
 export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Freed memory is filled in the sanitizer build: AddressSanitizer sees no stale read inside Qt,
+# which is not instrumented, and would otherwise leave the old bytes for it to read (a socket
+# deleted from within one of its own signals). Filled, such a read finds garbage and fails. The
+# first KiB of each block is enough for the objects and their private parts; filling whole large
+# buffers would cost the suite time for nothing. Options given by the caller win.
+export ASAN_OPTIONS="max_free_fill_size=1024:free_fill_byte=190${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 cd "$root"
 "$@"

@@ -10,21 +10,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" = "--in-session" ]; then
     shift
-    printf '%s' quillmesh-test | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
-    daemon=$!
+    . "$here/../scripts/keyring.sh"
     export QUILLMESH_KEYRING=0
-    for _ in $(seq 200); do
-        if dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-            string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
-            QUILLMESH_KEYRING=1
-            break
-        fi
-        sleep 0.05
-    done
+    start_unlocked_keyring quillmesh-test && QUILLMESH_KEYRING=1
     "$@"
     status=$?
-    kill "$daemon" 2>/dev/null
-    wait "$daemon" 2>/dev/null
+    if [ -n "$keyring_pid" ]; then
+        kill "$keyring_pid" 2>/dev/null
+        wait "$keyring_pid" 2>/dev/null
+    fi
     exit $status
 fi
 

@@ -14,83 +14,20 @@
 #include <QScreen>
 #include <QTest>
 
+#include "ScreenDriver.h"
 #include "StandInService.h"
 
 namespace {
-constexpr int WAIT_MS = 90000;
+using namespace testsupport;
+constexpr int WAIT_MS = SCREEN_WAIT_MS;
 const QString NAME = QStringLiteral("alice");
 const QString PASSWORD = QStringLiteral("alice-pass.1");
 // The error balloon's body (the colour table's red).
 const QRgb BALLOON = qRgb(0xC9, 0x1B, 0x00);
 
-// Runs xdotool; false when it failed (no such window, ...). Its output, trimmed, in `output`.
-bool xdotool(const QStringList& arguments, QString* output = nullptr)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(WAIT_MS) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return false;
-    if (output)
-        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    return true;
-}
-
-// The first window on screen whose title matches the pattern; empty when there is none.
-QString windowTitled(const QString& pattern)
-{
-    QString found;
-    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern}, &found);
-    return found.section(u'\n', 0, 0);
-}
-
-// Waits for a window whose title matches; empty when none came. One search decides: a window
-// being mapped or placed may be missed by a second search just after the first found it.
-QString waitForWindow(const QString& pattern)
-{
-    const QDeadlineTimer deadline(WAIT_MS);
-    QString found;
-    while ((found = windowTitled(pattern)).isEmpty() && !deadline.hasExpired())
-        QTest::qWait(50);
-    return found;
-}
-
-QRect geometryOf(const QString& window)
-{
-    QString shell;
-    xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &shell);
-    QRect area;
-    for (const QString& line : shell.split(u'\n')) {
-        const int value = line.section(u'=', 1).toInt();
-        if (line.startsWith(QLatin1String("X=")))
-            area.moveLeft(value);
-        else if (line.startsWith(QLatin1String("Y=")))
-            area.moveTop(value);
-        else if (line.startsWith(QLatin1String("WIDTH=")))
-            area.setWidth(value);
-        else if (line.startsWith(QLatin1String("HEIGHT=")))
-            area.setHeight(value);
-    }
-    return area;
-}
-
 QString toText(const QRect& r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-// Gives a window the keyboard and types into it: plain text, or key names in braces ("{Tab}").
-bool typeInto(const QString& window, const QStringList& input)
-{
-    if (!xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}))
-        return false;
-    for (const QString& part : input) {
-        const bool key = part.startsWith(u'{') && part.endsWith(u'}');
-        const QStringList arguments = key ? QStringList{QStringLiteral("key"), part.mid(1, part.size() - 2)}
-                                          : QStringList{QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), part};
-        if (!xdotool(arguments))
-            return false;
-    }
-    return true;
 }
 
 // The pixels of the balloon's colour in an area of the screen.

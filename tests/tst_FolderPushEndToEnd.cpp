@@ -64,6 +64,7 @@ private slots:
     void pushResumesAfterKill();
     void pushesOfOneNameKeptApart();
     void quotaCountsPushesInFlight();
+    void killedPushGivesItsRoomUp();
     void protectedFolderDownloadsWhole();
 
 private:
@@ -71,6 +72,11 @@ private:
     // 1 MiB, "read" for reading only.
     bool startAlice(TestPeerProcess& alice);
     QStringList bobPushing(const QString& file, const QString& into) const;
+    // Alice sharing, and bob pushing his 900 KB file into her 1 MiB folder, slowly enough, on any
+    // machine, for carol's push to come while his runs; carol's file, of the size given, is ready.
+    bool startBobPushingIntoQuota(TestPeerProcess& alice, TestPeerProcess& bob, qint64 carolsSize);
+    QString bobsFile() const { return _root.filePath(QStringLiteral("bob-files/bob.bin")); }
+    QString carolsFile() const { return _root.filePath(QStringLiteral("carol-files/carol.bin")); }
     // Carol pushes too, from a home of her own.
     bool startCarolPushing(TestPeerProcess& carol, const QString& file, const QString& into);
     // A home of its own for each peer that pushes, so that no record of an earlier test is taken up.
@@ -124,6 +130,16 @@ QString tst_FolderPushEndToEnd::freshHome(const QString& who)
 QStringList tst_FolderPushEndToEnd::bobPushing(const QString& file, const QString& into) const
 {
     return {QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--push"), file, QStringLiteral("--into"), into};
+}
+
+bool tst_FolderPushEndToEnd::startBobPushingIntoQuota(TestPeerProcess& alice, TestPeerProcess& bob, qint64 carolsSize)
+{
+    QRandomGenerator random(19);
+    return writeFile(bobsFile(), randomBytes(random, 900000)) && writeFile(carolsFile(), randomBytes(random, carolsSize))
+        && startAlice(alice)
+        && bob.start(bobPushing(bobsFile(), QStringLiteral("alice:quota"))
+                         + QStringList{QStringLiteral("--upload-limit"), QStringLiteral("64")},
+                     PASSWORD);
 }
 
 bool tst_FolderPushEndToEnd::startCarolPushing(TestPeerProcess& carol, const QString& file, const QString& into)
@@ -269,21 +285,12 @@ void tst_FolderPushEndToEnd::pushesOfOneNameKeptApart()
 // is refused, and the folder holds bob's file alone.
 void tst_FolderPushEndToEnd::quotaCountsPushesInFlight()
 {
-    QRandomGenerator random(19);
-    const QString bobs = _root.filePath(QStringLiteral("bob-files/bob.bin"));
-    const QString carols = _root.filePath(QStringLiteral("carol-files/carol.bin"));
-    QVERIFY(writeFile(bobs, randomBytes(random, 900000)));
-    QVERIFY(writeFile(carols, randomBytes(random, 900000)));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
-    QVERIFY(startAlice(alice));
-    // Slow enough, on any machine, for carol's push to come while bob's runs.
     TestPeerProcess bob(freshHome(QStringLiteral("bob")));
-    QVERIFY(bob.start(bobPushing(bobs, QStringLiteral("alice:quota"))
-                          + QStringList{QStringLiteral("--upload-limit"), QStringLiteral("64")},
-                      PASSWORD));
+    QVERIFY(startBobPushingIntoQuota(alice, bob, 900000));
     QVERIFY2(bob.waitFor(QStringLiteral("progress bob.bin ")), qPrintable(bob.story()));
     TestPeerProcess carol(freshHome(QStringLiteral("carol")));
-    QVERIFY(startCarolPushing(carol, carols, QStringLiteral("alice:quota")));
+    QVERIFY(startCarolPushing(carol, carolsFile(), QStringLiteral("alice:quota")));
     QString message;
     QVERIFY2(carol.waitFor(QStringLiteral("failed "), &message), qPrintable(carol.story()));
     QCOMPARE(message, QStringLiteral("carol.bin: Quota overflow"));
@@ -291,7 +298,29 @@ void tst_FolderPushEndToEnd::quotaCountsPushesInFlight()
     QVERIFY2(bob.waitFor(QStringLiteral("pushed bob.bin")), qPrintable(bob.story()));
     const QString quota = _root.filePath(QStringLiteral("alice-share/quota"));
     QTRY_COMPARE(entriesBelow(quota), QStringList{QStringLiteral("bob.bin")});
-    QVERIFY(contents(quota + QStringLiteral("/bob.bin")) == contents(bobs));
+    QVERIFY(contents(quota + QStringLiteral("/bob.bin")) == contents(bobsFile()));
+}
+
+// Bob's push of 900 KB into alice's 1 MiB folder has only begun when he is killed: his push no
+// longer holds its room there, and carol's file, which would not fit beside all of his, arrives.
+void tst_FolderPushEndToEnd::killedPushGivesItsRoomUp()
+{
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    TestPeerProcess bob(freshHome(QStringLiteral("bob")));
+    QVERIFY(startBobPushingIntoQuota(alice, bob, 200000));
+    QString state;
+    do {
+        QVERIFY2(alice.waitFor(QStringLiteral("receive-state bob.bin "), &state), qPrintable(alice.story()));
+    } while (state != QLatin1String("Downloading..."));
+    bob.kill();
+    do {
+        QVERIFY2(alice.waitFor(QStringLiteral("receive-state bob.bin "), &state), qPrintable(alice.story()));
+    } while (state != QLatin1String("Offline user"));
+    TestPeerProcess carol(freshHome(QStringLiteral("carol")));
+    QVERIFY(startCarolPushing(carol, carolsFile(), QStringLiteral("alice:quota")));
+    QVERIFY2(carol.waitFor(QStringLiteral("pushed carol.bin")), qPrintable(carol.story()));
+    QVERIFY2(alice.waitFor(QStringLiteral("received carol.bin")), qPrintable(alice.story()));
+    QVERIFY(contents(_root.filePath(QStringLiteral("alice-share/quota/carol.bin"))) == contents(carolsFile()));
 }
 
 // A folder that bob shares behind a password comes whole to alice, who gives it: her client's

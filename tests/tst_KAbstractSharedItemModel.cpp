@@ -163,7 +163,7 @@ private slots:
     void transferRoles_data();
     void transferRoles();
     void rowShowsItsDownload();
-    void newOnlyWhatIsNewToMe();
+    void newFollowsTheNewFileCount();
     void rename_data();
     void rename();
     void customiseAndRename();
@@ -406,31 +406,34 @@ void tst_KAbstractSharedItemModel::rowShowsItsDownload()
     second->removeTrafficItem(other);
 }
 
-// "New" tells of what a contact added lately and I have not taken yet: never on my own items, and
-// no longer once I have downloaded it.
-void tst_KAbstractSharedItemModel::newOnlyWhatIsNewToMe()
+// "New" follows the item's new-file count alone: a contact's file I have downloaded, and the files
+// I added myself, keep it.
+void tst_KAbstractSharedItemModel::newFollowsTheNewFileCount()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     auto* fresh = new KSharedFile(QStringLiteral("fresh.txt"), false, 10, now, now);
     _music->addChild(fresh);
     ListModel inside(_music);
+    QVERIFY(fresh->newFileCount() > 0);
     QVERIFY(rowOf(inside, fresh).data(ITEMROLE_NEWFILES).toBool());
     testsupport::TestTrafficItem download(TRAFFICTYPE_SOURCE, nullptr, App->network->networkTraffic());
-    download.setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+    download.setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
     fresh->addTrafficItem(&download);
     QVERIFY(rowOf(inside, fresh).data(ITEMROLE_NEWFILES).toBool());
-    download.setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
-    QVERIFY(!rowOf(inside, fresh).data(ITEMROLE_NEWFILES).toBool());
     fresh->removeTrafficItem(&download);
+    auto* old = new KSharedFile(QStringLiteral("old.txt"), false, 11);
+    _music->addChild(old);
+    QCOMPARE(old->newFileCount(), 0);
+    QVERIFY(!rowOf(inside, old).data(ITEMROLE_NEWFILES).toBool());
 
     KSharedFolderMe* mine = shareF();
     QVERIFY(mine);
     KSharedFile* added = testsupport::addFile(mine, QStringLiteral("added.txt"), 5, now);
     QVERIFY(added->newFileCount() > 0 && mine->newFileCount() > 0);
     ListModel myFolder(mine);
-    QVERIFY(!rowOf(myFolder, added).data(ITEMROLE_NEWFILES).toBool());
+    QVERIFY(rowOf(myFolder, added).data(ITEMROLE_NEWFILES).toBool());
     ListModel myComputer(KUserMe::me()->connectionShareMe());
-    QVERIFY(!rowOf(myComputer, mine).data(ITEMROLE_NEWFILES).toBool());
+    QVERIFY(rowOf(myComputer, mine).data(ITEMROLE_NEWFILES).toBool());
 }
 
 void tst_KAbstractSharedItemModel::rename_data()

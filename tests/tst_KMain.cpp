@@ -14,6 +14,7 @@
 
 #include "KMain.h"
 #include "KNetwork.h"
+#include "MessageRecorder.h"
 #include "TestMain.h"
 
 class tst_KMain : public QObject {
@@ -31,6 +32,7 @@ private slots:
     void soundFile_data();
     void soundFile();
     void burstOfAlertsPlaysOnce();
+    void noSoundOutputIsSaidOnce();
     void pictures_data();
     void pictures();
     void updatingAnimation();
@@ -133,7 +135,12 @@ void tst_KMain::settingsApplyAtNextStart()
     QCOMPARE(settings.value("Kernel/Language").toString(), QStringLiteral("french"));
     QCOMPARE(App->settings().language, QStringLiteral("french"));
     QCOMPARE(QApplication::palette().color(QPalette::Window), window);
+    // An empty language is no choice: the one stored stays for the next start.
     App->setSettings(_TMainGeneralSettings());
+    QCOMPARE(App->settings().language, QStringLiteral("french"));
+    App->GetSettings()->remove(QStringLiteral("Kernel/Language"));
+    App->setSettings(_TMainGeneralSettings());
+    QVERIFY(!App->GetSettings()->contains(QStringLiteral("Kernel/Language")));
 }
 
 void tst_KMain::idleCheck()
@@ -237,7 +244,31 @@ void tst_KMain::burstOfAlertsPlaysOnce()
     int players = 0;
     for (const QSoundEffect* effect : App->findChildren<QSoundEffect*>())
         players += effect->source() == QUrl::fromLocalFile(bell);
-    QCOMPARE(players, 1);
+    // Without a sound output (Xvfb, a server) there is nothing to play on.
+    QCOMPARE(players, KMain::hasSoundOutput() ? 1 : 0);
+}
+
+// A machine without a sound output hears of it in one short line in the whole run, without the
+// place in the code, however many sounds are played; the multimedia library's own complaints stay
+// debug messages.
+void tst_KMain::noSoundOutputIsSaidOnce()
+{
+    MessageRecorder recorder;
+    // Sounds that no other test plays, each of a player of its own.
+    for (const char* name : {"downloadcompleted", "beep"})
+        App->playSoundFile(qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/sounds/%1.wav").arg(QLatin1String(name)));
+    // A player has said what it has to say once it has loaded its sound.
+    const auto loaded = [] {
+        const QList<QSoundEffect*> players = App->findChildren<QSoundEffect*>();
+        return std::none_of(players.cbegin(), players.cend(),
+                            [](const QSoundEffect* effect) { return effect->status() == QSoundEffect::Loading; });
+    };
+    QTRY_VERIFY(loaded());
+    const QList<MessageRecorder::Message> warnings = recorder.warnings();
+    // Said already in this run when an earlier test played a sound.
+    QVERIFY(warnings.size() <= 1);
+    for (const MessageRecorder::Message& warning : warnings)
+        QVERIFY2(!warning.context && warning.text.size() <= 100, qPrintable(warning.text));
 }
 
 void tst_KMain::pictures_data()

@@ -48,6 +48,8 @@ private slots:
     void connectionsThatAreClosed();
     void oldestOfTooManyGoes_data();
     void oldestOfTooManyGoes();
+    void strangersPushOutTheirOwn_data();
+    void strangersPushOutTheirOwn();
     void cleanup();
 };
 
@@ -199,13 +201,13 @@ void tst_KNetworkServer::connectionsThatAreClosed()
     QTRY_VERIFY(server->listener().findChildren<QTcpSocket*>().isEmpty());
 }
 
-// Beyond the limit of connections waiting to be sorted, or of control connections, the oldest
-// goes and the newest is served.
+// Beyond the limit of connections waiting to be sorted from one address, or of control
+// connections, the oldest goes and the newest is served.
 void tst_KNetworkServer::oldestOfTooManyGoes_data()
 {
     QTest::addColumn<bool>("control");
     QTest::addColumn<int>("limit");
-    QTest::newRow("waiting to be sorted") << false << int(KNetworkServer::MAX_UNSORTED);
+    QTest::newRow("waiting to be sorted") << false << int(KNetworkServer::MAX_UNSORTED_PER_SOURCE);
     QTest::newRow("control connections") << true << int(KNetworkServer::MAX_CONTROL_CONNECTIONS);
 }
 
@@ -233,6 +235,50 @@ void tst_KNetworkServer::oldestOfTooManyGoes()
     QCOMPARE(sockets.at(1)->state(), QAbstractSocket::ConnectedState);
     sockets.back()->write(control ? test : QByteArray(2, '\0') + test);
     QCOMPARE(readAnswer(*sockets.back(), 2), QByteArray("OK"));
+}
+
+// Strangers who keep opening connections from addresses of their own, each sending the length of
+// a first frame that never comes, push out only their own: a contact's connection from another
+// address still waits for its first frame, and is served when it comes. When every place is taken
+// the address with the most waiting gives up its oldest.
+void tst_KNetworkServer::strangersPushOutTheirOwn_data()
+{
+    QTest::addColumn<int>("strangers");
+    QTest::newRow("one stranger") << 1;
+    QTest::newRow("strangers taking every place") << KNetworkServer::MAX_UNSORTED / KNetworkServer::MAX_UNSORTED_PER_SOURCE;
+}
+
+void tst_KNetworkServer::strangersPushOutTheirOwn()
+{
+    QFETCH(int, strangers);
+    KNetworkServer* server = App->network->networkServer();
+    server->Start();
+    const auto waiting = [server] { return server->listener().findChildren<QTcpSocket*>().size(); };
+    QTcpSocket contact;
+    contact.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    QVERIFY(contact.waitForConnected(5000));
+    QTRY_COMPARE(waiting(), 1);
+    std::vector<std::unique_ptr<QTcpSocket>> opened;
+    for (int stranger = 0; stranger < strangers; ++stranger) {
+        const QHostAddress from(QStringLiteral("127.0.1.%1").arg(stranger + 1));
+        for (int i = 0; i < KNetworkServer::MAX_UNSORTED_PER_SOURCE + 2; ++i) {
+            opened.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket& socket = *opened.back();
+            QVERIFY(socket.bind(from));
+            socket.connectToHost(QHostAddress::LocalHost, server->serverPort());
+            QVERIFY(socket.waitForConnected(5000));
+            socket.write(QByteArray("\xff\x1f", 2));
+            // Each is known to the server before the next comes.
+            const qsizetype expected = 1 + stranger * KNetworkServer::MAX_UNSORTED_PER_SOURCE
+                + qMin(i + 1, int(KNetworkServer::MAX_UNSORTED_PER_SOURCE));
+            QTRY_COMPARE(waiting(), qMin<qsizetype>(expected, KNetworkServer::MAX_UNSORTED));
+        }
+    }
+    QTRY_COMPARE(opened.front()->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(opened.back()->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(contact.state(), QAbstractSocket::ConnectedState);
+    contact.write(QByteArray(2, '\0') + "TEST_CONNECTION " + server->token().toLatin1() + '\n');
+    QCOMPARE(readAnswer(contact, 2), QByteArray("OK"));
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkServer)

@@ -286,7 +286,7 @@ void tst_KSharedFolderMe::fileNames_data()
     QTest::newRow("dot dot") << ".." << false << false;
     QTest::newRow("link") << "x.LNK" << false << false;
     QTest::newRow("partial download") << "x.avi.downloading" << false << false;
-    QTest::newRow("download state") << "x.avi.downloading.state" << true << false;
+    QTest::newRow("download state") << "x.avi.downloading.state" << false << false;
     QTest::newRow("download state being written") << "x.avi.downloading.state.writing" << false << false;
     QTest::newRow("hidden") << ".profile" << true << false;
 }

@@ -85,7 +85,7 @@ private slots:
     void linkLoopsAreNotFollowed();
     void linkLoopsBelowALinkedSourceAreNotFollowed();
     void customisationRaisesVersions();
-    void downloadsIntoMyFolderTakeUpTheirStateFiles();
+    void downloadsIntoMyFolderStayOutOfIt();
 
 private:
     KSharedFolderMe* share(const QString& more = QString());
@@ -131,9 +131,8 @@ void tst_KSharedFolderMeScan::readListsWhatIsShared()
     KSharedFolderMe* folder = share(QStringLiteral("<excludedfolder>%1</excludedfolder>").arg(disk(QStringLiteral("skip"))));
     QVERIFY(folder);
     QVERIFY(folder->canBrowse());
-    QCOMPARE(treeOf(folder), (QStringList{"a.txt", "d/", "d/b.txt", "d/e/", "d/e/c.txt", "film.avi.downloading.state"}));
-    QVERIFY(folder->searchChild(QStringLiteral("film.avi.downloading.state"))->testState(SHAREDSTATE_INCOMPLETE));
-    QCOMPARE(folder->fileCount(), 4);
+    QCOMPARE(treeOf(folder), (QStringList{"a.txt", "d/", "d/b.txt", "d/e/", "d/e/c.txt"}));
+    QCOMPARE(folder->fileCount(), 3);
     QCOMPARE(folder->searchChild(QStringLiteral("d"))->sharedFolder(), folder);
     // Every node lives on the main thread, wherever the scan made it.
     QCOMPARE(folder->searchChild(QStringLiteral("d"))->thread(), QThread::currentThread());
@@ -141,7 +140,7 @@ void tst_KSharedFolderMeScan::readListsWhatIsShared()
     auto* plain = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("flat"), _disk->filePath(QStringLiteral("F")),
                                                                       3, QStringLiteral("<recursive>0</recursive>")));
     QVERIFY(plain);
-    QCOMPARE(treeOf(plain), (QStringList{"a.txt", "film.avi.downloading.state"}));
+    QCOMPARE(treeOf(plain), (QStringList{"a.txt"}));
 }
 
 // One cache file per visited directory that holds a kept name, in the tree of the folder's cache;
@@ -493,9 +492,10 @@ void tst_KSharedFolderMeScan::customisationRaisesVersions()
 }
 
 QUILLMESH_TEST_MAIN(tst_KSharedFolderMeScan)
-// A download whose target lies in one of my folders shows there as its state file, whose node
-// carries the download: found after the read, and when a rescan brings the state file.
-void tst_KSharedFolderMeScan::downloadsIntoMyFolderTakeUpTheirStateFiles()
+// A download whose target lies in one of my folders, running or cut off (a contact's push), leaves
+// its partial and state files there: contacts never see them listed, after the read nor after a
+// rescan.
+void tst_KSharedFolderMeScan::downloadsIntoMyFolderStayOutOfIt()
 {
     KNetworkTraffic* traffic = App->network->networkTraffic();
     KUserConnection* computer = _session->computer(_session->bob, 0);
@@ -505,19 +505,20 @@ void tst_KSharedFolderMeScan::downloadsIntoMyFolderTakeUpTheirStateFiles()
         traffic->addTrafficItem(file);
         return file;
     };
+    QVERIFY(writeFile(disk(QStringLiteral("a.txt"))));
+    QVERIFY(writeFile(disk(QStringLiteral("cut.bin.downloading"))));
+    QVERIFY(writeFile(disk(QStringLiteral("cut.bin.downloading.state"))));
     KTrafficDownloadFile* early = download(QStringLiteral("early.bin"));
     QTRY_VERIFY(QFileInfo::exists(early->statePath()));
     KSharedFolderMe* folder = share();
     QVERIFY(folder);
-    KSharedItem* earlyNode = folder->searchChild(QStringLiteral("early.bin.downloading.state"));
-    QVERIFY(earlyNode);
-    QCOMPARE(earlyNode->trafficItems(), QList<KTrafficItem*>{early});
+    QCOMPARE(treeOf(folder), QStringList{"a.txt"});
 
     KTrafficDownloadFile* late = download(QStringLiteral("late.bin"));
-    QTRY_VERIFY(folder->searchChild(QStringLiteral("late.bin.downloading.state")));
-    QTRY_VERIFY(!folder->isUpdateRunning());
-    QCOMPARE(folder->searchChild(QStringLiteral("late.bin.downloading.state"))->trafficItems(),
-             QList<KTrafficItem*>{late});
+    QTRY_VERIFY(QFileInfo::exists(late->statePath()));
+    QVERIFY(rescan(folder));
+    QCOMPARE(treeOf(folder), QStringList{"a.txt"});
+    QCOMPARE(folder->fileCount(), 1);
     traffic->deleteTrafficItem(early);
     traffic->deleteTrafficItem(late);
 }

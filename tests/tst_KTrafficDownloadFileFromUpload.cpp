@@ -55,8 +55,9 @@ QStringList entries(const QString& folder)
 } // namespace
 
 // Files that contacts push into my writable folders, over real links: each push writes files of
-// its own, takes its room in the folder's quota when it starts, and stops, leaving nothing, as
-// soon as its folder no longer takes it.
+// its own, takes its room in the folder's quota when it starts and gives it up while it stalls,
+// stops, leaving nothing, as soon as its folder no longer takes it, and is stored beside a file of
+// its name that appeared meanwhile unless its contact may replace files.
 class tst_KTrafficDownloadFileFromUpload : public QObject {
     Q_OBJECT
 private slots:
@@ -67,11 +68,15 @@ private slots:
     void pushesOfOneNameWriteFilesOfTheirOwn();
     void roomCheckedAsThePushStarts_data();
     void roomCheckedAsThePushStarts();
+    void stalledPushGivesItsRoomUp_data();
+    void stalledPushGivesItsRoomUp();
+    void fileThatAppearedIsKept_data();
+    void fileThatAppearedIsKept();
 
 private:
-    // "drop", open to the group of bob and carol for writing, with a quota when given; it holds
-    // one file of 40 bytes.
-    KSharedFolderMe* shareDrop(qint64 quota = 0);
+    // "drop", open to the group of bob and carol for writing (or at the access level given), with
+    // a quota when given; it holds one file of 40 bytes.
+    KSharedFolderMe* shareDrop(qint64 quota = 0, int access = SHAREDACCESS_READWRITE);
     QString drop(const QString& name = QString()) const { return _disk->filePath(QStringLiteral("drop/") + name); }
     void send(KUserAccepted* from, quint16 type, const std::function<void(KCnxMsgOut&)>& body);
     void announce(KUserAccepted* from, qint32 senderId, const QString& name, qint64 size);
@@ -118,6 +123,7 @@ void tst_KTrafficDownloadFileFromUpload::init()
 
 void tst_KTrafficDownloadFileFromUpload::cleanup()
 {
+    KTrafficDownloadFileFromUpload::stallMs = KTrafficDownloadFileFromUpload::STALL_MS;
     _bobsComputer.reset();
     _carolsComputer.reset();
     App->network->deleteSessionModel();
@@ -125,11 +131,11 @@ void tst_KTrafficDownloadFileFromUpload::cleanup()
     _disk.reset();
 }
 
-KSharedFolderMe* tst_KTrafficDownloadFileFromUpload::shareDrop(qint64 quota)
+KSharedFolderMe* tst_KTrafficDownloadFileFromUpload::shareDrop(qint64 quota, int access)
 {
     const QString more = QStringLiteral("<group>4</group>")
         + (quota > 0 ? QStringLiteral("<quota>%1</quota>").arg(quota) : QString());
-    return testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("drop"), drop(), SHAREDACCESS_READWRITE, more));
+    return testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("drop"), drop(), access, more));
 }
 
 void tst_KTrafficDownloadFileFromUpload::send(KUserAccepted* from, quint16 type,
@@ -311,6 +317,99 @@ void tst_KTrafficDownloadFileFromUpload::roomCheckedAsThePushStarts()
     QTRY_VERIFY(!pushFrom(_carol));
     QVERIFY(pushFrom(_bob));
     QCOMPARE(entries(drop()).filter(QStringLiteral("carol")), QStringList());
+}
+
+void tst_KTrafficDownloadFileFromUpload::stalledPushGivesItsRoomUp_data()
+{
+    QTest::addColumn<bool>("contactGone");
+    QTest::newRow("contact gone") << true;
+    QTest::newRow("no block for a while") << false;
+}
+
+// Bob's push of 50 bytes into a folder of 100 (40 taken) stalls with 10 bytes written: carol's
+// push of 40 fits beside what he wrote and arrives whole. When bob's push goes on (his next block,
+// or his client back and announcing it again) it needs its room again, which has gone: he is told
+// "Quota overflow" and what he wrote goes.
+void tst_KTrafficDownloadFileFromUpload::stalledPushGivesItsRoomUp()
+{
+    QFETCH(bool, contactGone);
+    QVERIFY(shareDrop(100));
+    announce(_bob, 5, QStringLiteral("bob.bin"), 50);
+    const qint32 bobsSource = startStreaming(*_bobsComputer, _bob, 5, 50, QByteArray(10, 'b'));
+    QVERIFY(bobsSource);
+    KTrafficDownloadFileFromUpload* bobs = pushFrom(_bob);
+    QVERIFY(bobs);
+    QTRY_COMPARE(bobs->sizeTransfered(), qint64(10));
+    if (contactGone) {
+        _bobsComputer.reset();
+        QTRY_VERIFY(!bobs->isBusy());
+    } else {
+        // Any time at all since his block is long enough now.
+        KTrafficDownloadFileFromUpload::stallMs = 0;
+    }
+
+    announce(_carol, 7, QStringLiteral("carol.bin"), 40);
+    QVERIFY(startStreaming(*_carolsComputer, _carol, 7, 40, QByteArray(40, 'c')));
+    KTrafficDownloadFileFromUpload* carols = pushFrom(_carol);
+    QVERIFY(carols);
+    QTRY_VERIFY(carols->isCompleted());
+    QCOMPARE(contents(drop(QStringLiteral("carol.bin"))), QByteArray(40, 'c'));
+
+    PeerComputer* bobsComputer = _bobsComputer.get();
+    if (contactGone) {
+        _bobsComputer = std::make_unique<PeerComputer>();
+        QVERIFY(_bobsComputer->attach(computerOf(_bob)));
+        bobsComputer = _bobsComputer.get();
+        announce(_bob, 5, QStringLiteral("bob.bin"), 50);
+    } else {
+        replies(*bobsComputer);
+        send(_bob, TRAFFICMSG_DATABLOCK, [&](KCnxMsgOut& m) { m << bobsSource << qint64(10) << QByteArray(10, 'b'); });
+    }
+    QList<Reply> told;
+    QTRY_VERIFY((told += replies(*bobsComputer), !told.isEmpty() && told.last().type == TRAFFICMSG_ERROR));
+    QCOMPARE(told.last().first, 5);
+    QCOMPARE(told.last().second, int(TRAFFICERROR_QUOTAOVERFLOW));
+    QTRY_VERIFY(!pushFrom(_bob));
+    QCOMPARE(entries(drop()), (QStringList{QStringLiteral("b.txt"), QStringLiteral("carol.bin")}));
+}
+
+void tst_KTrafficDownloadFileFromUpload::fileThatAppearedIsKept_data()
+{
+    QTest::addColumn<int>("access");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("contact who may write") << int(SHAREDACCESS_READWRITE) << QStringLiteral("report (2).pdf");
+    QTest::newRow("contact who may replace files") << int(SHAREDACCESS_FULL) << QStringLiteral("report.pdf");
+}
+
+// I save a report.pdf of my own into the folder while bob pushes one: mine stays, and his is
+// stored beside it under the next free name, unless he may replace my files.
+void tst_KTrafficDownloadFileFromUpload::fileThatAppearedIsKept()
+{
+    QFETCH(int, access);
+    QFETCH(QString, stored);
+    QVERIFY(shareDrop(0, access));
+    announce(_bob, 5, QStringLiteral("report.pdf"), 6);
+    const qint32 source = startStreaming(*_bobsComputer, _bob, 5, 6, QByteArrayLiteral("BOB"));
+    QVERIFY(source);
+    KTrafficDownloadFileFromUpload* push = pushFrom(_bob);
+    QVERIFY(push);
+    QTRY_COMPARE(push->sizeTransfered(), qint64(3));
+    QCOMPARE(push->targetPath(), drop(QStringLiteral("report.pdf")));
+    QFile mine(drop(QStringLiteral("report.pdf")));
+    QVERIFY(mine.open(QIODevice::WriteOnly) && mine.write("my own report") == 13);
+    mine.close();
+
+    send(_bob, TRAFFICMSG_DATABLOCK, [&](KCnxMsgOut& m) { m << source << qint64(3) << QByteArrayLiteral("BOB"); });
+    QTRY_VERIFY(push->isCompleted());
+    QCOMPARE(push->targetPath(), drop(stored));
+    QVERIFY(push->destinationKey().endsWith(QStringLiteral("\\drop\\") + stored));
+    QCOMPARE(contents(drop(stored)), QByteArrayLiteral("BOBBOB"));
+    if (stored != QLatin1String("report.pdf"))
+        QCOMPARE(contents(drop(QStringLiteral("report.pdf"))), QByteArrayLiteral("my own report"));
+    QStringList expected{QStringLiteral("b.txt"), QStringLiteral("report.pdf"), stored};
+    expected.removeDuplicates();
+    expected.sort();
+    QCOMPARE(entries(drop()), expected);
 }
 
 QUILLMESH_TEST_MAIN(tst_KTrafficDownloadFileFromUpload)

@@ -3,9 +3,12 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
+#include <algorithm>
 
 #include "KMain.h"
 #include "KTranslator.h"
@@ -20,6 +23,46 @@ struct Catalogue {
     QString file;
     QString key, name, credit, code;
 };
+
+// One message of a catalogue source: its source text, whether its translation is finished, and
+// its text or plural forms.
+struct Message {
+    QString source;
+    bool finished = false;
+    QStringList texts;
+};
+
+// Reads the message whose start the reader stands on, up to its end.
+Message readMessage(QXmlStreamReader& xml)
+{
+    const bool plural = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+    Message message;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("source")) {
+            message.source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            message.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            if (!plural)
+                message.texts << xml.readElementText();
+            while (plural && xml.readNextStartElement())
+                message.texts << xml.readElementText();
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return message;
+}
+
+// The argument markers (%1 to %9, %n) of a text, sorted.
+QStringList markers(const QString& text)
+{
+    static const QRegularExpression marker(QStringLiteral("%(?:\\d|n)"));
+    QStringList found;
+    for (const QRegularExpressionMatch& match : marker.globalMatch(text))
+        found << match.captured();
+    found.sort();
+    return found;
+}
 } // namespace
 Q_DECLARE_METATYPE(QList<Catalogue>)
 
@@ -36,8 +79,10 @@ private slots:
     void loadLanguage();
     void languages_data();
     void languages();
-    void englishCorrections_data();
-    void englishCorrections();
+    void catalogueTexts_data();
+    void catalogueTexts();
+    void everyMessageTranslated_data();
+    void everyMessageTranslated();
 
 private:
     bool build(const QList<Catalogue>& catalogues);
@@ -220,37 +265,118 @@ void tst_KTranslator::languages()
     QCOMPARE(listed, expected);
 }
 
-// Source texts are the catalogue's keys and stay as written; the English catalogue gives what the
-// user reads.
-void tst_KTranslator::englishCorrections_data()
+// Source texts are the catalogues' keys and stay as written; the built catalogue of each language
+// gives what the user reads.
+void tst_KTranslator::catalogueTexts_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("context");
     QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("count"); // -1: no plural
     QTest::addColumn<QString>("shown");
-    QTest::newRow("folder title") << "WSharedFolderEdit" << "Shared folder:%1" << "Shared folder: %1";
-    QTest::newRow("personal data") << "WSharedFolderEdit"
-                                   << "Warning about the risks of inadvertent sharing of personnal or sensitive data"
-                                   << "Warning about the risks of sharing personal or sensitive data by mistake";
-    QTest::newRow("which groups") << "WSharedFolderEdit"
-                                  << "By default, all groups can access your shared folder.<br>You can specify wich group have access:"
-                                  << "By default, all groups can access your shared folder.<br>You can choose which groups have access:";
-    QTest::newRow("availability") << "Name of the category in the profile" << "Disponibility" << "Availability";
-    QTest::newRow("their username") << "WInviteUserWelcome" << "Find a person by it's ${PRODUCTNAME} username"
-                                    << "Find a person by their Quillmesh username";
-    QTest::newRow("message comes in") << "WChatOptions" << "Play sound when a new message incomes"
-                                      << "Play a sound when a new message comes in";
-    QTest::newRow("connection") << "KUserAccepted" << "Last connexion %1" << "Last connection %1";
-    QTest::newRow("filter characters") << "WFolders" << "Filters cannot contains the following caracters: "
-                                       << "Filters cannot contain the following characters: ";
+    const auto row = [](const char* name, const char* language, const char* context, const char* source,
+                        const QString& shown, int count = -1) {
+        QTest::newRow(name) << language << context << source << count << shown;
+    };
+    row("folder title", "english", "WSharedFolderEdit", "Shared folder:%1", "Shared folder: %1");
+    row("personal data", "english", "WSharedFolderEdit",
+        "Warning about the risks of inadvertent sharing of personnal or sensitive data",
+        "Warning about the risks of sharing personal or sensitive data by mistake");
+    row("which groups", "english", "WSharedFolderEdit",
+        "By default, all groups can access your shared folder.<br>You can specify wich group have access:",
+        "By default, all groups can access your shared folder.<br>You can choose which groups have access:");
+    row("availability", "english", "Name of the category in the profile", "Disponibility", "Availability");
+    row("their username", "english", "WInviteUserWelcome", "Find a person by it's ${PRODUCTNAME} username",
+        "Find a person by their Quillmesh username");
+    row("message comes in", "english", "WChatOptions", "Play sound when a new message incomes",
+        "Play a sound when a new message comes in");
+    row("connection", "english", "KUserAccepted", "Last connexion %1", "Last connection %1");
+    row("filter characters", "english", "WFolders", "Filters cannot contains the following caracters: ",
+        "Filters cannot contain the following characters: ");
+    // The service's markers of invitations sent by e-mail or through Facebook.
+    row("sent by e-mail", "english", "KUserInvited", "__LOCALIZED__:INVITEBYEMAIL", "Invitation sent by email");
+    row("sent through Facebook", "english", "KUserInvited", "__LOCALIZED__:INVITEBYFACEBOOK",
+        "Invitation sent through Facebook");
+    row("received by e-mail", "english", "KUserInviteMe", "__LOCALIZED__:INVITEBYEMAIL", "Invitation received by email");
+    row("received through Facebook", "english", "KUserInviteMe", "__LOCALIZED__:INVITEBYFACEBOOK",
+        "Invitation received through Facebook");
+    row("French, sent by e-mail", "french", "KUserInvited", "__LOCALIZED__:INVITEBYEMAIL",
+        QStringLiteral("Invitation envoyée par e-mail"));
+    row("French, received through Facebook", "french", "KUserInviteMe", "__LOCALIZED__:INVITEBYFACEBOOK",
+        QStringLiteral("Invitation reçue via Facebook"));
+    // The search form's categories are written in French in the program.
+    row("all", "english", "WSearch", "Tous", "All");
+    row("movies", "english", "WSearch", "Films", "Movies");
+    row("pictures", "english", "WSearch", "Images", "Pictures");
+    row("music", "english", "WSearch", "Musique", "Music");
+    row("French music", "french", "WSearch", "Musique", "Musique");
+    row("optional", "english", "WAnswerInvitations", "Message (Optionnal)", "Message (optional)");
+    row("kilobytes", "english", "WDebugDialog", "\nClean up the chat history (%1 ko, %2 files)\n\n",
+        "\nClean up the chat history (%1 KB, %2 files)\n\n");
+    row("authentication", "english", "WRequestPassword", "Authentification", "Authentication");
+    row("nickname", "english", "KCmdRenameObject", "Surname", "Nickname");
+    row("community", "english", "WError", "Invalid zarve", "Invalid community");
+    row("French kilobytes", "french", "WDebugDialog", "\nClean up the chat history (%1 ko, %2 files)\n\n",
+        QStringLiteral("\nNettoyer l'historique des discussions (%1 Ko, %2 fichiers)\n\n"));
+    row("French accelerator", "french", "WGeneralOptions", "&Language", "&Langue");
+    row("French question", "french", "KAbstractSharedItemModel", "Are you sure you want to delete it ?",
+        QStringLiteral("Êtes-vous sûr de vouloir le supprimer ?"));
+    row("French, one user", "french", "KUserSet", "%n user(s)", "1 utilisateur", 1);
+    row("French, no user", "french", "KUserSet", "%n user(s)", "0 utilisateur", 0);
+    row("French, users", "french", "KUserSet", "%n user(s)", "3 utilisateurs", 3);
+    row("connected users", "english", "QObject", "%n connected user(s)", "2 connected users", 2);
+    row("French toolkit button", "french", "QPlatformTheme", "Cancel", "Annuler");
+    row("French, expanded", "french", "WNetworkWindow", "About ${PRODUCTNAME}", QStringLiteral("À propos de Quillmesh"));
 }
 
-void tst_KTranslator::englishCorrections()
+void tst_KTranslator::catalogueTexts()
 {
+    QFETCH(QString, language);
     QFETCH(QString, context);
     QFETCH(QString, source);
+    QFETCH(int, count);
     QFETCH(QString, shown);
-    QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
-    QCOMPARE(QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData()), shown);
+    QVERIFY(testsupport::useLanguage(language));
+    QCOMPARE(QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData(), nullptr, count),
+             shown);
+}
+
+void tst_KTranslator::everyMessageTranslated_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::newRow("English") << QFINDTESTDATA("../languages/quillmesh_en.ts");
+    QTest::newRow("French") << QFINDTESTDATA("../languages/quillmesh_fr.ts");
+}
+
+// Every message of a catalogue source has a finished text (each plural form too) that keeps the
+// source's %1 and %n markers: what the program shows is never a text left out or an argument lost.
+void tst_KTranslator::everyMessageTranslated()
+{
+    QFETCH(QString, catalogue);
+    QFile file(catalogue);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(catalogue));
+    QStringList faults;
+    int messages = 0;
+    QString context;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("message")) {
+            ++messages;
+            const Message message = readMessage(xml);
+            const bool kept = std::all_of(message.texts.cbegin(), message.texts.cend(), [&](const QString& text) {
+                return !text.isEmpty() && markers(text) == markers(message.source);
+            });
+            if (!message.finished || message.texts.isEmpty() || !kept)
+                faults << context + QStringLiteral(" | ") + message.source;
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(messages > 0);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 QUILLMESH_TEST_MAIN(tst_KTranslator)

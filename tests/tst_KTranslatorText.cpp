@@ -402,7 +402,8 @@ void tst_KTranslatorText::countries_data()
     QTest::newRow("FR ax") << "FR" << "ax" << QStringLiteral(u"Aland, îles d'");
     QTest::newRow("FR vi") << "FR" << "vi" << QStringLiteral(u"îles vierges des États-Unis");
     QTest::newRow("FR Congo is cd first") << "FR" << "cd" << "Congo";
-    QTest::newRow("lower-case fr is English") << "fr" << "gb" << "United kingdom";
+    QTest::newRow("fr, as the French catalogue names it") << "fr" << "gb" << "Royaume-uni";
+    QTest::newRow("another language is English") << "de" << "gb" << "United kingdom";
 }
 
 void tst_KTranslatorText::countries()

@@ -151,15 +151,16 @@ void tst_TransferEndToEnd::downloadsByteExact()
                       PASSWORD));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QString into = _root.filePath(QStringLiteral("into"));
-    QVERIFY(alice.start(downloadArguments(into) + relay, PASSWORD));
+    // The relay comes up first as a rule, and a fast machine has the whole file over it before the
+    // direct link is up: the direct download is asked for once that link is up, and then it
+    // carries every block.
+    const QStringList how = relayOnly ? relay : QStringList{QStringLiteral("--wait-direct")};
+    QVERIFY(alice.start(downloadArguments(into) + how, PASSWORD));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QVERIFY(alice.lines().contains(QStringLiteral("complete big.bin")));
-    // Both links may come up; once both are, the direct one carries the data.
     const QStringList links = alice.lines().filter(QStringLiteral("link big.bin Bob "));
-    QVERIFY2(!links.isEmpty() && links.last().endsWith(relayOnly ? QStringLiteral(" relay") : QStringLiteral(" direct")),
+    QVERIFY2(!links.isEmpty() && links.filter(relayOnly ? QStringLiteral(" direct") : QStringLiteral(" relay")).isEmpty(),
              qPrintable(links.join(u'\n')));
-    if (relayOnly)
-        QCOMPARE(links.filter(QStringLiteral(" direct")).size(), 0);
     QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/big.bin")), _digest);
     QVERIFY(!QFile::exists(into + QStringLiteral("/big.bin.downloading")));
     QVERIFY(!QFile::exists(into + QStringLiteral("/big.bin.downloading.state")));

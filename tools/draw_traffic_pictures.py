@@ -54,6 +54,16 @@ def play(s, color):
     return [(polygon([(3 * s, 1.5 * s), (14.5 * s, 8 * s), (3 * s, 14.5 * s)]), color)]
 
 
+def play_towards(s, down, color):
+    """The play sign turned to point down (download) or up (upload): resuming a transfer, and the
+    status bar's speeds, tell their way by the shape as well as by the colour."""
+    if down:
+        points = [(1.5, 2.5), (14.5, 2.5), (8, 13.5)]
+    else:
+        points = [(1.5, 13.5), (14.5, 13.5), (8, 2.5)]
+    return [(polygon([(x * s, y * s) for x, y in points]), color)]
+
+
 def power(s, color):
     ring = lambda x, y: 20 * s * s <= (x - 8 * s) ** 2 + (y - 9 * s) ** 2 <= 42 * s * s and not (
         abs(x - 8 * s) < 2.5 * s and y < 9 * s)
@@ -110,8 +120,8 @@ SMALL = {
     # Actions.
     "pauseupload": pause,
     "pausedownload": pause,
-    "resumeupload": lambda s: play(s, ORANGE),
-    "resumedownload": lambda s: play(s, GREEN),
+    "resumeupload": lambda s: play_towards(s, False, ORANGE),
+    "resumedownload": lambda s: play_towards(s, True, GREEN),
     "play": lambda s: play(s, BLUE),
     "shutdownatend": lambda s: power(s, RED),
     "cancelshutdownatend": lambda s: power(s, GREY) + cross(s * 0.5, 8 * s, 8 * s),

@@ -20,7 +20,9 @@ Answer changePassword(const CommandRequest& request)
     const int format = user->account.format;
     if (form.value(QStringLiteral("id")) != QString::number(user->account.id))
         return statusAnswer(QStringLiteral("USER_NOT_FOUND"), format);
-    if (!request.store.checkPasswordDigest(user->account.id, digest))
+    // A session taken over must not become a way round the guard on sign-ins.
+    if (!request.passwords.check(user->account.id, request.peer,
+            [&] { return request.store.checkPasswordDigest(user->account.id, digest); }))
         return statusAnswer(QStringLiteral("WRONG_PASSWORD"), format);
     if (!request.store.setPassword(user->account.id, password))
         return statusAnswer(QStringLiteral("SERVER_ERROR"), format, 500);

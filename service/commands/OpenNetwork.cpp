@@ -86,7 +86,8 @@ Answer openNetwork(const CommandRequest& request)
     if (!account)
         return statusAnswer(QStringLiteral("USER_NOT_FOUND"));
     // The password is checked before anything about the account is told.
-    if (!request.store.checkPassword(account->id, form.value(QStringLiteral("p"))))
+    if (!request.passwords.check(account->id, request.peer,
+            [&] { return request.store.checkPassword(account->id, form.value(QStringLiteral("p"))); }))
         return statusAnswer(QStringLiteral("WRONG_PASSWORD"), account->format);
     if (account->suspended)
         return statusAnswer(QStringLiteral("USER_SUSPENDED"), account->format);

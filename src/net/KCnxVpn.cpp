@@ -2,11 +2,17 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QHostAddress>
 #include <QPointer>
 #include <QtEndian>
+#include <cstddef>
 #include <utility>
 #include <vector>
+
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -36,6 +42,9 @@ constexpr qint64 kReadTurnNs = kReadTurnMs * 1000 * 1000;
 constexpr qint64 kReadLeftoverNs = 1000 * 1000;
 // A pause between two turns this long: the thread waited, or did a turn's worth of other work.
 constexpr qint64 kReadPauseNs = kReadTurnNs;
+// The system's state of an established TCP connection (its headers for the connection details
+// leave the states out).
+constexpr std::uint8_t kTcpEstablishedState = 1;
 
 // What the links of a thread spend handing on messages back to back. All links draw on one budget
 // of kReadTurnMs: links that have messages at hand in the same pass of the event loop (contacts
@@ -85,12 +94,16 @@ void KCnxVpn::SetupConnection(const QString& key)
     // Options set before the connection exists are lost: an outgoing link sets them again.
     connect(this, &QTcpSocket::connected, this, &KCnxVpn::turnOnOptions);
     connect(this, &QTcpSocket::readyRead, this, &KCnxVpn::OnReadBytes);
-    connect(this, &QTcpSocket::bytesWritten, this, &KCnxVpn::OnWriteBytes);
+    connect(this, &QTcpSocket::bytesWritten, this, [this] {
+        const QScopedValueRollback<bool> within(_inBytesWritten, true);
+        OnWriteBytes();
+    });
     connect(this, &QTcpSocket::stateChanged, this, &KCnxVpn::OnStateChanged);
     connect(this, &QTcpSocket::disconnected, this, &KCnxVpn::OnDisconnected);
     connect(this, &QTcpSocket::errorOccurred, this, &KCnxVpn::OnError);
+    // Handed on at once: the listener reads a new link's identification right after setting it up.
     if (bytesAvailable() > 0)
-        OnReadBytes();
+        readTurn();
 }
 
 void KCnxVpn::sendMsg(const KCnxMsgOut* message, bool priority)
@@ -155,13 +168,16 @@ KCnxMsgIn* KCnxVpn::nextPendingMsg()
 // The frames at hand are taken a batch at a time and each batch deciphered together (shared with
 // a helper thread when there are many), then handed on one by one in order. A consumer may close
 // or delete the socket on any message: what follows it is then dropped, as unread bytes would be.
-// A turn of the event loop hands on messages for at most kReadTurnMs, counted message by message:
+// So messages are handed on from a turn of the link's own, asked for on the event loop, never
+// from within the socket's readyRead: Qt still reads the socket once that signal's slots return,
+// and a socket deleted by one of them would have it read freed memory. Only a link just set up
+// hands on at once, called by its owner. A turn of the event loop hands on messages for at most kReadTurnMs, counted message by message:
 // one batch of listing pages alone takes several frames' time to take in. What is left of a
 // batch waits deciphered, the rest in the socket's buffer, for the turn asked for on the next
 // pass of the event loop, so that a burst of thousands of small messages (a long folder listing)
 // never holds the interface for more than a frame. Bytes that come meanwhile wait for that turn
-// too: a pass of the event loop delivers both the socket's signal and the turn asked for, and
-// two turns in one pass would hold it twice as long. Every turn hands on at least one message,
+// too: the socket's signal asks for no second one, which would hold the pass twice as long.
+// Every turn hands on at least one message,
 // however long taking in its batch took on a busy machine: a link that was just set up with a
 // message at hand (the listener's new link) hands it on at once, and every turn gets on.
 // The time is shared with the other links' turns that run back to back with this one (see
@@ -175,7 +191,19 @@ KCnxMsgIn* KCnxVpn::nextPendingMsg()
 void KCnxVpn::OnReadBytes()
 {
     if (!_readScheduled)
-        readTurn();
+        scheduleRead(0);
+}
+
+void KCnxVpn::scheduleRead(quint64 heldBackIn)
+{
+    _readScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, heldBackIn] {
+            _readScheduled = false;
+            readTurn(heldBackIn);
+        },
+        Qt::QueuedConnection);
 }
 
 void KCnxVpn::readTurn(quint64 heldBackIn)
@@ -206,14 +234,7 @@ void KCnxVpn::readTurn(quint64 heldBackIn)
             continue;
         }
         if (handedOn && chain.clock.nsecsElapsed() - start >= allowance) {
-            _readScheduled = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this, heldBackIn = spentBefore > 0 ? chain.generation : 0] {
-                    _readScheduled = false;
-                    readTurn(heldBackIn);
-                },
-                Qt::QueuedConnection);
+            scheduleRead(spentBefore > 0 ? chain.generation : 0);
             return;
         }
         QByteArray payload = std::move(_received.front());
@@ -286,6 +307,7 @@ void KCnxVpn::OnWriteBytes()
 {
     if ((_priorityQueue.empty() && _normalQueue.empty()) || bytesToWrite() != 0)
         return;
+    const QPointer<KCnxVpn> alive(this);
     QByteArray batch;
     // Where each payload lies in the batch: all are enciphered together once the batch is made.
     std::vector<std::pair<qsizetype, qsizetype>> where;
@@ -296,6 +318,9 @@ void KCnxVpn::OnWriteBytes()
         QByteArray data;
         do {
             data = dequeueMsgToWrite();
+            // Told that the queues ran dry, a consumer may have ended the link.
+            if (!alive || state() != ConnectedState)
+                return;
         } while (!fitsInFrame(data));
         if (data.isEmpty())
             break;
@@ -329,10 +354,29 @@ void KCnxVpn::OnWriteBytes()
     // adds to the wait for the relay's go-ahead. Once the system took it all no bytesWritten
     // follows (nor one nested in this call's own), so what is still queued goes on the next pass.
     // A failed write may end the link, and its owner delete it, within the flush.
-    const QPointer<KCnxVpn> alive(this);
     flush();
     if (alive && bytesToWrite() == 0 && pendingWriteCount() > 0)
         scheduleWrite();
+}
+
+std::optional<KCnxVpn::PeerActivity> KCnxVpn::peerActivity() const
+{
+    const qintptr descriptor = socketDescriptor();
+    if (descriptor < 0 || state() != ConnectedState)
+        return std::nullopt;
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    if (getsockopt(int(descriptor), IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != kTcpEstablishedState)
+        return std::nullopt;
+    PeerActivity activity;
+    activity.lastAcknowledgedAgoMs = info.tcpi_last_ack_recv;
+    // Counts a system older than these fields leaves out stay 0: the time of the last
+    // acknowledgement alone tells then.
+    if (length >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received) {
+        activity.acknowledged = info.tcpi_bytes_acked;
+        activity.received = info.tcpi_bytes_received;
+    }
+    return activity;
 }
 
 void KCnxVpn::OnError(QAbstractSocket::SocketError error)
@@ -388,8 +432,27 @@ QByteArray KCnxVpn::dequeueMsgToWrite()
     delete message;
     _cipher.pad(payload);
     if (_priorityQueue.empty() && _normalQueue.empty())
-        emit MsgReadyWrite();
+        announceDrained();
     return payload;
+}
+
+// A consumer told that the queues ran dry may end the link. Within the socket's bytesWritten it
+// hears of it on the next pass of the event loop instead: Qt goes on using the socket once that
+// signal's slots return, and a socket deleted by one of them would have it use freed memory.
+// The write itself is not put off: on a relayed link every pass adds to the wait for the relay.
+void KCnxVpn::announceDrained()
+{
+    if (!_inBytesWritten) {
+        emit MsgReadyWrite();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (pendingWriteCount() == 0)
+                emit MsgReadyWrite();
+        },
+        Qt::QueuedConnection);
 }
 
 void KCnxVpn::dropSendQueues()

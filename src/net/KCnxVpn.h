@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 
 #include "net/KBlowFish.h"
@@ -47,11 +48,24 @@ public:
     // The oldest received message, now the caller's; null when none is pending.
     KCnxMsgIn* nextPendingMsg();
 
+    // What the system knows of the peer's side of the connection, which tells a live peer from a
+    // vanished one without its answering anything: the bytes it acknowledged and the bytes it sent
+    // so far, and how long ago it last acknowledged anything (window probes included). None when
+    // the connection is not established: not yet, or no longer (closed or reset by the peer).
+    struct PeerActivity {
+        quint64 acknowledged = 0;
+        quint64 received = 0;
+        qint64 lastAcknowledgedAgoMs = 0;
+    };
+    std::optional<PeerActivity> peerActivity() const;
+
 signals:
+    // Their consumers may end the link, abort or delete it, from within either.
     void MsgReadyRead();
     void MsgReadyWrite();
 
 public slots:
+    // The socket's read signal: asks for a turn of reading on the event loop.
     void OnReadBytes();
     void OnWriteBytes();
     void OnError(QAbstractSocket::SocketError error);
@@ -79,6 +93,8 @@ protected:
     void addPendingMsg(KCnxMsgIn* message);
     // Frees every message waiting to be written.
     void dropSendQueues();
+    // Emits MsgReadyWrite, on the next pass of the event loop when within the socket's bytesWritten.
+    void announceDrained();
 
     KBlowFish _cipher;
     std::deque<const KCnxMsgOut*> _normalQueue;
@@ -93,6 +109,7 @@ private:
     // heldBackIn: the budget of reading time that was spent when the turn before was held back;
     // 0 for a turn that was not.
     void readTurn(quint64 heldBackIn = 0);
+    void scheduleRead(quint64 heldBackIn);
     // Reads and deciphers a batch of frames onto the received ones; false when there was nothing
     // to take (no whole frame, no bad length).
     bool takeFrames();
@@ -101,6 +118,8 @@ private:
 
     std::uint32_t _peerIp = 0;
     bool _writeScheduled = false;
+    // The socket's bytesWritten is being emitted: its slots must not end the link.
+    bool _inBytesWritten = false;
     // The next turn of reading is asked for: the read signal leaves the bytes to it.
     bool _readScheduled = false;
     qint64 _queuedBytes = 0;

@@ -1,6 +1,8 @@
 #include "net/KUserConnection.h"
 
 #include <QDomElement>
+#include <QRandomGenerator>
+#include <algorithm>
 
 #include "KConnectionShare.h"
 #include "KMain.h"
@@ -62,6 +64,27 @@ bool checkMyIds(KCnxMsgIn* msg)
     return true;
 }
 
+// How often waiting claims and the direct link's keep-alive are looked at.
+constexpr int CLAIM_LOOK_MS = 50;
+// An acknowledgement counts as new when it came this much after the last one known before the
+// keep-alive, which is more than the system's clock step.
+constexpr qint64 KEEPALIVE_ACK_SLACK_MS = 20;
+
+// The peer acknowledged or sent something after the keep-alive went: it is there.
+bool keepAliveAnswered(const KCnxVpn::PeerActivity& before, qint64 sentMs, const KCnxVpn::PeerActivity& now,
+                       qint64 nowMs)
+{
+    if (now.acknowledged > before.acknowledged || now.received > before.received)
+        return true;
+    return nowMs - now.lastAcknowledgedAgoMs > sentMs - before.lastAcknowledgedAgoMs + KEEPALIVE_ACK_SLACK_MS;
+}
+
+void dropSocket(KCnxVpn* socket)
+{
+    socket->abort();
+    socket->deleteLater();
+}
+
 bool checkMessage(KCnxMsgIn* msg)
 {
     ASSERT_LOG(msg != nullptr);
@@ -72,18 +95,23 @@ bool checkMessage(KCnxMsgIn* msg)
 }
 } // namespace
 
-// What every identification tells of the sender's profile.
-struct KUserConnection::Profile {
-    qint32 gender = 0;
-    qint32 avatarVersion = 0;
-    qint32 status = 0;
-    QString statusText;
+int KUserConnection::claimCheckMs = 3000;
 
-    void read(KCnxMsgIn* msg)
-    {
-        *msg >> gender >> avatarVersion >> status;
-        msg->ReadString(statusText);
-    }
+void KUserConnection::Profile::read(KCnxMsgIn* msg)
+{
+    *msg >> gender >> avatarVersion >> status;
+    msg->ReadString(statusText);
+}
+
+// A socket that claims this computer while it is linked. The question asked on it is a
+// thumbnail request for a path that is no path: every computer answers it with an error that
+// repeats the text, over the link it sends on, which is not yet the socket's while it awaits the
+// answer to its identification.
+struct KUserConnection::Claim {
+    QPointer<KCnxVpn> socket;
+    KUserConnection::Introduction said;
+    QString question;
+    qint64 deadlineMs = 0;
 };
 
 void KUserConnection::applyProfile(const Profile& profile)
@@ -122,6 +150,8 @@ KUserConnection::KUserConnection(KUserAccepted* user, const KUserAddress& addres
     // leaves nobody to answer: the contact asks again once linked.
     connect(this, &KUserConnection::stateChanged, this, &KUserConnection::scheduleWaitingOutput);
     connect(this, &KUserConnection::disconnected, this, [this] { _waitingOutput.clear(); });
+    _claimTimer.setInterval(CLAIM_LOOK_MS);
+    connect(&_claimTimer, &QTimer::timeout, this, &KUserConnection::checkClaims);
 }
 
 KConnectionShare* KUserConnection::connectionShare() const
@@ -140,6 +170,12 @@ KUserConnection::~KUserConnection()
     QObject::disconnect(&_direct, nullptr, this, nullptr);
     if (_tunnel)
         QObject::disconnect(_tunnel.get(), nullptr, this, nullptr);
+    for (const std::unique_ptr<Claim>& claim : _claims) {
+        if (claim->socket) {
+            claim->socket->disconnect(this);
+            dropSocket(claim->socket);
+        }
+    }
 }
 
 void KUserConnection::watchLink(net::Connection* link)
@@ -194,8 +230,10 @@ KUserConnection* KUserConnection::createFromXML(const QDomElement& element, KUse
 // The accepting side takes only a computer it already knows of that contact, from the service's
 // records or the relay's announcement: the claimed ids are all a direct link proves, so nothing
 // new is made of them. Where the computer is known to be, the link must come from there; and the
-// message must be meant for this computer. Nothing is changed before every check has passed.
-KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg, const QHostAddress& peer)
+// message must be meant for this computer. Nothing is changed here: the computer takes in what the
+// message says once it takes the link, which it may refuse still (claimDirect).
+KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg, const QHostAddress& peer,
+                                                                 Introduction* said)
 {
     if (!checkMessage(msg))
         return nullptr;
@@ -208,18 +246,17 @@ KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg,
     readProtocol(msg, version);
     const bool multi = proto::hasMultiConnections(version);
     const ulid::ULID id = proto::readConnectionId(*msg, quint32(userId), version);
-    QString deviceName;
-    QString channel = DEFAULT_CHANNEL;
-    QString platform = DEFAULT_PLATFORM;
+    Introduction told;
+    told.channel = DEFAULT_CHANNEL;
+    told.platform = DEFAULT_PLATFORM;
     if (multi) {
         if (!proto::isOldAlpha(version))
-            msg->ReadString(deviceName);
-        msg->ReadString(channel).ReadString(platform);
+            msg->ReadString(told.deviceName);
+        msg->ReadString(told.channel).ReadString(told.platform);
     }
-    Profile profile;
-    profile.read(msg);
-    KUserAddress address(version);
-    address.read(msg, version);
+    told.profile.read(msg);
+    told.address = KUserAddress(version);
+    told.address.read(msg, version);
     if (readsIds(version) && !checkMyIds(msg))
         return nullptr;
     KUserConnection* computer = user->connections()->connectionById(id);
@@ -232,9 +269,8 @@ KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg,
                                                 << "is not known at" << peer.toString();
         return nullptr;
     }
-    computer->applyProfile(profile);
-    computer->setAddress(address, channel, platform);
-    computer->_deviceName = deviceName;
+    if (said)
+        *said = std::move(told);
     return computer;
 }
 
@@ -294,19 +330,202 @@ bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
 // is the one kept: that computer refuses the other's socket, and the other takes the dial as it
 // takes any. A dial not yet up (perhaps to an address that is gone) and a link already identified
 // (the computer may have restarted) still give way to the new socket.
-bool KUserConnection::directAcceptRelay(KCnxVpn* socket)
+bool KUserConnection::keepsOwnDial() const
 {
     const KUserMe* me = KUserMe::me();
-    if (me && _direct.state() == ConnectionState::negotiating
-        && ulid::CompareULIDs(me->connectionId(), _connectionId) < 0) {
+    return me && _direct.state() == ConnectionState::negotiating
+        && ulid::CompareULIDs(me->connectionId(), _connectionId) < 0;
+}
+
+bool KUserConnection::directAcceptRelay(KCnxVpn* socket)
+{
+    if (keepsOwnDial()) {
         qCDebug(utils::log::connection).noquote()
             << "crossed dials: the computer's refused, this one's kept" << proto::marshallULID(_connectionId);
         return false;
     }
     _direct.accept(socket);
-    if (me)
+    if (const KUserMe* me = KUserMe::me())
         _direct.sendMessage(me->createIdentificationOk(_user->id(), _connectionId, version()), true);
     return true;
+}
+
+bool KUserConnection::isLinked() const
+{
+    return _direct.state() == ConnectionState::connected || tunnelState() == ConnectionState::connected;
+}
+
+// The computer is online now: setting it so may start a dial, which the socket replaces at once.
+void KUserConnection::take(KCnxVpn* socket, const Introduction& said)
+{
+    applyProfile(said.profile);
+    setAddress(said.address, said.channel, said.platform);
+    _deviceName = said.deviceName;
+    setPresenceState(PresenceState::online);
+    if (!directAcceptRelay(socket))
+        dropSocket(socket);
+}
+
+void KUserConnection::claimDirect(KCnxVpn* socket, Introduction said)
+{
+    if (!isLinked()) {
+        take(socket, said);
+        return;
+    }
+    // A claimant speaks before it is answered: no computer does.
+    if (keepsOwnDial() || socket->pendingMsgCount() > 0) {
+        dropSocket(socket);
+        return;
+    }
+    // A dial of ours not yet identified gives way, as it would to a socket taken at once; no other
+    // starts while sockets wait (directConnect).
+    if (_direct.state() == ConnectionState::connecting || _direct.state() == ConnectionState::negotiating)
+        _direct.abort();
+    if (_claims.size() >= std::size_t(MAX_CLAIMS))
+        refuseClaim(_claims.front().get(), "too many sockets claim the computer");
+    if (_claims.empty())
+        startLinkChecks();
+    auto claim = std::make_unique<Claim>();
+    claim->socket = socket;
+    claim->said = std::move(said);
+    claim->question = QStringLiteral("link-check-%1")
+                          .arg(QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16)));
+    claim->deadlineMs = _claimClock.elapsed() + claimCheckMs;
+    Claim* held = claim.get();
+    _claims.push_back(std::move(claim));
+    qCInfo(utils::log::connection).noquote()
+        << "a socket claims a computer that is linked: it waits to be shown the computer's"
+        << proto::marshallULID(_connectionId)
+        << socket->peerAddress().toString();
+    connect(socket, &KCnxVpn::MsgReadyRead, this, [this, held] { refuseClaim(held, "it spoke before it was answered"); });
+    connect(socket, &QAbstractSocket::disconnected, this, [this, held] { refuseClaim(held, nullptr); });
+    auto* question = new KCnxMsgOut(quint32(_user->id()), _connectionId, held->said.address._version, false);
+    *question << THUMBNAILSMSG_REQUESTTHUMBNAIL << held->question << QString();
+    socket->sendMsg(question, true);
+}
+
+// Whether the links the computer has are still its own: a keep-alive on the direct link, watched
+// by what the system sees of the peer (it has no answer of its own); and on the relay link, which
+// the relay drops when it no longer reaches the computer.
+void KUserConnection::startLinkChecks()
+{
+    _claimClock.start();
+    _claimTimer.start();
+    _keepAliveSentMs = -1;
+    _keepAliveAnswered = false;
+    if (_direct.state() == ConnectionState::connected) {
+        _keepAliveBase = _direct.socket() ? _direct.socket()->peerActivity() : std::nullopt;
+        _keepAliveSentMs = 0;
+        KCnxMsgOut* keepAlive = newOut();
+        *keepAlive << NETWORKMSG_STILLALIVE;
+        _direct.sendMessage(keepAlive, true);
+    }
+    if (tunnelState() == ConnectionState::connected) {
+        KCnxMsgOut* keepAlive = newOut();
+        *keepAlive << NETWORKMSG_STILLALIVE;
+        _tunnel->sendMessage(keepAlive, true);
+    }
+}
+
+void KUserConnection::checkKeepAlive()
+{
+    if (_keepAliveSentMs < 0 || _keepAliveAnswered || _direct.state() != ConnectionState::connected)
+        return;
+    const qint64 now = _claimClock.elapsed();
+    const std::optional<KCnxVpn::PeerActivity> activity =
+        _direct.socket() ? _direct.socket()->peerActivity() : std::nullopt;
+    if (activity && _keepAliveBase && keepAliveAnswered(*_keepAliveBase, _keepAliveSentMs, *activity, now)) {
+        _keepAliveAnswered = true;
+        return;
+    }
+    if (activity && _keepAliveBase && now - _keepAliveSentMs < claimCheckMs)
+        return;
+    qCInfo(utils::log::connection).noquote()
+        << "direct link dropped: its keep-alive was not acknowledged" << proto::marshallULID(_connectionId);
+    _direct.abort();
+}
+
+void KUserConnection::checkClaims()
+{
+    checkKeepAlive();
+    std::erase_if(_claims, [](const std::unique_ptr<Claim>& claim) { return !claim->socket; });
+    if (_claims.empty()) {
+        _claimTimer.stop();
+        return;
+    }
+    // The links the computer had are gone: the newest socket is the likeliest to be its own.
+    if (!isLinked()) {
+        grant(_claims.back().get());
+        return;
+    }
+    const qint64 now = _claimClock.elapsed();
+    while (!_claims.empty() && _claims.front()->deadlineMs <= now)
+        refuseClaim(_claims.front().get(), "it was not shown to be the computer's");
+    // Its direct link is alive, and the computer answers over no other link.
+    if (_keepAliveAnswered && _direct.state() == ConnectionState::connected
+        && tunnelState() != ConnectionState::connected) {
+        while (!_claims.empty())
+            refuseClaim(_claims.front().get(), "the computer's direct link is alive");
+    }
+}
+
+// The answer to the question asked on a socket came over a link of the computer: the socket is its own.
+bool KUserConnection::answersClaim(qint16 type, KCnxMsgIn* msg, const net::Connection& link)
+{
+    if (_claims.empty() || quint16(type) != THUMBNAILSMSG_ERROR || (!link.isTunnel() && &link != &_direct))
+        return false;
+    KCnxMsgIn answer(msg->unread());
+    QString text;
+    answer >> text;
+    for (const std::unique_ptr<Claim>& claim : _claims) {
+        if (claim->question == text) {
+            grant(claim.get());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The claim leaves the waiting ones, and its socket is no longer watched here; none when it had
+// left already (a signal of its socket may come after).
+std::unique_ptr<KUserConnection::Claim> KUserConnection::takeClaim(Claim* claim)
+{
+    const auto found = std::find_if(_claims.begin(), _claims.end(),
+                                    [claim](const std::unique_ptr<Claim>& held) { return held.get() == claim; });
+    if (found == _claims.end())
+        return nullptr;
+    std::unique_ptr<Claim> taken = std::move(*found);
+    _claims.erase(found);
+    if (_claims.empty())
+        _claimTimer.stop();
+    if (taken->socket)
+        taken->socket->disconnect(this);
+    return taken;
+}
+
+void KUserConnection::grant(Claim* claim)
+{
+    const std::unique_ptr<Claim> granted = takeClaim(claim);
+    if (!granted)
+        return;
+    while (!_claims.empty())
+        refuseClaim(_claims.front().get(), "another socket was the computer's");
+    if (!granted->socket)
+        return;
+    qCInfo(utils::log::connection).noquote()
+        << "a socket was shown to be the computer's" << proto::marshallULID(_connectionId);
+    take(granted->socket, granted->said);
+}
+
+void KUserConnection::refuseClaim(Claim* claim, const char* why)
+{
+    const std::unique_ptr<Claim> refused = takeClaim(claim);
+    if (!refused || !refused->socket)
+        return;
+    if (why)
+        qCInfo(utils::log::connection).noquote() << "a socket that claims a computer refused:" << why
+                                                 << proto::marshallULID(_connectionId);
+    dropSocket(refused->socket);
 }
 
 void KUserConnection::directConnectedRelay(net::Connection& link, KCnxMsgIn* msg)
@@ -440,9 +659,12 @@ void KUserConnection::logAttempt(const char* what, const QString& host, quint16 
                                         << proto::marshallVersion(version());
 }
 
+// While sockets claim the computer, one of them may become its direct link: a dial of ours would
+// cross it.
 bool KUserConnection::directConnect()
 {
-    if (_direct.shouldConnectionAttemptBePostponed() || _direct.connectingCount() > MAX_DIRECT_CONNECTING)
+    if (!_claims.empty() || _direct.shouldConnectionAttemptBePostponed()
+        || _direct.connectingCount() > MAX_DIRECT_CONNECTING)
         return false;
     QString host;
     quint16 port = 0;
@@ -635,6 +857,8 @@ bool KUserConnection::onMessage(qint16 type, KCnxMsgIn* msg, net::Connection& li
     msg->setConnection(this);
     qCDebug(utils::log::recieved).noquote() << KCnxMsgOut::messageName(quint16(type))
                                             << proto::marshallULID(_connectionId) << _user->id();
+    if (answersClaim(type, msg, link))
+        return true;
     const qint16 family = qint16(type & 0xFF00);
     switch (family) {
     case 0x0100:

@@ -3,12 +3,16 @@
 // direct link (the relay link joins it with the relay connection), chooses which link to try and
 // which to keep, follows the presence the relay reports, starts the identification when a link
 // reaches `negotiating`, sums the two link states into one and routes what the links receive.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "KUserAddress.h"
 #include "net/Connection.h"
@@ -39,6 +43,29 @@ public:
     static constexpr int MAX_TUNNEL_CONNECTING = 8;
     // Answers that may wait for room on the link (see whenRoom).
     static constexpr int MAX_WAITING_OUTPUT = 1024;
+    // How long a socket that claims a computer which is linked already may wait to be shown its
+    // own (see claimDirect), and how long the keep-alive of the computer's direct link may then go
+    // unanswered; tests shorten it.
+    static int claimCheckMs;
+    // Sockets that may wait so at once for one computer; a further one makes the oldest go.
+    static constexpr int MAX_CLAIMS = 4;
+
+    // What the sender of a direct identification tells of itself, taken in with the link.
+    struct Profile {
+        qint32 gender = 0;
+        qint32 avatarVersion = 0;
+        qint32 status = 0;
+        QString statusText;
+
+        void read(KCnxMsgIn* msg);
+    };
+    struct Introduction {
+        QString deviceName;
+        QString channel;
+        QString platform;
+        Profile profile;
+        KUserAddress address {0};
+    };
 
     KUserConnection(KUserAccepted* user, const KUserAddress& address, const QString& channel, const QString& platform,
                     quint32 tunnelId, ulid::ULID connectionId, const QString& deviceName);
@@ -50,7 +77,9 @@ public:
     // The computer that identified itself in the first message of a socket accepted from `peer`;
     // null when the sender is no known computer of an accepted contact, the socket does not come
     // from where that computer is known to be, or the message was not meant for this computer.
-    static KUserConnection* createFromDirectIdentification(KCnxMsgIn* msg, const QHostAddress& peer);
+    // Nothing is changed: what the message says of the sender is given in `said`, for the link.
+    static KUserConnection* createFromDirectIdentification(KCnxMsgIn* msg, const QHostAddress& peer,
+                                                           Introduction* said = nullptr);
     // The computer the relay announced (RELAYMSG_ACCEPTED or RELAYMSG_CONNECTED, read after the
     // type); null when its user is no accepted contact.
     static KUserConnection* createFromTunnelIdentification(KCnxMsgIn* msg);
@@ -121,8 +150,23 @@ public:
         sendMsg(msg, true);
     }
 
-    // The accepting side of a direct link: takes the socket and answers the identification; false
-    // when the socket crosses this computer's own dial, which is kept: the caller drops the socket.
+    // The accepting side of a direct link, for a socket whose identification named this computer:
+    // the computer has the socket from now on, and takes in what the identification said when it
+    // takes the socket as its direct link. A computer without a link up takes it at once. A direct
+    // identification proves no identity, and anyone behind the computer's address can send it: so
+    // a computer that is linked takes the socket only once it is shown its own. A question is
+    // asked on the socket, which the computer that dialled answers over the link it has (not the
+    // dial, which carries nothing before its answer): an answer that comes over the computer's
+    // relay link, or its direct link, gives it the socket. So does the loss of every link it has: a
+    // direct link whose keep-alive stays unacknowledged for claimCheckMs (the old link of a
+    // computer that restarted) is dropped, and a relay link goes when the relay reports the
+    // computer gone. Otherwise the socket goes after claimCheckMs, or as soon as the direct link
+    // acknowledges its keep-alive while the computer has no relay link to answer over.
+    void claimDirect(KCnxVpn* socket, Introduction said);
+    // Sockets waiting so.
+    int claimCount() const { return int(_claims.size()); }
+    // Takes the socket as the direct link and answers the identification; false when the socket
+    // crosses this computer's own dial, which is kept: the caller drops the socket.
     bool directAcceptRelay(KCnxVpn* socket);
     // The calling side: the answer to its identification arrived on the link.
     void directConnectedRelay(net::Connection& link, KCnxMsgIn* msg);
@@ -142,8 +186,18 @@ signals:
     void trafficStalled(quint8 nTrafficMode);
 
 private:
-    struct Profile;
+    struct Claim;
     void applyProfile(const Profile& profile);
+    bool isLinked() const;
+    bool keepsOwnDial() const;
+    void take(KCnxVpn* socket, const Introduction& said);
+    std::unique_ptr<Claim> takeClaim(Claim* claim);
+    void grant(Claim* claim);
+    void refuseClaim(Claim* claim, const char* why);
+    bool answersClaim(qint16 type, KCnxMsgIn* msg, const net::Connection& link);
+    void startLinkChecks();
+    void checkClaims();
+    void checkKeepAlive();
     void watchLink(net::Connection* link);
     void onStateChanged(net::Connection* link, net::ConnectionState newState, net::ConnectionState oldState);
     void identify(net::Connection* link);
@@ -165,4 +219,12 @@ private:
     QPointer<KConnectionShare> _share;
     std::deque<std::function<bool()>> _waitingOutput;
     bool _outputScheduled = false;
+    // Sockets that claim this computer while it is linked, oldest first, and their checks.
+    std::vector<std::unique_ptr<Claim>> _claims;
+    QTimer _claimTimer;
+    QElapsedTimer _claimClock;
+    // The direct link's keep-alive sent for them: what the peer had done by then, and when.
+    std::optional<KCnxVpn::PeerActivity> _keepAliveBase;
+    qint64 _keepAliveSentMs = -1;
+    bool _keepAliveAnswered = false;
 };

@@ -28,8 +28,11 @@ CredentialStore::Callback once(QObject* context, CredentialStore::Callback done)
         if (*answered)
             return;
         *answered = true;
-        if (!result.error.isEmpty())
-            qCWarning(log::debug).noquote() << "credential store:" << result.error;
+        if (!result.error.isEmpty()) {
+            qCDebug(log::debug).noquote() << "credential store:" << result.error;
+            warnOncePerRun(log::debug, "credential store",
+                           QStringLiteral("The desktop's credential store cannot be used: passwords are not remembered."));
+        }
         done(result);
     };
     QTimer::singleShot(s_timeout, context, [answer] {

@@ -2,8 +2,11 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSysInfo>
+#include <QThread>
 #include <QTime>
+#include <atomic>
 #include <cstdio>
 
 #include "KMain.h"
@@ -144,5 +147,43 @@ QString userAgent()
 {
     return QStringLiteral("quillmesh-") + config::VERSION + (isBuild64Bit() ? QStringLiteral("-x64/") : QStringLiteral("-x86/"))
          + QSysInfo::prettyProductName();
+}
+
+void warnOncePerRun(const QLoggingCategory& category, const char* what, const QString& text)
+{
+    static QMutex mutex;
+    static QSet<QByteArray> said;
+    {
+        const QMutexLocker lock(&mutex);
+        if (said.contains(what))
+            return;
+        said.insert(what);
+    }
+    QMessageLogger().warning(category).noquote() << text;
+}
+
+namespace {
+QtMessageHandler outerHandler = nullptr;
+std::atomic<Qt::HANDLE> quietThread = nullptr;
+
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtDebugMsg && QThread::currentThreadId() == quietThread.load()) {
+        const QLoggingCategory category(context.category ? context.category : "default");
+        if (!category.isDebugEnabled())
+            return;
+        type = QtDebugMsg;
+    }
+    outerHandler(type, context, text);
+}
+} // namespace
+
+void asDebugMessages(const std::function<void()>& work)
+{
+    quietThread = QThread::currentThreadId();
+    outerHandler = qInstallMessageHandler(quietHandler);
+    work();
+    qInstallMessageHandler(outerHandler);
+    quietThread = nullptr;
 }
 } // namespace utils

@@ -4,6 +4,7 @@
 // every category name is four characters wide on the console.
 #include <QLoggingCategory>
 #include <QString>
+#include <functional>
 
 namespace utils::log {
 static const QLoggingCategory connection("conn", QtDebugMsg);
@@ -42,4 +43,15 @@ QString distantLogLine(const QMessageLogContext& context, const QString& text, c
 // User-Agent of the remote-log requests.
 QString userAgent();
 bool isBuild64Bit();
+
+// Says that a part of the desktop cannot be used (the credential store, the sound output) in one
+// short warning line without the source context, which tells the user nothing; only the first time
+// in a run for each `what`, so that a machine without it is not told at every use. The detail goes
+// to the caller's debug messages.
+void warnOncePerRun(const QLoggingCategory& category, const char* what, const QString& text);
+// Runs `work` with the warnings that the libraries raise on this thread meanwhile turned into
+// debug messages of their category, shown only where that category's debug messages are: for a
+// library's own complaints about a missing part of the desktop, which the caller says once. It puts
+// a handler of its own in place for the time: one call at a time, none nested.
+void asDebugMessages(const std::function<void()>& work);
 } // namespace utils

@@ -169,9 +169,21 @@ void WChatShortcuts::refuse(QListWidgetItem* item, const QString& old, const QSt
         const QSignalBlocker blocker(_list);
         item->setText(old);
     }
-    _list->setCurrentItem(item);
-    _list->editItem(item);
-    new WError(tr("Invalid sequence"), message, this, _list, false);
+    // Queued: the text changed while the list commits its editor, and until it has closed that
+    // editor it opens no other one for the item.
+    const QPersistentModelIndex index = _list->indexFromItem(item);
+    QMetaObject::invokeMethod(
+        this,
+        [this, index, message] {
+            if (!index.isValid())
+                return;
+            _list->setCurrentIndex(index);
+            _list->edit(index);
+            // The balloon hangs under the editor and closes when the user types there or leaves it.
+            QWidget* editor = _list->indexWidget(index);
+            new WError(tr("Invalid sequence"), message, this, editor ? editor : _list, false);
+        },
+        Qt::QueuedConnection);
 }
 
 void WChatShortcuts::itemChanged(QListWidgetItem* item)

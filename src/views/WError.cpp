@@ -247,8 +247,11 @@ void WError::buildDialog(const QString& title, QString text)
     }
 
     m_dialog = new WDialog(buttons, parentWidget(), WDialog::DeleteOnClose | WDialog::Modal);
-    // The message lives as long as its dialog.
+    // The message lives as long as its dialog, hidden: shown, its balloon painting would cover the
+    // dialog's title and buttons. setVisible() is the base's, since this class's own ignores the
+    // dialog form.
     setParent(m_dialog);
+    QWidget::setVisible(false);
     auto* message = new QLabel(text);
     message->setObjectName(QStringLiteral("text"));
     message->setWordWrap(true);

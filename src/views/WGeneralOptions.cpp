@@ -55,16 +55,10 @@ WGroupBox* WGeneralOptions::createGeneralGroup(const _TMainGeneralSettings& sett
     m_language->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (const auto& [name, code] : App->translator->languages())
         m_language->addItem(name, code);
-    const auto indexOf = [this](const QString& code) {
-        return m_language->findData(code, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    };
-    m_storedLanguage = App->translator->languageInSettings();
-    m_shownLanguage = indexOf(m_storedLanguage);
-    // Nothing chosen yet (or a catalogue gone): the box shows the language in use, and OK keeps
-    // following the system's unless the user picks one.
-    if (m_shownLanguage < 0)
-        m_shownLanguage = indexOf(App->translator->language());
-    m_language->setCurrentIndex(m_shownLanguage);
+    // Nothing chosen yet, or a language no catalogue offers: no entry is current, and OK leaves
+    // the choice as it stands.
+    m_language->setCurrentIndex(m_language->findData(App->translator->languageInSettings(), Qt::UserRole,
+                                                     Qt::MatchExactly | Qt::MatchCaseSensitive));
 
     m_fontSize = new QComboBox(group);
     m_fontSize->setObjectName(QStringLiteral("fontSize"));
@@ -115,12 +109,7 @@ void WGeneralOptions::apply() const
 {
     _TMainGeneralSettings settings;
     settings.connectAtBoot = m_launchAtStartup->isChecked();
-    if (m_language->currentIndex() < 0)
-        settings.language.clear();
-    else if (m_language->currentIndex() == m_shownLanguage)
-        settings.language = m_storedLanguage;
-    else
-        settings.language = m_language->currentData().toString();
+    settings.language = m_language->currentData().toString();
     settings.darkMode = m_darkMode->isChecked();
     settings.fontSize = m_fontSize->currentIndex();
     App->setSettings(settings);

@@ -31,8 +31,4 @@ private:
     QComboBox* m_language = nullptr;
     QCheckBox* m_darkMode = nullptr;
     QComboBox* m_fontSize = nullptr;
-    // The stored language and the entry shown for it at first (the language in use when none
-    // is stored): applying that entry unchanged keeps what was stored.
-    QString m_storedLanguage;
-    int m_shownLanguage = -1;
 };

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "KActionList.h"
 #include "KConnectionShareMe.h"
@@ -35,6 +36,13 @@
 
 namespace {
 const QString GEOMETRY_KEY = QStringLiteral("NetworkWindowGeometry");
+// The first layout, before the user sized the window or moved the splitter, in average
+// characters of the window's font: the contacts pane shows a contact's name with presence and
+// marks whole; the page area a folder view with every column at its first width (a name of 50
+// characters, three short columns of 14, the modification date's title, a scroll bar), which
+// leaves room for the whole toolbar of a selected folder too.
+constexpr int FIRST_PANE_CHARACTERS = 40;
+constexpr int FIRST_PAGE_CHARACTERS = 117;
 
 QString myPath(const QString& scheme)
 {
@@ -189,7 +197,10 @@ WNetworkWindow::WNetworkWindow(KNetwork* network, QWidget* parent)
     layout->addWidget(m_status);
 
     const QByteArray state = network->GetSettings()->value(splitterKey()).toByteArray();
-    if (!state.isEmpty())
+    const int character = fontMetrics().averageCharWidth();
+    if (state.isEmpty())
+        m_splitter->setSizes({FIRST_PANE_CHARACTERS * character, FIRST_PAGE_CHARACTERS * character});
+    else
         m_splitter->restoreState(state);
 }
 
@@ -394,11 +405,20 @@ void WNetworkWindow::showEvent(QShowEvent* event)
 }
 
 // Without a kept geometry the window opens at a size to work in: two thirds of the screen's
-// free area, in its middle.
+// free area, in its middle, and at least as wide as its first layout needs where the screen
+// allows.
 void WNetworkWindow::placeOnScreen()
 {
     const QRect available = screen()->availableGeometry();
-    const QSize size = (available.size() * 2 / 3).expandedTo(minimumSizeHint()).boundedTo(available.size());
+    const QMargins margins = layout()->contentsMargins();
+    const int firstWidth = margins.left() + margins.right() + m_splitter->handleWidth()
+                         + (FIRST_PANE_CHARACTERS + FIRST_PAGE_CHARACTERS) * fontMetrics().averageCharWidth();
+    // The frame, where the window system already tells it, has to fit on the screen too.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize room = available.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QSize size = available.size() * 2 / 3;
+    size.setWidth(std::max(size.width(), firstWidth));
+    size = size.expandedTo(minimumSizeHint()).boundedTo(room);
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available));
 }
 

@@ -296,6 +296,9 @@ void WOpenNetwork::saveCurrentUser()
     const QString name = userName();
     if (name.isEmpty())
         return;
+    // A password filled in from the store is kept there already: nothing to ask the store.
+    if (m_fromMemory && m_savePassword->isChecked() && KRememberedUsers::entry(name) == KRememberedUsers::SavePassword)
+        return;
     // The store may answer after this dialog has gone (it waits for a locked keyring): the answer is
     // not bound to the dialog, so the user hears of a refusal all the same.
     KRememberedUsers::save(name, m_savePassword->isChecked(), m_password->text(), QCoreApplication::instance(),
@@ -313,13 +316,37 @@ void WOpenNetwork::saveCurrentUser()
 void WOpenNetwork::passwordNotKept(const QString& reason)
 {
     const QString why = reason.isEmpty() ? tr("The desktop's credential store refused it.") : reason;
-    // Without a parent: the sign-in dialog closes soon after signing in, the message stays until read.
     auto* error = new WError(tr("Password not saved"),
                              tr("Your password could not be remembered. %1<br><br>You will have to type it again at "
                                 "your next sign-in.")
                                  .arg(why.toHtmlEscaped()),
-                             nullptr, nullptr, false);
+                             messageParent(), nullptr, false);
     error->dialog()->setObjectName(QStringLiteral("passwordNotSaved"));
+}
+
+// A message about the sign-in goes over the window the user is looking at: the main window once it
+// is shown, else the sign-in dialog, which hands it on to the main window when it closes. A modal
+// message left without a parent stays behind a window shown later and blocks it unseen.
+QWidget* WOpenNetwork::messageParent()
+{
+    WNetworkWindow* window = App->network->networkWindow();
+    if (window && window->isVisible())
+        return window;
+    return _dialog ? static_cast<QWidget*>(_dialog) : window;
+}
+
+void WOpenNetwork::handMessagesTo(QWidget* window)
+{
+    for (WDialog* message : findChildren<WDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!message->isVisible())
+            continue;
+        message->setParent(window, message->windowFlags());
+        // Placed again, over its new parent, and shown after it so that it lies on top.
+        message->setAttribute(Qt::WA_Moved, false);
+        message->show();
+        message->raise();
+        message->activateWindow();
+    }
 }
 
 void WOpenNetwork::onSavePasswordStateChanged(int state)
@@ -541,7 +568,9 @@ void WOpenNetwork::closeEvent(QCloseEvent* event)
     // Without a session there is nothing left to show: closing the sign-in dialog ends the program.
     if (isVisible() && KNetwork::state() != NETWORK_OPENED)
         aQuit->trigger();
-    else if (WNetworkWindow* window = App->network->networkWindow())
+    else if (WNetworkWindow* window = App->network->networkWindow()) {
         window->restoreAndActivate();
+        handMessagesTo(window);
+    }
     WDialog::closeEvent(event);
 }

@@ -58,6 +58,9 @@ private:
     void startOpenNetwork();
     void saveCurrentUser();
     static void passwordNotKept(const QString& reason);
+    static QWidget* messageParent();
+    // Moves the messages still open over this dialog to the window that takes its place.
+    void handMessagesTo(QWidget* window);
     void loadCurrentUser();
     void DisplayServerError();
     void showAndActivate();

@@ -42,6 +42,7 @@ const QString MODE_KEY = QStringLiteral("WView/Mode");
 const QString STATE_KEY = QStringLiteral("WView/State");
 constexpr int SELECTION_WAIT_MS = 400;
 constexpr int FIRST_COLUMN_CHARACTERS = 50;
+constexpr int OTHER_COLUMN_CHARACTERS = 14;
 const QSize LIST_ICON_SIZE(16, 16);
 const QSize SMALL_ICON_SIZE(32, 32);
 const QSize LARGE_ICON_SIZE(81, 81);
@@ -103,6 +104,9 @@ WView::WView(QWidget* parent)
 
 WView::~WView()
 {
+    // The page that holds the view is being destroyed around it: dropping the model tells no one
+    // that the selection's actions are gone.
+    const QSignalBlocker blocker(this);
     setModel(nullptr, nullptr);
 }
 
@@ -346,6 +350,13 @@ void WView::restoreState()
         m_proxy->sort(m_header->sortIndicatorSection(), m_header->sortIndicatorOrder());
     } else {
         m_header->resizeSection(0, FIRST_COLUMN_CHARACTERS * fontMetrics().averageCharWidth());
+        // The other columns hold short values (sizes, kinds, dates), and their whole title: a
+        // title cut to its first letters does not say what the column holds.
+        const int other = OTHER_COLUMN_CHARACTERS * fontMetrics().averageCharWidth();
+        for (int column = 1; column < m_header->count(); ++column) {
+            if (!m_header->isSectionHidden(column))
+                m_header->resizeSection(column, std::max(other, m_header->sectionSizeHint(column)));
+        }
         m_header->setSortIndicator(0, Qt::AscendingOrder);
     }
     m_header->setStretchLastSection(false);

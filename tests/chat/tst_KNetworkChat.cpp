@@ -495,14 +495,22 @@ void tst_KNetworkChat::alertSounds()
     if (ownFile)
         QVERIFY(QFile::copy(hub->defaultSoundAlertPath(CHATTYPE_PUBLIC), hub->soundAlertPath(chatType)));
     const QList<QSoundEffect*> before = App->findChildren<QSoundEffect*>();
+    QSignalSpy sounds(App, &KMain::soundPlayed);
     KNetworkChat::playAlertSound(chatType);
     QList<QSoundEffect*> effects = App->findChildren<QSoundEffect*>();
     for (QSoundEffect* effect : before)
         effects.removeAll(effect);
     QDir::setSearchPaths(QStringLiteral("sounds"), searchPath);
     QFile::remove(hub->soundAlertPath(chatType));
+    QCOMPARE(sounds.size(), 1);
+    QVERIFY2(sounds.first().first().toString().endsWith(played), qPrintable(sounds.first().first().toString()));
+    // Once at full volume, where there is a sound output to play it on (none on Xvfb or a server).
+    if (!KMain::hasSoundOutput()) {
+        QVERIFY(effects.isEmpty());
+        return;
+    }
     QCOMPARE(effects.size(), 1);
-    QVERIFY2(effects.first()->source().toLocalFile().endsWith(played), qPrintable(effects.first()->source().toString()));
+    QCOMPARE(effects.first()->source(), QUrl::fromLocalFile(sounds.first().first().toString()));
     QCOMPARE(effects.first()->loopCount(), 1);
     QCOMPARE(effects.first()->volume(), 1.0f);
 }

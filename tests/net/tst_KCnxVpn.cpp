@@ -94,6 +94,17 @@ protected:
     }
 };
 
+// A consumer that ends the link, deleting or aborting it, when the link emits the signal.
+void endLinkOn(KCnxVpn* link, void (KCnxVpn::*signal)(), bool deletes)
+{
+    QObject::connect(link, signal, link, [link, deletes] {
+        if (deletes)
+            delete link;
+        else
+            link->abort();
+    });
+}
+
 // count frames as they come on the wire, frame i a message of type 0x0100 + i % 256 with no body.
 QByteArray burstOf(int count)
 {
@@ -131,6 +142,8 @@ private slots:
     void incomingFrames();
     void consumerEndingTheLinkStopsTheRead_data();
     void consumerEndingTheLinkStopsTheRead();
+    void consumerEndingTheLinkStopsTheWrite_data();
+    void consumerEndingTheLinkStopsTheWrite();
     void burstIsHandedOnOverSeveralTurns_data();
     void burstIsHandedOnOverSeveralTurns();
     void linksShareTheTurn();
@@ -213,17 +226,39 @@ void tst_KCnxVpn::consumerEndingTheLinkStopsTheRead()
     Acceptor acceptor { QString() };
     RawPeer peer(acceptor);
     QVERIFY(peer.connected(acceptor));
-    KCnxVpn* link = acceptor.socket;
-    connect(link, &KCnxVpn::MsgReadyRead, link, [link, deletes] {
-        if (deletes)
-            delete link;
-        else
-            link->abort();
-    });
+    endLinkOn(acceptor.socket, &KCnxVpn::MsgReadyRead, deletes);
     peer.send("04 00 07 01 04 00 04 01 04 00 09 04");
     QTRY_COMPARE(acceptor.types, QList<quint16> { 0x0107 });
     QTest::qWait(50);
     QCOMPARE(acceptor.types, QList<quint16> { 0x0107 });
+}
+
+void tst_KCnxVpn::consumerEndingTheLinkStopsTheWrite_data()
+{
+    QTest::addColumn<bool>("deletes");
+    QTest::addColumn<bool>("priority");
+    // Priority messages go in one batch from the link's own write; a normal message goes alone,
+    // and the next one from within the socket's bytesWritten as the first is flushed.
+    QTest::newRow("deleted after a batch") << true << true;
+    QTest::newRow("aborted after a batch") << false << true;
+    QTest::newRow("deleted within bytesWritten") << true << false;
+    QTest::newRow("aborted within bytesWritten") << false << false;
+}
+
+// Told that its queues ran dry, a consumer ends the link: the link stops writing, and the socket
+// touches nothing of itself after being deleted, also when the queues ran dry within the socket's
+// own bytesWritten.
+void tst_KCnxVpn::consumerEndingTheLinkStopsTheWrite()
+{
+    QFETCH(bool, deletes);
+    QFETCH(bool, priority);
+    OutgoingLink out { QString() };
+    QVERIFY(out.connected());
+    endLinkOn(out.link, &KCnxVpn::MsgReadyWrite, deletes);
+    out.link->sendMsg(message(NETWORKMSG_STILLALIVE), priority);
+    out.link->sendMsg(message(NETWORKMSG_STILLALIVE), priority);
+    QTRY_VERIFY(out.link.isNull());
+    QTRY_COMPARE(out.peer->state(), QAbstractSocket::UnconnectedState);
 }
 
 // A burst of messages that arrived together, each slow to take in, is handed on in order over

@@ -7,6 +7,9 @@
 #include <QtEndian>
 #include <memory>
 
+#include <linux/filter.h>
+#include <sys/socket.h>
+
 #include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -46,7 +49,7 @@ ulid::ULID cid(const QString& text)
 
 // What bob's computer says of itself, addressed to the given receiver ids.
 KCnxMsgOut* bobIdentification(bool answer, qint32 sender, const QString& senderCid, qint32 receiver,
-                              const QString& receiverCid)
+                              const QString& receiverCid, const QString& deviceName = QStringLiteral("bobpc"))
 {
     auto* msg = new KCnxMsgOut;
     if (answer)
@@ -55,7 +58,7 @@ KCnxMsgOut* bobIdentification(bool answer, qint32 sender, const QString& senderC
         *msg << NETWORKMSG_IDENTIFICATION << sender;
     KUserAddress address(VERSION);
     address.set(0, QString(), QStringLiteral("127.0.0.1"), QString(), 4000, BOB_KEY, QString());
-    *msg << NETWORK_NEWPROTOCOL << VERSION << cid(senderCid) << QStringLiteral("bobpc") << QStringLiteral("beta")
+    *msg << NETWORK_NEWPROTOCOL << VERSION << cid(senderCid) << deviceName << QStringLiteral("beta")
          << QStringLiteral("linux") << qint32(USERGENDER_FEMALE) << qint32(0) << qint32(USERSTATUS_BUSY)
          << QStringLiteral("hi") << address << receiver << cid(receiverCid);
     return msg;
@@ -134,6 +137,33 @@ quint16 typeOf(const KCnxMsgIn& msg)
     copy >> type;
     return type;
 }
+
+// A computer's dial of the listener: its first message, then whatever comes back, whose types are
+// kept in `heard` (the socket releases itself once closed).
+QPointer<KCnxVpn> dialListener(KCnxMsgOut* first, QList<quint16>& heard)
+{
+    const QPointer<KCnxVpn> dial = new KCnxVpn(MY_KEY);
+    QObject::connect(dial, &KCnxVpn::MsgReadyRead, dial, [dial = dial.data(), &heard] {
+        while (const std::unique_ptr<KCnxMsgIn> msg{dial->nextPendingMsg()})
+            heard << typeOf(*msg);
+    });
+    dial->connectToHost(QHostAddress::LocalHost, App->network->networkServer()->serverPort());
+    if (!dial->waitForConnected(5000)) {
+        delete first;
+        return dial;
+    }
+    dial->sendMsg(first, true);
+    return dial;
+}
+
+// The system of the computer at that end of a link drops whatever comes for it without a word, as
+// if the computer had gone (restarted, or off the network) and nothing told the other end.
+bool vanish(const QAbstractSocket& socket)
+{
+    sock_filter dropAll {BPF_RET | BPF_K, 0, 0, 0};
+    const sock_fprog program {1, &dropAll};
+    return setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
 } // namespace
 
 // Contact computers: the link choice, the identification handshake on both sides over real
@@ -159,6 +189,8 @@ private slots:
     void crossedDialsKeepOneLink_data();
     void crossedDialsKeepOneLink();
     void dialGivingWaySendsNoIdentification();
+    void claimOfDirectlyLinkedComputer_data();
+    void claimOfDirectlyLinkedComputer();
     void directConnectLimits();
     void tunnelConnectWaitsForTheRelay();
     void presenceOnlineWithPrimaryDropsLinks();
@@ -341,18 +373,20 @@ void tst_KUserConnection::directIdentificationOnlyOfKnownComputers()
     KCnxMsgIn msg(sent->toByteArray());
     qint16 type = 0;
     msg >> type;
-    KUserConnection* computer = KUserConnection::createFromDirectIdentification(&msg, QHostAddress(peer));
+    KUserConnection::Introduction said;
+    KUserConnection* computer = KUserConnection::createFromDirectIdentification(&msg, QHostAddress(peer), &said);
     QCOMPARE(computer != nullptr, accepted);
     QCOMPARE(_bob->connections()->size(), bobComputers);
     QCOMPARE(KUserMe::me()->connections()->size(), myComputers);
     if (accepted) {
         QCOMPARE(computer, _bob->connections()->connectionById(cid(senderCid)));
-        QCOMPARE(computer->deviceName(), QStringLiteral("bobpc"));
-        QCOMPARE(_bob->status(), USERSTATUS_BUSY);
-    } else {
-        QCOMPARE(bobComputer()->deviceName(), QStringLiteral("old"));
-        QCOMPARE(_bob->status(), USERSTATUS_AVAILABLE);
+        QCOMPARE(said.deviceName, QStringLiteral("bobpc"));
+        QCOMPARE(said.profile.status, qint32(USERSTATUS_BUSY));
+        QCOMPARE(said.address._key, BOB_KEY);
     }
+    // What the sender says is taken in only with the link.
+    QCOMPARE(bobComputer()->deviceName(), QStringLiteral("old"));
+    QCOMPARE(_bob->status(), USERSTATUS_AVAILABLE);
 }
 
 // Every refusal aborts the caller's socket and changes nothing of the contact.
@@ -574,6 +608,62 @@ void tst_KUserConnection::dialGivingWaySendsNoIdentification()
     }()));
     QCOMPARE(types, (QList<quint16>{NETWORKMSG_IDENTIFICATIONOK, NETWORKMSG_STATUSCHANGED}));
     QVERIFY(peer.received.empty());
+}
+
+// A socket that claims a computer whose direct link is up, as anyone behind the computer's address
+// could: it takes the link only once the link proves gone. A link whose peer is still there is
+// kept, whatever the claim says; one whose peer vanished without a word (a restarted computer's
+// old link) fails its keep-alive and gives way within the check's time, as does one its peer closed.
+void tst_KUserConnection::claimOfDirectlyLinkedComputer_data()
+{
+    QTest::addColumn<QString>("oldPeer");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("old link's peer still there") << "there" << false;
+    QTest::newRow("old link's peer vanished") << "vanished" << true;
+    QTest::newRow("old link closed by its peer") << "closed" << true;
+}
+
+void tst_KUserConnection::claimOfDirectlyLinkedComputer()
+{
+    QFETCH(QString, oldPeer);
+    QFETCH(bool, taken);
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    const int checkMs = KUserConnection::claimCheckMs;
+    KUserConnection::claimCheckMs = 1000;
+    const auto restore = qScopeGuard([checkMs] { KUserConnection::claimCheckMs = checkMs; });
+    KUserConnection* computer = bobComputer();
+    QList<quint16> oldHeard;
+    const QPointer<KCnxVpn> old = dialListener(bobIdentification(false, BOB, CID_BOB, ME, CID_ME), oldHeard);
+    const auto releaseOld = qScopeGuard([&old] { delete old.data(); });
+    QTRY_COMPARE(oldHeard, QList<quint16>{NETWORKMSG_IDENTIFICATIONOK});
+    QCOMPARE(computer->direct()->state(), ConnectionState::connected);
+    const QPointer<KCnxVpn> link = computer->direct()->socket();
+    if (oldPeer == "vanished")
+        QVERIFY(vanish(*old));
+    else if (oldPeer == "closed")
+        old->abort();
+
+    QList<quint16> heard;
+    const QPointer<KCnxVpn> claimant =
+        dialListener(bobIdentification(false, BOB, CID_BOB, ME, CID_ME, QStringLiteral("claimpc")), heard);
+    const auto releaseClaimant = qScopeGuard([&claimant] { delete claimant.data(); });
+    if (taken) {
+        QTRY_VERIFY_WITH_TIMEOUT(heard.contains(NETWORKMSG_IDENTIFICATIONOK), 20000);
+        QCOMPARE(computer->direct()->state(), ConnectionState::connected);
+        QVERIFY(computer->direct()->socket() != link);
+        QCOMPARE(computer->deviceName(), QStringLiteral("claimpc"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!claimant || claimant->state() == QAbstractSocket::UnconnectedState, 20000);
+        QVERIFY(!heard.contains(NETWORKMSG_IDENTIFICATIONOK));
+        QCOMPARE(computer->direct()->socket(), link.data());
+        QCOMPARE(computer->deviceName(), QStringLiteral("bobpc"));
+        // The link carries the computer's messages still.
+        auto* status = new KCnxMsgOut;
+        *status << NETWORKMSG_STATUSCHANGED << qint32(USERSTATUS_AWAY);
+        old->sendMsg(status, true);
+        QTRY_COMPARE(_bob->status(), USERSTATUS_AWAY);
+    }
+    QCOMPARE(computer->claimCount(), 0);
 }
 
 // Until the relay has identified this client there is nothing to link through: the session's

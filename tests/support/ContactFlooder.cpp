@@ -9,7 +9,9 @@
 
 #include "KSharedFolder.h"
 #include "KUserAccepted.h"
+#include "KUserAddress.h"
 #include "KUserMe.h"
+#include "config.h"
 #include "SessionSupport.h"
 #include "net/DirectConnection.h"
 #include "net/KCnxMsgIn.h"
@@ -110,6 +112,33 @@ KUserConnection* ContactFlooder::directLink(const StandInService& service, const
         },
         timeoutMs);
     return direct ? computer : nullptr;
+}
+
+KCnxVpn* ContactFlooder::claim(const KUserConnection* callee, const KUserConnection* claimed, int delayMs)
+{
+    KUserAddress address = callee->address();
+    QString host;
+    quint16 port = 0;
+    if (!address.GetDirectIpIfPossible(host, port))
+        return nullptr;
+    // The socket releases itself once closed, which may happen while it waits.
+    const QPointer<KCnxVpn> socket = new KCnxVpn(address._key);
+    socket->connectToHost(host, port);
+    const auto up = [&socket] { return socket && socket->state() == QAbstractSocket::ConnectedState; };
+    if (QTest::qWaitFor([&] { return !socket || up(); }, 10000) && up() && delayMs > 0)
+        QTest::qWait(delayMs);
+    if (!up()) {
+        delete socket.data();
+        return nullptr;
+    }
+    const qint32 calleeUser = callee->user()->id();
+    auto* identification = new KCnxMsgOut(quint32(calleeUser), callee->connectionId(), callee->version(), false);
+    *identification << NETWORKMSG_IDENTIFICATION << qint32(claimed->user()->id()) << NETWORK_NEWPROTOCOL
+                    << proto::unmarshallVersion(config::VERSION) << claimed->connectionId() << claimed->deviceName()
+                    << config::RELEASE_CHANNEL << config::PLATEFORM << qint32(0) << qint32(0) << qint32(0)
+                    << QString() << *KUserMe::me()->address() << calleeUser << callee->connectionId();
+    socket->sendMsg(identification, true);
+    return socket;
 }
 
 QList<ContactFlooder::Kind> ContactFlooder::kinds()

@@ -54,6 +54,12 @@ public:
     // Signed in: my computer linked directly to the computer of the service's user of that name, a
     // contact; linked again when a flood ended the last link. Null when none is linked in time.
     static KUserConnection* directLink(const StandInService& service, const QString& contactName, int timeoutMs);
+    // What a contact behind another contact's address can send: a socket of its own to the listening
+    // port of `callee`, whose first message is the identification of `claimed` (a computer of
+    // another contact, known to both) addressed to the callee as that computer would address it.
+    // The identification goes `delayMs` after the connection is up, as from a slow or busy computer.
+    // The caller owns the socket, which releases itself once closed; null when it did not connect.
+    static KCnxVpn* claim(const KUserConnection* callee, const KUserConnection* claimed, int delayMs = 0);
 
     ~ContactFlooder() override;
 

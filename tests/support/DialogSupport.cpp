@@ -71,7 +71,12 @@ void deleteDialogs()
 
 QString headerProblem(WDialog* dialog)
 {
-    const QImage image = dialog->grab().toImage();
+    return headerProblem(dialog, dialog->grab().toImage());
+}
+
+QString headerProblem(WDialog* dialog, const QImage& shown)
+{
+    const QImage image = shown.convertToFormat(QImage::Format_RGB32);
     const QPalette& palette = App->colors.palette;
     const QRgb window = image.pixel(image.width() - 2, 1);
     const QRgb line = palette.color(QPalette::AlternateBase).darker(120).rgb();

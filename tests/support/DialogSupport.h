@@ -14,7 +14,9 @@ class WTabDialog;
 namespace testsupport {
 // Renders the dialog and checks that its header texts stay inside the header: something is drawn
 // above the content band's top line, that line is whole, and nothing reaches into the band
-// below it. Empty when all holds, else what went wrong.
+// below it. Empty when all holds, else what went wrong. With a picture of the dialog (what the
+// screen shows of it), that picture is checked instead.
+QString headerProblem(WDialog* dialog, const QImage& shown);
 QString headerProblem(WDialog* dialog);
 // Tabs once through the window from its focus widget and lists the focus stops that a screen
 // reader could not name (class and object name of each).

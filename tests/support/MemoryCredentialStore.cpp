@@ -29,6 +29,7 @@ MemoryCredentialStore::~MemoryCredentialStore()
 
 void MemoryCredentialStore::read(const QString& key, QObject* context, CredentialStore::Callback done)
 {
+    ++m_requests;
     if (!m_reachable)
         answer(context, std::move(done), unreachable());
     else if (!m_secrets.contains(key))
@@ -40,6 +41,7 @@ void MemoryCredentialStore::read(const QString& key, QObject* context, Credentia
 void MemoryCredentialStore::write(const QString& key, const QString& secret, QObject* context,
                                   CredentialStore::Callback done)
 {
+    ++m_requests;
     if (!m_reachable)
         return answer(context, std::move(done), unreachable());
     m_secrets.insert(key, secret);
@@ -48,6 +50,7 @@ void MemoryCredentialStore::write(const QString& key, const QString& secret, QOb
 
 void MemoryCredentialStore::remove(const QString& key, QObject* context, CredentialStore::Callback done)
 {
+    ++m_requests;
     if (!m_reachable)
         return answer(context, std::move(done), unreachable());
     const bool found = m_secrets.remove(key);

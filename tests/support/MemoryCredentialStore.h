@@ -21,6 +21,8 @@ public:
     void setSecret(const QString& key, const QString& secret) { m_secrets.insert(key, secret); }
     // While unreachable, every call fails and nothing is kept or removed.
     void setReachable(bool reachable) { m_reachable = reachable; }
+    // How many times the store was asked (read, write or remove), answered or not.
+    int requests() const { return m_requests; }
 
 private:
     MemoryCredentialStore(const MemoryCredentialStore&) = delete;
@@ -28,4 +30,5 @@ private:
 
     QHash<QString, QString> m_secrets;
     bool m_reachable = true;
+    int m_requests = 0;
 };

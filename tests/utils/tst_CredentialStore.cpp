@@ -2,6 +2,8 @@
 #include <QTest>
 #include <memory>
 
+#include "MemoryCredentialStore.h"
+#include "MessageRecorder.h"
 #include "TestMain.h"
 #include "utils/CredentialStore.h"
 
@@ -38,6 +40,7 @@ private slots:
     void initTestCase();
     void roundTrip();
     void noAnswerOnceTheContextIsGone();
+    void failureIsSaidOnceInAShortLine();
 };
 
 void tst_CredentialStore::initTestCase()
@@ -91,6 +94,34 @@ void tst_CredentialStore::noAnswerOnceTheContextIsGone()
     auto later = ask([&](QObject* c, auto done) { CredentialStore::read(QStringLiteral("3/test/gone"), c, done); }, &other);
     QTRY_COMPARE_WITH_TIMEOUT(later->calls, 1, 2 * CredentialStore::timeout());
     QCOMPARE(answer->calls, 0);
+}
+
+// A store that cannot be used costs the terminal one short line in the whole run, without the
+// place in the code; the detail of every failure stays a debug message of "debg".
+void tst_CredentialStore::failureIsSaidOnceInAShortLine()
+{
+    MemoryCredentialStore store;
+    store.setReachable(false);
+    MessageRecorder recorder;
+    QObject context;
+    for (int call = 0; call < 2; ++call) {
+        auto answer = ask([&](QObject* c, auto done) { CredentialStore::read(QStringLiteral("3/test/said"), c, done); },
+                          &context);
+        QTRY_COMPARE(answer->calls, 1);
+        QCOMPARE(answer->result.status, CredentialStore::Status::Failed);
+    }
+    const QList<MessageRecorder::Message> warnings = recorder.warnings();
+    // Said already in this run when an earlier test met a store that could not be used.
+    QVERIFY(warnings.size() <= 1);
+    for (const MessageRecorder::Message& warning : warnings) {
+        QVERIFY2(!warning.context && warning.text.size() <= 100, qPrintable(warning.text));
+        QCOMPARE(warning.category, QByteArray("debg"));
+    }
+    int details = 0;
+    for (const MessageRecorder::Message& message : recorder.messages())
+        details += message.type == QtDebugMsg && message.category == "debg"
+                && message.text.contains(QStringLiteral("The credential store cannot be reached."));
+    QCOMPARE(details, 2);
 }
 
 QUILLMESH_TEST_MAIN(tst_CredentialStore)

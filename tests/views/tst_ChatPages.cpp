@@ -321,13 +321,18 @@ void tst_ChatPages::floodKeepsTheNewestInMemory()
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).left(4);
     const int count = WChatTextEdit::KEPT_MESSAGES + 40;
     QSignalSpy received(chat, &KChat::messageReceived);
+    QSignalSpy alerts(App, &KMain::soundPlayed);
     for (int n = 0; n < count; ++n)
         _bob.send(QStringLiteral("raw private alice %1").arg(QStringLiteral("%1-%2-said").arg(tag).arg(n)));
     for (int n = 0; n < count; ++n)
         QVERIFY(_bob.waitFor(QStringLiteral("raw sent")));
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), count, WAIT_MS);
     QVERIFY2(history->heldMessages() <= WChatTextEdit::KEPT_MESSAGES, qPrintable(QString::number(history->heldMessages())));
-    QCOMPARE(App->findChildren<QSoundEffect*>().size(), 1);
+    QVERIFY(!alerts.isEmpty());
+    for (const QList<QVariant>& alert : std::as_const(alerts))
+        QCOMPARE(alert.constFirst().toString(), sound);
+    // One player for the whole flood, where there is a sound output (none on Xvfb or a server).
+    QCOMPARE(App->findChildren<QSoundEffect*>().size(), KMain::hasSoundOutput() ? 1 : 0);
 
     App->network->networkWindow()->show();
     // One message a turn: on a loaded machine under the sanitizer, 200 take seconds.

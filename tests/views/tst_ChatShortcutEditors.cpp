@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -150,6 +151,8 @@ void tst_ChatShortcutEditors::renamingInTheList_data()
     QTest::newRow("emptied") << "" << "xx" << "";
 }
 
+// Renamed in the list's own editor: F2, a sequence typed, Return. A refused sequence comes back and
+// the editor opens on it again, its text selected for the next try, with the balloon under it.
 void tst_ChatShortcutEditors::renamingInTheList()
 {
     QFETCH(QString, typed);
@@ -158,16 +161,41 @@ void tst_ChatShortcutEditors::renamingInTheList()
     const QString picture = myPicture(QStringLiteral("xx"), Qt::red);
     myPicture(QStringLiteral("yy"), Qt::blue);
     auto* list = new WChatShortcuts(nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(list));
+    QListWidget* view = list->list();
     QListWidgetItem* item = itemOf(list, QStringLiteral("xx"));
     QVERIFY(item);
-    // The item's text changes as the editor commits it.
-    item->setText(typed);
+    view->setCurrentItem(item);
+    QTest::keyClick(view, Qt::Key_F2);
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+    QVERIFY(editor);
+    QCOMPARE(editor->selectedText(), QStringLiteral("xx"));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(editor.isNull());
     QCOMPARE(item->text(), stored);
     QCOMPARE(_shortcuts->sequenceByUrl().value(picture), stored);
-    auto* error = list->findChild<WError*>();
-    QCOMPARE(error != nullptr, !balloon.isEmpty());
-    if (error)
+    const auto editorOfItem = [view, item] { return qobject_cast<QLineEdit*>(view->indexWidget(view->indexFromItem(item))); };
+    if (balloon.isEmpty()) {
+        QVERIFY(!editorOfItem());
+        QVERIFY(!list->findChild<WError*>());
+    } else {
+        QTRY_VERIFY(editorOfItem());
+        QLineEdit* again = editorOfItem();
+        QCOMPARE(view->currentItem(), item);
+        QTRY_VERIFY(again->hasFocus());
+        QCOMPARE(again->selectedText(), QStringLiteral("xx"));
+        auto* error = list->findChild<WError*>();
+        QVERIFY(error);
+        QVERIFY(error->isVisible());
         QVERIFY(error->findChild<QLabel*>(QStringLiteral("text"))->text().contains(balloon));
+        // Typing the next try puts the balloon away; the editor stays.
+        QPointer<WError> shown = error;
+        QTest::keyClick(again, Qt::Key_Z);
+        QTRY_VERIFY(shown.isNull());
+        QCOMPARE(again->text(), QStringLiteral("z"));
+    }
     list->close();
 }
 

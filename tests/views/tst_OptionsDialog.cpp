@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSlider>
@@ -65,6 +68,26 @@ void chooseFolderLater(QObject* context, const QString& folder)
         QMetaObject::invokeMethod(chooser, "accept");
     });
 }
+
+// The language that the built client loads when it next starts on a desktop of the given locale,
+// as it reports it; started as at a login without signing in, it ends at once.
+QString languageLoadedAtStart(const QString& systemLocale)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : {QStringLiteral("LANGUAGE"), QStringLiteral("LC_MESSAGES"), QStringLiteral("LANG")})
+        environment.remove(name);
+    environment.insert(QStringLiteral("LC_ALL"), systemLocale);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.info=true"));
+    QProcess client;
+    client.setProcessEnvironment(environment);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(qEnvironmentVariable("QUILLMESH_CLIENT_BIN"), {QStringLiteral("-system:startup")});
+    if (!client.waitForFinished(60000) || client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
+        return QStringLiteral("no start");
+    const QString output = QString::fromUtf8(client.readAll());
+    const QRegularExpressionMatch loaded = QRegularExpression(QStringLiteral("Local loaded: ([A-Za-z_]+)")).match(output);
+    return loaded.hasMatch() ? loaded.captured(1) : output;
+}
 } // namespace
 
 // The options dialog on a real session of the stand-in service: what each page shows, what OK
@@ -88,6 +111,8 @@ private slots:
     void everyFieldNamed();
     void generalPageOnANewProfile_data();
     void generalPageOnANewProfile();
+    void languageOfTheNextStart_data();
+    void languageOfTheNextStart();
 
 private:
     WOptionContainer* open(__EOPTIONTYPE type = OPTIONTYPE_GENERAL);
@@ -440,18 +465,18 @@ void tst_OptionsDialog::generalPageOnANewProfile_data()
     testsupport::addTextSizeRows();
 }
 
-// Nothing stored yet: the language box shows the language in use, and OK leaves the choice to the
-// system as before; the restart note has a picture of its own, whole; so does every tab.
+// Nothing stored yet: the language box shows no entry, and OK leaves the choice to the system as
+// before; the restart note has a picture of its own, whole; so does every tab.
 void tst_OptionsDialog::generalPageOnANewProfile()
 {
     QFETCH(int, pixels);
     const testsupport::ApplicationFont textSize(pixels);
-    App->translator->setLanguageInSettings(QString());
+    App->GetSettings()->remove(QStringLiteral("Kernel/Language"));
     QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
     WOptionContainer* dialog = open();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QCOMPARE(child<QComboBox>(dialog, "language")->currentText(), App->translator->languageString());
+    QCOMPARE(child<QComboBox>(dialog, "language")->currentIndex(), -1);
     auto* picture = child<QLabel>(dialog, "notePicture");
     QVERIFY(!picture->pixmap().isNull());
     const QSize shown = picture->pixmap().deviceIndependentSize().toSize();
@@ -461,7 +486,51 @@ void tst_OptionsDialog::generalPageOnANewProfile()
     QVERIFY(!testsupport::isSpeck(picture->pixmap().toImage()));
     QCOMPARE(testsupport::speckTabs(dialog), QStringList());
     QVERIFY(press(dialog, QDialogButtonBox::Ok));
-    QCOMPARE(App->translator->languageInSettings(), QString());
+    QVERIFY(!App->GetSettings()->contains(QStringLiteral("Kernel/Language")));
+}
+
+void tst_OptionsDialog::languageOfTheNextStart_data()
+{
+    QTest::addColumn<QString>("stored"); // null: nothing stored
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("shown"); // the box's current entry, empty for none
+    QTest::addColumn<QString>("picked"); // the entry chosen before OK, null for none
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("nothing stored follows the system") << QString() << "fr_FR.UTF-8" << "" << QString() << "fr";
+    QTest::newRow("a language no catalogue offers") << "german" << "fr_FR.UTF-8" << "" << QString() << "en";
+    QTest::newRow("a stored language") << "english" << "fr_FR.UTF-8" << "English" << QString() << "en";
+    QTest::newRow("a language picked") << QString() << "de_DE.UTF-8" << "" << "Fran\u00e7ais" << "fr";
+}
+
+// OK in the options dialog with the language box as it opens keeps the language of the next start,
+// which the real client then picks for the desktop's locale; picking an entry is what changes it.
+void tst_OptionsDialog::languageOfTheNextStart()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, system);
+    QFETCH(QString, shown);
+    QFETCH(QString, picked);
+    QFETCH(QString, loaded);
+    QSettings* store = App->GetSettings();
+    const _TMainGeneralSettings general = App->settings();
+    const auto restore = qScopeGuard([&] {
+        App->setSettings(general);
+        store->remove(QStringLiteral("Kernel/Language"));
+    });
+    store->remove(QStringLiteral("Kernel/Language"));
+    if (!stored.isNull())
+        store->setValue(QStringLiteral("Kernel/Language"), stored);
+    QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
+    WOptionContainer* dialog = open();
+    auto* language = child<QComboBox>(dialog, "language");
+    QCOMPARE(language->currentText(), shown);
+    if (!picked.isNull())
+        language->setCurrentIndex(language->findText(picked));
+    // The client ends at once when started at login without signing in.
+    child<QCheckBox>(dialog, "launchAtStartup")->setChecked(false);
+    QVERIFY(press(dialog, QDialogButtonBox::Ok));
+    store->sync();
+    QCOMPARE(languageLoadedAtStart(system), loaded);
 }
 
 QUILLMESH_TEST_MAIN(tst_OptionsDialog)

@@ -126,10 +126,12 @@ void tst_WError::balloonOrDialog_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("anchored");
     QTest::addColumn<bool>("balloon");
-    QTest::newRow("wrong password under its field") << 1009 << true << true;
-    QTest::newRow("wrong password without a field") << 1009 << false << false;
-    QTest::newRow("no answer always asks") << 1003 << true << false;
-    QTest::newRow("large avatar always asks") << 1016 << true << false;
+    QTest::addColumn<bool>("parented");
+    QTest::newRow("wrong password under its field") << 1009 << true << true << true;
+    QTest::newRow("wrong password without a field") << 1009 << false << false << true;
+    QTest::newRow("no answer always asks") << 1003 << true << false << true;
+    QTest::newRow("large avatar always asks") << 1016 << true << false << true;
+    QTest::newRow("a window of its own") << 1016 << false << false << false;
 }
 
 void tst_WError::balloonOrDialog()
@@ -137,10 +139,11 @@ void tst_WError::balloonOrDialog()
     QFETCH(int, code);
     QFETCH(bool, anchored);
     QFETCH(bool, balloon);
+    QFETCH(bool, parented);
     if (code == SERVERERROR_DOESNOTRESPOND)
         QTest::ignoreMessage(QtWarningMsg, "SERVERERROR_DOESNOTRESPOND");
-    QPointer<WError> error =
-        new WError(EServerCommandError(code), QString(), m_window, anchored ? m_anchor : nullptr, false);
+    QPointer<WError> error = new WError(EServerCommandError(code), QString(), parented ? m_window : nullptr,
+                                        anchored ? m_anchor : nullptr, false);
     // Shown by its constructor: no caller needs to remember it.
     QCOMPARE(error->isVisible(), balloon);
     error->show(); // a caller's own show() changes nothing
@@ -159,6 +162,8 @@ void tst_WError::balloonOrDialog()
     QCOMPARE(labelText(dialog, "text"), WError::statusText(EServerCommandError(code), QString()));
     QCOMPARE(buttons(error), QDialogButtonBox::Ok | QDialogButtonBox::Help);
     QCOMPARE(testsupport::headerProblem(dialog), QString());
+    // The message object rides along with its dialog unseen: drawn, it covers title and buttons.
+    QVERIFY(error->isHidden());
     QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     QTRY_VERIFY(!error); // goes with its dialog
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -51,6 +52,7 @@ private slots:
     void searchResultsOpenTheirDialogs();
     void dropOnProtectedFolderAsksFirst_data();
     void dropOnProtectedFolderAsksFirst();
+    void closedWithASelection();
 
 private:
     // Selects the row showing an item in the page's view.
@@ -157,6 +159,26 @@ void tst_WFolders::searchResultsOpenTheirDialogs()
         QTRY_VERIFY(page.findChild<WSharedFolderEdit*>());
     else
         QTRY_VERIFY(page.findChild<WSharedItemEdit*>());
+}
+
+// The page goes (the session's window with it, at sign-out) while a row is selected: its view,
+// destroyed after the page's own part, no longer reports the selection's actions to it.
+void tst_WFolders::closedWithASelection()
+{
+    QVERIFY(QDir(_disk.path()).mkpath(QStringLiteral("Music")));
+    KSharedFolderMe* music = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("Music"), _disk.filePath(QStringLiteral("Music")), 2));
+    QVERIFY(music);
+    auto* page = new WFolders(nullptr);
+    KSharedItemModel paths(nullptr);
+    page->setPath(paths.pathFromSharedPath(music->father()->path()));
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    selectItem(*page, music);
+    QTRY_VERIFY(!page->view()->selectionActions().isEmpty());
+    QPointer<WView> view = page->view();
+    delete page;
+    QVERIFY(view.isNull());
 }
 
 void tst_WFolders::dropOnProtectedFolderAsksFirst_data()

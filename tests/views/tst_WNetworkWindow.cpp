@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QLineEdit>
 #include <QActionGroup>
@@ -145,6 +147,7 @@ private slots:
     void usersFilterPerSet();
     void splitterAndGeometryAreKept();
     void statusBarShowsTheRelayAsItIs();
+    void statusBarSpeedsPointTheirWay();
     void statusBarPresenceAndChat();
     void titleStripEscapesOtherPeoplesText();
     void demoContactComesOnline();
@@ -560,6 +563,47 @@ void tst_WNetworkWindow::statusBarShowsTheRelayAsItIs()
     bar.updateStatusTunnelState(QAbstractSocket::UnconnectedState);
     QCOMPARE(bar.currentMessage(), QStringLiteral("Connection retry scheduled"));
     QCOMPARE(bar.connectedLabel()->text(), QStringLiteral("No user connected"));
+}
+
+// The picture before each speed tells its way by its shape, not by its colour alone: the
+// download's weight is in its upper half (pointing down), the upload's in its lower half; green
+// for the download and orange for the upload, as the transfers show them.
+void tst_WNetworkWindow::statusBarSpeedsPointTheirWay()
+{
+    WStatusBar* bar = window()->statusBar();
+    const auto pictureBefore = [](QLabel* speed) {
+        QLayout* row = speed->parentWidget()->layout();
+        auto* label = qobject_cast<QLabel*>(row->itemAt(row->indexOf(speed) - 1)->widget());
+        return label ? label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+    };
+    struct Weight {
+        double upperShare = 0;
+        double green = 0;
+        double red = 0;
+    };
+    const auto weigh = [](const QImage& image) {
+        double upper = 0, total = 0, green = 0, red = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const double alpha = pixel.alphaF();
+                total += alpha;
+                upper += y < image.height() / 2 ? alpha : 0;
+                green += alpha * pixel.greenF();
+                red += alpha * pixel.redF();
+            }
+        }
+        return total > 0 ? Weight{upper / total, green, red} : Weight{};
+    };
+    const QImage download = pictureBefore(bar->downloadLabel());
+    const QImage upload = pictureBefore(bar->uploadLabel());
+    QVERIFY(!download.isNull() && !upload.isNull());
+    const Weight down = weigh(download);
+    const Weight up = weigh(upload);
+    QVERIFY2(down.upperShare > 0.6, qPrintable(QString::number(down.upperShare)));
+    QVERIFY2(up.upperShare < 0.4, qPrintable(QString::number(up.upperShare)));
+    QVERIFY(down.green > down.red);
+    QVERIFY(up.red > up.green);
 }
 
 void tst_WNetworkWindow::statusBarPresenceAndChat()

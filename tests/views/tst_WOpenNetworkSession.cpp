@@ -134,6 +134,8 @@ private slots:
     void keptPasswordSignsInAtTheNextStart();
     void refusedKeptPasswordIsForgotten();
     void passwordTheStoreRefusesIsToldOnce();
+    void storeIsAskedOnlyWithSomethingToKeep_data();
+    void storeIsAskedOnlyWithSomethingToKeep();
     void firstRunIsAskedOnce();
     void unreachableWhileHiddenRetriesLater();
 
@@ -333,6 +335,46 @@ void tst_WOpenNetworkSession::passwordTheStoreRefusesIsToldOnce()
     clickOk(dialog);
     QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
     QVERIFY(passwordNotSavedMessages().isEmpty());
+}
+
+void tst_WOpenNetworkSession::storeIsAskedOnlyWithSomethingToKeep_data()
+{
+    QTest::addColumn<QString>("entry"); // alice's remembered entry before; empty: none
+    QTest::addColumn<bool>("save");     // "Save password" at the sign-in
+    QTest::addColumn<int>("requests");
+    QTest::newRow("a new name") << "" << false << 0;
+    QTest::newRow("a name whose password is not kept") << "no;" << false << 0;
+    QTest::newRow("the kept password as it is") << "yes;" << true << 1; // read to fill the field
+    QTest::newRow("a password to keep") << "" << true << 1;
+}
+
+// Signing in asks the credential store only when it has something to read or keep: a machine
+// without one (Xvfb, a server) hears of it only from a user who asked for a password to be kept.
+void tst_WOpenNetworkSession::storeIsAskedOnlyWithSomethingToKeep()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, save);
+    QFETCH(int, requests);
+    MemoryCredentialStore store;
+    store.setSecret(KRememberedUsers::storeKey(QStringLiteral("alice")), PASSWORD);
+    if (!entry.isEmpty()) {
+        App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alice"), entry);
+        App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/defaultUser"), QStringLiteral("alice"));
+    }
+    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    if (entry == QLatin1String("yes;")) {
+        QTRY_COMPARE(field(dialog, "password")->text(), PASSWORD);
+    } else {
+        field(dialog, "userName")->setText(QStringLiteral("alice"));
+        field(dialog, "password")->setText(PASSWORD);
+    }
+    savePassword(dialog)->setChecked(save);
+    clickOk(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
+    QTRY_VERIFY(dialog.isNull());
+    QTRY_COMPARE(App->GetSettings()->value(QStringLiteral("WOpenNetwork/users/alice")).toString(),
+                 save ? QStringLiteral("yes;") : QStringLiteral("no;"));
+    QCOMPARE(store.requests(), requests);
 }
 
 // A new installation asks whether to create a user when the sign-in dialog first opens, and not

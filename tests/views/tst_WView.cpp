@@ -251,9 +251,14 @@ void tst_WView::defaultColumnsAndSorting()
     rows[0].name = "carol";
     rows[1].name = "alice";
     rows[2].name = "Bob";
-    setModel(rows);
+    setModel(rows, {"Name", "Size", "", "Modification date and time"});
     modeAction(m_view, "Details")->trigger();
-    QCOMPARE(m_view->header()->sectionSize(0), 50 * m_view->fontMetrics().averageCharWidth());
+    const int character = m_view->fontMetrics().averageCharWidth();
+    QCOMPARE(m_view->header()->sectionSize(0), 50 * character);
+    // The other columns are 14 characters wide, or as wide as their title needs.
+    QCOMPARE(m_view->header()->sectionSize(1), 14 * character);
+    QVERIFY(m_view->header()->sectionSizeHint(3) > 14 * character);
+    QCOMPARE(m_view->header()->sectionSize(3), m_view->header()->sectionSizeHint(3));
     QCOMPARE(m_view->header()->sortIndicatorSection(), 0);
     QCOMPARE(m_view->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     QCOMPARE(shownNames(m_view), QStringList({"alice", "Bob", "carol"}));

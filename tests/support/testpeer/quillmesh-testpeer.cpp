@@ -16,6 +16,7 @@
 //                              contact's computer is linked otherwise
 //   push-state NAME TEXT       each state change of a push upload
 //   pushed NAME                a push upload is complete
+//   receive-state NAME TEXT    each state change of a file a contact pushes here
 //   received NAME              a file a contact pushed here is whole and written
 //   peak-rss KIB               at the end: the most memory the process held (since the last
 //                              "mark", below, when one was given)
@@ -395,6 +396,7 @@ public:
                 return;
             const QString name = received->sharePath().parsed();
             connect(received, &KTrafficItem::stateChanged, received, [received, name] {
+                say(QStringLiteral("receive-state %1 %2").arg(name, received->stateString()));
                 if (received->isCompleted())
                     say(QStringLiteral("received ") + name);
             });

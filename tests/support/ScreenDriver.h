@@ -1,0 +1,30 @@
+#pragma once
+// Driving windows on a real display (the X server of run_xvfb.sh) as a user does, with xdotool:
+// finding windows by title, typing into them, clicking a point of the screen and asking which
+// window is on top there. Works for the test's own windows and for those of programs it starts.
+#include <QString>
+#include <QStringList>
+
+class QPoint;
+class QRect;
+
+namespace testsupport {
+// How long a window or a tool is waited for.
+constexpr int SCREEN_WAIT_MS = 90000;
+
+// Runs xdotool; false when it failed (no such window, ...). Its output, trimmed, in `output`.
+bool xdotool(const QStringList& arguments, QString* output = nullptr);
+// The first window on screen whose title matches the pattern; empty when there is none.
+QString windowTitled(const QString& pattern);
+// Waits for a window whose title matches; empty when none came.
+QString waitForWindow(const QString& pattern);
+// Where a window is on the screen.
+QRect geometryOf(const QString& window);
+// Gives a window the keyboard and types into it: plain text, or key names in braces ("{Tab}").
+bool typeInto(const QString& window, const QStringList& input);
+// Moves the pointer to a point of the screen and clicks the left button there.
+bool clickAt(const QPoint& point);
+// The window on top at a point of the screen (the one a click there reaches), as xdotool names it
+// (the X window id in decimal); empty when the pointer cannot be moved there.
+QString windowAt(const QPoint& point);
+} // namespace testsupport

@@ -1,0 +1,156 @@
+// The sign-in dialog's messages on a real display (an X server of the test's own, run_xvfb.sh),
+// where windows are stacked and input reaches the window on top: what a user sees and clicks is
+// read from the screen and done with xdotool.
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "DialogSupport.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KObject.h"
+#include "MemoryCredentialStore.h"
+#include "PeerSupport.h"
+#include "ScreenDriver.h"
+#include "StandInService.h"
+#include "TestMain.h"
+#include "views/WBarButton.h"
+#include "views/WDialog.h"
+#include "views/WNetworkWindow.h"
+#include "views/WObjectPage.h"
+#include "views/WOpenNetwork.h"
+#include "views/WShortcutBar.h"
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+constexpr int SCREEN_MS = 30000;
+
+QPoint centreOf(QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+// Whether the window is on top at its own centre.
+bool onTop(QWidget* window)
+{
+    return testsupport::windowAt(centreOf(window)) == QString::number(window->winId());
+}
+
+// What the screen shows where a widget is.
+QImage onScreen(QWidget* widget)
+{
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    return widget->screen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
+// Whether the screen shows the widget as it draws itself, in nine pixels of ten: not when another
+// window or a widget painted over it covers it.
+bool shownAsDrawn(QWidget* widget)
+{
+    const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = onScreen(widget).convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != drawn.size())
+        return false;
+    qint64 same = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            same += drawn.pixel(x, y) == shown.pixel(x, y) ? 1 : 0;
+    }
+    return same * 10 >= qint64(drawn.width()) * drawn.height() * 9;
+}
+
+WDialog* shownMessage(const QString& name)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == name && window->isVisible())
+            return qobject_cast<WDialog*>(window);
+    }
+    return nullptr;
+}
+
+WBarButton* shortcut(WNetworkWindow* window, const QString& text)
+{
+    for (WBarButton* button : window->shortcutBar()->findChildren<WBarButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+} // namespace
+
+class tst_WOpenNetworkOnDisplay : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void refusedPasswordIsToldOverTheMainWindow();
+
+private:
+    testsupport::StandInService _service;
+};
+
+void tst_WOpenNetworkOnDisplay::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY2(testsupport::xdotool({QStringLiteral("version")}), "xdotool is missing: run scripts/setup.sh");
+    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(_service.start());
+    _service.useForClient();
+    App->firstRun = false;
+}
+
+void tst_WOpenNetworkOnDisplay::cleanup()
+{
+    testsupport::signOut();
+    testsupport::deleteDialogs();
+}
+
+// "Save password" with a credential store that refuses it (a machine without a session bus): the
+// message comes over the main window once the sign-in dialog hands over to it, whole, and its
+// button closes it; the main window takes clicks again.
+void tst_WOpenNetworkOnDisplay::refusedPasswordIsToldOverTheMainWindow()
+{
+    MemoryCredentialStore store;
+    store.setReachable(false);
+    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    dialog->findChild<QLineEdit*>(QStringLiteral("userName"))->setText(QStringLiteral("alice"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(PASSWORD);
+    dialog->findChild<QCheckBox*>(QStringLiteral("savePassword"))->setChecked(true);
+    QVERIFY(testsupport::clickAt(centreOf(dialog->buttonBox()->button(QDialogButtonBox::Ok))));
+
+    // "Connected", then the dialog closes and the main window takes its place.
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), testsupport::SCREEN_WAIT_MS);
+    WNetworkWindow* window = App->network->networkWindow();
+    QVERIFY(window);
+    QTRY_VERIFY(window->isVisible());
+    QTRY_VERIFY(shownMessage(QStringLiteral("passwordNotSaved")));
+    const QPointer<WDialog> message = shownMessage(QStringLiteral("passwordNotSaved"));
+    QCOMPARE(message->title(), QStringLiteral("Password not saved"));
+    // Each look at the screen takes a while: waited for by the clock, not by a count of tries.
+    QVERIFY(QTest::qWaitFor([&message] { return onTop(message); }, SCREEN_MS));
+    // Whole on screen: its title in the header, its button where it belongs.
+    QPushButton* ok = message->buttonBox()->button(QDialogButtonBox::Ok);
+    QVERIFY(ok && ok->isVisible());
+    QVERIFY(QTest::qWaitFor([ok] { return shownAsDrawn(ok); }, SCREEN_MS));
+    QCOMPARE(testsupport::headerProblem(message, onScreen(message)), QString());
+
+    QVERIFY(testsupport::clickAt(centreOf(ok)));
+    QTRY_VERIFY(message.isNull() || !message->isVisible());
+
+    WBarButton* transfers = shortcut(window, QStringLiteral("Transfers"));
+    QVERIFY(transfers);
+    QVERIFY(QTest::qWaitFor([window] { return onTop(window); }, SCREEN_MS));
+    QVERIFY(testsupport::clickAt(centreOf(transfers)));
+    QTRY_VERIFY2(window->objectPage()->currentPath().startsWith(QLatin1String("traffics://")),
+                 qPrintable(window->objectPage()->currentPath()));
+}
+
+QUILLMESH_TEST_MAIN(tst_WOpenNetworkOnDisplay)
+#include "tst_WOpenNetworkOnDisplay.moc"
