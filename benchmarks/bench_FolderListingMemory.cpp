@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,9 +27,9 @@
 #include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficStateWriter.h"
-#include "OwnHome.h"
 #include "PeerComputer.h"
 #include "PeerSupport.h"
+#include "QuietClient.h"
 #include "RatioReporter.h"
 #include "ShareSupport.h"
 #include "net/KCnxMsgOut.h"
@@ -154,11 +153,7 @@ BENCHMARK(listingOf200000Files)->Name("folder/200000-files/memory")->Iterations(
 
 int main(int argc, char** argv)
 {
-    const bench::OwnHome home;
-    KMain app(argc, argv);
-    testsupport::useFreeListeningPort();
-    app.init();
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    const bench::QuietClient client(argc, argv);
     const int result = bench::runWithGoals(argc, argv, {});
     const double total = figures.treeMb + figures.folderMb;
     std::printf("listing of %d files: my copy of the contact's tree %.0f MB, the folder download %.0f MB "
