@@ -21,7 +21,6 @@
 // Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of a Release build's bin).
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -35,8 +34,8 @@
 
 #include "ContactFlooder.h"
 #include "KMain.h"
-#include "OwnHome.h"
 #include "PeerSupport.h"
+#include "QuietClient.h"
 #include "RatioReporter.h"
 #include "StandInService.h"
 #include "StrangerChurn.h"
@@ -374,11 +373,7 @@ std::string floodName(ContactFlooder::Kind kind, ContactFlooder::Reading reading
 
 int main(int argc, char** argv)
 {
-    const bench::OwnHome home;
-    KMain app(argc, argv);
-    testsupport::useFreeListeningPort();
-    app.init();
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    const bench::QuietClient client(argc, argv);
     World own;
     world = &own;
     benchmark::RegisterBenchmark(kReference.c_str(),

@@ -25,6 +25,7 @@
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadFileFromUpload.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficFolderState.h"
 #include "KTrafficItem.h"
 #include "KTrafficStateFile.h"
 #include "KTrafficStateWriter.h"
@@ -82,6 +83,8 @@ KNetworkTraffic::KNetworkTraffic(KNetwork* network)
     : QObject(network)
     , _stateWriter(new KTrafficStateWriter(this))
 {
+    connect(_stateWriter, &KTrafficStateWriter::written, this, &KNetworkTraffic::stateFileWritten,
+            Qt::QueuedConnection);
     connect(_stateWriter, &KTrafficStateWriter::writeFailed, this, &KNetworkTraffic::stateFileFailed,
             Qt::QueuedConnection);
     _queueTimer.setSingleShot(true);
@@ -117,11 +120,20 @@ KNetworkTraffic::~KNetworkTraffic()
     ASSERT_LOG(!_busySourcesCount);
 }
 
+void KNetworkTraffic::stateFileWritten(const QString& statePath)
+{
+    // Only folder downloads wait for their state to be on disk; they are few.
+    for (KTrafficDownloadDirectory* directory : std::as_const(_directoriesByPath))
+        directory->stateFileWritten(statePath);
+}
+
 void KNetworkTraffic::stateFileFailed(const QString& statePath)
 {
     qCWarning(utils::log::debug) << "cannot write state file" << statePath;
     if (KTrafficDownloadFile* download = downloadFromStatePath(statePath))
         download->raiseError(TRAFFICERROR_WRITE);
+    for (KTrafficDownloadDirectory* directory : QList<KTrafficDownloadDirectory*>(_directoriesByPath.values()))
+        directory->stateFileFailed(statePath);
 }
 
 void KNetworkTraffic::readSettings()
@@ -1145,10 +1157,8 @@ void KNetworkTraffic::deleteTrafficItem(KTrafficItem* item)
             return;
         }
     }
-    if (auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item)) {
-        while (!directory->downloads().isEmpty())
-            deleteTrafficItem(directory->downloads().first());
-    }
+    if (auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item))
+        directory->deleteDownloads();
     removeTrafficItem(item);
     delete item; // announces aboutToBeDeleted
 }
@@ -1321,15 +1331,52 @@ KTrafficUserUpload* KNetworkTraffic::userUploadFromPath(const QString& path) con
 KTrafficDownloadDirectory* KNetworkTraffic::readDownloadsDirectory(const QString& folderPath)
 {
     _stateWriter->flush();
-    KTrafficDownloadDirectory* directory = nullptr;
+    KTrafficDownloadDirectory* directory = downloadDirectoryFromStateFile(folderPath);
     QDirIterator it(folderPath, {QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX},
                     QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext())
         directory = downloadItemFromStateFile(it.next(), folderPath, directory);
-    // Files of the folder may have left no state file before the program ended.
-    if (directory)
-        directory->resumeListing();
     return directory;
+}
+
+KTrafficDownloadDirectory* KNetworkTraffic::downloadDirectoryFromStateFile(const QString& folderPath)
+{
+    QFile file(KTrafficFolderState::statePath(folderPath));
+    QFile list(KTrafficFolderState::listPath(folderPath));
+    KTrafficFolderState state;
+    if (!file.open(QIODevice::ReadOnly)
+        || !state.read(&file, list.open(QIODevice::ReadOnly) ? &list : nullptr)
+        || downloadDirectoryFromPath(state.path))
+        return nullptr;
+    KSharePath path;
+    KUserConnection* computer = restoredComputer(state.path, path);
+    if (!computer)
+        return nullptr;
+    auto* directory = new KTrafficDownloadDirectory(folderPath, path, computer, state.password, this);
+    addTrafficItem(directory);
+    directory->restore(state);
+    return directory;
+}
+
+KUserConnection* KNetworkTraffic::restoredComputer(const QString& text, KSharePath& path) const
+{
+    path = KSharePath(text, nullptr);
+    KUserAccepted* contact = path.user();
+    if (!contact) {
+        qCInfo(utils::log::debug) << "cannot create the download from the state file, the user is not found"
+                                  << text.section(u'\\', 2, 2);
+        return nullptr;
+    }
+    KUserConnection* computer = path.connexion();
+    if (!computer && contact->connections()->size() > 0) {
+        computer = contact->connections()->connections().first();
+        path = KSharePath(text, computer, nullptr);
+    }
+    if (!computer) {
+        qCInfo(utils::log::debug) << "cannot create the download from the state file, the connection is not found"
+                                  << text.section(u'\\', 2, 2);
+    }
+    return computer;
 }
 
 KTrafficDownloadDirectory* KNetworkTraffic::downloadItemFromStateFile(const QString& statePath,
@@ -1348,23 +1395,10 @@ KTrafficDownloadDirectory* KNetworkTraffic::downloadItemFromStateFile(const QStr
     file.close();
     if (downloadSourceFromPath(state.path) || downloadFromStatePath(statePath))
         return directory;
-    KSharePath path(state.path, nullptr);
-    KUserAccepted* contact = path.user();
-    if (!contact) {
-        qCInfo(utils::log::debug) << "cannot create the download from the state file, the user is not found"
-                                  << state.path.section(u'\\', 2, 2);
+    KSharePath path;
+    KUserConnection* computer = restoredComputer(state.path, path);
+    if (!computer)
         return directory;
-    }
-    KUserConnection* computer = path.connexion();
-    if (!computer && contact->connections()->size() > 0) {
-        computer = contact->connections()->connections().first();
-        path = KSharePath(state.path, computer, nullptr);
-    }
-    if (!computer) {
-        qCInfo(utils::log::debug) << "cannot create the download from the state file, the connection is not found"
-                                  << state.path.section(u'\\', 2, 2);
-        return directory;
-    }
     if (!state.ranges.isEmpty() && !partialExists)
         state.ranges.clear();
     KTrafficDownloadFile* download = nullptr;

@@ -160,6 +160,9 @@ public:
     // download given, or of a new one when none is; the folder download.
     KTrafficDownloadDirectory* downloadItemFromStateFile(const QString& statePath, const QString& folderPath = QString(),
                                                          KTrafficDownloadDirectory* directory = nullptr);
+    // Restores a folder download from its own state file beside the local folder, with the files it
+    // had still to make; null when there is none or it cannot be restored.
+    KTrafficDownloadDirectory* downloadDirectoryFromStateFile(const QString& folderPath);
 
     QList<KTrafficItem*> items() const { return _itemsById.values(); }
     KTrafficItem* trafficItem(int id) const { return _itemsById.value(id); }
@@ -234,10 +237,14 @@ public slots:
     void startNextQueuedItem();
     void animateBusyItems();
     void nextNeedSearchCrc();
-    // A state file could not be written: its download stops with a write error.
+    // A state file reached the disk, or could not be written: its download stops with a write error.
+    void stateFileWritten(const QString& statePath);
     void stateFileFailed(const QString& statePath);
 
 private:
+    // The contact's computer a state file's share-path text names (the contact's first when it
+    // names none), with the path read against it; null, logged, when there is none.
+    KUserConnection* restoredComputer(const QString& text, KSharePath& path) const;
     void addBusyItem(KTrafficItem* item);
     // Keeps the count of queued sources per computer as a source enters or leaves the queue.
     void countQueuedSource(KTrafficItem* item, bool queued);

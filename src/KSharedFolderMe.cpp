@@ -25,6 +25,7 @@
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficFolderState.h"
 #include "KTrafficStateWriter.h"
 #include "KUserAcceptedList.h"
 #include "KUserAcceptedSet.h"
@@ -586,12 +587,14 @@ bool KSharedFolderMe::isValidName(const QString& name)
 bool KSharedFolderMe::isFileNameValid(const QString& name)
 {
     // A state file being written is a moment's file: listed, it would come and go under contacts'
-    // eyes, each time telling them the folder changed.
+    // eyes, each time telling them the folder changed. A folder download's list is a state file too.
     static const QString stateBeingWritten = KTrafficDownloadFile::STATE_SUFFIX + KTrafficStateWriter::TEMPORARY_SUFFIX;
+    static const QString listBeingWritten = KTrafficFolderState::LIST_SUFFIX + KTrafficStateWriter::TEMPORARY_SUFFIX;
     return name != QLatin1String(".") && name != QLatin1String("..")
         && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)
         && !name.endsWith(KTrafficDownloadFile::PARTIAL_SUFFIX) && !name.endsWith(KTrafficDownloadFile::STATE_SUFFIX)
-        && !name.endsWith(stateBeingWritten);
+        && !name.endsWith(stateBeingWritten) && !name.endsWith(KTrafficFolderState::LIST_SUFFIX)
+        && !name.endsWith(listBeingWritten);
 }
 
 bool KSharedFolderMe::isWritableName(const QString& name)

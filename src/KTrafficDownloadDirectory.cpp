@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <limits>
+#include <utility>
 
 #include "KNetworkTraffic.h"
 #include "KSharedDirectory.h"
@@ -11,11 +12,13 @@
 #include "KSharedItem.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficStateWriter.h"
 #include "KUserAccepted.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
+#include "utils/CredentialStore.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
 #include "utils/safeName.h"
@@ -24,12 +27,21 @@ namespace {
 // A listing is trusted no deeper than this: a hostile contact could otherwise nest names until
 // the paths outgrow what the disk takes.
 constexpr int MAX_TREE_DEPTH = 64;
+
+// Sizes come from the contact's listing: their sums stop at the largest size rather than wrap.
+qint64 sizeSum(qint64 sum, qint64 size)
+{
+    size = qMax<qint64>(0, size);
+    return size > std::numeric_limits<qint64>::max() - sum ? std::numeric_limits<qint64>::max() : sum + size;
+}
 } // namespace
 
 int KTrafficDownloadDirectory::maxListingEntries = 300000;
 int KTrafficDownloadDirectory::maxFiles = 200000;
 int KTrafficDownloadDirectory::sliceDownloads = 256;
 int KTrafficDownloadDirectory::sliceMs = 4;
+int KTrafficDownloadDirectory::unfinishedDownloads = 256;
+int KTrafficDownloadDirectory::keptCompleteDownloads = 1000;
 
 KTrafficDownloadDirectory::KTrafficDownloadDirectory(const QString& localFolder, const KSharePath& path,
                                                      KUserConnection* connection, const QString& password,
@@ -43,13 +55,21 @@ KTrafficDownloadDirectory::KTrafficDownloadDirectory(const QString& localFolder,
     connect(this, &KTrafficItem::UserDisconnected, this, &KTrafficDownloadDirectory::onUserDisconnected);
     _sliceTimer.setSingleShot(true);
     _sliceTimer.setInterval(0);
-    connect(&_sliceTimer, &QTimer::timeout, this, &KTrafficDownloadDirectory::createNextDownloads);
+    connect(&_sliceTimer, &QTimer::timeout, this, &KTrafficDownloadDirectory::takeNextFiles);
+    _makeTimer.setSingleShot(true);
+    _makeTimer.setInterval(0);
+    connect(&_makeTimer, &QTimer::timeout, this, &KTrafficDownloadDirectory::makeNextDownloads);
 }
 
 KTrafficDownloadDirectory::~KTrafficDownloadDirectory()
 {
     ASSERT_LOG(_downloads.isEmpty());
     ASSERT_LOG(!_size);
+    // A change not written yet is written now: the next session takes the folder up from it.
+    if (_recorded && (_recordAgain || _listChanged)) {
+        _recordPending = false;
+        record();
+    }
 }
 
 QIcon KTrafficDownloadDirectory::icon() const
@@ -66,9 +86,35 @@ QVariant KTrafficDownloadDirectory::data(int role) const
 
 QString KTrafficDownloadDirectory::nameString() const
 {
-    if (_downloads.size() == 1)
+    const qint64 files = fileCount();
+    if (files == 1)
         return tr("%1 (1 file)").arg(KTrafficItem::nameString());
-    return tr("%1 (%2 files)").arg(KTrafficItem::nameString()).arg(_downloads.size());
+    return tr("%1 (%2 files)").arg(KTrafficItem::nameString()).arg(files);
+}
+
+QString KTrafficDownloadDirectory::statePath() const
+{
+    return KTrafficFolderState::statePath(_localFolder);
+}
+
+QString KTrafficDownloadDirectory::listPath() const
+{
+    return KTrafficFolderState::listPath(_localFolder);
+}
+
+qint64 KTrafficDownloadDirectory::size() const
+{
+    return sizeSum(sizeSum(_size, _waitingSize), _retiredSize);
+}
+
+qint64 KTrafficDownloadDirectory::sizeTransfered() const
+{
+    return sizeSum(_transferred, _retiredSize);
+}
+
+qint64 KTrafficDownloadDirectory::fileCount() const
+{
+    return _downloads.size() + waitingFiles() + _retiredFiles;
 }
 
 void KTrafficDownloadDirectory::request()
@@ -91,23 +137,37 @@ void KTrafficDownloadDirectory::request()
     _listed = 0;
     _tooLarge = false;
     _listingAsked = true;
-    // With files, the state stays their summary.
-    if (_downloads.isEmpty())
-        setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
-    else
-        downloadStateChanged();
-}
-
-void KTrafficDownloadDirectory::resumeListing()
-{
-    _resuming = true;
-    request();
-    downloadStateChanged();
+    setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+    emit listingRequested(this);
 }
 
 bool KTrafficDownloadDirectory::awaitsListing() const
 {
-    return _listingAsked && (_resuming || state() == TRAFFICSTATE_REQUEST);
+    return _listingAsked && state() == TRAFFICSTATE_REQUEST;
+}
+
+void KTrafficDownloadDirectory::restore(const KTrafficFolderState& recorded)
+{
+    _recorded = true;
+    _stopped = recorded.paused ? TRAFFICERROR_PAUSED : TRAFFICERROR_NONE;
+    _tooLarge = recorded.leftOut;
+    _files = recorded.files;
+    _made = recorded.made;
+    for (qsizetype i = _made; i < _files.size(); ++i)
+        _waitingSize = sizeSum(_waitingSize, _files.at(i).size);
+    if (!recorded.password.isEmpty())
+        setPassword(recorded.password);
+    _waitingForPassword = true;
+    utils::CredentialStore::read(statePath(), this, [this](const utils::CredentialStore::Result& result) {
+        _waitingForPassword = false;
+        if (result.ok()) {
+            _passwordStored = true;
+            setPassword(result.secret);
+        }
+        scheduleMaking();
+    });
+    downloadStateChanged();
+    emit_modified();
 }
 
 KTrafficDownloadDirectory* KTrafficDownloadDirectory::awaitingListing(const KSharedItem* node,
@@ -139,10 +199,10 @@ bool KTrafficDownloadDirectory::takesListing(int depth, qint32 records)
 }
 
 // A request made while the contact was away, or lost with the link, is made again once the
-// contact is back.
+// contact is back; a folder that has its files never asks again.
 void KTrafficDownloadDirectory::onUserConnected()
 {
-    if ((_downloads.isEmpty() && (isStandby() || state() == TRAFFICSTATE_REQUEST)) || (_resuming && !_listingAsked))
+    if (fileCount() == 0 && !_recorded && (isStandby() || state() == TRAFFICSTATE_REQUEST))
         request();
 }
 
@@ -150,24 +210,14 @@ void KTrafficDownloadDirectory::onUserConnected()
 void KTrafficDownloadDirectory::onUserDisconnected()
 {
     _listingAsked = false;
-    if (_resuming)
-        downloadStateChanged();
 }
 
 void KTrafficDownloadDirectory::msgEvent(short type, KCnxMsgIn* message)
 {
-    if (quint16(type) == TRAFFICMSG_REQUESTDIRECTORYOK) {
+    if (quint16(type) == TRAFFICMSG_REQUESTDIRECTORYOK)
         onMsgRequestDirectoryOk(message);
-    } else if (quint16(type) == TRAFFICMSG_ERROR && _resuming) {
-        // The folder taken up is refused now: its files go on as they can, each with its own
-        // request, and the folder is what they are.
-        qCInfo(utils::log::debug) << "folder listing refused, the folder goes on with its files:" << id();
-        _resuming = false;
-        _listingAsked = false;
-        downloadStateChanged();
-    } else {
+    else
         KTrafficItem::msgEvent(type, message);
-    }
 }
 
 void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
@@ -175,16 +225,6 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
     if (!awaitsListing())
         return;
     _listingAsked = false;
-    if (_resuming) {
-        const KSharedItem* node = sharePath().target();
-        if (_tooLarge || !node || !node->isContainer()) {
-            _resuming = false;
-            downloadStateChanged();
-        } else {
-            createAllDownloads();
-        }
-        return;
-    }
     // Part of the tree never came: the folder is not offered as if it were whole.
     if (_tooLarge) {
         raiseError(TRAFFICERROR_TOOMANYFILES);
@@ -200,37 +240,49 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
     }
 }
 
-KTrafficDownloadFile* KTrafficDownloadDirectory::createDownload(const QString& localPath, const KSharePath& path,
-                                                                qint64 size, const QDateTime& date, bool replace)
+bool KTrafficDownloadDirectory::createDownload(const QString& localPath, const KSharePath& path, qint64 size,
+                                               const QDateTime& date, bool replace)
 {
-    KNetworkTraffic* scheduler = traffic();
     // A file is downloaded once at a time, and once into this folder; one downloaded elsewhere
     // before comes into the folder as well.
-    const KTrafficDownloadSource* known = scheduler->downloadSourceFromPath(path.toLocalPath());
+    const KTrafficDownloadSource* known = traffic()->downloadSourceFromPath(path.toLocalPath());
     if (known && (!known->download()->isCompleted() || known->download()->directory() == this))
-        return nullptr;
-    // The target comes from names a contact chose: it must stay below the local folder and be no
-    // other download's file.
+        return false;
     const QFileInfo wanted(localPath);
-    const QString base = QDir::cleanPath(QDir(_localFolder).absolutePath());
-    const QString folder = QDir::cleanPath(wanted.absolutePath());
-    if (!folder.startsWith(base) || (folder.size() > base.size() && folder.at(base.size()) != u'/'))
-        return nullptr;
-    if (_downloads.size() >= maxFiles) {
+    if (!isBelow(wanted))
+        return false;
+    if (_files.size() >= maxFiles) {
         _tooLarge = true;
         downloadStateChanged();
-        return nullptr;
+        return false;
     }
-    // Taken up, a file whose partial data is there without its state is asked for again from
-    // nothing under its own name.
-    const QString target = scheduler->downloadTarget(folder, wanted.fileName(), replace, _resuming);
-    if (target.isEmpty())
-        return nullptr;
-    auto* download = new KTrafficDownloadFile(target, path, connection(), size, date, password(), this);
-    addDownload(download);
-    download->tryQueue();
-    scheduler->scheduleQueuePass(KNetworkTraffic::QUEUE_INTERVAL);
-    return download;
+    KTrafficFolderState::File file;
+    file.relative = QDir(QDir::cleanPath(QDir(_localFolder).absolutePath())).relativeFilePath(wanted.absoluteFilePath());
+    // Kept only when the folder's share path and the same names do not give it.
+    const QString text = path.toLocalPath();
+    if (text != sharePath().toLocalPath() + u'\\' + QString(file.relative).replace(u'/', u'\\'))
+        file.sharePath = text;
+    file.size = size;
+    file.date = date;
+    file.replace = replace;
+    _files.append(file);
+    _waitingSize = sizeSum(_waitingSize, size);
+    _listChanged = true;
+    emit_modified();
+    return true;
+}
+
+void KTrafficDownloadDirectory::filesAdded()
+{
+    if (!_listChanged) {
+        downloadStateChanged();
+        return;
+    }
+    _recorded = true;
+    // The local folder is there from the first record: the folder is taken up from it.
+    QDir(_localFolder).mkpath(QStringLiteral("."));
+    record();
+    downloadStateChanged();
 }
 
 void KTrafficDownloadDirectory::createAllDownloads()
@@ -240,18 +292,18 @@ void KTrafficDownloadDirectory::createAllDownloads()
     if (node && node->isContainer())
         _walk.append({node, _localFolder});
     if (idle)
-        createNextDownloads();
+        takeNextFiles();
 }
 
 // A walk of the tree that keeps its place between slices: a folder that goes meanwhile (its
 // computer left) is simply not walked further.
-void KTrafficDownloadDirectory::createNextDownloads()
+void KTrafficDownloadDirectory::takeNextFiles()
 {
     QElapsedTimer slice;
     slice.start();
-    int made = 0;
+    int taken = 0;
     while (!_walk.isEmpty()) {
-        if (made >= sliceDownloads || slice.elapsed() >= sliceMs) {
+        if (taken >= sliceDownloads || slice.elapsed() >= sliceMs) {
             _sliceTimer.start();
             return;
         }
@@ -271,17 +323,169 @@ void KTrafficDownloadDirectory::createNextDownloads()
             else
                 _walk.append({child, local, step.depth + 1});
         } else if (const auto* file = qobject_cast<const KSharedFile*>(child)) {
-            // Taken up: a file already under its name came whole (the rename is the commit) or
-            // was left there by the user.
-            if (_resuming && QFileInfo::exists(local))
-                continue;
             createDownload(local, KSharePath(child), file->size(), file->fileDate());
-            ++made;
+            ++taken;
         }
     }
-    _resuming = false;
+    filesAdded();
+    emit filesTaken();
+}
+
+void KTrafficDownloadDirectory::scheduleMaking()
+{
+    if (!_makeTimer.isActive())
+        _makeTimer.start();
+}
+
+void KTrafficDownloadDirectory::makeNextDownloads()
+{
+    while (_complete.size() > keptCompleteDownloads) {
+        KTrafficDownloadFile* oldest = _complete.first();
+        ++_retiredFiles;
+        _retiredSize = sizeSum(_retiredSize, oldest->size());
+        traffic()->deleteTrafficItem(oldest);
+    }
+    if (waitingFiles() == 0)
+        forgetRecordWhenDone();
+    if (_recordPending || _stopped || _waitingForPassword || _deleting)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    const qsizetype unfinished = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED);
+    qsizetype room = qMin<qsizetype>(unfinishedDownloads - unfinished, sliceDownloads);
+    const qsizetype before = _made;
+    while (room > 0 && _made < _files.size() && slice.elapsed() < sliceMs) {
+        KTrafficFolderState::File& file = _files[_made++];
+        _waitingSize = qMax<qint64>(0, _waitingSize - qMax<qint64>(0, file.size));
+        if (makeDownload(file))
+            --room;
+        // Made, the file is known by its own state file: only its place in the list stays.
+        file = KTrafficFolderState::File();
+    }
+    if (_made == before)
+        return;
+    record();
     downloadStateChanged();
-    emit downloadsCreated();
+}
+
+// The target comes from names a contact chose, or from the list read back from disk: it must stay
+// below the local folder, under a plain name.
+bool KTrafficDownloadDirectory::isBelow(const QFileInfo& wanted) const
+{
+    const QString base = QDir::cleanPath(QDir(_localFolder).absolutePath());
+    const QString folder = QDir::cleanPath(wanted.absolutePath());
+    return folder.startsWith(base) && (folder.size() == base.size() || folder.at(base.size()) == u'/')
+        && utils::isSafeName(wanted.fileName());
+}
+
+bool KTrafficDownloadDirectory::makeDownload(const KTrafficFolderState::File& file)
+{
+    const QString text = file.sharePath.isNull()
+        ? sharePath().toLocalPath() + u'\\' + QString(file.relative).replace(u'/', u'\\')
+        : file.sharePath;
+    KNetworkTraffic* scheduler = traffic();
+    const KTrafficDownloadSource* known = scheduler->downloadSourceFromPath(text);
+    if (known && (!known->download()->isCompleted() || known->download()->directory() == this))
+        return false;
+    const QFileInfo wanted(QDir(_localFolder).filePath(file.relative));
+    if (!isBelow(wanted))
+        return false;
+    const QString target = scheduler->downloadTarget(wanted.path(), wanted.fileName(), file.replace);
+    if (target.isEmpty())
+        return false;
+    auto* download = new KTrafficDownloadFile(target, KSharePath(text, nullptr), connection(), file.size, file.date,
+                                              password(), this);
+    // Recorded before the folder's own state says it was made, and started only once that is
+    // written: a crash never loses it, nor finds it both waiting and complete.
+    download->holdBack(true);
+    addDownload(download);
+    download->writeState();
+    _unrecorded.append(download);
+    return true;
+}
+
+void KTrafficDownloadDirectory::record()
+{
+    if (!_recorded)
+        return;
+    if (_recordPending) {
+        _recordAgain = true;
+        return;
+    }
+    KTrafficStateWriter* writer = traffic()->stateWriter();
+    if (_listChanged) {
+        _listChanged = false;
+        writer->write(listPath(), KTrafficFolderState::list(_files));
+    }
+    KTrafficFolderState state;
+    state.path = sharePath().toLocalPath();
+    state.paused = _stopped == TRAFFICERROR_PAUSED;
+    state.leftOut = _tooLarge;
+    state.made = qint32(_made);
+    writer->write(statePath(), state.state());
+    _recordPending = true;
+    if (!password().isEmpty() && !_passwordStored) {
+        _passwordStored = true;
+        utils::CredentialStore::write(statePath(), password(), traffic(), [](const utils::CredentialStore::Result&) {});
+    }
+}
+
+void KTrafficDownloadDirectory::stateFileWritten(const QString& path)
+{
+    if (path != statePath() || !_recordPending)
+        return;
+    _recordPending = false;
+    const QList<QPointer<KTrafficDownloadFile>> written = std::exchange(_unrecorded, {});
+    for (KTrafficDownloadFile* download : written) {
+        if (download)
+            download->holdBack(false);
+    }
+    if (std::exchange(_recordAgain, false))
+        record();
+    scheduleMaking();
+    traffic()->scheduleQueuePass(KNetworkTraffic::QUEUE_INTERVAL);
+}
+
+void KTrafficDownloadDirectory::stateFileFailed(const QString& path)
+{
+    if ((path != statePath() && path != listPath()) || !_recordPending)
+        return;
+    // What was made since the last record stays held until a record of it is written.
+    _recordPending = false;
+    _recordAgain = false;
+    _listChanged = true;
+    raiseError(TRAFFICERROR_WRITE);
+}
+
+void KTrafficDownloadDirectory::forgetRecord()
+{
+    if (!_recorded)
+        return;
+    _recorded = false;
+    _recordPending = false;
+    _recordAgain = false;
+    KTrafficStateWriter* writer = traffic()->stateWriter();
+    writer->remove(statePath());
+    writer->remove(listPath());
+    if (_passwordStored) {
+        _passwordStored = false;
+        utils::CredentialStore::remove(statePath(), traffic(), [](const utils::CredentialStore::Result&) {});
+    }
+}
+
+void KTrafficDownloadDirectory::setStopped(int error)
+{
+    const int before = std::exchange(_stopped, error);
+    if ((before == TRAFFICERROR_PAUSED) != (error == TRAFFICERROR_PAUSED))
+        record();
+    if (!error)
+        scheduleMaking();
+}
+
+void KTrafficDownloadDirectory::forgetRecordWhenDone()
+{
+    if (_walk.isEmpty() && filesInState(TRAFFICSTATE_COMPLETED) == fileCount())
+        forgetRecord();
 }
 
 void KTrafficDownloadDirectory::addDownload(KTrafficDownloadFile* download)
@@ -292,11 +496,11 @@ void KTrafficDownloadDirectory::addDownload(KTrafficDownloadFile* download)
     _downloads.append(download);
     _counted.insert(download, download->state());
     ++_inState[download->state()];
+    if (download->isCompleted())
+        _complete.append(download);
     connect(download, &KTrafficItem::stateChanged, this, &KTrafficDownloadDirectory::childStateChanged);
     connect(download, &KTrafficDownloadFile::blockAdded, this, &KTrafficDownloadDirectory::downloadBlockAdded);
-    // Sizes come from the contact's listing: their sum stops at the largest size rather than wrap.
-    const qint64 size = qMax<qint64>(0, download->size());
-    _size = size > std::numeric_limits<qint64>::max() - _size ? std::numeric_limits<qint64>::max() : _size + size;
+    _size = sizeSum(_size, download->size());
     _transferred += download->sizeTransfered();
     emit downloadAdded(download);
     traffic()->addTrafficItem(download);
@@ -312,12 +516,16 @@ void KTrafficDownloadDirectory::removeDownload(KTrafficDownloadFile* download)
     disconnect(download, &KTrafficDownloadFile::blockAdded, this, &KTrafficDownloadDirectory::downloadBlockAdded);
     if (_downloads.removeOne(download))
         uncount(_counted.take(download));
+    _complete.removeOne(download);
     _size = qMax<qint64>(0, _size - qMax<qint64>(0, download->size()));
     _transferred -= download->sizeTransfered();
     emit downloadRemoved(download);
     traffic()->removeTrafficItem(download);
     downloadStateChanged();
     emit_modified();
+    // Room for a file that waits; or the last file not complete went.
+    if (!_deleting)
+        scheduleMaking();
 }
 
 void KTrafficDownloadDirectory::deleteDownload(KTrafficDownloadFile* download)
@@ -326,12 +534,12 @@ void KTrafficDownloadDirectory::deleteDownload(KTrafficDownloadFile* download)
     delete download; // announces aboutToBeDeleted
     // The user deleted the last file one by one: the folder download goes with it rather than
     // standing there as if complete.
-    if (_downloads.isEmpty() && !_deleting) {
+    if (fileCount() == 0 && !_deleting) {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (_downloads.isEmpty() && traffic()->trafficItem(id()) == this)
-                    traffic()->deleteTrafficItem(this);
+                if (fileCount() == 0 && traffic()->trafficItem(id()) == this)
+                    deleteByUser();
             },
             Qt::QueuedConnection);
     }
@@ -351,29 +559,49 @@ void KTrafficDownloadDirectory::uncount(int state)
 
 void KTrafficDownloadDirectory::childStateChanged(KTrafficItem* item)
 {
-    const auto counted = _counted.find(static_cast<KTrafficDownloadFile*>(item));
+    auto* download = static_cast<KTrafficDownloadFile*>(item);
+    const auto counted = _counted.find(download);
     if (counted != _counted.end() && *counted != item->state()) {
+        if (*counted == TRAFFICSTATE_COMPLETED)
+            _complete.removeOne(download);
         uncount(*counted);
         *counted = item->state();
         ++_inState[*counted];
+        if (item->isCompleted()) {
+            _complete.append(download);
+            // Room for a file that waits, and maybe a complete one to retire.
+            scheduleMaking();
+        }
     }
     downloadStateChanged();
+    if (item->isCompleted())
+        forgetRecordWhenDone();
+}
+
+qsizetype KTrafficDownloadDirectory::filesInState(int state) const
+{
+    return _inState.value(state) + (state == waitingState() ? waitingFiles() : 0)
+        + (state == TRAFFICSTATE_COMPLETED ? _retiredFiles : 0);
 }
 
 void KTrafficDownloadDirectory::downloadStateChanged()
 {
-    if (_downloads.isEmpty()) {
+    const qint64 files = fileCount();
+    if (files == 0) {
         setSummaryState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
         return;
     }
-    if (_downloads.size() == 1) {
-        const KTrafficItem* only = _downloads.first();
-        setSummaryState(only->state(), only->state() == TRAFFICSTATE_ABORTED ? only->error() : TRAFFICERROR_NONE);
+    // The state every file would have in common: the first file's, made, waiting or retired.
+    const int first = !_downloads.isEmpty() ? _downloads.first()->state()
+        : waitingFiles() > 0               ? waitingState()
+                                           : int(TRAFFICSTATE_COMPLETED);
+    if (files == 1) {
+        const int error = !_downloads.isEmpty() ? _downloads.first()->error() : _stopped;
+        setSummaryState(first, first == TRAFFICSTATE_ABORTED ? error : TRAFFICERROR_NONE);
         return;
     }
-    const int first = _downloads.first()->state();
-    const auto any = [this](int state) { return _inState.value(state) > 0; };
-    const int common = _inState.value(first) == _downloads.size() ? first : 0;
+    const auto any = [this](int state) { return filesInState(state) > 0; };
+    const int common = filesInState(first) == files ? first : 0;
     if (common != 0 && common != TRAFFICSTATE_ABORTED)
         setSummaryState(common, TRAFFICERROR_NONE);
     else if (any(TRAFFICSTATE_DOWNLOAD))
@@ -392,7 +620,13 @@ void KTrafficDownloadDirectory::downloadStateChanged()
 
 void KTrafficDownloadDirectory::setSummaryError()
 {
-    int error = -1;
+    // Files waiting to be made are stopped with the folder, or not aborted at all; retired ones are
+    // complete.
+    int error = waitingFiles() > 0 && _stopped ? _stopped : -1;
+    if (_retiredFiles > 0 || (waitingFiles() > 0 && !_stopped)) {
+        setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_NONE);
+        return;
+    }
     for (const KTrafficDownloadFile* download : std::as_const(_downloads)) {
         if (download->state() != TRAFFICSTATE_ABORTED || download->error() == TRAFFICERROR_NONE
             || (error != -1 && error != download->error())) {
@@ -406,29 +640,37 @@ void KTrafficDownloadDirectory::setSummaryError()
 
 void KTrafficDownloadDirectory::setSummaryState(int state, int error)
 {
+    if (state == TRAFFICSTATE_COMPLETED && !_walk.isEmpty()) {
+        // Files of the folder are still to come: its listing is being walked.
+        setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
+        return;
+    }
     if (_tooLarge && state == TRAFFICSTATE_COMPLETED)
         setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_TOOMANYFILES);
-    else if (state == TRAFFICSTATE_COMPLETED && (_resuming || !_walk.isEmpty()))
-        // Files of the folder are still to come: its listing is awaited or being walked.
-        setState(_listingAsked || !_walk.isEmpty() ? TRAFFICSTATE_REQUEST : TRAFFICSTATE_STANDBY, TRAFFICERROR_NONE);
     else
         setState(state, error);
 }
 
 void KTrafficDownloadDirectory::standby()
 {
-    if (_downloads.isEmpty()) {
+    setStopped(TRAFFICERROR_NONE);
+    if (_downloads.isEmpty() && waitingFiles() == 0) {
         KTrafficItem::standby();
         return;
     }
     for (KTrafficDownloadFile* download : QList<KTrafficDownloadFile*>(_downloads))
         download->standby();
+    downloadStateChanged();
 }
 
 void KTrafficDownloadDirectory::tryQueue()
 {
+    // Files made before a record failed start once one is written.
+    if (!_unrecorded.isEmpty() && !_recordPending)
+        record();
     for (KTrafficDownloadFile* download : QList<KTrafficDownloadFile*>(_downloads))
         download->tryQueue();
+    scheduleMaking();
 }
 
 void KTrafficDownloadDirectory::abort(int error)
@@ -443,12 +685,16 @@ void KTrafficDownloadDirectory::abort(int error)
 
 void KTrafficDownloadDirectory::raiseError(int error)
 {
-    if (_downloads.isEmpty()) {
+    if (_downloads.isEmpty() && waitingFiles() == 0) {
         KTrafficItem::raiseError(error);
         return;
     }
+    // Stopped, the folder makes no further file until it is resumed; paused, it stays so after a
+    // restart.
+    setStopped(error);
     for (KTrafficDownloadFile* download : QList<KTrafficDownloadFile*>(_downloads))
         download->raiseError(error);
+    downloadStateChanged();
 }
 
 void KTrafficDownloadDirectory::StallTraffic(quint8 code)
@@ -461,10 +707,18 @@ void KTrafficDownloadDirectory::StallTraffic(quint8 code)
         download->OnTrafficStalled(code);
 }
 
+void KTrafficDownloadDirectory::deleteDownloads()
+{
+    _deleting = true;
+    while (!_downloads.isEmpty())
+        traffic()->deleteTrafficItem(_downloads.first());
+}
+
 void KTrafficDownloadDirectory::deleteByUser()
 {
     _deleting = true;
     while (!_downloads.isEmpty())
         _downloads.first()->deleteByUser();
+    forgetRecord();
     traffic()->deleteTrafficItem(this);
 }

@@ -1,18 +1,23 @@
 #pragma once
 // The download of a contact's whole shared folder: it asks the contact for the folder's listing
-// and, once the listing is in, one file download per file of the tree becomes its child. Its size,
-// progress and state sum up its children's, and what the user does to it is done to them.
-// A listing passing its limits is refused, and a folder download that cannot take every file of
-// its folder says so rather than ever calling itself complete.
+// and takes the files of the tree from it. A file becomes a file download, a child of the folder
+// download, only as the queue can take it: until then it waits in the folder download's list,
+// which costs little more than its name, size and place. The folder download records that list
+// and how far it got beside its local folder, and resumes from there after a restart without
+// asking for the listing again. Its size, progress and state sum up its files', and what the user
+// does to it is done to them. A listing passing its limits is refused, and a folder download that
+// cannot take every file of its folder says so rather than ever calling itself complete.
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
 
+#include "KTrafficFolderState.h"
 #include "KTrafficItem.h"
 
 class KSharedItem;
 class KTrafficDownloadFile;
+class QFileInfo;
 
 class KTrafficDownloadDirectory : public KTrafficItem {
     Q_OBJECT
@@ -22,10 +27,15 @@ public:
     // memory or the disk's state files.
     static int maxListingEntries;
     static int maxFiles;
-    // Downloads are made a slice at a time between the other events: no more than this many, and
-    // for no longer than this, per slice.
+    // The listing is walked a slice at a time between the other events, and files are made into
+    // downloads a slice at a time: no more than this many, and for no longer than this, per slice.
     static int sliceDownloads;
     static int sliceMs;
+    // The file downloads of a folder that are made and not complete at once: far more than the
+    // queue starts from one computer, far fewer than a large folder holds.
+    static int unfinishedDownloads;
+    // The complete file downloads a folder keeps to show; the older ones are only counted.
+    static int keptCompleteDownloads;
 
     // The local folder that receives the tree, the folder's share path, the contact's computer and
     // the folder's password.
@@ -34,32 +44,41 @@ public:
     ~KTrafficDownloadDirectory() override;
 
     QString localFolder() const { return _localFolder; }
+    // The folder's own state file, and the list of its files beside it.
+    QString statePath() const;
+    QString listPath() const;
+    // The file downloads made so far and still kept.
     const QList<KTrafficDownloadFile*>& downloads() const { return _downloads; }
+    // Every file of the folder: made, waiting to be made, and complete ones no longer kept.
+    qint64 fileCount() const;
+    qint64 waitingFiles() const { return _files.size() - _made; }
 
     QIcon icon() const override;
     QVariant data(int role) const override;
-    qint64 size() const override { return _size; }
-    qint64 sizeTransfered() const override { return _transferred; }
+    qint64 size() const override;
+    qint64 sizeTransfered() const override;
     QString nameString() const override;
 
     // Asks the contact for the folder's listing; nothing while the contact's computer is away.
     void request();
-    // A folder download taken up from the state files of its files: the files whose state never
-    // reached the disk are known only to the contact's listing, which is asked for again. The
-    // files of the listing that are neither being downloaded nor already under their name are
-    // downloaded again, from nothing; until then the folder is not complete.
-    void resumeListing();
     // Whether the contact's listing of the folder is awaited.
     bool awaitsListing() const;
-    // One file of the received listing into a local target below the local folder. Nothing when
-    // the file is being downloaded already, or when the target would leave the local folder. With
-    // replace, a file already at the target is replaced once the download is complete (and kept
-    // until then); otherwise the download takes the next free name.
-    KTrafficDownloadFile* createDownload(const QString& localPath, const KSharePath& path, qint64 size,
-                                         const QDateTime& date, bool replace = false);
-    // Every file below the received folder, each into the same place below the local folder, a
-    // slice at a time (downloadsCreated() after the last); names that are not plain names are left
-    // out with what lies below them.
+    // Takes up what a state file of the folder recorded (files still to make, paused, files left
+    // out); the password is taken back from the credential store, and until it is, no file is made.
+    void restore(const KTrafficFolderState& state);
+    // One file of the received listing into a local target below the local folder, to be made into
+    // a download once recorded. False, and nothing taken, when the file is being downloaded
+    // already, when the target would leave the local folder or when the folder takes no more files.
+    // With replace, a file already at the target is replaced once the download is complete (and
+    // kept until then); otherwise the download takes the next free name.
+    bool createDownload(const QString& localPath, const KSharePath& path, qint64 size, const QDateTime& date,
+                        bool replace = false);
+    // The files added so far are all there are for now: the folder records them beside its local
+    // folder, then makes them into downloads as the queue can take them.
+    void filesAdded();
+    // Every file below the received folder, each into the same place below the local folder, taken
+    // a slice at a time (filesTaken() after the last); names that are not plain names are left out
+    // with what lies below them.
     void createAllDownloads();
     bool isCreatingDownloads() const { return !_walk.isEmpty(); }
 
@@ -74,6 +93,12 @@ public:
     void addDownload(KTrafficDownloadFile* download);
     void removeDownload(KTrafficDownloadFile* download);
     void deleteDownload(KTrafficDownloadFile* download);
+    // Deletes the files through the scheduler, which deletes the folder download after them: its
+    // record stays for the next session (deleteByUser() takes it along).
+    void deleteDownloads();
+    // A state file of the folder reached the disk, or could not be written.
+    void stateFileWritten(const QString& path);
+    void stateFileFailed(const QString& path);
 
     void standby() override;
     void abort(int error) override;
@@ -83,11 +108,12 @@ public:
 
 signals:
     void directoryReceived(KTrafficDownloadDirectory* directory);
+    void listingRequested(KTrafficDownloadDirectory* directory);
     void downloadAboutToBeAdded(KTrafficDownloadFile* download);
     void downloadAdded(KTrafficDownloadFile* download);
     void downloadAboutToBeRemoved(KTrafficDownloadFile* download);
     void downloadRemoved(KTrafficDownloadFile* download);
-    void downloadsCreated();
+    void filesTaken();
 
 public slots:
     void deleteByUser() override;
@@ -101,9 +127,27 @@ private:
     void onMsgRequestDirectoryOk(KCnxMsgIn* message);
     void onUserConnected();
     void onUserDisconnected();
-    void createNextDownloads();
+    void takeNextFiles();
+    // Retires complete downloads past those kept, then makes waiting files into downloads while
+    // there is room, a slice at a time, each slice recorded before its downloads may start.
+    void makeNextDownloads();
+    bool makeDownload(const KTrafficFolderState::File& file);
+    bool isBelow(const QFileInfo& wanted) const;
+    void scheduleMaking();
+    // Writes the folder's state (with the list when it changed) through the state writer; one
+    // write at a time, a change meanwhile is written once it is done.
+    void record();
+    // The folder is done with, complete or deleted: its state files go.
+    void forgetRecord();
+    void forgetRecordWhenDone();
+    // Stops the folder with an error, or lets it go on (none).
+    void setStopped(int error);
     void childStateChanged(KTrafficItem* item);
     void uncount(int state);
+    // How many files of the folder are in that state, counting those waiting to be made (waiting,
+    // or paused with the folder) and the complete ones no longer kept.
+    qsizetype filesInState(int state) const;
+    int waitingState() const { return _stopped ? TRAFFICSTATE_ABORTED : TRAFFICSTATE_STANDBY; }
     void setSummaryError();
     // The summary state, but never completed while files of the folder were left out.
     void setSummaryState(int state, int error);
@@ -129,11 +173,31 @@ private:
     // Entries of the listing taken so far; set once the listing or the tree passed a limit.
     qint64 _listed = 0;
     bool _tooLarge = false;
-    QList<WalkStep> _walk;
-    // Taken up from its state files: the listing is asked for again and walked without the files
-    // already there; set until that walk is over (or the contact refused the folder).
-    bool _resuming = false;
     bool _listingAsked = false;
-    // The next slice waits behind whatever else is due, sockets and painting included.
+    QList<WalkStep> _walk;
+    // The walk and the making wait behind whatever else is due, sockets and painting included.
     QTimer _sliceTimer;
+    QTimer _makeTimer;
+    // The folder's files in the order they were added; the first _made were made into downloads
+    // (their entries emptied), the others wait, their sizes summed.
+    QList<KTrafficFolderState::File> _files;
+    qsizetype _made = 0;
+    qint64 _waitingSize = 0;
+    // Complete downloads in the order they completed; those past the kept ones are deleted and
+    // only counted.
+    QList<KTrafficDownloadFile*> _complete;
+    qint64 _retiredFiles = 0;
+    qint64 _retiredSize = 0;
+    // The error the folder was stopped with (paused, or a record it could not write): its waiting
+    // files share it, and no file is made meanwhile.
+    int _stopped = TRAFFICERROR_NONE;
+    // The folder keeps a record of itself once it has taken files, or was taken up from one.
+    bool _recorded = false;
+    bool _listChanged = false;
+    bool _recordPending = false;
+    bool _recordAgain = false;
+    // Downloads made since the last record: they start once a record that counts them is written.
+    QList<QPointer<KTrafficDownloadFile>> _unrecorded;
+    bool _passwordStored = false;
+    bool _waitingForPassword = false;
 };

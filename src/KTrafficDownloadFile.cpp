@@ -120,6 +120,13 @@ void KTrafficDownloadFile::restorePassword()
     });
 }
 
+void KTrafficDownloadFile::holdBack(bool held)
+{
+    _heldBack = held;
+    if (!held && isStandby())
+        tryQueue();
+}
+
 QString KTrafficDownloadFile::dataFile() const
 {
     return QDir::toNativeSeparators(isCompleted() ? _targetPath : _localFile.fileName());
@@ -432,6 +439,8 @@ void KTrafficDownloadFile::StallTraffic(quint8 code)
 
 void KTrafficDownloadFile::tryQueue()
 {
+    if (isHeldBack())
+        return;
     if (_blocks->isComplete(_size)) {
         writeEnd();
         return;

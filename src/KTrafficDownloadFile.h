@@ -55,7 +55,12 @@ public:
     // and queues the download once the store has answered, unless it is paused by then. Until
     // then no source asks the contact, who would refuse a request without the password.
     void restorePassword();
-    bool waitsForPassword() const { return _waitingForPassword; }
+    // A file of a folder download is held back until the folder has recorded it; released, it is
+    // queued unless paused meanwhile.
+    void holdBack(bool held);
+    // While it waits for its password or for its folder's record, no source asks the contact, and
+    // the download neither starts nor completes.
+    bool isHeldBack() const { return _waitingForPassword || _heldBack; }
 
     QString targetPath() const { return _targetPath; }
     QString partialPath() const { return _localFile.fileName(); }
@@ -142,6 +147,7 @@ private:
     // The folder password is in the credential store under the state file's name.
     bool _passwordStored = false;
     bool _waitingForPassword = false;
+    bool _heldBack = false;
     QTimer _writeStateTimer;
     QTimer _flushTimer;
     // The state last handed to the writer for the state file.

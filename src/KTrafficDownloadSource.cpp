@@ -63,14 +63,14 @@ void KTrafficDownloadSource::tryQueue()
 {
     ASSERT_LOG(isStandby() == true);
     const KUserAccepted* contact = user();
-    if (contact && contact->connections()->isConnected() && !_download->waitsForPassword())
+    if (contact && contact->connections()->isConnected() && !_download->isHeldBack())
         queue();
 }
 
 void KTrafficDownloadSource::onUserConnected()
 {
     const bool paused = state() == TRAFFICSTATE_ABORTED && error() == TRAFFICERROR_PAUSED;
-    if (isControlledByMe() && !paused && !isCompleted() && !_download->waitsForPassword())
+    if (isControlledByMe() && !paused && !isCompleted() && !_download->isHeldBack())
         queue();
 }
 

@@ -682,7 +682,7 @@ QVariant KTrafficItemModel::transferData(const QModelIndex& index, KTrafficItem*
         return item->kind() == TRAFFICTYPE_SOURCE ? qint64(0) : item->size();
     case ITEMROLE_FILECOUNT:
         if (const auto* directory = qobject_cast<const KTrafficDownloadDirectory*>(item))
-            return qint64(directory->downloads().size());
+            return directory->fileCount();
         return item->kind() == TRAFFICTYPE_SOURCE ? 0 : 1;
     case ITEMROLE_SIZETEXT:
         return KTranslator::fileSizeString(item->size());

@@ -81,7 +81,9 @@ void KTrafficStateWriter::run()
         _writing = path;
         lock.unlock();
         const bool ok = writeFile(path, content);
-        if (!ok)
+        if (ok)
+            emit written(path);
+        else
             emit writeFailed(path);
         lock.relock();
         _writing.clear();

@@ -3,8 +3,9 @@
 // for the disk. Each file is written whole under a temporary name beside it and then renamed over
 // the old one: a process killed at any moment leaves the former state or the new one, never a
 // mix. A newer state of a file replaces one still waiting, and a removal, done at once, drops it:
-// a download that ends before its state reached the disk costs no write. A write that fails is
-// announced on the thread the writer belongs to.
+// a download that ends before its state reached the disk costs no write. Files are written in the
+// order their first waiting state was asked for. Each write is announced, as done or failed, on
+// the thread the writer belongs to.
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
@@ -34,6 +35,7 @@ public:
     int writtenCount() const;
 
 signals:
+    void written(const QString& path);
     void writeFailed(const QString& path);
 
 private:

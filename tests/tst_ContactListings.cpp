@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QPointer>
 #include <QSignalSpy>
@@ -17,6 +18,7 @@
 #include "KSharedFolder.h"
 #include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficDownloadSource.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
 #include "PeerComputer.h"
@@ -74,7 +76,7 @@ QList<Listed> tree(const QString& folder, int directories, int filesEach, bool n
 
 // Listings a contact's computer sends over a real link, of its own making: taken only when this
 // client asked for them, within the limits of a folder download, and made into downloads a slice
-// at a time.
+// at a time and only as many at once as the folder keeps unfinished.
 class tst_ContactListings : public QObject {
     Q_OBJECT
 private slots:
@@ -87,6 +89,7 @@ private slots:
     void listingPastItsLimits();
     void filesPastTheLimitLeaveTheFolderIncomplete();
     void downloadsAreMadeInSlices();
+    void largeFolderWaitsInItsList();
 
 private:
     // The contact's computer lists these folders in pages, each closed by an empty page.
@@ -117,6 +120,8 @@ void tst_ContactListings::cleanup()
     KTrafficDownloadDirectory::maxListingEntries = 300000;
     KTrafficDownloadDirectory::maxFiles = 200000;
     KTrafficDownloadDirectory::sliceDownloads = 256;
+    KTrafficDownloadDirectory::unfinishedDownloads = 256;
+    KTrafficDownloadDirectory::keptCompleteDownloads = 1000;
     KConnectionShare::maxChildren = 200000;
     if (KNetworkTraffic* traffic = App->network->networkTraffic()) {
         QList<KTrafficItem*> folders;
@@ -269,11 +274,12 @@ void tst_ContactListings::filesPastTheLimitLeaveTheFolderIncomplete()
 {
     KTrafficDownloadDirectory::maxFiles = 4;
     KTrafficDownloadDirectory* many = requestFolder(QStringLiteral("Many"));
-    QSignalSpy created(many, &KTrafficDownloadDirectory::downloadsCreated);
+    QSignalSpy taken(many, &KTrafficDownloadDirectory::filesTaken);
     list(tree(COMPUTER + QStringLiteral("\\Many"), 1, 6, false));
     confirm(many);
-    QTRY_COMPARE(created.size(), 1);
-    QCOMPARE(many->downloads().size(), 4);
+    QTRY_COMPARE(taken.size(), 1);
+    QTRY_COMPARE(many->downloads().size(), 4);
+    QCOMPARE(many->fileCount(), 4);
     for (KTrafficDownloadFile* download : many->downloads()) {
         QVERIFY(many->state() != TRAFFICSTATE_COMPLETED);
         download->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
@@ -282,14 +288,16 @@ void tst_ContactListings::filesPastTheLimitLeaveTheFolderIncomplete()
     QCOMPARE(many->error(), int(TRAFFICERROR_TOOMANYFILES));
 }
 
-// A large listing becomes downloads a slice at a time: the walk returns after the first slice, and
-// every later one waits for a turn of the event loop, in which everything else due is served.
+// A large listing is taken a slice at a time, and its files become downloads a slice at a time:
+// none before the walk is over, and every slice in a turn of the event loop of its own, in which
+// everything else due is served.
 void tst_ContactListings::downloadsAreMadeInSlices()
 {
     const int files = 400;
     KTrafficDownloadDirectory::sliceDownloads = 40;
+    KTrafficDownloadDirectory::unfinishedDownloads = files;
     KTrafficDownloadDirectory* large = requestFolder(QStringLiteral("Large"));
-    QSignalSpy created(large, &KTrafficDownloadDirectory::downloadsCreated);
+    QSignalSpy taken(large, &KTrafficDownloadDirectory::filesTaken);
     qsizetype afterFirstSlice = -1;
     connect(large, &KTrafficDownloadDirectory::directoryReceived, this,
             [&afterFirstSlice](KTrafficDownloadDirectory* folder) { afterFirstSlice = folder->downloads().size(); });
@@ -303,14 +311,57 @@ void tst_ContactListings::downloadsAreMadeInSlices()
     list(tree(COMPUTER + QStringLiteral("\\Large"), 1, files, false));
     turns.start();
     confirm(large);
-    QVERIFY(afterFirstSlice >= 0);
-    QVERIFY2(afterFirstSlice <= KTrafficDownloadDirectory::sliceDownloads, qPrintable(QString::number(afterFirstSlice)));
-    QTRY_COMPARE_WITH_TIMEOUT(created.size(), 1, 60000);
-    QCOMPARE(large->downloads().size(), files);
+    QCOMPARE(afterFirstSlice, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(taken.size(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(large->downloads().size(), files, 60000);
     QVERIFY2(madeInTurn.size() >= files / KTrafficDownloadDirectory::sliceDownloads,
              qPrintable(QString::number(madeInTurn.size())));
     for (const int made : std::as_const(madeInTurn))
         QVERIFY2(made <= KTrafficDownloadDirectory::sliceDownloads, qPrintable(QString::number(made)));
+}
+
+// The files of a large folder wait in its list: only as many become downloads as it keeps
+// unfinished, the next as those complete, and only the latest complete ones are kept as
+// downloads. The folder counts, sizes and sums them all the same; its record beside the local
+// folder goes once every file is complete.
+void tst_ContactListings::largeFolderWaitsInItsList()
+{
+    KTrafficDownloadDirectory::unfinishedDownloads = 5;
+    KTrafficDownloadDirectory::keptCompleteDownloads = 3;
+    const int files = 20;
+    KTrafficDownloadDirectory* large = requestFolder(QStringLiteral("Large"));
+    qsizetype mostUnfinished = 0;
+    connect(large, &KTrafficDownloadDirectory::downloadAdded, this, [&] {
+        qsizetype unfinished = 0;
+        for (const KTrafficDownloadFile* download : large->downloads())
+            unfinished += download->isCompleted() ? 0 : 1;
+        mostUnfinished = qMax(mostUnfinished, unfinished);
+    });
+    list(tree(COMPUTER + QStringLiteral("\\Large"), 1, files, false));
+    confirm(large);
+    QTRY_COMPARE(large->downloads().size(), 5);
+    QCOMPARE(large->fileCount(), files);
+    QCOMPARE(large->waitingFiles(), files - 5);
+    QCOMPARE(large->nameString(), QStringLiteral("Large (20 files)"));
+    QCOMPARE(large->size(), qint64(files) * 100);
+    // Recorded before any of them was made.
+    QVERIFY(QFile::exists(large->statePath()));
+    QVERIFY(QFile::exists(large->listPath()));
+    while (large->state() != TRAFFICSTATE_COMPLETED) {
+        QVERIFY(large->downloads().size() <= 5 + 3);
+        const QList<KTrafficDownloadFile*> made = large->downloads();
+        for (KTrafficDownloadFile* download : made) {
+            if (!download->isCompleted())
+                download->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+        }
+        QTRY_VERIFY(large->state() == TRAFFICSTATE_COMPLETED || large->downloads() != made);
+    }
+    QCOMPARE(mostUnfinished, 5);
+    QTRY_COMPARE(large->downloads().size(), 3);
+    QCOMPARE(large->fileCount(), files);
+    QCOMPARE(large->size(), qint64(files) * 100);
+    QVERIFY(!QFile::exists(large->statePath()));
+    QVERIFY(!QFile::exists(large->listPath()));
 }
 
 QUILLMESH_TEST_MAIN(tst_ContactListings)

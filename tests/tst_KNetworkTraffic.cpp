@@ -27,6 +27,8 @@
 #include "KTrafficDownloadFileFromUpload.h"
 #include "KTrafficUserUpload.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficFolderState.h"
+#include "KTrafficStateWriter.h"
 #include "KSharedFolderMe.h"
 #include "KShareTaskQueue.h"
 #include "KUserShare.h"
@@ -63,6 +65,31 @@ QList<qint32> readAnswer(KCnxMsgIn& message, qsizetype fields)
         answer << field;
     }
     return answer;
+}
+
+// The folder downloads among the scheduler's items.
+QList<KTrafficDownloadDirectory*> foldersOf(const KNetworkTraffic* traffic)
+{
+    QList<KTrafficDownloadDirectory*> folders;
+    for (KTrafficItem* item : traffic->items()) {
+        if (auto* each = qobject_cast<KTrafficDownloadDirectory*>(item))
+            folders << each;
+    }
+    return folders;
+}
+
+// The types of the messages sent to a computer since the last call.
+QList<quint16> sentTypes(testsupport::PeerComputer& peer)
+{
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    peer.takeSent(sent);
+    QList<quint16> types;
+    for (const auto& message : std::as_const(sent)) {
+        quint16 type = 0;
+        *message >> type;
+        types << type;
+    }
+    return types;
 }
 
 using Body = std::function<void(KCnxMsgOut&)>;
@@ -123,6 +150,8 @@ private slots:
     void folderListingServed();
     void folderListingKeptInside();
     void folderRestored();
+    void folderRestoredFromItsRecord();
+    void folderRecordStaysInside();
     void pushRecords();
     void pushReceived_data();
     void pushReceived();
@@ -138,6 +167,8 @@ private:
     KTrafficDownloadDirectory* addFolder(const QString& local, const QString& name, int files);
     // Delivers a message from bob's computer as it arrives over the link.
     void deliver(const Body& body, quint16 type);
+    // The download folder of the options.
+    void downloadInto(const QString& folder);
     // Delivers a message from bob's computer and reads the one answer (or none) at its far end.
     void checkAnswer(quint16 type, const Body& body, const QList<qint32>& answer);
 
@@ -170,6 +201,7 @@ void tst_KNetworkTraffic::init()
 void tst_KNetworkTraffic::cleanup()
 {
     KNetworkTraffic::queuePassBudgetMs = KNetworkTraffic::QUEUE_PASS_BUDGET_MS;
+    KTrafficDownloadDirectory::unfinishedDownloads = 256;
     App->network->deleteSessionModel();
     App->GetSettings()->remove(QStringLiteral("3"));
     App->userPresent = true;
@@ -1007,9 +1039,7 @@ void tst_KNetworkTraffic::downloadTargets()
 void tst_KNetworkTraffic::startDownloadOnce()
 {
     QTemporaryDir disk;
-    _TNetworkTrafficSettings options = _traffic->settings();
-    options.downloadPath = disk.path();
-    _traffic->setSettings(options);
+    downloadInto(disk.path());
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computerOf(_bob)));
     const QString text = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\films\\clip.avi");
@@ -1135,6 +1165,13 @@ KTrafficDownloadDirectory* tst_KNetworkTraffic::addFolder(const QString& local, 
                                                      computerOf(_bob), 100 + i, PUSHED, QString(), folder));
     }
     return folder;
+}
+
+void tst_KNetworkTraffic::downloadInto(const QString& folder)
+{
+    _TNetworkTrafficSettings options = _traffic->settings();
+    options.downloadPath = folder;
+    _traffic->setSettings(options);
 }
 
 void tst_KNetworkTraffic::deliver(const Body& body, quint16 type)
@@ -1298,19 +1335,19 @@ void tst_KNetworkTraffic::folderListingKeptInside()
     }
     folder->createAllDownloads();
     QTRY_VERIFY(!folder->isCreatingDownloads());
+    QTRY_COMPARE(folder->downloads().size(), 2);
     QStringList targets;
     for (const KTrafficDownloadFile* download : folder->downloads())
         targets << QDir(local).relativeFilePath(download->targetPath());
     targets.sort();
     QCOMPARE(targets, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("ok/b.jpg")}));
-    // Asked for a target outside the folder directly, nothing is made either.
-    QCOMPARE(folder->createDownload(disk.filePath(QStringLiteral("elsewhere.txt")),
-                                    KSharePath(BOB + QStringLiteral("films\\Photos\\x"), nullptr), 1, PUSHED),
-             nullptr);
+    // Asked for a target outside the folder directly, nothing is taken either.
+    QVERIFY(!folder->createDownload(disk.filePath(QStringLiteral("elsewhere.txt")),
+                                    KSharePath(BOB + QStringLiteral("films\\Photos\\x"), nullptr), 1, PUSHED));
     // A second walk adds nothing: the files are being downloaded already.
     folder->createAllDownloads();
     QTRY_VERIFY(!folder->isCreatingDownloads());
-    QCOMPARE(folder->downloads().size(), 2);
+    QCOMPARE(folder->fileCount(), 2);
     const QString b = local + QStringLiteral("/ok/b.jpg");
     QTRY_VERIFY(QFile::exists(b) || QFile::exists(b + QStringLiteral(".downloading.state")));
     const QStringList all = entriesBelow(disk.path());
@@ -1323,9 +1360,7 @@ void tst_KNetworkTraffic::folderListingKeptInside()
 void tst_KNetworkTraffic::folderRestored()
 {
     QTemporaryDir disk;
-    _TNetworkTrafficSettings options = _traffic->settings();
-    options.downloadPath = disk.path();
-    _traffic->setSettings(options);
+    downloadInto(disk.path());
     const QString album = disk.filePath(QStringLiteral("Album (2)"));
     auto* folder = new KTrafficDownloadDirectory(album, KSharePath(BOB + QStringLiteral("films\\Album"), nullptr),
                                                  computerOf(_bob), QString(), _traffic);
@@ -1339,17 +1374,121 @@ void tst_KNetworkTraffic::folderRestored()
     }
     _traffic->deleteTrafficItem(folder);
     QCOMPARE(_traffic->items().size(), 0);
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
     _traffic->readTraffics();
-    QList<KTrafficDownloadDirectory*> folders;
-    for (KTrafficItem* item : _traffic->items()) {
-        if (auto* each = qobject_cast<KTrafficDownloadDirectory*>(item))
-            folders << each;
-    }
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
     QCOMPARE(folders.size(), 1);
     QCOMPARE(folders.first()->localFolder(), album);
     QCOMPARE(folders.first()->sharePath().toLocalPath(), BOB + QStringLiteral("films\\Album"));
     QCOMPARE(folders.first()->downloads().size(), 2);
     QCOMPARE(folders.first()->size(), qint64(2000));
+    // Bob is not asked for the folder's listing again: its files are what the folder is.
+    QVERIFY(!sentTypes(peer).contains(TRAFFICMSG_REQUESTDIRECTORY));
+}
+
+// A folder download records its files beside its local folder: taken up after a restart, it comes
+// back with the files it had made (from their own state files), those it had still to make, and
+// paused as it was, without asking bob for the listing again; a file the user deleted stays
+// deleted, and the files still to make come under their own names once it is resumed.
+void tst_KNetworkTraffic::folderRestoredFromItsRecord()
+{
+    MemoryCredentialStore store;
+    KTrafficDownloadDirectory::unfinishedDownloads = 3;
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    QTemporaryDir disk;
+    downloadInto(disk.path());
+    const QString local = disk.filePath(QStringLiteral("Photos"));
+    const QString photos = BOB + QStringLiteral("films\\Photos");
+    auto* folder = new KTrafficDownloadDirectory(local, KSharePath(photos, nullptr), computerOf(_bob),
+                                                 QStringLiteral("folder-secret"), _traffic);
+    _traffic->addTrafficItem(folder);
+    const QStringList names{QStringLiteral("f0.jpg"), QStringLiteral("f1.jpg"), QStringLiteral("f2.jpg"),
+                            QStringLiteral("f3.jpg"), QStringLiteral("sub/f4.jpg"), QStringLiteral("sub/f5.jpg")};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QVERIFY(folder->createDownload(QDir(local).filePath(names.at(i)),
+                                       KSharePath(photos + u'\\' + QString(names.at(i)).replace(u'/', u'\\'), nullptr),
+                                       100 + i, PUSHED));
+    }
+    folder->filesAdded();
+    QTRY_COMPARE(folder->downloads().size(), 3);
+    QCOMPARE(folder->waitingFiles(), 3);
+    // The user deletes the first file: the next is made in its place.
+    folder->downloads().first()->deleteByUser();
+    QTRY_COMPARE(folder->waitingFiles(), 2);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    folder->raiseError(TRAFFICERROR_PAUSED);
+    QCOMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(folder->error(), int(TRAFFICERROR_PAUSED));
+    QTRY_COMPARE(store.secret(folder->statePath()), QStringLiteral("folder-secret"));
+    // The session ends; its record stays.
+    _traffic->deleteTrafficItem(folder);
+    _traffic->stateWriter()->flush();
+
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    KTrafficDownloadDirectory* restored = folders.first();
+    QCOMPARE(restored->sharePath().toLocalPath(), photos);
+    QCOMPARE(restored->downloads().size(), 3);
+    QCOMPARE(restored->waitingFiles(), 2);
+    QCOMPARE(restored->fileCount(), 5);
+    QCOMPARE(restored->size(), qint64(101 + 102 + 103 + 104 + 105));
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(restored->error(), int(TRAFFICERROR_PAUSED));
+    QTRY_COMPARE(restored->password(), QStringLiteral("folder-secret"));
+    KTrafficDownloadDirectory::unfinishedDownloads = 5;
+    restored->standby();
+    restored->tryQueue();
+    QTRY_COMPARE(restored->downloads().size(), 5);
+    QStringList targets;
+    for (const KTrafficDownloadFile* download : restored->downloads()) {
+        targets << QDir(local).relativeFilePath(download->targetPath());
+        QCOMPARE(download->password(), QStringLiteral("folder-secret"));
+    }
+    targets.sort();
+    QCOMPARE(targets, names.mid(1));
+    QVERIFY(!sentTypes(peer).contains(TRAFFICMSG_REQUESTDIRECTORY));
+    _traffic->deleteTrafficItem(restored);
+}
+
+// A folder's list read back from disk is trusted no more than a contact's listing: a name that
+// would climb out of the local folder makes no download.
+void tst_KNetworkTraffic::folderRecordStaysInside()
+{
+    MemoryCredentialStore store;
+    QTemporaryDir disk;
+    downloadInto(disk.path());
+    const QString local = disk.filePath(QStringLiteral("Photos"));
+    QVERIFY(QDir().mkpath(local));
+    KTrafficFolderState record;
+    record.path = BOB + QStringLiteral("films\\Photos");
+    QList<KTrafficFolderState::File> files;
+    for (const QString& name : {QStringLiteral("ok.jpg"), QStringLiteral("../escaped.jpg"),
+                                disk.filePath(QStringLiteral("absolute.jpg")), QStringLiteral("sub/../../up.jpg")}) {
+        KTrafficFolderState::File file;
+        file.relative = name;
+        file.size = 10;
+        file.date = PUSHED;
+        files.append(file);
+    }
+    for (const auto& [path, content] : {std::pair{KTrafficFolderState::statePath(local), record.state()},
+                                        std::pair{KTrafficFolderState::listPath(local), KTrafficFolderState::list(files)}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    QTRY_COMPARE(folders.first()->waitingFiles(), 0);
+    QCOMPARE(folders.first()->downloads().size(), 1);
+    QCOMPARE(folders.first()->downloads().first()->targetPath(), QDir(local).filePath(QStringLiteral("ok.jpg")));
+    const QStringList all = entriesBelow(disk.path());
+    for (const QString& entry : all)
+        QVERIFY2(entry.startsWith(QStringLiteral("Photos")), qPrintable(entry));
+    _traffic->deleteTrafficItem(folders.first());
 }
 
 // A push upload keeps a record that names it, without its password, marked while paused, gone
@@ -1753,9 +1892,7 @@ void tst_KNetworkTraffic::restoredWithItsPassword()
 {
     MemoryCredentialStore store;
     QTemporaryDir disk;
-    _TNetworkTrafficSettings options = _traffic->settings();
-    options.downloadPath = disk.path();
-    _traffic->setSettings(options);
+    downloadInto(disk.path());
     const QString path = BOB + QStringLiteral("films\\a.bin");
     auto* first = new KTrafficDownloadFile(disk.filePath(QStringLiteral("a.bin")), KSharePath(path, nullptr),
                                            computerOf(_bob), 1000, PUSHED, QStringLiteral("folder-secret"), _traffic);

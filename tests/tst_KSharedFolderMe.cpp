@@ -288,6 +288,8 @@ void tst_KSharedFolderMe::fileNames_data()
     QTest::newRow("partial download") << "x.avi.downloading" << false << false;
     QTest::newRow("download state") << "x.avi.downloading.state" << false << false;
     QTest::newRow("download state being written") << "x.avi.downloading.state.writing" << false << false;
+    QTest::newRow("folder download list") << "films.downloading.list" << false << false;
+    QTest::newRow("folder download list being written") << "films.downloading.list.writing" << false << false;
     QTest::newRow("hidden") << ".profile" << true << false;
 }
 

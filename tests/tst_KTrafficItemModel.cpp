@@ -101,6 +101,8 @@ private slots:
 
 private:
     KTrafficDownloadFile* newFile(const QString& name);
+    // A file of a folder download, made as the folder makes the files it takes.
+    KTrafficDownloadFile* newFolderFile(KTrafficDownloadDirectory* folder, const QString& name);
     KTrafficDownloadSource* addSource(KTrafficDownloadFile* file, KUserAccepted* contact);
     Transfer* newTransfer(int kind, bool mine, KUserAccepted* contact, const QString& name = QStringLiteral("clip.avi"));
 
@@ -143,6 +145,15 @@ KTrafficDownloadFile* tst_KTrafficItemModel::newFile(const QString& name)
     auto* file = new KTrafficDownloadFile(_disk.filePath(name), KSharePath(path, computerOf(_bob)), computerOf(_bob),
                                           1000, DATE, QString(), _traffic);
     _traffic->addTrafficItem(file);
+    return file;
+}
+
+KTrafficDownloadFile* tst_KTrafficItemModel::newFolderFile(KTrafficDownloadDirectory* folder, const QString& name)
+{
+    const QString path = folder->sharePath().toLocalPath() + u'\\' + name;
+    auto* file = new KTrafficDownloadFile(QDir(folder->localFolder()).filePath(name), KSharePath(path, computerOf(_bob)),
+                                          computerOf(_bob), 10, DATE, QString(), folder);
+    folder->addDownload(file);
     return file;
 }
 
@@ -241,11 +252,8 @@ void tst_KTrafficItemModel::folderShowsItsFiles()
                                                  KSharePath(films, computerOf(_bob)), computerOf(_bob), QString(), _traffic);
     _traffic->addTrafficItem(folder);
     QList<KTrafficDownloadFile*> files;
-    for (const QString& name : {QStringLiteral("a.avi"), QStringLiteral("b.avi")}) {
-        files << folder->createDownload(_disk.filePath(QStringLiteral("films/") + name),
-                                        KSharePath(films + u'\\' + name, computerOf(_bob)), 10, DATE);
-        QVERIFY(files.last());
-    }
+    for (const QString& name : {QStringLiteral("a.avi"), QStringLiteral("b.avi")})
+        files << newFolderFile(folder, name);
     KTrafficDownloadFile* single = newFile(QStringLiteral("single.avi"));
     // The folder's files are below it, not counted under Downloads.
     QCOMPARE(titles(*_model).first(), QStringLiteral("Downloads (2)"));
@@ -295,11 +303,7 @@ void tst_KTrafficItemModel::rowsFollowRemovals()
     auto* folder = new KTrafficDownloadDirectory(_disk.filePath(QStringLiteral("films")),
                                                  KSharePath(films, computerOf(_bob)), computerOf(_bob), QString(), _traffic);
     _traffic->addTrafficItem(folder);
-    const auto addFile = [&](int i) {
-        const QString name = QStringLiteral("f%1.avi").arg(i);
-        return folder->createDownload(_disk.filePath(QStringLiteral("films/") + name),
-                                      KSharePath(films + u'\\' + name, computerOf(_bob)), 10, DATE);
-    };
+    const auto addFile = [&](int i) { return newFolderFile(folder, QStringLiteral("f%1.avi").arg(i)); };
     QList<KTrafficItem*> files;
     QList<KTrafficItem*> singles{folder};
     for (int i = 0; i < 8; ++i) {
@@ -611,10 +615,8 @@ void tst_KTrafficItemModel::childrenOfAWaitingRowShowWithIt()
     auto* folder = new KTrafficDownloadDirectory(_disk.filePath(QStringLiteral("films")),
                                                  KSharePath(films, computerOf(_bob)), computerOf(_bob), QString(), _traffic);
     _traffic->addTrafficItem(folder);
-    for (const QString& name : {QStringLiteral("a.avi"), QStringLiteral("b.avi")}) {
-        QVERIFY(folder->createDownload(_disk.filePath(QStringLiteral("films/") + name),
-                                       KSharePath(films + u'\\' + name, computerOf(_bob)), 10, DATE));
-    }
+    for (const QString& name : {QStringLiteral("a.avi"), QStringLiteral("b.avi")})
+        newFolderFile(folder, name);
     KTrafficDownloadFile* single = newFile(QStringLiteral("single.avi"));
     KTrafficDownloadSource* second = addSource(single, _carol);
     addSource(single, _dave);

@@ -39,7 +39,8 @@ void tst_KTrafficStateWriter::init()
     QDir().mkpath(_disk.path());
 }
 
-// A state replaces the former file in one rename; nothing is left under the temporary name.
+// A state replaces the former file in one rename, and says so; nothing is left under the
+// temporary name.
 void tst_KTrafficStateWriter::writesWholeFilesAwayFromTheCaller()
 {
     const QString path = _disk.filePath(QStringLiteral("a.bin.downloading.state"));
@@ -48,11 +49,15 @@ void tst_KTrafficStateWriter::writesWholeFilesAwayFromTheCaller()
     old.write(QByteArray(500, 'o'));
     old.close();
     KTrafficStateWriter writer;
+    QSignalSpy written(&writer, &KTrafficStateWriter::written);
     writer.write(path, QByteArray("new state"));
     writer.flush();
     QCOMPARE(contentOf(path), QByteArray("new state"));
     QVERIFY(!QFile::exists(path + KTrafficStateWriter::TEMPORARY_SUFFIX));
     QCOMPARE(writer.writtenCount(), 1);
+    // Announced once it is on disk.
+    QTRY_COMPARE(written.size(), 1);
+    QCOMPARE(written.first().first().toString(), path);
     // The removal is done once it returns.
     QVERIFY(writer.remove(path));
     QVERIFY(!QFile::exists(path));

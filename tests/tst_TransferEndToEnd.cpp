@@ -68,6 +68,7 @@ private slots:
     void folderOfSmallFiles();
     void folderResumesAfterKill_data();
     void folderResumesAfterKill();
+    void deletedFileStaysDeleted();
 
 private:
     QStringList downloadArguments(const QString& to, const QString& name = QStringLiteral("big.bin")) const;
@@ -75,6 +76,10 @@ private:
     // their relative paths, none when a peer did not start.
     QMap<QString, QByteArray> downloadSmallFiles(TestPeerProcess& bob, TestPeerProcess& alice,
                                                  const QStringList& aliceMore = {});
+    // Alice, started again on a folder download she was killed in, takes it up without asking bob
+    // for the listing and ends with exactly these files of it, byte-exact, in "into".
+    void resumeFolder(TestPeerProcess& alice, const QStringList& arguments, const QString& name,
+                      const QMap<QString, QByteArray>& files);
 
     testsupport::StandInService _service;
     QTemporaryDir _root;
@@ -324,8 +329,9 @@ void tst_TransferEndToEnd::folderResumesAfterKill_data()
 }
 
 // The downloader of such a folder is killed and started again on the same folders: every file it
-// holds under its own name is whole at any moment, the rest is asked for again, and the folder
-// ends whole and byte-exact, each file once, with no partial or state file left.
+// holds under its own name is whole at any moment, the rest is taken up from the folder's own
+// record without asking bob for the listing again, and the folder ends whole and byte-exact, each
+// file once, with no partial or state file left.
 void tst_TransferEndToEnd::folderResumesAfterKill()
 {
     QFETCH(bool, whileMade);
@@ -334,6 +340,7 @@ void tst_TransferEndToEnd::folderResumesAfterKill()
     const QMap<QString, QByteArray> files = downloadSmallFiles(bob, alice, {QStringLiteral("--timeline")});
     QCOMPARE(files.size(), SMALL_FILES);
     const QString into = _root.filePath(QStringLiteral("into"));
+    QVERIFY2(alice.waitFor(QStringLiteral("listing many")), qPrintable(alice.story()));
     if (whileMade) {
         for (int made = 0; made < 20; ++made)
             QVERIFY2(alice.waitFor(QStringLiteral("file-state ")), qPrintable(alice.story()));
@@ -360,19 +367,58 @@ void tst_TransferEndToEnd::folderResumesAfterKill()
         ++whole;
     }
     QVERIFY(whole < SMALL_FILES);
-    QVERIFY(alice.start(testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:many/"), into),
-                        PASSWORD));
-    QVERIFY2(alice.waitFor(QStringLiteral("resumed many ")), qPrintable(alice.story()));
+    resumeFolder(alice, testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:many/"), into),
+                 QStringLiteral("many"), files);
+}
+
+// A file the user deletes from a running folder download stays deleted: started again after a
+// kill, the downloader completes the folder without it and without asking bob for the listing.
+void tst_TransferEndToEnd::deletedFileStaysDeleted()
+{
+    // Small files, and a large one that takes seconds at the upload limit: it is still there to be
+    // deleted, whenever the folder makes it.
+    const QString shared = _root.filePath(QStringLiteral("kept"));
+    const QMap<QString, QByteArray> files = makeSmallFiles(shared);
+    QCOMPARE(files.size(), SMALL_FILES);
+    const QString large = QStringLiteral("part0/large.bin");
+    QVERIFY(QFile::copy(_shared + QStringLiteral("/sub/slow.bin"), shared + u'/' + large));
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), shared) + SLOWLY, PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    const QStringList downloadFolder =
+        testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:kept/"), into);
+    QVERIFY(alice.start(downloadFolder + QStringList{QStringLiteral("--timeline")}, PASSWORD));
+    QVERIFY2(alice.waitFor(QStringLiteral("file-state large.bin ")), qPrintable(alice.story()));
+    alice.send(QStringLiteral("delete large.bin"));
+    QString answer;
+    QVERIFY2(alice.waitFor(QStringLiteral("deleted large.bin "), &answer), qPrintable(alice.story()));
+    QCOMPARE(answer, QStringLiteral("yes"));
+    alice.kill();
+    resumeFolder(alice, downloadFolder, QStringLiteral("kept"), files);
+}
+
+void tst_TransferEndToEnd::resumeFolder(TestPeerProcess& alice, const QStringList& arguments, const QString& name,
+                                        const QMap<QString, QByteArray>& files)
+{
+    QVERIFY(alice.start(arguments, PASSWORD));
+    QVERIFY2(alice.waitFor(QStringLiteral("resumed %1 ").arg(name)), qPrintable(alice.story()));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
-    QVERIFY(alice.lines().contains(QStringLiteral("complete many")));
+    QVERIFY(alice.lines().contains(QStringLiteral("complete ") + name));
+    QVERIFY2(!alice.lines().contains(QStringLiteral("listing ") + name), qPrintable(alice.story()));
+    // Those files and nothing else: neither a partial nor a state file, the folder's own included.
+    const QString into = _root.filePath(QStringLiteral("into"));
     QStringList found;
-    for (const QString& entry : testsupport::entriesBelow(folder)) {
-        if (QFileInfo(folder + u'/' + entry).isFile())
+    for (const QString& entry : testsupport::entriesBelow(into)) {
+        if (QFileInfo(into + u'/' + entry).isFile())
             found << entry;
     }
-    QCOMPARE(found, QStringList(files.keys()));
+    QStringList expected;
+    for (const QString& file : files.keys())
+        expected << name + u'/' + file;
+    QCOMPARE(found, expected);
     for (auto it = files.cbegin(); it != files.cend(); ++it)
-        QVERIFY2(testsupport::fileDigest(folder + u'/' + it.key()) == it.value(), qPrintable(it.key()));
+        QVERIFY2(testsupport::fileDigest(into + u'/' + name + u'/' + it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QTEST_GUILESS_MAIN(tst_TransferEndToEnd)

@@ -22,6 +22,7 @@
 #include "KTrafficUpload.h"
 #include "KTrafficUserUpload.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficFolderState.h"
 #include "KTrafficStateFile.h"
 #include "KThumbnails.h"
 #include "KUserAccepted.h"
@@ -46,6 +47,7 @@ class tst_fuzz_KNetworkTraffic : public QObject {
 private slots:
     void randomBodies();
     void stateFiles();
+    void folderStateFiles();
     void pushFiles();
     void folderListingSizes();
     void uploadCounts();
@@ -166,6 +168,71 @@ void tst_fuzz_KNetworkTraffic::stateFiles()
         const bool accepted = read.read(&buffer);
         if (cut)
             QVERIFY(!accepted);
+    }
+}
+
+// The state and the list of a folder download, mutated and cut short: read or refused, never read
+// past; the files counted as made never lie beyond the files read, and a list cut short leaves the
+// folder with files left out rather than whole.
+void tst_fuzz_KNetworkTraffic::folderStateFiles()
+{
+    QRandomGenerator random = testsupport::fuzzRandom(0x0412);
+    for (int round = 0, rounds = testsupport::fuzzRounds(kRounds); round < rounds; ++round) {
+        KTrafficFolderState written;
+        written.path = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\films");
+        written.paused = random.bounded(2);
+        written.leftOut = random.bounded(2);
+        QList<KTrafficFolderState::File> files;
+        for (int i = int(random.bounded(6)); i > 0; --i) {
+            KTrafficFolderState::File file;
+            file.relative = QStringLiteral("d%1/f%2.bin").arg(random.bounded(3)).arg(i);
+            if (random.bounded(4) == 0)
+                file.sharePath = written.path + QStringLiteral("\\other%1").arg(i);
+            file.size = qint64(random.generate64() >> 2);
+            file.date = QDateTime::currentDateTimeUtc();
+            file.replace = random.bounded(2);
+            files.append(file);
+        }
+        written.made = qint32(random.bounded(files.size() + 1));
+        const QByteArray state = written.state();
+        const QByteArray list = KTrafficFolderState::list(files);
+        QBuffer wholeState;
+        wholeState.setData(state);
+        wholeState.open(QIODevice::ReadOnly);
+        QBuffer wholeList;
+        wholeList.setData(list);
+        wholeList.open(QIODevice::ReadOnly);
+        KTrafficFolderState whole;
+        QVERIFY(whole.read(&wholeState, &wholeList));
+        QCOMPARE(whole.path, written.path);
+        QCOMPARE(whole.made, written.made);
+        QCOMPARE(whole.leftOut, written.leftOut);
+        QCOMPARE(whole.files.size(), files.size());
+        for (qsizetype i = written.made; i < files.size(); ++i) {
+            QCOMPARE(whole.files.at(i).relative, files.at(i).relative);
+            QCOMPARE(whole.files.at(i).sharePath, files.at(i).sharePath);
+            QCOMPARE(whole.files.at(i).size, files.at(i).size);
+        }
+        const bool cut = random.bounded(2);
+        const bool listDamaged = random.bounded(2);
+        const QByteArray& valid = listDamaged ? list : state;
+        const QByteArray damaged = cut ? valid.left(int(random.bounded(valid.size()))) : testsupport::mutatedMessage(valid, random);
+        QBuffer stateBuffer;
+        stateBuffer.setData(listDamaged ? state : damaged);
+        stateBuffer.open(QIODevice::ReadOnly);
+        QBuffer listBuffer;
+        listBuffer.setData(listDamaged ? damaged : list);
+        listBuffer.open(QIODevice::ReadOnly);
+        KTrafficFolderState read;
+        const bool accepted = read.read(&stateBuffer, &listBuffer);
+        if (cut && !listDamaged)
+            QVERIFY(!accepted);
+        if (accepted)
+            QVERIFY(read.made >= 0 && read.made <= read.files.size());
+        if (accepted && cut && listDamaged) {
+            QVERIFY(read.leftOut);
+            QVERIFY(read.files.isEmpty());
+        }
     }
 }
 

@@ -83,6 +83,9 @@ WCreateDownloads::WCreateDownloads(const QList<KSharedItem*>& items, QWidget* pa
 
 WCreateDownloads::~WCreateDownloads()
 {
+    // Closed while a folder's files were handed over: it goes on with those it has.
+    if (m_filling)
+        m_filling->filesAdded();
     // Folder downloads that got no file from here are of no use.
     KNetworkTraffic* scheduler = traffic();
     for (KTrafficDownloadDirectory* directory : m_pending + m_listed) {
@@ -236,8 +239,15 @@ void WCreateDownloads::createNextDownload()
             const KSharePath path(file.sharePath, nullptr);
             if (!directory->createDownload(file.localPath, path, file.size, file.date, file.overwrite))
                 m_leftOut << leftOut(file, scheduler);
+            // The folder's files come one after the other: after its last, it records them all at
+            // once and starts on them.
+            m_filling = directory;
+            if (m_next >= m_files.size() || m_files.at(m_next).directoryId != file.directoryId) {
+                m_filling = nullptr;
+                directory->filesAdded();
+            }
             // A folder download with a file is the scheduler's from now on.
-            if (!directory->downloads().isEmpty())
+            if (directory->fileCount() > 0)
                 removeDirectory(directory);
         }
     }

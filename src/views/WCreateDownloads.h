@@ -1,10 +1,11 @@
 #pragma once
 // Turns a selection of a contact's shared items into downloads: asks the contact for the full
 // listing of each selected folder (and the password of a protected one), asks whether files
-// already in the download folder may be replaced, then creates the downloads one per pass of the
-// event loop. It runs by itself and deletes itself when it closes; it shows itself only while
+// already in the download folder may be replaced, then creates the downloads, and hands each
+// folder download its files, one per pass of the event loop. It runs by itself and deletes itself when it closes; it shows itself only while
 // folders are listed or for a large selection.
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include "views/WDialog.h"
@@ -53,6 +54,8 @@ private:
     QList<TOverwriteFile> m_files;
     QStringList m_leftOut;
     qsizetype m_next = 0;
+    // The folder download whose files are being handed over.
+    QPointer<KTrafficDownloadDirectory> m_filling;
     // The counts the contact's records give, summed wide enough for any of them.
     qint64 m_fileCount = 0;
     WRequestPassword* m_prompt = nullptr;

@@ -189,12 +189,14 @@ void tst_WCreateDownloads::folderFilesAskedAboutOverwrite()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
     const QStringList expected = replace ? QStringList{QStringLiteral("a.avi"), QStringLiteral("b.avi")}
                                          : QStringList{QStringLiteral("b.avi")};
-    QCOMPARE(targetsOf(directory), expected);
+    // The folder makes its files into downloads once it has recorded them; they are empty, and
+    // complete at once, and so does the folder, whose record goes.
+    QTRY_COMPARE(targetsOf(directory), expected);
+    QTRY_COMPARE(downloads.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("films")});
     // The empty file of bob's folder replaced the old one in place, or the old one is untouched.
     QFile kept(old);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), replace ? QByteArray() : QByteArray("old"));
-    QCOMPARE(downloads.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("films")});
 }
 
 // A file of a folder downloaded alone before comes into the folder as well; one still being
@@ -216,8 +218,8 @@ void tst_WCreateDownloads::folderTakesFilesDownloadedBefore()
     QPointer<WCreateDownloads> dialog = downloadFolder(films, bob, directory);
     QVERIFY(directory);
     QTRY_VERIFY(dialog->progress() && dialog->progress()->state() == WProgress::Finished);
-    QCOMPARE(targetsOf(directory), QStringList{QStringLiteral("a.avi")});
-    QVERIFY(QFile::exists(downloads.filePath(QStringLiteral("films/a.avi"))));
+    QTRY_COMPARE(targetsOf(directory), QStringList{QStringLiteral("a.avi")});
+    QTRY_VERIFY(QFile::exists(downloads.filePath(QStringLiteral("films/a.avi"))));
     const QString told = dialog->progress()->finalText();
     QVERIFY2(told.contains(QStringLiteral("b.avi")) && told.contains(QDir::toNativeSeparators(downloads.path())),
              qPrintable(told));
@@ -288,7 +290,7 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     *listed << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(directory->id());
     bob.send(listed);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
-    QCOMPARE(targetsOf(directory), QStringList {QStringLiteral("a.avi")});
+    QTRY_COMPARE(targetsOf(directory), QStringList {QStringLiteral("a.avi")});
     const KTrafficDownloadFile* file = directory->downloads().constFirst();
     QVERIFY(!file->sources().isEmpty());
     QCOMPARE(file->sources().constFirst()->password(), QStringLiteral("s3cret"));

@@ -22,6 +22,7 @@
 //                              "mark", below, when one was given)
 //   file-state NAME MS TEXT    with --timeline: each state change of a file of a folder download,
 //                              at MS milliseconds after the download started
+//   listing NAME               a folder download asks the contact for the folder's listing
 //   longest-turn USEC          with --watch-turns, before signing out: the longest stretch the GUI
 //                              thread spent away from its event loop while downloads ran
 // After the password, standard input takes commands, one a line, for load measurements:
@@ -35,6 +36,9 @@
 //                              the downloads asked for here are complete
 //   nodes CONTACT              -> "nodes CONTACT N": the nodes my mirror of the contact's shares
 //                              holds below the contact's computers; the answer shows the thread free
+//   delete NAME                -> "deleted NAME yes": the user deletes the download of the file of
+//                              that name from a folder download ("deleted NAME no" when there is
+//                              none that is not complete)
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
@@ -312,9 +316,10 @@ qint64 statusKib(const QByteArray& key)
 // only once a measurement was asked for.
 class LoadProbe : public QObject {
 public:
-    explicit LoadProbe(std::function<void(const QString&)> download)
+    LoadProbe(std::function<void(const QString&)> download, std::function<void(const QString&)> deleteFile)
         : _input(STDIN_FILENO, QSocketNotifier::Read)
         , _download(std::move(download))
+        , _deleteFile(std::move(deleteFile))
     {
         connect(&_input, &QSocketNotifier::activated, this, [this] { read(); });
     }
@@ -341,6 +346,8 @@ private:
                 _download(QString::fromUtf8(command.mid(9)));
             else if (command.startsWith("nodes "))
                 countNodes(QString::fromUtf8(command.mid(6)));
+            else if (command.startsWith("delete "))
+                _deleteFile(QString::fromUtf8(command.mid(7)));
         }
     }
 
@@ -381,6 +388,7 @@ private:
 
     QSocketNotifier _input;
     std::function<void(const QString&)> _download;
+    std::function<void(const QString&)> _deleteFile;
     QByteArray _partial;
     TurnWatch _turns;
 };
@@ -400,6 +408,13 @@ public:
         // Files pushed here by contacts.
         KNetworkTraffic* traffic = App->network->networkTraffic();
         connect(traffic, &KNetworkTraffic::trafficItemAdded, this, [](KTrafficItem* item) {
+            // Also a folder taken up at sign-in, which would ask for the listing as it is made.
+            if (auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item)) {
+                connect(directory, &KTrafficDownloadDirectory::listingRequested, directory, [directory] {
+                    say(QStringLiteral("listing ") + QFileInfo(directory->localFolder()).fileName());
+                });
+                return;
+            }
             auto* received = qobject_cast<KTrafficDownloadFileFromUpload*>(item);
             if (!received)
                 return;
@@ -422,6 +437,23 @@ public:
             _wanted.append(w);
         else
             say(QStringLiteral("failed bad download ") + line);
+    }
+
+    // The user deletes the unfinished download of a file of that name from a folder download.
+    void deleteFile(const QString& name)
+    {
+        for (const Wanted& w : std::as_const(_wanted)) {
+            if (!w.directory)
+                continue;
+            for (KTrafficDownloadFile* file : w.directory->downloads()) {
+                if (!file->isCompleted() && QFileInfo(file->targetPath()).fileName() == name) {
+                    file->deleteByUser();
+                    say(QStringLiteral("deleted %1 yes").arg(name));
+                    return;
+                }
+            }
+        }
+        say(QStringLiteral("deleted %1 no").arg(name));
     }
 
     void showTransfers()
@@ -579,8 +611,8 @@ private:
         });
     }
 
-    // A folder: taken up from the state files below its target, or asked for anew; its files are
-    // all created once the listing is in.
+    // A folder: taken up from its state files beside and below its target, or asked for anew; its
+    // files are taken from the listing once it is in.
     bool startFolder(Wanted& w, KUserAccepted* contact, KUserConnection* computer)
     {
         KNetworkTraffic* traffic = App->network->networkTraffic();
@@ -627,7 +659,7 @@ private:
                 for (Wanted& each : _wanted) {
                     if (each.directory == directory && !each.done) {
                         each.done = true;
-                        say(QStringLiteral("files %1 %2").arg(name).arg(directory->downloads().size()));
+                        say(QStringLiteral("files %1 %2").arg(name).arg(directory->fileCount()));
                         say(QStringLiteral("complete ") + name);
                     }
                 }
@@ -870,7 +902,8 @@ int main(int argc, char* argv[])
                   parser.isSet(timeline));
     if (parser.isSet(showTransfers))
         peer.showTransfers();
-    LoadProbe probe([&peer](const QString& line) { peer.addDownload(line); });
+    LoadProbe probe([&peer](const QString& line) { peer.addDownload(line); },
+                    [&peer](const QString& name) { peer.deleteFile(name); });
     const int code = QCoreApplication::exec();
     const qint64 peak = statusKib("VmHWM:");
     if (peak >= 0)
