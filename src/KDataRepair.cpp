@@ -1,5 +1,7 @@
 #include "KDataRepair.h"
 
+#include "KTrafficFolderState.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -18,7 +20,8 @@ QFileInfoList listed(const QString& folder, QDir::Filters filters)
 
 bool isPartial(const QString& name)
 {
-    return name.endsWith(PARTIAL_STATE) || name.endsWith(PARTIAL);
+    // A folder download's list of files is read only with its state file: they go together.
+    return name.endsWith(PARTIAL_STATE) || name.endsWith(PARTIAL) || name.endsWith(KTrafficFolderState::LIST_SUFFIX);
 }
 
 // The path with its links resolved; for a path that does not exist, the path made absolute.

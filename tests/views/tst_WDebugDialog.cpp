@@ -173,13 +173,15 @@ void tst_WDebugDialog::partialDownloadsOnlyDirectlyInside()
     const QString reception = _root->filePath(QStringLiteral("downloads"));
     writeFile(reception + QStringLiteral("/movie.avi.downloading"));
     writeFile(reception + QStringLiteral("/movie.avi.downloading.state"));
+    writeFile(reception + QStringLiteral("/Album.downloading.state"));
+    writeFile(reception + QStringLiteral("/Album.downloading.list"));
     writeFile(reception + QStringLiteral("/done.avi"));
     writeFile(reception + QStringLiteral("/sub/deep.avi.downloading"));
     setReception({reception});
     WDebugDialog* shown = dialog();
     auto* partial = shown->findChild<QPushButton*>(QStringLiteral("downloadingFiles"));
     QVERIFY(partial->isEnabled());
-    QVERIFY(partial->text().contains(QStringLiteral("(2 files)")));
+    QVERIFY(partial->text().contains(QStringLiteral("(4 files)")));
     answerLater(QMessageBox::Yes);
     QTest::mouseClick(partial, Qt::LeftButton);
     QCOMPARE(tree(reception), QStringList({reception + "/done.avi", reception + "/sub", reception + "/sub/deep.avi.downloading"}));
