@@ -247,7 +247,9 @@ void tst_ServingUnderFlood::forgetsTheListingOfAContactWhoLeft()
     waitForNodes(LEFT_LISTING_FOLDERS, &slowestAnswer);
     if (QTest::currentTestFailed())
         return;
-    computer->direct()->abort();
+    // Signed out: a link merely cut is dialled again at once, and bob rightly keeps the listing of
+    // a computer that comes back.
+    testsupport::signOut();
     waitForNodes(0, &slowestAnswer);
     if (QTest::currentTestFailed())
         return;

@@ -116,9 +116,7 @@ void KUserConnectionList::followRecord(const QList<ulid::ULID>& named)
 
 bool KUserConnectionList::mayForget(const KUserConnection* connection, const QSet<const KUserConnection*>& busy) const
 {
-    const ConnectionState state = connection->state();
-    return connection->presenceState() == PresenceState::offline
-        && (state == ConnectionState::unconnected || state == ConnectionState::unreachable)
+    return connection->presenceState() == PresenceState::offline && connection->state() != ConnectionState::connected
         && !_named.contains(connection->connectionId()) && !busy.contains(connection);
 }
 

@@ -61,8 +61,10 @@ public slots:
     void updateState();
 
 private:
-    // Offline, with no link up or under way and no transfer going through it (one of `busy`), and
-    // not named by the latest record.
+    // Offline, with no link up and no transfer going through it (one of `busy`), and not named by
+    // the latest record. A dial under way does not hold it: offline computers are dialled every
+    // few seconds, and a dial that hangs (a stranger answering at the old address) would otherwise
+    // keep every old computer and refuse the contact's new one.
     bool mayForget(const KUserConnection* connection, const QSet<const KUserConnection*>& busy) const;
     // Its node leaves the user's tree as any node does, taking the rows that show it.
     void forget(KUserConnection* connection);

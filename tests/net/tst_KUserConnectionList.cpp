@@ -244,7 +244,8 @@ void tst_KUserConnectionList::recordForgetsComputersThatAreGone()
 }
 
 // However many new computers a contact comes with, it keeps at most maxComputers: the oldest that
-// may be forgotten make room, and when none may, the new one is refused.
+// may be forgotten make room (one merely being dialled too), and when none may, the new one is
+// refused.
 void tst_KUserConnectionList::computersPerUserAreCapped()
 {
     KUserConnectionList* list = _bob->connections();
@@ -260,6 +261,16 @@ void tst_KUserConnectionList::computersPerUserAreCapped()
     QVERIFY(list->connectionById(proto::unmarshallULID(CID_B)));
     QCOMPARE(list->connections().last(), made.last().data());
     QTRY_VERIFY(!made.first());
+
+    // A dial that hangs (a stranger answering at the old address) does not hold a computer.
+    const QPointer<KUserConnection> dialled = made.last();
+    drive(dialled, ConnectionState::negotiating);
+    for (KUserConnection* each : list->connections()) {
+        if (each != dialled)
+            each->setPresenceState(PresenceState::online);
+    }
+    QVERIFY(KUserConnection::createFromXML(computerRecord(computerId(9998)), _bob));
+    QTRY_VERIFY(!dialled);
 
     for (KUserConnection* each : list->connections())
         each->setPresenceState(PresenceState::online);
