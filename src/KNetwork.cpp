@@ -570,7 +570,9 @@ void KNetwork::sharedFoldersRead()
         _networkChat->readMessagesToSend();
     QTimer::singleShot(CHECK_UPDATE_DELAY_MS, this, &KNetwork::checkUpdate);
     convertOldChatHistory();
-    executeInvitationAtConnect();
+    // Not from here: this runs inside the last shared folder's readFinished, and a refusal box
+    // waits in an event loop of its own, in which the session may end and delete that folder.
+    QMetaObject::invokeMethod(this, &KNetwork::executeInvitationAtConnect, Qt::QueuedConnection);
 }
 
 // The service refuses a client that must be updated at sign-in (NEED_LATEST_VERSION): there is
