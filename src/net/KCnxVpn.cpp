@@ -353,7 +353,8 @@ void KCnxVpn::OnWriteBytes()
     // To the system now, not on the next pass of the event loop: on a relayed link every pass
     // adds to the wait for the relay's go-ahead. Once the system took it all no bytesWritten
     // follows (nor one nested in this call's own), so what is still queued goes on the next pass.
-    // A failed write may end the link, and its owner delete it, within the flush.
+    // A failed write may end the link within the flush. Its owners delete it only later
+    // (deleteLater): Qt goes on using the socket when the flush's signals return.
     flush();
     if (alive && bytesToWrite() == 0 && pendingWriteCount() > 0)
         scheduleWrite();

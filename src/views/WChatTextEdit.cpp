@@ -515,7 +515,8 @@ void WChatTextEdit::insertFromMimeData(const QMimeData* source)
 
 void WChatTextEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = createStandardContextMenu(event->pos());
+    // A child of this page: the session may end while it waits for a choice and take both.
+    const QPointer<QMenu> menu = createStandardContextMenu(event->pos());
     menu->addSeparator();
     const QPointF point = QPointF(event->pos()) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
     const int position = document()->documentLayout()->hitTest(point, Qt::ExactHit);
@@ -563,7 +564,7 @@ void WChatTextEdit::contextMenuEvent(QContextMenuEvent* event)
         connect(browse, &QAction::triggered, this, [this, link] { emit anchorClicked(link); });
     }
     menu->exec(event->globalPos());
-    delete menu;
+    delete menu.data();
 }
 
 void WChatTextEdit::keyPressEvent(QKeyEvent* event)

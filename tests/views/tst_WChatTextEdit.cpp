@@ -69,6 +69,7 @@ private slots:
     void keepsTheNewestMessages();
     void returnSendsShiftReturnBreaks();
     void contextMenuOffersWhatIsUnderTheMouse();
+    void viewGoneWhileItsMenuIsOpen();
     void pastedFilesContactsAndSizes();
     void chatInputSendsOnlyText();
     void chatInputRemembersItsFormat();
@@ -372,6 +373,24 @@ void tst_WChatTextEdit::contextMenuOffersWhatIsUnderTheMouse()
     QTest::keyClicks(input.edit(), QStringLiteral("see yy"));
     QTRY_VERIFY(input.toHtml().contains(mine));
     shortcuts->deleteShortcutUrl(mine);
+}
+
+// The session may end while the menu waits for a choice, taking the chat page and the menu with
+// it: the menu is not deleted a second time.
+void tst_WChatTextEdit::viewGoneWhileItsMenuIsOpen()
+{
+    QPointer<WChatTextEdit> view = new WChatTextEdit(true, nullptr);
+    view->setPlainText(QStringLiteral("hello"));
+    view->resize(400, 300);
+    view->show();
+    QTimer::singleShot(0, qApp, [&view] {
+        QVERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        delete view.data();
+    });
+    const QPoint spot(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, spot, view->viewport()->mapToGlobal(spot));
+    QCoreApplication::sendEvent(view->viewport(), &event);
+    QVERIFY(!view);
 }
 
 void tst_WChatTextEdit::pastedFilesContactsAndSizes()
