@@ -11,13 +11,16 @@
 #include <QList>
 #include <QString>
 
+#include "KTrafficStateFile.h"
+
 class QIODevice;
 
 class KTrafficFolderState {
 public:
     static constexpr qint32 STATE_TAG = 2;
     static constexpr qint32 LIST_TAG = 1;
-    static constexpr qint32 MARK = 0x12345678;
+    // The end mark of the files' state files: one family of records.
+    static constexpr qint32 MARK = KTrafficStateFile::MARK;
     static inline const QString LIST_SUFFIX = QStringLiteral(".downloading.list");
 
     // One file of the folder: its path below the local folder ("/" between names), its share-path
