@@ -1,3 +1,4 @@
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -6,6 +7,10 @@
 #include "KNetwork.h"
 #include "KAdminServer.h"
 #include "KNetworkServer.h"
+#include "KUserAccepted.h"
+#include "PeerComputer.h"
+#include "SessionSupport.h"
+#include "net/KUserConnection.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 
@@ -50,6 +55,7 @@ private slots:
     void oldestOfTooManyGoes();
     void strangersPushOutTheirOwn_data();
     void strangersPushOutTheirOwn();
+    void contactsKeepTheirPlaceUnderChurn();
     void cleanup();
 };
 
@@ -277,6 +283,52 @@ void tst_KNetworkServer::strangersPushOutTheirOwn()
     QTRY_COMPARE(opened.front()->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(opened.back()->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(contact.state(), QAbstractSocket::ConnectedState);
+    contact.write(QByteArray(2, '\0') + "TEST_CONNECTION " + server->token().toLatin1() + '\n');
+    QCOMPARE(readAnswer(contact, 2), QByteArray("OK"));
+}
+
+// A stranger with as many addresses as there are places (127.64.0.x), one connection from each,
+// then as many again: a connection from where a contact's computer is known to be (from the
+// relay's record of it) keeps its place, only strangers push each other out, and the contact's
+// first message is served when it comes.
+void tst_KNetworkServer::contactsKeepTheirPlaceUnderChurn()
+{
+    App->network->createSessionModel();
+    const auto session = qScopeGuard([] { App->network->deleteSessionModel(); });
+    QVERIFY(testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("00aa")));
+    KUserAccepted* carol = testsupport::createContact(13, QStringLiteral("carol"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2"));
+    QVERIFY(carol);
+    KUserAddress known(0);
+    known.set(0, QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.1"), QString(), 3728, QStringLiteral("00bb"), QString());
+    testsupport::computerOf(carol)->setAddress(known, QString(), QString());
+
+    KNetworkServer* server = App->network->networkServer();
+    server->Start();
+    const auto waiting = [server] { return server->listener().findChildren<QTcpSocket*>().size(); };
+    QTcpSocket contact;
+    contact.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    QVERIFY(contact.waitForConnected(5000));
+    QTRY_COMPARE(waiting(), 1);
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    // Those the server let go, the contact's included.
+    const auto gone = [&] {
+        return std::count_if(strangers.cbegin(), strangers.cend(),
+                             [](const auto& socket) { return socket->state() == QAbstractSocket::UnconnectedState; })
+            + (contact.state() == QAbstractSocket::UnconnectedState ? 1 : 0);
+    };
+    for (int i = 0; i < 2 * KNetworkServer::MAX_UNSORTED; ++i) {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket& socket = *strangers.back();
+        QVERIFY(socket.bind(QHostAddress(QStringLiteral("127.64.0.%1").arg(i % KNetworkServer::MAX_UNSORTED + 1))));
+        socket.connectToHost(QHostAddress::LocalHost, server->serverPort());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(QByteArray("\xff\x1f", 2));
+        // Each is known to the server, and has made one go when every place was taken, before the
+        // next comes.
+        QTRY_COMPARE(qsizetype(waiting() + gone()), qsizetype(i + 2));
+    }
+    QCOMPARE(contact.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(strangers.back()->state(), QAbstractSocket::ConnectedState);
     contact.write(QByteArray(2, '\0') + "TEST_CONNECTION " + server->token().toLatin1() + '\n');
     QCOMPARE(readAnswer(contact, 2), QByteArray("OK"));
 }
