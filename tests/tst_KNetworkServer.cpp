@@ -26,6 +26,22 @@ std::unique_ptr<QTcpSocket> control(const QByteArray& first)
     return socket;
 }
 
+// The connections the server holds, sorted or not, that it has not let go.
+qsizetype waiting(KNetworkServer* server)
+{
+    return server->listener().findChildren<QTcpSocket*>().size();
+}
+
+// The started server, with the contact's connection waiting there as the first, silent.
+KNetworkServer* startWithContactWaiting(QTcpSocket& contact)
+{
+    KNetworkServer* server = App->network->networkServer();
+    server->Start();
+    contact.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    const bool waits = contact.waitForConnected(5000) && QTest::qWaitFor([server] { return waiting(server) == 1; });
+    return waits ? server : nullptr;
+}
+
 QByteArray readAnswer(QTcpSocket& socket, int size)
 {
     QByteArray answer;
@@ -257,13 +273,9 @@ void tst_KNetworkServer::strangersPushOutTheirOwn_data()
 void tst_KNetworkServer::strangersPushOutTheirOwn()
 {
     QFETCH(int, strangers);
-    KNetworkServer* server = App->network->networkServer();
-    server->Start();
-    const auto waiting = [server] { return server->listener().findChildren<QTcpSocket*>().size(); };
     QTcpSocket contact;
-    contact.connectToHost(QHostAddress::LocalHost, server->serverPort());
-    QVERIFY(contact.waitForConnected(5000));
-    QTRY_COMPARE(waiting(), 1);
+    KNetworkServer* server = startWithContactWaiting(contact);
+    QVERIFY(server);
     std::vector<std::unique_ptr<QTcpSocket>> opened;
     for (int stranger = 0; stranger < strangers; ++stranger) {
         const QHostAddress from(QStringLiteral("127.0.1.%1").arg(stranger + 1));
@@ -277,7 +289,7 @@ void tst_KNetworkServer::strangersPushOutTheirOwn()
             // Each is known to the server before the next comes.
             const qsizetype expected = 1 + stranger * KNetworkServer::MAX_UNSORTED_PER_SOURCE
                 + qMin(i + 1, int(KNetworkServer::MAX_UNSORTED_PER_SOURCE));
-            QTRY_COMPARE(waiting(), qMin<qsizetype>(expected, KNetworkServer::MAX_UNSORTED));
+            QTRY_COMPARE(waiting(server), qMin<qsizetype>(expected, KNetworkServer::MAX_UNSORTED));
         }
     }
     QTRY_COMPARE(opened.front()->state(), QAbstractSocket::UnconnectedState);
@@ -302,13 +314,9 @@ void tst_KNetworkServer::contactsKeepTheirPlaceUnderChurn()
     known.set(0, QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.1"), QString(), 3728, QStringLiteral("00bb"), QString());
     testsupport::computerOf(carol)->setAddress(known, QString(), QString());
 
-    KNetworkServer* server = App->network->networkServer();
-    server->Start();
-    const auto waiting = [server] { return server->listener().findChildren<QTcpSocket*>().size(); };
     QTcpSocket contact;
-    contact.connectToHost(QHostAddress::LocalHost, server->serverPort());
-    QVERIFY(contact.waitForConnected(5000));
-    QTRY_COMPARE(waiting(), 1);
+    KNetworkServer* server = startWithContactWaiting(contact);
+    QVERIFY(server);
     std::vector<std::unique_ptr<QTcpSocket>> strangers;
     // Those the server let go, the contact's included.
     const auto gone = [&] {
@@ -325,7 +333,7 @@ void tst_KNetworkServer::contactsKeepTheirPlaceUnderChurn()
         socket.write(QByteArray("\xff\x1f", 2));
         // Each is known to the server, and has made one go when every place was taken, before the
         // next comes.
-        QTRY_COMPARE(qsizetype(waiting() + gone()), qsizetype(i + 2));
+        QTRY_COMPARE(qsizetype(waiting(server) + gone()), qsizetype(i + 2));
     }
     QCOMPARE(contact.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(strangers.back()->state(), QAbstractSocket::ConnectedState);
