@@ -892,6 +892,9 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree()
     testsupport::addDirectory(films, QStringLiteral("d"));
     testsupport::addFile(films, QStringLiteral("clip.avi"), 10);
     testsupport::addFile(films, QStringLiteral("cut.bin.downloading.state"), 10);
+    QFile arriving(disk.filePath(QStringLiteral("cut.bin.downloading.state")));
+    QVERIFY(arriving.open(QIODevice::WriteOnly) && arriving.write("state of a download") == 19);
+    arriving.close();
     testsupport::addFile(secret, QStringLiteral("key.txt"), 10);
     testsupport::addFile(visible, QStringLiteral("a.txt"), 10);
     testsupport::addFile(drop, QStringLiteral("b.txt"), 0);
@@ -902,7 +905,8 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree()
     // Refused before anything touched the disk, inside the folders or beyond them, and nothing
     // kept of the request either.
     const QDir::Filters entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    QCOMPARE(QDir(disk.path()).entryList(entries), (QStringList{QStringLiteral(".hidden"), QStringLiteral("link")}));
+    QCOMPARE(QDir(disk.path()).entryList(entries),
+             (QStringList{QStringLiteral(".hidden"), QStringLiteral("cut.bin.downloading.state"), QStringLiteral("link")}));
     QVERIFY(QDir(outside.path()).entryList(entries).isEmpty());
     QVERIFY(QDir(disk.filePath(QStringLiteral(".hidden"))).entryList(entries).isEmpty());
     QCOMPARE(_traffic->items(), QList<KTrafficItem*>{});
