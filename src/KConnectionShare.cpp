@@ -250,7 +250,8 @@ void KConnectionShare::onMsgRenameObject(KCnxMsgIn* message)
     const KSharedItem* target = path.target();
     bool renamed = false;
     // A file arriving keeps the name its download writes to.
-    if (contact && target && (target->isCompleteFile() || target->isDirectory()) && KSharedFolderMe::isWritableName(name)
+    if (contact && target && (target->isCompleteFile() || target->isDirectory())
+        && KSharedFolderMe::isWritableName(name)
         && path.userIsAllowed(contact, SHAREDACCESS_FULL, password) == KSharePath::ACCESS_ALLOWED) {
         const QString from = path.localPathFromPath();
         const QString to = QFileInfo(from).path() + u'/' + name;

@@ -1236,7 +1236,8 @@ void KNetworkTraffic::readTraffics()
     const QDir::Filters noLinks = QDir::NoSymLinks | QDir::NoDotAndDotDot;
     for (const QFileInfo& sub : folder.entryInfoList(QDir::Dirs | noLinks))
         readDownloadsDirectory(sub.filePath());
-    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX}, STATE_FILES))
+    const QStringList stateFiles{QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX};
+    for (const QFileInfo& file : folder.entryInfoList(stateFiles, STATE_FILES))
         takeUpStateFile(file.filePath());
     const QDir uploads(uploadPath());
     const QFileInfoList records = uploads.entryInfoList({QStringLiteral("*.xml")}, QDir::Files | noLinks);
@@ -1338,8 +1339,9 @@ KTrafficDownloadDirectory* KNetworkTraffic::readDownloadsDirectory(const QString
 {
     _stateWriter->flush();
     KTrafficDownloadDirectory* directory = downloadDirectoryFromStateFile(folderPath);
-    auto stateFiles = std::make_unique<QDirIterator>(folderPath, QStringList{QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX},
-                                                     STATE_FILES, QDirIterator::Subdirectories);
+    auto stateFiles = std::make_unique<QDirIterator>(
+        folderPath, QStringList{QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX}, STATE_FILES,
+        QDirIterator::Subdirectories);
     // No more at once than the folder download keeps unfinished: the others wait in it (a folder of
     // an older form has a state file for each of its files).
     qsizetype unfinished = 0;
@@ -1424,7 +1426,8 @@ KTrafficDownloadDirectory* KNetworkTraffic::takeUpStateFile(const QString& state
         return directory;
     // The files of a folder download that keeps a record are files of the folder it names: a state
     // file below the local folder that names another file is none of its own, and is left alone.
-    if (directory && directory->hasRecord() && !path.toLocalPath().startsWith(directory->sharePath().toLocalPath() + u'\\', Qt::CaseInsensitive))
+    if (directory && directory->hasRecord()
+        && !path.toLocalPath().startsWith(directory->sharePath().toLocalPath() + u'\\', Qt::CaseInsensitive))
         return directory;
     if (!state.ranges.isEmpty() && !partialExists)
         state.ranges.clear();

@@ -624,7 +624,8 @@ bool KSharedFolderMe::isFileNameValid(const QString& name)
     static const QString stateBeingWritten = KTrafficDownloadFile::STATE_SUFFIX + KTrafficStateWriter::TEMPORARY_SUFFIX;
     static const QString listBeingWritten = KTrafficFolderState::LIST_SUFFIX + KTrafficStateWriter::TEMPORARY_SUFFIX;
     return name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive) && !name.endsWith(KTrafficDownloadFile::PARTIAL_SUFFIX)
+        && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)
+        && !name.endsWith(KTrafficDownloadFile::PARTIAL_SUFFIX)
         && !name.endsWith(stateBeingWritten) && !name.endsWith(KTrafficFolderState::LIST_SUFFIX)
         && !name.endsWith(listBeingWritten);
 }

@@ -16,6 +16,7 @@ bool isSafeName(QStringView name)
     });
 }
 
+namespace {
 bool isTransferFileName(QStringView name)
 {
     if (name.endsWith(KTrafficStateWriter::TEMPORARY_SUFFIX, Qt::CaseInsensitive))
@@ -27,6 +28,7 @@ bool isTransferFileName(QStringView name)
     }
     return false;
 }
+} // namespace
 
 bool isSafeFileName(QStringView name)
 {
