@@ -20,8 +20,9 @@ public:
     // if it is still there, once it keeps the pace again. Tests shorten it.
     static constexpr int STALL_MS = 30 * 1000;
     static inline int stallMs = STALL_MS;
-    // About 2 KiB/s: far below any link people push files over, far above a trickle.
-    static constexpr qint64 PACE_BYTES = 64 * 1024;
+    // About 1 KiB/s: far below any link people push files over, or a sender's upload limit, far
+    // above a trickle.
+    static constexpr qint64 PACE_BYTES = 32 * 1024;
 
     // The destination folder of my tree, the file name in local form, the sender's computer, the
     // announced size and date, the destination's password. The file goes under that name, or the
