@@ -565,10 +565,16 @@ void WOpenNetwork::showEvent(QShowEvent* event)
 
 void WOpenNetwork::closeEvent(QCloseEvent* event)
 {
-    // Without a session there is nothing left to show: closing the sign-in dialog ends the program.
-    if (isVisible() && KNetwork::state() != NETWORK_OPENED)
+    WNetworkWindow* window = App->network->networkWindow();
+    if (!isVisible()) {
+        // A sign-in started at login with the dialog hidden: the program stays in the tray, its
+        // window comes when the user asks for it. A message shown meanwhile outlives the dialog.
+        if (window)
+            handMessagesTo(window);
+    } else if (KNetwork::state() != NETWORK_OPENED) {
+        // Without a session there is nothing left to show: closing the sign-in dialog ends the program.
         aQuit->trigger();
-    else if (WNetworkWindow* window = App->network->networkWindow()) {
+    } else if (window) {
         window->restoreAndActivate();
         handMessagesTo(window);
     }

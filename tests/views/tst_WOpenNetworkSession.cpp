@@ -24,6 +24,7 @@
 #include "views/WChangeValidationEmail.h"
 #include "views/WCloseNetwork.h"
 #include "views/WError.h"
+#include "views/WNetworkWindow.h"
 #include "views/WOpenNetwork.h"
 #include "views/WProgress.h"
 #include "views/WQuestion.h"
@@ -286,6 +287,10 @@ void tst_WOpenNetworkSession::keptPasswordSignsInAtTheNextStart()
     QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
     QVERIFY(dialog.isNull() || !dialog->isVisible());
     QVERIFY(!QApplication::activeModalWidget() || !qobject_cast<WQuestion*>(QApplication::activeModalWidget()));
+    // The hidden dialog goes once "Connected", and the program stays in the tray.
+    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(App->network->networkWindow());
+    QVERIFY(!App->network->networkWindow()->isVisible());
 }
 
 void tst_WOpenNetworkSession::refusedKeptPasswordIsForgotten()
