@@ -100,6 +100,23 @@ QList<WDialog*> passwordNotSavedMessages()
     return shown;
 }
 
+// The controls of the dialog that a balloon covers, by name; its anchor (where its pointer hangs)
+// aside.
+QStringList coveredControls(WOpenNetwork* dialog, QWidget* balloon, QWidget* anchor)
+{
+    const QRect area = balloon->geometry();
+    QStringList covered;
+    for (QWidget* control : dialog->findChildren<QWidget*>()) {
+        if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus || control == balloon
+            || balloon->isAncestorOf(control) || control == anchor || control->isAncestorOf(anchor))
+            continue;
+        const QRect shown(control->mapTo(dialog, QPoint(0, 0)), control->size());
+        if (shown.intersects(area))
+            covered << control->objectName() + QLatin1Char(' ') + control->metaObject()->className();
+    }
+    return covered;
+}
+
 void clickOk(WOpenNetwork* dialog)
 {
     QPushButton* ok = dialog->buttonBox()->button(QDialogButtonBox::Ok);
@@ -210,6 +227,8 @@ void tst_WOpenNetworkSession::failureIsShownInTheDialog()
         QCOMPARE(error->findChild<QLabel*>(QStringLiteral("text"))->text(),
                  WError::statusText(EServerCommandError(code), QString()));
         QTRY_VERIFY(field(dialog, qPrintable(anchor))->hasFocus());
+        // The controls below the field moved down out of its way.
+        QTRY_COMPARE(coveredControls(dialog, error, field(dialog, qPrintable(anchor))), QStringList());
     }
     if (code == SERVERERROR_WRONGPASSWORD) {
         QVERIFY(field(dialog, "password")->text().isEmpty());
