@@ -67,7 +67,6 @@ void WToolBar::fitButtons()
         if (needed() <= width())
             break;
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setToolTip(button->defaultAction() ? button->defaultAction()->text() : QString());
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The toolbar of the pages: a flat background with a line along its bottom edge, small icons,
 // not movable. Buttons that show their text give it up, the widest first, rather than go to the
-// overflow menu when the bar is too narrow for all of them (the text stays their tool tip and
-// accessible name).
+// overflow menu when the bar is too narrow for all of them (their action's tool tip and text
+// still name them).
 #include <QTimer>
 #include <QToolBar>
 
