@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractSocket>
 #include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
@@ -14,6 +15,8 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,5 +140,12 @@ void releasePipeReader(const QString& pipe)
     const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0)
         ::close(writer);
+}
+
+bool vanish(const QAbstractSocket& socket)
+{
+    sock_filter dropAll {BPF_RET | BPF_K, 0, 0, 0};
+    const sock_fprog program {1, &dropAll};
+    return setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
 }
 } // namespace testsupport
