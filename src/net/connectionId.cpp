@@ -119,7 +119,8 @@ std::uint32_t s_ownVersion = 0;
 
 std::uint32_t ownVersion()
 {
-    return s_ownVersion != 0 ? s_ownVersion : unmarshallVersion(config::VERSION);
+    static const std::uint32_t built = unmarshallVersion(config::VERSION);
+    return s_ownVersion != 0 ? s_ownVersion : built;
 }
 
 void setOwnVersion(std::uint32_t version)
