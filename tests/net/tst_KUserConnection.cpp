@@ -172,6 +172,7 @@ private slots:
     void names();
     void acceptedIdentificationConnectsAndAnswers_data();
     void acceptedIdentificationConnectsAndAnswers();
+    void answerGoesFirst();
     void directIdentificationOnlyOfKnownComputers_data();
     void directIdentificationOnlyOfKnownComputers();
     void refusedConnections_data();
@@ -324,6 +325,21 @@ void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers()
     QCOMPARE(heard.receiver, BOB);
     QCOMPARE(heard.receiverCid, cid(CID_BOB));
     delete peer;
+}
+
+// Whoever starts sending as the computer comes up (a download waiting for it, a picture being
+// fetched) sends after the answer: the caller reads nothing before it.
+void tst_KUserConnection::answerGoesFirst()
+{
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    KUserConnection* computer = bobComputer();
+    connect(computer, &KUserConnection::connected, this,
+            [computer] { computer->sendMessage(NETWORKMSG_STATUSCHANGED, qint32(USERSTATUS_AWAY)); });
+    QList<quint16> heard;
+    const QPointer<KCnxVpn> dial = dialListener(bobIdentification(false, BOB, CID_BOB, ME, CID_ME), heard);
+    const auto release = qScopeGuard([&dial] { delete dial.data(); });
+    QTRY_COMPARE(heard.size(), 2);
+    QCOMPARE(heard, (QList<quint16>{NETWORKMSG_IDENTIFICATIONOK, NETWORKMSG_STATUSCHANGED}));
 }
 
 // A direct link proves no identity: only a computer already known from the service's records
@@ -634,8 +650,10 @@ void tst_KUserConnection::claimOfDirectlyLinkedComputer()
     QFETCH(QString, oldPeer);
     QFETCH(bool, taken);
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    // Only a link that stays silent waits the check out: the others' outcome comes as soon as the
+    // system tells, however long the check may last.
     const int checkMs = KUserConnection::claimCheckMs;
-    KUserConnection::claimCheckMs = 1000;
+    KUserConnection::claimCheckMs = oldPeer == "vanished" ? 1000 : 60000;
     const auto restore = qScopeGuard([checkMs] { KUserConnection::claimCheckMs = checkMs; });
     KUserConnection* computer = bobComputer();
     QList<quint16> oldHeard;
