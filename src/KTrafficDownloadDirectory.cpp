@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -42,6 +43,7 @@ int KTrafficDownloadDirectory::sliceDownloads = 256;
 int KTrafficDownloadDirectory::sliceMs = 4;
 int KTrafficDownloadDirectory::unfinishedDownloads = 256;
 int KTrafficDownloadDirectory::keptCompleteDownloads = 1000;
+int KTrafficDownloadDirectory::keptStoppedDownloads = 1000;
 
 KTrafficDownloadDirectory::KTrafficDownloadDirectory(const QString& localFolder, const KSharePath& path,
                                                      KUserConnection* connection, const QString& password,
@@ -149,12 +151,16 @@ bool KTrafficDownloadDirectory::awaitsListing() const
 void KTrafficDownloadDirectory::restore(const KTrafficFolderState& recorded)
 {
     _recorded = true;
+    _takingUp = true;
+    _damaged = recorded.damaged;
     _stopped = recorded.paused ? TRAFFICERROR_PAUSED : TRAFFICERROR_NONE;
     _tooLarge = recorded.leftOut;
     _files = recorded.files;
     _made = recorded.made;
-    for (qsizetype i = _made; i < _files.size(); ++i)
+    for (qsizetype i = _made; i < _files.size(); ++i) {
         _waitingSize = sizeSum(_waitingSize, _files.at(i).size);
+        traffic()->addWaitingFile(fileSharePath(_files.at(i)), this);
+    }
     if (!recorded.password.isEmpty())
         setPassword(recorded.password);
     _waitingForPassword = true;
@@ -166,8 +172,17 @@ void KTrafficDownloadDirectory::restore(const KTrafficFolderState& recorded)
         }
         scheduleMaking();
     });
-    downloadStateChanged();
     emit_modified();
+}
+
+void KTrafficDownloadDirectory::endTakeUp(bool damaged)
+{
+    _takingUp = false;
+    _damaged = _damaged || damaged;
+    if (_damaged)
+        qCWarning(utils::log::debug).noquote() << "folder download record damaged, the files it had still to make are lost:"
+                                               << _localFolder;
+    downloadStateChanged();
 }
 
 KTrafficDownloadDirectory* KTrafficDownloadDirectory::awaitingListing(const KSharedItem* node,
@@ -245,8 +260,10 @@ bool KTrafficDownloadDirectory::createDownload(const QString& localPath, const K
 {
     // A file is downloaded once at a time, and once into this folder; one downloaded elsewhere
     // before comes into the folder as well.
-    const KTrafficDownloadSource* known = traffic()->downloadSourceFromPath(path.toLocalPath());
-    if (known && (!known->download()->isCompleted() || known->download()->directory() == this))
+    const QString text = path.toLocalPath();
+    const KTrafficDownloadSource* known = traffic()->downloadSourceFromPath(text);
+    if ((known && (!known->download()->isCompleted() || known->download()->directory() == this))
+        || traffic()->folderWaitingFor(text))
         return false;
     const QFileInfo wanted(localPath);
     if (!isBelow(wanted))
@@ -259,14 +276,14 @@ bool KTrafficDownloadDirectory::createDownload(const QString& localPath, const K
     KTrafficFolderState::File file;
     file.relative = QDir(QDir::cleanPath(QDir(_localFolder).absolutePath())).relativeFilePath(wanted.absoluteFilePath());
     // Kept only when the folder's share path and the same names do not give it.
-    const QString text = path.toLocalPath();
-    if (text != sharePath().toLocalPath() + u'\\' + QString(file.relative).replace(u'/', u'\\'))
+    if (text != fileSharePath(file))
         file.sharePath = text;
     file.size = size;
     file.date = date;
     file.replace = replace;
     _files.append(file);
     _waitingSize = sizeSum(_waitingSize, size);
+    traffic()->addWaitingFile(text, this);
     _listChanged = true;
     emit_modified();
     return true;
@@ -351,13 +368,19 @@ void KTrafficDownloadDirectory::makeNextDownloads()
         return;
     QElapsedTimer slice;
     slice.start();
-    const qsizetype unfinished = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED);
-    qsizetype room = qMin<qsizetype>(unfinishedDownloads - unfinished, sliceDownloads);
+    // Only files that can still make progress hold a place: a failed or paused one does not, and
+    // is only kept, up to a number of them.
+    const qsizetype stopped = _inState.value(TRAFFICSTATE_ABORTED);
+    const qsizetype progressing = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED) - stopped;
+    qsizetype room = std::min<qsizetype>({unfinishedDownloads - progressing,
+                                          unfinishedDownloads + keptStoppedDownloads - progressing - stopped, sliceDownloads});
     const qsizetype before = _made;
     while (room > 0 && _made < _files.size() && slice.elapsed() < sliceMs) {
         KTrafficFolderState::File& file = _files[_made++];
         _waitingSize = qMax<qint64>(0, _waitingSize - qMax<qint64>(0, file.size));
-        if (makeDownload(file))
+        const QString text = fileSharePath(file);
+        traffic()->removeWaitingFile(text, this);
+        if (makeDownload(file, text))
             --room;
         // Made, the file is known by its own state file: only its place in the list stays.
         file = KTrafficFolderState::File();
@@ -378,14 +401,18 @@ bool KTrafficDownloadDirectory::isBelow(const QFileInfo& wanted) const
         && utils::isSafeName(wanted.fileName());
 }
 
-bool KTrafficDownloadDirectory::makeDownload(const KTrafficFolderState::File& file)
+QString KTrafficDownloadDirectory::fileSharePath(const KTrafficFolderState::File& file) const
 {
-    const QString text = file.sharePath.isNull()
-        ? sharePath().toLocalPath() + u'\\' + QString(file.relative).replace(u'/', u'\\')
-        : file.sharePath;
+    return file.sharePath.isNull() ? sharePath().toLocalPath() + u'\\' + QString(file.relative).replace(u'/', u'\\')
+                                   : file.sharePath;
+}
+
+bool KTrafficDownloadDirectory::makeDownload(const KTrafficFolderState::File& file, const QString& text)
+{
     KNetworkTraffic* scheduler = traffic();
     const KTrafficDownloadSource* known = scheduler->downloadSourceFromPath(text);
-    if (known && (!known->download()->isCompleted() || known->download()->directory() == this))
+    if ((known && (!known->download()->isCompleted() || known->download()->directory() == this))
+        || scheduler->folderWaitingFor(text))
         return false;
     const QFileInfo wanted(QDir(_localFolder).filePath(file.relative));
     if (!isBelow(wanted))
@@ -459,7 +486,7 @@ void KTrafficDownloadDirectory::stateFileFailed(const QString& path)
 
 void KTrafficDownloadDirectory::forgetRecord()
 {
-    if (!_recorded)
+    if (!_recorded && !_damaged)
         return;
     _recorded = false;
     _recordPending = false;
@@ -484,7 +511,8 @@ void KTrafficDownloadDirectory::setStopped(int error)
 
 void KTrafficDownloadDirectory::forgetRecordWhenDone()
 {
-    if (_walk.isEmpty() && filesInState(TRAFFICSTATE_COMPLETED) == fileCount())
+    // A damaged record stays until the user deletes the folder download.
+    if (_walk.isEmpty() && !_takingUp && !_damaged && filesInState(TRAFFICSTATE_COMPLETED) == fileCount())
         forgetRecord();
 }
 
@@ -567,11 +595,11 @@ void KTrafficDownloadDirectory::childStateChanged(KTrafficItem* item)
         uncount(*counted);
         *counted = item->state();
         ++_inState[*counted];
-        if (item->isCompleted()) {
+        if (item->isCompleted())
             _complete.append(download);
-            // Room for a file that waits, and maybe a complete one to retire.
+        // Room for a file that waits, and maybe a complete one to retire.
+        if (item->isCompleted() || item->state() == TRAFFICSTATE_ABORTED)
             scheduleMaking();
-        }
     }
     downloadStateChanged();
     if (item->isCompleted())
@@ -586,6 +614,8 @@ qsizetype KTrafficDownloadDirectory::filesInState(int state) const
 
 void KTrafficDownloadDirectory::downloadStateChanged()
 {
+    if (_takingUp)
+        return;
     const qint64 files = fileCount();
     if (files == 0) {
         setSummaryState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
@@ -620,22 +650,26 @@ void KTrafficDownloadDirectory::downloadStateChanged()
 
 void KTrafficDownloadDirectory::setSummaryError()
 {
-    // Files waiting to be made are stopped with the folder, or not aborted at all; retired ones are
-    // complete.
-    int error = waitingFiles() > 0 && _stopped ? _stopped : -1;
-    if (_retiredFiles > 0 || (waitingFiles() > 0 && !_stopped)) {
-        setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_NONE);
-        return;
-    }
-    for (const KTrafficDownloadFile* download : std::as_const(_downloads)) {
-        if (download->state() != TRAFFICSTATE_ABORTED || download->error() == TRAFFICERROR_NONE
-            || (error != -1 && error != download->error())) {
-            setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_NONE);
+    // The folder names what most of its stopped files stopped with, the first met on a tie; files
+    // waiting to be made are stopped with the folder, or not at all.
+    QHash<int, qsizetype> counts;
+    int most = TRAFFICERROR_NONE;
+    qsizetype mostFiles = 0;
+    const auto count = [&](int error, qsizetype files) {
+        if (error == TRAFFICERROR_NONE || files == 0)
             return;
+        const qsizetype each = counts[error] += files;
+        if (each > mostFiles) {
+            mostFiles = each;
+            most = error;
         }
-        error = download->error();
+    };
+    for (const KTrafficDownloadFile* download : std::as_const(_downloads)) {
+        if (download->state() == TRAFFICSTATE_ABORTED)
+            count(download->error(), 1);
     }
-    setState(TRAFFICSTATE_ABORTED, error);
+    count(_stopped, waitingFiles());
+    setState(TRAFFICSTATE_ABORTED, most);
 }
 
 void KTrafficDownloadDirectory::setSummaryState(int state, int error)
@@ -645,7 +679,9 @@ void KTrafficDownloadDirectory::setSummaryState(int state, int error)
         setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
         return;
     }
-    if (_tooLarge && state == TRAFFICSTATE_COMPLETED)
+    if (_damaged && state == TRAFFICSTATE_COMPLETED)
+        setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_DAMAGEDRECORD);
+    else if (_tooLarge && state == TRAFFICSTATE_COMPLETED)
         setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_TOOMANYFILES);
     else
         setState(state, error);

@@ -36,6 +36,9 @@ public:
     static int unfinishedDownloads;
     // The complete file downloads a folder keeps to show; the older ones are only counted.
     static int keptCompleteDownloads;
+    // The stopped file downloads (failed or paused) a folder keeps beside its unfinished ones: they
+    // make no progress, so further files are made in their place, but no more than this many.
+    static int keptStoppedDownloads;
 
     // The local folder that receives the tree, the folder's share path, the contact's computer and
     // the folder's password.
@@ -65,7 +68,13 @@ public:
     bool awaitsListing() const;
     // Takes up what a state file of the folder recorded (files still to make, paused, files left
     // out); the password is taken back from the credential store, and until it is, no file is made.
+    // The folder's files are taken up from their own state files next.
     void restore(const KTrafficFolderState& state);
+    // While the files are taken up from their state files the folder waits, in the state of a new
+    // item, and sums them up once they are all back. With damaged, the folder's own record was
+    // there but could not be read: the folder says so, and is never complete.
+    void beginTakeUp() { _takingUp = true; }
+    void endTakeUp(bool damaged);
     // One file of the received listing into a local target below the local folder, to be made into
     // a download once recorded. False, and nothing taken, when the file is being downloaded
     // already, when the target would leave the local folder or when the folder takes no more files.
@@ -131,7 +140,9 @@ private:
     // Retires complete downloads past those kept, then makes waiting files into downloads while
     // there is room, a slice at a time, each slice recorded before its downloads may start.
     void makeNextDownloads();
-    bool makeDownload(const KTrafficFolderState::File& file);
+    bool makeDownload(const KTrafficFolderState::File& file, const QString& text);
+    // The share-path text of a file of the list.
+    QString fileSharePath(const KTrafficFolderState::File& file) const;
     bool isBelow(const QFileInfo& wanted) const;
     void scheduleMaking();
     // Writes the folder's state (with the list when it changed) through the state writer; one
@@ -193,6 +204,10 @@ private:
     int _stopped = TRAFFICERROR_NONE;
     // The folder keeps a record of itself once it has taken files, or was taken up from one.
     bool _recorded = false;
+    // Its record could not be read back: it stays for the user to see, and the folder is never
+    // complete.
+    bool _damaged = false;
+    bool _takingUp = false;
     bool _listChanged = false;
     bool _recordPending = false;
     bool _recordAgain = false;
