@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -43,7 +43,7 @@ int KTrafficDownloadDirectory::sliceDownloads = 256;
 int KTrafficDownloadDirectory::sliceMs = 4;
 int KTrafficDownloadDirectory::unfinishedDownloads = 256;
 int KTrafficDownloadDirectory::keptCompleteDownloads = 1000;
-int KTrafficDownloadDirectory::keptStoppedDownloads = 1000;
+int KTrafficDownloadDirectory::keptFailedDownloads = 1000;
 
 KTrafficDownloadDirectory::KTrafficDownloadDirectory(const QString& localFolder, const KSharePath& path,
                                                      KUserConnection* connection, const QString& password,
@@ -106,17 +106,17 @@ QString KTrafficDownloadDirectory::listPath() const
 
 qint64 KTrafficDownloadDirectory::size() const
 {
-    return sizeSum(sizeSum(_size, _waitingSize), _retiredSize);
+    return sizeSum(sizeSum(sizeSum(_size, _waitingSize), _retiredSize), _setAsideSize);
 }
 
 qint64 KTrafficDownloadDirectory::sizeTransfered() const
 {
-    return sizeSum(_transferred, _retiredSize);
+    return sizeSum(sizeSum(_transferred, _retiredSize), _setAsideTransferred);
 }
 
 qint64 KTrafficDownloadDirectory::fileCount() const
 {
-    return _downloads.size() + waitingFiles() + _retiredFiles;
+    return _downloads.size() + waitingFiles() + _retiredFiles + _setAside.size();
 }
 
 void KTrafficDownloadDirectory::request()
@@ -362,18 +362,37 @@ void KTrafficDownloadDirectory::makeNextDownloads()
         _retiredSize = sizeSum(_retiredSize, oldest->size());
         traffic()->deleteTrafficItem(oldest);
     }
+    while (_failed.size() > keptFailedDownloads && !_deleting)
+        setAside(_failed.takeFirst());
     if (waitingFiles() == 0)
         forgetRecordWhenDone();
     if (_recordPending || _stopped || _waitingForPassword || _deleting)
         return;
     QElapsedTimer slice;
     slice.start();
-    // Only files that can still make progress hold a place: a failed or paused one does not, and
-    // is only kept, up to a number of them.
-    const qsizetype stopped = _inState.value(TRAFFICSTATE_ABORTED);
-    const qsizetype progressing = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED) - stopped;
-    qsizetype room = std::min<qsizetype>({unfinishedDownloads - progressing,
-                                          unfinishedDownloads + keptStoppedDownloads - progressing - stopped, sliceDownloads});
+    // Only files that can still make progress hold a place: a failed or paused one does not.
+    const qsizetype progressing = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED)
+        - _inState.value(TRAFFICSTATE_ABORTED);
+    qsizetype room = qMin<qsizetype>(unfinishedDownloads - progressing, sliceDownloads);
+    // Those set aside come back first once the folder is resumed.
+    bool takenUpAgain = false;
+    while (room > 0 && _toTakeUpAgain > 0 && slice.elapsed() < sliceMs) {
+        --_toTakeUpAgain;
+        const SetAside aside = _setAside.takeFirst();
+        countSetAside(aside, -1);
+        if (takeUpAgain(aside)) {
+            --room;
+            takenUpAgain = true;
+        } else {
+            _setAside.append(aside);
+            countSetAside(aside, 1);
+        }
+    }
+    // Out of time, not of room: the rest comes on the next turn.
+    if (room > 0 && _toTakeUpAgain > 0)
+        scheduleMaking();
+    if (takenUpAgain)
+        downloadStateChanged();
     const qsizetype before = _made;
     while (room > 0 && _made < _files.size() && slice.elapsed() < sliceMs) {
         KTrafficFolderState::File& file = _files[_made++];
@@ -399,6 +418,34 @@ bool KTrafficDownloadDirectory::isBelow(const QFileInfo& wanted) const
     const QString folder = QDir::cleanPath(wanted.absolutePath());
     return folder.startsWith(base) && (folder.size() == base.size() || folder.at(base.size()) == u'/')
         && utils::isSafeName(wanted.fileName());
+}
+
+// A failed download past those kept goes, its partial and state files stay: the folder counts it
+// as it was, and takes it up again when resumed.
+void KTrafficDownloadDirectory::setAside(KTrafficDownloadFile* download)
+{
+    if (download->state() != TRAFFICSTATE_ABORTED || download->error() == TRAFFICERROR_PAUSED)
+        return;
+    const SetAside aside{download->statePath(), download->size(), download->sizeTransfered(), download->error()};
+    _setAside.append(aside);
+    countSetAside(aside, 1);
+    traffic()->deleteTrafficItem(download);
+}
+
+void KTrafficDownloadDirectory::countSetAside(const SetAside& aside, int sign)
+{
+    _setAsideSize = qMax<qint64>(0, _setAsideSize + sign * qMax<qint64>(0, aside.size));
+    _setAsideTransferred = qMax<qint64>(0, _setAsideTransferred + sign * qMax<qint64>(0, aside.transferred));
+    if ((_setAsideErrors[aside.error] += sign) <= 0)
+        _setAsideErrors.remove(aside.error);
+}
+
+bool KTrafficDownloadDirectory::takeUpAgain(const SetAside& aside)
+{
+    KNetworkTraffic* scheduler = traffic();
+    scheduler->downloadItemFromStateFile(aside.statePath, _localFolder, this);
+    const KTrafficDownloadFile* download = scheduler->downloadFromStatePath(aside.statePath);
+    return download && download->directory() == this;
 }
 
 QString KTrafficDownloadDirectory::fileSharePath(const KTrafficFolderState::File& file) const
@@ -545,6 +592,7 @@ void KTrafficDownloadDirectory::removeDownload(KTrafficDownloadFile* download)
     if (_downloads.removeOne(download))
         uncount(_counted.take(download));
     _complete.removeOne(download);
+    _failed.removeOne(download);
     _size = qMax<qint64>(0, _size - qMax<qint64>(0, download->size()));
     _transferred -= download->sizeTransfered();
     emit downloadRemoved(download);
@@ -592,11 +640,15 @@ void KTrafficDownloadDirectory::childStateChanged(KTrafficItem* item)
     if (counted != _counted.end() && *counted != item->state()) {
         if (*counted == TRAFFICSTATE_COMPLETED)
             _complete.removeOne(download);
+        else if (*counted == TRAFFICSTATE_ABORTED)
+            _failed.removeOne(download);
         uncount(*counted);
         *counted = item->state();
         ++_inState[*counted];
         if (item->isCompleted())
             _complete.append(download);
+        else if (item->state() == TRAFFICSTATE_ABORTED && item->error() != TRAFFICERROR_PAUSED)
+            _failed.append(download);
         // Room for a file that waits, and maybe a complete one to retire.
         if (item->isCompleted() || item->state() == TRAFFICSTATE_ABORTED)
             scheduleMaking();
@@ -609,7 +661,7 @@ void KTrafficDownloadDirectory::childStateChanged(KTrafficItem* item)
 qsizetype KTrafficDownloadDirectory::filesInState(int state) const
 {
     return _inState.value(state) + (state == waitingState() ? waitingFiles() : 0)
-        + (state == TRAFFICSTATE_COMPLETED ? _retiredFiles : 0);
+        + (state == TRAFFICSTATE_COMPLETED ? _retiredFiles : 0) + (state == TRAFFICSTATE_ABORTED ? _setAside.size() : 0);
 }
 
 void KTrafficDownloadDirectory::downloadStateChanged()
@@ -621,12 +673,17 @@ void KTrafficDownloadDirectory::downloadStateChanged()
         setSummaryState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
         return;
     }
-    // The state every file would have in common: the first file's, made, waiting or retired.
+    // The state every file would have in common: the first file's, made, waiting, set aside or
+    // retired.
     const int first = !_downloads.isEmpty() ? _downloads.first()->state()
         : waitingFiles() > 0               ? waitingState()
+        : !_setAside.isEmpty()             ? int(TRAFFICSTATE_ABORTED)
                                            : int(TRAFFICSTATE_COMPLETED);
     if (files == 1) {
-        const int error = !_downloads.isEmpty() ? _downloads.first()->error() : _stopped;
+        const int error = !_downloads.isEmpty() ? _downloads.first()->error()
+            : waitingFiles() > 0               ? _stopped
+            : !_setAside.isEmpty()             ? _setAside.first().error
+                                               : int(TRAFFICERROR_NONE);
         setSummaryState(first, first == TRAFFICSTATE_ABORTED ? error : TRAFFICERROR_NONE);
         return;
     }
@@ -668,6 +725,8 @@ void KTrafficDownloadDirectory::setSummaryError()
         if (download->state() == TRAFFICSTATE_ABORTED)
             count(download->error(), 1);
     }
+    for (auto each = _setAsideErrors.cbegin(); each != _setAsideErrors.cend(); ++each)
+        count(each.key(), each.value());
     count(_stopped, waitingFiles());
     setState(TRAFFICSTATE_ABORTED, most);
 }
@@ -689,8 +748,9 @@ void KTrafficDownloadDirectory::setSummaryState(int state, int error)
 
 void KTrafficDownloadDirectory::standby()
 {
+    _toTakeUpAgain = _setAside.size();
     setStopped(TRAFFICERROR_NONE);
-    if (_downloads.isEmpty() && waitingFiles() == 0) {
+    if (_downloads.isEmpty() && waitingFiles() == 0 && _setAside.isEmpty()) {
         KTrafficItem::standby();
         return;
     }
@@ -755,6 +815,15 @@ void KTrafficDownloadDirectory::deleteByUser()
     _deleting = true;
     while (!_downloads.isEmpty())
         _downloads.first()->deleteByUser();
+    // Those set aside go as those shown do: their partial and state files with them.
+    KTrafficStateWriter* writer = traffic()->stateWriter();
+    for (const SetAside& aside : std::exchange(_setAside, {})) {
+        QFile::remove(aside.statePath.chopped(KTrafficDownloadFile::STATE_SUFFIX.size())
+                      + KTrafficDownloadFile::PARTIAL_SUFFIX);
+        writer->remove(aside.statePath);
+        if (!password().isEmpty())
+            utils::CredentialStore::remove(aside.statePath, traffic(), [](const utils::CredentialStore::Result&) {});
+    }
     forgetRecord();
     traffic()->deleteTrafficItem(this);
 }

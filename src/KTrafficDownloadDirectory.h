@@ -9,6 +9,7 @@
 // cannot take every file of its folder says so rather than ever calling itself complete.
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 
@@ -36,9 +37,10 @@ public:
     static int unfinishedDownloads;
     // The complete file downloads a folder keeps to show; the older ones are only counted.
     static int keptCompleteDownloads;
-    // The stopped file downloads (failed or paused) a folder keeps beside its unfinished ones: they
-    // make no progress, so further files are made in their place, but no more than this many.
-    static int keptStoppedDownloads;
+    // Failed or paused file downloads make no progress: further files are made in their place. A
+    // folder keeps this many failed ones to show; the older ones are set aside, their partial and
+    // state files kept, and taken up again when the folder is resumed.
+    static int keptFailedDownloads;
 
     // The local folder that receives the tree, the folder's share path, the contact's computer and
     // the folder's password.
@@ -141,6 +143,17 @@ private:
     // there is room, a slice at a time, each slice recorded before its downloads may start.
     void makeNextDownloads();
     bool makeDownload(const KTrafficFolderState::File& file, const QString& text);
+    // A failed download set aside: by its state file, what it had and why it failed.
+    struct SetAside {
+        QString statePath;
+        qint64 size = 0;
+        qint64 transferred = 0;
+        int error = 0;
+    };
+    void setAside(KTrafficDownloadFile* download);
+    void countSetAside(const SetAside& aside, int sign);
+    // Takes a download set aside up again from its state file; false when that is gone.
+    bool takeUpAgain(const SetAside& aside);
     // The share-path text of a file of the list.
     QString fileSharePath(const KTrafficFolderState::File& file) const;
     bool isBelow(const QFileInfo& wanted) const;
@@ -199,6 +212,14 @@ private:
     QList<KTrafficDownloadFile*> _complete;
     qint64 _retiredFiles = 0;
     qint64 _retiredSize = 0;
+    // Failed downloads in the order they failed, and those set aside.
+    QList<KTrafficDownloadFile*> _failed;
+    QList<SetAside> _setAside;
+    qint64 _setAsideSize = 0;
+    qint64 _setAsideTransferred = 0;
+    QMap<int, qsizetype> _setAsideErrors;
+    // How many of those set aside are still to be taken up again since the folder was resumed.
+    qsizetype _toTakeUpAgain = 0;
     // The error the folder was stopped with (paused, or a record it could not write): its waiting
     // files share it, and no file is made meanwhile.
     int _stopped = TRAFFICERROR_NONE;

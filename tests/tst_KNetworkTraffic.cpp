@@ -209,7 +209,7 @@ void tst_KNetworkTraffic::cleanup()
 {
     KNetworkTraffic::queuePassBudgetMs = KNetworkTraffic::QUEUE_PASS_BUDGET_MS;
     KTrafficDownloadDirectory::unfinishedDownloads = 256;
-    KTrafficDownloadDirectory::keptStoppedDownloads = 1000;
+    KTrafficDownloadDirectory::keptFailedDownloads = 1000;
     App->network->deleteSessionModel();
     App->GetSettings()->remove(QStringLiteral("3"));
     App->userPresent = true;
@@ -1626,37 +1626,60 @@ void tst_KNetworkTraffic::damagedFolderRecord()
 }
 
 // Files that failed or were paused hold no place among the unfinished ones: further files are made
-// in their place while bob may still have them, up to a number of stopped files kept; the folder
-// then names what most of its files failed with.
+// in their place while bob may still have them. Failed ones past those kept are set aside, counted
+// as they were, and come back when the folder is resumed; the folder names what most of its files
+// failed with.
 void tst_KNetworkTraffic::stoppedFilesMakeRoom()
 {
     MemoryCredentialStore store;
     KTrafficDownloadDirectory::unfinishedDownloads = 3;
-    KTrafficDownloadDirectory::keptStoppedDownloads = 4;
+    KTrafficDownloadDirectory::keptFailedDownloads = 2;
     QTemporaryDir disk;
     KTrafficDownloadDirectory* folder = takeFolder(disk.path(), 10);
     QVERIFY(folder);
     QTRY_COMPARE(folder->downloads().size(), 3);
     const int notFound = TRAFFICERROR_FILENOTFOUND | TRAFFICERROR_REMOTE;
-    for (int i = 0; i < 3; ++i)
-        folder->downloads().at(i)->abort(notFound);
-    QTRY_COMPARE(folder->downloads().size(), 6);
-    folder->downloads().at(3)->raiseError(TRAFFICERROR_PAUSED);
-    folder->downloads().at(4)->abort(TRAFFICERROR_FILEMODIFIED);
-    folder->downloads().at(5)->abort(TRAFFICERROR_FILEMODIFIED);
-    // Six stopped: room for one more beside the three unfinished and four stopped kept.
-    QTRY_COMPARE(folder->downloads().size(), 7);
-    folder->downloads().at(6)->abort(notFound);
-    QCoreApplication::processEvents();
-    QCOMPARE(folder->downloads().size(), 7);
-    QCOMPARE(folder->waitingFiles(), 3);
+    const auto unfinished = [folder] {
+        QList<KTrafficDownloadFile*> list;
+        for (KTrafficDownloadFile* download : folder->downloads()) {
+            if (!download->isCompleted() && download->state() != TRAFFICSTATE_ABORTED)
+                list << download;
+        }
+        return list;
+    };
+    for (KTrafficDownloadFile* download : unfinished())
+        download->abort(notFound);
+    QTRY_COMPARE(unfinished().size(), 3);
+    QCOMPARE(folder->waitingFiles(), 4);
+    QList<KTrafficDownloadFile*> next = unfinished();
+    next.at(0)->raiseError(TRAFFICERROR_PAUSED);
+    next.at(1)->abort(TRAFFICERROR_FILEMODIFIED);
+    next.at(2)->abort(TRAFFICERROR_FILEMODIFIED);
+    QTRY_COMPARE(unfinished().size(), 3);
+    QCOMPARE(folder->waitingFiles(), 1);
+    next = unfinished();
+    for (KTrafficDownloadFile* download : next)
+        download->abort(notFound);
+    QTRY_COMPARE(folder->waitingFiles(), 0);
+    QTRY_COMPARE(unfinished().size(), 1);
+    unfinished().first()->abort(notFound);
+    // Made, all of them: two failed and the paused one on show, the others set aside.
+    QTRY_COMPARE(folder->downloads().size(), 3);
+    QCOMPARE(folder->fileCount(), 10);
+    QCOMPARE(folder->size(), qint64(100 + 101 + 102 + 103 + 104 + 105 + 106 + 107 + 108 + 109));
     QCOMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
     QCOMPARE(folder->error(), notFound);
-    // Resumed, they make progress again, and hold their places.
+    // Resumed, the folder takes them all up again as room is made, and completes.
     folder->standby();
     folder->tryQueue();
-    QCoreApplication::processEvents();
-    QCOMPARE(folder->downloads().size(), 7);
+    while (!folder->isCompleted()) {
+        const QList<KTrafficDownloadFile*> made = unfinished();
+        for (KTrafficDownloadFile* download : made)
+            download->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+        QTRY_VERIFY(folder->isCompleted() || unfinished() != made);
+    }
+    QCOMPARE(folder->fileCount(), 10);
+    QCOMPARE(folder->downloads().size(), 10);
     _traffic->deleteTrafficItem(folder);
 }
 
