@@ -496,7 +496,8 @@ void tst_TransferEndToEnd::damagedFolderRecordIsSaid()
     const QString folder = into + QStringLiteral("/many");
     int whole = 0;
     for (const QString& entry : testsupport::entriesBelow(folder)) {
-        if (!QFileInfo(folder + u'/' + entry).isFile())
+        // The temporary of a state write the kill cut short, of a file the record no longer names.
+        if (!QFileInfo(folder + u'/' + entry).isFile() || entry.endsWith(QStringLiteral(".downloading.state.writing")))
             continue;
         QVERIFY2(!entry.contains(QStringLiteral(".downloading")), qPrintable(entry));
         QVERIFY2(testsupport::fileDigest(folder + u'/' + entry) == files.value(entry), qPrintable(entry));
