@@ -1,6 +1,7 @@
 #include "KTrafficDownloadDirectory.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -331,7 +332,8 @@ void KTrafficDownloadDirectory::takeNextFiles()
             continue;
         }
         const KSharedItem* child = children.at(step.next++);
-        if (!utils::isSafeName(child->name()))
+        // A file arriving at the contact (its state file) is none of the folder's files yet.
+        if (!utils::isSafeFileName(child->name()))
             continue;
         const QString local = QDir(step.localFolder).filePath(child->name());
         if (child->isContainer()) {
@@ -354,6 +356,12 @@ void KTrafficDownloadDirectory::scheduleMaking()
         _makeTimer.start();
 }
 
+void KTrafficDownloadDirectory::takeUpLater(std::unique_ptr<QDirIterator> stateFiles)
+{
+    _stateFiles = std::move(stateFiles);
+    scheduleMaking();
+}
+
 void KTrafficDownloadDirectory::makeNextDownloads()
 {
     while (_complete.size() > keptCompleteDownloads) {
@@ -374,7 +382,24 @@ void KTrafficDownloadDirectory::makeNextDownloads()
     const qsizetype progressing = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED)
         - _inState.value(TRAFFICSTATE_ABORTED);
     qsizetype room = qMin<qsizetype>(unfinishedDownloads - progressing, sliceDownloads);
-    // Those set aside come back first once the folder is resumed.
+    // What the folder received already comes first.
+    while (_stateFiles && room > 0 && slice.elapsed() < sliceMs) {
+        if (!_stateFiles->hasNext()) {
+            _stateFiles.reset();
+            downloadStateChanged();
+            break;
+        }
+        const qsizetype taken = _downloads.size();
+        traffic()->takeUpStateFile(_stateFiles->next(), _localFolder, this);
+        room -= _downloads.size() - taken;
+    }
+    if (_stateFiles) {
+        // Out of time with room left: the next slice goes on. Without room, a file that ends makes some.
+        if (room > 0)
+            scheduleMaking();
+        return;
+    }
+    // Then those set aside, once the folder is resumed.
     bool takenUpAgain = false;
     while (room > 0 && _toTakeUpAgain > 0 && slice.elapsed() < sliceMs) {
         --_toTakeUpAgain;
@@ -417,7 +442,7 @@ bool KTrafficDownloadDirectory::isBelow(const QFileInfo& wanted) const
     const QString base = QDir::cleanPath(QDir(_localFolder).absolutePath());
     const QString folder = QDir::cleanPath(wanted.absolutePath());
     return folder.startsWith(base) && (folder.size() == base.size() || folder.at(base.size()) == u'/')
-        && utils::isSafeName(wanted.fileName());
+        && utils::isSafeFileName(wanted.fileName());
 }
 
 // A failed download past those kept goes, its partial and state files stay: the folder counts it
@@ -438,6 +463,13 @@ void KTrafficDownloadDirectory::countSetAside(const SetAside& aside, int sign)
     _setAsideTransferred = qMax<qint64>(0, _setAsideTransferred + sign * qMax<qint64>(0, aside.transferred));
     if ((_setAsideErrors[aside.error] += sign) <= 0)
         _setAsideErrors.remove(aside.error);
+}
+
+void KTrafficDownloadDirectory::forgetStateFile(const QString& statePath)
+{
+    QFile::remove(statePath.chopped(KTrafficDownloadFile::STATE_SUFFIX.size()) + KTrafficDownloadFile::PARTIAL_SUFFIX);
+    traffic()->stateWriter()->remove(statePath);
+    utils::CredentialStore::remove(statePath, traffic(), [](const utils::CredentialStore::Result&) {});
 }
 
 bool KTrafficDownloadDirectory::takeUpAgain(const SetAside& aside)
@@ -559,7 +591,7 @@ void KTrafficDownloadDirectory::setStopped(int error)
 void KTrafficDownloadDirectory::forgetRecordWhenDone()
 {
     // A damaged record stays until the user deletes the folder download.
-    if (_walk.isEmpty() && !_takingUp && !_damaged && filesInState(TRAFFICSTATE_COMPLETED) == fileCount())
+    if (_walk.isEmpty() && !_stateFiles && !_takingUp && !_damaged && filesInState(TRAFFICSTATE_COMPLETED) == fileCount())
         forgetRecord();
 }
 
@@ -738,6 +770,11 @@ void KTrafficDownloadDirectory::setSummaryState(int state, int error)
         setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
         return;
     }
+    if (state == TRAFFICSTATE_COMPLETED && _stateFiles) {
+        // Files it had received are still to be taken up.
+        setState(TRAFFICSTATE_QUEUED, TRAFFICERROR_NONE);
+        return;
+    }
     if (_damaged && state == TRAFFICSTATE_COMPLETED)
         setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_DAMAGEDRECORD);
     else if (_tooLarge && state == TRAFFICSTATE_COMPLETED)
@@ -815,15 +852,13 @@ void KTrafficDownloadDirectory::deleteByUser()
     _deleting = true;
     while (!_downloads.isEmpty())
         _downloads.first()->deleteByUser();
-    // Those set aside go as those shown do: their partial and state files with them.
-    KTrafficStateWriter* writer = traffic()->stateWriter();
-    for (const SetAside& aside : std::exchange(_setAside, {})) {
-        QFile::remove(aside.statePath.chopped(KTrafficDownloadFile::STATE_SUFFIX.size())
-                      + KTrafficDownloadFile::PARTIAL_SUFFIX);
-        writer->remove(aside.statePath);
-        if (!password().isEmpty())
-            utils::CredentialStore::remove(aside.statePath, traffic(), [](const utils::CredentialStore::Result&) {});
-    }
+    // Those not taken up yet, and those set aside, go as the others went, with their partial files
+    // and passwords, or the next session would take them up.
+    while (_stateFiles && _stateFiles->hasNext())
+        forgetStateFile(_stateFiles->next());
+    _stateFiles.reset();
+    for (const SetAside& aside : std::exchange(_setAside, {}))
+        forgetStateFile(aside.statePath);
     forgetRecord();
     traffic()->deleteTrafficItem(this);
 }

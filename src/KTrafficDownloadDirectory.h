@@ -12,12 +12,14 @@
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 
 #include "KTrafficFolderState.h"
 #include "KTrafficItem.h"
 
 class KSharedItem;
 class KTrafficDownloadFile;
+class QDirIterator;
 class QFileInfo;
 
 class KTrafficDownloadDirectory : public KTrafficItem {
@@ -49,6 +51,9 @@ public:
     ~KTrafficDownloadDirectory() override;
 
     QString localFolder() const { return _localFolder; }
+    // Whether the folder keeps a record of itself beside its local folder: it names the folder, and
+    // only files of that folder are its own.
+    bool hasRecord() const { return _recorded; }
     // The folder's own state file, and the list of its files beside it.
     QString statePath() const;
     QString listPath() const;
@@ -73,10 +78,13 @@ public:
     // The folder's files are taken up from their own state files next.
     void restore(const KTrafficFolderState& state);
     // While the files are taken up from their state files the folder waits, in the state of a new
-    // item, and sums them up once they are all back. With damaged, the folder's own record was
-    // there but could not be read: the folder says so, and is never complete.
+    // item, and sums them up once those taken up at once are back. With damaged, the folder's own
+    // record was there but could not be read: the folder says so, and is never complete.
     void beginTakeUp() { _takingUp = true; }
     void endTakeUp(bool damaged);
+    // The state files below the local folder that were not taken up at sign-in: each becomes a
+    // file download of the folder, before any waiting file is made, as there is room.
+    void takeUpLater(std::unique_ptr<QDirIterator> stateFiles);
     // One file of the received listing into a local target below the local folder, to be made into
     // a download once recorded. False, and nothing taken, when the file is being downloaded
     // already, when the target would leave the local folder or when the folder takes no more files.
@@ -152,6 +160,8 @@ private:
     };
     void setAside(KTrafficDownloadFile* download);
     void countSetAside(const SetAside& aside, int sign);
+    // A file download's partial and state files, and its password, go.
+    void forgetStateFile(const QString& statePath);
     // Takes a download set aside up again from its state file; false when that is gone.
     bool takeUpAgain(const SetAside& aside);
     // The share-path text of a file of the list.
@@ -232,6 +242,8 @@ private:
     bool _listChanged = false;
     bool _recordPending = false;
     bool _recordAgain = false;
+    // State files of the folder still to take up; the folder is not complete while there are.
+    std::unique_ptr<QDirIterator> _stateFiles;
     // Downloads made since the last record: they start once a record that counts them is written.
     QList<QPointer<KTrafficDownloadFile>> _unrecorded;
     bool _passwordStored = false;
