@@ -46,6 +46,9 @@
 //   delete NAME                -> "deleted NAME yes": the user deletes the download of the file of
 //                              that name from a folder download ("deleted NAME no" when there is
 //                              none that is not complete)
+//   row NAME                   -> "row NAME STATE: ACTIONS": the transfers page's row of the download
+//                              of that name, its state text and the names of the actions it
+//                              offers, comma-separated ("row NAME none" when there is none)
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
@@ -92,6 +95,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkListen.h"
@@ -343,10 +347,12 @@ qint64 statusKib(const QByteArray& key)
 // only once a measurement was asked for.
 class LoadProbe : public QObject {
 public:
-    LoadProbe(std::function<void(const QString&)> download, std::function<void(const QString&)> deleteFile)
+    LoadProbe(std::function<void(const QString&)> download, std::function<void(const QString&)> deleteFile,
+              std::function<void(const QString&)> row)
         : _input(STDIN_FILENO, QSocketNotifier::Read)
         , _download(std::move(download))
         , _deleteFile(std::move(deleteFile))
+        , _row(std::move(row))
     {
         connect(&_input, &QSocketNotifier::activated, this, [this] { read(); });
     }
@@ -375,6 +381,8 @@ private:
                 countNodes(QString::fromUtf8(command.mid(6)));
             else if (command.startsWith("delete "))
                 _deleteFile(QString::fromUtf8(command.mid(7)));
+            else if (command.startsWith("row "))
+                _row(QString::fromUtf8(command.mid(4)));
         }
     }
 
@@ -416,6 +424,7 @@ private:
     QSocketNotifier _input;
     std::function<void(const QString&)> _download;
     std::function<void(const QString&)> _deleteFile;
+    std::function<void(const QString&)> _row;
     QByteArray _partial;
     TurnWatch _turns;
 };
@@ -482,6 +491,22 @@ public:
             }
         }
         say(QStringLiteral("deleted %1 no").arg(name));
+    }
+
+    // The row of the download of that name on the transfers page: its state and its actions.
+    void row(const QString& name) const
+    {
+        for (const Wanted& w : _wanted) {
+            const KTrafficItem* item = w.download ? static_cast<KTrafficItem*>(w.download) : w.directory;
+            if (!item || w.names.last() != name)
+                continue;
+            QStringList actions;
+            for (const int id : item->actions())
+                actions << KActionList::actionName(id);
+            say(QStringLiteral("row %1 %2: %3").arg(name, item->stateString(), actions.join(u',')));
+            return;
+        }
+        say(QStringLiteral("row %1 none").arg(name));
     }
 
     void showTransfers()
@@ -985,7 +1010,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(showTransfers))
         peer.showTransfers();
     LoadProbe probe([&peer](const QString& line) { peer.addDownload(line); },
-                    [&peer](const QString& name) { peer.deleteFile(name); });
+                    [&peer](const QString& name) { peer.deleteFile(name); },
+                    [&peer](const QString& name) { peer.row(name); });
     const int code = QCoreApplication::exec();
     const qint64 peak = statusKib("VmHWM:");
     if (peak >= 0)
