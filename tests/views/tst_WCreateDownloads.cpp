@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -35,6 +36,40 @@ QStringList localPaths(const QList<TOverwriteFile>& files)
         paths << file.localPath;
     return paths;
 }
+
+// The dialog's question that stands open over the window.
+template <typename Question>
+Question* openQuestion()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* question = qobject_cast<Question*>(window); question && question->isVisible())
+            return question;
+    }
+    return nullptr;
+}
+
+// Every box shown over the window while it lives, and the most that stood at once.
+class BoxWatch : public QObject {
+public:
+    BoxWatch() { QCoreApplication::instance()->installEventFilter(this); }
+
+    int mostAtOnce = 0;
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<WDialog*>(watched);
+        if (event->type() == QEvent::Show && box && box->isWindow()) {
+            shown << QLatin1String(box->metaObject()->className());
+            int standing = 0;
+            for (const QWidget* window : QApplication::topLevelWidgets())
+                standing += qobject_cast<const WDialog*>(window) && window->isVisible();
+            mostAtOnce = std::max(mostAtOnce, standing);
+        }
+        return false;
+    }
+};
 } // namespace
 
 // The download dialog over files picked in a contact's folder: which become downloads, where,
@@ -54,18 +89,24 @@ private slots:
     void folderDeletedWhileListed();
     void protectedFolderAsksThePassword_data();
     void protectedFolderAsksThePassword();
+    void oneBoxAtATime_data();
+    void oneBoxAtATime();
 
 private:
     KSharedFolder* folderOf(const QStringList& names);
     // The download dialog over bob's whole folder, once bob has sent its listing.
     WCreateDownloads* downloadFolder(KSharedFolder* folder, testsupport::PeerComputer& bob,
                                      KTrafficDownloadDirectory*& directory);
+    static KTrafficDownloadDirectory* onlyFolderDownload();
+    static void sendListing(testsupport::PeerComputer& bob, const KTrafficDownloadDirectory* directory);
 
     QTemporaryDir _downloads;
 };
 
 void tst_WCreateDownloads::init()
 {
+    // A listing never keeps a test waiting long enough to show the dialog, unless it says so.
+    WCreateDownloads::showDelayMs = 3600 * 1000;
     App->network->createSessionModel();
     _TNetworkTrafficSettings settings = App->network->networkTraffic()->settings();
     settings.downloadPath = _downloads.path();
@@ -74,6 +115,11 @@ void tst_WCreateDownloads::init()
 
 void tst_WCreateDownloads::cleanup()
 {
+    // A case that failed midway leaves its boxes to no other.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<WDialog*>(window))
+            delete window;
+    }
     App->network->deleteSessionModel();
     QDir(_downloads.path()).removeRecursively();
     QDir().mkpath(_downloads.path());
@@ -127,20 +173,30 @@ void tst_WCreateDownloads::shownForALargeSelection()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
 }
 
-WCreateDownloads* tst_WCreateDownloads::downloadFolder(KSharedFolder* folder, testsupport::PeerComputer& bob,
-                                                       KTrafficDownloadDirectory*& directory)
+KTrafficDownloadDirectory* tst_WCreateDownloads::onlyFolderDownload()
 {
-    WCreateDownloads* dialog = WCreateDownloads::createDownloads({folder}, nullptr);
-    directory = nullptr;
+    KTrafficDownloadDirectory* directory = nullptr;
     for (KTrafficItem* item : App->network->networkTraffic()->items()) {
         if (auto* each = qobject_cast<KTrafficDownloadDirectory*>(item))
             directory = each;
     }
-    if (directory) {
-        auto* listed = new KCnxMsgOut;
-        *listed << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(directory->id());
-        bob.send(listed);
-    }
+    return directory;
+}
+
+void tst_WCreateDownloads::sendListing(testsupport::PeerComputer& bob, const KTrafficDownloadDirectory* directory)
+{
+    auto* listed = new KCnxMsgOut;
+    *listed << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(directory->id());
+    bob.send(listed);
+}
+
+WCreateDownloads* tst_WCreateDownloads::downloadFolder(KSharedFolder* folder, testsupport::PeerComputer& bob,
+                                                       KTrafficDownloadDirectory*& directory)
+{
+    WCreateDownloads* dialog = WCreateDownloads::createDownloads({folder}, nullptr);
+    directory = onlyFolderDownload();
+    if (directory)
+        sendListing(bob, directory);
     return dialog;
 }
 
@@ -183,7 +239,7 @@ void tst_WCreateDownloads::folderFilesAskedAboutOverwrite()
     QVERIFY(directory);
     QCOMPARE(directory->localFolder(), downloads.filePath(QStringLiteral("films")));
     WOverwrite* question = nullptr;
-    QTRY_VERIFY((question = dialog->findChild<WOverwrite*>()) && question->isVisible());
+    QTRY_VERIFY(question = openQuestion<WOverwrite>());
     QCOMPARE(question->findChild<QLabel*>(QStringLiteral("heading"))->text(), QStringLiteral("a.avi"));
     question->buttonBox()->button(replace ? QDialogButtonBox::Yes : QDialogButtonBox::No)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
@@ -235,11 +291,11 @@ void tst_WCreateDownloads::folderDeletedWhileListed()
     KSharedFolder* films = folderOf({QStringLiteral("a.avi")});
     testsupport::PeerComputer bob;
     QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    WCreateDownloads::showDelayMs = 0;
     QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
-    KTrafficDownloadDirectory* directory = nullptr;
-    for (KTrafficItem* item : App->network->networkTraffic()->items())
-        directory = qobject_cast<KTrafficDownloadDirectory*>(item);
-    QVERIFY(directory && dialog->isVisible());
+    KTrafficDownloadDirectory* directory = onlyFolderDownload();
+    QVERIFY(directory);
+    QTRY_VERIFY(dialog->isVisible());
     directory->deleteByUser();
     QTRY_VERIFY(!dialog);
     QVERIFY(App->network->networkTraffic()->items().isEmpty());
@@ -262,19 +318,23 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     KSharedFolder* films = folderOf({QStringLiteral("a.avi")});
     testsupport::PeerComputer bob;
     QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    // The listing keeps the dialog waiting: it shows itself, then stands aside for the prompt.
+    WCreateDownloads::showDelayMs = 0;
+    BoxWatch boxes;
     QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
-    QPointer<KTrafficDownloadDirectory> directory;
-    for (KTrafficItem* item : App->network->networkTraffic()->items())
-        directory = qobject_cast<KTrafficDownloadDirectory*>(item);
+    QPointer<KTrafficDownloadDirectory> directory = onlyFolderDownload();
     QVERIFY(directory && dialog);
     QCOMPARE(directory->state(), int(TRAFFICSTATE_REQUEST));
-    QVERIFY(!dialog->findChild<WRequestPassword*>());
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(!openQuestion<WRequestPassword>());
     auto* refusal = new KCnxMsgOut;
     *refusal << TRAFFICMSG_ERROR << qint32(directory->id()) << qint32(TRAFFICERROR_PROTECTED);
     bob.send(refusal);
     WRequestPassword* prompt = nullptr;
-    QTRY_VERIFY((prompt = dialog->findChild<WRequestPassword*>()) && prompt->isVisible());
+    QTRY_VERIFY(prompt = openQuestion<WRequestPassword>());
     QCOMPARE(prompt->sharePath(), directory->sharePath().toLocalPath());
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), prompt);
     if (!given) {
         prompt->reject();
         QTRY_VERIFY(!dialog);
@@ -286,6 +346,10 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     prompt->acceptPassword();
     QTRY_COMPARE(directory->state(), int(TRAFFICSTATE_REQUEST));
     QCOMPARE(directory->password(), QStringLiteral("s3cret"));
+    // Answered, the prompt goes and the dialog, still waiting, comes back.
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(!openQuestion<WRequestPassword>());
+    QCOMPARE(boxes.mostAtOnce, 1);
     auto* listed = new KCnxMsgOut;
     *listed << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(directory->id());
     bob.send(listed);
@@ -294,6 +358,59 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     const KTrafficDownloadFile* file = directory->downloads().constFirst();
     QVERIFY(!file->sources().isEmpty());
     QCOMPARE(file->sources().constFirst()->password(), QStringLiteral("s3cret"));
+}
+
+void tst_WCreateDownloads::oneBoxAtATime_data()
+{
+    QTest::addColumn<bool>("slowListing");
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("listing at once") << false << false << QStringList{};
+    QTest::newRow("listing at once, a file to replace") << false << true << QStringList{QStringLiteral("WOverwrite")};
+    QTest::newRow("slow listing") << true << false << QStringList{QStringLiteral("WCreateDownloads")};
+    QTest::newRow("slow listing, a file to replace")
+        << true << true
+        << QStringList{QStringLiteral("WCreateDownloads"), QStringLiteral("WOverwrite"), QStringLiteral("WCreateDownloads")};
+}
+
+// A folder's download shows a box over the window only when the user has something to see or to
+// answer, and never two at once: the dialog shows itself only when the listing keeps it waiting,
+// and stands aside while its question is open, which is then the one box, active and answered
+// first; once it is answered, a dialog that was shown comes back to end its story.
+void tst_WCreateDownloads::oneBoxAtATime()
+{
+    QFETCH(bool, slowListing);
+    QFETCH(bool, fileThere);
+    QFETCH(QStringList, shown);
+    KSharedFolder* films = folderOf({QStringLiteral("a.avi"), QStringLiteral("b.avi")});
+    testsupport::PeerComputer bob;
+    QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    const QDir downloads(App->network->networkTraffic()->downloadPath());
+    if (fileThere) {
+        QVERIFY(downloads.mkpath(QStringLiteral("films")));
+        QFile file(downloads.filePath(QStringLiteral("films/a.avi")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+    }
+    if (slowListing)
+        WCreateDownloads::showDelayMs = 0;
+    BoxWatch boxes;
+    QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
+    KTrafficDownloadDirectory* directory = onlyFolderDownload();
+    QVERIFY(directory);
+    if (slowListing)
+        QTRY_VERIFY(dialog->isVisible());
+    sendListing(bob, directory);
+    if (fileThere) {
+        WOverwrite* question = nullptr;
+        QTRY_VERIFY(question = openQuestion<WOverwrite>());
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), question);
+        question->buttonBox()->button(QDialogButtonBox::Yes)->click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
+    QCOMPARE(boxes.shown, shown);
+    QVERIFY(boxes.mostAtOnce <= 1);
+    QTRY_COMPARE(targetsOf(directory), (QStringList{QStringLiteral("a.avi"), QStringLiteral("b.avi")}));
 }
 
 QUILLMESH_TEST_MAIN(tst_WCreateDownloads)
