@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "DialogSupport.h"
 #include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -35,17 +36,6 @@ QStringList localPaths(const QList<TOverwriteFile>& files)
     for (const TOverwriteFile& file : files)
         paths << file.localPath;
     return paths;
-}
-
-// The dialog's question that stands open over the window.
-template <typename Question>
-Question* openQuestion()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* question = qobject_cast<Question*>(window); question && question->isVisible())
-            return question;
-    }
-    return nullptr;
 }
 
 // Every box shown over the window while it lives, and the most that stood at once.
@@ -116,10 +106,7 @@ void tst_WCreateDownloads::init()
 void tst_WCreateDownloads::cleanup()
 {
     // A case that failed midway leaves its boxes to no other.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<WDialog*>(window))
-            delete window;
-    }
+    testsupport::deleteDialogs();
     App->network->deleteSessionModel();
     QDir(_downloads.path()).removeRecursively();
     QDir().mkpath(_downloads.path());
@@ -239,7 +226,7 @@ void tst_WCreateDownloads::folderFilesAskedAboutOverwrite()
     QVERIFY(directory);
     QCOMPARE(directory->localFolder(), downloads.filePath(QStringLiteral("films")));
     WOverwrite* question = nullptr;
-    QTRY_VERIFY(question = openQuestion<WOverwrite>());
+    QTRY_VERIFY(question = testsupport::shownWindow<WOverwrite>());
     QCOMPARE(question->findChild<QLabel*>(QStringLiteral("heading"))->text(), QStringLiteral("a.avi"));
     question->buttonBox()->button(replace ? QDialogButtonBox::Yes : QDialogButtonBox::No)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
@@ -326,12 +313,12 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     QVERIFY(directory && dialog);
     QCOMPARE(directory->state(), int(TRAFFICSTATE_REQUEST));
     QTRY_VERIFY(dialog->isVisible());
-    QVERIFY(!openQuestion<WRequestPassword>());
+    QVERIFY(!testsupport::shownWindow<WRequestPassword>());
     auto* refusal = new KCnxMsgOut;
     *refusal << TRAFFICMSG_ERROR << qint32(directory->id()) << qint32(TRAFFICERROR_PROTECTED);
     bob.send(refusal);
     WRequestPassword* prompt = nullptr;
-    QTRY_VERIFY(prompt = openQuestion<WRequestPassword>());
+    QTRY_VERIFY(prompt = testsupport::shownWindow<WRequestPassword>());
     QCOMPARE(prompt->sharePath(), directory->sharePath().toLocalPath());
     QVERIFY(!dialog->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), prompt);
@@ -348,7 +335,7 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     QCOMPARE(directory->password(), QStringLiteral("s3cret"));
     // Answered, the prompt goes and the dialog, still waiting, comes back.
     QTRY_VERIFY(dialog->isVisible());
-    QVERIFY(!openQuestion<WRequestPassword>());
+    QVERIFY(!testsupport::shownWindow<WRequestPassword>());
     QCOMPARE(boxes.mostAtOnce, 1);
     auto* listed = new KCnxMsgOut;
     *listed << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(directory->id());
@@ -402,7 +389,7 @@ void tst_WCreateDownloads::oneBoxAtATime()
     sendListing(bob, directory);
     if (fileThere) {
         WOverwrite* question = nullptr;
-        QTRY_VERIFY(question = openQuestion<WOverwrite>());
+        QTRY_VERIFY(question = testsupport::shownWindow<WOverwrite>());
         QVERIFY(!dialog->isVisible());
         QCOMPARE(QApplication::activeModalWidget(), question);
         question->buttonBox()->button(QDialogButtonBox::Yes)->click();
