@@ -88,6 +88,11 @@ KNetworkTraffic::KNetworkTraffic(KNetwork* network)
             Qt::QueuedConnection);
     connect(_stateWriter, &KTrafficStateWriter::writeFailed, this, &KNetworkTraffic::stateFileFailed,
             Qt::QueuedConnection);
+    // Said from the writer's thread; logged from this one.
+    connect(
+        _stateWriter, &KTrafficStateWriter::removeFailed, this,
+        [](const QString& path) { qCWarning(utils::log::debug) << "cannot remove a download's file" << path; },
+        Qt::QueuedConnection);
     _queueTimer.setSingleShot(true);
     _queueTimer.setInterval(QUEUE_INTERVAL);
     connect(&_queueTimer, &QTimer::timeout, this, &KNetworkTraffic::startNextQueuedItem);
@@ -985,8 +990,9 @@ QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name
     const QString suffix = wanted.suffix().isEmpty() ? QString() : u'.' + wanted.suffix();
     QString target = wanted.filePath();
     for (int n = 2;; ++n) {
-        const bool leftover = QFileInfo::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX)
-            || QFileInfo::exists(target + KTrafficDownloadFile::STATE_SUFFIX);
+        // As the files will be once what the state writer was asked to do is done.
+        const bool leftover = _stateWriter->willExist(target + KTrafficDownloadFile::PARTIAL_SUFFIX)
+            || _stateWriter->willExist(target + KTrafficDownloadFile::STATE_SUFFIX);
         const bool taken = (!replace && QFileInfo::exists(target)) || owned(target) || (leftover && !takeUpLeftovers);
         if (!taken)
             return target;
@@ -1440,7 +1446,10 @@ KTrafficDownloadDirectory* KNetworkTraffic::takeUpStateFile(const QString& state
     const QString target = statePath.size() > KTrafficDownloadFile::STATE_SUFFIX.size() - 1
         ? statePath.left(statePath.size() - KTrafficDownloadFile::STATE_SUFFIX.size())
         : statePath;
-    const bool partialExists = QFileInfo::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX);
+    // A state file the writer was asked to remove is no download's any more.
+    if (!_stateWriter->willExist(statePath))
+        return directory;
+    const bool partialExists = _stateWriter->willExist(target + KTrafficDownloadFile::PARTIAL_SUFFIX);
     QFile file(statePath);
     KTrafficStateFile state;
     if (!file.open(QIODevice::ReadOnly) || !state.read(&file))

@@ -467,8 +467,10 @@ void KTrafficDownloadDirectory::countSetAside(const SetAside& aside, int sign)
 
 void KTrafficDownloadDirectory::forgetStateFile(const QString& statePath)
 {
-    QFile::remove(statePath.chopped(KTrafficDownloadFile::STATE_SUFFIX.size()) + KTrafficDownloadFile::PARTIAL_SUFFIX);
-    traffic()->stateWriter()->remove(statePath);
+    // The state first, as a download's own files go.
+    KTrafficStateWriter* writer = traffic()->stateWriter();
+    writer->remove(statePath);
+    writer->remove(statePath.chopped(KTrafficDownloadFile::STATE_SUFFIX.size()) + KTrafficDownloadFile::PARTIAL_SUFFIX);
     utils::CredentialStore::remove(statePath, traffic(), [](const utils::CredentialStore::Result&) {});
 }
 

@@ -19,6 +19,7 @@
 #include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficStateWriter.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
 #include "PeerComputer.h"
@@ -374,6 +375,8 @@ void tst_ContactListings::largeFolderWaitsInItsList()
     QTRY_COMPARE(large->downloads().size(), 3);
     QCOMPARE(large->fileCount(), files);
     QCOMPARE(large->size(), qint64(files) * 100);
+    // Removed by the state writer, after what it was asked before.
+    App->network->networkTraffic()->stateWriter()->flush();
     QVERIFY(!QFile::exists(large->statePath()));
     QVERIFY(!QFile::exists(large->listPath()));
 }

@@ -1096,6 +1096,7 @@ void tst_KNetworkTraffic::startDownloadOnce()
     QCOMPARE(download->targetPath(), disk.filePath(QStringLiteral("clip.avi")));
     QVERIFY(download->isCompleted());
     QCOMPARE(QFileInfo(download->targetPath()).size(), 0);
+    _traffic->stateWriter()->flush();
     QVERIFY(!QFile::exists(download->targetPath() + QStringLiteral(".downloading.state")));
     KTrafficDownloadFile* again = _traffic->startDownloadFile(text);
     QVERIFY(again && again != download);
@@ -1713,6 +1714,7 @@ void tst_KNetworkTraffic::takeUpNoMoreAtOnceThanAFolderKeeps()
     QCOMPARE(seen.size(), 5);
     album->deleteByUser();
     QTRY_COMPARE(_traffic->items().size(), 0);
+    _traffic->stateWriter()->flush();
     QDirIterator left(disk.path(), {QStringLiteral("*.downloading*")}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
