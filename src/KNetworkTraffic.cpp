@@ -1109,6 +1109,11 @@ void KNetworkTraffic::removeWaitingFile(const QString& path, const KTrafficDownl
         _waitingByPath.erase(waiting);
 }
 
+void KNetworkTraffic::reserveWaitingFiles(qsizetype more)
+{
+    _waitingByPath.reserve(_waitingByPath.size() + more);
+}
+
 KTrafficDownloadDirectory* KNetworkTraffic::folderWaitingFor(const QString& path) const
 {
     return _waitingByPath.value(path.toLower());

@@ -115,6 +115,8 @@ public:
     // The files folder downloads have still to make, one share-path text each.
     void addWaitingFile(const QString& path, KTrafficDownloadDirectory* directory);
     void removeWaitingFile(const QString& path, const KTrafficDownloadDirectory* directory);
+    // Room for that many more at once: a folder's walk does not grow the table step by step.
+    void reserveWaitingFiles(qsizetype more);
     // The folder download that has the file of that share-path text still to make, or null.
     KTrafficDownloadDirectory* folderWaitingFor(const QString& path) const;
     KTrafficDownloadFile* downloadFromStatePath(const QString& statePath) const;
