@@ -23,6 +23,17 @@
 namespace {
 using namespace testsupport;
 
+// The client as the test build made it, and its file name.
+QString clientProgram()
+{
+    return qEnvironmentVariable("QUILLMESH_CLIENT_BIN");
+}
+
+QString clientName()
+{
+    return QFileInfo(clientProgram()).fileName();
+}
+
 bool copyFile(const QString& from, const QString& to)
 {
     QDir().mkpath(QFileInfo(to).absolutePath());
@@ -66,12 +77,11 @@ QString tst_FrenchStartOnDisplay::copyClientAsBuiltAlone(const QString& folder)
     const QString bin = QDir(qEnvironmentVariable("QUILLMESH_BIN_DIR")).absolutePath() + u'/';
     QProcess ninja;
     ninja.start(qEnvironmentVariable("QUILLMESH_MAKE_PROGRAM"),
-                {QStringLiteral("-C"), bin + QStringLiteral(".."), QStringLiteral("-t"), QStringLiteral("commands"),
-                 QFileInfo(qEnvironmentVariable("QUILLMESH_CLIENT_BIN")).fileName()});
+                {QStringLiteral("-C"), bin + QStringLiteral(".."), QStringLiteral("-t"), QStringLiteral("commands"), clientName()});
     if (!ninja.waitForFinished(SCREEN_WAIT_MS) || ninja.exitCode() != 0)
         return QStringLiteral("the build's commands could not be listed (a Ninja build is needed): ") + ninja.readAllStandardError();
     const QString commands = QString::fromUtf8(ninja.readAllStandardOutput());
-    if (!copyFile(qEnvironmentVariable("QUILLMESH_CLIENT_BIN"), folder + u'/' + QFileInfo(qEnvironmentVariable("QUILLMESH_CLIENT_BIN")).fileName()))
+    if (!copyFile(clientProgram(), folder + u'/' + clientName()))
         return QStringLiteral("the client could not be copied");
     // What a command writes below bin/ is named by its absolute path: a file, or a folder that a
     // copy fills.
@@ -111,9 +121,8 @@ void tst_FrenchStartOnDisplay::toolkitTextsAreFrench()
     environment.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("fr_FR.UTF-8"));
     _client.setProcessEnvironment(environment);
     _client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _client.setStandardOutputFile(QProcess::nullDevice());
-    _client.start(folder + u'/' + QFileInfo(qEnvironmentVariable("QUILLMESH_CLIENT_BIN")).fileName(), {});
+    _client.start(folder + u'/' + clientName(), {});
     QVERIFY(_client.waitForStarted(SCREEN_WAIT_MS));
 
     // The program's own catalogue names the windows; the toolkit's names their standard buttons.
