@@ -16,7 +16,6 @@
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
-#include "utils/safeName.h"
 
 namespace {
 const QString CURRENT_SUFFIX = QStringLiteral("\\.");
@@ -25,12 +24,6 @@ bool existsOnDisk(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
-}
-
-// A name a contact may give to one of my files or directories: a plain name that the scan lists.
-bool isAcceptableNewName(const QString& name)
-{
-    return utils::isSafeName(name) && KSharedFolderMe::isWritableName(name);
 }
 
 // Removes what my tree holds below a directory, depth first; what it does not hold stays.
@@ -256,7 +249,9 @@ void KConnectionShare::onMsgRenameObject(KCnxMsgIn* message)
     const KSharePath path(text, message);
     const KSharedItem* target = path.target();
     bool renamed = false;
-    if (contact && target && (target->isFile() || target->isDirectory()) && isAcceptableNewName(name)
+    // A file arriving keeps the name its download writes to.
+    if (contact && target && (target->isCompleteFile() || target->isDirectory())
+        && KSharedFolderMe::isWritableName(name)
         && path.userIsAllowed(contact, SHAREDACCESS_FULL, password) == KSharePath::ACCESS_ALLOWED) {
         const QString from = path.localPathFromPath();
         const QString to = QFileInfo(from).path() + u'/' + name;

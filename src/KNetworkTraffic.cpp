@@ -71,7 +71,8 @@ int requestRefusal(const KSharePath& path, const KUserConnection* connection, in
     if (refusal != TRAFFICERROR_NONE)
         return refusal;
     const KSharedItem* node = path.target();
-    if (!node || !node->isLocal() || (wantContainer ? !node->isContainer() : !node->isFile()))
+    // An incomplete file shows a download arriving: its name is all there is of it.
+    if (!node || !node->isLocal() || (wantContainer ? !node->isContainer() : !node->isCompleteFile()))
         return TRAFFICERROR_FILENOTFOUND;
     return TRAFFICERROR_NONE;
 }
@@ -236,6 +237,10 @@ void KNetworkTraffic::onSettingsChanged()
 }
 
 namespace {
+// The state files taken up at sign-in: exactly the suffix this client writes, which no name from a
+// peer ends with in any letter case (utils::isSafeFileName), so that each was written here.
+constexpr QDir::Filters STATE_FILES = QDir::Files | QDir::NoSymLinks | QDir::CaseSensitive;
+
 // The share path of a restored folder download: the file's share path less as many names as the
 // file lies below the local folder. Counted in names, not characters, so that a local name that
 // differs from the contact's ("name (2)") does not cut the path in the middle of a name.
@@ -316,6 +321,8 @@ void KNetworkTraffic::addTrafficItem(KTrafficItem* item)
         if (auto* file = qobject_cast<KTrafficDownloadFile*>(item)) {
             if (!file->statePath().isEmpty())
                 _filesByStatePath.insert(stateKey(file), file);
+            // A download into one of my folders shows there as its state file, which carries it.
+            node = KUserShare::sharedItemFromLocalPath(file->statePath());
             if (auto* push = qobject_cast<KTrafficDownloadFileFromUpload*>(file))
                 _receivedPushes.append(push);
         }
@@ -954,7 +961,7 @@ void KNetworkTraffic::changeItemId(KTrafficItem* item)
 QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name, bool replace,
                                         bool takeUpLeftovers) const
 {
-    if (!utils::isSafeName(name) || base.isEmpty())
+    if (!utils::isSafeFileName(name) || base.isEmpty())
         return QString();
     const QString folder = QDir::cleanPath(QDir(base).absolutePath());
     const QFileInfo wanted(QDir(folder).filePath(name));
@@ -1229,9 +1236,9 @@ void KNetworkTraffic::readTraffics()
     const QDir::Filters noLinks = QDir::NoSymLinks | QDir::NoDotAndDotDot;
     for (const QFileInfo& sub : folder.entryInfoList(QDir::Dirs | noLinks))
         readDownloadsDirectory(sub.filePath());
-    for (const QFileInfo& file :
-         folder.entryInfoList({QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX}, QDir::Files | noLinks))
-        downloadItemFromStateFile(file.filePath());
+    const QStringList stateFiles{QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX};
+    for (const QFileInfo& file : folder.entryInfoList(stateFiles, STATE_FILES))
+        takeUpStateFile(file.filePath());
     const QDir uploads(uploadPath());
     const QFileInfoList records = uploads.entryInfoList({QStringLiteral("*.xml")}, QDir::Files | noLinks);
     // Every record on disk keeps its number, also one that cannot be restored now: a new upload
@@ -1332,10 +1339,22 @@ KTrafficDownloadDirectory* KNetworkTraffic::readDownloadsDirectory(const QString
 {
     _stateWriter->flush();
     KTrafficDownloadDirectory* directory = downloadDirectoryFromStateFile(folderPath);
-    QDirIterator it(folderPath, {QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX},
-                    QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        directory = downloadItemFromStateFile(it.next(), folderPath, directory);
+    auto stateFiles = std::make_unique<QDirIterator>(
+        folderPath, QStringList{QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX}, STATE_FILES,
+        QDirIterator::Subdirectories);
+    // No more at once than the folder download keeps unfinished: the others wait in it (a folder of
+    // an older form has a state file for each of its files).
+    qsizetype unfinished = 0;
+    while (stateFiles->hasNext()) {
+        if (directory && unfinished >= KTrafficDownloadDirectory::unfinishedDownloads) {
+            directory->takeUpLater(std::move(stateFiles));
+            break;
+        }
+        const qsizetype before = directory ? directory->downloads().size() : 0;
+        directory = takeUpStateFile(stateFiles->next(), folderPath, directory);
+        if (directory && directory->downloads().size() > before && !directory->downloads().constLast()->isCompleted())
+            ++unfinished;
+    }
     return directory;
 }
 
@@ -1384,6 +1403,12 @@ KTrafficDownloadDirectory* KNetworkTraffic::downloadItemFromStateFile(const QStr
                                                                       KTrafficDownloadDirectory* directory)
 {
     _stateWriter->flush();
+    return takeUpStateFile(statePath, folderPath, directory);
+}
+
+KTrafficDownloadDirectory* KNetworkTraffic::takeUpStateFile(const QString& statePath, const QString& folderPath,
+                                                            KTrafficDownloadDirectory* directory)
+{
     const QString target = statePath.size() > KTrafficDownloadFile::STATE_SUFFIX.size() - 1
         ? statePath.left(statePath.size() - KTrafficDownloadFile::STATE_SUFFIX.size())
         : statePath;
@@ -1398,6 +1423,11 @@ KTrafficDownloadDirectory* KNetworkTraffic::downloadItemFromStateFile(const QStr
     KSharePath path;
     KUserConnection* computer = restoredComputer(state.path, path);
     if (!computer)
+        return directory;
+    // The files of a folder download that keeps a record are files of the folder it names: a state
+    // file below the local folder that names another file is none of its own, and is left alone.
+    if (directory && directory->hasRecord()
+        && !path.toLocalPath().startsWith(directory->sharePath().toLocalPath() + u'\\', Qt::CaseInsensitive))
         return directory;
     if (!state.ranges.isEmpty() && !partialExists)
         state.ranges.clear();

@@ -154,12 +154,18 @@ public:
     void readTraffics();
     // Restores one push upload from its record file.
     void uploadItemFromXml(const QString& recordPath);
-    // Restores every state file below one subfolder of the download folder as one folder download.
+    // Restores the state files below one subfolder of the download folder as one folder download,
+    // no more of them at once than it keeps unfinished; it takes the others up as they finish.
     KTrafficDownloadDirectory* readDownloadsDirectory(const QString& folderPath);
     // Restores one download: top level without a folder path, otherwise a file of the folder
-    // download given, or of a new one when none is; the folder download.
+    // download given, or of a new one when none is; the folder download. A state file below the
+    // folder that names no file of the folder download's folder is left alone.
     KTrafficDownloadDirectory* downloadItemFromStateFile(const QString& statePath, const QString& folderPath = QString(),
                                                          KTrafficDownloadDirectory* directory = nullptr);
+    // The same for a state file that no download of this session writes: read without waiting
+    // for the state writer.
+    KTrafficDownloadDirectory* takeUpStateFile(const QString& statePath, const QString& folderPath = QString(),
+                                               KTrafficDownloadDirectory* directory = nullptr);
     // Restores a folder download from its own state file beside the local folder, with the files it
     // had still to make; null when there is none or it cannot be restored.
     KTrafficDownloadDirectory* downloadDirectoryFromStateFile(const QString& folderPath);

@@ -13,6 +13,7 @@
 #include "KSharedFolder.h"
 #include "KTranslator.h"
 #include "KUserAccepted.h"
+#include "KUserMe.h"
 #include "utils/assert_log.h"
 
 namespace {
@@ -143,6 +144,20 @@ QVariant KSearchItemModel::statusText() const
     return QStringLiteral("[UPDATING]") + text;
 }
 
+// Where a result lies, as the path bar shows a place: its owner, the computer and the folders down
+// to the one holding it, by the names shown.
+QString KSearchItemModel::placeOf(const KSharedItem* item)
+{
+    QStringList parts;
+    for (const KSharedItem* node = item->father(); node; node = node->father()) {
+        const KUser* owner = node->user();
+        if (!owner && node->isLocal())
+            owner = KUserMe::me();
+        parts.prepend(node->isUserShare() && owner ? owner->displayName() : node->displayName());
+    }
+    return parts.join(QStringLiteral(" \u203A "));
+}
+
 QVariant KSearchItemModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) {
@@ -158,7 +173,7 @@ QVariant KSearchItemModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return int(index.column() == 1 ? Qt::AlignRight : Qt::AlignLeft);
     if (role == ITEMROLE_LOCATION)
-        return item->data(ITEMROLE_LOCATION);
+        return placeOf(item);
     if (role != Qt::DisplayRole && role != ITEMROLE_SORTKEY)
         return KAbstractSharedItemModel::data(index, role);
     const bool display = role == Qt::DisplayRole;
@@ -180,7 +195,7 @@ QVariant KSearchItemModel::data(const QModelIndex& index, int role) const
     case 4:
         return item->custom() ? item->custom()->rating() : 0;
     case 5:
-        return item->data(ITEMROLE_LOCATION);
+        return placeOf(item);
     default:
         return KAbstractSharedItemModel::data(index, role);
     }

@@ -21,6 +21,7 @@
 #include "KGroupList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KNetworkTraffic.h"
 #include "KShareTaskQueue.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
@@ -39,8 +40,36 @@
 #include "utils/LowestPriority.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "utils/safeName.h"
 
 namespace {
+// A download running into one of my folders shows there as its state file: that file's node
+// carries the download, found by the state file's path. Every node below one given is looked at.
+void attachRunningDownloads(KSharedItem* node)
+{
+    KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr;
+    if (!traffic)
+        return;
+    if (node->isFile()) {
+        if (!node->testState(SHAREDSTATE_INCOMPLETE))
+            return;
+        if (KTrafficDownloadFile* download = traffic->downloadFromStatePath(node->localPath()))
+            node->addTrafficItem(download);
+        return;
+    }
+    for (KSharedItem* child : node->children())
+        attachRunningDownloads(child);
+}
+
+// A folder download into one of my folders keeps its own state file beside the folder it fills:
+// no file of the folder, and no download runs into it.
+bool isFolderRecord(const QString& directory, const utils::DirectoryEntry& entry)
+{
+    const QString& suffix = KTrafficDownloadFile::STATE_SUFFIX;
+    return !entry.directory && entry.name.endsWith(suffix)
+        && QFileInfo(QDir(directory).filePath(entry.name.chopped(suffix.size()))).isDir();
+}
+
 const QString FORBIDDEN_NAME_CHARACTERS = QStringLiteral("/\\:*?\"<>|");
 // Records that a password is set; the password itself is in the credential store.
 const QString PASSWORD_SET_ELEMENT = QStringLiteral("haspassword");
@@ -298,6 +327,8 @@ void KSharedFolderMe::startupStepDone(int step)
         return;
     setBrowsable(QFileInfo(_source).isDir());
     emit readFinished();
+    for (KSharedItem* node : std::exchange(_incompleteFiles, {}))
+        attachRunningDownloads(node);
     if (_updateWanted) {
         _updateWanted = false;
         if (canBrowse())
@@ -310,6 +341,7 @@ void KSharedFolderMe::stopRead()
     _startupPending = 0;
     _readStopped.store(1);
     _readWatcher.waitForFinished();
+    _incompleteFiles.clear();
     deleteChildren(false);
 }
 
@@ -587,19 +619,20 @@ bool KSharedFolderMe::isValidName(const QString& name)
 bool KSharedFolderMe::isFileNameValid(const QString& name)
 {
     // A state file being written is a moment's file: listed, it would come and go under contacts'
-    // eyes, each time telling them the folder changed. A folder download's list is a state file too.
+    // eyes, each time telling them the folder changed. A folder download's list is none of the
+    // folder's files either.
     static const QString stateBeingWritten = KTrafficDownloadFile::STATE_SUFFIX + KTrafficStateWriter::TEMPORARY_SUFFIX;
     static const QString listBeingWritten = KTrafficFolderState::LIST_SUFFIX + KTrafficStateWriter::TEMPORARY_SUFFIX;
     return name != QLatin1String(".") && name != QLatin1String("..")
         && !name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)
-        && !name.endsWith(KTrafficDownloadFile::PARTIAL_SUFFIX) && !name.endsWith(KTrafficDownloadFile::STATE_SUFFIX)
+        && !name.endsWith(KTrafficDownloadFile::PARTIAL_SUFFIX)
         && !name.endsWith(stateBeingWritten) && !name.endsWith(KTrafficFolderState::LIST_SUFFIX)
         && !name.endsWith(listBeingWritten);
 }
 
 bool KSharedFolderMe::isWritableName(const QString& name)
 {
-    return !name.startsWith(u'.') && isFileNameValid(name);
+    return utils::isSafeFileName(name) && !name.startsWith(u'.') && isFileNameValid(name);
 }
 
 KSharedItem* KSharedFolderMe::searchItemFromLocalPath(const QString& path) const
@@ -906,6 +939,8 @@ struct KSharedFolderMe::WalkRun {
     int running = 0;
     // Read: the subdirectories listed in each directory.
     QHash<KSharedItem*, QList<KSharedItem*>> directories;
+    // Read: the incomplete files found.
+    QList<KSharedItem*> incomplete;
 
     void start(std::function<void()> job)
     {
@@ -938,6 +973,7 @@ void KSharedFolderMe::readWalk()
     run.start([&] { readSourceFromFather(run, this, _source, cacheFolder(), WalkPath::from(_source)); });
     run.wait();
     linkDirectories(run.directories, this);
+    _incompleteFiles = std::move(run.incomplete);
 }
 
 // Lists one directory for a walk while `go` holds: every kept entry (directories that get no node
@@ -947,7 +983,7 @@ void KSharedFolderMe::listDirectory(const QString& path, const WalkPath& walk, L
                                     const std::function<void(const utils::DirectoryEntry&)>& visit) const
 {
     utils::listDirectory(path, go, [&](const utils::DirectoryEntry& entry) {
-        if (!isFileNameValid(entry.name))
+        if (!isFileNameValid(entry.name) || isFolderRecord(path, entry))
             return;
         if (entry.directory && !descends(entry, walk))
             return;
@@ -988,6 +1024,7 @@ void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, co
     KScanCache::Map map = KScanCache::read(cacheDirectory, &stamp);
     bool changed = false;
     QList<KSharedItem*> directories;
+    QList<KSharedItem*> incomplete;
     ListedNames names;
     listDirectory(path, walk, names, reading, [&](const utils::DirectoryEntry& entry) {
         KSharedItem* node
@@ -998,12 +1035,15 @@ void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, co
             directories.append(node);
         } else {
             father->addChild(node, true);
+            if (node->testState(SHAREDSTATE_INCOMPLETE))
+                incomplete.append(node);
         }
     });
     if (reading())
         finishCache(cacheDirectory, map, changed, stamp, names);
     QMutexLocker locker(&run.mutex);
     run.directories.insert(father, directories);
+    run.incomplete.append(incomplete);
 }
 
 void KSharedFolderMe::updateSource()
@@ -1068,7 +1108,7 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
             if (entry.directory) {
                 run.start([this, &run, existing, path = entry.path, cache = cacheDirectory + u'/' + entry.name,
                            inner = walk.below(entry)] { compareSourceFromFather(run, existing, path, cache, inner); });
-            } else {
+            } else if (!existing->testState(SHAREDSTATE_INCOMPLETE)) {
                 auto* file = static_cast<KSharedFile*>(existing);
                 if (entry.size != file->size() || entry.modified != file->fileDate())
                     modified.append(qMakePair(file, qMakePair(entry.size, entry.modified)));
@@ -1243,6 +1283,7 @@ void KSharedFolderMe::updateSourceFinished()
         for (const auto& [parent, node] : added) {
             parent->addChild(node);
             node->raiseVersions();
+            attachRunningDownloads(node);
         }
         resumeTasks();
         sendModifiedToUsersWhoHaveAccess();

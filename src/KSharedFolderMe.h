@@ -73,10 +73,12 @@ public:
     // The name can name a folder, its settings file and its scan data: the checks of
     // validateName but the one against the other folders.
     static bool isValidName(const QString& name);
-    // Whether the scan may list a name: never "." and "..", links (".lnk"), nor the partial and
-    // state files of downloads, which contacts must not see (a push cut off leaves them behind).
+    // Whether the scan may list a name: never "." and "..", links (".lnk"), the partial files of
+    // downloads, folder download lists nor state files being written. A download's state file is
+    // listed: it stands for the file arriving, as an incomplete file.
     static bool isFileNameValid(const QString& name);
-    // A name a contact may give to what it writes into my folders: one the scan lists, never hidden.
+    // A name a contact may give to what it writes into my folders: a plain name the scan lists,
+    // never hidden, and never one of a transfer's own files in any letter case.
     static bool isWritableName(const QString& name);
     // The node of this folder that stands for a disk path inside its source, or null.
     KSharedItem* searchItemFromLocalPath(const QString& path) const;
@@ -209,6 +211,8 @@ private:
     QFileSystemWatcher* _sourceWatcher = nullptr;
     QFutureWatcher<void> _readWatcher;
     std::atomic<int> _readStopped {0};
+    // The incomplete files the read found, to carry the downloads running into them once it is over.
+    QList<KSharedItem*> _incompleteFiles;
     QFutureWatcher<void> _updateWatcher;
     bool _updateWanted = false;
     bool _updateRunning = false;

@@ -65,6 +65,8 @@ public:
     bool isSharedFolder() const { return _type == SHAREDTYPE_SHAREDFOLDER; }
     bool isDirectory() const { return _type == SHAREDTYPE_DIRECTORY; }
     bool isFile() const { return _type == SHAREDTYPE_FILE; }
+    // A file and not a download arriving (whose node stands for its state file).
+    bool isCompleteFile() const { return isFile() && !testState(SHAREDSTATE_INCOMPLETE); }
     bool isConnectionShare() const { return _type == SHAREDTYPE_CONNECTIONSHARE; }
     bool isContainer() const { return isSharedFolder() || isDirectory(); }
     // This computer's node: the only local computer node.

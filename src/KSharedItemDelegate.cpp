@@ -166,7 +166,7 @@ void KSharedItemDelegate::drawIcon(QPainter* painter, const QStyleOptionViewItem
     QSize size = picture.deviceIndependentSize().toSize();
     if (size.height() > decoration.height())
         size = decoration;
-    const int base = cell.bottom() - (2 * option.fontMetrics.lineSpacing() + nameGap(option.decorationSize) + 2);
+    const int base = cell.bottom() - (nameLinesHeight(option.fontMetrics) + nameGap(option.decorationSize) + 2);
     const int x = (cell.left() + 2) + (cell.right() - cell.left() - 3) / 2 - size.width() / 2;
     painter->drawPixmap(QRect(QPoint(x, base + 1 - size.height()), size), picture);
 
@@ -210,9 +210,11 @@ void KSharedItemDelegate::drawRating(QPainter* painter, const QStyleOptionViewIt
 void KSharedItemDelegate::drawText(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                                    bool background) const
 {
+    // Down to the cell's bottom: the cell holds two lines of name under the picture, which a
+    // name needing two lines (a computer's, "Ordinateur 3SV85") must get, not be cut to one.
     const QRect& cell = option.rect;
     const QRect rect(QPoint(cell.left() + 2, cell.top() + option.decorationSize.height() + nameGap(option.decorationSize) + 2),
-                     QPoint(cell.right() - 2, cell.bottom() - 2));
+                     QPoint(cell.right() - 2, cell.bottom()));
     drawName(painter, option, index, rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, background);
 }
 
@@ -246,6 +248,16 @@ void KSharedItemDelegate::drawText16(QPainter* painter, const QStyleOptionViewIt
     const QRect rect(QPoint(cell.left() + option.decorationSize.width() + 2, cell.top()),
                      QPoint(cell.right() - 2, cell.bottom()));
     drawName(painter, option, index, rect, Qt::AlignLeft | Qt::AlignVCenter, background);
+}
+
+QSize KSharedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = KViewDelegate::sizeHint(option, index);
+    bool number = false;
+    const int rating = index.data(ITEMROLE_RATING).toInt(&number);
+    if (index.column() == 4 && number && !isIconMode(option.decorationSize))
+        size.setWidth(std::max(size.width(), KSharedCustom::ratingPixmap(rating).width() + 4));
+    return size;
 }
 
 void KSharedItemDelegate::drawRating16(QPainter* painter, const QStyleOptionViewItem& option,

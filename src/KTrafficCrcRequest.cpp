@@ -57,7 +57,7 @@ KTrafficCrcRequest* KTrafficCrcRequest::createCrcRequest(const QString& text, KU
     // Read as in a request for the file: relative to the computer that asks.
     const KSharePath path(text, connection);
     auto* file = qobject_cast<KSharedFile*>(path.target());
-    if (!file || !file->isLocal() || !mayAsk(path, file, connection))
+    if (!file || !file->isLocal() || !file->isCompleteFile() || !mayAsk(path, file, connection))
         return nullptr;
     if (KTrafficCrcRequest* request = requests.value(file)) {
         request->addRequester(connection, requesterId);

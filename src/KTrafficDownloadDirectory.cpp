@@ -1,6 +1,7 @@
 #include "KTrafficDownloadDirectory.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <limits>
@@ -314,7 +315,8 @@ void KTrafficDownloadDirectory::takeNextFiles()
             continue;
         }
         const KSharedItem* child = children.at(step.next++);
-        if (!utils::isSafeName(child->name()))
+        // A file arriving at the contact (its state file) is none of the folder's files yet.
+        if (!utils::isSafeFileName(child->name()))
             continue;
         const QString local = QDir(step.localFolder).filePath(child->name());
         if (child->isContainer()) {
@@ -337,6 +339,12 @@ void KTrafficDownloadDirectory::scheduleMaking()
         _makeTimer.start();
 }
 
+void KTrafficDownloadDirectory::takeUpLater(std::unique_ptr<QDirIterator> stateFiles)
+{
+    _stateFiles = std::move(stateFiles);
+    scheduleMaking();
+}
+
 void KTrafficDownloadDirectory::makeNextDownloads()
 {
     while (_complete.size() > keptCompleteDownloads) {
@@ -353,6 +361,23 @@ void KTrafficDownloadDirectory::makeNextDownloads()
     slice.start();
     const qsizetype unfinished = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED);
     qsizetype room = qMin<qsizetype>(unfinishedDownloads - unfinished, sliceDownloads);
+    // What the folder received already comes first.
+    while (_stateFiles && room > 0 && slice.elapsed() < sliceMs) {
+        if (!_stateFiles->hasNext()) {
+            _stateFiles.reset();
+            downloadStateChanged();
+            break;
+        }
+        const qsizetype taken = _downloads.size();
+        traffic()->takeUpStateFile(_stateFiles->next(), _localFolder, this);
+        room -= _downloads.size() - taken;
+    }
+    if (_stateFiles) {
+        // Out of time with room left: the next slice goes on. Without room, a file that ends makes some.
+        if (room > 0)
+            scheduleMaking();
+        return;
+    }
     const qsizetype before = _made;
     while (room > 0 && _made < _files.size() && slice.elapsed() < sliceMs) {
         KTrafficFolderState::File& file = _files[_made++];
@@ -375,7 +400,7 @@ bool KTrafficDownloadDirectory::isBelow(const QFileInfo& wanted) const
     const QString base = QDir::cleanPath(QDir(_localFolder).absolutePath());
     const QString folder = QDir::cleanPath(wanted.absolutePath());
     return folder.startsWith(base) && (folder.size() == base.size() || folder.at(base.size()) == u'/')
-        && utils::isSafeName(wanted.fileName());
+        && utils::isSafeFileName(wanted.fileName());
 }
 
 bool KTrafficDownloadDirectory::makeDownload(const KTrafficFolderState::File& file)
@@ -484,7 +509,7 @@ void KTrafficDownloadDirectory::setStopped(int error)
 
 void KTrafficDownloadDirectory::forgetRecordWhenDone()
 {
-    if (_walk.isEmpty() && filesInState(TRAFFICSTATE_COMPLETED) == fileCount())
+    if (_walk.isEmpty() && !_stateFiles && filesInState(TRAFFICSTATE_COMPLETED) == fileCount())
         forgetRecord();
 }
 
@@ -645,6 +670,11 @@ void KTrafficDownloadDirectory::setSummaryState(int state, int error)
         setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
         return;
     }
+    if (state == TRAFFICSTATE_COMPLETED && _stateFiles) {
+        // Files it had received are still to be taken up.
+        setState(TRAFFICSTATE_QUEUED, TRAFFICERROR_NONE);
+        return;
+    }
     if (_tooLarge && state == TRAFFICSTATE_COMPLETED)
         setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_TOOMANYFILES);
     else
@@ -719,6 +749,15 @@ void KTrafficDownloadDirectory::deleteByUser()
     _deleting = true;
     while (!_downloads.isEmpty())
         _downloads.first()->deleteByUser();
+    // Those not taken up yet go as the others went, with their partial files and passwords, or the
+    // next session would take them up.
+    while (_stateFiles && _stateFiles->hasNext()) {
+        const QString state = _stateFiles->next();
+        QFile::remove(state.chopped(KTrafficDownloadFile::STATE_SUFFIX.size()) + KTrafficDownloadFile::PARTIAL_SUFFIX);
+        traffic()->stateWriter()->remove(state);
+        utils::CredentialStore::remove(state, traffic(), [](const utils::CredentialStore::Result&) {});
+    }
+    _stateFiles.reset();
     forgetRecord();
     traffic()->deleteTrafficItem(this);
 }

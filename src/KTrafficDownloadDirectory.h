@@ -11,12 +11,14 @@
 #include <QList>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 
 #include "KTrafficFolderState.h"
 #include "KTrafficItem.h"
 
 class KSharedItem;
 class KTrafficDownloadFile;
+class QDirIterator;
 class QFileInfo;
 
 class KTrafficDownloadDirectory : public KTrafficItem {
@@ -44,6 +46,9 @@ public:
     ~KTrafficDownloadDirectory() override;
 
     QString localFolder() const { return _localFolder; }
+    // Whether the folder keeps a record of itself beside its local folder: it names the folder, and
+    // only files of that folder are its own.
+    bool hasRecord() const { return _recorded; }
     // The folder's own state file, and the list of its files beside it.
     QString statePath() const;
     QString listPath() const;
@@ -66,6 +71,9 @@ public:
     // Takes up what a state file of the folder recorded (files still to make, paused, files left
     // out); the password is taken back from the credential store, and until it is, no file is made.
     void restore(const KTrafficFolderState& state);
+    // The state files below the local folder that were not taken up at sign-in: each becomes a
+    // file download of the folder, before any waiting file is made, as there is room.
+    void takeUpLater(std::unique_ptr<QDirIterator> stateFiles);
     // One file of the received listing into a local target below the local folder, to be made into
     // a download once recorded. False, and nothing taken, when the file is being downloaded
     // already, when the target would leave the local folder or when the folder takes no more files.
@@ -196,6 +204,8 @@ private:
     bool _listChanged = false;
     bool _recordPending = false;
     bool _recordAgain = false;
+    // State files of the folder still to take up; the folder is not complete while there are.
+    std::unique_ptr<QDirIterator> _stateFiles;
     // Downloads made since the last record: they start once a record that counts them is written.
     QList<QPointer<KTrafficDownloadFile>> _unrecorded;
     bool _passwordStored = false;

@@ -77,7 +77,7 @@ QString KTrafficDownloadFileFromUpload::destinationFolder(const KSharePath& dest
 int KTrafficDownloadFileFromUpload::refusal(const KSharePath& destination, const KUserAccepted* contact,
                                             const QString& password, const QString& name)
 {
-    if (!utils::isSafeName(name) || !KSharedFolderMe::isWritableName(name))
+    if (!KSharedFolderMe::isWritableName(name))
         return TRAFFICERROR_NODESTINATION;
     const KSharedFolder* folder = destination.folder();
     if (!folder || !contact)

@@ -54,7 +54,7 @@ bool KTrafficUpload::attach()
     auto* file = qobject_cast<KSharedFile*>(sharePath().target());
     // Only a file that my tree holds and whose real place stays inside its folder is served.
     const QString disk = sharePath().localPathFromPath();
-    if (!file || !file->isLocal() || disk.isEmpty()) {
+    if (!file || !file->isLocal() || !file->isCompleteFile() || disk.isEmpty()) {
         hasThumbnail = false;
         return false;
     }

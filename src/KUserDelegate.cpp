@@ -60,8 +60,7 @@ void KUserDelegate::drawIcon(QPainter* painter, const QStyleOptionViewItem& opti
         picture = disabledPixmap(picture, option);
 
     const QRect& cell = option.rect;
-    const int lines = 2 * option.fontMetrics.lineSpacing();
-    const int base = cell.bottom() - lines - (decoration.height() == 32 ? 4 : 10);
+    const int base = cell.bottom() - nameLinesHeight(option.fontMetrics) - (decoration.height() == 32 ? 4 : 10);
     const int middle = cell.left() + 2 + (cell.right() - cell.left() - 3) / 2;
     const QSize size = picture.deviceIndependentSize().toSize();
     const int left = middle - size.width() / 2;

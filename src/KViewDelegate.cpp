@@ -31,9 +31,14 @@ QSize KViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
     const QSize decoration = option.decorationSize;
     if (!isIconMode(decoration))
         return QStyledItemDelegate::sizeHint(option, index);
-    const int lines = 2 * option.fontMetrics.lineSpacing();
     return QSize(qMax(decoration.width() + 4, MIN_ICON_CELL_WIDTH),
-                 decoration.height() + nameGap(decoration) + 2 + lines);
+                 decoration.height() + nameGap(decoration) + 2 + nameLinesHeight(option.fontMetrics));
+}
+
+int KViewDelegate::nameLinesHeight(const QFontMetrics& metrics)
+{
+    const QRect twoLines = metrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("M\nM"));
+    return std::max(2 * metrics.lineSpacing(), twoLines.height());
 }
 
 QWidget* KViewDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

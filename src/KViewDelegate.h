@@ -17,6 +17,9 @@ public:
     explicit KViewDelegate(QObject* parent);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The height of the two lines of name under the picture in the icon modes, as text is laid out
+    // (a little more than two line spacings).
+    static int nameLinesHeight(const QFontMetrics& metrics);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -90,6 +90,7 @@ private slots:
     void filesPastTheLimitLeaveTheFolderIncomplete();
     void downloadsAreMadeInSlices();
     void largeFolderWaitsInItsList();
+    void transferFileNamesAreLeftOut();
 
 private:
     // The contact's computer lists these folders in pages, each closed by an empty page.
@@ -362,6 +363,33 @@ void tst_ContactListings::largeFolderWaitsInItsList()
     QCOMPARE(large->size(), qint64(files) * 100);
     QVERIFY(!QFile::exists(large->statePath()));
     QVERIFY(!QFile::exists(large->listPath()));
+}
+
+// Names that only this client gives the files of its own transfers, in any letter case, never
+// become files of a folder download, nor does anything below a directory so named: a file the
+// contact is receiving (its state file, listed as incomplete) is none of the folder's files yet,
+// and a state file downloaded would be taken for one of mine at the next sign-in.
+void tst_ContactListings::transferFileNamesAreLeftOut()
+{
+    KTrafficDownloadDirectory* evil = requestFolder(QStringLiteral("Evil"));
+    const QString folder = COMPUTER + QStringLiteral("\\Evil");
+    list({{folder,
+           {{4001, SHAREDTYPE_FILE, QStringLiteral("readme.txt")},
+            {4002, SHAREDTYPE_FILE, QStringLiteral("x.Downloading.State")},
+            {4003, SHAREDTYPE_FILE, QStringLiteral("y.downloading.state")},
+            {4004, SHAREDTYPE_FILE, QStringLiteral("z.DOWNLOADING")},
+            {4005, SHAREDTYPE_FILE, QStringLiteral("w.downloading.List")},
+            {4006, SHAREDTYPE_FILE, QStringLiteral("v.downloading.state.writing")},
+            {4007, SHAREDTYPE_DIRECTORY, QStringLiteral("d.downloading")}}},
+          {folder + QStringLiteral("\\d.downloading"), {{4008, SHAREDTYPE_FILE, QStringLiteral("inner.txt")}}}});
+    confirm(evil);
+    QTRY_VERIFY(!evil->downloads().isEmpty());
+    QTRY_VERIFY(!evil->isCreatingDownloads());
+    QStringList made;
+    for (const KTrafficDownloadFile* file : evil->downloads())
+        made << QDir(_disk->filePath(QStringLiteral("Evil"))).relativeFilePath(file->targetPath());
+    QCOMPARE(made, QStringList{QStringLiteral("readme.txt")});
+    QCOMPARE(evil->fileCount(), 1);
 }
 
 QUILLMESH_TEST_MAIN(tst_ContactListings)

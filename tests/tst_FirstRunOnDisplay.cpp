@@ -42,6 +42,39 @@ int balloonPixels(const QRect& area)
     return count;
 }
 
+// What the screen shows in an area.
+QImage screenArea(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+// The first row of an image with the balloon's colour; -1 when there is none.
+int firstBalloonRow(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == BALLOON)
+                return y;
+        }
+    }
+    return -1;
+}
+
+// Whether the rows of `moved` from `top + shift` on show what the rows of `original` from `top` on
+// showed.
+bool showsRowsMoved(const QImage& original, const QImage& moved, int top, int shift)
+{
+    if (original.width() != moved.width() || original.height() + shift != moved.height())
+        return false;
+    for (int y = top; y < original.height(); ++y) {
+        for (int x = 0; x < original.width(); ++x) {
+            if (original.pixel(x, y) != moved.pixel(x, y + shift))
+                return false;
+        }
+    }
+    return true;
+}
+
 // In the middle of the screen, within a tolerance (a dialog is placed before its last layout).
 bool centredOn(const QRect& window, const QRect& screen, int tolerance)
 {
@@ -127,11 +160,26 @@ void tst_FirstRunOnDisplay::newUserSignsIn()
     const QRect dialogArea = geometryOf(dialog);
     QVERIFY2(centredOn(dialogArea, screen, screen.height() / 16), qPrintable(toText(dialogArea)));
     const int before = balloonPixels(dialogArea);
-    QVERIFY(typeInto(dialog, {NAME, QStringLiteral("{Tab}"), QStringLiteral("{Tab}"), QStringLiteral("wrong-pass.1"),
-                              QStringLiteral("{Return}")}));
+    QVERIFY(typeInto(dialog, {NAME, QStringLiteral("{Tab}"), QStringLiteral("{Tab}")}));
+    // The pointer out of the way: nothing under it changes its look while the dialog changes.
+    QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
+    QTest::qWait(500);
+    const QImage typing = screenArea(dialogArea);
+    QVERIFY(typeInto(dialog, {QStringLiteral("wrong-pass.1"), QStringLiteral("{Return}")}));
     // The refusal is on screen, in its balloon, and the dialog stays for another try.
     QTRY_VERIFY_WITH_TIMEOUT(balloonPixels(dialogArea) > before + 1000, WAIT_MS);
     QCOMPARE(windowTitled(QStringLiteral("^Connection$")), dialog);
+    // The balloon hangs under the password field, and what lay below the field ("Save password",
+    // "Retrieve password...", the buttons) moved down whole out of its way: the dialog grew by as
+    // much (laid out before the balloon was drawn: a short wait is only for the screen to tell).
+    QRect refused;
+    QTRY_VERIFY_WITH_TIMEOUT((refused = geometryOf(dialog)).height() > dialogArea.height(), 10000);
+    QCOMPARE(refused.topLeft(), dialogArea.topLeft());
+    const QImage shown = screenArea(refused);
+    const int balloonTop = firstBalloonRow(shown);
+    QVERIFY(balloonTop > 0);
+    QVERIFY2(showsRowsMoved(typing, shown, balloonTop + 8, refused.height() - dialogArea.height()),
+             qPrintable(QStringLiteral("balloon at %1, dialog %2 then %3").arg(balloonTop).arg(toText(dialogArea), toText(refused))));
 
     // The right password (the field was emptied and has the keyboard): the main window opens at a
     // size to work in, two thirds of the screen, in its middle.

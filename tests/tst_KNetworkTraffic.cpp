@@ -1,8 +1,11 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -152,6 +155,9 @@ private slots:
     void folderRestored();
     void folderRestoredFromItsRecord();
     void folderRecordStaysInside();
+    void takeUpMatchesTheSuffixExactly();
+    void recordedFolderTakesUpOnlyItsFiles();
+    void takeUpNoMoreAtOnceThanAFolderKeeps();
     void pushRecords();
     void pushReceived_data();
     void pushReceived();
@@ -164,6 +170,7 @@ private slots:
 private:
     TestTrafficItem* addItem(int kind, KUserAccepted* contact, int state = TRAFFICSTATE_STANDBY);
     // A folder download of bob's folder into a local folder, with files of these sizes.
+    QString leftStateFile(const QString& target, const QString& file);
     KTrafficDownloadDirectory* addFolder(const QString& local, const QString& name, int files);
     // Delivers a message from bob's computer as it arrives over the link.
     void deliver(const Body& body, quint16 type);
@@ -853,6 +860,17 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree_data()
                                                    << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
     QTest::newRow("push of a state file's name") << upload << push("a.txt.downloading.state", 10, me + "drop", "")
                                                  << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push of a state file's name, other case")
+        << upload << push("a.txt.Downloading.State", 10, me + "drop", "") << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push of a partial file's name, capitals")
+        << upload << push("a.txt.DOWNLOADING", 10, me + "drop", "") << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push of a folder list's name") << upload << push("d.downloading.list", 10, me + "drop", "")
+                                                  << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    QTest::newRow("push of a state being written") << upload << push("a.downloading.state.writing", 10, me + "drop", "")
+                                                   << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    // A file arriving in my folder is listed by its name alone.
+    QTest::newRow("file arriving") << object << file(me + "films\\cut.bin.downloading.state", "")
+                                   << QList<qint32>{error, 5, TRAFFICERROR_FILENOTFOUND};
 }
 
 // Requests for my shares are answered from my tree: what it does not hold is not found, and the
@@ -873,6 +891,10 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree()
     QVERIFY(films && secret && visible && drop);
     testsupport::addDirectory(films, QStringLiteral("d"));
     testsupport::addFile(films, QStringLiteral("clip.avi"), 10);
+    testsupport::addFile(films, QStringLiteral("cut.bin.downloading.state"), 10);
+    QFile arriving(disk.filePath(QStringLiteral("cut.bin.downloading.state")));
+    QVERIFY(arriving.open(QIODevice::WriteOnly) && arriving.write("state of a download") == 19);
+    arriving.close();
     testsupport::addFile(secret, QStringLiteral("key.txt"), 10);
     testsupport::addFile(visible, QStringLiteral("a.txt"), 10);
     testsupport::addFile(drop, QStringLiteral("b.txt"), 0);
@@ -883,7 +905,8 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree()
     // Refused before anything touched the disk, inside the folders or beyond them, and nothing
     // kept of the request either.
     const QDir::Filters entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    QCOMPARE(QDir(disk.path()).entryList(entries), (QStringList{QStringLiteral(".hidden"), QStringLiteral("link")}));
+    QCOMPARE(QDir(disk.path()).entryList(entries),
+             (QStringList{QStringLiteral(".hidden"), QStringLiteral("cut.bin.downloading.state"), QStringLiteral("link")}));
     QVERIFY(QDir(outside.path()).entryList(entries).isEmpty());
     QVERIFY(QDir(disk.filePath(QStringLiteral(".hidden"))).entryList(entries).isEmpty());
     QCOMPARE(_traffic->items(), QList<KTrafficItem*>{});
@@ -1015,6 +1038,16 @@ void tst_KNetworkTraffic::downloadTargets_data()
     QTest::newRow("absolute") << QStringList{} << QStringLiteral("/etc/passwd") << QString();
     QTest::newRow("backslash") << QStringList{} << QStringLiteral("a\\..\\b") << QString();
     QTest::newRow("empty") << QStringList{} << QString() << QString();
+    // Only this client names files so, in any letter case: each such file is one of its own.
+    QTest::newRow("partial file") << QStringList{} << QStringLiteral("a.txt.downloading") << QString();
+    QTest::newRow("state file") << QStringList{} << QStringLiteral("a.txt.downloading.state") << QString();
+    QTest::newRow("state file, other case") << QStringList{} << QStringLiteral("a.txt.Downloading.State") << QString();
+    QTest::newRow("folder list, capitals") << QStringList{} << QStringLiteral("Album.DOWNLOADING.LIST") << QString();
+    QTest::newRow("state being written") << QStringList{} << QStringLiteral("a.downloading.state.writing") << QString();
+    QTest::newRow("list being written, other case") << QStringList{} << QStringLiteral("a.Downloading.list.WRITING")
+                                                     << QString();
+    QTest::newRow("written, nothing more") << QStringList{} << QStringLiteral("notes.writing")
+                                           << QStringLiteral("notes.writing");
 }
 
 // A name from a peer becomes one file inside the download folder, never one that is there already
@@ -1489,6 +1522,127 @@ void tst_KNetworkTraffic::folderRecordStaysInside()
     for (const QString& entry : all)
         QVERIFY2(entry.startsWith(QStringLiteral("Photos")), qPrintable(entry));
     _traffic->deleteTrafficItem(folders.first());
+}
+
+// The state file of a download into that target, naming that file of bob's films, as a session
+// that ended left it.
+QString tst_KNetworkTraffic::leftStateFile(const QString& target, const QString& file)
+{
+    auto* download = new KTrafficDownloadFile(target, KSharePath(BOB + QStringLiteral("films\\") + file, nullptr),
+                                              computerOf(_bob), 1000, PUSHED, QString(), _traffic);
+    _traffic->addTrafficItem(download);
+    download->writeState();
+    const QString path = download->statePath();
+    _traffic->deleteTrafficItem(download);
+    _traffic->stateWriter()->flush();
+    return path;
+}
+
+// Only state files of exactly the suffix this client writes are taken up at sign-in: no name a
+// contact gives ends with it in any letter case, so one of another case was not written here. It
+// stays on disk as it is.
+void tst_KNetworkTraffic::takeUpMatchesTheSuffixExactly()
+{
+    QTemporaryDir disk;
+    downloadInto(disk.path());
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    leftStateFile(disk.filePath(QStringLiteral("top.bin")), QStringLiteral("top.bin"));
+    leftStateFile(disk.filePath(QStringLiteral("Album/a.bin")), QStringLiteral("Album\\a.bin"));
+    const QStringList others{disk.filePath(QStringLiteral("odd.bin.Downloading.State")),
+                             disk.filePath(QStringLiteral("Album/b.bin.DOWNLOADING.STATE"))};
+    QVERIFY(QFile::rename(leftStateFile(disk.filePath(QStringLiteral("odd.bin")), QStringLiteral("odd.bin")), others.at(0)));
+    QVERIFY(QFile::rename(leftStateFile(disk.filePath(QStringLiteral("Album/b.bin")), QStringLiteral("Album\\b.bin")),
+                          others.at(1)));
+    QMap<QString, QByteArray> before;
+    for (const QString& other : others)
+        before.insert(other, testsupport::fileDigest(other));
+    QCOMPARE(_traffic->items().size(), 0);
+    _traffic->readTraffics();
+    QStringList taken;
+    for (const KTrafficItem* item : _traffic->items()) {
+        if (const auto* file = qobject_cast<const KTrafficDownloadFile*>(item))
+            taken << QDir(disk.path()).relativeFilePath(file->targetPath());
+    }
+    taken.sort();
+    QCOMPARE(taken, (QStringList{QStringLiteral("Album/a.bin"), QStringLiteral("top.bin")}));
+    for (const QString& other : others)
+        QCOMPARE(testsupport::fileDigest(other), before.value(other));
+}
+
+// A folder download that keeps a record names its folder: a state file below its local folder
+// that names a file elsewhere is none of its own, and neither it nor a download of its own comes
+// of it.
+void tst_KNetworkTraffic::recordedFolderTakesUpOnlyItsFiles()
+{
+    MemoryCredentialStore store;
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    QTemporaryDir disk;
+    downloadInto(disk.path());
+    const QString local = disk.filePath(QStringLiteral("Photos"));
+    const QString photos = BOB + QStringLiteral("films\\Photos");
+    auto* folder = new KTrafficDownloadDirectory(local, KSharePath(photos, nullptr), computerOf(_bob), QString(), _traffic);
+    _traffic->addTrafficItem(folder);
+    for (const QString& name : {QStringLiteral("f0.jpg"), QStringLiteral("sub/f1.jpg")})
+        QVERIFY(folder->createDownload(QDir(local).filePath(name),
+                                       KSharePath(photos + u'\\' + QString(name).replace(u'/', u'\\'), nullptr), 100, PUSHED));
+    folder->filesAdded();
+    QTRY_COMPARE(folder->downloads().size(), 2);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    _traffic->deleteTrafficItem(folder);
+    const QString planted = leftStateFile(QDir(local).filePath(QStringLiteral("sub/x.bin")), QStringLiteral("Other\\x.bin"));
+    const QByteArray plantedDigest = testsupport::fileDigest(planted);
+
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    QStringList taken;
+    for (const KTrafficDownloadFile* file : folders.first()->downloads())
+        taken << QFileInfo(file->targetPath()).fileName();
+    taken.sort();
+    QCOMPARE(taken, (QStringList{QStringLiteral("f0.jpg"), QStringLiteral("f1.jpg")}));
+    QCOMPARE(_traffic->items().size(), 1 + 2 * 2);
+    QCOMPARE(testsupport::fileDigest(planted), plantedDigest);
+    _traffic->deleteTrafficItem(folders.first());
+}
+
+// A folder of an older form has a state file for each of its files: no more of them are taken up
+// at once than a folder download keeps unfinished, the others as files end, and none of them once
+// the user deleted the folder download (or the next session would take them up).
+void tst_KNetworkTraffic::takeUpNoMoreAtOnceThanAFolderKeeps()
+{
+    MemoryCredentialStore store;
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    QTemporaryDir disk;
+    downloadInto(disk.path());
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("f%1.bin").arg(i);
+        leftStateFile(disk.filePath(QStringLiteral("Album/") + name), QStringLiteral("Album\\") + name);
+    }
+    KTrafficDownloadDirectory::unfinishedDownloads = 2;
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    KTrafficDownloadDirectory* album = folders.first();
+    QCOMPARE(album->downloads().size(), 2);
+    QVERIFY(!album->isCompleted());
+    QSet<QString> seen;
+    for (int ended = 0; ended < 3; ++ended) {
+        for (const KTrafficDownloadFile* file : album->downloads())
+            seen.insert(file->targetPath());
+        album->downloads().first()->deleteByUser();
+        QTRY_COMPARE(album->downloads().size(), 2);
+        QVERIFY(!album->isCompleted());
+    }
+    for (const KTrafficDownloadFile* file : album->downloads())
+        seen.insert(file->targetPath());
+    QCOMPARE(seen.size(), 5);
+    album->deleteByUser();
+    QTRY_COMPARE(_traffic->items().size(), 0);
+    QDirIterator left(disk.path(), {QStringLiteral("*.downloading*")}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
 
 // A push upload keeps a record that names it, without its password, marked while paused, gone

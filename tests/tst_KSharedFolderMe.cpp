@@ -286,10 +286,17 @@ void tst_KSharedFolderMe::fileNames_data()
     QTest::newRow("dot dot") << ".." << false << false;
     QTest::newRow("link") << "x.LNK" << false << false;
     QTest::newRow("partial download") << "x.avi.downloading" << false << false;
-    QTest::newRow("download state") << "x.avi.downloading.state" << false << false;
+    // Listed as the download arriving; never a name a contact gives.
+    QTest::newRow("download state") << "x.avi.downloading.state" << true << false;
     QTest::newRow("download state being written") << "x.avi.downloading.state.writing" << false << false;
     QTest::newRow("folder download list") << "films.downloading.list" << false << false;
     QTest::newRow("folder download list being written") << "films.downloading.list.writing" << false << false;
+    // Other letter cases are my own files like any other, but no contact writes them.
+    QTest::newRow("partial download, capitals") << "x.avi.DOWNLOADING" << true << false;
+    QTest::newRow("download state, other case") << "x.avi.Downloading.State" << true << false;
+    QTest::newRow("download state being written, other case") << "x.avi.downloading.state.Writing" << true << false;
+    QTest::newRow("folder download list, other case") << "films.downloading.LIST" << true << false;
+    QTest::newRow("written, nothing more") << "notes.writing" << true << true;
     QTest::newRow("hidden") << ".profile" << true << false;
 }
 

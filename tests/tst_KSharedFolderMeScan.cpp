@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ChatSession.h"
+#include "KConnectionShare.h"
 #include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -15,6 +16,7 @@
 #include "KShareTaskQueue.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
+#include "KSharedFolder.h"
 #include "KSharedFolderMe.h"
 #include "KTrafficDownloadFile.h"
 #include "KUserMe.h"
@@ -23,6 +25,7 @@
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 
 namespace {
@@ -85,7 +88,7 @@ private slots:
     void linkLoopsAreNotFollowed();
     void linkLoopsBelowALinkedSourceAreNotFollowed();
     void customisationRaisesVersions();
-    void downloadsIntoMyFolderStayOutOfIt();
+    void downloadsIntoMyFolderShowAsIncompleteFiles();
 
 private:
     KSharedFolderMe* share(const QString& more = QString());
@@ -125,14 +128,21 @@ bool tst_KSharedFolderMeScan::rescan(KSharedFolderMe* folder)
 
 void tst_KSharedFolderMeScan::readListsWhatIsShared()
 {
+    // A folder download into the folder keeps its own record and list beside the folder it fills.
     for (const char* name : {"a.txt", "d/b.txt", "d/e/c.txt", ".hidden", "d/.also hidden/x", "link.LNK",
-                             "film.avi.downloading", "film.avi.downloading.state", "skip/s.txt"})
+                             "film.avi.downloading", "film.avi.downloading.state", "film.avi.downloading.state.writing",
+                             "skip/s.txt", "Album/t.bin", "Album.downloading.state", "Album.downloading.list",
+                             "Album.downloading.list.writing"})
         QVERIFY(writeFile(disk(QLatin1String(name))));
     KSharedFolderMe* folder = share(QStringLiteral("<excludedfolder>%1</excludedfolder>").arg(disk(QStringLiteral("skip"))));
     QVERIFY(folder);
     QVERIFY(folder->canBrowse());
-    QCOMPARE(treeOf(folder), (QStringList{"a.txt", "d/", "d/b.txt", "d/e/", "d/e/c.txt"}));
-    QCOMPARE(folder->fileCount(), 3);
+    QCOMPARE(treeOf(folder), (QStringList{"Album/", "Album/t.bin", "a.txt", "d/", "d/b.txt", "d/e/", "d/e/c.txt",
+                                          "film.avi.downloading.state"}));
+    const KSharedItem* arriving = folder->searchChild(QStringLiteral("film.avi.downloading.state"));
+    QVERIFY(arriving->testState(SHAREDSTATE_INCOMPLETE));
+    QCOMPARE(arriving->size(), 0);
+    QCOMPARE(folder->fileCount(), 5);
     QCOMPARE(folder->searchChild(QStringLiteral("d"))->sharedFolder(), folder);
     // Every node lives on the main thread, wherever the scan made it.
     QCOMPARE(folder->searchChild(QStringLiteral("d"))->thread(), QThread::currentThread());
@@ -140,7 +150,7 @@ void tst_KSharedFolderMeScan::readListsWhatIsShared()
     auto* plain = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("flat"), _disk->filePath(QStringLiteral("F")),
                                                                       3, QStringLiteral("<recursive>0</recursive>")));
     QVERIFY(plain);
-    QCOMPARE(treeOf(plain), (QStringList{"a.txt"}));
+    QCOMPARE(treeOf(plain), (QStringList{"a.txt", "film.avi.downloading.state"}));
 }
 
 // One cache file per visited directory that holds a kept name, in the tree of the folder's cache;
@@ -492,10 +502,13 @@ void tst_KSharedFolderMeScan::customisationRaisesVersions()
 }
 
 QUILLMESH_TEST_MAIN(tst_KSharedFolderMeScan)
-// A download whose target lies in one of my folders, running or cut off (a contact's push), leaves
-// its partial and state files there: contacts never see them listed, after the read nor after a
-// rescan.
-void tst_KSharedFolderMeScan::downloadsIntoMyFolderStayOutOfIt()
+// A download whose target lies in one of my folders shows there as its state file, an incomplete
+// file that carries the download: one registered before the read is found after it, one
+// registered later as a rescan brings its state file, and one taken up from a state file the
+// folder lists already (a push cut off and announced again) as it is registered. Contacts get the
+// node's record as any file's, with its name and size 0, and see the file arriving; its size
+// never changes with the state file's.
+void tst_KSharedFolderMeScan::downloadsIntoMyFolderShowAsIncompleteFiles()
 {
     KNetworkTraffic* traffic = App->network->networkTraffic();
     KUserConnection* computer = _session->computer(_session->bob, 0);
@@ -506,21 +519,49 @@ void tst_KSharedFolderMeScan::downloadsIntoMyFolderStayOutOfIt()
         return file;
     };
     QVERIFY(writeFile(disk(QStringLiteral("a.txt"))));
-    QVERIFY(writeFile(disk(QStringLiteral("cut.bin.downloading"))));
-    QVERIFY(writeFile(disk(QStringLiteral("cut.bin.downloading.state"))));
+    QVERIFY(writeFile(disk(QStringLiteral("cut.bin.downloading")), QByteArray(500, 'c')));
+    QVERIFY(writeFile(disk(QStringLiteral("cut.bin.downloading.state")), QByteArray(40, 's')));
     KTrafficDownloadFile* early = download(QStringLiteral("early.bin"));
     QTRY_VERIFY(QFileInfo::exists(early->statePath()));
     KSharedFolderMe* folder = share();
     QVERIFY(folder);
-    QCOMPARE(treeOf(folder), QStringList{"a.txt"});
+    QCOMPARE(treeOf(folder), (QStringList{"a.txt", "cut.bin.downloading.state", "early.bin.downloading.state"}));
+    QCOMPARE(folder->searchChild(QStringLiteral("early.bin.downloading.state"))->trafficItems(), QList<KTrafficItem*>{early});
+    KSharedItem* cut = folder->searchChild(QStringLiteral("cut.bin.downloading.state"));
+    QVERIFY(cut->trafficItems().isEmpty());
+    QCOMPARE(cut->nameString(), QStringLiteral("cut.bin (Incomplete)"));
+    KTrafficDownloadFile* resumed = download(QStringLiteral("cut.bin"));
+    QCOMPARE(cut->trafficItems(), QList<KTrafficItem*>{resumed});
 
     KTrafficDownloadFile* late = download(QStringLiteral("late.bin"));
     QTRY_VERIFY(QFileInfo::exists(late->statePath()));
+    const quint32 cutVersion = cut->itemVersion();
+    QVERIFY(writeFile(disk(QStringLiteral("cut.bin.downloading.state")), QByteArray(90, 's')));
     QVERIFY(rescan(folder));
-    QCOMPARE(treeOf(folder), QStringList{"a.txt"});
-    QCOMPARE(folder->fileCount(), 1);
-    traffic->deleteTrafficItem(early);
-    traffic->deleteTrafficItem(late);
+    QCOMPARE(folder->searchChild(QStringLiteral("late.bin.downloading.state"))->trafficItems(), QList<KTrafficItem*>{late});
+    QCOMPARE(cut->itemVersion(), cutVersion);
+    QCOMPARE(cut->size(), 0);
+
+    // The record contacts get, read as a contact's client reads it.
+    KCnxMsgOut record;
+    cut->addToMsg(record);
+    KCnxMsgIn sent(record.toByteArray());
+    qint32 id = 0;
+    qint32 type = 0;
+    QString name;
+    qint64 size = -1;
+    sent >> id >> type >> name >> size;
+    QCOMPARE(type, qint32(SHAREDTYPE_FILE));
+    QCOMPARE(name, QStringLiteral("cut.bin.downloading.state"));
+    QCOMPARE(size, qint64(0));
+    KSharedFolder* mirror = testsupport::contactFolder(_session->computer(_session->bob, 0)->connectionShare(),
+                                                       QStringLiteral("F"), {});
+    KCnxMsgIn again(record.toByteArray());
+    const KSharedItem* seen = mirror->updateChildFromMsg(&again);
+    QVERIFY(seen && seen->testState(SHAREDSTATE_INCOMPLETE));
+    QCOMPARE(seen->nameString(), QStringLiteral("cut.bin (Incomplete)"));
+    for (KTrafficDownloadFile* each : {early, resumed, late})
+        traffic->deleteTrafficItem(each);
 }
 
 #include "tst_KSharedFolderMeScan.moc"

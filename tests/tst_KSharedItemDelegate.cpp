@@ -56,7 +56,7 @@ QImage paint(const KSharedItemDelegate& delegate, const QStyleOptionViewItem& op
 int baseline(const QStyleOptionViewItem& option)
 {
     const int gap = option.decorationSize.height() == 32 ? 2 : 8;
-    return option.rect.bottom() - (2 * option.fontMetrics.lineSpacing() + gap + 2);
+    return option.rect.bottom() - (KViewDelegate::nameLinesHeight(option.fontMetrics) + gap + 2);
 }
 
 bool isGrey(const QColor& color)
@@ -81,6 +81,8 @@ private slots:
     void ribbonLeftOfTheOverlay();
     void disabledRowsAreGrey();
     void editedNameIsNotDrawn();
+    void twoLineNameIsDrawnWhole_data();
+    void twoLineNameIsDrawnWhole();
     void narrowRatingColumnShowsText();
     void renameEditorStopsAt200Characters();
 
@@ -183,6 +185,31 @@ void tst_KSharedItemDelegate::editedNameIsNotDrawn()
     QVERIFY(!hasInk(paint(*_delegate, opt, index), nameArea));
 }
 
+void tst_KSharedItemDelegate::twoLineNameIsDrawnWhole_data()
+{
+    QTest::addColumn<int>("decoration");
+    QTest::newRow("large icons") << 81;
+    QTest::newRow("small icons") << 32;
+}
+
+// A name too wide for one line of its cell takes the second line the cell has room for (a
+// computer's name in French), instead of being cut to one.
+void tst_KSharedItemDelegate::twoLineNameIsDrawnWhole()
+{
+    QFETCH(int, decoration);
+    _model->appendRow(row(false, false));
+    const QModelIndex index = _model->index(0, 0);
+    QStyleOptionViewItem opt = iconCell(*_delegate, decoration, index);
+    const QString name = QStringLiteral("Ordinateur du bureau");
+    QVERIFY(opt.fontMetrics.horizontalAdvance(name) > opt.rect.width() - 4);
+    _model->setData(index, name);
+    const int gap = decoration == 32 ? 2 : 8;
+    const int line = opt.fontMetrics.lineSpacing();
+    const QImage drawn = paint(*_delegate, opt, index);
+    QVERIFY(hasInk(drawn, QRect(2, decoration + gap + 2, opt.rect.width() - 4, line)));
+    QVERIFY(hasInk(drawn, QRect(2, decoration + gap + 2 + line, opt.rect.width() - 4, line)));
+}
+
 void tst_KSharedItemDelegate::narrowRatingColumnShowsText()
 {
     _model->setColumnCount(5);
@@ -200,6 +227,8 @@ void tst_KSharedItemDelegate::narrowRatingColumnShowsText()
     const QImage narrow = paint(*_delegate, option(16, QRect(0, 0, width, 20), false), rating);
     QVERIFY(hasInk(narrow, QRect(width - 12, 0, 10, 20)));
     QVERIFY(!hasInk(narrow, QRect(0, 0, 4, 20)));
+    // The column asks for the stars' width, so that a view fitting its columns draws them.
+    QVERIFY(_delegate->sizeHint(option(16, QRect(), false), rating).width() >= stars.width() + 4);
 }
 
 void tst_KSharedItemDelegate::renameEditorStopsAt200Characters()

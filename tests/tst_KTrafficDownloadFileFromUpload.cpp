@@ -1,6 +1,8 @@
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
+#include "KSharedItem.h"
 #include "KSharedFolderMe.h"
 #include "KTrafficDownloadFileFromUpload.h"
 #include "KTrafficDownloadSource.h"
@@ -72,6 +75,7 @@ private slots:
     void stalledPushGivesItsRoomUp();
     void fileThatAppearedIsKept_data();
     void fileThatAppearedIsKept();
+    void cutPushShowsAndResumes();
 
 private:
     // "drop", open to the group of bob and carol for writing (or at the access level given), with
@@ -410,6 +414,35 @@ void tst_KTrafficDownloadFileFromUpload::fileThatAppearedIsKept()
     expected.removeDuplicates();
     expected.sort();
     QCOMPARE(entries(drop()), expected);
+}
+
+// A push cut off leaves its partial file and its state file in my folder: the folder lists the
+// state file as the file arriving, an incomplete file without a transfer. Announced again by its
+// sender, the push takes the received part up from them and shows on that node.
+void tst_KTrafficDownloadFileFromUpload::cutPushShowsAndResumes()
+{
+    QFile partial(drop(QStringLiteral("cut.bin.downloading")));
+    QVERIFY(partial.open(QIODevice::WriteOnly) && partial.write(QByteArray(600, 'c')) == 600);
+    partial.close();
+    QFile state(drop(QStringLiteral("cut.bin.downloading.state")));
+    QVERIFY(state.open(QIODevice::WriteOnly));
+    QDataStream stream(&state);
+    stream.setVersion(QDataStream::Qt_4_6);
+    stream << qint32(1) << qint64(1000) << PUSHED << QMap<qint64, qint64>{{0, 600}} << qint32(0x12345678);
+    state.close();
+    KSharedFolderMe* folder = shareDrop();
+    QVERIFY(folder);
+    KSharedItem* arriving = folder->searchChild(QStringLiteral("cut.bin.downloading.state"));
+    QVERIFY(arriving && arriving->testState(SHAREDSTATE_INCOMPLETE));
+    QVERIFY(arriving->trafficItems().isEmpty());
+    QVERIFY(!folder->searchChild(QStringLiteral("cut.bin.downloading")));
+
+    announce(_bob, 77, QStringLiteral("cut.bin"), 1000);
+    KTrafficDownloadFileFromUpload* push = nullptr;
+    QTRY_VERIFY((push = pushFrom(_bob)));
+    QCOMPARE(push->sizeTransfered(), qint64(600));
+    QCOMPARE(arriving->trafficItems(), QList<KTrafficItem*>{push});
+    _traffic->deleteTrafficItem(push);
 }
 
 QUILLMESH_TEST_MAIN(tst_KTrafficDownloadFileFromUpload)

@@ -83,7 +83,7 @@ void tst_KViewDelegate::cellSizes()
         option.decorationPosition = QStyleOptionViewItem::Left;
         QCOMPARE(size, QStyledItemDelegate().sizeHint(option, index));
     } else {
-        QCOMPARE(size, expected + QSize(0, 2 * option.fontMetrics.lineSpacing()));
+        QCOMPARE(size, expected + QSize(0, KViewDelegate::nameLinesHeight(option.fontMetrics)));
     }
 }
 

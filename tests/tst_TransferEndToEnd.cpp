@@ -1,10 +1,13 @@
 #include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +46,39 @@ QMap<QString, QByteArray> makeSmallFiles(const QString& root)
     return made;
 }
 
+// A download's state file as this client writes it, naming a contact's file of that size.
+QByteArray stateFile(const QString& sharePath, qint64 size)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_6);
+    stream << qint32(1) << sharePath << size << QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC) << qint32(0)
+           << QString() << false << QMap<qint64, qint64>() << qint32(0x12345678);
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A setting a test peer's client keeps, by the end of its key (the connection id of a user, an
+// account's download folder); empty until it is on disk.
+QString settingOf(const QString& root, const QString& keyEnd)
+{
+    QDirIterator files(root + QStringLiteral("/config"), {QStringLiteral("*.conf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QSettings settings(files.next(), QSettings::IniFormat);
+        for (const QString& key : settings.allKeys()) {
+            if (key.endsWith(keyEnd))
+                return settings.value(key).toString();
+        }
+    }
+    return QString();
+}
+
 // "progress NAME DONE/SIZE" -> DONE
 qint64 progressOf(const QString& rest)
 {
@@ -69,6 +105,7 @@ private slots:
     void folderResumesAfterKill_data();
     void folderResumesAfterKill();
     void deletedFileStaysDeleted();
+    void plantedStateFilesAreNotTakenUp();
 
 private:
     QStringList downloadArguments(const QString& to, const QString& name = QStringLiteral("big.bin")) const;
@@ -396,6 +433,46 @@ void tst_TransferEndToEnd::deletedFileStaysDeleted()
     QCOMPARE(answer, QStringLiteral("yes"));
     alice.kill();
     resumeFolder(alice, downloadFolder, QStringLiteral("kept"), files);
+}
+
+// Carol shares a folder holding state files, under names that only a client's own transfers
+// give their files, each naming bob's file: alice's download of the folder brings none of them.
+// And a state file of another letter case that an older version let in is no order for the next
+// sign-in either, while alice's own state file of the exact form is taken up.
+void tst_TransferEndToEnd::plantedStateFilesAreNotTakenUp()
+{
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), _shared), PASSWORD));
+    QString bobId;
+    QTRY_VERIFY_WITH_TIMEOUT(!(bobId = settingOf(_root.filePath(QStringLiteral("bob")), QStringLiteral("bob_connectionId"))).isEmpty(),
+                             TestPeerProcess::WAIT_MS);
+    const QByteArray order = stateFile(QStringLiteral("\\\\bob\\%1\\films\\sub\\slow.bin").arg(bobId), SLOW_SIZE);
+    const QString evil = _root.filePath(QStringLiteral("Evil"));
+    QVERIFY(writeFile(evil + QStringLiteral("/readme.txt"), "hello"));
+    for (const char* name : {"x.Downloading.State", "y.downloading.state", "sub/z.DOWNLOADING.STATE", "w.downloading.List"})
+        QVERIFY(writeFile(evil + u'/' + QLatin1String(name), order));
+    TestPeerProcess carol(_root.filePath(QStringLiteral("carol")));
+    QVERIFY(carol.start(testsupport::sharingArguments(QStringLiteral("carol"), evil), PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    QVERIFY(alice.start(testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("carol:Evil/"), into),
+                        PASSWORD));
+    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
+    QVERIFY(alice.lines().contains(QStringLiteral("complete Evil")));
+    QCOMPARE(testsupport::entriesBelow(into), (QStringList{QStringLiteral("Evil"), QStringLiteral("Evil/readme.txt")}));
+
+    // In the download folder, which alice's client searches for state files as it signs in.
+    const QString downloads = settingOf(_root.filePath(QStringLiteral("alice")), QStringLiteral("TrafficDownloadPath"));
+    QVERIFY(!downloads.isEmpty());
+    const QStringList planted{downloads + QStringLiteral("/Evil/x.Downloading.State"),
+                              downloads + QStringLiteral("/Keep/k.bin.downloading.state")};
+    for (const QString& path : planted)
+        QVERIFY(writeFile(path, order));
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice")}, PASSWORD));
+    QCOMPARE(alice.lines().filter(QStringLiteral("taken-up ")), QStringList{QStringLiteral("taken-up k.bin")});
+    alice.kill();
+    for (const QString& path : planted)
+        QDir(QFileInfo(path).path()).removeRecursively();
 }
 
 void tst_TransferEndToEnd::resumeFolder(TestPeerProcess& alice, const QStringList& arguments, const QString& name,

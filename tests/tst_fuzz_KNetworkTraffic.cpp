@@ -36,6 +36,7 @@
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
+#include "utils/safeName.h"
 #include "views/WCreateDownloads.h"
 
 // Random, mutated and truncated bodies of the transfer, search and thumbnail messages, fed
@@ -303,6 +304,22 @@ void tst_fuzz_KNetworkTraffic::pushFiles()
 }
 
 namespace {
+// Most often nothing; else the suffix of a transfer's own files, with the state writer's
+// temporary after it or not, in letters of any case.
+QString transferSuffix(QRandomGenerator& random)
+{
+    if (random.bounded(2))
+        return QString();
+    const QString suffixes[] = {QStringLiteral(".downloading"), QStringLiteral(".downloading.state"),
+                                QStringLiteral(".downloading.list")};
+    QString suffix = suffixes[random.bounded(int(std::size(suffixes)))];
+    if (random.bounded(3) == 0)
+        suffix += QStringLiteral(".writing");
+    for (QChar& c : suffix)
+        c = random.bounded(2) ? c.toUpper() : c;
+    return suffix;
+}
+
 // Sizes and counts a contact may send, the extreme ones most often.
 qint64 anyQuantity(QRandomGenerator& random)
 {
@@ -333,7 +350,7 @@ void tst_fuzz_KNetworkTraffic::folderListingSizes()
         for (int i = 0; i < count; ++i) {
             const bool directory = random.bounded(3) == 0;
             list << qint32(100 + i) << qint32(directory ? SHAREDTYPE_DIRECTORY : SHAREDTYPE_FILE)
-                 << QStringLiteral("n%1").arg(i);
+                 << QStringLiteral("n%1").arg(i) + transferSuffix(random);
             if (directory)
                 list << QDateTime::currentDateTimeUtc() << qint32(anyQuantity(random) >> 32) << anyQuantity(random);
             else
@@ -354,9 +371,12 @@ void tst_fuzz_KNetworkTraffic::folderListingSizes()
         QTRY_VERIFY(!download->isCreatingDownloads());
         QVERIFY(download->size() >= 0);
         for (const KSharedItem* file : folder->children()) {
-            if (file->isFile())
+            if (file->isFile() && utils::isSafeFileName(file->name()))
                 QVERIFY(download->size() >= qMax<qint64>(0, file->size()));
         }
+        // No name a contact gives becomes one that a transfer of mine would take for its own.
+        for (const KTrafficDownloadFile* file : download->downloads())
+            QVERIFY2(utils::isSafeFileName(QFileInfo(file->targetPath()).fileName()), qPrintable(file->targetPath()));
         traffic->deleteTrafficItem(download);
         // The user downloads the whole listing: the dialog counts the files the records claim.
         delete new WCreateDownloads(folder->children(), nullptr);

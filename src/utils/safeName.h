@@ -8,4 +8,11 @@ namespace utils {
 // control character. Anything else could climb out of the folder it is joined onto, name another
 // folder than the one it was listed in, or hide itself in logs and views.
 bool isSafeName(QStringView name);
+// A plain name a peer may give to a file or folder of this computer: never a name of the files
+// this client keeps beside what it downloads or receives, in any letter case: the partial file
+// (".downloading"), the state file (".downloading.state"), a folder download's list
+// (".downloading.list"), each also with the state writer's temporary suffix (".writing") after
+// it. So every such file below the download folder and my shared folders was written by this
+// client, and the state files taken up at sign-in are its own.
+bool isSafeFileName(QStringView name);
 } // namespace utils

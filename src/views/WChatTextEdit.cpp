@@ -204,8 +204,21 @@ void WChatTextEdit::addMessages(const QList<KChatMessage*>& messages, bool showP
 void WChatTextEdit::keepWithinBound()
 {
     // Shown messages are older than those waiting: they go first.
-    while (_shownMessages + _queuedMessages > _kept && _shownMessages > 0)
-        dropOldestShown();
+    if (_shownMessages + _queuedMessages > _kept && _shownMessages > 0) {
+        // A reader above the bottom keeps the line he reads where it is on screen: the text taken
+        // away above it would otherwise pull it up at every new message.
+        const bool reading = !isAtBottom();
+        const QTextCursor top = cursorForPosition(QPoint(0, 0));
+        const int place = top.position();
+        const qreal offset = blockTop(top.block()) - verticalScrollBar()->value();
+        int removed = 0;
+        while (_shownMessages + _queuedMessages > _kept && _shownMessages > 0)
+            removed += dropOldestShown();
+        // A line read that was dropped itself leaves the reader at the oldest message kept.
+        if (reading)
+            verticalScrollBar()->setValue(
+                place >= removed ? qRound(blockTop(document()->findBlock(place - removed)) - offset) : 0);
+    }
     while (_shownMessages + _queuedMessages > _kept && !_queue.isEmpty()) {
         THistoryMessage* entry = _queue.takeFirst();
         if (!isEndMarker(entry))
@@ -215,14 +228,19 @@ void WChatTextEdit::keepWithinBound()
     }
 }
 
-void WChatTextEdit::dropOldestShown()
+qreal WChatTextEdit::blockTop(const QTextBlock& block) const
+{
+    return document()->documentLayout()->blockBoundingRect(block).top();
+}
+
+int WChatTextEdit::dropOldestShown()
 {
     QTextBlock first = document()->begin();
     while (first.isValid() && first.userState() != MESSAGE_START_STATE)
         first = first.next();
     if (!first.isValid()) {
         _shownMessages = 0;
-        return;
+        return 0;
     }
     QTextBlock next = first.next();
     while (next.isValid() && next.userState() != MESSAGE_START_STATE)
@@ -236,8 +254,10 @@ void WChatTextEdit::dropOldestShown()
             cursor.setPosition(first.previous().position() + first.previous().length() - 1);
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     }
+    const int removed = cursor.selectionEnd() - cursor.selectionStart();
     cursor.removeSelectedText();
     --_shownMessages;
+    return removed;
 }
 
 void WChatTextEdit::addMessagesAndStartProgressiveDisplay(const QList<KChatMessage*>& messages)

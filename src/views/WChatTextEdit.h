@@ -15,6 +15,7 @@
 #include <QTimer>
 
 class KChatMessage;
+class QTextBlock;
 class QTextBlockUserData;
 class WProgress;
 
@@ -94,7 +95,9 @@ private:
     void insertUsers(const QByteArray& data);
     // Drops the oldest messages, shown first, then waiting, while more than the kept ones are held.
     void keepWithinBound();
-    void dropOldestShown();
+    // The characters taken away.
+    int dropOldestShown();
+    qreal blockTop(const QTextBlock& block) const;
 
     QTimer _blinkTimer;
     QList<THistoryMessage*> _queue;

@@ -60,9 +60,9 @@ WCreateDownloads::WCreateDownloads(const QList<KSharedItem*>& items, QWidget* pa
             m_pending.append(directory);
         } else if (item->isFile()) {
             ASSERT_LOG(!(item->state() & SHAREDSTATE_INCOMPLETE));
-            // A name the contact chose is a local path only when it is one plain name: anything
-            // else would point out of the download folder, and the scheduler refuses it anyway.
-            if (!folder.isEmpty() && utils::isSafeName(item->name()))
+            // A name the contact chose is a local path only when it is one plain name that no
+            // transfer takes for its own: the scheduler refuses anything else anyway.
+            if (!folder.isEmpty() && utils::isSafeFileName(item->name()))
                 m_files.append(entryOf(item, QDir(folder).filePath(item->name()), 0));
         } else {
             ASSERT_LOG(item->isContainer() || item->isFile());
@@ -113,7 +113,7 @@ void WCreateDownloads::addFiles(KTrafficDownloadDirectory* directory, const KSha
 {
     for (const KSharedItem* child : node->children()) {
         // Names from the contact become local paths below the folder only as plain names.
-        if (!utils::isSafeName(child->name()))
+        if (!utils::isSafeFileName(child->name()))
             continue;
         const QString path = base + u'/' + child->name();
         if (child->isContainer())

@@ -38,11 +38,12 @@ namespace {
 const QString GEOMETRY_KEY = QStringLiteral("NetworkWindowGeometry");
 // The first layout, before the user sized the window or moved the splitter, in average
 // characters of the window's font: the contacts pane shows a contact's name with presence and
-// marks whole; the page area a folder view with every column at its first width (a name of 50
-// characters, three short columns of 14, the modification date's title, a scroll bar), which
-// leaves room for the whole toolbar of a selected folder too.
+// marks whole; the page area, in the longest of the shipped languages, a search's six columns
+// whole (the names found, the size and kind of a folder, the modification date's title, the
+// rating, where a result lies), a folder view with its name column at its first 50
+// characters, and the transfers page with a folder download's name and file count whole.
 constexpr int FIRST_PANE_CHARACTERS = 40;
-constexpr int FIRST_PAGE_CHARACTERS = 117;
+constexpr int FIRST_PAGE_CHARACTERS = 136;
 
 QString myPath(const QString& scheme)
 {

@@ -226,7 +226,10 @@ void WTraffics::fitColumns()
         header->resizeSection(column, width);
         others += width;
     }
-    const int leastName = std::max(metrics.averageCharWidth() * LEAST_NAME_CHARS, titleWidth(0));
+    // 20 characters of a name, after the icon, on a file of a folder download (two levels in).
+    const int leastName = std::max(metrics.averageCharWidth() * LEAST_NAME_CHARS + m_view->iconSize().width() + 3
+                                       + 2 * m_view->indentation(),
+                                   titleWidth(0));
     header->resizeSection(0, std::max(leastName, m_view->viewport()->width() - others));
 }
 

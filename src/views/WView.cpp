@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QStyleOption>
@@ -42,6 +44,8 @@ const QString MODE_KEY = QStringLiteral("WView/Mode");
 const QString STATE_KEY = QStringLiteral("WView/State");
 constexpr int SELECTION_WAIT_MS = 400;
 constexpr int FIRST_COLUMN_CHARACTERS = 50;
+// What the name column keeps at least when the other columns take the rest of a narrow view.
+constexpr int LEAST_FIRST_COLUMN_CHARACTERS = 20;
 constexpr int OTHER_COLUMN_CHARACTERS = 14;
 const QSize LIST_ICON_SIZE(16, 16);
 const QSize SMALL_ICON_SIZE(32, 32);
@@ -81,6 +85,9 @@ WView::WView(QWidget* parent)
     m_selectionTimer.setSingleShot(true);
     m_selectionTimer.setInterval(SELECTION_WAIT_MS);
     connect(&m_selectionTimer, &QTimer::timeout, this, &WView::updateSelectionActions);
+    m_fitTimer.setSingleShot(true);
+    m_fitTimer.setInterval(0);
+    connect(&m_fitTimer, &QTimer::timeout, this, &WView::fitColumns);
 
     m_modes->setExclusive(true);
     for (const auto& [text, mode] : {std::pair{tr("Large icons"), int(LargeIcons)},
@@ -221,6 +228,12 @@ void WView::setViewMode(int mode)
     m_proxy->setSortLocaleAware(true);
     m_proxy->setSourceModel(m_model);
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &WView::updateSections);
+    // Rows coming, going or changing may need other widths while the first layout lasts; fitted
+    // once per pass of the event loop.
+    for (const auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_proxy, change, &m_fitTimer, qOverload<>(&QTimer::start));
+    connect(m_proxy, &QAbstractItemModel::dataChanged, &m_fitTimer, qOverload<>(&QTimer::start));
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, &m_fitTimer, qOverload<>(&QTimer::start));
 
     m_view->setModel(m_proxy);
     m_view->setFrameStyle(0);
@@ -336,8 +349,10 @@ void WView::updateSections()
 
 void WView::saveState()
 {
-    if (m_header)
-        settings()->setValue(STATE_KEY + hiddenSectionsSignature(), m_header->saveState());
+    if (!m_header || m_fittingColumns)
+        return;
+    m_fitColumns = false;
+    settings()->setValue(STATE_KEY + hiddenSectionsSignature(), m_header->saveState());
 }
 
 void WView::restoreState()
@@ -345,24 +360,49 @@ void WView::restoreState()
     if (!m_header)
         return;
     const QByteArray state = settings()->value(STATE_KEY + hiddenSectionsSignature()).toByteArray();
-    if (m_header->restoreState(state)) {
+    m_fitColumns = !m_header->restoreState(state);
+    if (!m_fitColumns) {
         // A restored header does not announce its sort column: sort by it now.
         m_proxy->sort(m_header->sortIndicatorSection(), m_header->sortIndicatorOrder());
     } else {
-        m_header->resizeSection(0, FIRST_COLUMN_CHARACTERS * fontMetrics().averageCharWidth());
-        // The other columns hold short values (sizes, kinds, dates), and their whole title: a
-        // title cut to its first letters does not say what the column holds.
-        const int other = OTHER_COLUMN_CHARACTERS * fontMetrics().averageCharWidth();
-        for (int column = 1; column < m_header->count(); ++column) {
-            if (!m_header->isSectionHidden(column))
-                m_header->resizeSection(column, std::max(other, m_header->sectionSizeHint(column)));
-        }
         m_header->setSortIndicator(0, Qt::AscendingOrder);
+        fitColumns();
     }
     m_header->setStretchLastSection(false);
     m_header->setTextElideMode(Qt::ElideRight);
     m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_header->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+// The first layout, until the user sizes or moves a column: the short columns (sizes, kinds,
+// dates, places) show their whole title and what their rows hold in the language in use (14
+// characters while no row tells), and the name column keeps its 50 characters where the view has
+// room for them, else what the others leave, down to 20 characters or its longest name.
+void WView::fitColumns()
+{
+    if (!m_fitColumns || !m_header)
+        return;
+    const QScopedValueRollback fitting(m_fittingColumns, true);
+    const int character = fontMetrics().averageCharWidth();
+    // The rows' own widths are known where the rows are drawn in columns.
+    const bool rows = m_mode == Details && m_proxy->rowCount() > 0;
+    const auto needed = [this, rows](int column) {
+        return std::max(m_header->sectionSizeHint(column), rows ? m_view->sizeHintForColumn(column) : 0);
+    };
+    int others = 0;
+    for (int column = 1; column < m_header->count(); ++column) {
+        if (m_header->isSectionHidden(column))
+            continue;
+        const int width = rows ? needed(column) : std::max(OTHER_COLUMN_CHARACTERS * character, needed(column));
+        m_header->resizeSection(column, width);
+        others += width;
+    }
+    const QScrollBar* bar = m_view->verticalScrollBar();
+    const int room = m_view->viewport()->width() - (bar && !bar->isVisible() ? bar->sizeHint().width() : 0) - others;
+    const int least = rows ? std::min(LEAST_FIRST_COLUMN_CHARACTERS * character, needed(0))
+                           : LEAST_FIRST_COLUMN_CHARACTERS * character;
+    const int name = std::max(least, m_header->sectionSizeHint(0));
+    m_header->resizeSection(0, std::clamp(room, name, std::max(name, FIRST_COLUMN_CHARACTERS * character)));
 }
 
 void WView::changeViewMode(QAction* action)
@@ -519,6 +559,9 @@ void WView::layoutChildren()
 {
     if (!m_view)
         return;
+    // A new width for the columns to share.
+    if (m_fitColumns)
+        m_fitTimer.start();
     const int w = width();
     const int h = height();
     int panel = m_details->sizeHint().height();

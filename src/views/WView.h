@@ -100,6 +100,7 @@ private:
     void tearDownView();
     QAbstractItemView* buildView(int mode);
     void connectHeaderToSaving(bool connected);
+    void fitColumns();
     void layoutChildren();
     QModelIndexList selectedRows() const;
     // The table's action of the first of the activation ids that the selection offers.
@@ -121,5 +122,9 @@ private:
     QRegularExpression m_filter;
     QSize m_listIconSize;
     QTimer m_selectionTimer;
+    QTimer m_fitTimer;
+    // No layout of the columns stored: they are fitted to what they hold (and the view's width).
+    bool m_fitColumns = false;
+    bool m_fittingColumns = false;
     QList<QAction*> m_selectionActions;
 };

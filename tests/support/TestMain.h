@@ -14,6 +14,8 @@
     { \
         KMain app(argc, argv); \
         testsupport::useFreeListeningPort(); \
+        if (!testsupport::useCatalogueOfTheRun()) \
+            return 1; \
         app.init(); \
         if ((servesPeers) && testsupport::PeerSession::isPeerProcess()) \
             return testsupport::PeerSession::runPeer(); \

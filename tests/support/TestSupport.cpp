@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextDocument>
+#include <QTranslator>
 #include <QtGlobal>
 #include <cstdio>
 #include <limits>
@@ -125,6 +127,26 @@ bool useLanguage(const QString& key)
 {
     QDir::setSearchPaths(QStringLiteral("languages"), {qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/languages")});
     return App->translator->loadLanguage(key) && App->translator->language() == key;
+}
+
+bool useCatalogueOfTheRun()
+{
+    const QString locale = qEnvironmentVariable("QUILLMESH_TEST_CATALOGUE");
+    if (locale.isEmpty())
+        return true;
+    const QString folder = qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/languages");
+    QTranslator catalogue;
+    if (!catalogue.load(QCoreApplication::applicationName().toLower() + u'_' + locale + QStringLiteral(".qm"), folder)) {
+        qCritical("no catalogue %s in %s", qPrintable(locale), qPrintable(folder));
+        return false;
+    }
+    // The key by which the catalogue names its language.
+    const QString key = catalogue.translate("KTranslator", "system").toLower();
+    if (!useLanguage(key)) {
+        qCritical("the catalogue %s (%s) cannot be put in use", qPrintable(locale), qPrintable(key));
+        return false;
+    }
+    return true;
 }
 
 bool makePipeLink(const QString& pipe, const QString& link)

@@ -49,6 +49,9 @@ QString shownText(const QTextDocument& document);
 // Puts the built catalogue of a language ("french", "english") in use for the texts made from
 // now on; false when it cannot be loaded.
 bool useLanguage(const QString& key);
+// The catalogue that QUILLMESH_TEST_CATALOGUE names by its locale ("fr": quillmesh_fr.qm), put in
+// use before the application builds its texts (TestMain.h); true when none is named.
+bool useCatalogueOfTheRun();
 
 // A named pipe at a path, and a link to it at another; false when either cannot be made.
 bool makePipeLink(const QString& pipe, const QString& link);

@@ -1,17 +1,22 @@
 // The main window's first layout on a real display (an X server of the test's own, 1280 x 1024,
-// run_xvfb.sh), before the user sized anything: signed in as alice against the stand-in service,
-// with bob sharing a folder from the headless client, as in the demo. At the first size the
-// contacts pane shows bob's whole row, a folder view shows every column title whole, and the
-// toolbar of a selected folder holds "Start download" as a button, not in its overflow menu.
+// run_xvfb.sh), before the user sized anything, in every shipped language (the test runs once per
+// catalogue): signed in as alice against the stand-in service, with bob sharing a folder from the
+// headless client, as in the demo. At the first size the contacts pane shows bob's whole row; a
+// folder view shows every column and cell whole; the toolbar of a selected folder holds its
+// actions as buttons, not in its overflow menu, also while the folder downloads; the transfers page
+// shows a folder download's name whole; a search shows where each result is, with every column in
+// view and every cell whole.
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <memory>
 
 #include "KActionList.h"
@@ -20,15 +25,24 @@
 #include "KNetwork.h"
 #include "KNetworkViewDelegate.h"
 #include "KSharedItem.h"
+#include "KSearch.h"
+#include "KSearchItemModel.h"
+#include "KNetworkSearch.h"
 #include "KSharedItemModel.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
+#include "KUserMe.h"
+#include "KNetworkTraffic.h"
+#include "KTrafficItem.h"
 #include "KUserShare.h"
 #include "PeerSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
 #include "TestPeerProcess.h"
 #include "views/WFolders.h"
+#include "views/WLineEdit.h"
+#include "views/WTraffics.h"
+#include "views/WTreeView.h"
 #include "views/WNetworkWindow.h"
 #include "views/WObjectPage.h"
 #include "views/WToolBar.h"
@@ -61,6 +75,59 @@ void writeFile(const QString& path, const QByteArray& content)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
 }
+
+int folderDownloads()
+{
+    const QList<KTrafficItem*> items = App->network->networkTraffic()->items();
+    return int(std::count_if(items.cbegin(), items.cend(), [](const KTrafficItem* item) { return item->isDirectory(); }));
+}
+
+// The top-level row of a model whose text is `name`.
+QModelIndex rowNamed(const QAbstractItemModel* model, const QString& name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == name)
+            return model->index(row, 0);
+    }
+    return {};
+}
+
+// What of a details view is cut: a column outside the view, a title or a cell narrower than it
+// needs (the view's own size hint of its rows).
+QStringList cutInDetails(QTreeView* view)
+{
+    QStringList cut;
+    const QHeaderView* header = view->header();
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const QString title = header->model()->headerData(column, Qt::Horizontal).toString();
+        const int end = header->sectionViewportPosition(column) + header->sectionSize(column);
+        if (end > header->viewport()->width())
+            cut << QStringLiteral("%1 ends at %2 of %3").arg(title).arg(end).arg(header->viewport()->width());
+        const int needed = std::max(header->sectionSizeHint(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
+        if (header->sectionSize(column) < needed)
+            cut << QStringLiteral("%1: %2 of %3").arg(title).arg(header->sectionSize(column)).arg(needed);
+    }
+    return cut;
+}
+
+// The actions of a toolbar that are not shown as its own buttons.
+QStringList overflowing(WToolBar* bar)
+{
+    QStringList hidden;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        QWidget* button = bar->widgetForAction(action);
+        if (!button || !button->isVisible() || !bar->rect().contains(button->geometry()))
+            hidden << action->text();
+    }
+    auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    if (extension && extension->isVisible())
+        hidden << QStringLiteral("(overflow menu)");
+    return hidden;
+}
 } // namespace
 
 class tst_MainWindowFirstLayout : public QObject {
@@ -79,17 +146,35 @@ private:
 void tst_MainWindowFirstLayout::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // The sharing part plugged in as the program does.
     WFolders::Sharing sharing;
     sharing.sharedItemModel = [](QObject* parent) -> KItemModel* { return new KSharedItemModel(parent); };
+    sharing.searchModel = [](QObject* parent) -> KItemModel* { return new KSearchItemModel(parent); };
+    sharing.search = [](const QString& text, const QString& path) {
+        const KSearch* search = App->network->networkSearch()->search(text, path);
+        return search ? search->path() : QString();
+    };
+    sharing.searchText = [](const QString& path) {
+        const KSearch* search = App->network->networkSearch()->searchFromPath(path);
+        return search ? search->text() : QString();
+    };
+    sharing.searchLocation = [](const QString& path) {
+        const KSearch* search = App->network->networkSearch()->searchFromPath(path);
+        return search ? search->location() : QString();
+    };
     WFolders::setSharing(sharing);
     QVERIFY(_service.startWithAliceAndBob(PASSWORD));
-    // bob's share as the demo's: a folder holding folders, newly added.
+    // bob's share as the demo's: a folder holding folders, newly added; his uploads slowed down,
+    // so that a download of the data lasts.
     const QString share = _root.filePath(QStringLiteral("share/Demo files"));
     QVERIFY(QDir().mkpath(share + QStringLiteral("/Data")) && QDir().mkpath(share + QStringLiteral("/Notes")));
-    writeFile(share + QStringLiteral("/Data/random.bin"), QByteArray(4096, 'x'));
-    writeFile(share + QStringLiteral("/Notes/note.txt"), "A note shared by bob.");
+    writeFile(share + QStringLiteral("/Data/random.bin"), QByteArray(4 * 1024 * 1024, 'x'));
+    for (const char* note : {"note-1.txt", "note-2.txt", "note-3.txt"})
+        writeFile(share + QStringLiteral("/Notes/") + QLatin1String(note), "A note shared by bob.");
     _bob = std::make_unique<testsupport::TestPeerProcess>(_root.filePath(QStringLiteral("peer")));
-    QVERIFY(_bob->start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), share}, PASSWORD));
+    QVERIFY(_bob->start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), share,
+                         QStringLiteral("--upload-limit"), QStringLiteral("1")},
+                        PASSWORD));
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
 }
 
@@ -102,6 +187,7 @@ void tst_MainWindowFirstLayout::cleanupTestCase()
 
 void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
 {
+    const KUserMe* me = KUserMe::me();
     WNetworkWindow* window = App->network->networkWindow();
     QVERIFY(window);
     window->show();
@@ -144,13 +230,7 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
     auto* page = static_cast<WFolders*>(window->objectPage()->page(PAGE_FOLDERS));
     QAction* download = App->actions->action(SHAREDITEMACTION_STARTDOWNLOAD);
     QTRY_VERIFY_WITH_TIMEOUT(page->toolBar()->actions().contains(download), LINK_MS);
-    WToolBar* bar = page->toolBar();
-    QWidget* button = bar->widgetForAction(download);
-    QVERIFY(button);
-    QTRY_VERIFY(button->isVisible());
-    QVERIFY2(bar->rect().contains(button->geometry()), qPrintable(toText(button->geometry())));
-    auto* overflow = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-    QVERIFY(!overflow || !overflow->isVisible());
+    QTRY_VERIFY2(overflowing(page->toolBar()).isEmpty(), qPrintable(overflowing(page->toolBar()).join(QStringLiteral("; "))));
 
     // Every column of the folder view inside the view, with its whole title.
     const QHeaderView* header = page->view()->header();
@@ -167,6 +247,82 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
                  qPrintable(QStringLiteral("column %1: %2 of %3").arg(column).arg(header->sectionSize(column)).arg(header->sectionSizeHint(column))));
     }
     QCOMPARE(columns, 5);
+
+    // Inside the folder, as details: every cell whole (a folder's size tells its file count).
+    const QString demo = folders + QStringLiteral("/Demo files");
+    window->cdPath(demo);
+    page->view()->setViewMode(WView::Details);
+    auto* details = qobject_cast<QTreeView*>(page->view()->view());
+    QVERIFY(details);
+    QTRY_VERIFY_WITH_TIMEOUT(rowNamed(details->model(), QStringLiteral("Notes")).isValid()
+                                 && rowNamed(details->model(), QStringLiteral("Data")).isValid(),
+                             LINK_MS);
+    QTRY_VERIFY2(cutInDetails(details).isEmpty(), qPrintable(cutInDetails(details).join(QStringLiteral("; "))));
+
+    // Both folders downloading, the data slowly: the toolbar of the data folder, selected, shows
+    // all its actions as buttons.
+    const auto startDownload = [&](const QString& name) {
+        details->setCurrentIndex(rowNamed(details->model(), name));
+        QTRY_VERIFY(page->toolBar()->actions().contains(download));
+        download->trigger();
+    };
+    startDownload(QStringLiteral("Notes"));
+    QTRY_COMPARE_WITH_TIMEOUT(folderDownloads(), 1, LINK_MS);
+    startDownload(QStringLiteral("Data"));
+    QTRY_COMPARE_WITH_TIMEOUT(folderDownloads(), 2, LINK_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->toolBar()->actions().contains(download), LINK_MS);
+    QTRY_VERIFY2(overflowing(page->toolBar()).isEmpty(), qPrintable(overflowing(page->toolBar()).join(QStringLiteral("; "))));
+
+    // The transfers page: each column whole, a folder download's name and file count whole.
+    window->cdPath(QStringLiteral("traffics://?/?/%1:%2").arg(me->id()).arg(me->displayName()));
+    auto* transfers = static_cast<WTraffics*>(window->objectPage()->page(PAGE_TRAFFICS));
+    QVERIFY(transfers);
+    QTRY_VERIFY(transfers->isVisible());
+    QTreeView* traffic = transfers->view();
+    const QModelIndex downloads = traffic->model()->index(0, 0);
+    QModelIndex notes;
+    QTRY_VERIFY_WITH_TIMEOUT(traffic->model()->rowCount(downloads) == 2, LINK_MS);
+    for (int row = 0; row < traffic->model()->rowCount(downloads); ++row) {
+        const QModelIndex index = traffic->model()->index(row, 0, downloads);
+        if (index.data().toString().startsWith(QLatin1String("Notes")))
+            notes = index;
+    }
+    QVERIFY(notes.isValid());
+    const QHeaderView* trafficHeader = traffic->header();
+    for (int column = 0; column < trafficHeader->count(); ++column) {
+        if (trafficHeader->isSectionHidden(column))
+            continue;
+        const int end = trafficHeader->sectionViewportPosition(column) + trafficHeader->sectionSize(column);
+        QVERIFY2(end <= trafficHeader->viewport()->width(),
+                 qPrintable(QStringLiteral("transfers column %1 ends at %2 of %3").arg(column).arg(end).arg(trafficHeader->viewport()->width())));
+        // The title whole, and the mark of the sorted column beside it.
+        const int margin = trafficHeader->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, trafficHeader);
+        int title = trafficHeader->fontMetrics().horizontalAdvance(traffic->model()->headerData(column, Qt::Horizontal).toString()) + 2 * margin;
+        if (column == trafficHeader->sortIndicatorSection())
+            title += trafficHeader->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, trafficHeader) + margin;
+        QVERIFY2(trafficHeader->sectionSize(column) >= title,
+                 qPrintable(QStringLiteral("transfers column %1: %2 of %3").arg(column).arg(trafficHeader->sectionSize(column)).arg(title)));
+    }
+    // The name after the icon, as the transfers' delegate draws it.
+    const int nameRoom = traffic->visualRect(notes).width() - traffic->iconSize().width() - 3;
+    const int nameNeeds = traffic->fontMetrics().horizontalAdvance(notes.data().toString());
+    QVERIFY2(nameRoom >= nameNeeds, qPrintable(QStringLiteral("\"%1\" in %2 of %3").arg(notes.data().toString()).arg(nameRoom).arg(nameNeeds)));
+
+    // A search in bob's computer, as details: where each result is, in view, and every cell whole.
+    window->cdPath(folders);
+    QTRY_VERIFY(page->isVisible());
+    page->searchField()->setText(QStringLiteral("note"));
+    QTest::keyClick(page->searchField(), Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<KSearchItemModel*>(page->view()->model()));
+    page->view()->setViewMode(WView::Details);
+    auto* results = qobject_cast<QTreeView*>(page->view()->view());
+    QVERIFY(results);
+    QTRY_COMPARE_WITH_TIMEOUT(results->model()->rowCount(), 4, LINK_MS);
+    const QModelIndex result = rowNamed(results->model(), QStringLiteral("note-1.txt"));
+    QVERIFY(result.isValid());
+    const QString place = QStringLiteral("%1 \u203A %2 \u203A Demo files \u203A Notes").arg(bob->displayName(), computer->displayName());
+    QCOMPARE(result.siblingAtColumn(5).data().toString(), place);
+    QTRY_VERIFY2(cutInDetails(results).isEmpty(), qPrintable(cutInDetails(results).join(QStringLiteral("; "))));
 }
 
 QUILLMESH_TEST_MAIN(tst_MainWindowFirstLayout)

@@ -1,3 +1,4 @@
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDataStream>
@@ -67,6 +68,7 @@ private slots:
     void historyReadWhileHiddenShowsWhenShown();
     void keepsTheNewestMessages_data();
     void keepsTheNewestMessages();
+    void fullHistoryKeepsTheReadersPlace();
     void returnSendsShiftReturnBreaks();
     void contextMenuOffersWhatIsUnderTheMouse();
     void viewGoneWhileItsMenuIsOpen();
@@ -289,6 +291,56 @@ void tst_WChatTextEdit::keepsTheNewestMessages()
         QCOMPARE(data->id, (n % 2 ? _session->bob : _session->carol)->id());
     }
     QCOMPARE(withSender, kept);
+}
+
+// A full history drops its oldest message at each arrival: a reader scrolled up keeps the lines
+// he reads where they are on screen, and a reader at the bottom still follows the new messages.
+void tst_WChatTextEdit::fullHistoryKeepsTheReadersPlace()
+{
+    WChatTextEdit view(true, nullptr);
+    view.resize(300, 150);
+    view.show();
+    QList<std::shared_ptr<KChatMessage>> kept;
+    // Messages of one, two and three lines: the one dropped is not as high as the one that comes.
+    const auto message = [&] {
+        const int n = int(kept.size());
+        kept.append(std::shared_ptr<KChatMessage>(KChatMessage::createToMe(
+            _session->bob, QStringLiteral("said %1.").arg(n) + QStringLiteral("<br>more").repeated(n % 3), false)));
+        return kept.last().get();
+    };
+    const auto add = [&] {
+        view.addMessage(message());
+        QTRY_COMPARE_WITH_TIMEOUT(view.queuedMessages(), 0, 60000);
+    };
+    QList<KChatMessage*> history;
+    for (int n = 0; n < WChatTextEdit::KEPT_MESSAGES; ++n)
+        history.append(message());
+    view.addMessages(history, false);
+    QTRY_COMPARE_WITH_TIMEOUT(view.queuedMessages(), 0, 60000);
+    QCOMPARE(view.shownMessages(), WChatTextEdit::KEPT_MESSAGES);
+    QScrollBar* bar = view.verticalScrollBar();
+    QTRY_COMPARE(bar->value(), bar->maximum());
+
+    // Scrolled up into the middle: the line at the top of the view stays there.
+    bar->setValue(bar->maximum() / 2);
+    const auto topLine = [&view] {
+        const QTextCursor top = view.cursorForPosition(QPoint(0, 0));
+        const QRectF block = view.document()->documentLayout()->blockBoundingRect(top.block());
+        return QStringLiteral("%1 at %2").arg(top.block().text()).arg(block.top() - view.verticalScrollBar()->value());
+    };
+    const QString reading = topLine();
+    for (int arrival = 0; arrival < 3; ++arrival) {
+        add();
+        QCOMPARE(view.shownMessages(), WChatTextEdit::KEPT_MESSAGES);
+        QCOMPARE(topLine(), reading);
+    }
+    QVERIFY(view.hasUnseenMessages());
+
+    // At the bottom, the newest message shows.
+    view.scrollToMaximum();
+    add();
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(view.toPlainText().contains(QStringLiteral("said %1.").arg(kept.size() - 1)));
 }
 
 void tst_WChatTextEdit::returnSendsShiftReturnBreaks()

@@ -1,6 +1,7 @@
 // The sign-in dialog's messages on a real display (an X server of the test's own, run_xvfb.sh),
 // where windows are stacked and input reaches the window on top: what a user sees and clicks is
 // read from the screen and done with xdotool.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
@@ -8,13 +9,17 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
 #include "DialogSupport.h"
+#include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KObject.h"
+#include "KRememberedUsers.h"
 #include "MemoryCredentialStore.h"
 #include "PeerSupport.h"
 #include "ScreenDriver.h"
@@ -90,6 +95,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void refusedPasswordIsToldOverTheMainWindow();
+    void signInAtLoginStaysInTheTray();
 
 private:
     testsupport::StandInService _service;
@@ -150,6 +156,29 @@ void tst_WOpenNetworkOnDisplay::refusedPasswordIsToldOverTheMainWindow()
     QVERIFY(testsupport::clickAt(centreOf(transfers)));
     QTRY_VERIFY2(window->objectPage()->currentPath().startsWith(QLatin1String("traffics://")),
                  qPrintable(window->objectPage()->currentPath()));
+}
+
+// Started at login with a kept password, the sign-in runs with its dialog hidden: once signed in,
+// nothing comes on screen, the main window included; the tray's Open brings the window.
+void tst_WOpenNetworkOnDisplay::signInAtLoginStaysInTheTray()
+{
+    MemoryCredentialStore store;
+    store.setSecret(KRememberedUsers::storeKey(QStringLiteral("alice")), PASSWORD);
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alice"), QStringLiteral("yes;"));
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/defaultUser"), QStringLiteral("alice"));
+    const auto forget = qScopeGuard([] { App->GetSettings()->remove(QStringLiteral("WOpenNetwork")); });
+    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(true, false, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), testsupport::SCREEN_WAIT_MS);
+    // "Connected", and the dialog closes the usual while later.
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), testsupport::SCREEN_WAIT_MS);
+    WNetworkWindow* window = App->network->networkWindow();
+    QVERIFY(window);
+    QVERIFY(!window->isVisible());
+    QVERIFY(testsupport::windowTitled(QStringLiteral("^alice - ")).isEmpty());
+
+    aOpen->trigger();
+    QVERIFY(!testsupport::waitForWindow(QStringLiteral("^alice - ")).isEmpty());
+    QVERIFY(window->isVisible());
 }
 
 QUILLMESH_TEST_MAIN(tst_WOpenNetworkOnDisplay)

@@ -24,6 +24,7 @@
 #include "views/WChangeValidationEmail.h"
 #include "views/WCloseNetwork.h"
 #include "views/WError.h"
+#include "views/WNetworkWindow.h"
 #include "views/WOpenNetwork.h"
 #include "views/WProgress.h"
 #include "views/WQuestion.h"
@@ -97,6 +98,23 @@ QList<WDialog*> passwordNotSavedMessages()
             shown << qobject_cast<WDialog*>(window);
     }
     return shown;
+}
+
+// The controls of the dialog that a balloon covers, by name; its anchor (where its pointer hangs)
+// aside.
+QStringList coveredControls(WOpenNetwork* dialog, QWidget* balloon, QWidget* anchor)
+{
+    const QRect area = balloon->geometry();
+    QStringList covered;
+    for (QWidget* control : dialog->findChildren<QWidget*>()) {
+        if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus || control == balloon
+            || balloon->isAncestorOf(control) || control == anchor || control->isAncestorOf(anchor))
+            continue;
+        const QRect shown(control->mapTo(dialog, QPoint(0, 0)), control->size());
+        if (shown.intersects(area))
+            covered << control->objectName() + QLatin1Char(' ') + control->metaObject()->className();
+    }
+    return covered;
 }
 
 void clickOk(WOpenNetwork* dialog)
@@ -209,6 +227,8 @@ void tst_WOpenNetworkSession::failureIsShownInTheDialog()
         QCOMPARE(error->findChild<QLabel*>(QStringLiteral("text"))->text(),
                  WError::statusText(EServerCommandError(code), QString()));
         QTRY_VERIFY(field(dialog, qPrintable(anchor))->hasFocus());
+        // The controls below the field moved down out of its way.
+        QTRY_COMPARE(coveredControls(dialog, error, field(dialog, qPrintable(anchor))), QStringList());
     }
     if (code == SERVERERROR_WRONGPASSWORD) {
         QVERIFY(field(dialog, "password")->text().isEmpty());
@@ -286,6 +306,10 @@ void tst_WOpenNetworkSession::keptPasswordSignsInAtTheNextStart()
     QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
     QVERIFY(dialog.isNull() || !dialog->isVisible());
     QVERIFY(!QApplication::activeModalWidget() || !qobject_cast<WQuestion*>(QApplication::activeModalWidget()));
+    // The hidden dialog goes once "Connected", and the program stays in the tray.
+    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(App->network->networkWindow());
+    QVERIFY(!App->network->networkWindow()->isVisible());
 }
 
 void tst_WOpenNetworkSession::refusedKeptPasswordIsForgotten()

@@ -251,15 +251,32 @@ void tst_WView::defaultColumnsAndSorting()
     rows[0].name = "carol";
     rows[1].name = "alice";
     rows[2].name = "Bob";
+    const int character = m_view->fontMetrics().averageCharWidth();
+    m_view->resize(120 * character, 500);
     setModel(rows, {"Name", "Size", "", "Modification date and time"});
     modeAction(m_view, "Details")->trigger();
-    const int character = m_view->fontMetrics().averageCharWidth();
-    QCOMPARE(m_view->header()->sectionSize(0), 50 * character);
-    // The other columns are 14 characters wide, or as wide as their title needs.
-    QCOMPARE(m_view->header()->sectionSize(1), 14 * character);
-    QVERIFY(m_view->header()->sectionSizeHint(3) > 14 * character);
-    QCOMPARE(m_view->header()->sectionSize(3), m_view->header()->sectionSizeHint(3));
-    QCOMPARE(m_view->header()->sortIndicatorSection(), 0);
+    auto* tree = qobject_cast<QAbstractItemView*>(m_view->view());
+    QHeaderView* header = m_view->header();
+    // The short columns as wide as their title or their rows need; the name 50 characters where
+    // the view has room for them.
+    QTRY_COMPARE(header->sectionSize(1), std::max(header->sectionSizeHint(1), tree->sizeHintForColumn(1)));
+    QVERIFY(header->sectionSizeHint(3) > tree->sizeHintForColumn(3));
+    QCOMPARE(header->sectionSize(3), header->sectionSizeHint(3));
+    QTRY_COMPARE(header->sectionSize(0), 50 * character);
+    // A narrower view: the name column gives way, down to what its names need.
+    m_view->resize(40 * character, 500);
+    QTRY_VERIFY(header->sectionSize(0) < 50 * character);
+    QCOMPARE(header->sectionSize(0), std::max(header->sectionSizeHint(0), tree->sizeHintForColumn(0)));
+    QCOMPARE(header->sectionSize(3), header->sectionSizeHint(3));
+    // A longer value widens its column, until the user sizes a column himself.
+    m_model->setRows({ItemTableModel::Row {QStringLiteral("dave"), 123456789012345}});
+    QTRY_COMPARE(header->sectionSize(1), std::max(header->sectionSizeHint(1), tree->sizeHintForColumn(1)));
+    header->resizeSection(1, 200);
+    m_model->setRows(rows);
+    QCoreApplication::processEvents();
+    QCOMPARE(header->sectionSize(1), 200);
+    m_model->setRows(rows);
+    QCOMPARE(header->sortIndicatorSection(), 0);
     QCOMPARE(m_view->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     QCOMPARE(shownNames(m_view), QStringList({"alice", "Bob", "carol"}));
     QVERIFY(!m_view->header()->stretchLastSection());

@@ -3,6 +3,8 @@
 // reports on standard output:
 //   listening=PORT             once signed in (its peer listening port)
 //   resumed NAME BYTES         a download taken up again from its state file
+//   taken-up NAME              right after sign-in, before "listening=": each file download the
+//                              take-up of the download folder's state files restored
 //   state NAME TEXT            each state change of a download
 //   source-state NAME CONTACT TEXT  each state change of one of its sources
 //   link NAME CONTACT direct|relay  the link a source receives over, when it starts receiving and
@@ -850,6 +852,10 @@ int main(int argc, char* argv[])
         new DirectAddressForgetter(&app);
     if (!testsupport::signIn(parser.value(user), QString::fromStdString(password), 60000))
         return fail(QStringLiteral("sign-in refused (%1)").arg(int(App->network->error())));
+    for (const KTrafficItem* item : App->network->networkTraffic()->items()) {
+        if (const auto* file = qobject_cast<const KTrafficDownloadFile*>(item))
+            say(QStringLiteral("taken-up ") + QFileInfo(file->targetPath()).fileName());
+    }
     // A folder's password, for this run only.
     const auto protection = [](const QString& name) {
         return folderPasswords.contains(name)
