@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 # Said first: installing, configuring and the start of the build are silent for a while.
 echo "test: builds everything (about 850 steps) and runs every test, unit and fuzz, on $jobs cores;" \
-  "from a fresh clone that took 22 minutes on 4 cores of a busy machine (16 to build, 6 to test), later runs" \
+  "from a fresh clone that took 14 minutes on 4 cores of a busy machine (11 to build, 3 to test), later runs" \
   "rebuild only what changed (see README.md)"
 bash scripts/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
