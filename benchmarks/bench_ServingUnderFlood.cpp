@@ -10,14 +10,16 @@
 // busy with other work the figures move from run to run.
 // A stranger who knows only bob's port keeps 256 connections open to it from an address of his own
 // (each sends the length of a first frame that never comes, and is opened again once bob closes
-// it). Under that churn, and in the reference without it: a contact's dials of bob (carol's
-// computer, its identification sent 0, 100, 300 and 1000 ms after the connection is up, five each),
-// each timed from its identification until bob acknowledged it. Goal: every dial acknowledged, in
-// at most twice the time of the reference. And bob's resident memory after 30 s of the churn against his memory at
+// it); and one who keeps one connection open from each of 64 addresses (127.64.0.1 to .64), as
+// many as bob keeps waiting. Under either churn, and in the reference without any: a contact's
+// dials of bob (carol's computer, its identification sent 0, 100, 300 and 1000 ms after the
+// connection is up, five each), each timed from its identification until bob acknowledged it.
+// Goal: every dial acknowledged, in at most twice the time of the reference. And bob's resident memory after 30 s of the churn against his memory at
 // rest just before (the reference): goal at most 1.1.
 // Also: mallory answers the folder list bob asks of her computer with 100,000 or 200,000 folders
-// and leaves; the time is bob's longest turn from her leaving until his mirror of her shares is
-// empty. Goal: well within one second.
+// (bob takes the first 4,096, as many as a computer's folder list takes) and leaves; the time is
+// bob's longest turn from her leaving until his mirror of her shares is empty. Goal: well within
+// one second.
 // Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of a Release build's bin).
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "ContactFlooder.h"
+#include "KConnectionShare.h"
 #include "KMain.h"
 #include "PeerSupport.h"
 #include "QuietClient.h"
@@ -176,7 +179,8 @@ double leaveAfterListing(int folders)
 {
     KUserConnection* computer = world->ready ? ContactFlooder::directLink(world->service, QStringLiteral("bob"), 90000)
                                              : nullptr;
-    if (!computer || !ContactFlooder::listFolders(computer, folders, kHour) || !waitForNodes(folders))
+    if (!computer || !ContactFlooder::listFolders(computer, folders, kHour)
+        || !waitForNodes(qMin(folders, KConnectionShare::maxFolders)))
         return 0;
     testsupport::TestPeerProcess& bob = *world->bob;
     QString rest;
@@ -235,8 +239,13 @@ struct Dials {
 constexpr int kDialsPerDelay = 5;
 constexpr int kChurnConnections = 256;
 const QHostAddress kStranger(QStringLiteral("127.0.0.9"));
+// One connection from each address, as many as bob keeps waiting to be sorted.
+const QHostAddress kStrangerNetwork(QStringLiteral("127.64.0.1"));
+constexpr int kStrangerAddresses = 64;
 
-Dials dialBob(bool churn)
+enum class Churn { None, OneAddress, ManyAddresses };
+
+Dials dialBob(Churn churn)
 {
     Dials dials;
     KUserConnection* bob = world->ready ? ContactFlooder::directLink(world->service, QStringLiteral("bob"), 90000) : nullptr;
@@ -244,9 +253,11 @@ Dials dialBob(bool churn)
     if (!bob || !carol || carol->connections()->size() == 0)
         return dials;
     const KUserConnection* carolComputer = carol->connections()->connections().constFirst();
-    testsupport::StrangerChurn stranger(kStranger, world->bob->port(), kChurnConnections);
+    testsupport::StrangerChurn stranger(churn == Churn::ManyAddresses ? kStrangerNetwork : kStranger, world->bob->port(),
+                                        churn == Churn::ManyAddresses ? kStrangerAddresses : kChurnConnections,
+                                        churn == Churn::ManyAddresses ? kStrangerAddresses : 1);
     QElapsedTimer churning;
-    if (churn) {
+    if (churn != Churn::None) {
         stranger.start();
         churning.start();
         QTest::qWait(2000);
@@ -280,18 +291,19 @@ Dials dialBob(bool churn)
             QTest::qWait(300);
         }
     }
-    if (churn)
+    if (churn != Churn::None)
         dials.churned = stranger.stop() * 1000 / qMax<qint64>(1, churning.elapsed());
     return dials;
 }
 
-void runDials(benchmark::State& state, bool churn, const std::string& what)
+void runDials(benchmark::State& state, Churn churn, const std::string& what)
 {
     for (auto _ : state) {
         const Dials dials = dialBob(churn);
         std::printf("%s: %d of %d dials acknowledged%s\n", what.c_str(), dials.acknowledged, dials.tried,
-                    churn ? qPrintable(QStringLiteral(", the stranger opening %1 connections a second").arg(dials.churned))
-                          : "");
+                    churn != Churn::None
+                        ? qPrintable(QStringLiteral(", the stranger opening %1 connections a second").arg(dials.churned))
+                        : "");
         std::fflush(stdout);
         if (dials.tried == 0 || dials.acknowledged < dials.tried) {
             state.SkipWithError("a dial was not acknowledged");
@@ -398,13 +410,17 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond);
     const std::string dialReference = "dial/no churn";
     const std::string dialChurn = "dial/stranger churns";
-    for (const std::string& what : {dialReference, dialChurn}) {
-        benchmark::RegisterBenchmark(what.c_str(), [what, churn = what == dialChurn](benchmark::State& state) {
+    const std::string dialManyChurn = "dial/stranger churns from 64 addresses";
+    for (const auto& [what, churn] : {std::pair {dialReference, Churn::None}, std::pair {dialChurn, Churn::OneAddress},
+                                      std::pair {dialManyChurn, Churn::ManyAddresses}}) {
+        benchmark::RegisterBenchmark(what.c_str(), [what = what, churn = churn](benchmark::State& state) {
             runDials(state, churn, what);
         })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     goals.push_back({"time to a dial's acknowledgement under a stranger's churn / without (goal <= 2)",
                      benchmarkName(dialChurn), benchmarkName(dialReference), 2.0, true, false});
+    goals.push_back({"time to a dial's acknowledgement under a churn from 64 addresses / without (goal <= 2)",
+                     benchmarkName(dialManyChurn), benchmarkName(dialReference), 2.0, true, false});
     benchmark::RegisterBenchmark("bob's longest turn once a contact who listed that many folders left", leaving)
         ->Arg(100000)
         ->Arg(200000)

@@ -1017,6 +1017,10 @@ You cannot use %1.</translation>
         <source>Paused</source>
         <translation>Paused</translation>
     </message>
+    <message>
+        <source>Damaged record</source>
+        <translation>Damaged record</translation>
+    </message>
 </context>
 <context>
     <name>KTrafficItemDelegate</name>

@@ -1017,6 +1017,10 @@ Vous ne pouvez pas utiliser %1.</translation>
         <source>Paused</source>
         <translation>Suspendu</translation>
     </message>
+    <message>
+        <source>Damaged record</source>
+        <translation>Suivi du téléchargement endommagé</translation>
+    </message>
 </context>
 <context>
     <name>KTrafficItemDelegate</name>

@@ -35,6 +35,14 @@ QDomElement AnswerDocument::addTextElement(QDomElement parent, const QString& ta
     return element;
 }
 
+void AnswerDocument::addMessage(const QString& title, const QString& text)
+{
+    QDomElement answer = root();
+    QDomElement message = addTextElement(answer, QStringLiteral("message"), text);
+    message.setAttribute(QStringLiteral("title"), title);
+    answer.insertBefore(message, answer.firstChild());
+}
+
 QByteArray AnswerDocument::toBytes() const
 {
     return _document.toByteArray(-1);

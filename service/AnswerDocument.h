@@ -18,6 +18,9 @@ public:
     void setField(QDomElement element, const QString& name, const QString& value);
     // A child element holding text, in both layouts.
     QDomElement addTextElement(QDomElement parent, const QString& tag, const QString& text);
+    // The message of an AUTOFORMATTED answer, which the client shows as it stands: the root's
+    // first child element, its text and its "title", before the status of the child-element layout.
+    void addMessage(const QString& title, const QString& text);
     QByteArray toBytes() const;
 
 private:

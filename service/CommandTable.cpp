@@ -50,6 +50,27 @@ Answer badRequest()
     return statusAnswer(QStringLiteral("BAD_REQUEST"), 1, 400);
 }
 
+std::optional<Answer> refusedPassword(const CommandRequest& request, qint64 accountId, int format,
+                                      const std::function<bool()>& verify)
+{
+    qint64 retryMs = 0;
+    switch (request.passwords.check(accountId, request.peer, verify, &retryMs)) {
+    case PasswordGuard::Outcome::Right:
+        return std::nullopt;
+    case PasswordGuard::Outcome::Wrong:
+        return statusAnswer(QStringLiteral("WRONG_PASSWORD"), format);
+    case PasswordGuard::Outcome::Locked:
+        break;
+    }
+    const qint64 seconds = (retryMs + 999) / 1000;
+    const QString wait = seconds < 120 ? QStringLiteral("%1 seconds").arg(seconds)
+                                       : QStringLiteral("%1 minutes").arg((seconds + 59) / 60);
+    AnswerDocument answer(format, QStringLiteral("AUTOFORMATTED"));
+    answer.addMessage(QStringLiteral("Too many attempts"),
+                      QStringLiteral("Too many wrong passwords were given for this account. Try again in %1.").arg(wait));
+    return Answer {200, answer.toBytes(), QStringLiteral("AUTOFORMATTED")};
+}
+
 std::optional<SignedIn> signedIn(const CommandRequest& request, Answer* refusal)
 {
     const std::optional<Session> session = request.store.session(request.form.value(QStringLiteral("sid")));

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "Form.h"
@@ -45,6 +46,12 @@ const QHash<QString, CommandHandler>& commandTable();
 Answer statusAnswer(const QString& status, int format = 1, int httpStatus = 200);
 // What a request the service cannot read gets.
 Answer badRequest();
+// The answer to the password given for the account when it is wrong (WRONG_PASSWORD), or when it
+// may not be tried now: then a message that tells how long to wait, with the status AUTOFORMATTED,
+// which the client shows without taking the password for a wrong one (it would forget a kept one).
+// None when the password is right.
+std::optional<Answer> refusedPassword(const CommandRequest& request, qint64 accountId, int format,
+                                      const std::function<bool()>& verify);
 
 // The signed-in account behind the request's "sid", or the SID_NOT_FOUND answer in `refusal`.
 struct SignedIn {

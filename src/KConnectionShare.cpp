@@ -78,6 +78,7 @@ void skipRecordTail(KCnxMsgIn* message)
 int KConnectionShare::requestDelayMs = 500;
 int KConnectionShare::retryDelayMs = 8000;
 int KConnectionShare::maxChildren = 200000;
+int KConnectionShare::maxFolders = 4096;
 
 KConnectionShare::KConnectionShare(KUserConnection* connection)
     : KConnectionShareAbstract(connection->connectionId(), false)
@@ -390,7 +391,8 @@ void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
 // A listing is taken only when it was asked for: by a view, which marks the node updating until
 // the list ends, or by a folder download waiting for its folder's tree, within its limits.
 // Anything else a computer lists is dropped, as is a page that would give a node more children
-// than any folder has, so that it cannot grow my mirror of its shares at will.
+// than any folder has, or the computer more folders than one shares, so that it cannot grow my
+// mirror of its shares at will.
 void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
 {
     quint32 version = 0;
@@ -408,7 +410,7 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
         qCWarning(utils::log::recieved).noquote() << "listing nobody asked for dropped:" << target->id();
         return;
     }
-    if (count > maxChildren - target->childCount()) {
+    if (count > (target == this ? maxFolders : maxChildren) - target->childCount()) {
         qCWarning(utils::log::recieved).noquote() << "listing past the children a node takes dropped:" << target->id();
         return;
     }

@@ -21,6 +21,10 @@ public:
     // The children a node takes from the listings of a computer: far more than any folder holds,
     // far fewer than would exhaust memory.
     static int maxChildren;
+    // The shared folders a computer's folder list gives, asked for by itself at each link-up: a
+    // computer whose owner shared more would watch more folders than a system lets one program
+    // watch by default.
+    static int maxFolders;
 
     explicit KConnectionShare(KUserConnection* connection);
     ~KConnectionShare() override;

@@ -10,11 +10,15 @@
 #include "KAdminServer.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KUserAccepted.h"
+#include "KUserAcceptedList.h"
 #include "KUserAddress.h"
+#include "KUserList.h"
 #include "KUserMe.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxVpn.h"
 #include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
 
@@ -97,23 +101,29 @@ void KNetworkServer::SetServerPort(quint16 port)
 
 // A connection waits to be sorted for as long as a control connection may stay quiet. When too
 // many wait, a new one takes the place of the oldest of its own source, or, when its source has
-// few waiting, of the oldest of the source that has the most. Each call takes all the listener
-// holds: those the calls after it find none.
+// few waiting, of the oldest of the stranger source that has the most; a contact's takes that of a
+// contact only when no stranger's waits, and a stranger's that finds only contacts' goes itself.
+// Each call takes all the listener holds: those the calls after it find none.
 void KNetworkServer::onNewConnection()
 {
     while (auto* socket = qobject_cast<KCnxVpn*>(_listener.nextPendingConnection())) {
         QByteArray source = sourceOf(socket->peerAddress());
-        const qsizetype pushedOut = pushedOutFor(source);
-        if (pushedOut >= 0)
+        const bool contact = contactSources().contains(source);
+        const qsizetype pushedOut = pushedOutFor(source, contact);
+        if (pushedOut == REFUSED) {
+            drop(socket, nullptr);
+            continue;
+        }
+        if (pushedOut != NO_PUSH)
             dropWaiting(pushedOut);
-        _unsorted.append({socket, std::move(source), _clock.elapsed() + _idleTimeoutMs});
+        _unsorted.append({socket, std::move(source), _clock.elapsed() + _idleTimeoutMs, contact});
         connect(socket, &QAbstractSocket::disconnected, this, &KNetworkServer::onSocketDisconnected);
         connect(socket, &QIODevice::readyRead, this, &KNetworkServer::onSocketReadyRead);
     }
     armSortDeadline();
 }
 
-qsizetype KNetworkServer::pushedOutFor(const QByteArray& source) const
+qsizetype KNetworkServer::pushedOutFor(const QByteArray& source, bool contact) const
 {
     QHash<QByteArray, int> counts;
     for (const Waiting& waiting : _unsorted)
@@ -122,22 +132,56 @@ qsizetype KNetworkServer::pushedOutFor(const QByteArray& source) const
     if (counts.value(source) >= MAX_UNSORTED_PER_SOURCE) {
         from = source;
     } else if (_unsorted.size() >= MAX_UNSORTED) {
-        int most = 0;
-        // The first of equals is the one whose oldest came first.
-        for (const Waiting& waiting : _unsorted) {
-            if (counts.value(waiting.source) > most) {
-                most = counts.value(waiting.source);
-                from = waiting.source;
+        // Strangers' first, and contacts' only for a contact's. The first of equals is the one
+        // whose oldest came first.
+        for (const bool contacts : {false, true}) {
+            if (contacts && !contact)
+                return REFUSED;
+            int most = 0;
+            for (const Waiting& waiting : _unsorted) {
+                if (waiting.contact == contacts && counts.value(waiting.source) > most) {
+                    most = counts.value(waiting.source);
+                    from = waiting.source;
+                }
             }
+            if (most > 0)
+                break;
         }
     } else {
-        return -1;
+        return NO_PUSH;
     }
     for (qsizetype i = 0; i < _unsorted.size(); ++i) {
         if (_unsorted.at(i).source == from)
             return i;
     }
-    return -1;
+    return NO_PUSH;
+}
+
+// Gathered again only when an address changed: a stranger's churn asks for each of its connections.
+const QSet<QByteArray>& KNetworkServer::contactSources()
+{
+    const quint64 changes = KUserAddress::changes();
+    if (_contactSourcesAt == changes)
+        return _contactSources;
+    _contactSourcesAt = changes;
+    _contactSources.clear();
+    const KUserList* users = App->network ? App->network->users() : nullptr;
+    if (!users)
+        return _contactSources;
+    QList<KUserAccepted*> accepted = users->acceptedList()->users();
+    if (KUserMe* me = KUserMe::me())
+        accepted.append(me);
+    for (const KUserAccepted* user : std::as_const(accepted)) {
+        for (const KUserConnection* computer : user->connections()->connections()) {
+            const KUserAddress& address = computer->address();
+            for (const QHostAddress& place : {address._publicIp, address._privateIp, address._contactIp}) {
+                // A contact address that is the relay's is where the relay is, not the computer.
+                if (!place.isNull() && place != address._relayIp)
+                    _contactSources.insert(sourceOf(place));
+            }
+        }
+    }
+    return _contactSources;
 }
 
 // Not from within a signal of the socket: it goes at once, with what it holds.

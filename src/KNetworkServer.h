@@ -7,8 +7,10 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 #include "KAdminServer.h"
 #include "KNetworkListen.h"
@@ -30,8 +32,10 @@ public:
     static constexpr int MAX_CONTROL_CONNECTIONS = 8;
     // Of the connections not sorted yet, those from one source (an IPv4 address, or an IPv6
     // network of 64 bits): a stranger who keeps opening connections pushes out his own, and when
-    // all are taken the source with the most goes first, so that a contact's connection waits for
-    // its identification whoever else knocks.
+    // all are taken the source with the most goes first. Sources where a computer of a contact is
+    // known to be (from the service's and the relay's records) are not pushed out by others: a
+    // stranger with as many sources as there are places pushes out only strangers, and a contact's
+    // connection waits for its identification whoever else knocks.
     static constexpr int MAX_UNSORTED_PER_SOURCE = 8;
     // Connections taken from the system in one pass of the event loop at most; the rest wait
     // there. Taken as they come, a stranger who opens them as fast as they are closed held the
@@ -67,13 +71,20 @@ private:
         KCnxVpn* socket;
         QByteArray source;
         qint64 deadlineMs;
+        bool contact;
     };
+    // What a new connection does when there is no room: takes the place of the waiting one of that
+    // index, or goes itself.
+    static constexpr qsizetype NO_PUSH = -1;
+    static constexpr qsizetype REFUSED = -2;
 
     void listen();
     void serveControl(KCnxVpn* socket);
     void acceptPeer(KCnxVpn* socket);
     // The one whose place a new connection from that source takes when there is no room.
-    qsizetype pushedOutFor(const QByteArray& source) const;
+    qsizetype pushedOutFor(const QByteArray& source, bool contact) const;
+    // The sources where computers of contacts, and my other computers, are known to be.
+    const QSet<QByteArray>& contactSources();
     void dropWaiting(qsizetype index);
     void dropExpired();
     void armSortDeadline();
@@ -88,4 +99,7 @@ private:
     QTimer _sortDeadline;
     QElapsedTimer _clock;
     QList<QPointer<KAdminServer>> _controls;
+    QSet<QByteArray> _contactSources;
+    // The address changes they were gathered at.
+    std::optional<quint64> _contactSourcesAt;
 };

@@ -346,6 +346,7 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
     case TRAFFICTYPE_DIRECTORY:
         if (_directoriesByPath.value(pathKey(item)) == item)
             _directoriesByPath.remove(pathKey(item));
+        _waitingByPath.removeIf([item](const auto& waiting) { return waiting.value() == item; });
         break;
     case TRAFFICTYPE_SOURCE:
         if (_sourcesByPath.value(pathKey(item)) == item)
@@ -1085,8 +1086,26 @@ KTrafficDownloadSource* KNetworkTraffic::downloadSourceFromPath(const QString& p
 
 bool KNetworkTraffic::isBeingDownloaded(const QString& path) const
 {
-    const KTrafficDownloadSource* source = _sourcesByPath.value(path.toLower());
-    return source && !source->download()->isCompleted();
+    const QString key = path.toLower();
+    const KTrafficDownloadSource* source = _sourcesByPath.value(key);
+    return (source && !source->download()->isCompleted()) || _waitingByPath.contains(key);
+}
+
+void KNetworkTraffic::addWaitingFile(const QString& path, KTrafficDownloadDirectory* directory)
+{
+    _waitingByPath.insert(path.toLower(), directory);
+}
+
+void KNetworkTraffic::removeWaitingFile(const QString& path, const KTrafficDownloadDirectory* directory)
+{
+    const auto waiting = _waitingByPath.constFind(path.toLower());
+    if (waiting != _waitingByPath.cend() && waiting.value() == directory)
+        _waitingByPath.erase(waiting);
+}
+
+KTrafficDownloadDirectory* KNetworkTraffic::folderWaitingFor(const QString& path) const
+{
+    return _waitingByPath.value(path.toLower());
 }
 
 KTrafficDownloadFile* KNetworkTraffic::downloadFromStatePath(const QString& statePath) const
@@ -1338,7 +1357,8 @@ KTrafficUserUpload* KNetworkTraffic::userUploadFromPath(const QString& path) con
 KTrafficDownloadDirectory* KNetworkTraffic::readDownloadsDirectory(const QString& folderPath)
 {
     _stateWriter->flush();
-    KTrafficDownloadDirectory* directory = downloadDirectoryFromStateFile(folderPath);
+    bool damaged = false;
+    KTrafficDownloadDirectory* directory = downloadDirectoryFromStateFile(folderPath, &damaged);
     auto stateFiles = std::make_unique<QDirIterator>(
         folderPath, QStringList{QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX}, STATE_FILES,
         QDirIterator::Subdirectories);
@@ -1355,17 +1375,25 @@ KTrafficDownloadDirectory* KNetworkTraffic::readDownloadsDirectory(const QString
         if (directory && directory->downloads().size() > before && !directory->downloads().constLast()->isCompleted())
             ++unfinished;
     }
+    // The folder sums its files up once those taken up now are back.
+    if (directory)
+        directory->endTakeUp(damaged);
     return directory;
 }
 
-KTrafficDownloadDirectory* KNetworkTraffic::downloadDirectoryFromStateFile(const QString& folderPath)
+KTrafficDownloadDirectory* KNetworkTraffic::downloadDirectoryFromStateFile(const QString& folderPath, bool* damaged)
 {
     QFile file(KTrafficFolderState::statePath(folderPath));
     QFile list(KTrafficFolderState::listPath(folderPath));
     KTrafficFolderState state;
-    if (!file.open(QIODevice::ReadOnly)
-        || !state.read(&file, list.open(QIODevice::ReadOnly) ? &list : nullptr)
-        || downloadDirectoryFromPath(state.path))
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    if (!state.read(&file, list.open(QIODevice::ReadOnly) ? &list : nullptr)) {
+        if (damaged)
+            *damaged = true;
+        return nullptr;
+    }
+    if (downloadDirectoryFromPath(state.path))
         return nullptr;
     KSharePath path;
     KUserConnection* computer = restoredComputer(state.path, path);
@@ -1440,6 +1468,7 @@ KTrafficDownloadDirectory* KNetworkTraffic::takeUpStateFile(const QString& state
             directory = new KTrafficDownloadDirectory(folderPath, folderSharePath(state.path, target, folderPath),
                                                       computer, state.password, this);
             addTrafficItem(directory);
+            directory->beginTakeUp();
         }
         download = new KTrafficDownloadFile(target, path, computer, state.size, state.date, state.password, directory);
         directory->addDownload(download);

@@ -108,9 +108,15 @@ public:
     // path with backslashes.
     void downloadItemFromUrl(const QString& link);
     KTrafficDownloadSource* downloadSourceFromPath(const QString& path) const;
-    // True while a download that is not complete yet takes the file from that share path: a file
-    // is never downloaded twice at once, while one downloaded before may be downloaded again.
+    // True while a download that is not complete yet takes the file from that share path, or a
+    // folder download has it still to make: a file is never downloaded twice at once, while one
+    // downloaded before may be downloaded again.
     bool isBeingDownloaded(const QString& path) const;
+    // The files folder downloads have still to make, one share-path text each.
+    void addWaitingFile(const QString& path, KTrafficDownloadDirectory* directory);
+    void removeWaitingFile(const QString& path, const KTrafficDownloadDirectory* directory);
+    // The folder download that has the file of that share-path text still to make, or null.
+    KTrafficDownloadDirectory* folderWaitingFor(const QString& path) const;
     KTrafficDownloadFile* downloadFromStatePath(const QString& statePath) const;
     // The folder download of a contact's folder, by the folder's share-path text.
     KTrafficDownloadDirectory* downloadDirectoryFromPath(const QString& path) const;
@@ -167,8 +173,9 @@ public:
     KTrafficDownloadDirectory* takeUpStateFile(const QString& statePath, const QString& folderPath = QString(),
                                                KTrafficDownloadDirectory* directory = nullptr);
     // Restores a folder download from its own state file beside the local folder, with the files it
-    // had still to make; null when there is none or it cannot be restored.
-    KTrafficDownloadDirectory* downloadDirectoryFromStateFile(const QString& folderPath);
+    // had still to make; null when there is none or it cannot be restored, and then damaged tells
+    // whether a state file is there that cannot be read.
+    KTrafficDownloadDirectory* downloadDirectoryFromStateFile(const QString& folderPath, bool* damaged = nullptr);
 
     QList<KTrafficItem*> items() const { return _itemsById.values(); }
     KTrafficItem* trafficItem(int id) const { return _itemsById.value(id); }
@@ -290,6 +297,8 @@ private:
     qint64 _uploadBlockSize = MAX_UPLOAD_BLOCK;
     QMap<int, KTrafficItem*> _itemsById;
     QMap<QString, KTrafficDownloadDirectory*> _directoriesByPath;
+    // Keyed as the sources are: the folder downloads' files still to make.
+    QHash<QString, KTrafficDownloadDirectory*> _waitingByPath;
     QMap<QString, KTrafficDownloadSource*> _sourcesByPath;
     QMap<QString, KTrafficDownloadFile*> _filesByStatePath;
     QMap<QString, KTrafficUserUpload*> _uploadsByDestination;

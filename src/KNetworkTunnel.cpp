@@ -254,7 +254,7 @@ void KNetworkTunnel::sendIdentification()
     KUserMe* me = KUserMe::me();
     if (!me || !network())
         return;
-    const quint32 version = proto::unmarshallVersion(config::VERSION);
+    const quint32 version = proto::ownVersion();
     auto* message = new KCnxMsgOut;
     *message << RELAYMSG_IDENTIFICATION << qint32(me->id()) << network()->sid().toLatin1() << version << qint32(0)
              << me->connectionId() << *me->address() << buildNumber();

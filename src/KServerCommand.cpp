@@ -11,6 +11,7 @@
 #include "KTranslator.h"
 #include "KUserMe.h"
 #include "config.h"
+#include "net/connectionId.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
 #include "utils/logmask.h"
@@ -125,7 +126,7 @@ void KServerCommand::start(const QString& name)
 {
     ASSERT_LOG(!isRunning() && error() == SERVERERROR_INITIALIZED);
     _name = name;
-    addParameter(QStringLiteral("ver"), config::VERSION);
+    addParameter(QStringLiteral("ver"), proto::marshallVersion(proto::ownVersion()));
     addParameter(QStringLiteral("lg"), App->translator->languageCode);
     addParameter(QStringLiteral("branding"), App->branding);
     addParameter(QStringLiteral("privatebuild"), config::PRIVATE_BUILD);

@@ -774,6 +774,13 @@ int KSharedItem::folderAccess() const
     return _sharedFolder ? _sharedFolder->access() : SHAREDACCESS_NONE;
 }
 
+// A file a folder download has still to make is being downloaded too, with no transfer on its node.
+bool KSharedItem::isBeingDownloaded() const
+{
+    const KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr;
+    return isFile() && traffic && traffic->isBeingDownloaded(path());
+}
+
 QList<int> KSharedItem::actions() const
 {
     QList<int> list;
@@ -795,7 +802,7 @@ QList<int> KSharedItem::actions() const
         return list;
     }
     if (!_local) {
-        if (transferList().isEmpty() && readable)
+        if (transferList().isEmpty() && readable && !isBeingDownloaded())
             addAction(list, SHAREDITEMACTION_STARTDOWNLOAD);
         if (full && !isSharedFolder() && !isConnectionShare())
             addAction(list, SHAREDITEMACTION_RENAME);

@@ -235,6 +235,7 @@ private:
     // The connected computer of a contact's node, or null (and logged) for a request.
     KUserConnection* requestConnection() const;
     int folderAccess() const;
+    bool isBeingDownloaded() const;
     const QList<KTrafficItem*>& transferList() const;
 
     KSharedFolder* _sharedFolder = nullptr;

@@ -575,7 +575,7 @@ QVariant KSharedItemModel::deviceData(const KSharedItem* item, int column, int r
 QString KSharedItemModel::connectionDiagnostic(KUserConnection* computer)
 {
     const int method = computer->connectionMethod();
-    const KUserAddress& address = computer->address();
+    const KUserAddress& address = computer->toldAddress();
     const net::Connection* relayed = computer->tunnel();
     return QStringLiteral("%1-%2 | direct: %3 | tunnel: %4 | ip: %5 - %6 | id: %7;")
         .arg(method == 2 ? QStringLiteral("tunnel") : method == 1 ? QStringLiteral("direct") : QStringLiteral("disconnected"),

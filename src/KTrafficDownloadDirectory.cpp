@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <limits>
 #include <utility>
@@ -43,6 +44,7 @@ int KTrafficDownloadDirectory::sliceDownloads = 256;
 int KTrafficDownloadDirectory::sliceMs = 4;
 int KTrafficDownloadDirectory::unfinishedDownloads = 256;
 int KTrafficDownloadDirectory::keptCompleteDownloads = 1000;
+int KTrafficDownloadDirectory::keptFailedDownloads = 1000;
 
 KTrafficDownloadDirectory::KTrafficDownloadDirectory(const QString& localFolder, const KSharePath& path,
                                                      KUserConnection* connection, const QString& password,
@@ -105,17 +107,17 @@ QString KTrafficDownloadDirectory::listPath() const
 
 qint64 KTrafficDownloadDirectory::size() const
 {
-    return sizeSum(sizeSum(_size, _waitingSize), _retiredSize);
+    return sizeSum(sizeSum(sizeSum(_size, _waitingSize), _retiredSize), _setAsideSize);
 }
 
 qint64 KTrafficDownloadDirectory::sizeTransfered() const
 {
-    return sizeSum(_transferred, _retiredSize);
+    return sizeSum(sizeSum(_transferred, _retiredSize), _setAsideTransferred);
 }
 
 qint64 KTrafficDownloadDirectory::fileCount() const
 {
-    return _downloads.size() + waitingFiles() + _retiredFiles;
+    return _downloads.size() + waitingFiles() + _retiredFiles + _setAside.size();
 }
 
 void KTrafficDownloadDirectory::request()
@@ -150,12 +152,16 @@ bool KTrafficDownloadDirectory::awaitsListing() const
 void KTrafficDownloadDirectory::restore(const KTrafficFolderState& recorded)
 {
     _recorded = true;
+    _takingUp = true;
+    _damaged = recorded.damaged;
     _stopped = recorded.paused ? TRAFFICERROR_PAUSED : TRAFFICERROR_NONE;
     _tooLarge = recorded.leftOut;
     _files = recorded.files;
     _made = recorded.made;
-    for (qsizetype i = _made; i < _files.size(); ++i)
+    for (qsizetype i = _made; i < _files.size(); ++i) {
         _waitingSize = sizeSum(_waitingSize, _files.at(i).size);
+        traffic()->addWaitingFile(fileSharePath(_files.at(i)), this);
+    }
     if (!recorded.password.isEmpty())
         setPassword(recorded.password);
     _waitingForPassword = true;
@@ -167,8 +173,17 @@ void KTrafficDownloadDirectory::restore(const KTrafficFolderState& recorded)
         }
         scheduleMaking();
     });
-    downloadStateChanged();
     emit_modified();
+}
+
+void KTrafficDownloadDirectory::endTakeUp(bool damaged)
+{
+    _takingUp = false;
+    _damaged = _damaged || damaged;
+    if (_damaged)
+        qCWarning(utils::log::debug).noquote() << "folder download record damaged, the files it had still to make are lost:"
+                                               << _localFolder;
+    downloadStateChanged();
 }
 
 KTrafficDownloadDirectory* KTrafficDownloadDirectory::awaitingListing(const KSharedItem* node,
@@ -246,8 +261,10 @@ bool KTrafficDownloadDirectory::createDownload(const QString& localPath, const K
 {
     // A file is downloaded once at a time, and once into this folder; one downloaded elsewhere
     // before comes into the folder as well.
-    const KTrafficDownloadSource* known = traffic()->downloadSourceFromPath(path.toLocalPath());
-    if (known && (!known->download()->isCompleted() || known->download()->directory() == this))
+    const QString text = path.toLocalPath();
+    const KTrafficDownloadSource* known = traffic()->downloadSourceFromPath(text);
+    if ((known && (!known->download()->isCompleted() || known->download()->directory() == this))
+        || traffic()->folderWaitingFor(text))
         return false;
     const QFileInfo wanted(localPath);
     if (!isBelow(wanted))
@@ -260,14 +277,14 @@ bool KTrafficDownloadDirectory::createDownload(const QString& localPath, const K
     KTrafficFolderState::File file;
     file.relative = QDir(QDir::cleanPath(QDir(_localFolder).absolutePath())).relativeFilePath(wanted.absoluteFilePath());
     // Kept only when the folder's share path and the same names do not give it.
-    const QString text = path.toLocalPath();
-    if (text != sharePath().toLocalPath() + u'\\' + QString(file.relative).replace(u'/', u'\\'))
+    if (text != fileSharePath(file))
         file.sharePath = text;
     file.size = size;
     file.date = date;
     file.replace = replace;
     _files.append(file);
     _waitingSize = sizeSum(_waitingSize, size);
+    traffic()->addWaitingFile(text, this);
     _listChanged = true;
     emit_modified();
     return true;
@@ -353,14 +370,18 @@ void KTrafficDownloadDirectory::makeNextDownloads()
         _retiredSize = sizeSum(_retiredSize, oldest->size());
         traffic()->deleteTrafficItem(oldest);
     }
+    while (_failed.size() > keptFailedDownloads && !_deleting)
+        setAside(_failed.takeFirst());
     if (waitingFiles() == 0)
         forgetRecordWhenDone();
     if (_recordPending || _stopped || _waitingForPassword || _deleting)
         return;
     QElapsedTimer slice;
     slice.start();
-    const qsizetype unfinished = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED);
-    qsizetype room = qMin<qsizetype>(unfinishedDownloads - unfinished, sliceDownloads);
+    // Only files that can still make progress hold a place: a failed or paused one does not.
+    const qsizetype progressing = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED)
+        - _inState.value(TRAFFICSTATE_ABORTED);
+    qsizetype room = qMin<qsizetype>(unfinishedDownloads - progressing, sliceDownloads);
     // What the folder received already comes first.
     while (_stateFiles && room > 0 && slice.elapsed() < sliceMs) {
         if (!_stateFiles->hasNext()) {
@@ -378,11 +399,32 @@ void KTrafficDownloadDirectory::makeNextDownloads()
             scheduleMaking();
         return;
     }
+    // Then those set aside, once the folder is resumed.
+    bool takenUpAgain = false;
+    while (room > 0 && _toTakeUpAgain > 0 && slice.elapsed() < sliceMs) {
+        --_toTakeUpAgain;
+        const SetAside aside = _setAside.takeFirst();
+        countSetAside(aside, -1);
+        if (takeUpAgain(aside)) {
+            --room;
+            takenUpAgain = true;
+        } else {
+            _setAside.append(aside);
+            countSetAside(aside, 1);
+        }
+    }
+    // Out of time, not of room: the rest comes on the next turn.
+    if (room > 0 && _toTakeUpAgain > 0)
+        scheduleMaking();
+    if (takenUpAgain)
+        downloadStateChanged();
     const qsizetype before = _made;
     while (room > 0 && _made < _files.size() && slice.elapsed() < sliceMs) {
         KTrafficFolderState::File& file = _files[_made++];
         _waitingSize = qMax<qint64>(0, _waitingSize - qMax<qint64>(0, file.size));
-        if (makeDownload(file))
+        const QString text = fileSharePath(file);
+        traffic()->removeWaitingFile(text, this);
+        if (makeDownload(file, text))
             --room;
         // Made, the file is known by its own state file: only its place in the list stays.
         file = KTrafficFolderState::File();
@@ -403,14 +445,53 @@ bool KTrafficDownloadDirectory::isBelow(const QFileInfo& wanted) const
         && utils::isSafeFileName(wanted.fileName());
 }
 
-bool KTrafficDownloadDirectory::makeDownload(const KTrafficFolderState::File& file)
+// A failed download past those kept goes, its partial and state files stay: the folder counts it
+// as it was, and takes it up again when resumed.
+void KTrafficDownloadDirectory::setAside(KTrafficDownloadFile* download)
 {
-    const QString text = file.sharePath.isNull()
-        ? sharePath().toLocalPath() + u'\\' + QString(file.relative).replace(u'/', u'\\')
-        : file.sharePath;
+    if (download->state() != TRAFFICSTATE_ABORTED || download->error() == TRAFFICERROR_PAUSED)
+        return;
+    const SetAside aside{download->statePath(), download->size(), download->sizeTransfered(), download->error()};
+    _setAside.append(aside);
+    countSetAside(aside, 1);
+    traffic()->deleteTrafficItem(download);
+}
+
+void KTrafficDownloadDirectory::countSetAside(const SetAside& aside, int sign)
+{
+    _setAsideSize = qMax<qint64>(0, _setAsideSize + sign * qMax<qint64>(0, aside.size));
+    _setAsideTransferred = qMax<qint64>(0, _setAsideTransferred + sign * qMax<qint64>(0, aside.transferred));
+    if ((_setAsideErrors[aside.error] += sign) <= 0)
+        _setAsideErrors.remove(aside.error);
+}
+
+void KTrafficDownloadDirectory::forgetStateFile(const QString& statePath)
+{
+    QFile::remove(statePath.chopped(KTrafficDownloadFile::STATE_SUFFIX.size()) + KTrafficDownloadFile::PARTIAL_SUFFIX);
+    traffic()->stateWriter()->remove(statePath);
+    utils::CredentialStore::remove(statePath, traffic(), [](const utils::CredentialStore::Result&) {});
+}
+
+bool KTrafficDownloadDirectory::takeUpAgain(const SetAside& aside)
+{
+    KNetworkTraffic* scheduler = traffic();
+    scheduler->downloadItemFromStateFile(aside.statePath, _localFolder, this);
+    const KTrafficDownloadFile* download = scheduler->downloadFromStatePath(aside.statePath);
+    return download && download->directory() == this;
+}
+
+QString KTrafficDownloadDirectory::fileSharePath(const KTrafficFolderState::File& file) const
+{
+    return file.sharePath.isNull() ? sharePath().toLocalPath() + u'\\' + QString(file.relative).replace(u'/', u'\\')
+                                   : file.sharePath;
+}
+
+bool KTrafficDownloadDirectory::makeDownload(const KTrafficFolderState::File& file, const QString& text)
+{
     KNetworkTraffic* scheduler = traffic();
     const KTrafficDownloadSource* known = scheduler->downloadSourceFromPath(text);
-    if (known && (!known->download()->isCompleted() || known->download()->directory() == this))
+    if ((known && (!known->download()->isCompleted() || known->download()->directory() == this))
+        || scheduler->folderWaitingFor(text))
         return false;
     const QFileInfo wanted(QDir(_localFolder).filePath(file.relative));
     if (!isBelow(wanted))
@@ -484,7 +565,7 @@ void KTrafficDownloadDirectory::stateFileFailed(const QString& path)
 
 void KTrafficDownloadDirectory::forgetRecord()
 {
-    if (!_recorded)
+    if (!_recorded && !_damaged)
         return;
     _recorded = false;
     _recordPending = false;
@@ -509,7 +590,8 @@ void KTrafficDownloadDirectory::setStopped(int error)
 
 void KTrafficDownloadDirectory::forgetRecordWhenDone()
 {
-    if (_walk.isEmpty() && !_stateFiles && filesInState(TRAFFICSTATE_COMPLETED) == fileCount())
+    // A damaged record stays until the user deletes the folder download.
+    if (_walk.isEmpty() && !_stateFiles && !_takingUp && !_damaged && filesInState(TRAFFICSTATE_COMPLETED) == fileCount())
         forgetRecord();
 }
 
@@ -542,6 +624,7 @@ void KTrafficDownloadDirectory::removeDownload(KTrafficDownloadFile* download)
     if (_downloads.removeOne(download))
         uncount(_counted.take(download));
     _complete.removeOne(download);
+    _failed.removeOne(download);
     _size = qMax<qint64>(0, _size - qMax<qint64>(0, download->size()));
     _transferred -= download->sizeTransfered();
     emit downloadRemoved(download);
@@ -589,14 +672,18 @@ void KTrafficDownloadDirectory::childStateChanged(KTrafficItem* item)
     if (counted != _counted.end() && *counted != item->state()) {
         if (*counted == TRAFFICSTATE_COMPLETED)
             _complete.removeOne(download);
+        else if (*counted == TRAFFICSTATE_ABORTED)
+            _failed.removeOne(download);
         uncount(*counted);
         *counted = item->state();
         ++_inState[*counted];
-        if (item->isCompleted()) {
+        if (item->isCompleted())
             _complete.append(download);
-            // Room for a file that waits, and maybe a complete one to retire.
+        else if (item->state() == TRAFFICSTATE_ABORTED && item->error() != TRAFFICERROR_PAUSED)
+            _failed.append(download);
+        // Room for a file that waits, and maybe a complete one to retire.
+        if (item->isCompleted() || item->state() == TRAFFICSTATE_ABORTED)
             scheduleMaking();
-        }
     }
     downloadStateChanged();
     if (item->isCompleted())
@@ -606,22 +693,29 @@ void KTrafficDownloadDirectory::childStateChanged(KTrafficItem* item)
 qsizetype KTrafficDownloadDirectory::filesInState(int state) const
 {
     return _inState.value(state) + (state == waitingState() ? waitingFiles() : 0)
-        + (state == TRAFFICSTATE_COMPLETED ? _retiredFiles : 0);
+        + (state == TRAFFICSTATE_COMPLETED ? _retiredFiles : 0) + (state == TRAFFICSTATE_ABORTED ? _setAside.size() : 0);
 }
 
 void KTrafficDownloadDirectory::downloadStateChanged()
 {
+    if (_takingUp)
+        return;
     const qint64 files = fileCount();
     if (files == 0) {
         setSummaryState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
         return;
     }
-    // The state every file would have in common: the first file's, made, waiting or retired.
+    // The state every file would have in common: the first file's, made, waiting, set aside or
+    // retired.
     const int first = !_downloads.isEmpty() ? _downloads.first()->state()
         : waitingFiles() > 0               ? waitingState()
+        : !_setAside.isEmpty()             ? int(TRAFFICSTATE_ABORTED)
                                            : int(TRAFFICSTATE_COMPLETED);
     if (files == 1) {
-        const int error = !_downloads.isEmpty() ? _downloads.first()->error() : _stopped;
+        const int error = !_downloads.isEmpty() ? _downloads.first()->error()
+            : waitingFiles() > 0               ? _stopped
+            : !_setAside.isEmpty()             ? _setAside.first().error
+                                               : int(TRAFFICERROR_NONE);
         setSummaryState(first, first == TRAFFICSTATE_ABORTED ? error : TRAFFICERROR_NONE);
         return;
     }
@@ -645,22 +739,28 @@ void KTrafficDownloadDirectory::downloadStateChanged()
 
 void KTrafficDownloadDirectory::setSummaryError()
 {
-    // Files waiting to be made are stopped with the folder, or not aborted at all; retired ones are
-    // complete.
-    int error = waitingFiles() > 0 && _stopped ? _stopped : -1;
-    if (_retiredFiles > 0 || (waitingFiles() > 0 && !_stopped)) {
-        setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_NONE);
-        return;
-    }
-    for (const KTrafficDownloadFile* download : std::as_const(_downloads)) {
-        if (download->state() != TRAFFICSTATE_ABORTED || download->error() == TRAFFICERROR_NONE
-            || (error != -1 && error != download->error())) {
-            setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_NONE);
+    // The folder names what most of its stopped files stopped with, the first met on a tie; files
+    // waiting to be made are stopped with the folder, or not at all.
+    QHash<int, qsizetype> counts;
+    int most = TRAFFICERROR_NONE;
+    qsizetype mostFiles = 0;
+    const auto count = [&](int error, qsizetype files) {
+        if (error == TRAFFICERROR_NONE || files == 0)
             return;
+        const qsizetype each = counts[error] += files;
+        if (each > mostFiles) {
+            mostFiles = each;
+            most = error;
         }
-        error = download->error();
+    };
+    for (const KTrafficDownloadFile* download : std::as_const(_downloads)) {
+        if (download->state() == TRAFFICSTATE_ABORTED)
+            count(download->error(), 1);
     }
-    setState(TRAFFICSTATE_ABORTED, error);
+    for (auto each = _setAsideErrors.cbegin(); each != _setAsideErrors.cend(); ++each)
+        count(each.key(), each.value());
+    count(_stopped, waitingFiles());
+    setState(TRAFFICSTATE_ABORTED, most);
 }
 
 void KTrafficDownloadDirectory::setSummaryState(int state, int error)
@@ -675,7 +775,9 @@ void KTrafficDownloadDirectory::setSummaryState(int state, int error)
         setState(TRAFFICSTATE_QUEUED, TRAFFICERROR_NONE);
         return;
     }
-    if (_tooLarge && state == TRAFFICSTATE_COMPLETED)
+    if (_damaged && state == TRAFFICSTATE_COMPLETED)
+        setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_DAMAGEDRECORD);
+    else if (_tooLarge && state == TRAFFICSTATE_COMPLETED)
         setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_TOOMANYFILES);
     else
         setState(state, error);
@@ -683,8 +785,9 @@ void KTrafficDownloadDirectory::setSummaryState(int state, int error)
 
 void KTrafficDownloadDirectory::standby()
 {
+    _toTakeUpAgain = _setAside.size();
     setStopped(TRAFFICERROR_NONE);
-    if (_downloads.isEmpty() && waitingFiles() == 0) {
+    if (_downloads.isEmpty() && waitingFiles() == 0 && _setAside.isEmpty()) {
         KTrafficItem::standby();
         return;
     }
@@ -749,15 +852,13 @@ void KTrafficDownloadDirectory::deleteByUser()
     _deleting = true;
     while (!_downloads.isEmpty())
         _downloads.first()->deleteByUser();
-    // Those not taken up yet go as the others went, with their partial files and passwords, or the
-    // next session would take them up.
-    while (_stateFiles && _stateFiles->hasNext()) {
-        const QString state = _stateFiles->next();
-        QFile::remove(state.chopped(KTrafficDownloadFile::STATE_SUFFIX.size()) + KTrafficDownloadFile::PARTIAL_SUFFIX);
-        traffic()->stateWriter()->remove(state);
-        utils::CredentialStore::remove(state, traffic(), [](const utils::CredentialStore::Result&) {});
-    }
+    // Those not taken up yet, and those set aside, go as the others went, with their partial files
+    // and passwords, or the next session would take them up.
+    while (_stateFiles && _stateFiles->hasNext())
+        forgetStateFile(_stateFiles->next());
     _stateFiles.reset();
+    for (const SetAside& aside : std::exchange(_setAside, {}))
+        forgetStateFile(aside.statePath);
     forgetRecord();
     traffic()->deleteTrafficItem(this);
 }

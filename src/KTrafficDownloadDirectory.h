@@ -9,6 +9,7 @@
 // cannot take every file of its folder says so rather than ever calling itself complete.
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -38,6 +39,10 @@ public:
     static int unfinishedDownloads;
     // The complete file downloads a folder keeps to show; the older ones are only counted.
     static int keptCompleteDownloads;
+    // Failed or paused file downloads make no progress: further files are made in their place. A
+    // folder keeps this many failed ones to show; the older ones are set aside, their partial and
+    // state files kept, and taken up again when the folder is resumed.
+    static int keptFailedDownloads;
 
     // The local folder that receives the tree, the folder's share path, the contact's computer and
     // the folder's password.
@@ -70,7 +75,13 @@ public:
     bool awaitsListing() const;
     // Takes up what a state file of the folder recorded (files still to make, paused, files left
     // out); the password is taken back from the credential store, and until it is, no file is made.
+    // The folder's files are taken up from their own state files next.
     void restore(const KTrafficFolderState& state);
+    // While the files are taken up from their state files the folder waits, in the state of a new
+    // item, and sums them up once those taken up at once are back. With damaged, the folder's own
+    // record was there but could not be read: the folder says so, and is never complete.
+    void beginTakeUp() { _takingUp = true; }
+    void endTakeUp(bool damaged);
     // The state files below the local folder that were not taken up at sign-in: each becomes a
     // file download of the folder, before any waiting file is made, as there is room.
     void takeUpLater(std::unique_ptr<QDirIterator> stateFiles);
@@ -139,7 +150,22 @@ private:
     // Retires complete downloads past those kept, then makes waiting files into downloads while
     // there is room, a slice at a time, each slice recorded before its downloads may start.
     void makeNextDownloads();
-    bool makeDownload(const KTrafficFolderState::File& file);
+    bool makeDownload(const KTrafficFolderState::File& file, const QString& text);
+    // A failed download set aside: by its state file, what it had and why it failed.
+    struct SetAside {
+        QString statePath;
+        qint64 size = 0;
+        qint64 transferred = 0;
+        int error = 0;
+    };
+    void setAside(KTrafficDownloadFile* download);
+    void countSetAside(const SetAside& aside, int sign);
+    // A file download's partial and state files, and its password, go.
+    void forgetStateFile(const QString& statePath);
+    // Takes a download set aside up again from its state file; false when that is gone.
+    bool takeUpAgain(const SetAside& aside);
+    // The share-path text of a file of the list.
+    QString fileSharePath(const KTrafficFolderState::File& file) const;
     bool isBelow(const QFileInfo& wanted) const;
     void scheduleMaking();
     // Writes the folder's state (with the list when it changed) through the state writer; one
@@ -196,11 +222,23 @@ private:
     QList<KTrafficDownloadFile*> _complete;
     qint64 _retiredFiles = 0;
     qint64 _retiredSize = 0;
+    // Failed downloads in the order they failed, and those set aside.
+    QList<KTrafficDownloadFile*> _failed;
+    QList<SetAside> _setAside;
+    qint64 _setAsideSize = 0;
+    qint64 _setAsideTransferred = 0;
+    QMap<int, qsizetype> _setAsideErrors;
+    // How many of those set aside are still to be taken up again since the folder was resumed.
+    qsizetype _toTakeUpAgain = 0;
     // The error the folder was stopped with (paused, or a record it could not write): its waiting
     // files share it, and no file is made meanwhile.
     int _stopped = TRAFFICERROR_NONE;
     // The folder keeps a record of itself once it has taken files, or was taken up from one.
     bool _recorded = false;
+    // Its record could not be read back: it stays for the user to see, and the folder is never
+    // complete.
+    bool _damaged = false;
+    bool _takingUp = false;
     bool _listChanged = false;
     bool _recordPending = false;
     bool _recordAgain = false;

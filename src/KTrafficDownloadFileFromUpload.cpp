@@ -138,22 +138,36 @@ qint64 KTrafficDownloadFileFromUpload::roomTaken() const
 bool KTrafficDownloadFileFromUpload::isStalled() const
 {
     const KTrafficDownloadSource* source = sources().value(0);
-    return !source || !source->isBusy() || quietTooLong();
+    return !source || !source->isBusy() || slowerThanPace();
 }
 
-bool KTrafficDownloadFileFromUpload::quietTooLong() const
+bool KTrafficDownloadFileFromUpload::slowerThanPace() const
 {
-    return !_sinceBlock.isValid() || _sinceBlock.elapsed() >= stallMs;
+    return !_sincePace.isValid() || _sincePace.elapsed() >= stallMs;
 }
 
-// A push that had stalled gave its room up: its next block takes it again, or ends the push when
-// the room has gone meanwhile.
-void KTrafficDownloadFileFromUpload::onBlockAdded()
+void KTrafficDownloadFileFromUpload::restartPace()
+{
+    _sincePace.start();
+    _sinceCount.start();
+    _counted = 0;
+}
+
+// A push that had stalled gave its room up: a block that finds it at its pace again takes the
+// room again, and so does any block while the room is still free; a block that finds the room
+// gone ends the push. A trickle of bytes therefore never holds the room against other writers.
+void KTrafficDownloadFileFromUpload::onBlockAdded(qint64 bytes)
 {
     if (!_checked || _refused)
         return;
-    const bool stalled = quietTooLong();
-    _sinceBlock.start();
+    const bool stalled = slowerThanPace();
+    if (!_sinceCount.isValid() || _sinceCount.elapsed() >= stallMs) {
+        _sinceCount.start();
+        _counted = 0;
+    }
+    _counted += bytes;
+    if (_counted >= PACE_BYTES)
+        restartPace();
     if (stalled && !fitsQuota(_watched))
         refuse(TRAFFICERROR_QUOTAOVERFLOW);
 }
@@ -180,7 +194,7 @@ void KTrafficDownloadFileFromUpload::verifyDestination()
     }
     _checked = true;
     if (starting)
-        _sinceBlock.start();
+        restartPace();
 }
 
 void KTrafficDownloadFileFromUpload::watchFolder(KSharedFolder* folder)

@@ -28,10 +28,10 @@ bool KTrafficFolderState::read(QIODevice* state, QIODevice* list)
     if (stream.status() != QDataStream::Ok || mark != MARK || made < 0)
         return false;
     if (!list || !readList(list) || made > files.size()) {
-        // The files still to make are not known: the folder is not whole, and says so.
+        // The files still to make are not known: the folder is not whole, and says why.
         files.clear();
         made = 0;
-        leftOut = true;
+        damaged = true;
     }
     return true;
 }

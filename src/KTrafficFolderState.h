@@ -39,7 +39,7 @@ public:
     static QString listPath(const QString& localFolder);
 
     // False when the state is not one of a folder download or is damaged; a list that is missing
-    // (null) or damaged reads as no file waiting, with files left out.
+    // (null) or damaged reads as no file waiting, and the record as damaged.
     bool read(QIODevice* state, QIODevice* list);
     QByteArray state() const;
     static QByteArray list(const QList<File>& files);
@@ -50,6 +50,8 @@ public:
     bool paused = false;
     bool leftOut = false;
     qint32 made = 0;
+    // Read only: the files still to make could not be read back.
+    bool damaged = false;
     QList<File> files;
 
 private:

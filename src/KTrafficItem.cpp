@@ -295,6 +295,8 @@ QString KTrafficItem::errorString(const KUserAccepted* user, int error)
         return remote ? tr("Quota reached for %1").arg(user ? user->displayName() : tr("remote")) : tr("Quota reached");
     case TRAFFICERROR_TOOMANYFILES:
         return tr("Too many files");
+    case TRAFFICERROR_DAMAGEDRECORD:
+        return tr("Damaged record");
     case TRAFFICERROR_PAUSED:
         if (!remote)
             return tr("Paused by me");

@@ -55,6 +55,8 @@ enum ETrafficError : int {
     TRAFFICERROR_PAUSED = 16,
     // A folder whose listing passes what a folder download takes; never sent to a peer.
     TRAFFICERROR_TOOMANYFILES = 17,
+    // A folder download whose own record could not be read back; never sent to a peer.
+    TRAFFICERROR_DAMAGEDRECORD = 18,
     TRAFFICERROR_REMOTE = 0x80,
 };
 

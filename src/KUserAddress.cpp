@@ -7,6 +7,7 @@
 
 namespace {
 const KUserAddress* s_ownAddress = nullptr;
+quint64 s_addressChanges = 0;
 
 QHostAddress parsedAddress(const QString& text)
 {
@@ -50,8 +51,19 @@ KUserAddress::KUserAddress(unsigned int version)
 
 KUserAddress::~KUserAddress() = default;
 
+quint64 KUserAddress::changes()
+{
+    return s_addressChanges;
+}
+
+void KUserAddress::noteChange()
+{
+    ++s_addressChanges;
+}
+
 void KUserAddress::clear()
 {
+    noteChange();
     _relayId = 0;
     _relayIp.clear();
     _publicIp.clear();
@@ -78,6 +90,7 @@ void KUserAddress::set(int relayId, const QString& relayIp, const QString& publi
 void KUserAddress::set(const KUserAddress& other)
 {
     *this = other;
+    noteChange();
 }
 
 void KUserAddress::setFromXml(const QDomElement& element, bool attributeLayout)

@@ -38,6 +38,11 @@ public:
     // is signed in. The signed-in user registers its address here and clears it on exit.
     static void setOwnAddress(const KUserAddress* own);
 
+    // Rises whenever an address is set or cleared, or a computer is made with one: what was
+    // gathered of where computers are known to be is gathered again once it has risen.
+    static quint64 changes();
+    static void noteChange();
+
     int _relayId = 0;
     QHostAddress _relayIp;
     QHostAddress _publicIp;

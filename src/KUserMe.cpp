@@ -86,7 +86,7 @@ void KUserMe::updateFromXml(const QDomElement& record, bool attributeLayout)
 // a record with another address ends the session.
 void KUserMe::readOwnAddress(const QDomElement& addressElement, bool attributeLayout)
 {
-    KUserAddress fresh(proto::unmarshallVersion(config::VERSION));
+    KUserAddress fresh(proto::ownVersion());
     fresh.setFromXml(addressElement, attributeLayout);
     _connectionId = proto::unmarshallULID(addressElement.attribute(QStringLiteral("connectionId")));
     _deviceName = addressElement.attribute(QStringLiteral("deviceName"));
@@ -192,21 +192,30 @@ KCnxMsgOut* KUserMe::createIdentificationOk(int receiverId, proto::ULID receiver
 }
 
 // Peers that know several computers per user also learn which computer speaks, and check that
-// the message was meant for them.
+// the message was meant for them. The receiver reads what the sender's version writes: an older
+// version of this client (played by test peers) writes less, and the oldest of those that know
+// several computers neither names its device nor repeats the receiver's ids, and names no more
+// than its computer in its answer.
 KCnxMsgOut* KUserMe::createIdentification(bool acknowledgement, int receiverId, proto::ULID receiverConnectionId,
                                           quint32 peerVersion) const
 {
     auto* message = new KCnxMsgOut(quint32(receiverId), receiverConnectionId, peerVersion, false);
-    const bool multi = proto::hasMultiConnections(peerVersion);
+    const quint32 version = proto::ownVersion();
+    const bool multi = proto::sharesMultiConnections(peerVersion);
+    const bool whole = multi && !proto::isOldAlpha(version);
     if (acknowledgement)
         *message << NETWORKMSG_IDENTIFICATIONOK;
     else
         *message << NETWORKMSG_IDENTIFICATION << qint32(id());
-    *message << NETWORK_NEWPROTOCOL << proto::unmarshallVersion(config::VERSION);
+    *message << NETWORK_NEWPROTOCOL << version;
     if (multi)
-        *message << _connectionId << _deviceName << config::RELEASE_CHANNEL << config::PLATEFORM;
+        *message << _connectionId;
+    if (whole)
+        *message << _deviceName;
+    if (whole || (multi && !acknowledgement))
+        *message << config::RELEASE_CHANNEL << config::PLATEFORM;
     *message << qint32(gender()) << qint32(avatarVersion()) << qint32(status()) << statusText() << *_address;
-    if (multi)
+    if (whole)
         *message << qint32(receiverId) << receiverConnectionId;
     return message;
 }

@@ -84,6 +84,7 @@ private slots:
     void cleanup();
 
     void unrequestedListingsAreDropped();
+    void askedListingsAreBounded_data();
     void askedListingsAreBounded();
     void listingPastItsLimits_data();
     void listingPastItsLimits();
@@ -124,6 +125,7 @@ void tst_ContactListings::cleanup()
     KTrafficDownloadDirectory::unfinishedDownloads = 256;
     KTrafficDownloadDirectory::keptCompleteDownloads = 1000;
     KConnectionShare::maxChildren = 200000;
+    KConnectionShare::maxFolders = 4096;
     if (KNetworkTraffic* traffic = App->network->networkTraffic()) {
         QList<KTrafficItem*> folders;
         for (KTrafficItem* item : traffic->items()) {
@@ -209,18 +211,29 @@ void tst_ContactListings::unrequestedListingsAreDropped()
     QCOMPARE(films->childrenVersion(), 1u);
 }
 
-// A list that was asked for gives a node no more children than a node takes, however many pages
-// the computer sends before it closes the list.
+void tst_ContactListings::askedListingsAreBounded_data()
+{
+    QTest::addColumn<bool>("folderList");
+    QTest::newRow("a computer's folder list") << true;
+    QTest::newRow("a folder") << false;
+}
+
+// A list that was asked for gives a node no more children than a node takes, and a computer no
+// more folders than a computer shares, however many pages the computer sends before it closes the
+// list: the pages past that are dropped.
 void tst_ContactListings::askedListingsAreBounded()
 {
-    KConnectionShare::maxChildren = 20;
-    QList<Listed> flood{{COMPUTER, {}}};
+    QFETCH(bool, folderList);
+    (folderList ? KConnectionShare::maxFolders : KConnectionShare::maxChildren) = 20;
+    KSharedItem* node = folderList ? static_cast<KSharedItem*>(b1()) : testsupport::contactFolder(b1(), QStringLiteral("films"), {});
+    QList<Listed> flood{{folderList ? COMPUTER : FILMS, {}}};
     for (int i = 0; i < 3 * PAGE; ++i)
-        flood.first().records.append({2000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("evil%1").arg(i)});
-    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+        flood.first().records.append({2000 + i, folderList ? SHAREDTYPE_SHAREDFOLDER : SHAREDTYPE_FILE,
+                                      QStringLiteral("evil%1").arg(i)});
+    KUserShare::requestChildren(KSharePath(node), QString(), 0);
     list(flood);
-    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
-    QCOMPARE(b1()->childCount(), PAGE);
+    QTRY_VERIFY(!node->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(node->childCount(), PAGE);
 }
 
 void tst_ContactListings::listingPastItsLimits_data()

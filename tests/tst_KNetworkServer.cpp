@@ -1,3 +1,4 @@
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -6,6 +7,10 @@
 #include "KNetwork.h"
 #include "KAdminServer.h"
 #include "KNetworkServer.h"
+#include "KUserAccepted.h"
+#include "PeerComputer.h"
+#include "SessionSupport.h"
+#include "net/KUserConnection.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 
@@ -19,6 +24,22 @@ std::unique_ptr<QTcpSocket> control(const QByteArray& first)
         return nullptr;
     socket->write(QByteArray(2, '\0') + first);
     return socket;
+}
+
+// The connections the server holds, sorted or not, that it has not let go.
+qsizetype waiting(KNetworkServer* server)
+{
+    return server->listener().findChildren<QTcpSocket*>().size();
+}
+
+// The started server, with the contact's connection waiting there as the first, silent.
+KNetworkServer* startWithContactWaiting(QTcpSocket& contact)
+{
+    KNetworkServer* server = App->network->networkServer();
+    server->Start();
+    contact.connectToHost(QHostAddress::LocalHost, server->serverPort());
+    const bool waits = contact.waitForConnected(5000) && QTest::qWaitFor([server] { return waiting(server) == 1; });
+    return waits ? server : nullptr;
 }
 
 QByteArray readAnswer(QTcpSocket& socket, int size)
@@ -50,6 +71,7 @@ private slots:
     void oldestOfTooManyGoes();
     void strangersPushOutTheirOwn_data();
     void strangersPushOutTheirOwn();
+    void contactsKeepTheirPlaceUnderChurn();
     void cleanup();
 };
 
@@ -251,13 +273,9 @@ void tst_KNetworkServer::strangersPushOutTheirOwn_data()
 void tst_KNetworkServer::strangersPushOutTheirOwn()
 {
     QFETCH(int, strangers);
-    KNetworkServer* server = App->network->networkServer();
-    server->Start();
-    const auto waiting = [server] { return server->listener().findChildren<QTcpSocket*>().size(); };
     QTcpSocket contact;
-    contact.connectToHost(QHostAddress::LocalHost, server->serverPort());
-    QVERIFY(contact.waitForConnected(5000));
-    QTRY_COMPARE(waiting(), 1);
+    KNetworkServer* server = startWithContactWaiting(contact);
+    QVERIFY(server);
     std::vector<std::unique_ptr<QTcpSocket>> opened;
     for (int stranger = 0; stranger < strangers; ++stranger) {
         const QHostAddress from(QStringLiteral("127.0.1.%1").arg(stranger + 1));
@@ -271,12 +289,54 @@ void tst_KNetworkServer::strangersPushOutTheirOwn()
             // Each is known to the server before the next comes.
             const qsizetype expected = 1 + stranger * KNetworkServer::MAX_UNSORTED_PER_SOURCE
                 + qMin(i + 1, int(KNetworkServer::MAX_UNSORTED_PER_SOURCE));
-            QTRY_COMPARE(waiting(), qMin<qsizetype>(expected, KNetworkServer::MAX_UNSORTED));
+            QTRY_COMPARE(waiting(server), qMin<qsizetype>(expected, KNetworkServer::MAX_UNSORTED));
         }
     }
     QTRY_COMPARE(opened.front()->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(opened.back()->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(contact.state(), QAbstractSocket::ConnectedState);
+    contact.write(QByteArray(2, '\0') + "TEST_CONNECTION " + server->token().toLatin1() + '\n');
+    QCOMPARE(readAnswer(contact, 2), QByteArray("OK"));
+}
+
+// A stranger with as many addresses as there are places (127.64.0.x), one connection from each,
+// then as many again: a connection from where a contact's computer is known to be (from the
+// relay's record of it) keeps its place, only strangers push each other out, and the contact's
+// first message is served when it comes.
+void tst_KNetworkServer::contactsKeepTheirPlaceUnderChurn()
+{
+    App->network->createSessionModel();
+    const auto session = qScopeGuard([] { App->network->deleteSessionModel(); });
+    QVERIFY(testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("00aa")));
+    KUserAccepted* carol = testsupport::createContact(13, QStringLiteral("carol"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2"));
+    QVERIFY(carol);
+    KUserAddress known(0);
+    known.set(0, QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.1"), QString(), 3728, QStringLiteral("00bb"), QString());
+    testsupport::computerOf(carol)->setAddress(known, QString(), QString());
+
+    QTcpSocket contact;
+    KNetworkServer* server = startWithContactWaiting(contact);
+    QVERIFY(server);
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    // Those the server let go, the contact's included.
+    const auto gone = [&] {
+        return std::count_if(strangers.cbegin(), strangers.cend(),
+                             [](const auto& socket) { return socket->state() == QAbstractSocket::UnconnectedState; })
+            + (contact.state() == QAbstractSocket::UnconnectedState ? 1 : 0);
+    };
+    for (int i = 0; i < 2 * KNetworkServer::MAX_UNSORTED; ++i) {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket& socket = *strangers.back();
+        QVERIFY(socket.bind(QHostAddress(QStringLiteral("127.64.0.%1").arg(i % KNetworkServer::MAX_UNSORTED + 1))));
+        socket.connectToHost(QHostAddress::LocalHost, server->serverPort());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(QByteArray("\xff\x1f", 2));
+        // Each is known to the server, and has made one go when every place was taken, before the
+        // next comes.
+        QTRY_COMPARE(qsizetype(waiting(server) + gone()), qsizetype(i + 2));
+    }
+    QCOMPARE(contact.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(strangers.back()->state(), QAbstractSocket::ConnectedState);
     contact.write(QByteArray(2, '\0') + "TEST_CONNECTION " + server->token().toLatin1() + '\n');
     QCOMPARE(readAnswer(contact, 2), QByteArray("OK"));
 }

@@ -154,7 +154,11 @@ private slots:
     void folderListingKeptInside();
     void folderRestored();
     void folderRestoredFromItsRecord();
+    void folderTakenUpWhileItsContactIsAway();
     void folderRecordStaysInside();
+    void damagedFolderRecord_data();
+    void damagedFolderRecord();
+    void stoppedFilesMakeRoom();
     void takeUpMatchesTheSuffixExactly();
     void recordedFolderTakesUpOnlyItsFiles();
     void takeUpNoMoreAtOnceThanAFolderKeeps();
@@ -172,6 +176,9 @@ private:
     // A folder download of bob's folder into a local folder, with files of these sizes.
     QString leftStateFile(const QString& target, const QString& file);
     KTrafficDownloadDirectory* addFolder(const QString& local, const QString& name, int files);
+    // A folder download of bob's folder Photos into the download folder that takes files f0.jpg,
+    // f1.jpg... from its listing and records them; it makes as many as it may into downloads.
+    KTrafficDownloadDirectory* takeFolder(const QString& downloads, int files);
     // Delivers a message from bob's computer as it arrives over the link.
     void deliver(const Body& body, quint16 type);
     // The download folder of the options.
@@ -209,6 +216,7 @@ void tst_KNetworkTraffic::cleanup()
 {
     KNetworkTraffic::queuePassBudgetMs = KNetworkTraffic::QUEUE_PASS_BUDGET_MS;
     KTrafficDownloadDirectory::unfinishedDownloads = 256;
+    KTrafficDownloadDirectory::keptFailedDownloads = 1000;
     App->network->deleteSessionModel();
     App->GetSettings()->remove(QStringLiteral("3"));
     App->userPresent = true;
@@ -1228,8 +1236,10 @@ void tst_KNetworkTraffic::folderSummary_data()
     QTest::newRow("completed and waiting") << StateList{{1, 0}, {2, 0}} << 2 << 0;
     QTest::newRow("all completed") << StateList{{1, 0}, {1, 0}} << 1 << 0;
     QTest::newRow("all the same error") << StateList{{aborted, 5}, {aborted, 5}, {aborted, 5}} << aborted << 5;
-    QTest::newRow("different errors") << StateList{{aborted, 5}, {aborted, 13}} << aborted << 0;
-    QTest::newRow("an error and completed") << StateList{{aborted, 5}, {1, 0}} << aborted << 0;
+    // The folder names the error most of its files failed with, the first met on a tie.
+    QTest::newRow("different errors") << StateList{{aborted, 5}, {aborted, 13}} << aborted << 5;
+    QTest::newRow("the most common error") << StateList{{aborted, 5}, {aborted, 13}, {1, 0}, {aborted, 13}} << aborted << 13;
+    QTest::newRow("an error and completed") << StateList{{aborted, 5}, {1, 0}} << aborted << 5;
     QTest::newRow("one paused") << StateList{{aborted, TRAFFICERROR_PAUSED}} << aborted << int(TRAFFICERROR_PAUSED);
     QTest::newRow("requesting before queued") << StateList{{20, 0}, {38, 0}, {21, 0}} << 38 << 0;
 }
@@ -1470,6 +1480,9 @@ void tst_KNetworkTraffic::folderRestoredFromItsRecord()
     QCOMPARE(restored->size(), qint64(101 + 102 + 103 + 104 + 105));
     QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
     QCOMPARE(restored->error(), int(TRAFFICERROR_PAUSED));
+    // Those still to make are being downloaded all the same.
+    QVERIFY(_traffic->isBeingDownloaded(photos + QStringLiteral("\\sub\\f5.jpg")));
+    QVERIFY(!_traffic->isBeingDownloaded(photos + QStringLiteral("\\f0.jpg")));
     QTRY_COMPARE(restored->password(), QStringLiteral("folder-secret"));
     KTrafficDownloadDirectory::unfinishedDownloads = 5;
     restored->standby();
@@ -1484,6 +1497,65 @@ void tst_KNetworkTraffic::folderRestoredFromItsRecord()
     QCOMPARE(targets, names.mid(1));
     QVERIFY(!sentTypes(peer).contains(TRAFFICMSG_REQUESTDIRECTORY));
     _traffic->deleteTrafficItem(restored);
+}
+
+KTrafficDownloadDirectory* tst_KNetworkTraffic::takeFolder(const QString& downloads, int files)
+{
+    downloadInto(downloads);
+    const QString local = QDir(downloads).filePath(QStringLiteral("Photos"));
+    const QString photos = BOB + QStringLiteral("films\\Photos");
+    auto* folder = new KTrafficDownloadDirectory(local, KSharePath(photos, nullptr), computerOf(_bob), QString(), _traffic);
+    _traffic->addTrafficItem(folder);
+    for (int i = 0; i < files; ++i) {
+        const QString name = QStringLiteral("f%1.jpg").arg(i);
+        if (!folder->createDownload(QDir(local).filePath(name), KSharePath(photos + u'\\' + name, nullptr), 100 + i, PUSHED))
+            return nullptr;
+    }
+    folder->filesAdded();
+    return folder;
+}
+
+// A folder download whose files were all made, taken up after a restart while bob is away: it
+// waits as a new item does, and as its files do, rather than calling itself complete, and the user
+// can pause or delete it.
+void tst_KNetworkTraffic::folderTakenUpWhileItsContactIsAway()
+{
+    MemoryCredentialStore store;
+    QTemporaryDir disk;
+    KTrafficDownloadDirectory* folder = takeFolder(disk.path(), 3);
+    QVERIFY(folder);
+    QTRY_COMPARE(folder->downloads().size(), 3);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    QCOMPARE(folder->waitingFiles(), 0);
+    _traffic->deleteTrafficItem(folder);
+    _traffic->stateWriter()->flush();
+
+    // Whatever the folder is on its way back, it is never complete.
+    QObject watch;
+    int completions = 0;
+    connect(_traffic, &KNetworkTraffic::trafficItemAdded, &watch, [&watch, &completions](KTrafficItem* item) {
+        connect(item, &KTrafficItem::completed, &watch, [&completions] { ++completions; });
+    });
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    KTrafficDownloadDirectory* restored = folders.first();
+    QCOMPARE(restored->downloads().size(), 3);
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_STANDBY));
+    QCOMPARE(restored->stateString(), QStringLiteral("Offline user"));
+    const QList<int> actions = restored->actions();
+    QVERIFY(actions.contains(TRAFFICITEMACTION_PAUSEDOWNLOAD));
+    QVERIFY(actions.contains(TRAFFICITEMACTION_DELETEDOWNLOAD));
+    QCoreApplication::processEvents();
+    QCOMPARE(completions, 0);
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_STANDBY));
+    restored->doAction(TRAFFICITEMACTION_PAUSEDOWNLOAD, nullptr);
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(restored->error(), int(TRAFFICERROR_PAUSED));
+    QVERIFY(restored->doAction(TRAFFICITEMACTION_DELETEDOWNLOAD, nullptr));
+    QCOMPARE(foldersOf(_traffic).size(), 0);
+    _traffic->stateWriter()->flush();
+    QVERIFY(entriesBelow(disk.path()).filter(QStringLiteral(".downloading")).isEmpty());
 }
 
 // A folder's list read back from disk is trusted no more than a contact's listing: a name that
@@ -1643,6 +1715,126 @@ void tst_KNetworkTraffic::takeUpNoMoreAtOnceThanAFolderKeeps()
     QTRY_COMPARE(_traffic->items().size(), 0);
     QDirIterator left(disk.path(), {QStringLiteral("*.downloading*")}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
+}
+
+void tst_KNetworkTraffic::damagedFolderRecord_data()
+{
+    QTest::addColumn<bool>("state");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("list gone") << false << true;
+    QTest::newRow("list damaged") << false << false;
+    QTest::newRow("state damaged") << true << false;
+}
+
+// A folder download whose record is missing its list or cannot be read: the files made are taken
+// up from their own state files and come whole, but the folder says its record is damaged rather
+// than calling itself complete or too large, and the record stays until the user deletes the
+// folder download.
+void tst_KNetworkTraffic::damagedFolderRecord()
+{
+    QFETCH(bool, state);
+    QFETCH(bool, removed);
+    MemoryCredentialStore store;
+    KTrafficDownloadDirectory::unfinishedDownloads = 2;
+    QTemporaryDir disk;
+    KTrafficDownloadDirectory* folder = takeFolder(disk.path(), 4);
+    QVERIFY(folder);
+    QTRY_COMPARE(folder->downloads().size(), 2);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    const QString statePath = folder->statePath();
+    const QString listPath = folder->listPath();
+    _traffic->deleteTrafficItem(folder);
+    _traffic->stateWriter()->flush();
+    const QString damaged = state ? statePath : listPath;
+    if (removed) {
+        QVERIFY(QFile::remove(damaged));
+    } else {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray noise(64, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i)
+            noise[i] = char(i * 37 + 11);
+        QCOMPARE(file.write(noise), noise.size());
+    }
+
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    KTrafficDownloadDirectory* restored = folders.first();
+    QCOMPARE(restored->downloads().size(), 2);
+    QVERIFY(!restored->isCompleted());
+    for (KTrafficDownloadFile* download : restored->downloads())
+        download->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(restored->error(), int(TRAFFICERROR_DAMAGEDRECORD));
+    QCOMPARE(restored->stateString(), QStringLiteral("Aborted (Damaged record)"));
+    // Once the folder has looked for files to make, what it has of its record is still there.
+    QCoreApplication::processEvents();
+    _traffic->stateWriter()->flush();
+    QVERIFY(QFile::exists(statePath));
+    QCOMPARE(QFile::exists(listPath), !removed);
+    QVERIFY(restored->doAction(TRAFFICITEMACTION_DELETEDOWNLOAD, nullptr));
+    _traffic->stateWriter()->flush();
+    QVERIFY(!QFile::exists(statePath));
+    QVERIFY(!QFile::exists(listPath));
+}
+
+// Files that failed or were paused hold no place among the unfinished ones: further files are made
+// in their place while bob may still have them. Failed ones past those kept are set aside, counted
+// as they were, and come back when the folder is resumed; the folder names what most of its files
+// failed with.
+void tst_KNetworkTraffic::stoppedFilesMakeRoom()
+{
+    MemoryCredentialStore store;
+    KTrafficDownloadDirectory::unfinishedDownloads = 3;
+    KTrafficDownloadDirectory::keptFailedDownloads = 2;
+    QTemporaryDir disk;
+    KTrafficDownloadDirectory* folder = takeFolder(disk.path(), 10);
+    QVERIFY(folder);
+    QTRY_COMPARE(folder->downloads().size(), 3);
+    const int notFound = TRAFFICERROR_FILENOTFOUND | TRAFFICERROR_REMOTE;
+    const auto unfinished = [folder] {
+        QList<KTrafficDownloadFile*> list;
+        for (KTrafficDownloadFile* download : folder->downloads()) {
+            if (!download->isCompleted() && download->state() != TRAFFICSTATE_ABORTED)
+                list << download;
+        }
+        return list;
+    };
+    for (KTrafficDownloadFile* download : unfinished())
+        download->abort(notFound);
+    QTRY_COMPARE(unfinished().size(), 3);
+    QCOMPARE(folder->waitingFiles(), 4);
+    QList<KTrafficDownloadFile*> next = unfinished();
+    next.at(0)->raiseError(TRAFFICERROR_PAUSED);
+    next.at(1)->abort(TRAFFICERROR_FILEMODIFIED);
+    next.at(2)->abort(TRAFFICERROR_FILEMODIFIED);
+    QTRY_COMPARE(unfinished().size(), 3);
+    QCOMPARE(folder->waitingFiles(), 1);
+    next = unfinished();
+    for (KTrafficDownloadFile* download : next)
+        download->abort(notFound);
+    QTRY_COMPARE(folder->waitingFiles(), 0);
+    QTRY_COMPARE(unfinished().size(), 1);
+    unfinished().first()->abort(notFound);
+    // Made, all of them: two failed and the paused one on show, the others set aside.
+    QTRY_COMPARE(folder->downloads().size(), 3);
+    QCOMPARE(folder->fileCount(), 10);
+    QCOMPARE(folder->size(), qint64(100 + 101 + 102 + 103 + 104 + 105 + 106 + 107 + 108 + 109));
+    QCOMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(folder->error(), notFound);
+    // Resumed, the folder takes them all up again as room is made, and completes.
+    folder->standby();
+    folder->tryQueue();
+    while (!folder->isCompleted()) {
+        const QList<KTrafficDownloadFile*> made = unfinished();
+        for (KTrafficDownloadFile* download : made)
+            download->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+        QTRY_VERIFY(folder->isCompleted() || unfinished() != made);
+    }
+    QCOMPARE(folder->fileCount(), 10);
+    QCOMPARE(folder->downloads().size(), 10);
+    _traffic->deleteTrafficItem(folder);
 }
 
 // A push upload keeps a record that names it, without its password, marked while paused, gone

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -323,11 +324,16 @@ void tst_KTrafficDownloadFileFromUpload::roomCheckedAsThePushStarts()
     QCOMPARE(entries(drop()).filter(QStringLiteral("carol")), QStringList());
 }
 
+enum class Stall { ContactGone, NoBlock, Trickle };
+Q_DECLARE_METATYPE(Stall)
+
 void tst_KTrafficDownloadFileFromUpload::stalledPushGivesItsRoomUp_data()
 {
-    QTest::addColumn<bool>("contactGone");
-    QTest::newRow("contact gone") << true;
-    QTest::newRow("no block for a while") << false;
+    QTest::addColumn<Stall>("stall");
+    QTest::newRow("contact gone") << Stall::ContactGone;
+    QTest::newRow("no block for a while") << Stall::NoBlock;
+    // A byte now and then, far more often than the time a push may go without any.
+    QTest::newRow("kept barely alive") << Stall::Trickle;
 }
 
 // Bob's push of 50 bytes into a folder of 100 (40 taken) stalls with 10 bytes written: carol's
@@ -336,7 +342,8 @@ void tst_KTrafficDownloadFileFromUpload::stalledPushGivesItsRoomUp_data()
 // "Quota overflow" and what he wrote goes.
 void tst_KTrafficDownloadFileFromUpload::stalledPushGivesItsRoomUp()
 {
-    QFETCH(bool, contactGone);
+    QFETCH(Stall, stall);
+    const bool contactGone = stall == Stall::ContactGone;
     QVERIFY(shareDrop(100));
     announce(_bob, 5, QStringLiteral("bob.bin"), 50);
     const qint32 bobsSource = startStreaming(*_bobsComputer, _bob, 5, 50, QByteArray(10, 'b'));
@@ -344,12 +351,26 @@ void tst_KTrafficDownloadFileFromUpload::stalledPushGivesItsRoomUp()
     KTrafficDownloadFileFromUpload* bobs = pushFrom(_bob);
     QVERIFY(bobs);
     QTRY_COMPARE(bobs->sizeTransfered(), qint64(10));
+    qint64 offset = 10;
+    QTimer trickle;
+    const auto sendByte = [&] {
+        send(_bob, TRAFFICMSG_DATABLOCK, [&](KCnxMsgOut& m) { m << bobsSource << offset << QByteArray(1, 'b'); });
+        ++offset;
+    };
     if (contactGone) {
         _bobsComputer.reset();
         QTRY_VERIFY(!bobs->isBusy());
-    } else {
+    } else if (stall == Stall::NoBlock) {
         // Any time at all since his block is long enough now.
         KTrafficDownloadFileFromUpload::stallMs = 0;
+    } else {
+        KTrafficDownloadFileFromUpload::stallMs = 1000;
+        connect(&trickle, &QTimer::timeout, this, sendByte);
+        trickle.start(100);
+        // Each byte lands before the next goes, and a push that asks for nothing more is no pace.
+        QTRY_VERIFY_WITH_TIMEOUT(bobs->roomTaken() < 50, 10000);
+        trickle.stop();
+        QVERIFY(bobs->sizeTransfered() > 10);
     }
 
     announce(_carol, 7, QStringLiteral("carol.bin"), 40);
@@ -367,7 +388,8 @@ void tst_KTrafficDownloadFileFromUpload::stalledPushGivesItsRoomUp()
         announce(_bob, 5, QStringLiteral("bob.bin"), 50);
     } else {
         replies(*bobsComputer);
-        send(_bob, TRAFFICMSG_DATABLOCK, [&](KCnxMsgOut& m) { m << bobsSource << qint64(10) << QByteArray(10, 'b'); });
+        QTRY_COMPARE(bobs->sizeTransfered(), offset);
+        sendByte();
     }
     QList<Reply> told;
     QTRY_VERIFY((told += replies(*bobsComputer), !told.isEmpty() && told.last().type == TRAFFICMSG_ERROR));

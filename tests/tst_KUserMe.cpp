@@ -1,6 +1,7 @@
+#include <QScopeGuard>
 #include <QSettings>
-#include <memory>
 #include <QTest>
+#include <memory>
 
 #include "KMain.h"
 #include "KNetwork.h"
@@ -113,21 +114,30 @@ void tst_KUserMe::anotherInstallationsRecordChangesNothing()
 
 void tst_KUserMe::identificationFollowsReceiverVersion_data()
 {
+    const quint32 thisBuild = proto::unmarshallVersion(config::VERSION);
+    QTest::addColumn<quint32>("ownVersion");
     QTest::addColumn<quint32>("peerVersion");
     QTest::addColumn<bool>("acknowledgement");
-    QTest::addColumn<bool>("multi");
-    QTest::newRow("old peer, identification") << 0x030500u << false << false;
-    QTest::newRow("old peer, acknowledgement") << 0x03060Fu << true << false;
-    QTest::newRow("first multi version, identification") << 0x030610u << false << true;
-    QTest::newRow("this build, acknowledgement") << proto::unmarshallVersion(config::VERSION) << true << true;
+    QTest::addColumn<QString>("fields"); // c: connection id, d: device name, p: channel and platform, r: receiver ids
+    QTest::newRow("old peer, identification") << thisBuild << 0x030500u << false << "";
+    QTest::newRow("old peer, acknowledgement") << thisBuild << 0x03060Fu << true << "";
+    QTest::newRow("first multi version, identification") << thisBuild << 0x030610u << false << "cdpr";
+    QTest::newRow("this build, acknowledgement") << thisBuild << thisBuild << true << "cdpr";
+    QTest::newRow("as 3.08.010, identification") << 0x03080Au << thisBuild << false << "cp";
+    QTest::newRow("as 3.08.010, acknowledgement") << 0x03080Au << thisBuild << true << "c";
+    QTest::newRow("as 3.06.000, identification") << 0x030600u << thisBuild << false << "";
 }
 
-// Every field of both messages, in order, for a peer with and without connection ids.
+// Every field of both messages, in order, for a peer with and without connection ids, as this
+// build writes them and as the older versions that test peers play write them.
 void tst_KUserMe::identificationFollowsReceiverVersion()
 {
+    QFETCH(quint32, ownVersion);
     QFETCH(quint32, peerVersion);
     QFETCH(bool, acknowledgement);
-    QFETCH(bool, multi);
+    QFETCH(QString, fields);
+    proto::setOwnVersion(ownVersion);
+    const auto restore = qScopeGuard([] { proto::setOwnVersion(0); });
     App->network->users()->createUserFromXml(
         xmlElement(ownRecord(CONNECTION_ID, QStringLiteral("203.0.113.9"), QStringLiteral("gender='F' statustext='hi'"))),
         true);
@@ -142,12 +152,15 @@ void tst_KUserMe::identificationFollowsReceiverVersion()
     QByteArray expected = le(acknowledgement ? 0x0102 : 0x0101, 2);
     if (!acknowledgement)
         expected += le(3, 4);
-    expected += le(0x300, 4) + le(proto::unmarshallVersion(config::VERSION), 4);
-    if (multi)
-        expected += ulidBytes(proto::unmarshallULID(CONNECTION_ID)) + text(QStringLiteral("desk"))
-            + text(config::RELEASE_CHANNEL) + text(config::PLATEFORM);
+    expected += le(0x300, 4) + le(ownVersion, 4);
+    if (fields.contains(u'c'))
+        expected += ulidBytes(proto::unmarshallULID(CONNECTION_ID));
+    if (fields.contains(u'd'))
+        expected += text(QStringLiteral("desk"));
+    if (fields.contains(u'p'))
+        expected += text(config::RELEASE_CHANNEL) + text(config::PLATEFORM);
     expected += le(1, 4) + le(5, 4) + le(0, 4) + text(QStringLiteral("hi")) + address.toByteArray();
-    if (multi)
+    if (fields.contains(u'r'))
         expected += le(77, 4) + ulidBytes(receiverCid);
     QCOMPARE(message->toByteArray().toHex(' '), expected.toHex(' '));
     QCOMPARE(message->toUserId(), 77u);

@@ -30,22 +30,23 @@ using testsupport::TestPeerProcess;
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
 // Served at 64 KiB/s: the download lasts well beyond the claim's check (3 s), however loaded the
-// machine; a computer whose download ended is no longer linked, and may be claimed.
+// machine; a computer whose download ended is no longer linked, and is taken at once.
 constexpr qint64 FILE_SIZE = 1024 * 1024;
 constexpr int LINK_MS = 90000;
 } // namespace
 
-// Real processes: bob's test peer shares a file that it serves slowly, and alice's, which reaches
-// bob only through the relay, downloads it; this process is signed in as mallory, a contact of
-// both, on alice's address (loopback). Mallory claims alice's computer on a socket of her own to
-// bob's port, as anyone behind alice's address could: bob keeps sending alice's download to alice.
-// And a computer linked through the relay still gets its direct link when it dials: mallory's own.
+// Real processes: bob's test peer shares a file that it serves slowly, and alice's, linked to bob
+// directly, downloads it; this process is signed in as mallory, a contact of both, on alice's
+// address (loopback). Mallory claims alice's computer on a socket of her own to bob's port, as
+// anyone behind alice's address could: alice's link is alive, and bob keeps sending alice's
+// download to alice. And a computer linked through the relay gets its direct link at once when it
+// dials: mallory's own.
 class tst_LinkClaims : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void claimOfRelayLinkedComputerRefused();
+    void claimOfLinkedComputerRefused();
     void relayLinkedComputerStillGoesDirect();
 
 private:
@@ -83,7 +84,7 @@ void tst_LinkClaims::initTestCase()
     _alice = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("alice")));
     QVERIFY(_alice->start(testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:Docs/slow.bin"),
                                                             _root.filePath(QStringLiteral("into")))
-                              + QStringList{QStringLiteral("--relay-only")},
+                              + QStringList{QStringLiteral("--wait-direct")},
                           PASSWORD));
     QVERIFY(testsupport::signIn(QStringLiteral("mallory"), PASSWORD));
 }
@@ -95,11 +96,11 @@ void tst_LinkClaims::cleanupTestCase()
     _bob.reset();
 }
 
-void tst_LinkClaims::claimOfRelayLinkedComputerRefused()
+void tst_LinkClaims::claimOfLinkedComputerRefused()
 {
     QString rest;
     QVERIFY2(_alice->waitFor(QStringLiteral("link slow.bin "), &rest), qPrintable(_alice->story()));
-    QVERIFY2(rest.endsWith(QStringLiteral("relay")), qPrintable(rest));
+    QVERIFY2(rest.endsWith(QStringLiteral("direct")), qPrintable(rest));
     KUserConnection* bob = testsupport::linkedComputer(_service, QStringLiteral("bob"), LINK_MS);
     QVERIFY(bob);
     KUserAccepted* alice = App->network->userAcceptedById(quint32(_service.accountId(QStringLiteral("alice"))));
@@ -127,8 +128,7 @@ void tst_LinkClaims::claimOfRelayLinkedComputerRefused()
 }
 
 // Nobody reaches this computer directly and it dials nobody for a while, so that it is linked to
-// bob through the relay only; then it dials bob again. Bob takes the dial once the computer has
-// answered his question over the relay.
+// bob through the relay only; then it dials bob again. Bob takes the dial at once.
 void tst_LinkClaims::relayLinkedComputerStillGoesDirect()
 {
     KUserConnection* bob = testsupport::linkedComputer(_service, QStringLiteral("bob"), LINK_MS);

@@ -8,6 +8,7 @@
 
 #include "ContactFlooder.h"
 #include "FileTree.h"
+#include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "StandInService.h"
@@ -41,8 +42,9 @@ constexpr qint64 GROWTH_LIMIT_KIB = 96 * 1024;
 // Bob answers a question on his standard input within this, flood or not: a main thread held up
 // by a contact's messages took tens of seconds.
 constexpr qint64 ANSWER_BOUND_MS = 10000;
-// The folders mallory lists to bob before she leaves: forgetting them one name after another, each
-// compared with every name left, held bob's main thread for minutes.
+// The folders mallory lists to bob before she leaves: taking them all cost bob a hundred megabytes
+// that he kept after she left, and forgetting them one name after another, each compared with every
+// name left, held bob's main thread for minutes.
 constexpr int LEFT_LISTING_FOLDERS = 100000;
 } // namespace
 
@@ -237,14 +239,14 @@ void tst_ServingUnderFlood::waitForNodes(qint64 count, qint64* slowestAnswer)
 }
 
 // Mallory answers the folder list bob asks of her computer with a hundred thousand folders, then
-// leaves: bob forgets them, and answers all along.
+// leaves: bob takes no more of them than a computer shares, forgets them, and answers all along.
 void tst_ServingUnderFlood::forgetsTheListingOfAContactWhoLeft()
 {
     KUserConnection* computer = ContactFlooder::directLink(_service, QStringLiteral("bob"), LINK_MS);
     QVERIFY(computer);
     QVERIFY2(ContactFlooder::listFolders(computer, LEFT_LISTING_FOLDERS, LINK_MS), qPrintable(_bob->story()));
     qint64 slowestAnswer = 0;
-    waitForNodes(LEFT_LISTING_FOLDERS, &slowestAnswer);
+    waitForNodes(KConnectionShare::maxFolders, &slowestAnswer);
     if (QTest::currentTestFailed())
         return;
     // Signed out: a link merely cut is dialled again at once, and bob rightly keeps the listing of

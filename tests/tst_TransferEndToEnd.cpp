@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +106,9 @@ private slots:
     void folderResumesAfterKill_data();
     void folderResumesAfterKill();
     void deletedFileStaysDeleted();
+    void folderTakenUpWhileBobIsAway();
+    void damagedFolderRecordIsSaid_data();
+    void damagedFolderRecordIsSaid();
     void plantedStateFilesAreNotTakenUp();
 
 private:
@@ -433,6 +437,112 @@ void tst_TransferEndToEnd::deletedFileStaysDeleted()
     QCOMPARE(answer, QStringLiteral("yes"));
     alice.kill();
     resumeFolder(alice, downloadFolder, QStringLiteral("kept"), files);
+}
+
+// A folder whose files were all made, its downloader killed while bob serves them slowly and bob
+// gone meanwhile: started again, the downloader takes the folder up waiting for bob, not complete,
+// and the user can pause or delete it.
+void tst_TransferEndToEnd::folderTakenUpWhileBobIsAway()
+{
+    const QString shared = _root.filePath(QStringLiteral("few"));
+    QVERIFY(QDir().mkpath(shared));
+    QRandomGenerator random(4);
+    QByteArray bytes(64 * 1024, Qt::Uninitialized);
+    const QStringList names{QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c.bin")};
+    for (const QString& name : names) {
+        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        QFile file(shared + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    // A home of its own: the slow limit stays in its settings, away from the other tests' bob.
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob-slow")));
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), shared)
+                          + QStringList{QStringLiteral("--upload-limit"), QStringLiteral("1")},
+                      PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    const QStringList downloadFolder =
+        testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:few/"), into);
+    QVERIFY(alice.start(downloadFolder + QStringList{QStringLiteral("--timeline")}, PASSWORD));
+    // Each file reports its first state once the folder's record counts it.
+    QSet<QString> made;
+    while (made.size() < names.size()) {
+        QString rest;
+        QVERIFY2(alice.waitFor(QStringLiteral("file-state "), &rest), qPrintable(alice.story()));
+        made.insert(rest.section(u' ', 0, 0));
+    }
+    alice.kill();
+    bob.kill();
+    QVERIFY(alice.start(downloadFolder, PASSWORD));
+    QVERIFY2(alice.waitFor(QStringLiteral("resumed few ")), qPrintable(alice.story()));
+    alice.send(QStringLiteral("row few"));
+    QString row;
+    QVERIFY2(alice.waitFor(QStringLiteral("row few "), &row), qPrintable(alice.story()));
+    QVERIFY2(!row.startsWith(QStringLiteral("Completed")), qPrintable(row));
+    const QStringList actions = row.section(QStringLiteral(": "), 1).split(u',');
+    QVERIFY2(actions.contains(QStringLiteral("TRAFFICITEMACTION_PAUSEDOWNLOAD"))
+                 && actions.contains(QStringLiteral("TRAFFICITEMACTION_DELETEDOWNLOAD")),
+             qPrintable(row));
+    QVERIFY2(!alice.lines().contains(QStringLiteral("complete few")), qPrintable(alice.story()));
+    alice.kill();
+}
+
+void tst_TransferEndToEnd::damagedFolderRecordIsSaid_data()
+{
+    QTest::addColumn<bool>("stateDamaged");
+    QTest::newRow("state damaged") << true;
+    QTest::newRow("list gone") << false;
+}
+
+// The downloader of a folder with more files than it makes at once is killed, and the folder's
+// record beside it damaged before it starts again: the files it had made come whole, but the
+// folder says its record is damaged instead of calling itself complete or too large, and what is
+// left of the record stays for the user to see.
+void tst_TransferEndToEnd::damagedFolderRecordIsSaid()
+{
+    QFETCH(bool, stateDamaged);
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QMap<QString, QByteArray> files = downloadSmallFiles(bob, alice, {QStringLiteral("--timeline")});
+    QCOMPARE(files.size(), SMALL_FILES);
+    QVERIFY2(alice.waitFor(QStringLiteral("listing many")), qPrintable(alice.story()));
+    for (int made = 0; made < 20; ++made)
+        QVERIFY2(alice.waitFor(QStringLiteral("file-state ")), qPrintable(alice.story()));
+    alice.kill();
+    const QString into = _root.filePath(QStringLiteral("into"));
+    const QString statePath = into + QStringLiteral("/many.downloading.state");
+    const QString listPath = into + QStringLiteral("/many.downloading.list");
+    if (stateDamaged) {
+        QFile state(statePath);
+        QVERIFY(state.open(QIODevice::WriteOnly));
+        QByteArray noise(64, Qt::Uninitialized);
+        QRandomGenerator(64).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        QCOMPARE(state.write(noise), noise.size());
+    } else {
+        QVERIFY(QFile::remove(listPath));
+    }
+    QVERIFY(alice.start(testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:many/"), into),
+                        PASSWORD));
+    QVERIFY2(alice.waitFor(QStringLiteral("resumed many ")), qPrintable(alice.story()));
+    QString failure;
+    QVERIFY2(alice.waitFor(QStringLiteral("failed "), &failure), qPrintable(alice.story()));
+    QCOMPARE(failure, QStringLiteral("many: Damaged record"));
+    QVERIFY(alice.waitForExit() > 0);
+    QVERIFY2(!alice.lines().contains(QStringLiteral("complete many")), qPrintable(alice.story()));
+    // Every file made before the kill came whole; those still to make did not come.
+    const QString folder = into + QStringLiteral("/many");
+    int whole = 0;
+    for (const QString& entry : testsupport::entriesBelow(folder)) {
+        // The temporary of a state write the kill cut short, of a file the record no longer names.
+        if (!QFileInfo(folder + u'/' + entry).isFile() || entry.endsWith(QStringLiteral(".downloading.state.writing")))
+            continue;
+        QVERIFY2(!entry.contains(QStringLiteral(".downloading")), qPrintable(entry));
+        QVERIFY2(testsupport::fileDigest(folder + u'/' + entry) == files.value(entry), qPrintable(entry));
+        ++whole;
+    }
+    QVERIFY(whole > 0 && whole < SMALL_FILES);
+    QVERIFY(QFile::exists(statePath));
+    QCOMPARE(QFile::exists(listPath), stateDamaged);
 }
 
 // Carol shares a folder holding state files, under names that only a client's own transfers

@@ -174,7 +174,7 @@ void tst_fuzz_KNetworkTraffic::stateFiles()
 
 // The state and the list of a folder download, mutated and cut short: read or refused, never read
 // past; the files counted as made never lie beyond the files read, and a list cut short leaves the
-// folder with files left out rather than whole.
+// folder with its record damaged rather than whole.
 void tst_fuzz_KNetworkTraffic::folderStateFiles()
 {
     QRandomGenerator random = testsupport::fuzzRandom(0x0412);
@@ -231,7 +231,7 @@ void tst_fuzz_KNetworkTraffic::folderStateFiles()
         if (accepted)
             QVERIFY(read.made >= 0 && read.made <= read.files.size());
         if (accepted && cut && listDamaged) {
-            QVERIFY(read.leftOut);
+            QVERIFY(read.damaged);
             QVERIFY(read.files.isEmpty());
         }
     }

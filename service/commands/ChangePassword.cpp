@@ -21,9 +21,9 @@ Answer changePassword(const CommandRequest& request)
     if (form.value(QStringLiteral("id")) != QString::number(user->account.id))
         return statusAnswer(QStringLiteral("USER_NOT_FOUND"), format);
     // A session taken over must not become a way round the guard on sign-ins.
-    if (!request.passwords.check(user->account.id, request.peer,
+    if (std::optional<Answer> refusal = refusedPassword(request, user->account.id, format,
             [&] { return request.store.checkPasswordDigest(user->account.id, digest); }))
-        return statusAnswer(QStringLiteral("WRONG_PASSWORD"), format);
+        return *refusal;
     if (!request.store.setPassword(user->account.id, password))
         return statusAnswer(QStringLiteral("SERVER_ERROR"), format, 500);
     return statusAnswer(QStringLiteral("OK"), format);

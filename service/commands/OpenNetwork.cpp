@@ -86,9 +86,9 @@ Answer openNetwork(const CommandRequest& request)
     if (!account)
         return statusAnswer(QStringLiteral("USER_NOT_FOUND"));
     // The password is checked before anything about the account is told.
-    if (!request.passwords.check(account->id, request.peer,
+    if (std::optional<Answer> refusal = refusedPassword(request, account->id, account->format,
             [&] { return request.store.checkPassword(account->id, form.value(QStringLiteral("p"))); }))
-        return statusAnswer(QStringLiteral("WRONG_PASSWORD"), account->format);
+        return *refusal;
     if (account->suspended)
         return statusAnswer(QStringLiteral("USER_SUSPENDED"), account->format);
     // An account that never validated an address waits for its validation; the client offers

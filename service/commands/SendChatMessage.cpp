@@ -24,12 +24,9 @@ bool mayReceive(Store& store, qint64 senderId, qint64 recipientId)
 Answer notKeptFor(const QList<qint64>& recipients, int format)
 {
     AnswerDocument answer(format, QStringLiteral("AUTOFORMATTED"));
+    answer.addMessage(QStringLiteral("Message not delivered"),
+                      QStringLiteral("Too many messages are waiting for this contact: this one was not kept."));
     QDomElement root = answer.root();
-    QDomElement message = answer.addTextElement(root, QStringLiteral("message"),
-        QStringLiteral("Too many messages are waiting for this contact: this one was not kept."));
-    message.setAttribute(QStringLiteral("title"), QStringLiteral("Message not delivered"));
-    // The text and its title come first, before the status of the child-element layout.
-    root.insertBefore(message, root.firstChild());
     for (const qint64 id : recipients) {
         QDomElement record = answer.addElement(root, QStringLiteral("objecterror"));
         answer.setField(record, QStringLiteral("type"), QStringLiteral("USER"));

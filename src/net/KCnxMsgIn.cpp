@@ -158,11 +158,6 @@ void KCnxMsgIn::readRaw(char* data, int size)
     std::fill_n(data, size, 0);
 }
 
-QByteArray KCnxMsgIn::unread() const
-{
-    return _payload.mid(_reader.device()->pos());
-}
-
 qint64 KCnxMsgIn::remaining() const
 {
     return _payload.size() - _reader.device()->pos();

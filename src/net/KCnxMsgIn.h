@@ -44,8 +44,6 @@ public:
     KCnxMsgIn& operator>>(KUserAddress& address);
 
     bool AtEnd() const { return _reader.atEnd(); }
-    // The payload not read yet, for a look at what follows without reading it here.
-    QByteArray unread() const;
     QDataStream::Status status() const { return _reader.status(); }
 
 private:

@@ -54,7 +54,7 @@ public:
     template <SharePathLike Path>
     KCnxMsgOut& operator<<(const Path& path)
     {
-        return *this << (proto::hasMultiConnections(_toVersion) ? path.toLocalPath() : path.toDistantPath());
+        return *this << (proto::sharesMultiConnections(_toVersion) ? path.toLocalPath() : path.toDistantPath());
     }
 
     int length() const { return static_cast<int>(_payload.size()); }

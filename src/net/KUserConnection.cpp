@@ -1,8 +1,8 @@
 #include "net/KUserConnection.h"
 
 #include <QDomElement>
-#include <QRandomGenerator>
 #include <algorithm>
+#include <utility>
 
 #include "KConnectionShare.h"
 #include "KMain.h"
@@ -37,9 +37,10 @@ void readProtocol(KCnxMsgIn* msg, quint32& version)
     ASSERT_LOG(protocol == NETWORK_NEWPROTOCOL);
 }
 
+// Whether a sender of that version names the computer it writes to.
 bool readsIds(quint32 version)
 {
-    return proto::hasMultiConnections(version) && !proto::isOldAlpha(version);
+    return proto::sharesMultiConnections(version) && !proto::isOldAlpha(version);
 }
 
 // The receiver's ids as the sender knows them must be this computer's.
@@ -64,19 +65,19 @@ bool checkMyIds(KCnxMsgIn* msg)
     return true;
 }
 
-// How often waiting claims and the direct link's keep-alive are looked at.
+// How often the direct link is looked at while sockets claim its computer.
 constexpr int CLAIM_LOOK_MS = 50;
 // An acknowledgement counts as new when it came this much after the last one known before the
 // keep-alive, which is more than the system's clock step.
 constexpr qint64 KEEPALIVE_ACK_SLACK_MS = 20;
 
-// The peer acknowledged or sent something after the keep-alive went: it is there.
-bool keepAliveAnswered(const KCnxVpn::PeerActivity& before, qint64 sentMs, const KCnxVpn::PeerActivity& now,
-                       qint64 nowMs)
+// The peer's system acknowledged something, or the peer sent something, since the keep-alive went
+// `elapsedMs` ago: it is there.
+bool keepAliveAnswered(const KCnxVpn::PeerActivity& before, const KCnxVpn::PeerActivity& now, qint64 elapsedMs)
 {
     if (now.acknowledged > before.acknowledged || now.received > before.received)
         return true;
-    return nowMs - now.lastAcknowledgedAgoMs > sentMs - before.lastAcknowledgedAgoMs + KEEPALIVE_ACK_SLACK_MS;
+    return elapsedMs - now.lastAcknowledgedAgoMs > KEEPALIVE_ACK_SLACK_MS - before.lastAcknowledgedAgoMs;
 }
 
 void dropSocket(KCnxVpn* socket)
@@ -96,6 +97,7 @@ bool checkMessage(KCnxMsgIn* msg)
 } // namespace
 
 int KUserConnection::claimCheckMs = 3000;
+bool KUserConnection::strictPeer = false;
 
 void KUserConnection::Profile::read(KCnxMsgIn* msg)
 {
@@ -103,15 +105,10 @@ void KUserConnection::Profile::read(KCnxMsgIn* msg)
     msg->ReadString(statusText);
 }
 
-// A socket that claims this computer while it is linked. The question asked on it is a
-// thumbnail request for a path that is no path: every computer answers it with an error that
-// repeats the text, over the link it sends on, which is not yet the socket's while it awaits the
-// answer to its identification.
+// A socket that claims this computer while its direct link is up.
 struct KUserConnection::Claim {
     QPointer<KCnxVpn> socket;
     KUserConnection::Introduction said;
-    QString question;
-    qint64 deadlineMs = 0;
 };
 
 void KUserConnection::applyProfile(const Profile& profile)
@@ -130,6 +127,7 @@ KUserConnection::KUserConnection(KUserAccepted* user, const KUserAddress& addres
     , _connectionId(connectionId)
     , _tunnelId(tunnelId)
     , _address(address)
+    , _told(address)
     , _channel(channel)
     , _platform(platform)
     , _deviceName(deviceName)
@@ -212,6 +210,7 @@ QString KUserConnection::iconName() const
 void KUserConnection::setAddress(const KUserAddress& address, const QString& channel, const QString& platform)
 {
     _address.set(address);
+    _told.set(address);
     _channel = channel;
     _platform = platform;
 }
@@ -246,7 +245,7 @@ KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg,
         return nullptr;
     quint32 version = 0;
     readProtocol(msg, version);
-    const bool multi = proto::hasMultiConnections(version);
+    const bool multi = proto::sharesMultiConnections(version);
     const ulid::ULID id = proto::readConnectionId(*msg, quint32(userId), version);
     Introduction told;
     told.channel = DEFAULT_CHANNEL;
@@ -291,14 +290,15 @@ bool KUserConnection::isReachedFrom(const QHostAddress& peer) const
 }
 
 // The calling side keeps what the answer says of the computer only once it has checked that the
-// answer comes from that computer and is meant for this one.
+// answer comes from that computer and is meant for this one. An older version of this client
+// (played by test peers) that knows one computer per user finds no computer named to check.
 bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
 {
     if (!checkMessage(msg))
         return false;
     quint32 version = 0;
     readProtocol(msg, version);
-    const bool multi = proto::hasMultiConnections(version);
+    const bool multi = proto::sharesMultiConnections(version);
     const bool oldAlpha = proto::isOldAlpha(version);
     const ulid::ULID id = proto::readConnectionId(*msg, quint32(_user->id()), version);
     QString deviceName = _deviceName;
@@ -306,7 +306,7 @@ bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
     QString platform = _platform;
     if (multi && !oldAlpha)
         msg->ReadString(deviceName).ReadString(channel).ReadString(platform);
-    if (!(multi && oldAlpha) && id != _connectionId) {
+    if (proto::hasMultiConnections(proto::ownVersion()) && !(multi && oldAlpha) && id != _connectionId) {
         qCDebug(utils::log::recieved).noquote() << "other connection id does not match"
                                                 << proto::marshallULID(_connectionId) << "!="
                                                 << proto::marshallULID(id);
@@ -314,7 +314,7 @@ bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
     }
     Profile profile;
     profile.read(msg);
-    KUserAddress address = _address;
+    KUserAddress address = _told;
     address.read(msg, version);
     if (readsIds(version) && !checkMyIds(msg))
         return false;
@@ -322,7 +322,7 @@ bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
     _channel = channel;
     _platform = platform;
     applyProfile(profile);
-    _address.set(address);
+    tell(address);
     return true;
 }
 
@@ -330,12 +330,12 @@ bool KUserConnection::directReadIdentification(KCnxMsgIn* msg)
 // awaits its answer. Taking it would abort their own dial, which is the very socket the other
 // side takes, and both links would go. So the dial of the computer with the lower connection id
 // is the one kept: that computer refuses the other's socket, and the other takes the dial as it
-// takes any. A dial not yet up (perhaps to an address that is gone) and a link already identified
-// (the computer may have restarted) still give way to the new socket.
+// takes any. A dial not yet up (perhaps to an address that is gone) still gives way to the new
+// socket. A peer that does only what the protocol makes it do takes the socket.
 bool KUserConnection::keepsOwnDial() const
 {
     const KUserMe* me = KUserMe::me();
-    return me && _direct.state() == ConnectionState::negotiating
+    return !strictPeer && me && _direct.state() == ConnectionState::negotiating
         && ulid::CompareULIDs(me->connectionId(), _connectionId) < 0;
 }
 
@@ -346,22 +346,29 @@ bool KUserConnection::directAcceptRelay(KCnxVpn* socket)
             << "crossed dials: the computer's refused, this one's kept" << proto::marshallULID(_connectionId);
         return false;
     }
-    _direct.accept(socket);
+    // The answer goes before anything else: the link coming up has others send on it at once,
+    // and the caller reads nothing before the answer.
     if (const KUserMe* me = KUserMe::me())
-        _direct.sendMessage(me->createIdentificationOk(_user->id(), _connectionId, version()), true);
+        socket->sendMsg(me->createIdentificationOk(_user->id(), _connectionId, version()), true);
+    _direct.accept(socket);
     return true;
 }
 
-bool KUserConnection::isLinked() const
+// Where the computer is reached comes from the relay alone: what an identification says of it is
+// shown, and its version used, but nobody is dialled there nor taken from there for it.
+void KUserConnection::tell(const KUserAddress& address)
 {
-    return _direct.state() == ConnectionState::connected || tunnelState() == ConnectionState::connected;
+    _told.set(address);
+    _address._version = address._version;
 }
 
 // The computer is online now: setting it so may start a dial, which the socket replaces at once.
 void KUserConnection::take(KCnxVpn* socket, const Introduction& said)
 {
     applyProfile(said.profile);
-    setAddress(said.address, said.channel, said.platform);
+    tell(said.address);
+    _channel = said.channel;
+    _platform = said.platform;
     _deviceName = said.deviceName;
     setPresenceState(PresenceState::online);
     if (!directAcceptRelay(socket))
@@ -370,122 +377,71 @@ void KUserConnection::take(KCnxVpn* socket, const Introduction& said)
 
 void KUserConnection::claimDirect(KCnxVpn* socket, Introduction said)
 {
-    if (!isLinked()) {
+    if (strictPeer || _direct.state() != ConnectionState::connected) {
         take(socket, said);
         return;
     }
-    // A claimant speaks before it is answered: no computer does.
-    if (keepsOwnDial() || socket->pendingMsgCount() > 0) {
+    // A caller speaks only once answered: a socket that speaks first is no computer's dial.
+    if (socket->pendingMsgCount() > 0) {
         dropSocket(socket);
         return;
     }
-    // A dial of ours not yet identified gives way, as it would to a socket taken at once; no other
-    // starts while sockets wait (directConnect).
-    if (_direct.state() == ConnectionState::connecting || _direct.state() == ConnectionState::negotiating)
-        _direct.abort();
     if (_claims.size() >= std::size_t(MAX_CLAIMS))
         refuseClaim(_claims.front().get(), "too many sockets claim the computer");
     if (_claims.empty())
-        startLinkChecks();
+        startLinkCheck();
     auto claim = std::make_unique<Claim>();
     claim->socket = socket;
     claim->said = std::move(said);
-    claim->question = QStringLiteral("link-check-%1")
-                          .arg(QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16)));
-    claim->deadlineMs = _claimClock.elapsed() + claimCheckMs;
     Claim* held = claim.get();
     _claims.push_back(std::move(claim));
     qCInfo(utils::log::connection).noquote()
-        << "a socket claims a computer that is linked: it waits to be shown the computer's"
-        << proto::marshallULID(_connectionId)
-        << socket->peerAddress().toString();
+        << "a socket claims a computer whose direct link is up: the link is looked at"
+        << proto::marshallULID(_connectionId) << socket->peerAddress().toString();
     connect(socket, &KCnxVpn::MsgReadyRead, this, [this, held] { refuseClaim(held, "it spoke before it was answered"); });
     connect(socket, &QAbstractSocket::disconnected, this, [this, held] { refuseClaim(held, nullptr); });
-    auto* question = new KCnxMsgOut(quint32(_user->id()), _connectionId, held->said.address._version, false);
-    *question << THUMBNAILSMSG_REQUESTTHUMBNAIL << held->question << QString();
-    socket->sendMsg(question, true);
 }
 
-// Whether the links the computer has are still its own: a keep-alive on the direct link, watched
-// by what the system sees of the peer (it has no answer of its own); and on the relay link, which
-// the relay drops when it no longer reaches the computer.
-void KUserConnection::startLinkChecks()
+// A keep-alive on the direct link, watched by what the system sees of the peer: the peer sends
+// nothing back for it, but its system acknowledges it.
+void KUserConnection::startLinkCheck()
 {
     _claimClock.start();
     _claimTimer.start();
-    _keepAliveSentMs = -1;
-    _keepAliveAnswered = false;
-    if (_direct.state() == ConnectionState::connected) {
-        _keepAliveBase = _direct.socket() ? _direct.socket()->peerActivity() : std::nullopt;
-        _keepAliveSentMs = 0;
-        KCnxMsgOut* keepAlive = newOut();
-        *keepAlive << NETWORKMSG_STILLALIVE;
-        _direct.sendMessage(keepAlive, true);
-    }
-    if (tunnelState() == ConnectionState::connected) {
-        KCnxMsgOut* keepAlive = newOut();
-        *keepAlive << NETWORKMSG_STILLALIVE;
-        _tunnel->sendMessage(keepAlive, true);
-    }
-}
-
-void KUserConnection::checkKeepAlive()
-{
-    if (_keepAliveSentMs < 0 || _keepAliveAnswered || _direct.state() != ConnectionState::connected)
-        return;
-    const qint64 now = _claimClock.elapsed();
-    const std::optional<KCnxVpn::PeerActivity> activity =
-        _direct.socket() ? _direct.socket()->peerActivity() : std::nullopt;
-    if (activity && _keepAliveBase && keepAliveAnswered(*_keepAliveBase, _keepAliveSentMs, *activity, now)) {
-        _keepAliveAnswered = true;
-        return;
-    }
-    if (activity && _keepAliveBase && now - _keepAliveSentMs < claimCheckMs)
-        return;
-    qCInfo(utils::log::connection).noquote()
-        << "direct link dropped: its keep-alive was not acknowledged" << proto::marshallULID(_connectionId);
-    _direct.abort();
+    _keepAliveBase = _direct.socket() ? _direct.socket()->peerActivity() : std::nullopt;
+    KCnxMsgOut* keepAlive = newOut();
+    *keepAlive << NETWORKMSG_STILLALIVE;
+    _direct.sendMessage(keepAlive, true);
 }
 
 void KUserConnection::checkClaims()
 {
-    checkKeepAlive();
     std::erase_if(_claims, [](const std::unique_ptr<Claim>& claim) { return !claim->socket; });
     if (_claims.empty()) {
         _claimTimer.stop();
         return;
     }
-    // The links the computer had are gone: the newest socket is the likeliest to be its own.
-    if (!isLinked()) {
-        grant(_claims.back().get());
-        return;
-    }
-    const qint64 now = _claimClock.elapsed();
-    while (!_claims.empty() && _claims.front()->deadlineMs <= now)
-        refuseClaim(_claims.front().get(), "it was not shown to be the computer's");
-    // Its direct link is alive, and the computer answers over no other link.
-    if (_keepAliveAnswered && _direct.state() == ConnectionState::connected
-        && tunnelState() != ConnectionState::connected) {
-        while (!_claims.empty())
-            refuseClaim(_claims.front().get(), "the computer's direct link is alive");
-    }
-}
-
-// The answer to the question asked on a socket came over a link of the computer: the socket is its own.
-bool KUserConnection::answersClaim(qint16 type, KCnxMsgIn* msg, const net::Connection& link)
-{
-    if (_claims.empty() || quint16(type) != THUMBNAILSMSG_ERROR || (!link.isTunnel() && &link != &_direct))
-        return false;
-    KCnxMsgIn answer(msg->unread());
-    QString text;
-    answer >> text;
-    for (const std::unique_ptr<Claim>& claim : _claims) {
-        if (claim->question == text) {
-            grant(claim.get());
-            return true;
+    const qint64 elapsed = _claimClock.elapsed();
+    const std::optional<KCnxVpn::PeerActivity> activity =
+        _direct.state() == ConnectionState::connected && _direct.socket() ? _direct.socket()->peerActivity()
+                                                                          : std::nullopt;
+    if (activity && _keepAliveBase) {
+        if (keepAliveAnswered(*_keepAliveBase, *activity, elapsed)) {
+            while (!_claims.empty())
+                refuseClaim(_claims.front().get(), "the computer's direct link is alive");
+            return;
         }
+        if (elapsed < claimCheckMs)
+            return;
     }
-    return false;
+    // The link failed, or its peer acknowledged nothing in time: it is gone, and the newest socket
+    // is the likeliest to be the computer's.
+    if (_direct.state() == ConnectionState::connected) {
+        qCInfo(utils::log::connection).noquote()
+            << "direct link dropped: its keep-alive was not acknowledged" << proto::marshallULID(_connectionId);
+        _direct.abort();
+    }
+    grant(_claims.back().get());
 }
 
 // The claim leaves the waiting ones, and its socket is no longer watched here; none when it had
@@ -729,7 +685,9 @@ KCnxMsgOut* KUserConnection::newOut() const
 
 void KUserConnection::sendMsg(const KCnxMsgOut* msg, bool priority)
 {
-    if (_direct.state() == ConnectionState::connected)
+    if (_answering)
+        _answering->sendMessage(msg, priority);
+    else if (_direct.state() == ConnectionState::connected)
         _direct.sendMessage(msg, priority);
     else if (tunnelState() == ConnectionState::connected)
         _tunnel->sendMessage(msg, priority);
@@ -861,8 +819,22 @@ bool KUserConnection::onMessage(qint16 type, KCnxMsgIn* msg, net::Connection& li
     msg->setConnection(this);
     qCDebug(utils::log::recieved).noquote() << KCnxMsgOut::messageName(quint16(type))
                                             << proto::marshallULID(_connectionId) << _user->id();
-    if (answersClaim(type, msg, link))
-        return true;
+    if (!strictPeer)
+        return route(type, msg, link);
+    if (&link == &_direct && quint16(type) != NETWORKMSG_IDENTIFICATIONOK
+        && (link.state() == ConnectionState::negotiating || link.state() == ConnectionState::connecting)) {
+        qInfo().noquote() << "CNX_RCVD_ERR unread before the identification's answer: " + signedHex(type)
+                          << proto::marshallULID(_connectionId) << "false";
+        return false;
+    }
+    net::Connection* const outer = std::exchange(_answering, &link);
+    const bool handled = route(type, msg, link);
+    _answering = outer;
+    return handled;
+}
+
+bool KUserConnection::route(qint16 type, KCnxMsgIn* msg, net::Connection& link)
+{
     const qint16 family = qint16(type & 0xFF00);
     switch (family) {
     case 0x0100:

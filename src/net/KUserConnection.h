@@ -43,12 +43,16 @@ public:
     static constexpr int MAX_TUNNEL_CONNECTING = 8;
     // Answers that may wait for room on the link (see whenRoom).
     static constexpr int MAX_WAITING_OUTPUT = 1024;
-    // How long a socket that claims a computer which is linked already may wait to be shown its
-    // own (see claimDirect), and how long the keep-alive of the computer's direct link may then go
-    // unanswered; tests shorten it.
+    // How long a socket that claims a computer whose direct link is up may wait while that link is
+    // checked (see claimDirect): a few seconds, well inside the time a dial waits for its answer;
+    // tests shorten it.
     static int claimCheckMs;
     // Sockets that may wait so at once for one computer; a further one makes the oldest go.
     static constexpr int MAX_CLAIMS = 4;
+    // Tests play a peer that does only what the protocol makes it do: on its own dial it reads
+    // nothing before the answer to its identification (what comes earlier is logged unread), it
+    // answers a request over the link the request came on, and it takes every dial at once.
+    static bool strictPeer;
 
     // What the sender of a direct identification tells of itself, taken in with the link.
     struct Profile {
@@ -88,7 +92,12 @@ public:
     KUserAccepted* user() const { return _user; }
     ulid::ULID connectionId() const { return _connectionId; }
     quint32 tunnelId() const { return _tunnelId; }
+    // Where and how the computer is reached (relay, addresses, port, key), as the relay announced
+    // it, and the protocol version it speaks, which every identification refreshes.
     const KUserAddress& address() const { return _address; }
+    // The address record the computer gave of itself in its last identification, or else the
+    // relay's: shown to the user, never used to reach the computer.
+    const KUserAddress& toldAddress() const { return _told; }
     quint32 version() const { return _address._version; }
     QString channel() const { return _channel; }
     QString platform() const { return _platform; }
@@ -103,11 +112,12 @@ public:
 
     QString name() const;
     QString iconName() const;
+    // The relay's (or the service's) record of the computer.
     void setAddress(const KUserAddress& address, const QString& channel, const QString& platform);
     void setTunnelId(quint32 tunnelId) { _tunnelId = tunnelId; }
     void setPresenceState(PresenceState presence);
     // True when a link from that address may be this computer's: it comes from one of the
-    // computer's known addresses, or none is known.
+    // addresses the relay knows the computer at, or the relay has told none.
     bool isReachedFrom(const QHostAddress& peer) const;
 
     bool tryConnect();
@@ -153,16 +163,14 @@ public:
 
     // The accepting side of a direct link, for a socket whose identification named this computer:
     // the computer has the socket from now on, and takes in what the identification said when it
-    // takes the socket as its direct link. A computer without a link up takes it at once. A direct
+    // takes the socket as its direct link. A computer without a direct link up (linked through the
+    // relay, or not at all) takes it at once and answers it, as every computer expects. A direct
     // identification proves no identity, and anyone behind the computer's address can send it: so
-    // a computer that is linked takes the socket only once it is shown its own. A question is
-    // asked on the socket, which the computer that dialled answers over the link it has (not the
-    // dial, which carries nothing before its answer): an answer that comes over the computer's
-    // relay link, or its direct link, gives it the socket. So does the loss of every link it has: a
-    // direct link whose keep-alive stays unacknowledged for claimCheckMs (the old link of a
-    // computer that restarted) is dropped, and a relay link goes when the relay reports the
-    // computer gone. Otherwise the socket goes after claimCheckMs, or as soon as the direct link
-    // acknowledges its keep-alive while the computer has no relay link to answer over.
+    // a computer whose direct link is up first looks at that link without asking anything of its
+    // peer, for at most claimCheckMs. A keep-alive goes on it: when the peer's system acknowledges
+    // it, the link is alive and the socket goes; when the link fails (reset, closed) or nothing is
+    // acknowledged in that time (the old link of a computer that restarted or moved), the link is
+    // dropped and the socket taken.
     void claimDirect(KCnxVpn* socket, Introduction said);
     // Sockets waiting so.
     int claimCount() const { return int(_claims.size()); }
@@ -189,16 +197,15 @@ signals:
 private:
     struct Claim;
     void applyProfile(const Profile& profile);
-    bool isLinked() const;
     bool keepsOwnDial() const;
+    void tell(const KUserAddress& address);
     void take(KCnxVpn* socket, const Introduction& said);
     std::unique_ptr<Claim> takeClaim(Claim* claim);
     void grant(Claim* claim);
     void refuseClaim(Claim* claim, const char* why);
-    bool answersClaim(qint16 type, KCnxMsgIn* msg, const net::Connection& link);
-    void startLinkChecks();
+    void startLinkCheck();
     void checkClaims();
-    void checkKeepAlive();
+    bool route(qint16 type, KCnxMsgIn* msg, net::Connection& link);
     void watchLink(net::Connection* link);
     void onStateChanged(net::Connection* link, net::ConnectionState newState, net::ConnectionState oldState);
     void identify(net::Connection* link);
@@ -211,6 +218,7 @@ private:
     ulid::ULID _connectionId;
     quint32 _tunnelId;
     KUserAddress _address;
+    KUserAddress _told;
     QString _channel;
     QString _platform;
     QString _deviceName;
@@ -220,12 +228,12 @@ private:
     QPointer<KConnectionShare> _share;
     std::deque<std::function<bool()>> _waitingOutput;
     bool _outputScheduled = false;
-    // Sockets that claim this computer while it is linked, oldest first, and their checks.
+    // Sockets that claim this computer while its direct link is up, oldest first, and the check of
+    // that link: the keep-alive sent on it, what the peer had done by then, and when.
     std::vector<std::unique_ptr<Claim>> _claims;
     QTimer _claimTimer;
     QElapsedTimer _claimClock;
-    // The direct link's keep-alive sent for them: what the peer had done by then, and when.
     std::optional<KCnxVpn::PeerActivity> _keepAliveBase;
-    qint64 _keepAliveSentMs = -1;
-    bool _keepAliveAnswered = false;
+    // The link a message being handled came on (strictPeer), which its answers take.
+    net::Connection* _answering = nullptr;
 };

@@ -82,6 +82,8 @@ KUserConnection* KUserConnectionList::connectionByName(const QString& text) cons
 void KUserConnectionList::addConnection(KUserConnection* connection)
 {
     _connections.append(connection);
+    // The new computer may be known to be somewhere.
+    KUserAddress::noteChange();
     connect(connection, &KUserConnection::stateChanged, this, &KUserConnectionList::updateState);
     updateState();
 }

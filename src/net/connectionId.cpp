@@ -6,6 +6,7 @@
 #include <chrono>
 #include <random>
 
+#include "config.h"
 #include "net/KCnxMsgIn.h"
 
 namespace ulid {
@@ -99,7 +100,7 @@ ULID fakeULID(std::uint32_t userId)
 
 ULID readConnectionId(KCnxMsgIn& message, std::uint32_t userId, std::uint32_t version)
 {
-    if (!hasMultiConnections(version))
+    if (!sharesMultiConnections(version))
         return fakeULID(userId);
     ULID id = 0;
     message >> id;
@@ -110,6 +111,26 @@ bool hasMultiConnections(std::uint32_t version)
 {
     return (version >= 0x030610 && version <= 0x0306FF) || (version >= 0x03070A && version <= 0x0307FF)
         || (version >= 0x030806 && version <= 0x0362FF) || version > 0x036306;
+}
+
+namespace {
+std::uint32_t s_ownVersion = 0;
+} // namespace
+
+std::uint32_t ownVersion()
+{
+    static const std::uint32_t built = unmarshallVersion(config::VERSION);
+    return s_ownVersion != 0 ? s_ownVersion : built;
+}
+
+void setOwnVersion(std::uint32_t version)
+{
+    s_ownVersion = version;
+}
+
+bool sharesMultiConnections(std::uint32_t peerVersion)
+{
+    return hasMultiConnections(peerVersion) && hasMultiConnections(ownVersion());
 }
 
 bool isOldAlpha(std::uint32_t version)

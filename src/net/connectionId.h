@@ -36,9 +36,17 @@ ULID unmarshallULID(const QString& text);
 QString shortId(ULID id);
 // Placeholder id of a peer that has no connection ids: its user id, byte-reversed, on top.
 ULID fakeULID(std::uint32_t userId);
+// The id a message from a peer of that version names its sender by: read when the message
+// carries one (sharesMultiConnections), else the placeholder of the user.
 ULID readConnectionId(KCnxMsgIn& message, std::uint32_t userId, std::uint32_t version);
 
+// The protocol version this client speaks: this build's, unless a test peer plays an older client.
+std::uint32_t ownVersion();
+void setOwnVersion(std::uint32_t version);
 bool hasMultiConnections(std::uint32_t version);
+// Whether the messages between this client and a peer of that version name computers: only when
+// both know several computers per user, since each writes what the other can read.
+bool sharesMultiConnections(std::uint32_t peerVersion);
 bool isOldAlpha(std::uint32_t version);
 QString marshallVersion(std::uint32_t version);
 std::uint32_t unmarshallVersion(const QString& text);

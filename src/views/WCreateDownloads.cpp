@@ -260,10 +260,14 @@ void WCreateDownloads::createNextDownload()
 // A file of a folder that does not come into the folder, and why.
 QString WCreateDownloads::leftOut(const TOverwriteFile& file, const KNetworkTraffic* scheduler)
 {
+    QString into;
     if (const KTrafficDownloadSource* source = scheduler->downloadSourceFromPath(file.sharePath);
-        source && scheduler->isBeingDownloaded(file.sharePath))
-        return tr("%1 (being downloaded already into %2)")
-            .arg(file.name, QDir::toNativeSeparators(QFileInfo(source->download()->targetPath()).path()));
+        source && !source->download()->isCompleted())
+        into = QFileInfo(source->download()->targetPath()).path();
+    else if (const KTrafficDownloadDirectory* folder = scheduler->folderWaitingFor(file.sharePath))
+        into = folder->localFolder();
+    if (!into.isEmpty())
+        return tr("%1 (being downloaded already into %2)").arg(file.name, QDir::toNativeSeparators(into));
     return tr("%1 (it cannot be written there)").arg(file.name);
 }
 

@@ -7,9 +7,6 @@
 #include <QtEndian>
 #include <memory>
 
-#include <linux/filter.h>
-#include <sys/socket.h>
-
 #include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -29,6 +26,7 @@
 #include "net/KUserConnectionList.h"
 
 using net::ConnectionState;
+using testsupport::vanish;
 using testsupport::xmlElement;
 
 namespace {
@@ -49,7 +47,8 @@ ulid::ULID cid(const QString& text)
 
 // What bob's computer says of itself, addressed to the given receiver ids.
 KCnxMsgOut* bobIdentification(bool answer, qint32 sender, const QString& senderCid, qint32 receiver,
-                              const QString& receiverCid, const QString& deviceName = QStringLiteral("bobpc"))
+                              const QString& receiverCid, const QString& deviceName = QStringLiteral("bobpc"),
+                              const QString& publicIp = QStringLiteral("127.0.0.1"))
 {
     auto* msg = new KCnxMsgOut;
     if (answer)
@@ -57,7 +56,7 @@ KCnxMsgOut* bobIdentification(bool answer, qint32 sender, const QString& senderC
     else
         *msg << NETWORKMSG_IDENTIFICATION << sender;
     KUserAddress address(VERSION);
-    address.set(0, QString(), QStringLiteral("127.0.0.1"), QString(), 4000, BOB_KEY, QString());
+    address.set(0, QString(), publicIp, QString(), 4000, BOB_KEY, QString());
     *msg << NETWORK_NEWPROTOCOL << VERSION << cid(senderCid) << deviceName << QStringLiteral("beta")
          << QStringLiteral("linux") << qint32(USERGENDER_FEMALE) << qint32(0) << qint32(USERSTATUS_BUSY)
          << QStringLiteral("hi") << address << receiver << cid(receiverCid);
@@ -138,15 +137,17 @@ quint16 typeOf(const KCnxMsgIn& msg)
     return type;
 }
 
-// A computer's dial of the listener: its first message, then whatever comes back, whose types are
-// kept in `heard` (the socket releases itself once closed).
-QPointer<KCnxVpn> dialListener(KCnxMsgOut* first, QList<quint16>& heard)
+// A computer's dial of the listener, from that address: its first message, then whatever comes
+// back, whose types are kept in `heard` (the socket releases itself once closed).
+QPointer<KCnxVpn> dialListener(KCnxMsgOut* first, QList<quint16>& heard,
+                               const QHostAddress& from = QHostAddress::LocalHost)
 {
     const QPointer<KCnxVpn> dial = new KCnxVpn(MY_KEY);
     QObject::connect(dial, &KCnxVpn::MsgReadyRead, dial, [dial = dial.data(), &heard] {
         while (const std::unique_ptr<KCnxMsgIn> msg{dial->nextPendingMsg()})
             heard << typeOf(*msg);
     });
+    dial->bind(from);
     dial->connectToHost(QHostAddress::LocalHost, App->network->networkServer()->serverPort());
     if (!dial->waitForConnected(5000)) {
         delete first;
@@ -154,15 +155,6 @@ QPointer<KCnxVpn> dialListener(KCnxMsgOut* first, QList<quint16>& heard)
     }
     dial->sendMsg(first, true);
     return dial;
-}
-
-// The system of the computer at that end of a link drops whatever comes for it without a word, as
-// if the computer had gone (restarted, or off the network) and nothing told the other end.
-bool vanish(const QAbstractSocket& socket)
-{
-    sock_filter dropAll {BPF_RET | BPF_K, 0, 0, 0};
-    const sock_fprog program {1, &dropAll};
-    return setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
 }
 } // namespace
 
@@ -180,6 +172,7 @@ private slots:
     void names();
     void acceptedIdentificationConnectsAndAnswers_data();
     void acceptedIdentificationConnectsAndAnswers();
+    void answerGoesFirst();
     void directIdentificationOnlyOfKnownComputers_data();
     void directIdentificationOnlyOfKnownComputers();
     void refusedConnections_data();
@@ -191,6 +184,8 @@ private slots:
     void dialGivingWaySendsNoIdentification();
     void claimOfDirectlyLinkedComputer_data();
     void claimOfDirectlyLinkedComputer();
+    void addressOfAnIdentificationIsOnlyShown();
+    void strictPeerReadsNothingBeforeTheAnswer();
     void directConnectLimits();
     void tunnelConnectWaitsForTheRelay();
     void presenceOnlineWithPrimaryDropsLinks();
@@ -314,7 +309,9 @@ void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers()
     QCOMPARE(computer->connectionMethod(), 1);
     QCOMPARE(computer->presenceState(), PresenceState::online);
     QCOMPARE(computer->deviceName(), QStringLiteral("bobpc"));
-    QCOMPARE(computer->address()._key, BOB_KEY);
+    // Shown as the computer told it, but it is reached only as the relay says.
+    QCOMPARE(computer->toldAddress()._key, BOB_KEY);
+    QCOMPARE(computer->address()._key, QString());
     QCOMPARE(_bob->status(), USERSTATUS_BUSY);
     QCOMPARE(_bob->gender(), USERGENDER_FEMALE);
 
@@ -328,6 +325,21 @@ void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers()
     QCOMPARE(heard.receiver, BOB);
     QCOMPARE(heard.receiverCid, cid(CID_BOB));
     delete peer;
+}
+
+// Whoever starts sending as the computer comes up (a download waiting for it, a picture being
+// fetched) sends after the answer: the caller reads nothing before it.
+void tst_KUserConnection::answerGoesFirst()
+{
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    KUserConnection* computer = bobComputer();
+    connect(computer, &KUserConnection::connected, this,
+            [computer] { computer->sendMessage(NETWORKMSG_STATUSCHANGED, qint32(USERSTATUS_AWAY)); });
+    QList<quint16> heard;
+    const QPointer<KCnxVpn> dial = dialListener(bobIdentification(false, BOB, CID_BOB, ME, CID_ME), heard);
+    const auto release = qScopeGuard([&dial] { delete dial.data(); });
+    QTRY_COMPARE(heard.size(), 2);
+    QCOMPARE(heard, (QList<quint16>{NETWORKMSG_IDENTIFICATIONOK, NETWORKMSG_STATUSCHANGED}));
 }
 
 // A direct link proves no identity: only a computer already known from the service's records
@@ -486,9 +498,11 @@ void tst_KUserConnection::callerHandshake()
     peer.socket->sendMsg(bobIdentification(true, BOB, answerCid, ME, CID_ME), true);
     const ConnectionState expected = accepted ? ConnectionState::connected : ConnectionState::unconnected;
     QTRY_COMPARE(computer->direct()->state(), expected);
-    // What the answer says of the computer is kept only when it comes from that computer.
+    // What the answer says of the computer is kept only when it comes from that computer, and its
+    // address only shown: the computer is still dialled where the relay said.
     QCOMPARE(computer->deviceName(), accepted ? QStringLiteral("bobpc") : QStringLiteral("old"));
-    QCOMPARE(computer->address()._port, accepted ? quint16(4000) : peer.serverPort());
+    QCOMPARE(computer->toldAddress()._port, accepted ? quint16(4000) : peer.serverPort());
+    QCOMPARE(computer->address()._port, peer.serverPort());
     QCOMPARE(_bob->status(), accepted ? USERSTATUS_BUSY : USERSTATUS_AVAILABLE);
     QCOMPARE(computer->direct()->tryCount(), quint32(accepted ? 0 : 1));
     QCOMPARE(states.last().at(0).value<ConnectionState>(), expected);
@@ -497,19 +511,25 @@ void tst_KUserConnection::callerHandshake()
 // Two computers that dial each other at once: each gets the other's identification while its own
 // dial awaits the answer. Both keep the dial of the computer with the lower connection id, so
 // that one link stays up. The contact's side is played here as every client plays it when it
-// takes a dial: it answers it and drops its own.
+// takes a dial: it answers it and drops its own. A peer that does only what the protocol makes it
+// do takes the contact's dial whatever the ids.
 void tst_KUserConnection::crossedDialsKeepOneLink_data()
 {
     QTest::addColumn<QString>("contactCid");
+    QTest::addColumn<bool>("strict");
     QTest::addColumn<bool>("ownDialKept");
-    QTest::newRow("this computer's id lower: its own dial kept") << CID_BOB << true;
-    QTest::newRow("this computer's id higher: the contact's dial taken") << CID_BELOW_ME << false;
+    QTest::newRow("this computer's id lower: its own dial kept") << CID_BOB << false << true;
+    QTest::newRow("this computer's id higher: the contact's dial taken") << CID_BELOW_ME << false << false;
+    QTest::newRow("a strict peer takes the contact's dial") << CID_BOB << true << false;
 }
 
 void tst_KUserConnection::crossedDialsKeepOneLink()
 {
     QFETCH(QString, contactCid);
+    QFETCH(bool, strict);
     QFETCH(bool, ownDialKept);
+    KUserConnection::strictPeer = strict;
+    const auto restore = qScopeGuard([] { KUserConnection::strictPeer = false; });
     // Only the link is looked at: not the folder list the computer is asked for once linked.
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     Peer peer(BOB_KEY);
@@ -611,9 +631,11 @@ void tst_KUserConnection::dialGivingWaySendsNoIdentification()
 }
 
 // A socket that claims a computer whose direct link is up, as anyone behind the computer's address
-// could: it takes the link only once the link proves gone. A link whose peer is still there is
-// kept, whatever the claim says; one whose peer vanished without a word (a restarted computer's
-// old link) fails its keep-alive and gives way within the check's time, as does one its peer closed.
+// could: the link is looked at without asking the claimant or the computer anything, and the
+// socket gets the answer first and nothing before it, or nothing at all. A link whose peer is still
+// there is kept, whatever the claim says; one whose peer vanished without a word (a restarted
+// computer's old link) fails its keep-alive and gives way within the check's time, as does one its
+// peer closed.
 void tst_KUserConnection::claimOfDirectlyLinkedComputer_data()
 {
     QTest::addColumn<QString>("oldPeer");
@@ -628,8 +650,10 @@ void tst_KUserConnection::claimOfDirectlyLinkedComputer()
     QFETCH(QString, oldPeer);
     QFETCH(bool, taken);
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    // Only a link that stays silent waits the check out: the others' outcome comes as soon as the
+    // system tells, however long the check may last.
     const int checkMs = KUserConnection::claimCheckMs;
-    KUserConnection::claimCheckMs = 1000;
+    KUserConnection::claimCheckMs = oldPeer == "vanished" ? 1000 : 60000;
     const auto restore = qScopeGuard([checkMs] { KUserConnection::claimCheckMs = checkMs; });
     KUserConnection* computer = bobComputer();
     QList<quint16> oldHeard;
@@ -648,22 +672,100 @@ void tst_KUserConnection::claimOfDirectlyLinkedComputer()
         dialListener(bobIdentification(false, BOB, CID_BOB, ME, CID_ME, QStringLiteral("claimpc")), heard);
     const auto releaseClaimant = qScopeGuard([&claimant] { delete claimant.data(); });
     if (taken) {
-        QTRY_VERIFY_WITH_TIMEOUT(heard.contains(NETWORKMSG_IDENTIFICATIONOK), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 20000);
+        QCOMPARE(heard.constFirst(), quint16(NETWORKMSG_IDENTIFICATIONOK));
         QCOMPARE(computer->direct()->state(), ConnectionState::connected);
         QVERIFY(computer->direct()->socket() != link);
         QCOMPARE(computer->deviceName(), QStringLiteral("claimpc"));
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!claimant || claimant->state() == QAbstractSocket::UnconnectedState, 20000);
-        QVERIFY(!heard.contains(NETWORKMSG_IDENTIFICATIONOK));
+        QCOMPARE(heard, QList<quint16>{});
         QCOMPARE(computer->direct()->socket(), link.data());
         QCOMPARE(computer->deviceName(), QStringLiteral("bobpc"));
-        // The link carries the computer's messages still.
+        // The link carries the computer's messages still; it heard nothing but a keep-alive.
         auto* status = new KCnxMsgOut;
         *status << NETWORKMSG_STATUSCHANGED << qint32(USERSTATUS_AWAY);
         old->sendMsg(status, true);
         QTRY_COMPARE(_bob->status(), USERSTATUS_AWAY);
+        QCOMPARE(oldHeard, (QList<quint16>{NETWORKMSG_IDENTIFICATIONOK, NETWORKMSG_STILLALIVE}));
     }
     QCOMPARE(computer->claimCount(), 0);
+}
+
+// Where a computer is reached comes from the relay: an identification taken for it, from where the
+// relay knows it, is shown with the address it claims, but that address is neither dialled nor
+// trusted. Once that link is gone, a claim from the claimed address is refused.
+void tst_KUserConnection::addressOfAnIdentificationIsOnlyShown()
+{
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    KUserAddress announced(VERSION);
+    announced.set(1, QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.1"), QString(), 4100, BOB_KEY, QString());
+    KCnxMsgOut announcement;
+    announcement << BOB << cid(CID_NEW) << qint32(1) << qint32(VERSION) << qint32(0) << announced
+                 << QStringLiteral("beta") << QStringLiteral("linux");
+    KCnxMsgIn in(announcement.toByteArray());
+    KUserConnection* computer = KUserConnection::createFromTunnelIdentification(&in);
+    QVERIFY(computer);
+
+    const QString elsewhere = QStringLiteral("127.0.0.5");
+    const auto claim = [&](const QString& from, QList<quint16>& heard) {
+        return dialListener(bobIdentification(false, BOB, CID_NEW, ME, CID_ME, QStringLiteral("bobpc"), elsewhere),
+                            heard, QHostAddress(from));
+    };
+    QList<quint16> heard;
+    QPointer<KCnxVpn> first = claim(QStringLiteral("127.0.0.1"), heard);
+    const auto releaseFirst = qScopeGuard([&first] { delete first.data(); });
+    QTRY_COMPARE(heard, QList<quint16>{NETWORKMSG_IDENTIFICATIONOK});
+    QCOMPARE(computer->toldAddress()._publicIp, QHostAddress(elsewhere));
+    QCOMPARE(computer->toldAddress()._port, quint16(4000));
+    QCOMPARE(computer->address()._publicIp, QHostAddress(QStringLiteral("127.0.0.1")));
+    QCOMPARE(computer->address()._port, quint16(4100));
+    QString host;
+    quint16 port = 0;
+    KUserAddress dialled = computer->address();
+    QVERIFY(dialled.GetDirectIpIfPossible(host, port));
+    QCOMPARE(host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(port, quint16(4100));
+    first->abort();
+    QTRY_COMPARE(computer->direct()->state(), ConnectionState::unconnected);
+
+    QList<quint16> heardElsewhere;
+    QTest::ignoreMessage(QtInfoMsg, "Abort connection: wrong data (cannot create connection).");
+    const QPointer<KCnxVpn> second = claim(elsewhere, heardElsewhere);
+    const auto releaseSecond = qScopeGuard([&second] { delete second.data(); });
+    QVERIFY(second);
+    QTRY_VERIFY(!second || second->state() == QAbstractSocket::UnconnectedState);
+    QCOMPARE(heardElsewhere, QList<quint16>{});
+    QVERIFY(computer->direct()->state() != ConnectionState::connected);
+}
+
+// A peer that does only what the protocol makes it do reads nothing on its own dial before the
+// answer to its identification: what comes earlier is logged unread and has no effect.
+void tst_KUserConnection::strictPeerReadsNothingBeforeTheAnswer()
+{
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    KUserConnection::strictPeer = true;
+    const auto restore = qScopeGuard([] { KUserConnection::strictPeer = false; });
+    Peer peer(BOB_KEY);
+    KUserConnection* computer = dialableComputer(CID_NEW, peer.serverPort());
+    QSignalSpy texts(_bob, &KUserAccepted::statusTextModified);
+    QVERIFY(computer->directConnect());
+    QTRY_COMPARE(peer.received.size(), size_t(1));
+    QCOMPARE(computer->direct()->state(), ConnectionState::negotiating);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^CNX_RCVD_ERR unread before the "
+                                                                      "identification's answer: 111 ")));
+    const auto statusText = [](const QString& text) {
+        auto* message = new KCnxMsgOut;
+        *message << NETWORKMSG_STATUSTEXTCHANGED << text;
+        return message;
+    };
+    peer.socket->sendMsg(statusText(QStringLiteral("early")), true);
+    peer.socket->sendMsg(bobIdentification(true, BOB, CID_NEW, ME, CID_ME), true);
+    peer.socket->sendMsg(statusText(QStringLiteral("late")), true);
+    QTRY_COMPARE(texts.size(), 2);
+    QCOMPARE(texts.at(0).at(0).toString(), QStringLiteral("hi"));
+    QCOMPARE(texts.at(1).at(0).toString(), QStringLiteral("late"));
+    QCOMPARE(computer->direct()->state(), ConnectionState::connected);
 }
 
 // Until the relay has identified this client there is nothing to link through: the session's

@@ -1,5 +1,6 @@
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "net/KCnxMsgIn.h"
@@ -124,20 +125,27 @@ void tst_connectionId::placeholderOnTheWire()
     QCOMPARE(other.toByteArray().left(4).toHex(), QByteArray("44332211"));
 }
 
+// The id is read only when both sides know connection ids: a peer writes none to a client that
+// knows one computer per user (played by test peers), whatever its own version.
 void tst_connectionId::readConnectionId_data()
 {
+    QTest::addColumn<uint>("ownVersion");
     QTest::addColumn<uint>("version");
     QTest::addColumn<ULID>("id");
     QTest::addColumn<qint32>("next");
-    QTest::newRow("knows connection ids") << 0x030816u << fromParts(0x0102030405060708, 0x090A0B0C0D0E0F10) << 7;
-    QTest::newRow("older peer") << 0x030700u << proto::fakeULID(42) << 0x04030201;
+    QTest::newRow("knows connection ids") << 0u << 0x030816u << fromParts(0x0102030405060708, 0x090A0B0C0D0E0F10) << 7;
+    QTest::newRow("older peer") << 0u << 0x030700u << proto::fakeULID(42) << 0x04030201;
+    QTest::newRow("playing an older client") << 0x030600u << 0x030816u << proto::fakeULID(42) << 0x04030201;
 }
 
 void tst_connectionId::readConnectionId()
 {
+    QFETCH(uint, ownVersion);
     QFETCH(uint, version);
     QFETCH(ULID, id);
     QFETCH(qint32, next);
+    proto::setOwnVersion(ownVersion);
+    const auto restore = qScopeGuard([] { proto::setOwnVersion(0); });
     KCnxMsgOut out;
     out << fromParts(0x0102030405060708, 0x090A0B0C0D0E0F10) << qint32(7);
     KCnxMsgIn in(out.toByteArray());

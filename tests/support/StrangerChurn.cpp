@@ -9,10 +9,11 @@
 #include <vector>
 
 namespace testsupport {
-StrangerChurn::StrangerChurn(const QHostAddress& from, quint16 port, int connections)
+StrangerChurn::StrangerChurn(const QHostAddress& from, quint16 port, int connections, int sources)
     : _from(from.toIPv4Address())
     , _port(port)
     , _connections(connections)
+    , _sources(qMax(1, sources))
 {
 }
 
@@ -43,7 +44,7 @@ void StrangerChurn::run()
         socket.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in from {};
         from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(_from);
+        from.sin_addr.s_addr = htonl(_from + quint32(_opened % _sources));
         sockaddr_in to {};
         to.sin_family = AF_INET;
         to.sin_port = htons(_port);

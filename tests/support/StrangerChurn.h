@@ -1,8 +1,8 @@
 #pragma once
 // A stranger who knows only a listening port on loopback: on a thread of his own, he keeps a
-// number of connections open to it from a loopback address of his own, each having sent the
-// length of a first frame that never comes (0x1FFF), and opens a new one in place of each that
-// the port closes, as fast as they close.
+// number of connections open to it from loopback addresses of his own (`sources` of them from
+// `from` on, taken in turn), each having sent the length of a first frame that never comes
+// (0x1FFF), and opens a new one in place of each that the port closes, as fast as they close.
 #include <QHostAddress>
 #include <atomic>
 #include <thread>
@@ -10,7 +10,7 @@
 namespace testsupport {
 class StrangerChurn {
 public:
-    StrangerChurn(const QHostAddress& from, quint16 port, int connections = 256);
+    StrangerChurn(const QHostAddress& from, quint16 port, int connections = 256, int sources = 1);
     ~StrangerChurn();
     StrangerChurn(const StrangerChurn&) = delete;
     StrangerChurn& operator=(const StrangerChurn&) = delete;
@@ -25,6 +25,7 @@ private:
     quint32 _from;
     quint16 _port;
     int _connections;
+    int _sources;
     std::thread _thread;
     std::atomic<bool> _running {false};
     std::atomic<qint64> _opened {0};

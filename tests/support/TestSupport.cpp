@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractSocket>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,5 +162,12 @@ void releasePipeReader(const QString& pipe)
     const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0)
         ::close(writer);
+}
+
+bool vanish(const QAbstractSocket& socket)
+{
+    sock_filter dropAll {BPF_RET | BPF_K, 0, 0, 0};
+    const sock_fprog program {1, &dropAll};
+    return setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
 }
 } // namespace testsupport

@@ -7,6 +7,7 @@
 
 #include "PeerSupport.h"
 
+class QAbstractSocket;
 class QImage;
 class QRandomGenerator;
 class QTextDocument;
@@ -58,4 +59,10 @@ bool makePipeLink(const QString& pipe, const QString& link);
 // Lets go whoever waits to open the pipe for reading (it then reads the pipe's end at once), so
 // that a test that found something waiting on it can still tear down.
 void releasePipeReader(const QString& pipe);
+
+// Whatever comes for this end of a connection is dropped by its system without a word: no data,
+// acknowledgement, close or reset of the other end gets through, and this end acknowledges
+// nothing. Each end then looks to the other like a computer that restarted or left the network
+// and told nobody. False when that cannot be set.
+bool vanish(const QAbstractSocket& socket);
 } // namespace testsupport

@@ -11,6 +11,9 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
+#include "KActionList.h"
+#include "KSharedDirectory.h"
+#include "KSharedFile.h"
 #include "KSharedFolder.h"
 #include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
@@ -51,14 +54,16 @@ private slots:
     void folderFilesAskedAboutOverwrite_data();
     void folderFilesAskedAboutOverwrite();
     void folderTakesFilesDownloadedBefore();
+    void filesWaitingInAFolderAreLeftOut();
     void folderDeletedWhileListed();
     void protectedFolderAsksThePassword_data();
     void protectedFolderAsksThePassword();
 
 private:
     KSharedFolder* folderOf(const QStringList& names);
-    // The download dialog over bob's whole folder, once bob has sent its listing.
-    WCreateDownloads* downloadFolder(KSharedFolder* folder, testsupport::PeerComputer& bob,
+    // The download dialog over bob's whole folder, or a folder below it, once bob has sent its
+    // listing.
+    WCreateDownloads* downloadFolder(KSharedItem* folder, testsupport::PeerComputer& bob,
                                      KTrafficDownloadDirectory*& directory);
 
     QTemporaryDir _downloads;
@@ -74,6 +79,7 @@ void tst_WCreateDownloads::init()
 
 void tst_WCreateDownloads::cleanup()
 {
+    KTrafficDownloadDirectory::unfinishedDownloads = 256;
     App->network->deleteSessionModel();
     QDir(_downloads.path()).removeRecursively();
     QDir().mkpath(_downloads.path());
@@ -127,7 +133,7 @@ void tst_WCreateDownloads::shownForALargeSelection()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
 }
 
-WCreateDownloads* tst_WCreateDownloads::downloadFolder(KSharedFolder* folder, testsupport::PeerComputer& bob,
+WCreateDownloads* tst_WCreateDownloads::downloadFolder(KSharedItem* folder, testsupport::PeerComputer& bob,
                                                        KTrafficDownloadDirectory*& directory)
 {
     WCreateDownloads* dialog = WCreateDownloads::createDownloads({folder}, nullptr);
@@ -226,6 +232,49 @@ void tst_WCreateDownloads::folderTakesFilesDownloadedBefore()
     QVERIFY(dialog->isVisible());
     dialog->buttonBox()->button(QDialogButtonBox::Close)->click();
     QTRY_VERIFY(!dialog);
+}
+
+// Files a folder download has still to make are being downloaded as much as those it made: their
+// nodes offer no download, a download of one alone is refused, and a folder downloaded over them
+// leaves them out and says where they go.
+void tst_WCreateDownloads::filesWaitingInAFolderAreLeftOut()
+{
+    // Every file of a folder waits in its list.
+    KTrafficDownloadDirectory::unfinishedDownloads = 0;
+    KSharedFolder* films = folderOf({QStringLiteral("a.avi")});
+    films->setAccess(SHAREDACCESS_READ);
+    auto* sub = new KSharedDirectory(QStringLiteral("sub"), false, 900);
+    sub->setSharedFolder(films);
+    films->addChild(sub);
+    auto* waiting = new KSharedFile(QStringLiteral("b.avi"), false, 901);
+    waiting->setSharedFolder(films);
+    sub->addChild(waiting);
+    testsupport::PeerComputer bob;
+    QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    QVERIFY(waiting->actions().contains(SHAREDITEMACTION_STARTDOWNLOAD));
+    KTrafficDownloadDirectory* whole = nullptr;
+    QPointer<WCreateDownloads> first = downloadFolder(films, bob, whole);
+    QVERIFY(whole);
+    QTRY_VERIFY_WITH_TIMEOUT(!first, 3 * WCreateDownloads::CLOSE_DELAY_MS);
+    QCOMPARE(whole->waitingFiles(), 2);
+    QVERIFY(whole->downloads().isEmpty());
+    QVERIFY(traffic->isBeingDownloaded(waiting->path()));
+    QVERIFY(!waiting->actions().contains(SHAREDITEMACTION_STARTDOWNLOAD));
+    QVERIFY(!traffic->startDownloadFile(waiting->path()));
+    KTrafficDownloadDirectory* part = nullptr;
+    QPointer<WCreateDownloads> second = downloadFolder(sub, bob, part);
+    QVERIFY(part && part != whole);
+    QTRY_VERIFY(second->progress() && second->progress()->state() == WProgress::Finished);
+    const QString told = second->progress()->finalText();
+    QVERIFY2(told.contains(QStringLiteral("b.avi (being downloaded already into %1)")
+                               .arg(QDir::toNativeSeparators(whole->localFolder()))),
+             qPrintable(told));
+    QCOMPARE(whole->waitingFiles(), 2);
+    for (const KTrafficItem* item : traffic->items())
+        QVERIFY(!qobject_cast<const KTrafficDownloadFile*>(item));
+    second->buttonBox()->button(QDialogButtonBox::Close)->click();
+    QTRY_VERIFY(!second);
 }
 
 // The folder download the dialog waits on is deleted in the transfers page: the dialog lets go of

@@ -15,6 +15,7 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KRememberedUsers.h"
+#include "KServerCommand.h"
 #include "MemoryCredentialStore.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
@@ -89,15 +90,21 @@ WOpenNetwork* shownSignInDialog()
     return nullptr;
 }
 
-// The messages on screen that a password could not be kept.
-QList<WDialog*> passwordNotSavedMessages()
+// The dialogs on screen of that name.
+QList<WDialog*> shownDialogs(const QString& name)
 {
     QList<WDialog*> shown;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("passwordNotSaved") && window->isVisible())
+        if (window->objectName() == name && window->isVisible())
             shown << qobject_cast<WDialog*>(window);
     }
     return shown;
+}
+
+// The messages on screen that a password could not be kept.
+QList<WDialog*> passwordNotSavedMessages()
+{
+    return shownDialogs(QStringLiteral("passwordNotSaved"));
 }
 
 // The controls of the dialog that a balloon covers, by name; its anchor (where its pointer hangs)
@@ -151,6 +158,7 @@ private slots:
     void unvalidatedAddressOffersTheEmailDialog();
     void keptPasswordSignsInAtTheNextStart();
     void refusedKeptPasswordIsForgotten();
+    void keptPasswordOutlivesALockOut();
     void passwordTheStoreRefusesIsToldOnce();
     void storeIsAskedOnlyWithSomethingToKeep_data();
     void storeIsAskedOnlyWithSomethingToKeep();
@@ -165,6 +173,7 @@ void tst_WOpenNetworkSession::initTestCase()
 {
     qInfo("credential store: %s", realStore() ? "a private keyring" : "none (its failure path)");
     QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(_service.addUser(QStringLiteral("keeper"), PASSWORD));
     QVERIFY(_service.addUser(QStringLiteral("carol1"), PASSWORD, 2,
                              {QStringLiteral("--email"), QStringLiteral("carol@example.org"), QStringLiteral("--unvalidated")}));
     QVERIFY(_service.start());
@@ -330,6 +339,45 @@ void tst_WOpenNetworkSession::refusedKeptPasswordIsForgotten()
     QVERIFY(!savePassword(dialog)->isChecked());
     QCOMPARE(App->GetSettings()->value(QStringLiteral("WOpenNetwork/users/alice")).toString(), QStringLiteral("no;"));
     QTRY_VERIFY(store.secret(KRememberedUsers::storeKey(QStringLiteral("alice"))).isEmpty());
+}
+
+// Someone at this address guesses at keeper's password until the service locks the address out of
+// the account. Keeper's kept password, right all along, is then refused too: the service's own
+// message tells how long to wait, and the password stays kept, the box ticked, the field filled.
+void tst_WOpenNetworkSession::keptPasswordOutlivesALockOut()
+{
+    const QString name = QStringLiteral("keeper");
+    int refusal = SERVERERROR_WRONGPASSWORD;
+    for (int guess = 0; guess < 20 && refusal == SERVERERROR_WRONGPASSWORD; ++guess) {
+        KServerCommand command;
+        command.addParameter(QStringLiteral("p"), QStringLiteral("guess-%1").arg(guess));
+        command.addParameter(QStringLiteral("u"), name);
+        command.addParameter(QStringLiteral("connectionId"), QStringLiteral("01ARZ3NDEKTSV4RRFFQ69G5FAV"));
+        QSignalSpy done(&command, &KServerCommand::done);
+        command.start(QStringLiteral("OpenNetwork"));
+        QVERIFY(done.wait(SERVICE_MS));
+        refusal = command.error();
+    }
+    QCOMPARE(refusal, int(SERVERERROR_AUTOFORMATTED));
+
+    MemoryCredentialStore store;
+    store.setSecret(KRememberedUsers::storeKey(name), PASSWORD);
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/keeper"), QStringLiteral("yes;"));
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/defaultUser"), name);
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QTRY_COMPARE(field(dialog, "password")->text(), PASSWORD);
+    clickOk(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(shownDialogs(QStringLiteral("serverMessage")).size(), 1, SERVICE_MS);
+    WDialog* message = shownDialogs(QStringLiteral("serverMessage")).constFirst();
+    QCOMPARE(message->title(), QStringLiteral("Too many attempts"));
+    QVERIFY(message->findChild<QLabel*>()->text().contains(QStringLiteral("Try again in")));
+    QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+    QVERIFY(dialog->findChildren<WError*>().isEmpty());
+    QVERIFY(savePassword(dialog)->isChecked());
+    QCOMPARE(field(dialog, "password")->text(), PASSWORD);
+    QVERIFY(!field(dialog, "password")->isEnabled());
+    QCOMPARE(App->GetSettings()->value(QStringLiteral("WOpenNetwork/users/keeper")).toString(), QStringLiteral("yes;"));
+    QCOMPARE(store.secret(KRememberedUsers::storeKey(name)), PASSWORD);
 }
 
 // A credential store that refuses the password: the sign-in goes on, and one message says that

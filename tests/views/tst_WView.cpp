@@ -269,7 +269,10 @@ void tst_WView::defaultColumnsAndSorting()
     QCOMPARE(header->sectionSize(0), std::max(header->sectionSizeHint(0), tree->sizeHintForColumn(0)));
     QCOMPARE(header->sectionSize(3), header->sectionSizeHint(3));
     // A longer value widens its column, until the user sizes a column himself.
-    m_model->setRows({ItemTableModel::Row {QStringLiteral("dave"), 123456789012345}});
+    ItemTableModel::Row longer;
+    longer.name = QStringLiteral("dave");
+    longer.size = 123456789012345;
+    m_model->setRows({longer});
     QTRY_COMPARE(header->sectionSize(1), std::max(header->sectionSizeHint(1), tree->sizeHintForColumn(1)));
     header->resizeSection(1, 200);
     m_model->setRows(rows);

@@ -27,6 +27,11 @@
 //   listing NAME               a folder download asks the contact for the folder's listing
 //   longest-turn USEC          with --watch-turns, before signing out: the longest stretch the GUI
 //                              thread spent away from its event loop while downloads ran
+//   dialled CONTACT answered MS  its own direct dial of a contact's computer was answered, MS
+//                              milliseconds after the connection came up ("closed MS": it was
+//                              closed or refused unanswered)
+//   unread TEXT                with --strict: a message came on its own dial before the answer to
+//                              its identification and was not read; TEXT is the log line saying so
 // After the password, standard input takes commands, one a line, for load measurements:
 //   mark                       -> "marked RSS": the peak of resident memory (in KiB, RSS now) and
 //                              the longest turn of the main thread are taken again from now
@@ -41,6 +46,9 @@
 //   delete NAME                -> "deleted NAME yes": the user deletes the download of the file of
 //                              that name from a folder download ("deleted NAME no" when there is
 //                              none that is not complete)
+//   row NAME                   -> "row NAME STATE: ACTIONS": the transfers page's row of the download
+//                              of that name, its state text and the names of the actions it
+//                              offers, comma-separated ("row NAME none" when there is none)
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
@@ -49,15 +57,25 @@
 //                      [--folder-password FOLDER:PASSWORD]...
 //                      [--watch-turns] [--show-transfers] [--timeline]
 //                      [--max-downloads-per-user N] [--max-uploads N] [--max-uploads-per-user N]
+//                      [--strict] [--version-form VERSION] [--connection-id ID] [--closed-port]
 //   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
 //   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
 //   given; --push sends FILE into the contact's folder and, started again, takes up the saved push;
-//   --wait-direct starts a new download, of a file or a folder, only once the contact's computer is
-//   linked directly, so that a measurement of the direct link does not begin on the relay;
+//   --wait-direct starts a new download, of a file or a folder, or a new push only once the
+//   contact's computer is linked directly, so that a measurement of the direct link does not begin
+//   on the relay;
 //   --folder-password protects my shared folder named FOLDER with PASSWORD, and new downloads from
 //   a contact's folder of that name send it)
 //   --show-transfers keeps the transfers page open (offscreen) while the downloads run; the --max
-//   options set the options' limits of that name)
+//   options set the options' limits of that name;
+//   --strict does only what the protocol makes a peer do: on its own dial it reads nothing before
+//   the answer to its identification, it answers every request over the link the request came on,
+//   and it takes every dial at once;
+//   --version-form speaks the protocol of that older version of the client (3.08.010, 3.06.000);
+//   --connection-id names this computer from now on (one of a client that knows one computer per
+//   user goes by the placeholder of its user id);
+//   --closed-port: nobody reaches this computer directly, as behind a router that forwards nothing,
+//   but it dials others)
 //   (the password is the first line of standard input; --upload-limit turns on the options' upload
 //   speed limit at KIB KiB a second, at most 1024, so that a test can make a download last)
 #include <QCommandLineParser>
@@ -77,6 +95,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "KActionList.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkListen.h"
@@ -165,6 +184,16 @@ struct Push {
     qint64 lastProgress = -1;
     bool done = false;
 };
+
+// What the session logs of a message it left unread is reported too.
+QtMessageHandler logHandler = nullptr;
+
+void reportUnread(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith(QLatin1String("CNX_RCVD_ERR unread")))
+        say(QStringLiteral("unread ") + text);
+    logHandler(type, context, text);
+}
 
 // Never tries a direct link: the contacts' computers are known by no address of their own, so
 // every link goes through the relay.
@@ -318,10 +347,12 @@ qint64 statusKib(const QByteArray& key)
 // only once a measurement was asked for.
 class LoadProbe : public QObject {
 public:
-    LoadProbe(std::function<void(const QString&)> download, std::function<void(const QString&)> deleteFile)
+    LoadProbe(std::function<void(const QString&)> download, std::function<void(const QString&)> deleteFile,
+              std::function<void(const QString&)> row)
         : _input(STDIN_FILENO, QSocketNotifier::Read)
         , _download(std::move(download))
         , _deleteFile(std::move(deleteFile))
+        , _row(std::move(row))
     {
         connect(&_input, &QSocketNotifier::activated, this, [this] { read(); });
     }
@@ -350,6 +381,8 @@ private:
                 countNodes(QString::fromUtf8(command.mid(6)));
             else if (command.startsWith("delete "))
                 _deleteFile(QString::fromUtf8(command.mid(7)));
+            else if (command.startsWith("row "))
+                _row(QString::fromUtf8(command.mid(4)));
         }
     }
 
@@ -391,6 +424,7 @@ private:
     QSocketNotifier _input;
     std::function<void(const QString&)> _download;
     std::function<void(const QString&)> _deleteFile;
+    std::function<void(const QString&)> _row;
     QByteArray _partial;
     TurnWatch _turns;
 };
@@ -407,6 +441,7 @@ public:
     {
         connect(&_tick, &QTimer::timeout, this, [this] { step(); });
         _tick.start(200);
+        watchDials();
         // Files pushed here by contacts.
         KNetworkTraffic* traffic = App->network->networkTraffic();
         connect(traffic, &KNetworkTraffic::trafficItemAdded, this, [](KTrafficItem* item) {
@@ -458,6 +493,22 @@ public:
         say(QStringLiteral("deleted %1 no").arg(name));
     }
 
+    // The row of the download of that name on the transfers page: its state and its actions.
+    void row(const QString& name) const
+    {
+        for (const Wanted& w : _wanted) {
+            const KTrafficItem* item = w.download ? static_cast<KTrafficItem*>(w.download) : w.directory;
+            if (!item || w.names.last() != name)
+                continue;
+            QStringList actions;
+            for (const int id : item->actions())
+                actions << KActionList::actionName(id);
+            say(QStringLiteral("row %1 %2: %3").arg(name, item->stateString(), actions.join(u',')));
+            return;
+        }
+        say(QStringLiteral("row %1 none").arg(name));
+    }
+
     void showTransfers()
     {
         _page = std::make_unique<WTraffics>(nullptr);
@@ -466,8 +517,34 @@ public:
     }
 
 private:
+    // The dials of every computer known so far: their answers are reported.
+    void watchDials()
+    {
+        for (KUserAccepted* contact : App->network->users()->acceptedList()->users()) {
+            for (KUserConnection* computer : contact->connections()->connections()) {
+                net::Connection* link = computer->direct();
+                if (link->property("dialWatched").toBool())
+                    continue;
+                link->setProperty("dialWatched", true);
+                auto* upSince = new QElapsedTimer;
+                connect(link, &QObject::destroyed, [upSince] { delete upSince; });
+                connect(link, &net::Connection::stateChanged, this,
+                        [name = contact->name(), upSince](net::ConnectionState now, net::ConnectionState before) {
+                            if (now == net::ConnectionState::negotiating)
+                                upSince->start();
+                            else if (before == net::ConnectionState::negotiating)
+                                say(QStringLiteral("dialled %1 %2 %3")
+                                        .arg(name, now == net::ConnectionState::connected ? QStringLiteral("answered")
+                                                                                          : QStringLiteral("closed"))
+                                        .arg(upSince->elapsed()));
+                        });
+            }
+        }
+    }
+
     void step()
     {
+        watchDials();
         bool allDone = true;
         for (Wanted& w : _wanted) {
             if (w.done)
@@ -579,7 +656,7 @@ private:
         }
         KUserAccepted* contact = contactNamed(p.contact);
         KUserConnection* computer = contact ? connectedComputer(contact) : nullptr;
-        if (!computer)
+        if (!computer || (_waitDirect && linkOf(computer) != QLatin1String("direct")))
             return false;
         const QString text = sharePathText(contact, computer, p.names);
         traffic->uploadItems({{p.file, text}}, QString());
@@ -789,7 +866,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Folder of a download"), QStringLiteral("DIR"));
     const QCommandLineOption relayOnly(QStringLiteral("relay-only"), QStringLiteral("Never try a direct link"));
     const QCommandLineOption waitDirect(QStringLiteral("wait-direct"),
-                                        QStringLiteral("Start a new download only over a direct link"));
+                                        QStringLiteral("Start a new download or push only over a direct link"));
     const QCommandLineOption uploadLimit(QStringLiteral("upload-limit"), QStringLiteral("Upload speed limit"),
                                          QStringLiteral("KIB"));
     const QCommandLineOption writable(QStringLiteral("share-writable"), QStringLiteral("Folder to share for writing"),
@@ -808,8 +885,15 @@ int main(int argc, char* argv[])
     const QCommandLineOption maxUploads(QStringLiteral("max-uploads"), QStringLiteral("Busy uploads"), QStringLiteral("N"));
     const QCommandLineOption maxUploadsPerUser(QStringLiteral("max-uploads-per-user"),
                                                QStringLiteral("Busy uploads per contact computer"), QStringLiteral("N"));
+    const QCommandLineOption strict(QStringLiteral("strict"), QStringLiteral("Do only what the protocol makes a peer do"));
+    const QCommandLineOption versionForm(QStringLiteral("version-form"), QStringLiteral("Speak as that older version"),
+                                         QStringLiteral("VERSION"));
+    const QCommandLineOption connectionId(QStringLiteral("connection-id"), QStringLiteral("This computer's connection id"),
+                                          QStringLiteral("ID"));
+    const QCommandLineOption closedPort(QStringLiteral("closed-port"), QStringLiteral("Nobody reaches this computer directly"));
     parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, folderPassword,
-                       watchTurns, showTransfers, timeline, maxDownloadsPerUser, maxUploads, maxUploadsPerUser});
+                       watchTurns, showTransfers, timeline, maxDownloadsPerUser, maxUploads, maxUploadsPerUser, strict,
+                       versionForm, connectionId, closedPort});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -842,6 +926,23 @@ int main(int argc, char* argv[])
         if (colon <= 0)
             return fail(QStringLiteral("bad folder password %1").arg(value));
         folderPasswords.insert(value.left(colon), value.mid(colon + 1));
+    }
+    if (parser.isSet(versionForm)) {
+        const quint32 version = proto::unmarshallVersion(parser.value(versionForm));
+        if (version == 0)
+            return fail(QStringLiteral("bad version %1").arg(parser.value(versionForm)));
+        proto::setOwnVersion(version);
+    }
+    if (parser.isSet(connectionId)) {
+        const ulid::ULID id = proto::unmarshallULID(parser.value(connectionId));
+        if (id == 0)
+            return fail(QStringLiteral("bad connection id %1").arg(parser.value(connectionId)));
+        App->GetSettings()->setValue(parser.value(user).toLower() + QStringLiteral("_connectionId"),
+                                     proto::marshallULID(id));
+    }
+    if (parser.isSet(strict)) {
+        KUserConnection::strictPeer = true;
+        logHandler = qInstallMessageHandler(reportUnread);
     }
     std::string password;
     std::getline(std::cin, password);
@@ -899,8 +1000,8 @@ int main(int argc, char* argv[])
         traffic->setSettings(options);
     }
     const int port = App->GetSettings()->value(QStringLiteral("Network/Port")).toInt();
-    if (parser.isSet(relayOnly)) {
-        // Nobody reaches this computer directly either.
+    if (parser.isSet(relayOnly) || parser.isSet(closedPort)) {
+        // Nobody reaches this computer directly (either).
         App->network->networkServer()->listener().close();
     }
     say(QStringLiteral("listening=%1").arg(port));
@@ -909,7 +1010,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(showTransfers))
         peer.showTransfers();
     LoadProbe probe([&peer](const QString& line) { peer.addDownload(line); },
-                    [&peer](const QString& name) { peer.deleteFile(name); });
+                    [&peer](const QString& name) { peer.deleteFile(name); },
+                    [&peer](const QString& name) { peer.row(name); });
     const int code = QCoreApplication::exec();
     const qint64 peak = statusKib("VmHWM:");
     if (peak >= 0)

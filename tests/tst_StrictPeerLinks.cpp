@@ -1,0 +1,291 @@
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "FileTree.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KUserAccepted.h"
+#include "StandInService.h"
+#include "TestMain.h"
+#include "TestPeerProcess.h"
+#include "TestSupport.h"
+#include "net/DirectConnection.h"
+#include "net/KCnxVpn.h"
+#include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
+#include "net/connectionId.h"
+#include "views/WNetworkWindow.h"
+
+using testsupport::TestPeerProcess;
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+constexpr qint64 BIG_SIZE = 64 * 1024 * 1024;
+constexpr qint64 PUSH_SIZE = 8 * 1024 * 1024;
+constexpr qint64 SMALL_SIZE = 1024 * 1024;
+constexpr int WAIT_MS = 120000;
+
+bool writeRandomFile(const QString& path, qint64 size, quint32 seed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QRandomGenerator random(seed);
+    QByteArray chunk(int(qMin<qint64>(size, 1 << 20)), Qt::Uninitialized);
+    for (qint64 written = 0; written < size; written += chunk.size()) {
+        random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
+        if (file.write(chunk) != chunk.size())
+            return false;
+    }
+    return true;
+}
+
+// The peer's exit code once it ends, waited for in a whole event loop: this process serves the
+// peer meanwhile, which the test library's waits, turning the loop once every 10 ms, slow to a
+// trickle. -1 when it did not end in time.
+int waitServing(TestPeerProcess& peer)
+{
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (!peer.running())
+            loop.quit();
+    });
+    QTimer::singleShot(WAIT_MS, &loop, &QEventLoop::quit);
+    look.start(50);
+    if (peer.running())
+        loop.exec();
+    return peer.running() ? -1 : peer.waitForExit();
+}
+} // namespace
+
+// Real processes: a peer that does only what the protocol makes it do (the test peer's strict
+// mode), in this version's form and in two older ones, against bob, a test peer, and against
+// gina, this program's own session with its main window (the GUI client). Nobody reaches the
+// strict peer directly, as behind a router that forwards nothing: it is linked through the relay
+// first, and then dials. Its dial is answered at once and before anything else, and its downloads
+// and pushes go over that link, byte-exact. Killed and started again while gina still holds its
+// old link (which then tells gina nothing more), it dials again and is answered.
+class tst_StrictPeerLinks : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void relayFirstThenDirect_data();
+    void relayFirstThenDirect();
+    void restartedWhileItsOldLinkIsHeld_data();
+    void restartedWhileItsOldLinkIsHeld();
+
+private:
+    // The arguments of a strict peer of that user in that version form ("" for this build's).
+    QStringList strictArguments(const QString& user, const QString& form) const;
+    // The strict peers, one a version form: the user and the form ("" for this build's).
+    static void addFormColumns();
+    static void addFormRows(const QString& callee);
+    // Checks the first dial the peer reports: answered, with nothing sent before the answer.
+    static void checkDialAnswered(TestPeerProcess& peer, const QString& contact);
+    KUserConnection* ginasComputerOf(const QString& user) const;
+
+    testsupport::StandInService _service;
+    QTemporaryDir _root;
+    std::unique_ptr<TestPeerProcess> _bob;
+    // The callee's file of that name, each callee's its own: the other's is never a second source.
+    QString sharedFile(const QString& callee, const QString& name) const;
+
+    QByteArray _bigDigest[2];
+    QByteArray _smallDigest;
+};
+
+void tst_StrictPeerLinks::initTestCase()
+{
+    // Every block of the transfers would be logged.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    QVERIFY(_root.isValid());
+    const QStringList strict{QStringLiteral("stan"), QStringLiteral("olga"), QStringLiteral("otto")};
+    for (const QString& name : QStringList{QStringLiteral("bob"), QStringLiteral("gina")} + strict)
+        QVERIFY(_service.addUser(name, PASSWORD));
+    for (const QString& name : strict) {
+        QVERIFY(_service.addContact(QStringLiteral("bob"), name, QStringLiteral("accepted")));
+        QVERIFY(_service.addContact(QStringLiteral("gina"), name, QStringLiteral("accepted")));
+    }
+    QVERIFY(_service.start());
+    _service.useForClient();
+
+    quint32 seed = 48;
+    for (const QString& callee : {QStringLiteral("bob"), QStringLiteral("gina")}) {
+        QVERIFY(QDir().mkpath(_root.filePath(QStringLiteral("docs-%1/Docs").arg(callee))));
+        QVERIFY(QDir().mkpath(_root.filePath(QStringLiteral("inbox-%1/Inbox").arg(callee))));
+        QVERIFY(writeRandomFile(sharedFile(callee, QStringLiteral("big.bin")), BIG_SIZE, ++seed));
+    }
+    _bigDigest[0] = testsupport::fileDigest(sharedFile(QStringLiteral("bob"), QStringLiteral("big.bin")));
+    _bigDigest[1] = testsupport::fileDigest(sharedFile(QStringLiteral("gina"), QStringLiteral("big.bin")));
+    QVERIFY(writeRandomFile(sharedFile(QStringLiteral("gina"), QStringLiteral("small.bin")), SMALL_SIZE, ++seed));
+    _smallDigest = testsupport::fileDigest(sharedFile(QStringLiteral("gina"), QStringLiteral("small.bin")));
+
+    _bob = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(_bob->start(testsupport::sharingArguments(QStringLiteral("bob"), _root.filePath(QStringLiteral("docs-bob/Docs")))
+                            + QStringList{QStringLiteral("--share-writable"), _root.filePath(QStringLiteral("inbox-bob/Inbox"))},
+                        PASSWORD));
+    QVERIFY(testsupport::signIn(QStringLiteral("gina"), PASSWORD));
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("Docs"), _root.filePath(QStringLiteral("docs-gina/Docs")), 3,
+        QStringLiteral("<forallgroups>1</forallgroups>"))));
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("Inbox"), _root.filePath(QStringLiteral("inbox-gina/Inbox")), 5,
+        QStringLiteral("<forallgroups>1</forallgroups>"))));
+    QVERIFY(App->network->networkWindow());
+    App->network->networkWindow()->show();
+}
+
+QString tst_StrictPeerLinks::sharedFile(const QString& callee, const QString& name) const
+{
+    return _root.filePath(QStringLiteral("docs-%1/Docs/%2").arg(callee, name));
+}
+
+void tst_StrictPeerLinks::cleanupTestCase()
+{
+    testsupport::signOut();
+    _bob.reset();
+}
+
+QStringList tst_StrictPeerLinks::strictArguments(const QString& user, const QString& form) const
+{
+    QStringList arguments{QStringLiteral("--user"), user, QStringLiteral("--strict"), QStringLiteral("--closed-port")};
+    if (form.isEmpty())
+        return arguments;
+    arguments << QStringLiteral("--version-form") << form;
+    // A client that knows one computer per user goes by the placeholder of its user id.
+    if (!proto::hasMultiConnections(proto::unmarshallVersion(form)))
+        arguments << QStringLiteral("--connection-id")
+                  << proto::marshallULID(proto::fakeULID(quint32(_service.accountId(user))));
+    return arguments;
+}
+
+void tst_StrictPeerLinks::addFormColumns()
+{
+    QTest::addColumn<QString>("callee");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("form");
+}
+
+void tst_StrictPeerLinks::addFormRows(const QString& callee)
+{
+    QTest::addRow("%s, this version", qPrintable(callee)) << callee << "stan" << "";
+    QTest::addRow("%s, 3.08.010", qPrintable(callee)) << callee << "olga" << "3.08.010";
+    QTest::addRow("%s, 3.06.000", qPrintable(callee)) << callee << "otto" << "3.06.000";
+}
+
+void tst_StrictPeerLinks::checkDialAnswered(TestPeerProcess& peer, const QString& contact)
+{
+    QString dial;
+    QVERIFY2(peer.waitFor(QStringLiteral("dialled %1 ").arg(contact), &dial, WAIT_MS), qPrintable(peer.story()));
+    QVERIFY2(dial.startsWith(QStringLiteral("answered ")), qPrintable(dial + u'\n' + peer.story()));
+    QVERIFY2(peer.lines().filter(QStringLiteral("unread ")).isEmpty(), qPrintable(peer.lines().join(u'\n')));
+}
+
+KUserConnection* tst_StrictPeerLinks::ginasComputerOf(const QString& user) const
+{
+    const KUserAccepted* contact = App->network->userAcceptedById(quint32(_service.accountId(user)));
+    if (!contact)
+        return nullptr;
+    for (KUserConnection* computer : contact->connections()->connections()) {
+        if (computer->direct()->state() == net::ConnectionState::connected)
+            return computer;
+    }
+    return nullptr;
+}
+
+void tst_StrictPeerLinks::relayFirstThenDirect_data()
+{
+    addFormColumns();
+    addFormRows(QStringLiteral("bob"));
+    addFormRows(QStringLiteral("gina"));
+}
+
+// The strict peer downloads 64 MiB from the callee and pushes 8 MiB into its Inbox, both started
+// once the direct link is up; that one dial is its only one, so both went over it.
+void tst_StrictPeerLinks::relayFirstThenDirect()
+{
+    QFETCH(QString, callee);
+    QFETCH(QString, user);
+    QFETCH(QString, form);
+    const QString pushed = QStringLiteral("%1-%2.bin").arg(callee, user);
+    const QString pushFile = _root.filePath(QStringLiteral("push/") + pushed);
+    QVERIFY(QDir().mkpath(_root.filePath(QStringLiteral("push"))));
+    QVERIFY(writeRandomFile(pushFile, PUSH_SIZE, quint32(qHash(pushed))));
+    const QString into = _root.filePath(QStringLiteral("into-%1-%2").arg(callee, user));
+    TestPeerProcess peer(_root.filePath(QStringLiteral("%1-for-%2").arg(user, callee)));
+    QVERIFY(peer.start(strictArguments(user, form)
+                           + QStringList{QStringLiteral("--wait-direct"), QStringLiteral("--download"),
+                                         callee + QStringLiteral(":Docs/big.bin"), QStringLiteral("--to"), into,
+                                         QStringLiteral("--push"), pushFile, QStringLiteral("--into"),
+                                         callee + QStringLiteral(":Inbox")},
+                       PASSWORD));
+    checkDialAnswered(peer, callee);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(waitServing(peer) == 0, qPrintable(peer.story()));
+    QCOMPARE(peer.lines().filter(QStringLiteral("dialled %1 ").arg(callee)).size(), 1);
+    QVERIFY2(peer.lines().filter(QStringLiteral("unread ")).isEmpty(), qPrintable(peer.lines().join(u'\n')));
+    const QStringList links = peer.lines().filter(QStringLiteral("link big.bin "));
+    QVERIFY2(!links.isEmpty() && links.filter(QStringLiteral(" relay")).isEmpty(), qPrintable(links.join(u'\n')));
+    QVERIFY(peer.lines().contains(QStringLiteral("pushed ") + pushed));
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/big.bin")), _bigDigest[callee == QLatin1String("gina")]);
+
+    const QString arrived = _root.filePath(QStringLiteral("inbox-%1/Inbox/%2").arg(callee, pushed));
+    if (callee == QLatin1String("bob"))
+        QVERIFY2(_bob->waitFor(QStringLiteral("received ") + pushed), qPrintable(_bob->story()));
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arrived), WAIT_MS);
+    QCOMPARE(testsupport::fileDigest(arrived), testsupport::fileDigest(pushFile));
+}
+
+void tst_StrictPeerLinks::restartedWhileItsOldLinkIsHeld_data()
+{
+    addFormColumns();
+    addFormRows(QStringLiteral("gina"));
+}
+
+// Gina's end of the strict peer's direct link stops hearing anything from it, and the peer is
+// killed: gina still holds the link when the peer, started again with the same computer id, links
+// through the relay and dials her. She finds the old link silent within a few seconds, drops it
+// and answers the dial, which the peer's download then goes over.
+void tst_StrictPeerLinks::restartedWhileItsOldLinkIsHeld()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, form);
+    TestPeerProcess peer(_root.filePath(QStringLiteral("%1-restarted").arg(user)));
+    QVERIFY(peer.start(strictArguments(user, form), PASSWORD));
+    checkDialAnswered(peer, QStringLiteral("gina"));
+    if (QTest::currentTestFailed())
+        return;
+    KUserConnection* computer = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((computer = ginasComputerOf(user)) != nullptr, WAIT_MS);
+    const QPointer<KCnxVpn> old = computer->direct()->socket();
+    QVERIFY(old && testsupport::vanish(*old));
+    peer.kill();
+    // Nothing tells gina that it went.
+    QVERIFY(old && computer->direct()->socket() == old.data());
+
+    const QString into = _root.filePath(QStringLiteral("into-restarted-") + user);
+    QVERIFY(peer.start(strictArguments(user, form)
+                           + QStringList{QStringLiteral("--wait-direct"), QStringLiteral("--download"),
+                                         QStringLiteral("gina:Docs/small.bin"), QStringLiteral("--to"), into},
+                       PASSWORD));
+    checkDialAnswered(peer, QStringLiteral("gina"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(waitServing(peer) == 0, qPrintable(peer.story()));
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/small.bin")), _smallDigest);
+}
+
+QUILLMESH_TEST_MAIN(tst_StrictPeerLinks)
+#include "tst_StrictPeerLinks.moc"
