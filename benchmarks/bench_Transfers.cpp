@@ -462,7 +462,10 @@ void cipher(benchmark::State& state)
 // Then 50 downloads at once (five contacts sending ten files each at a limited speed): the GUI
 // thread's longest turn while they all write their state. Goals: >= 300 files/s direct and
 // >= 100 files/s through the relay (1,000 files); longest turn < 16 ms (10,000 files and 50
-// downloads), each printed against the frame budget.
+// downloads), each printed against the frame budget. The longest turn is also given in the GUI
+// thread's processor time, which a busy machine does not lengthen, with what that turn held (its
+// costliest events by receiver); after the table, the median and the worst of the runs (run with
+// --benchmark_repetitions=5).
 namespace folders {
 constexpr int kSmallFiles = 1000;
 constexpr int kTinyFiles = 10000;
@@ -554,6 +557,7 @@ struct FolderOutcome {
     int files = 0;
     double longestTurnMs = -1;
     double downloaderCpu = 0;
+    QStringList lines;
     // Per file, in milliseconds: from the previous file's completion to this one's request; the
     // request until data flows; data flowing until the file is complete.
     double queueWait = 0;
@@ -608,13 +612,52 @@ void readTimeline(const QStringList& lines, FolderOutcome& outcome)
     outcome.dataToComplete = mean(data);
 }
 
-double longestTurnOf(const QStringList& lines)
+// The value of the peer's line "KEY VALUE", or an empty text.
+QString reported(const QStringList& lines, const QString& key)
 {
     for (const QString& line : lines) {
-        if (line.startsWith(QStringLiteral("longest-turn ")))
-            return line.mid(13).toDouble() / 1000;
+        if (line.startsWith(key + u' '))
+            return line.mid(key.size() + 1);
     }
-    return -1;
+    return QString();
+}
+
+// The GUI thread's longest turn in milliseconds, as the watch of the peer's turns reported it:
+// "longest-turn" on the clock, "longest-turn-cpu" in the thread's processor time; -1 if missing.
+double longestTurnOf(const QStringList& lines, const QString& key = QStringLiteral("longest-turn"))
+{
+    const QString value = reported(lines, key);
+    return value.isEmpty() ? -1 : value.toDouble() / 1000;
+}
+
+// Each run's longest turn, on the clock and in processor time, by row.
+std::map<std::string, std::vector<std::pair<double, double>>> longestTurns;
+
+// The longest turn, on the clock and in processor time, and the costliest events of the latter.
+void printTurns(const char* what, const QStringList& lines)
+{
+    const double clock = longestTurnOf(lines);
+    const double cpu = longestTurnOf(lines, QStringLiteral("longest-turn-cpu"));
+    longestTurns[what].push_back({clock, cpu});
+    std::printf("%s: GUI thread's longest turn %.1f ms on the clock, %.1f ms of processor time; that turn held: %s\n",
+                what, clock, cpu, qPrintable(reported(lines, QStringLiteral("longest-turn-held"))));
+}
+
+// The median and the worst of the runs' longest turns in frames: on the clock, which a busy
+// machine lengthens by the time the thread waits for a core, and in the thread's processor time.
+void printTurnSummary()
+{
+    for (const auto& [what, turns] : longestTurns) {
+        std::vector<double> clock, cpu;
+        for (const auto& [onClock, processor] : turns) {
+            clock.push_back(onClock / bench::FRAME_MS);
+            cpu.push_back(processor / bench::FRAME_MS);
+        }
+        std::printf("%s, longest turn in frames over %zu runs: on the clock median %.2f, worst %.2f; "
+                    "processor time median %.2f, worst %.2f\n",
+                    what.c_str(), turns.size(), median(clock), *std::max_element(clock.begin(), clock.end()),
+                    median(cpu), *std::max_element(cpu.begin(), cpu.end()));
+    }
 }
 
 const QStringList kWatch{QStringLiteral("--watch-turns"), QStringLiteral("--show-transfers")};
@@ -663,6 +706,7 @@ FolderOutcome downloadFolder(const QString& folder, bool relayOnly)
     outcome.files = files.toInt();
     alice.waitForExit(60000);
     outcome.longestTurnMs = longestTurnOf(alice.lines());
+    outcome.lines = alice.lines();
     readTimeline(alice.lines(), outcome);
     QDir(into).removeRecursively();
     return outcome;
@@ -709,7 +753,7 @@ void report(const char* what, const FolderOutcome& outcome)
     std::printf("%s: per file: wait after the previous one %.2f ms, request round trip %.2f ms, "
                 "data until complete %.2f ms\n",
                 what, outcome.queueWait, outcome.requestRoundTrip, outcome.dataToComplete);
-    std::printf("%s: GUI thread's longest turn (transfers page open) %.1f ms\n", what, outcome.longestTurnMs);
+    printTurns(what, outcome.lines);
     std::fflush(stdout);
 }
 
@@ -801,7 +845,8 @@ void fiftyActive(benchmark::State& state)
                 --downloading;
         }
         const double longest = longestTurnOf(alice.lines());
-        std::printf("50 downloads: at most %d downloading at once; GUI thread's longest turn %.1f ms\n", busiest, longest);
+        std::printf("50 downloads: at most %d downloading at once\n", busiest);
+        printTurns("50 downloads", alice.lines());
         std::fflush(stdout);
         state.SetIterationTime(longest / 1000);
         QDir(into).removeRecursively();
@@ -872,6 +917,7 @@ int main(int argc, char** argv)
             std::printf("%s: cipher processor time / busier peer's (medians) = %.3f\n", what.c_str(),
                         median(cipherCpuSeconds) / median(seconds));
     }
+    folders::printTurnSummary();
     // The figures of the limited sources again, after the table.
     for (const LimitedFigure& each : limitedFigures)
         std::printf("%s: %.3f (goal >= %.2f) %s\n", each.label.c_str(), each.ratio, each.goal,

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSortFilterProxyModel>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -97,7 +98,8 @@ double threadMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Lists the folder; the longest turn of the event loop until every row is in, in ms of CPU time.
+// Lists the folder; the longest turn of the event loop until every row is in, in ms of CPU time,
+// printed with the rows that turn took in.
 double list()
 {
     newModel();
@@ -106,11 +108,19 @@ double list()
     if (setup->model->node() != setup->folder)
         qFatal("the folder's path does not resolve");
     double longest = threadMs() - start;
+    int rowsBefore = 0;
+    int rowsAfter = 0;
     while (setup->proxy->rowCount() < FILES) {
+        const int before = setup->proxy->rowCount();
         start = threadMs();
         QCoreApplication::processEvents();
-        longest = std::max(longest, threadMs() - start);
+        if (threadMs() - start > longest) {
+            longest = threadMs() - start;
+            rowsBefore = before;
+            rowsAfter = setup->proxy->rowCount();
+        }
     }
+    std::printf("listing: longest turn %.2f ms, rows %d to %d\n", longest, rowsBefore, rowsAfter);
     return longest;
 }
 
@@ -193,6 +203,9 @@ int main(int argc, char** argv)
     Setup own;
     setup = &own;
     createSetup();
+    // What the setup left queued (a warning's line for the remote log, whose first request loads
+    // the TLS backend) is not the listing's.
+    QCoreApplication::processEvents();
     const std::string budget = "frame budget (16 ms)/iterations:3/manual_time";
     const int result = bench::runWithGoals(
         argc, argv,

@@ -1,8 +1,10 @@
 #include "KStyle.h"
 
+#include <QCache>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleOptionViewItem>
 #include <cmath>
 
@@ -172,6 +174,90 @@ void KStyle::drawToolBarFrame(QPainter* painter, const QStyleOption* option)
     painter->restore();
 }
 
+namespace {
+// What lies under a progress bar's filled part (its background and inner outlines), and the
+// outline drawn over it, at the origin.
+void paintProgressUnder(QPainter* painter, double w, double h)
+{
+    painter->fillRect(QRectF(0.5, 0.5, w - 1, h - 1), palette().base());
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QColor(0xDA, 0xDA, 0xDA));
+    painter->drawRoundedRect(QRectF(1.5, 1.5, w - 3, h - 3), 2, 2);
+    painter->setPen(palette().color(QPalette::Window));
+    painter->drawRoundedRect(QRectF(2.5, 2.5, w - 5, h - 5), 2, 2);
+}
+
+void paintProgressOver(QPainter* painter, double w, double h)
+{
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(frameColor());
+    painter->drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 2, 2);
+}
+
+// The parts of a progress bar that its size, colours and opacity decide, painted once: the
+// transfers page repaints every running transfer's bar twice a second, and stroking its three
+// antialiased outlines costs more than all the rest of the row.
+struct ProgressFrame {
+    QPixmap under;
+    QPixmap over;
+};
+
+struct ProgressFrameKey {
+    QSize size;
+    qreal ratio;
+    qreal opacity;
+    QRgb base;
+    QRgb window;
+    QRgb frame;
+    bool operator==(const ProgressFrameKey&) const = default;
+};
+
+size_t qHash(const ProgressFrameKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.ratio, key.opacity, key.base, key.window,
+                      key.frame);
+}
+
+// Sizes and colours differ by view and column width; a few dozen cover them.
+constexpr int PROGRESS_FRAMES_KEPT = 32;
+
+QPixmap paintedProgressPart(const ProgressFrameKey& key, void (*paint)(QPainter*, double, double))
+{
+    QPixmap part(key.size * key.ratio);
+    part.setDevicePixelRatio(key.ratio);
+    part.fill(Qt::transparent);
+    QPainter painter(&part);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(key.opacity);
+    paint(&painter, key.size.width(), key.size.height());
+    return part;
+}
+
+// The frame of a bar painted at whole pixels, as a pixmap lands; null where the painter would
+// place it between pixels or blend it otherwise, and the bar is painted directly.
+const ProgressFrame* progressFrame(const QPainter* painter, QSize size)
+{
+    const QTransform transform = painter->combinedTransform();
+    const qreal ratio = painter->device()->devicePixelRatio();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::trunc(transform.dx())
+        || transform.dy() != std::trunc(transform.dy()) || ratio != std::trunc(ratio)
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver || size.isEmpty())
+        return nullptr;
+    static QCache<ProgressFrameKey, ProgressFrame> frames(PROGRESS_FRAMES_KEPT);
+    const ProgressFrameKey key{size,
+                               ratio,
+                               painter->opacity(),
+                               palette().base().color().rgba(),
+                               palette().color(QPalette::Window).rgba(),
+                               frameColor().rgba()};
+    if (const ProgressFrame* frame = frames.object(key))
+        return frame;
+    auto* frame = new ProgressFrame{paintedProgressPart(key, paintProgressUnder), paintedProgressPart(key, paintProgressOver)};
+    frames.insert(key, frame);
+    return frame;
+}
+} // namespace
+
 void KStyle::drawProgressBar(QPainter* painter, QRect rect, double fraction, const QColor& color)
 {
     QColor fill = color;
@@ -192,17 +278,27 @@ void KStyle::drawProgressBar(QPainter* painter, QRect rect, double fraction, con
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF outer(x + 0.5, y + 0.5, w - 1, h - 1);
-    painter->fillRect(outer, palette().base());
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QColor(0xDA, 0xDA, 0xDA));
-    painter->drawRoundedRect(QRectF(x + 1.5, y + 1.5, w - 3, h - 3), 2, 2);
-    painter->setPen(palette().color(QPalette::Window));
-    painter->drawRoundedRect(QRectF(x + 2.5, y + 2.5, w - 5, h - 5), 2, 2);
+    // The frame's pixmaps hold the painter's opacity already.
+    const ProgressFrame* frame = progressFrame(painter, rect.size());
+    const qreal opacity = painter->opacity();
+    if (frame) {
+        painter->setOpacity(1);
+        painter->drawPixmap(rect.topLeft(), frame->under);
+        painter->setOpacity(opacity);
+    } else {
+        painter->translate(x, y);
+        paintProgressUnder(painter, w, h);
+        painter->translate(-x, -y);
+    }
     painter->fillRect(QRectF(x + 1.5, y + 2.5, bar, std::trunc(h - 7)), palette().base());
     painter->fillRect(QRectF(x + 0.5, y + 0.5, bar, h - 1), fill);
-    painter->setPen(frameColor());
-    painter->drawRoundedRect(outer, 2, 2);
+    if (frame) {
+        painter->setOpacity(1);
+        painter->drawPixmap(rect.topLeft(), frame->over);
+    } else {
+        painter->translate(x, y);
+        paintProgressOver(painter, w, h);
+    }
     painter->restore();
 }
 

@@ -6,6 +6,7 @@
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
 #include "KTrafficUploadAbstract.h"
+#include "KUserAccepted.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KUserConnection.h"
 #include "net/messageTypes.h"

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QIcon>
 #include <QPainter>
+#include <limits>
 
 #include "KItem.h"
 #include "KMain.h"
@@ -60,8 +61,6 @@ void KTrafficItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             textRect.setLeft(cell.left() + option.decorationSize.width() + 2);
             textRect.setRight(cell.right() - 1);
         }
-        const QString text =
-            option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.right() - textRect.left() + 1);
         const int alignment = index.data(Qt::TextAlignmentRole).toInt();
         if (root) {
             QFont font = painter->font();
@@ -73,7 +72,8 @@ void KTrafficItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         }
         if (selected)
             painter->setPen(application.color(QPalette::Current, QPalette::HighlightedText));
-        painter->drawText(textRect, alignment, text);
+        _texts.draw(painter, textRect, alignment, index.data().toString(), textRect.right() - textRect.left() + 1,
+                    option.font, option.fontMetrics);
         break;
     }
     case KTrafficItemModel::PROGRESS: {
@@ -87,7 +87,8 @@ void KTrafficItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         const QVariant value = index.data();
         if (!value.isNull() && value.toBool()) {
             painter->setPen(local.palette.color(QPalette::Current, QPalette::Text));
-            painter->drawText(cell, Qt::AlignCenter, tr("Yes"));
+            _texts.draw(painter, cell, Qt::AlignCenter, tr("Yes"), std::numeric_limits<int>::max(), option.font,
+                        option.fontMetrics);
         }
         break;
     }
@@ -103,8 +104,8 @@ void KTrafficItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->setPen(selected ? application.color(QPalette::Current, QPalette::HighlightedText)
                                  : foreground.isValid() ? foreground.value<QColor>()
                                                         : local.palette.color(QPalette::Current, QPalette::Text));
-        painter->drawText(textRect, index.data(Qt::TextAlignmentRole).toInt(),
-                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width()));
+        _texts.draw(painter, textRect, index.data(Qt::TextAlignmentRole).toInt(), index.data().toString(),
+                    textRect.width(), option.font, option.fontMetrics);
         break;
     }
     }

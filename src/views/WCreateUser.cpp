@@ -20,7 +20,7 @@
 #include "views/WLinkButton.h"
 
 namespace {
-constexpr int NAME_LENGTH = 16;
+constexpr int USER_NAME_LENGTH = 16;
 constexpr int EMAIL_LENGTH = 64;
 constexpr int MIN_LENGTH = 6;
 constexpr int AVATAR_SIZE = 81;
@@ -55,9 +55,9 @@ WCreateUser::WCreateUser(QWidget* parent)
     auto* back = new WLinkButton(QIcon(QStringLiteral(":/icons/warning_16x16.png")),
                                  tr("If you already have an username, please go to connection"), this);
     back->setObjectName(QStringLiteral("backToConnection"));
-    m_userName = newField(this, "userName", NAME_LENGTH, false);
-    m_password = newField(this, "password", NAME_LENGTH, true);
-    m_passwordCheck = newField(this, "passwordCheck", NAME_LENGTH, true);
+    m_userName = newField(this, "userName", USER_NAME_LENGTH, false);
+    m_password = newField(this, "password", USER_NAME_LENGTH, true);
+    m_passwordCheck = newField(this, "passwordCheck", USER_NAME_LENGTH, true);
     m_email = newField(this, "email", EMAIL_LENGTH, false);
     m_emailCheck = newField(this, "emailCheck", EMAIL_LENGTH, false);
     auto* nameValidator = new KValidator(

@@ -14,7 +14,7 @@
 #include "views/WError.h"
 
 namespace {
-constexpr int NAME_LENGTH = 32;
+constexpr int GROUP_NAME_LENGTH = 32;
 constexpr int PASSWORD_LENGTH = 16;
 
 KGroup* groupOf(int id)
@@ -50,7 +50,7 @@ WGroupEdit::WGroupEdit(KGroup* group, QWidget* parent)
     auto* main = new QWidget(this);
     m_name = new QLineEdit(main);
     m_name->setObjectName(QStringLiteral("name"));
-    m_name->setMaxLength(NAME_LENGTH);
+    m_name->setMaxLength(GROUP_NAME_LENGTH);
     auto* nameLabel = new QLabel(tr("Category name:"), main);
     nameLabel->setBuddy(m_name);
     if (group) {

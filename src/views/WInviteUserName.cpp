@@ -14,7 +14,7 @@
 #include "views/WInviteUser.h"
 
 namespace {
-constexpr int NAME_LENGTH = 64;
+constexpr int INVITED_NAME_LENGTH = 64;
 
 QString myCommunity()
 {
@@ -34,7 +34,7 @@ WInviteUserName::WInviteUserName(WInviteUser* wizard, const QString& userName)
     connect(m_command, &KServerCommand::done, this, &WInviteUserName::searchDone);
     m_name = new QLineEdit(userName, this);
     m_name->setObjectName(QStringLiteral("searchName"));
-    m_name->setMaxLength(NAME_LENGTH);
+    m_name->setMaxLength(INVITED_NAME_LENGTH);
     connect(m_name, &QLineEdit::textChanged, this, &QWizardPage::completeChanged);
     m_recent = new QCheckBox(tr("Only search users connected during the last 7 days"), this);
     m_community = new QCheckBox(tr("Only search users using your theme: %1").arg(myCommunity()), this);

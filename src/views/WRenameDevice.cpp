@@ -9,7 +9,7 @@
 #include "views/WError.h"
 
 namespace {
-constexpr int NAME_LENGTH = 25;
+constexpr int DEVICE_NAME_LENGTH = 25;
 constexpr int MIN_LENGTH = 4;
 } // namespace
 
@@ -18,7 +18,7 @@ WRenameDevice::WRenameDevice(const QString& name, QWidget* parent)
 {
     m_name = new QLineEdit(name, this);
     m_name->setObjectName(QStringLiteral("deviceName"));
-    m_name->setMaxLength(NAME_LENGTH);
+    m_name->setMaxLength(DEVICE_NAME_LENGTH);
     auto* validator = new KValidator(QRegularExpression(QStringLiteral("[A-Z0-9\\.\\-\\*\\_][A-Z0-9\\.\\-\\*\\_ ]{3}[A-Z0-9\\.\\-\\*\\_ ]*"),
                                                         QRegularExpression::CaseInsensitiveOption),
                                      this);

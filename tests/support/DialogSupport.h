@@ -1,9 +1,11 @@
 #pragma once
 // Checks of the dialog base's painted header and of focus stops, shared by the tests of every
 // dialog, and the text size the widget tests render at.
+#include <QApplication>
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 class QImage;
 class QWidget;
@@ -32,6 +34,17 @@ QStringList speckTabs(WTabDialog* dialog);
 // Deletes every dialog of the program's dialog base that is a window of its own (one may take
 // others with it).
 void deleteDialogs();
+
+// The window of that class on screen, or null.
+template <class T>
+T* shownWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
 
 // Sets the application's text size in pixels for its life, as the options do, then puts the
 // previous font back; 0 keeps the size it has. Widgets take the application font, not their

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "DialogSupport.h"
 #include "KActionList.h"
 #include "KConnectionShare.h"
 #include "KMain.h"
@@ -59,15 +60,6 @@ QModelIndex rowNamed(const QAbstractItemModel& model, const QString& name, const
     return QModelIndex();
 }
 
-template <class T>
-T* topLevel()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
 } // namespace
 
 // bob picks files in alice's shared folder and downloads them into the folder he chose through
@@ -178,7 +170,7 @@ void tst_TransferViewsEndToEnd::downloadPauseResume()
 
     // Asked about the file already there, bob replaces it; it stays until the new one is whole.
     WOverwrite* question = nullptr;
-    QTRY_VERIFY((question = topLevel<WOverwrite>()));
+    QTRY_VERIFY((question = testsupport::shownWindow<WOverwrite>()));
     QCOMPARE(question->findChild<QLabel*>(QStringLiteral("heading"))->text(), QStringLiteral("two.bin"));
     question->buttonBox()->button(QDialogButtonBox::Yes)->click();
     QTRY_COMPARE_WITH_TIMEOUT(page.model()->rowCount(page.model()->index(0, 0)), NAMES.size() + 1, LINK_MS);

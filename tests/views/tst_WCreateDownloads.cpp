@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "DialogSupport.h"
 #include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -38,6 +40,29 @@ QStringList localPaths(const QList<TOverwriteFile>& files)
         paths << file.localPath;
     return paths;
 }
+
+// Every box shown over the window while it lives, and the most that stood at once.
+class BoxWatch : public QObject {
+public:
+    BoxWatch() { QCoreApplication::instance()->installEventFilter(this); }
+
+    int mostAtOnce = 0;
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<WDialog*>(watched);
+        if (event->type() == QEvent::Show && box && box->isWindow()) {
+            shown << QLatin1String(box->metaObject()->className());
+            int standing = 0;
+            for (const QWidget* window : QApplication::topLevelWidgets())
+                standing += qobject_cast<const WDialog*>(window) && window->isVisible();
+            mostAtOnce = std::max(mostAtOnce, standing);
+        }
+        return false;
+    }
+};
 } // namespace
 
 // The download dialog over files picked in a contact's folder: which become downloads, where,
@@ -58,6 +83,8 @@ private slots:
     void folderDeletedWhileListed();
     void protectedFolderAsksThePassword_data();
     void protectedFolderAsksThePassword();
+    void oneBoxAtATime_data();
+    void oneBoxAtATime();
 
 private:
     KSharedFolder* folderOf(const QStringList& names);
@@ -65,12 +92,16 @@ private:
     // listing.
     WCreateDownloads* downloadFolder(KSharedItem* folder, testsupport::PeerComputer& bob,
                                      KTrafficDownloadDirectory*& directory);
+    static KTrafficDownloadDirectory* onlyFolderDownload();
+    static void sendListing(testsupport::PeerComputer& bob, const KTrafficDownloadDirectory* directory);
 
     QTemporaryDir _downloads;
 };
 
 void tst_WCreateDownloads::init()
 {
+    // A listing never keeps a test waiting long enough to show the dialog, unless it says so.
+    WCreateDownloads::showDelayMs = 3600 * 1000;
     App->network->createSessionModel();
     _TNetworkTrafficSettings settings = App->network->networkTraffic()->settings();
     settings.downloadPath = _downloads.path();
@@ -79,6 +110,8 @@ void tst_WCreateDownloads::init()
 
 void tst_WCreateDownloads::cleanup()
 {
+    // A case that failed midway leaves its boxes to no other.
+    testsupport::deleteDialogs();
     KTrafficDownloadDirectory::unfinishedDownloads = 256;
     App->network->deleteSessionModel();
     QDir(_downloads.path()).removeRecursively();
@@ -133,20 +166,30 @@ void tst_WCreateDownloads::shownForALargeSelection()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
 }
 
-WCreateDownloads* tst_WCreateDownloads::downloadFolder(KSharedItem* folder, testsupport::PeerComputer& bob,
-                                                       KTrafficDownloadDirectory*& directory)
+KTrafficDownloadDirectory* tst_WCreateDownloads::onlyFolderDownload()
 {
-    WCreateDownloads* dialog = WCreateDownloads::createDownloads({folder}, nullptr);
-    directory = nullptr;
+    KTrafficDownloadDirectory* directory = nullptr;
     for (KTrafficItem* item : App->network->networkTraffic()->items()) {
         if (auto* each = qobject_cast<KTrafficDownloadDirectory*>(item))
             directory = each;
     }
-    if (directory) {
-        auto* listed = new KCnxMsgOut;
-        *listed << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(directory->id());
-        bob.send(listed);
-    }
+    return directory;
+}
+
+void tst_WCreateDownloads::sendListing(testsupport::PeerComputer& bob, const KTrafficDownloadDirectory* directory)
+{
+    auto* listed = new KCnxMsgOut;
+    *listed << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(directory->id());
+    bob.send(listed);
+}
+
+WCreateDownloads* tst_WCreateDownloads::downloadFolder(KSharedItem* folder, testsupport::PeerComputer& bob,
+                                                       KTrafficDownloadDirectory*& directory)
+{
+    WCreateDownloads* dialog = WCreateDownloads::createDownloads({folder}, nullptr);
+    directory = onlyFolderDownload();
+    if (directory)
+        sendListing(bob, directory);
     return dialog;
 }
 
@@ -189,7 +232,7 @@ void tst_WCreateDownloads::folderFilesAskedAboutOverwrite()
     QVERIFY(directory);
     QCOMPARE(directory->localFolder(), downloads.filePath(QStringLiteral("films")));
     WOverwrite* question = nullptr;
-    QTRY_VERIFY((question = dialog->findChild<WOverwrite*>()) && question->isVisible());
+    QTRY_VERIFY(question = testsupport::shownWindow<WOverwrite>());
     QCOMPARE(question->findChild<QLabel*>(QStringLiteral("heading"))->text(), QStringLiteral("a.avi"));
     question->buttonBox()->button(replace ? QDialogButtonBox::Yes : QDialogButtonBox::No)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
@@ -284,11 +327,11 @@ void tst_WCreateDownloads::folderDeletedWhileListed()
     KSharedFolder* films = folderOf({QStringLiteral("a.avi")});
     testsupport::PeerComputer bob;
     QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    WCreateDownloads::showDelayMs = 0;
     QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
-    KTrafficDownloadDirectory* directory = nullptr;
-    for (KTrafficItem* item : App->network->networkTraffic()->items())
-        directory = qobject_cast<KTrafficDownloadDirectory*>(item);
-    QVERIFY(directory && dialog->isVisible());
+    KTrafficDownloadDirectory* directory = onlyFolderDownload();
+    QVERIFY(directory);
+    QTRY_VERIFY(dialog->isVisible());
     directory->deleteByUser();
     QTRY_VERIFY(!dialog);
     QVERIFY(App->network->networkTraffic()->items().isEmpty());
@@ -311,19 +354,23 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     KSharedFolder* films = folderOf({QStringLiteral("a.avi")});
     testsupport::PeerComputer bob;
     QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    // The listing keeps the dialog waiting: it shows itself, then stands aside for the prompt.
+    WCreateDownloads::showDelayMs = 0;
+    BoxWatch boxes;
     QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
-    QPointer<KTrafficDownloadDirectory> directory;
-    for (KTrafficItem* item : App->network->networkTraffic()->items())
-        directory = qobject_cast<KTrafficDownloadDirectory*>(item);
+    QPointer<KTrafficDownloadDirectory> directory = onlyFolderDownload();
     QVERIFY(directory && dialog);
     QCOMPARE(directory->state(), int(TRAFFICSTATE_REQUEST));
-    QVERIFY(!dialog->findChild<WRequestPassword*>());
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(!testsupport::shownWindow<WRequestPassword>());
     auto* refusal = new KCnxMsgOut;
     *refusal << TRAFFICMSG_ERROR << qint32(directory->id()) << qint32(TRAFFICERROR_PROTECTED);
     bob.send(refusal);
     WRequestPassword* prompt = nullptr;
-    QTRY_VERIFY((prompt = dialog->findChild<WRequestPassword*>()) && prompt->isVisible());
+    QTRY_VERIFY(prompt = testsupport::shownWindow<WRequestPassword>());
     QCOMPARE(prompt->sharePath(), directory->sharePath().toLocalPath());
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), prompt);
     if (!given) {
         prompt->reject();
         QTRY_VERIFY(!dialog);
@@ -335,6 +382,10 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     prompt->acceptPassword();
     QTRY_COMPARE(directory->state(), int(TRAFFICSTATE_REQUEST));
     QCOMPARE(directory->password(), QStringLiteral("s3cret"));
+    // Answered, the prompt goes and the dialog, still waiting, comes back.
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(!testsupport::shownWindow<WRequestPassword>());
+    QCOMPARE(boxes.mostAtOnce, 1);
     auto* listed = new KCnxMsgOut;
     *listed << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(directory->id());
     bob.send(listed);
@@ -343,6 +394,59 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     const KTrafficDownloadFile* file = directory->downloads().constFirst();
     QVERIFY(!file->sources().isEmpty());
     QCOMPARE(file->sources().constFirst()->password(), QStringLiteral("s3cret"));
+}
+
+void tst_WCreateDownloads::oneBoxAtATime_data()
+{
+    QTest::addColumn<bool>("slowListing");
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("listing at once") << false << false << QStringList{};
+    QTest::newRow("listing at once, a file to replace") << false << true << QStringList{QStringLiteral("WOverwrite")};
+    QTest::newRow("slow listing") << true << false << QStringList{QStringLiteral("WCreateDownloads")};
+    QTest::newRow("slow listing, a file to replace")
+        << true << true
+        << QStringList{QStringLiteral("WCreateDownloads"), QStringLiteral("WOverwrite"), QStringLiteral("WCreateDownloads")};
+}
+
+// A folder's download shows a box over the window only when the user has something to see or to
+// answer, and never two at once: the dialog shows itself only when the listing keeps it waiting,
+// and stands aside while its question is open, which is then the one box, active and answered
+// first; once it is answered, a dialog that was shown comes back to end its story.
+void tst_WCreateDownloads::oneBoxAtATime()
+{
+    QFETCH(bool, slowListing);
+    QFETCH(bool, fileThere);
+    QFETCH(QStringList, shown);
+    KSharedFolder* films = folderOf({QStringLiteral("a.avi"), QStringLiteral("b.avi")});
+    testsupport::PeerComputer bob;
+    QVERIFY(bob.attach(testsupport::computerOf(films->user())));
+    const QDir downloads(App->network->networkTraffic()->downloadPath());
+    if (fileThere) {
+        QVERIFY(downloads.mkpath(QStringLiteral("films")));
+        QFile file(downloads.filePath(QStringLiteral("films/a.avi")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+    }
+    if (slowListing)
+        WCreateDownloads::showDelayMs = 0;
+    BoxWatch boxes;
+    QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
+    KTrafficDownloadDirectory* directory = onlyFolderDownload();
+    QVERIFY(directory);
+    if (slowListing)
+        QTRY_VERIFY(dialog->isVisible());
+    sendListing(bob, directory);
+    if (fileThere) {
+        WOverwrite* question = nullptr;
+        QTRY_VERIFY(question = testsupport::shownWindow<WOverwrite>());
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), question);
+        question->buttonBox()->button(QDialogButtonBox::Yes)->click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
+    QCOMPARE(boxes.shown, shown);
+    QVERIFY(boxes.mostAtOnce <= 1);
+    QTRY_COMPARE(targetsOf(directory), (QStringList{QStringLiteral("a.avi"), QStringLiteral("b.avi")}));
 }
 
 QUILLMESH_TEST_MAIN(tst_WCreateDownloads)

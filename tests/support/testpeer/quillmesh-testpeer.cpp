@@ -27,6 +27,9 @@
 //   listing NAME               a folder download asks the contact for the folder's listing
 //   longest-turn USEC          with --watch-turns, before signing out: the longest stretch the GUI
 //                              thread spent away from its event loop while downloads ran
+//   longest-turn-cpu USEC      then the most processor time the GUI thread spent in one turn
+//   longest-turn-held TEXT     and what that turn held: its costliest kinds of event, each
+//                              "RECEIVER/EVENT xCOUNT USEC", separated by "; "
 //   dialled CONTACT answered MS  its own direct dial of a contact's computer was answered, MS
 //                              milliseconds after the connection came up ("closed MS": it was
 //                              closed or refused unanswered)
@@ -88,7 +91,11 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QLoggingCategory>
+#include <QMetaEnum>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -294,18 +301,63 @@ void placeNode(const KUserAccepted* contact, const KUserConnection* computer, co
     }
 }
 
+// Processor time of the calling thread, in microseconds: what a stretch of work cost it, whatever
+// else the machine ran meanwhile.
+qint64 threadCpuMicroseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// The application with every event that the GUI thread's event loop delivers timed in processor
+// time, while a turn watch asks for it: what a long turn held, event by event (events sent from
+// within a handler count with that handler).
+class TimedApp : public KMain {
+public:
+    struct Handled {
+        const QMetaObject* receiver;
+        QEvent::Type type;
+        qint64 cpu;
+    };
+
+    TimedApp(int& argc, char** argv)
+        : KMain(argc, argv)
+    {
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!timing || _depth > 0 || QThread::currentThread() != thread())
+            return KMain::notify(receiver, event);
+        // Read before the delivery, which may delete the receiver.
+        const Handled handled{receiver->metaObject(), event->type(), threadCpuMicroseconds()};
+        ++_depth;
+        const bool result = KMain::notify(receiver, event);
+        --_depth;
+        events.append({handled.receiver, handled.type, threadCpuMicroseconds() - handled.cpu});
+        return result;
+    }
+
+    bool timing = false;
+    // The events handled since a turn watch last took them.
+    QList<Handled> events;
+
+private:
+    int _depth = 0;
+};
+
 // The GUI thread's longest turn: a precise 1 ms timer on that thread notes how long it waited
-// beyond its interval, which is how long the thread was busy elsewhere.
+// beyond its interval, which is how long the thread was busy elsewhere, or waited for a core on a
+// busy machine. With the events of a timed application it also keeps the turn that took the most
+// processor time, and what that turn held.
 class TurnWatch : public QObject {
 public:
-    TurnWatch()
+    explicit TurnWatch(TimedApp* timed = nullptr)
+        : _timed(timed)
     {
         _timer.setTimerType(Qt::PreciseTimer);
-        connect(&_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = _clock.nsecsElapsed() / 1000;
-            _longest = qMax(_longest, now - _last - INTERVAL_US);
-            _last = now;
-        });
+        connect(&_timer, &QTimer::timeout, this, [this] { tick(); });
     }
     void start()
     {
@@ -318,16 +370,79 @@ public:
         _clock.start();
         _last = 0;
         _longest = 0;
+        _lastCpu = threadCpuMicroseconds();
+        _longestCpu = 0;
+        _held.clear();
+        if (_timed) {
+            _timed->timing = true;
+            _timed->events.clear();
+        }
         _timer.start(1);
     }
     qint64 longestMicroseconds() const { return _longest; }
+    qint64 longestCpuMicroseconds() const { return _longestCpu; }
+    // The costliest kinds of event of the turn that took the most processor time, the costliest
+    // first: "RECEIVER/EVENT xCOUNT USEC", separated by "; ".
+    QString held() const { return _held; }
 
 private:
+    void tick()
+    {
+        const qint64 now = _clock.nsecsElapsed() / 1000;
+        _longest = qMax(_longest, now - _last - INTERVAL_US);
+        _last = now;
+        const qint64 cpu = threadCpuMicroseconds();
+        if (_timed && cpu - _lastCpu > _longestCpu) {
+            _longestCpu = cpu - _lastCpu;
+            _held = describe(_timed->events);
+        }
+        _lastCpu = cpu;
+        if (_timed)
+            _timed->events.clear();
+    }
+
+    static QString describe(const QList<TimedApp::Handled>& events)
+    {
+        struct Kind {
+            const QMetaObject* receiver;
+            QEvent::Type type;
+            int count;
+            qint64 cpu;
+        };
+        QList<Kind> kinds;
+        for (const TimedApp::Handled& event : events) {
+            auto same = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& kind) {
+                return kind.receiver == event.receiver && kind.type == event.type;
+            });
+            if (same == kinds.end())
+                kinds.append({event.receiver, event.type, 1, event.cpu});
+            else
+                ++same->count, same->cpu += event.cpu;
+        }
+        std::sort(kinds.begin(), kinds.end(), [](const Kind& a, const Kind& b) { return a.cpu > b.cpu; });
+        const QMetaEnum types = QMetaEnum::fromType<QEvent::Type>();
+        QStringList parts;
+        for (const Kind& kind : kinds.mid(0, KINDS_SHOWN)) {
+            const char* type = types.valueToKey(kind.type);
+            parts << QStringLiteral("%1/%2 x%3 %4")
+                         .arg(QLatin1String(kind.receiver->className()),
+                              type ? QLatin1String(type) : QLatin1String(QByteArray::number(int(kind.type))))
+                         .arg(kind.count)
+                         .arg(kind.cpu);
+        }
+        return parts.join(QStringLiteral("; "));
+    }
+
     static constexpr qint64 INTERVAL_US = 1000;
+    static constexpr int KINDS_SHOWN = 4;
+    TimedApp* _timed;
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _last = 0;
     qint64 _longest = 0;
+    qint64 _lastCpu = 0;
+    qint64 _longestCpu = 0;
+    QString _held;
 };
 
 // The value of a "/proc/self/status" line, in KiB.
@@ -438,6 +553,7 @@ public:
         , _watchTurns(watchTurns)
         , _timeline(timeline)
         , _endsWhenDone(!_wanted.isEmpty() || !_pushes.isEmpty())
+        , _turns(static_cast<TimedApp*>(QCoreApplication::instance()))
     {
         connect(&_tick, &QTimer::timeout, this, [this] { step(); });
         _tick.start(200);
@@ -818,8 +934,11 @@ private:
     void finish(int code)
     {
         _tick.stop();
-        if (_watchTurns)
+        if (_watchTurns) {
             say(QStringLiteral("longest-turn %1").arg(_turns.longestMicroseconds()));
+            say(QStringLiteral("longest-turn-cpu %1").arg(_turns.longestCpuMicroseconds()));
+            say(QStringLiteral("longest-turn-held ") + _turns.held());
+        }
         // Signs out as the client does, and ends once the service has answered (or after a while):
         // a command still running at the end would be cut off. Not from inside a signal of a
         // transfer that the sign-out deletes.
@@ -856,7 +975,7 @@ int main(int argc, char* argv[])
     // A full log only when asked for: at debug level every message is logged.
     if (!qEnvironmentVariableIsSet("QUILLMESH_TESTPEER_DEBUG"))
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    KMain app(argc, argv);
+    TimedApp app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A headless client for end-to-end tests"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name"), QStringLiteral("NAME"));
