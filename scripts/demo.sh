@@ -61,6 +61,9 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexis
   fi
 fi
 
+# Emptied here, before the service starts: the background shell opens the file for it only when
+# it gets to it, and the loop below must neither find no file nor read an earlier run's port.
+: >"$state/serve.out"
 "$service" serve --state "$state" --port "${QUILLMESH_STANDIN_PORT:-0}" >"$state/serve.out" 2>"$state/serve.log" &
 service_pid=$!
 
