@@ -706,9 +706,11 @@ void KTrafficDownloadDirectory::childStateChanged(KTrafficItem* item)
         if (item->isCompleted() || item->state() == TRAFFICSTATE_ABORTED)
             scheduleMaking();
     }
-    downloadStateChanged();
+    // The record goes before the folder tells that it is complete: whoever looks at the folder
+    // then finds the files and nothing beside them.
     if (item->isCompleted())
         forgetRecordWhenDone();
+    downloadStateChanged();
 }
 
 qsizetype KTrafficDownloadDirectory::filesInState(int state) const
