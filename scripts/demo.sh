@@ -61,6 +61,9 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexis
   fi
 fi
 
+# Emptied before the service starts: the loop below may read it before the background shell has
+# opened it, and must neither fail on a missing file nor take the address of an earlier run.
+: >"$state/serve.out"
 "$service" serve --state "$state" --port "${QUILLMESH_STANDIN_PORT:-0}" >"$state/serve.out" 2>"$state/serve.log" &
 service_pid=$!
 

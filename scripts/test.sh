@@ -4,8 +4,12 @@
 # as debug information, and shared libraries so that each test program links in a moment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
 jobs=$(nproc)
+# Said first: installing, configuring and the start of the build are silent for a while.
+echo "test: builds everything (about 850 steps) and runs every test, unit and fuzz, on $jobs cores;" \
+  "from a fresh clone that took 14 minutes on 4 cores of a busy machine (11 to build, 3 to test), later runs" \
+  "rebuild only what changed (see README.md)"
+bash scripts/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DQUILLMESH_SANITIZE=ON -DBUILD_SHARED_LIBS=ON >/dev/null
 cmake --build build-test --parallel "$jobs"

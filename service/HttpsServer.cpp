@@ -234,7 +234,8 @@ Answer HttpsServer::answer(const HttpRequest& request, const QHostAddress& peer)
     if (path == QLatin1String("/advertising/software-website/newsapi.php")) {
         if (request.method() != "GET")
             return statusAnswer(QStringLiteral("METHOD_NOT_ALLOWED"), 1, 405);
-        return newsFeed();
+        const std::optional<Form> query = Form::parse(request.query());
+        return newsFeed(query ? query->value(QStringLiteral("param_lg")) : QString());
     }
     const QRegularExpressionMatch match = commandPath.match(path);
     const CommandHandler handler = match.hasMatch() ? commandTable().value(match.captured(1)) : nullptr;

@@ -18,6 +18,16 @@ const QString UNKNOWN_ICON = QStringLiteral(":/custom-icons/unknown");
 // one heap block per call, no larger than the range.
 constexpr qint64 CRC_READ_SIZE = 256 * 1024;
 
+// The desktop provider's type names are the toolkit's texts, under a context its French catalogue
+// of this Debian release does not have: our catalogues carry them, and this list keeps them there
+// when the sources are refreshed.
+[[maybe_unused]] constexpr const char* PROVIDER_TYPE_NAMES[][2] = {
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Drive", ""),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Folder", "All other platforms"),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Shortcut", "All other platforms"),
+    QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Unknown", ""),
+};
+
 // Lower-case text after the last "."; empty when the name has none.
 QString suffixOf(const QString& name)
 {

@@ -71,7 +71,8 @@ KNetworkServer::~KNetworkServer()
 void KNetworkServer::listen()
 {
     if (!_listener.listen(QHostAddress::Any, _port))
-        qWarning() << "cannot listen on port" << _port << _listener.serverError() << _listener.errorString();
+        qWarning().noquote().nospace() << "cannot listen on port " << _port << ": " << _listener.errorString() << " (error "
+                                       << int(_listener.serverError()) << ')';
 }
 
 void KNetworkServer::Start()

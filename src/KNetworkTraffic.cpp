@@ -273,6 +273,13 @@ KSharedItem* startingNode(const KSharePath& path, KUserConnection*& computer)
     return node && !node->isLocal() && path.user() && computer ? node : nullptr;
 }
 
+// The name a download takes when the one it wants is taken: "name (n).ext" in the same folder.
+QString numberedTarget(const QFileInfo& wanted, int n)
+{
+    const QString suffix = wanted.suffix().isEmpty() ? QString() : u'.' + wanted.suffix();
+    return QDir(wanted.path()).filePath(QStringLiteral("%1 (%2)%3").arg(wanted.completeBaseName()).arg(n).arg(suffix));
+}
+
 QString pathKey(const KTrafficItem* item)
 {
     return item->path().toLower();
@@ -986,8 +993,6 @@ QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name
     };
     // Another transfer's files, or a file already there, are never written over: the download
     // takes the next free name ("name (2).ext").
-    const QString stem = wanted.completeBaseName();
-    const QString suffix = wanted.suffix().isEmpty() ? QString() : u'.' + wanted.suffix();
     QString target = wanted.filePath();
     for (int n = 2;; ++n) {
         // As the files will be once what the state writer was asked to do is done.
@@ -996,7 +1001,7 @@ QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name
         const bool taken = (!replace && QFileInfo::exists(target)) || owned(target) || (leftover && !takeUpLeftovers);
         if (!taken)
             return target;
-        target = QDir(folder).filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+        target = numberedTarget(wanted, n);
     }
 }
 
@@ -1092,9 +1097,8 @@ KTrafficDownloadSource* KNetworkTraffic::downloadSourceFromPath(const QString& p
 
 bool KNetworkTraffic::isBeingDownloaded(const QString& path) const
 {
-    const QString key = path.toLower();
-    const KTrafficDownloadSource* source = _sourcesByPath.value(key);
-    return (source && !source->download()->isCompleted()) || _waitingByPath.contains(key);
+    const KTrafficDownloadSource* source = _sourcesByPath.value(path.toLower());
+    return (source && !source->download()->isCompleted()) || folderWaitingFor(path);
 }
 
 void KNetworkTraffic::addWaitingFile(const QString& path, KTrafficDownloadDirectory* directory)
@@ -1116,7 +1120,41 @@ void KNetworkTraffic::reserveWaitingFiles(qsizetype more)
 
 KTrafficDownloadDirectory* KNetworkTraffic::folderWaitingFor(const QString& path) const
 {
-    return _waitingByPath.value(path.toLower());
+    const QString key = path.toLower();
+    if (KTrafficDownloadDirectory* directory = _waitingByPath.value(key))
+        return directory;
+    // A folder download that takes its state files up as files end has read only some of them: the
+    // one of a folder above the file looks for the file's own on disk.
+    for (qsizetype end = key.lastIndexOf(u'\\'); end > 0; end = key.lastIndexOf(u'\\', end - 1)) {
+        KTrafficDownloadDirectory* directory = _directoriesByPath.value(key.left(end));
+        if (directory && directory->takesUpLater(path))
+            return directory;
+    }
+    return nullptr;
+}
+
+bool KNetworkTraffic::hasLeftStateFile(const QString& target, const QString& path) const
+{
+    // The names downloadTarget() goes through, as long as something is there under them.
+    const QFileInfo wanted(target);
+    QString candidate = wanted.filePath();
+    for (int n = 2;; ++n) {
+        const QString statePath = candidate + KTrafficDownloadFile::STATE_SUFFIX;
+        // Only a plain file is read, as at sign-in: never a pipe that would block. One the state
+        // writer was asked to remove is gone already.
+        if (const QFileInfo state(statePath);
+            _stateWriter->willExist(statePath) && state.isFile() && !state.isSymLink()) {
+            QFile file(statePath);
+            KTrafficStateFile read;
+            if (!downloadFromStatePath(statePath) && file.open(QIODevice::ReadOnly) && read.read(&file)
+                && read.path.compare(path, Qt::CaseInsensitive) == 0)
+                return true;
+        } else if (!QFileInfo::exists(candidate)
+                   && !_stateWriter->willExist(candidate + KTrafficDownloadFile::PARTIAL_SUFFIX)) {
+            return false;
+        }
+        candidate = numberedTarget(wanted, n);
+    }
 }
 
 KTrafficDownloadFile* KNetworkTraffic::downloadFromStatePath(const QString& statePath) const

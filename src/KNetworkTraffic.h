@@ -109,16 +109,21 @@ public:
     void downloadItemFromUrl(const QString& link);
     KTrafficDownloadSource* downloadSourceFromPath(const QString& path) const;
     // True while a download that is not complete yet takes the file from that share path, or a
-    // folder download has it still to make: a file is never downloaded twice at once, while one
-    // downloaded before may be downloaded again.
+    // folder download has it still to make or to take up: a file is never downloaded twice at once,
+    // while one downloaded before may be downloaded again.
     bool isBeingDownloaded(const QString& path) const;
-    // The files folder downloads have still to make, one share-path text each.
+    // The files folder downloads have still to make, or set aside to take up again, one share-path
+    // text each.
     void addWaitingFile(const QString& path, KTrafficDownloadDirectory* directory);
     void removeWaitingFile(const QString& path, const KTrafficDownloadDirectory* directory);
     // Room for that many more at once: a folder's walk does not grow the table step by step.
     void reserveWaitingFiles(qsizetype more);
-    // The folder download that has the file of that share-path text still to make, or null.
+    // The folder download that has the file of that share-path text still to make, set aside, or
+    // left in a state file it has still to take up; null when none has.
     KTrafficDownloadDirectory* folderWaitingFor(const QString& path) const;
+    // Whether a state file that no download of this session owns, at that target or at a name the
+    // target would have given way to ("name (2).ext"), names the file of that share-path text.
+    bool hasLeftStateFile(const QString& target, const QString& path) const;
     KTrafficDownloadFile* downloadFromStatePath(const QString& statePath) const;
     // The folder download of a contact's folder, by the folder's share-path text.
     KTrafficDownloadDirectory* downloadDirectoryFromPath(const QString& path) const;
@@ -299,7 +304,7 @@ private:
     qint64 _uploadBlockSize = MAX_UPLOAD_BLOCK;
     QMap<int, KTrafficItem*> _itemsById;
     QMap<QString, KTrafficDownloadDirectory*> _directoriesByPath;
-    // Keyed as the sources are: the folder downloads' files still to make.
+    // Keyed as the sources are: the folder downloads' files still to make or set aside.
     QHash<QString, KTrafficDownloadDirectory*> _waitingByPath;
     QMap<QString, KTrafficDownloadSource*> _sourcesByPath;
     QMap<QString, KTrafficDownloadFile*> _filesByStatePath;

@@ -16,8 +16,21 @@ KServerCommandList::~KServerCommandList()
     qDeleteAll(std::exchange(_background, {}));
     // No thread may be destroyed while it runs: end every exchange still going and let it
     // report, before the program tears down what its listeners use.
-    while (!_running.isEmpty())
-        _running.takeFirst()->abort(false);
+    abortAll();
+}
+
+void KServerCommandList::abortAll()
+{
+    // The waiting ones first: each running one that ends would start the next in its turn.
+    while (!_normal.isEmpty() || !_background.isEmpty() || !_running.isEmpty()) {
+        KServerCommand* command = !_normal.isEmpty() ? _normal.first()
+            : !_background.isEmpty()                 ? _background.first()
+                                                     : _running.first();
+        command->abort(false);
+        // A command reports once: whatever list still holds it now is done with it.
+        removeCommand(command);
+        forget(command);
+    }
 }
 
 void KServerCommandList::addCommand(KServerCommand* command)
@@ -52,8 +65,12 @@ void KServerCommandList::startCommand(KServerCommand* command)
 
 void KServerCommandList::commandDone()
 {
-    auto* command = static_cast<KServerCommand*>(sender());
+    forget(static_cast<KServerCommand*>(sender()));
+    startNextCommand();
+}
+
+void KServerCommandList::forget(KServerCommand* command)
+{
     if (_running.removeAll(command) > 0 && command->isBackground())
         --_runningBackground;
-    startNextCommand();
 }

@@ -19,6 +19,10 @@ public:
     void addCommand(KServerCommand* command);
     void removeCommand(KServerCommand* command);
     int runningBackground() const { return _runningBackground; }
+    // Aborts every command, waiting or running, and waits for each thread to end: when it
+    // returns, no command thread runs, and every command has reported. Commands that their reports
+    // start meanwhile are aborted too.
+    void abortAll();
 
 public slots:
     void startNextCommand();
@@ -28,6 +32,8 @@ private slots:
 
 private:
     void startCommand(KServerCommand* command);
+    // Takes a command that has reported off the running list.
+    void forget(KServerCommand* command);
 
     QList<KServerCommand*> _normal;
     QList<KServerCommand*> _background;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -384,6 +385,18 @@ void KTrafficDownloadDirectory::takeUpLater(std::unique_ptr<QDirIterator> stateF
     scheduleMaking();
 }
 
+bool KTrafficDownloadDirectory::takesUpLater(const QString& path) const
+{
+    const QString folder = sharePath().toLocalPath() + u'\\';
+    if (!_stateFiles || !path.startsWith(folder, Qt::CaseInsensitive))
+        return false;
+    // The folder's files lie under the contact's names below the local folder, plain names only.
+    const QStringList names = path.mid(folder.size()).split(u'\\');
+    if (!std::all_of(names.cbegin(), names.cend(), [](const QString& name) { return utils::isSafeFileName(name); }))
+        return false;
+    return traffic()->hasLeftStateFile(QDir(_localFolder).filePath(names.join(u'/')), path);
+}
+
 void KTrafficDownloadDirectory::makeNextDownloads()
 {
     QElapsedTimer slice;
@@ -481,7 +494,8 @@ void KTrafficDownloadDirectory::setAside(KTrafficDownloadFile* download)
 {
     if (download->state() != TRAFFICSTATE_ABORTED || download->error() == TRAFFICERROR_PAUSED)
         return;
-    const SetAside aside{download->statePath(), download->size(), download->sizeTransfered(), download->error()};
+    const SetAside aside{download->path().toLower(), download->statePath(), download->size(),
+                         download->sizeTransfered(), download->error()};
     _setAside.append(aside);
     countSetAside(aside, 1);
     traffic()->deleteTrafficItem(download);
@@ -493,6 +507,11 @@ void KTrafficDownloadDirectory::countSetAside(const SetAside& aside, int sign)
     _setAsideTransferred = qMax<qint64>(0, _setAsideTransferred + sign * qMax<qint64>(0, aside.transferred));
     if ((_setAsideErrors[aside.error] += sign) <= 0)
         _setAsideErrors.remove(aside.error);
+    // Still the folder's file: neither started alone nor taken by another folder download meanwhile.
+    if (sign > 0)
+        traffic()->addWaitingFile(aside.sharePath, this);
+    else
+        traffic()->removeWaitingFile(aside.sharePath, this);
 }
 
 void KTrafficDownloadDirectory::forgetStateFile(const QString& statePath)
@@ -623,8 +642,15 @@ void KTrafficDownloadDirectory::setStopped(int error)
 void KTrafficDownloadDirectory::forgetRecordWhenDone()
 {
     // A damaged record stays until the user deletes the folder download.
-    if (_walk.isEmpty() && !_stateFiles && !_takingUp && !_damaged && filesInState(TRAFFICSTATE_COMPLETED) == fileCount())
-        forgetRecord();
+    if (!_walk.isEmpty() || _stateFiles || _takingUp || _damaged || filesInState(TRAFFICSTATE_COMPLETED) != fileCount())
+        return;
+    forgetRecord();
+    // Off the disk before the folder says it is complete: whoever looks at the folder on hearing
+    // it finds its files and nothing beside them. Once a folder, this waits for the writer's jobs
+    // asked for so far.
+    KTrafficStateWriter* writer = traffic()->stateWriter();
+    writer->settle(statePath());
+    writer->settle(listPath());
 }
 
 void KTrafficDownloadDirectory::addDownload(KTrafficDownloadFile* download)
@@ -673,12 +699,14 @@ void KTrafficDownloadDirectory::deleteDownload(KTrafficDownloadFile* download)
     removeDownload(download);
     delete download; // announces aboutToBeDeleted
     // The user deleted the last file one by one: the folder download goes with it rather than
-    // standing there as if complete.
-    if (fileCount() == 0 && !_deleting) {
+    // standing there as if complete. Files whose state files it has still to take up are files
+    // too, which it takes up next: it does not go, and never with them.
+    const auto emptied = [this] { return fileCount() == 0 && !_stateFiles; };
+    if (emptied() && !_deleting) {
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (fileCount() == 0 && traffic()->trafficItem(id()) == this)
+            [this, emptied] {
+                if (emptied() && traffic()->trafficItem(id()) == this)
                     deleteByUser();
             },
             Qt::QueuedConnection);
@@ -717,9 +745,11 @@ void KTrafficDownloadDirectory::childStateChanged(KTrafficItem* item)
         if (item->isCompleted() || item->state() == TRAFFICSTATE_ABORTED)
             scheduleMaking();
     }
-    downloadStateChanged();
+    // The record goes before the folder tells that it is complete: whoever looks at the folder
+    // then finds the files and nothing beside them.
     if (item->isCompleted())
         forgetRecordWhenDone();
+    downloadStateChanged();
 }
 
 qsizetype KTrafficDownloadDirectory::filesInState(int state) const

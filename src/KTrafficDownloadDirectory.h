@@ -85,6 +85,9 @@ public:
     // The state files below the local folder that were not taken up at sign-in: each becomes a
     // file download of the folder, before any waiting file is made, as there is room.
     void takeUpLater(std::unique_ptr<QDirIterator> stateFiles);
+    // Whether the file of that share-path text is one of those: its state file, not read yet, lies
+    // where the folder put the file, and names it. Nothing is kept of the files not read.
+    bool takesUpLater(const QString& path) const;
     // One file of the received listing into a local target below the local folder, to be made into
     // a download once recorded. False, and nothing taken, when the file is being downloaded
     // already, when the target would leave the local folder or when the folder takes no more files.
@@ -153,14 +156,18 @@ private:
     // there is room, a slice at a time, each slice recorded before its downloads may start.
     void makeNextDownloads();
     bool makeDownload(const KTrafficFolderState::File& file, const QString& text);
-    // A failed download set aside: by its state file, what it had and why it failed.
+    // A failed download set aside: its share-path text (lower case, as the scheduler keys the files
+    // being downloaded, one string for both), its state file, what it had and why it failed.
     struct SetAside {
+        QString sharePath;
         QString statePath;
         qint64 size = 0;
         qint64 transferred = 0;
         int error = 0;
     };
     void setAside(KTrafficDownloadFile* download);
+    // Counts a file set aside into the folder's sums, and among the files the scheduler knows are
+    // being downloaded; or out of them (sign -1).
     void countSetAside(const SetAside& aside, int sign);
     // A file download's partial and state files, and its password, go.
     void forgetStateFile(const QString& statePath);

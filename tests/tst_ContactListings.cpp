@@ -339,7 +339,7 @@ void tst_ContactListings::downloadsAreMadeInSlices()
 // The files of a large folder wait in its list: only as many become downloads as it keeps
 // unfinished, the next as those complete, and only the latest complete ones are kept as
 // downloads. The folder counts, sizes and sums them all the same; its record beside the local
-// folder goes once every file is complete.
+// folder goes once every file is complete, before the folder tells it is.
 void tst_ContactListings::largeFolderWaitsInItsList()
 {
     KTrafficDownloadDirectory::unfinishedDownloads = 5;
@@ -347,6 +347,11 @@ void tst_ContactListings::largeFolderWaitsInItsList()
     const int files = 20;
     KTrafficDownloadDirectory* large = requestFolder(QStringLiteral("Large"));
     qsizetype mostUnfinished = 0;
+    bool recordWhenComplete = true;
+    connect(large, &KTrafficItem::stateChanged, this, [&] {
+        if (large->isCompleted())
+            recordWhenComplete = QFile::exists(large->statePath()) || QFile::exists(large->listPath());
+    });
     connect(large, &KTrafficDownloadDirectory::downloadAdded, this, [&] {
         qsizetype unfinished = 0;
         for (const KTrafficDownloadFile* download : large->downloads())
@@ -373,6 +378,8 @@ void tst_ContactListings::largeFolderWaitsInItsList()
         QTRY_VERIFY(large->state() == TRAFFICSTATE_COMPLETED || large->downloads() != made);
     }
     QCOMPARE(mostUnfinished, 5);
+    // Gone by the time the folder says it is complete.
+    QVERIFY(!recordWhenComplete);
     QTRY_COMPARE(large->downloads().size(), 3);
     QCOMPARE(large->fileCount(), files);
     QCOMPARE(large->size(), qint64(files) * 100);

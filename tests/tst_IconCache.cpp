@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include "IconCache.h"
 #include "KMain.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 
 class tst_IconCache : public QObject {
     Q_OBJECT
@@ -23,6 +25,8 @@ private slots:
     void descriptionFromName_data();
     void descriptionFromName();
     void unknownSuffixDescriptionComesFromTheProviderOnce();
+    void providerTypesFollowTheLanguage_data();
+    void providerTypesFollowTheLanguage();
     void isImageFromName_data();
     void isImageFromName();
 
@@ -209,6 +213,38 @@ void tst_IconCache::unknownSuffixDescriptionComesFromTheProviderOnce()
     QCOMPARE(first, App->iconProvider->type(QFileInfo(QStringLiteral("one.qqzz"))));
     // Remembered by suffix, whatever the rest of the name.
     QCOMPARE(cache.descriptionFromName(QStringLiteral("other.QQZZ")), first);
+}
+
+// The desktop provider's type names (a contact's file of a type nobody registered, a folder in the
+// folder chooser) are the toolkit's texts, which its own French catalogue does not hold.
+void tst_IconCache::providerTypesFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("path"); // empty: a dangling link in the test folder
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("french");
+    QTest::newRow("unknown type") << "contact-file.qqzz" << "Unknown" << "Inconnu";
+    QTest::newRow("folder") << QDir::tempPath() << "Folder" << "Dossier";
+    QTest::newRow("drive") << "/" << "Drive" << "Disque";
+    QTest::newRow("link to nothing") << "" << "Shortcut" << "Raccourci";
+}
+
+void tst_IconCache::providerTypesFollowTheLanguage()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, english);
+    QFETCH(QString, french);
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("gone.lnk"));
+        QVERIFY(QFile::exists(path) || QFile::link(dir.filePath(QStringLiteral("nothing")), path));
+    }
+    const auto type = [&path] { return App->iconProvider->type(QFileInfo(path)); };
+    QVERIFY(testsupport::useLanguage(QStringLiteral("french")));
+    const QString shown = type();
+    const QString described = IconCache().descriptionFromName(QStringLiteral("contact-file.qqzz"));
+    QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
+    QCOMPARE(shown, french);
+    QCOMPARE(described, QStringLiteral("Inconnu"));
+    QCOMPARE(type(), english);
 }
 
 void tst_IconCache::isImageFromName_data()

@@ -5,13 +5,17 @@
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "FileTree.h"
 #include "KMain.h"
@@ -159,9 +163,13 @@ private slots:
     void damagedFolderRecord_data();
     void damagedFolderRecord();
     void stoppedFilesMakeRoom();
+    void filesSetAsideAreBeingDownloaded();
     void takeUpMatchesTheSuffixExactly();
     void recordedFolderTakesUpOnlyItsFiles();
     void takeUpNoMoreAtOnceThanAFolderKeeps();
+    void stateFileAskedToGoIsNotLeft();
+    void filesToTakeUpAreBeingDownloaded();
+    void deletingTheFilesShownKeepsThoseToTakeUp();
     void pushRecords();
     void pushReceived_data();
     void pushReceived();
@@ -1719,6 +1727,138 @@ void tst_KNetworkTraffic::takeUpNoMoreAtOnceThanAFolderKeeps()
     QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
 
+// The state files a folder takes up later, as files end, are its files all the same: none of them
+// is started alone before its turn comes, also one the folder had to give a name of its own, while
+// a file of the folder that has none is not being downloaded.
+void tst_KNetworkTraffic::filesToTakeUpAreBeingDownloaded()
+{
+    MemoryCredentialStore store;
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    QTemporaryDir disk;
+    downloadInto(disk.path());
+    const QString album = BOB + QStringLiteral("films\\Album");
+    KSharedItem* node = KSharePath(album, nullptr).create();
+    QVERIFY(node);
+    auto* sub = new KSharedDirectory(QStringLiteral("sub"), false, -1);
+    sub->setSharedFolder(node->sharedFolder());
+    node->addChild(sub);
+    // Bob's files, by their names below the folder, each with the target its state file was left at:
+    // files of those names were there before h and k came, which took the next free names.
+    const QList<std::pair<QString, QString>> left{{QStringLiteral("f0.bin"), QStringLiteral("f0.bin")},
+                                                  {QStringLiteral("sub/f1.bin"), QStringLiteral("sub/f1.bin")},
+                                                  {QStringLiteral("h.bin"), QStringLiteral("h (2).bin")},
+                                                  {QStringLiteral("k.bin"), QStringLiteral("k (2).bin")}};
+    QStringList paths;
+    for (const auto& [name, target] : left) {
+        paths << album + u'\\' + QString(name).replace(u'/', u'\\');
+        if (name != target) {
+            QFile before(disk.filePath(QStringLiteral("Album/") + name));
+            QVERIFY(before.open(QIODevice::WriteOnly));
+        }
+        leftStateFile(disk.filePath(QStringLiteral("Album/") + target), paths.last().mid(BOB.size() + 6));
+        (name.startsWith(QStringLiteral("sub/")) ? sub : node)->addChild(new KSharedFile(QFileInfo(name).fileName(), false, 1000));
+    }
+    const QStringList others{album + QStringLiteral("\\g.bin"), album + QStringLiteral("\\h (2).bin"),
+                             album + QStringLiteral("\\sub\\f0.bin")};
+    for (const QString& other : others)
+        (other.contains(QStringLiteral("\\sub\\")) ? sub : node)->addChild(new KSharedFile(other.section(u'\\', -1), false, 1000));
+    KTrafficDownloadDirectory::unfinishedDownloads = 1;
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    KTrafficDownloadDirectory* folder = folders.first();
+    QCOMPARE(folder->downloads().size(), 1);
+    for (const QString& path : std::as_const(paths)) {
+        QVERIFY2(_traffic->isBeingDownloaded(path), qPrintable(path));
+        QCOMPARE(_traffic->startDownloadFile(path), nullptr);
+    }
+    for (const QString& other : others)
+        QVERIFY2(!_traffic->isBeingDownloaded(other), qPrintable(other));
+    // Taken up one by one as the others end, each is the folder's own download.
+    while (!folder->isCompleted()) {
+        const QList<KTrafficDownloadFile*> made = folder->downloads();
+        for (KTrafficDownloadFile* download : made) {
+            if (!download->isCompleted())
+                download->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+        }
+        QTRY_VERIFY(folder->isCompleted() || folder->downloads() != made);
+    }
+    QStringList taken;
+    for (const KTrafficDownloadFile* download : folder->downloads())
+        taken << download->path();
+    taken.sort();
+    QStringList sorted = paths;
+    sorted.sort();
+    QCOMPARE(taken, sorted);
+    for (const QString& path : std::as_const(paths))
+        QVERIFY(!_traffic->isBeingDownloaded(path));
+    _traffic->deleteTrafficItem(folder);
+}
+
+// The user deletes the only file a folder download shows while its other state files wait to be
+// taken up: the folder is not left without files, and does not go with them; the next comes.
+void tst_KNetworkTraffic::deletingTheFilesShownKeepsThoseToTakeUp()
+{
+    MemoryCredentialStore store;
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    QTemporaryDir disk;
+    downloadInto(disk.path());
+    QStringList left;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("f%1.bin").arg(i);
+        left << leftStateFile(disk.filePath(QStringLiteral("Album/") + name), QStringLiteral("Album\\") + name);
+    }
+    KTrafficDownloadDirectory::unfinishedDownloads = 1;
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    QPointer<KTrafficDownloadDirectory> album = folders.first();
+    QCOMPARE(album->downloads().size(), 1);
+    const QPointer<KTrafficDownloadFile> deleted = album->downloads().first();
+    left.removeOne(deleted->statePath());
+    deleted->deleteByUser();
+    QTRY_VERIFY(!album || album->downloads().size() == 1);
+    QVERIFY(album);
+    QVERIFY(!deleted);
+    QVERIFY(left.contains(album->downloads().first()->statePath()));
+    _traffic->stateWriter()->flush();
+    for (const QString& path : std::as_const(left))
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+    _traffic->deleteTrafficItem(album);
+}
+
+// A state file the state writer was asked to remove counts as gone while the removal still waits
+// its turn: the file it names is no longer being downloaded.
+void tst_KNetworkTraffic::stateFileAskedToGoIsNotLeft()
+{
+    QTemporaryDir disk;
+    const QString target = disk.filePath(QStringLiteral("clip.avi"));
+    const QString statePath = leftStateFile(target, QStringLiteral("clip.avi"));
+    const QString share = BOB + QStringLiteral("films\\clip.avi");
+    QVERIFY(_traffic->hasLeftStateFile(target, share));
+    // The writer is held writing another file, through a pipe under its temporary name, until
+    // the pipe is read.
+    const QString blocking = disk.filePath(QStringLiteral("blocking.state"));
+    const QByteArray pipe = QFile::encodeName(blocking + KTrafficStateWriter::TEMPORARY_SUFFIX);
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    KTrafficStateWriter* writer = _traffic->stateWriter();
+    writer->write(blocking, "held");
+    writer->remove(statePath);
+    QVERIFY(QFile::exists(statePath));
+    QVERIFY(!_traffic->hasLeftStateFile(target, share));
+    const int reader = ::open(pipe.constData(), O_RDONLY);
+    QVERIFY(reader >= 0);
+    char held[16];
+    while (::read(reader, held, sizeof held) > 0) {
+    }
+    ::close(reader);
+    writer->flush();
+    QVERIFY(!QFile::exists(statePath));
+    QVERIFY(!_traffic->hasLeftStateFile(target, share));
+}
+
 void tst_KNetworkTraffic::damagedFolderRecord_data()
 {
     QTest::addColumn<bool>("state");
@@ -1836,6 +1976,62 @@ void tst_KNetworkTraffic::stoppedFilesMakeRoom()
     }
     QCOMPARE(folder->fileCount(), 10);
     QCOMPARE(folder->downloads().size(), 10);
+    _traffic->deleteTrafficItem(folder);
+}
+
+// A failed file set aside is still the folder's: neither started alone nor taken by another folder
+// download, it comes back once the folder is resumed, and the folder completes with it.
+void tst_KNetworkTraffic::filesSetAsideAreBeingDownloaded()
+{
+    MemoryCredentialStore store;
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computerOf(_bob)));
+    KTrafficDownloadDirectory::unfinishedDownloads = 2;
+    KTrafficDownloadDirectory::keptFailedDownloads = 1;
+    QTemporaryDir disk;
+    KTrafficDownloadDirectory* folder = takeFolder(disk.path(), 3);
+    QVERIFY(folder);
+    QTRY_COMPARE(folder->downloads().size(), 2);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    const QString photos = BOB + QStringLiteral("films\\Photos");
+    KSharedItem* node = KSharePath(photos, nullptr).create();
+    QVERIFY(node);
+    for (int i = 0; i < 3; ++i)
+        node->addChild(new KSharedFile(QStringLiteral("f%1.jpg").arg(i), false, 100 + i, PUSHED, PUSHED));
+    const QString first = folder->downloads().first()->path();
+    for (KTrafficDownloadFile* download : folder->downloads())
+        download->abort(TRAFFICERROR_FILENOTFOUND | TRAFFICERROR_REMOTE);
+    // The first to fail is set aside for the last file to be made.
+    QTRY_COMPARE(folder->waitingFiles(), 0);
+    QTRY_COMPARE(folder->downloads().size(), 2);
+    QCOMPARE(folder->fileCount(), 3);
+    QCOMPARE(_traffic->downloadSourceFromPath(first), nullptr);
+    QVERIFY(_traffic->isBeingDownloaded(first));
+    QCOMPARE(_traffic->folderWaitingFor(first), folder);
+    QCOMPARE(_traffic->startDownloadFile(first), nullptr);
+    // A download of the folder above walks down to it.
+    auto* films = new KTrafficDownloadDirectory(disk.filePath(QStringLiteral("films")),
+                                                KSharePath(BOB + QStringLiteral("films"), nullptr), computerOf(_bob),
+                                                QString(), _traffic);
+    _traffic->addTrafficItem(films);
+    QVERIFY(!films->createDownload(disk.filePath(QStringLiteral("films/Photos/") + first.section(u'\\', -1)),
+                                   KSharePath(first, nullptr), 100, PUSHED));
+    _traffic->deleteTrafficItem(films);
+    folder->standby();
+    folder->tryQueue();
+    while (!folder->isCompleted()) {
+        QVERIFY(_traffic->isBeingDownloaded(first));
+        const QList<KTrafficDownloadFile*> made = folder->downloads();
+        for (KTrafficDownloadFile* download : made) {
+            if (!download->isCompleted())
+                download->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+        }
+        QTRY_VERIFY(folder->isCompleted() || folder->downloads() != made);
+    }
+    QCOMPARE(folder->fileCount(), 3);
+    QCOMPARE(folder->downloads().size(), 3);
+    QCOMPARE(folder->downloads().last()->path(), first);
+    QVERIFY(!_traffic->isBeingDownloaded(first));
     _traffic->deleteTrafficItem(folder);
 }
 

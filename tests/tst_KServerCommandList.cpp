@@ -8,21 +8,38 @@
 #include "KServerCommandList.h"
 #include "StandInService.h"
 #include "TestMain.h"
+#include "utils/log.h"
 
 using testsupport::HttpsTestServer;
 
 class tst_KServerCommandList : public QObject {
     Q_OBJECT
+public:
+    ~tst_KServerCommandList() override;
+
 private slots:
     void initTestCase();
     void init();
     void shutdownAbortsAndWaitsForRunningCommands();
     void backgroundCommandsTakeTurns();
+    void abortAllLeavesNothingRunning();
+    // Last: what it leaves running is looked at once the run is over.
+    void commandLeftRunningEndsBeforeTheLogCloses();
 
 private:
     testsupport::StandInService _service;
     std::unique_ptr<HttpsTestServer> _capture;
+    std::unique_ptr<KServerCommand> _leftRunning;
+    bool _reportedWhileTestLogOpen = false;
 };
+
+// The test run is over: the command left running has been ended, and while Qt Test still logged,
+// since its thread logs as it ends. Nothing can fail a test any more from here, so the run stops.
+tst_KServerCommandList::~tst_KServerCommandList()
+{
+    if (_leftRunning && (_leftRunning->running() || !_reportedWhileTestLogOpen))
+        qFatal("a service command ran on past the end of the test run");
+}
 
 void tst_KServerCommandList::initTestCase()
 {
@@ -80,6 +97,60 @@ void tst_KServerCommandList::backgroundCommandsTakeTurns()
     QTRY_COMPARE_WITH_TIMEOUT(reported, count, 30000);
     QCOMPARE(App->commands->runningBackground(), 0);
     QTRY_VERIFY(!foreground.running());
+}
+
+// Aborted together, waiting and running commands all report once, and so does one that a report
+// starts meanwhile; no thread runs afterwards, and the list serves the next command as before.
+void tst_KServerCommandList::abortAllLeavesNothingRunning()
+{
+    _capture->setSilent(true);
+    std::vector<std::unique_ptr<KServerCommand>> commands;
+    QList<std::shared_ptr<QSignalSpy>> reports;
+    const auto make = [&](bool background) {
+        commands.push_back(std::make_unique<KServerCommand>(background));
+        reports << std::make_shared<QSignalSpy>(commands.back().get(), &KServerCommand::done);
+        return commands.back().get();
+    };
+    KServerCommand* foreground = make(false);
+    // One more than may run: the last waits its turn.
+    for (int i = 0; i <= KServerCommandList::MAX_BACKGROUND; ++i)
+        make(true)->start(QStringLiteral("Background"));
+    KServerCommand* startedByAReport = make(false);
+    connect(foreground, &KServerCommand::done, this, [&] { startedByAReport->start(QStringLiteral("Late")); });
+    foreground->start(QStringLiteral("Foreground"));
+    QVERIFY(_capture->waitForRequests(KServerCommandList::MAX_BACKGROUND + 1));
+
+    App->commands->abortAll();
+    for (qsizetype i = 0; i < qsizetype(commands.size()); ++i) {
+        QVERIFY(!commands[i]->isRunning());
+        QVERIFY(!commands[i]->running());
+        QCOMPARE(commands[i]->error(), SERVERERROR_ABORTED);
+        QCOMPARE(reports[i]->count(), 1);
+    }
+    QCOMPARE(App->commands->runningBackground(), 0);
+
+    _capture->setSilent(false);
+    KServerCommand next;
+    QSignalSpy nextDone(&next, &KServerCommand::done);
+    next.start(QStringLiteral("Next"));
+    QVERIFY(nextDone.wait(30000));
+    QCOMPARE(next.error(), SERVERERROR_OK);
+}
+
+// A test that ends with an exchange under way (a session's refresh, the answer to a request it
+// waited for) leaves the command's thread running; the run ends it before Qt Test's log closes,
+// which a thread that logs then would crash.
+void tst_KServerCommandList::commandLeftRunningEndsBeforeTheLogCloses()
+{
+    _capture->setSilent(true);
+    _leftRunning = std::make_unique<KServerCommand>();
+    connect(_leftRunning.get(), &KServerCommand::done, this, [this] {
+        const QtMessageHandler current = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(current);
+        _reportedWhileTestLogOpen = current != &utils::msgHandler;
+    });
+    _leftRunning->start(QStringLiteral("LeftRunning"));
+    QVERIFY(_capture->waitForRequests(1));
 }
 
 QUILLMESH_TEST_MAIN(tst_KServerCommandList)

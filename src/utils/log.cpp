@@ -8,9 +8,11 @@
 #include <QTime>
 #include <atomic>
 #include <cstdio>
+#include <unistd.h>
 
 #include "KMain.h"
 #include "config.h"
+#include "utils/logmask.h"
 
 namespace utils {
 namespace {
@@ -68,11 +70,14 @@ void msgHandler(QtMsgType type, const QMessageLogContext& context, const QString
 
 void messageHandlerImplementation(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    const QtMsgType effective = demotedType(type, text);
+    // Whoever wrote the message (the toolkit too: a link it could not open, with the session id
+    // in it), no secret leaves through the console or the remote log.
+    const QString safe = maskSecretsInText(text);
+    const QtMsgType effective = demotedType(type, safe);
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     const QString tag = logFileTag(context.file);
-    messageHandlerDistantlog(effective, context, text, time, tag);
-    messageHandlerCout(effective, context, text, time, tag);
+    messageHandlerDistantlog(effective, context, safe, time, tag);
+    messageHandlerCout(effective, context, safe, time, tag);
 }
 
 void messageHandlerDistantlog(QtMsgType type, const QMessageLogContext& context, const QString& text,
@@ -86,7 +91,8 @@ void messageHandlerDistantlog(QtMsgType type, const QMessageLogContext& context,
 void messageHandlerCout(QtMsgType type, const QMessageLogContext& context, const QString& text,
                         const QString& time, const QString& fileTag)
 {
-    const QByteArray line = consoleLine(type, context, text, time, fileTag);
+    static const bool terminal = isatty(STDOUT_FILENO) == 1;
+    const QByteArray line = terminal ? terminalLine(type, text) : consoleLine(type, context, text, time, fileTag);
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
 }
@@ -124,6 +130,19 @@ QByteArray consoleLine(QtMsgType type, const QMessageLogContext& context, const 
               + colour(level.colour) + '\t' + text.toUtf8();
     }
     return line + colour(49) + colour(39) + '\n';
+}
+
+QByteArray terminalLine(QtMsgType type, const QString& text)
+{
+    // One line whatever the text holds: a line break or an escape sequence (a name a contact chose
+    // may carry one) would break it or drive the terminal.
+    QString plain = text;
+    for (QChar& c : plain) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    const bool error = type == QtCriticalMsg || type == QtFatalMsg;
+    return "quillmesh: " + QByteArray(error ? "error: " : "") + plain.toUtf8() + '\n';
 }
 
 QString distantLogLine(const QMessageLogContext& context, const QString& text, const QString& time)

@@ -19,4 +19,9 @@ QByteArray loggableBase64(const QByteArray& encodedValue);
 
 // An answer of the service with the values of every secret attribute and element masked.
 QByteArray maskSecretsInXml(const QByteArray& xml);
+
+// Any text with the secrets it may carry masked, whatever wrote it (the toolkit's own warnings
+// included): the values of secret fields in a link's query or a form, percent-encoded once or
+// twice (a link inside another link), and in the service's answers.
+QString maskSecretsInText(const QString& text);
 } // namespace utils

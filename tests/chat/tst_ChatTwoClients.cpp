@@ -382,7 +382,7 @@ int main(int argc, char* argv[])
     }
     tst_ChatTwoClients test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return testsupport::execTests(&test, argc, argv);
 }
 
 #include "tst_ChatTwoClients.moc"

@@ -51,8 +51,10 @@ private slots:
 private:
     std::unique_ptr<HttpsServer> server(const HttpsServer::Limits& limits);
     std::unique_ptr<QSslSocket> tlsClient(quint16 port);
-    // Sends the request and reads the whole answer, however slowly `chunk` bytes at a time go.
-    QByteArray exchange(quint16 port, const QByteArray& request, qint64 chunk = 0);
+    // Sends the request and reads the whole answer.
+    QByteArray exchange(quint16 port, const QByteArray& request);
+    // What the server sends until it closes the connection, "<cut>" after it when it does not.
+    static QByteArray readToEnd(QSslSocket& socket);
 
     QTemporaryDir _dir;
     standin::Store _store;
@@ -96,21 +98,24 @@ std::unique_ptr<QSslSocket> tst_HttpsServer::tlsClient(quint16 port)
     return socket;
 }
 
-QByteArray tst_HttpsServer::exchange(quint16 port, const QByteArray& request, qint64 chunk)
+QByteArray tst_HttpsServer::exchange(quint16 port, const QByteArray& request)
 {
     const std::unique_ptr<QSslSocket> socket = tlsClient(port);
-    if (chunk > 0)
-        socket->setReadBufferSize(chunk);
     if (!QTest::qWaitFor([&socket] { return socket->isEncrypted(); }, 10000))
         return QByteArray();
     socket->write(request);
+    return readToEnd(*socket);
+}
+
+QByteArray tst_HttpsServer::readToEnd(QSslSocket& socket)
+{
     QByteArray answer;
-    QTimer reader;
-    reader.setInterval(chunk > 0 ? 5 : 0);
-    connect(&reader, &QTimer::timeout, this, [&] { answer += socket->read(chunk > 0 ? chunk : socket->bytesAvailable()); });
-    reader.start();
     const bool ended = QTest::qWaitFor(
-        [&socket] { return socket->state() == QAbstractSocket::UnconnectedState && socket->bytesAvailable() == 0; }, 60000);
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState && socket.bytesAvailable() == 0;
+        },
+        60000);
     return ended ? answer : answer + "<cut>";
 }
 
@@ -220,15 +225,30 @@ void tst_HttpsServer::connectionsClosedInTheirHandshake()
     QTRY_COMPARE(https->unansweredCount(), 0);
 }
 
-// The request deadline bounds the request only: an answer read slowly, long after it, arrives
-// whole.
+// The request deadline bounds the request only: an answer that the client leaves unread until
+// long after it still arrives whole.
 void tst_HttpsServer::slowReaderGetsTheWholeAnswer()
 {
     HttpsServer::Limits limits;
-    limits.requestMs = 100;
+    // Room for the handshake and the request on a loaded machine; the idle limit is longer.
+    limits.requestMs = 2000;
     const std::unique_ptr<HttpsServer> https = server(limits);
     QVERIFY(https);
-    const QByteArray answer = exchange(https->port(), signInRequest(), 16384);
+    const std::unique_ptr<QSslSocket> reader = tlsClient(https->port());
+    // No more taken in than read, as a slow reader does.
+    reader->setReadBufferSize(16384);
+    QTRY_VERIFY(reader->isEncrypted());
+    reader->write(signInRequest());
+    QTRY_VERIFY(reader->bytesAvailable() > 0);
+    // Accepted after the reader's, a connection that never sends its request goes at its own
+    // deadline, which comes after the reader's: by then the server has looked at the reader's
+    // connection past its deadline, with most of the answer still to write.
+    const std::unique_ptr<QSslSocket> silent = tlsClient(https->port());
+    QTRY_VERIFY(silent->isEncrypted());
+    QTRY_COMPARE_WITH_TIMEOUT(silent->state(), QAbstractSocket::UnconnectedState, 30000);
+    QCOMPARE(reader->state(), QAbstractSocket::ConnectedState);
+    reader->setReadBufferSize(0);
+    const QByteArray answer = readToEnd(*reader);
     const qsizetype headEnd = answer.indexOf("\r\n\r\n");
     QVERIFY2(answer.startsWith("HTTP/1.1 200 OK") && headEnd > 0, answer.left(200).constData());
     QDomDocument document;

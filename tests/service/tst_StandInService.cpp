@@ -1,6 +1,10 @@
 #include <QRegularExpression>
 #include <QDomDocument>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSslCertificate>
@@ -9,6 +13,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
+#include <QUrl>
 #include <memory>
 #include <vector>
 
@@ -21,6 +27,7 @@ const QByteArray CONNECTION_ID = "01ARZ3NDEKTSV4RRFFQ69G5FAV";
 
 struct Response {
     int status = 0;
+    QByteArray body;
     QDomDocument document;
     QDomElement root() const { return document.documentElement(); }
     // The status of an answer in either layout.
@@ -52,6 +59,8 @@ private slots:
     void secretsAreNotStoredInClear();
     void certificates();
     void distantLogIsRecorded();
+    void newsFeedInEachLanguageTheClientShips_data();
+    void newsFeedInEachLanguageTheClientShips();
     void connectionsClosedBeforeTheirHandshake();
     void floodOfHalfOpenAndFailingConnections();
     void deviceDescriptionsAreBounded_data();
@@ -113,8 +122,10 @@ Response tst_StandInService::exchange(const QByteArray& request)
     Response response;
     response.status = raw.split(' ').value(1).toInt();
     const qsizetype headEnd = raw.indexOf("\r\n\r\n");
-    if (headEnd >= 0)
-        response.document.setContent(raw.mid(headEnd + 4));
+    if (headEnd >= 0) {
+        response.body = raw.mid(headEnd + 4);
+        response.document.setContent(response.body);
+    }
     return response;
 }
 
@@ -314,6 +325,55 @@ void tst_StandInService::distantLogIsRecorded()
     QCOMPARE(query.value(0).toInt(), 2);
     QCOMPARE(query.value(1).toString(), QStringLiteral("7"));
     QCOMPARE(query.value(2).toString(), QStringLiteral("QUILLMESH\thello"));
+}
+
+void tst_StandInService::newsFeedInEachLanguageTheClientShips_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("language");
+    const QDir folder(qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/languages"));
+    const QStringList catalogues = folder.entryList({QStringLiteral("quillmesh_*.qm")}, QDir::Files);
+    QVERIFY(catalogues.contains(QStringLiteral("quillmesh_fr.qm")));
+    for (const QString& file : catalogues) {
+        QTranslator catalogue;
+        QVERIFY(catalogue.load(file, folder.path()));
+        QTest::newRow(qPrintable(file)) << folder.filePath(file) << catalogue.translate("KTranslator", "en");
+    }
+    QTest::newRow("a language the client does not ship") << QString() << QStringLiteral("xx");
+}
+
+// As the client asks for it (its catalogue's language code in "param_lg"), the feed comes in that
+// language and names the client's buttons as the client shows them; a language the client does
+// not ship gets the English feed.
+void tst_StandInService::newsFeedInEachLanguageTheClientShips()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, language);
+    const auto feed = [this](const QString& code) {
+        const Response response = exchange("GET /advertising/software-website/newsapi.php?param_version=3.08.022&param_lg="
+            + QUrl::toPercentEncoding(code) + "&param_page=newsapi&param_branding=&label=true HTTP/1.1\r\n\r\n");
+        return QJsonDocument::fromJson(response.body).array();
+    };
+    const QJsonArray english = feed(QStringLiteral("en"));
+    const QJsonArray items = feed(language);
+    QCOMPARE(items.size(), 3);
+    if (catalogue.isEmpty()) {
+        QCOMPARE(items, english);
+        return;
+    }
+    if (language != QLatin1String("en"))
+        QVERIFY2(items.at(0)[QStringLiteral("title")] != english.at(0)[QStringLiteral("title")], qPrintable(language));
+    QTranslator translations;
+    QVERIFY(translations.load(catalogue));
+    const auto shown = [&translations](const char* context, const char* text) {
+        const QString translated = translations.translate(context, text);
+        return QStringLiteral("<b>%1</b>").arg(translated.isEmpty() ? QString::fromUtf8(text) : translated);
+    };
+    QString contents;
+    for (const QJsonValue item : items)
+        contents += item[QStringLiteral("content")].toString();
+    QVERIFY2(contents.contains(shown("WObjectPage", "Folders")), qPrintable(contents));
+    QVERIFY2(contents.contains(shown("WNetworkWindow", "Shares")), qPrintable(contents));
 }
 
 // Qt's own TLS server stopped accepting for good once thirty connections had gone away during

@@ -129,6 +129,9 @@ void HttpsTestServer::answerWaiting()
         + " X\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
         + QByteArray::number(m_replyBody.size()) + "\r\n\r\n" + m_replyBody;
     for (QTcpSocket* socket : std::exchange(m_waiting, {})) {
+        // A client that gave up waiting (an aborted command) is not answered later.
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            continue;
         socket->write(reply);
         socket->disconnectFromHost();
     }

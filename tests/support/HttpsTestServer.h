@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSslServer>
 
 namespace testsupport {
@@ -56,7 +57,7 @@ private:
     int m_replyStatus = 200;
     bool m_silent = false;
     int m_holdUntil = 1;
-    QList<QTcpSocket*> m_waiting;
+    QList<QPointer<QTcpSocket>> m_waiting;
     QMap<QByteArray, QByteArray> m_rawReplies;
     QString m_error;
 };

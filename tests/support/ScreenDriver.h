@@ -1,10 +1,12 @@
 #pragma once
 // Driving windows on a real display (the X server of run_xvfb.sh) as a user does, with xdotool:
 // finding windows by title, typing into them, clicking a point of the screen and asking which
-// window is on top there. Works for the test's own windows and for those of programs it starts.
+// window is on top there, and reading a word off the screen. Works for the test's own windows and
+// for those of programs it starts.
 #include <QString>
 #include <QStringList>
 
+class QFont;
 class QPoint;
 class QRect;
 
@@ -27,4 +29,9 @@ bool clickAt(const QPoint& point);
 // The window on top at a point of the screen (the one a click there reaches), as xdotool names it
 // (the X window id in decimal); empty when the pointer cannot be moved there.
 QString windowAt(const QPoint& point);
+// Whether a word written in dark letters on a light ground shows in an area of the screen, drawn
+// in the font given (the program's, as the test process has it too): its letters are matched
+// pixel by pixel, so another program's windows can be read as well as the test's own. A "&" marks
+// the letter of a shortcut, underlined as a button shows it ("&Yes").
+bool screenShowsWord(const QRect& area, const QString& word, const QFont& font);
 } // namespace testsupport

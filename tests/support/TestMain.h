@@ -21,7 +21,7 @@
             return testsupport::PeerSession::runPeer(); \
         TestObject tc; \
         QTEST_SET_MAIN_SOURCE_PATH \
-        return QTest::qExec(&tc, argc, argv); \
+        return testsupport::execTests(&tc, argc, argv); \
     }
 
 #define QUILLMESH_TEST_MAIN(TestObject) QUILLMESH_TEST_MAIN_WITH(TestObject, false)

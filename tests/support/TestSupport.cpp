@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "KMain.h"
+#include "KServerCommandList.h"
 #include "KTranslator.h"
 
 namespace testsupport {
@@ -150,6 +151,16 @@ bool useCatalogueOfTheRun()
         return false;
     }
     return true;
+}
+
+int execTests(QObject* test, int argc, char** argv)
+{
+    QTest::qInit(test, argc, argv);
+    const int failures = QTest::qRun();
+    if (App && App->commands)
+        App->commands->abortAll();
+    QTest::qCleanup();
+    return failures;
 }
 
 bool makePipeLink(const QString& pipe, const QString& link)

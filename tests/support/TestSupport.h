@@ -9,6 +9,7 @@
 
 class QAbstractSocket;
 class QImage;
+class QObject;
 class QRandomGenerator;
 class QTextDocument;
 class QAbstractItemModel;
@@ -53,6 +54,13 @@ bool useLanguage(const QString& key);
 // The catalogue that QUILLMESH_TEST_CATALOGUE names by its locale ("fr": quillmesh_fr.qm), put in
 // use before the application builds its texts (TestMain.h); true when none is named.
 bool useCatalogueOfTheRun();
+
+// Runs the test functions of `test` as QTest::qExec does, with the application object of
+// TestMain.h. Between the last test function and the end of Qt Test's log, it aborts the service
+// commands still under way and waits for their threads: a command thread that logs while the log
+// is being torn down crashes inside Qt Test, and a test that ends signed in often leaves one
+// running (a refresh of the session, the answer of a request it waited for).
+int execTests(QObject* test, int argc, char** argv);
 
 // A named pipe at a path, and a link to it at another; false when either cannot be made.
 bool makePipeLink(const QString& pipe, const QString& link);

@@ -1,11 +1,22 @@
+#include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QUrlQuery>
+#include <cstdio>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include "HttpsTestServer.h"
 #include "KMain.h"
+#include "KTranslator.h"
 #include "TestCertificates.h"
 #include "TestMain.h"
 #include "net/ServiceEndpoint.h"
@@ -21,6 +32,12 @@ private slots:
     void fileTag();
     void consoleLine_data();
     void consoleLine();
+    void terminalLine_data();
+    void terminalLine();
+    void noSecretLeavesThroughTheHandler_data();
+    void noSecretLeavesThroughTheHandler();
+    void warningOfTheRealProgram_data();
+    void warningOfTheRealProgram();
     void whatIsSent_data();
     void whatIsSent();
     void assertLogsAndCarriesOn();
@@ -92,6 +109,175 @@ void tst_log::consoleLine()
                                      withContext ? "void f()" : nullptr, "cmd ");
     const QString tag = utils::logFileTag(context.file);
     QCOMPARE(utils::consoleLine(QtMsgType(type), context, "hello", "12:34:56", tag), line);
+}
+
+void tst_log::terminalLine_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("warning") << int(QtWarningMsg) << "disk full" << QByteArray("quillmesh: disk full\n");
+    QTest::newRow("critical") << int(QtCriticalMsg) << "broken" << QByteArray("quillmesh: error: broken\n");
+    QTest::newRow("fatal") << int(QtFatalMsg) << "gone" << QByteArray("quillmesh: error: gone\n");
+    QTest::newRow("debug asked for") << int(QtDebugMsg) << "state" << QByteArray("quillmesh: state\n");
+    QTest::newRow("line breaks, tabs and escapes") << int(QtWarningMsg) << "a\nb\tc\x1b[31md\u0085e"
+                                                   << QByteArray("quillmesh: a b c [31md e\n");
+    QTest::newRow("not ASCII") << int(QtWarningMsg) << "caf\u00e9" << QByteArray("quillmesh: caf\xc3\xa9\n");
+}
+
+void tst_log::terminalLine()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, line);
+    QCOMPARE(utils::terminalLine(QtMsgType(type), text), line);
+}
+
+namespace {
+// What the handler prints while `log` runs: the console is a file meanwhile.
+QByteArray printedBy(const std::function<void()>& log)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return QByteArrayLiteral("no temporary file");
+    std::fflush(stdout);
+    const int console = dup(STDOUT_FILENO);
+    dup2(file.handle(), STDOUT_FILENO);
+    log();
+    std::fflush(stdout);
+    dup2(console, STDOUT_FILENO);
+    close(console);
+    file.seek(0);
+    return file.readAll();
+}
+
+// A link to the service's web site as the client makes it while signed in.
+QString signedInLink(const QString& page, const QString& sid)
+{
+    return KTranslator::url(page) + QStringLiteral("&param_user_name=alice&param_community=&param_sid=") + sid;
+}
+} // namespace
+
+// Whatever writes a secret into a message (the toolkit's own warnings too), the console and the
+// remote log get it masked, and the rest of the message as it was.
+void tst_log::noSecretLeavesThroughTheHandler_data()
+{
+    QTest::addColumn<std::function<void()>>("log");
+    QTest::addColumn<QStringList>("secrets");
+    QTest::addColumn<QStringList>("kept");
+    const QString sid = QStringLiteral("9f3c1e77d2a04b58");
+    QTest::newRow("the toolkit cannot open a web page")
+        << std::function<void()>([sid] { QDesktopServices::openUrl(QUrl(signedInLink(QStringLiteral("help_error!WRONG_PASSWORD"), sid))); })
+        << QStringList {sid} << QStringList {"param_sid=********", "param_page=help_error", "param_user_name=alice"};
+    QTest::newRow("a link in a link, encoded twice")
+        << std::function<void()>([sid] {
+               qWarning().noquote() << KTranslator::url(QStringLiteral("share_facebook!")
+                                                        + QString::fromLatin1(QUrl::toPercentEncoding(signedInLink("news", sid))));
+           })
+        << QStringList {sid} << QStringList {"param_sid%253D********", "param_page=share_facebook"};
+    QTest::newRow("a sign-in form")
+        << std::function<void()>([] { qCritical().noquote() << "u=alice&p=pa%26ss%3Dw0rd&auth=4f2a9c0d&port=3728"; })
+        << QStringList {"pa%26ss", "w0rd", "4f2a9c0d"} << QStringList {"u=alice&p=********&auth=********&port=3728"};
+    QTest::newRow("a new password")
+        << std::function<void()>([] { qWarning().noquote() << "currentpassword=0ld-Pa55&newpassword=n3w-Pa55&sid=abc"; })
+        << QStringList {"0ld-Pa55", "n3w-Pa55", "sid=abc"}
+        << QStringList {"currentpassword=********&newpassword=********&sid=********"};
+    QTest::newRow("the service's answers")
+        << std::function<void()>([sid] {
+               qWarning().noquote() << "<answer format=\"2\" sid=\"" + sid + "\" status=\"OK\"/><answer><sid>" + sid
+                           + "</sid><password>pw1</password></answer>";
+           })
+        << QStringList {sid, "pw1"} << QStringList {"status=\"OK\"", "<sid>********</sid>"};
+    QTest::newRow("look-alike names stay") << std::function<void()>([] { qWarning() << "keyword=k&sidebar=1&port=2&up=3"; })
+                                           << QStringList {} << QStringList {"keyword=k&sidebar=1&port=2&up=3"};
+}
+
+void tst_log::noSecretLeavesThroughTheHandler()
+{
+    QFETCH(std::function<void()>, log);
+    QFETCH(QStringList, secrets);
+    QFETCH(QStringList, kept);
+    QSignalSpy sent(App, &KMain::distantLog);
+    const QString console = QString::fromUtf8(printedBy(log));
+    QCOMPARE(sent.size(), 1);
+    const QString distant = sent.at(0).at(0).toString();
+    for (const QString& secret : secrets) {
+        QVERIFY2(!console.contains(secret), qPrintable(console));
+        QVERIFY2(!distant.contains(secret), qPrintable(distant));
+    }
+    for (const QString& part : kept) {
+        QVERIFY2(console.contains(part), qPrintable(console));
+        QVERIFY2(distant.contains(part), qPrintable(distant));
+    }
+}
+
+// The real program warns at once when another program holds its port. On a terminal the user
+// reads one plain line; where the output goes to a file, its log, the line keeps its detail.
+void tst_log::warningOfTheRealProgram_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("on a terminal") << true;
+    QTest::newRow("into a file") << false;
+}
+
+void tst_log::warningOfTheRealProgram()
+{
+    QFETCH(bool, terminal);
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::Any));
+    App->GetSettings()->setValue(QStringLiteral("Network/Port"), other.serverPort());
+    App->GetSettings()->sync();
+
+    int master = -1;
+    int slave = -1;
+    QTemporaryFile file;
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (terminal) {
+        QVERIFY(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+        client.setChildProcessModifier([slave] { dup2(slave, STDOUT_FILENO); });
+        client.setStandardOutputFile(QProcess::nullDevice());
+    } else {
+        QVERIFY(file.open());
+        client.setStandardOutputFile(file.fileName());
+    }
+    client.start(qEnvironmentVariable("QUILLMESH_CLIENT_BIN"), {});
+    QVERIFY(client.waitForStarted(30000));
+    if (slave >= 0)
+        close(slave);
+
+    const QString warning = QStringLiteral("cannot listen on port %1").arg(other.serverPort());
+    QByteArray output;
+    const QDeadlineTimer deadline(120000);
+    while (!output.contains(warning.toUtf8()) && !deadline.hasExpired() && client.state() == QProcess::Running) {
+        if (terminal) {
+            pollfd ready {master, POLLIN, 0};
+            char chunk[4096];
+            const ssize_t got = poll(&ready, 1, 100) > 0 ? read(master, chunk, sizeof chunk) : 0;
+            output += QByteArray(chunk, got > 0 ? int(got) : 0);
+        } else {
+            QTest::qWait(100);
+            file.seek(0);
+            output = file.readAll();
+        }
+    }
+    client.kill();
+    client.waitForFinished(30000);
+    if (master >= 0)
+        close(master);
+    const QByteArray line = output.mid(output.lastIndexOf('\n', output.indexOf(warning.toUtf8())) + 1).split('\n').first();
+    QVERIFY2(line.contains(warning.toUtf8()), output.constData());
+    if (terminal) {
+        // The terminal ends its lines with a carriage return.
+        QVERIFY2(QRegularExpression(QStringLiteral("^quillmesh: %1: [^\x1b\\[\\]]+\\(error \\d+\\)\r$").arg(warning))
+                     .match(QString::fromUtf8(line))
+                     .hasMatch(),
+                 line.constData());
+    } else {
+        QVERIFY2(line.contains("\x1b[31m"), line.constData());
+        QVERIFY2(line.contains(" W KNetworkServer "), line.constData());
+        QVERIFY2(line.contains("[context: ") && line.contains("KNetworkServer.cpp:"), line.constData());
+    }
 }
 
 void tst_log::whatIsSent_data()

@@ -9,6 +9,8 @@ private slots:
     void secretFields();
     void answers_data();
     void answers();
+    void texts_data();
+    void texts();
     void base64();
 };
 
@@ -18,7 +20,7 @@ void tst_logmask::secretFields_data()
     QTest::addColumn<bool>("secret");
 
     for (const char* name : {"p", "P", "sid", "auth", "key", "password", "currentpassword", "newpassword", "password[0]",
-             "key[main]"})
+             "key[main]", "param_sid"})
         QTest::newRow(name) << name << true;
     for (const char* name : {"u", "pp", "port", "keyword", "passwords", "types[0]", "connectionId"})
         QTest::newRow(name) << name << false;
@@ -59,6 +61,32 @@ void tst_logmask::answers()
     QFETCH(QByteArray, answer);
     QFETCH(QByteArray, logged);
     QCOMPARE(utils::maskSecretsInXml(answer), logged);
+}
+
+void tst_logmask::texts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("a link's query") << "open 'https://h/r.php?param_lg=fr&param_sid=S3cr3t'"
+                                    << "open 'https://h/r.php?param_lg=fr&param_sid=********'";
+    QTest::newRow("first field, array field, encoded value")
+        << "sid=S3cr3t&password[1]=a%26b%3Dc&u=bob" << "sid=********&password[1]=********&u=bob";
+    QTest::newRow("empty values stay") << "p=&auth=&u=bob" << "p=&auth=&u=bob";
+    QTest::newRow("a link encoded once inside another")
+        << "page=x%3Fsid%3DS3cr3t%26lg%3Dfr&p=pw" << "page=x%3Fsid%3D********%26lg%3Dfr&p=********";
+    QTest::newRow("encoded twice") << "page=x%253Fsid%253DS3cr3t%2526lg%253Dfr" << "page=x%253Fsid%253D********%2526lg%253Dfr";
+    QTest::newRow("upper-case encoding") << "x%3fSID%3dS3cr3t%26y" << "x%3fSID%3d********%26y";
+    QTest::newRow("names inside other names stay") << "psid=1&sidebar=2&keys=3&p2=4" << "psid=1&sidebar=2&keys=3&p2=4";
+    QTest::newRow("an answer") << R"(<answer sid="S3cr3t"><key>00aa</key></answer>)"
+                               << R"(<answer sid="********"><key>********</key></answer>)";
+    QTest::newRow("plain text") << "no secret here" << "no secret here";
+}
+
+void tst_logmask::texts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, logged);
+    QCOMPARE(utils::maskSecretsInText(text), logged);
 }
 
 void tst_logmask::base64()
