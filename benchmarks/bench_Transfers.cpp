@@ -641,6 +641,9 @@ void printTurns(const char* what, const QStringList& lines)
     longestTurns[what].push_back({clock, cpu});
     std::printf("%s: GUI thread's longest turn %.1f ms on the clock, %.1f ms of processor time; that turn held: %s\n",
                 what, clock, cpu, qPrintable(reported(lines, QStringLiteral("longest-turn-held"))));
+    // For a profiler's samples of that turn (perf record -k CLOCK_MONOTONIC).
+    std::printf("%s: that turn's window on the monotonic clock: %s\n", what,
+                qPrintable(reported(lines, QStringLiteral("longest-turn-window"))));
 }
 
 // The median and the worst of the runs' longest turns in frames: on the clock, which a busy

@@ -244,9 +244,23 @@ void KMain::resetBranding()
 
 void KMain::postHoverMove(QWidget* widget)
 {
-    const QPointF pos = widget->mapFromGlobal(QCursor::pos());
-    postEvent(widget, new QHoverEvent(QEvent::HoverMove, pos, QCursor::pos(), pos, Qt::NoModifier,
-                                      QPointingDevice::primaryPointingDevice()));
+    // One move waits per widget, taken where the pointer is when it comes: a view whose rows come
+    // or go by the thousand in a turn would otherwise get a move for each, and lay itself out
+    // again for many of them.
+    static const char* const pending = "hoverMovePending";
+    if (widget->property(pending).toBool())
+        return;
+    widget->setProperty(pending, true);
+    QMetaObject::invokeMethod(
+        widget,
+        [widget] {
+            widget->setProperty(pending, false);
+            const QPointF pos = widget->mapFromGlobal(QCursor::pos());
+            QHoverEvent move(QEvent::HoverMove, pos, QCursor::pos(), pos, Qt::NoModifier,
+                             QPointingDevice::primaryPointingDevice());
+            sendEvent(widget, &move);
+        },
+        Qt::QueuedConnection);
 }
 
 void KMain::checkSettings(bool check)

@@ -88,6 +88,11 @@ KNetworkTraffic::KNetworkTraffic(KNetwork* network)
             Qt::QueuedConnection);
     connect(_stateWriter, &KTrafficStateWriter::writeFailed, this, &KNetworkTraffic::stateFileFailed,
             Qt::QueuedConnection);
+    // Said from the writer's thread; logged from this one.
+    connect(
+        _stateWriter, &KTrafficStateWriter::removeFailed, this,
+        [](const QString& path) { qCWarning(utils::log::debug) << "cannot remove a download's file" << path; },
+        Qt::QueuedConnection);
     _queueTimer.setSingleShot(true);
     _queueTimer.setInterval(QUEUE_INTERVAL);
     connect(&_queueTimer, &QTimer::timeout, this, &KNetworkTraffic::startNextQueuedItem);
@@ -990,8 +995,9 @@ QString KNetworkTraffic::downloadTarget(const QString& base, const QString& name
     // takes the next free name ("name (2).ext").
     QString target = wanted.filePath();
     for (int n = 2;; ++n) {
-        const bool leftover = QFileInfo::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX)
-            || QFileInfo::exists(target + KTrafficDownloadFile::STATE_SUFFIX);
+        // As the files will be once what the state writer was asked to do is done.
+        const bool leftover = _stateWriter->willExist(target + KTrafficDownloadFile::PARTIAL_SUFFIX)
+            || _stateWriter->willExist(target + KTrafficDownloadFile::STATE_SUFFIX);
         const bool taken = (!replace && QFileInfo::exists(target)) || owned(target) || (leftover && !takeUpLeftovers);
         if (!taken)
             return target;
@@ -1107,6 +1113,11 @@ void KNetworkTraffic::removeWaitingFile(const QString& path, const KTrafficDownl
         _waitingByPath.erase(waiting);
 }
 
+void KNetworkTraffic::reserveWaitingFiles(qsizetype more)
+{
+    _waitingByPath.reserve(_waitingByPath.size() + more);
+}
+
 KTrafficDownloadDirectory* KNetworkTraffic::folderWaitingFor(const QString& path) const
 {
     const QString key = path.toLower();
@@ -1129,14 +1140,17 @@ bool KNetworkTraffic::hasLeftStateFile(const QString& target, const QString& pat
     QString candidate = wanted.filePath();
     for (int n = 2;; ++n) {
         const QString statePath = candidate + KTrafficDownloadFile::STATE_SUFFIX;
-        // Only a plain file is read, as at sign-in: never a pipe that would block.
-        if (const QFileInfo state(statePath); state.isFile() && !state.isSymLink()) {
+        // Only a plain file is read, as at sign-in: never a pipe that would block. One the state
+        // writer was asked to remove is gone already.
+        if (const QFileInfo state(statePath);
+            _stateWriter->willExist(statePath) && state.isFile() && !state.isSymLink()) {
             QFile file(statePath);
             KTrafficStateFile read;
             if (!downloadFromStatePath(statePath) && file.open(QIODevice::ReadOnly) && read.read(&file)
                 && read.path.compare(path, Qt::CaseInsensitive) == 0)
                 return true;
-        } else if (!QFileInfo::exists(candidate) && !QFileInfo::exists(candidate + KTrafficDownloadFile::PARTIAL_SUFFIX)) {
+        } else if (!QFileInfo::exists(candidate)
+                   && !_stateWriter->willExist(candidate + KTrafficDownloadFile::PARTIAL_SUFFIX)) {
             return false;
         }
         candidate = numberedTarget(wanted, n);
@@ -1475,7 +1489,10 @@ KTrafficDownloadDirectory* KNetworkTraffic::takeUpStateFile(const QString& state
     const QString target = statePath.size() > KTrafficDownloadFile::STATE_SUFFIX.size() - 1
         ? statePath.left(statePath.size() - KTrafficDownloadFile::STATE_SUFFIX.size())
         : statePath;
-    const bool partialExists = QFileInfo::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX);
+    // A state file the writer was asked to remove is no download's any more.
+    if (!_stateWriter->willExist(statePath))
+        return directory;
+    const bool partialExists = _stateWriter->willExist(target + KTrafficDownloadFile::PARTIAL_SUFFIX);
     QFile file(statePath);
     KTrafficStateFile state;
     if (!file.open(QIODevice::ReadOnly) || !state.read(&file))

@@ -116,6 +116,8 @@ public:
     // text each.
     void addWaitingFile(const QString& path, KTrafficDownloadDirectory* directory);
     void removeWaitingFile(const QString& path, const KTrafficDownloadDirectory* directory);
+    // Room for that many more at once: a folder's walk does not grow the table step by step.
+    void reserveWaitingFiles(qsizetype more);
     // The folder download that has the file of that share-path text still to make, set aside, or
     // left in a state file it has still to take up; null when none has.
     KTrafficDownloadDirectory* folderWaitingFor(const QString& path) const;

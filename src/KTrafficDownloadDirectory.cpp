@@ -37,6 +37,11 @@ qint64 sizeSum(qint64 sum, qint64 size)
     size = qMax<qint64>(0, size);
     return size > std::numeric_limits<qint64>::max() - sum ? std::numeric_limits<qint64>::max() : sum + size;
 }
+
+bool folderSliceOver(const QElapsedTimer& slice)
+{
+    return slice.nsecsElapsed() >= qint64(KTrafficDownloadDirectory::sliceMs) * 1000 * 1000;
+}
 } // namespace
 
 int KTrafficDownloadDirectory::maxListingEntries = 300000;
@@ -260,6 +265,15 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
 bool KTrafficDownloadDirectory::createDownload(const QString& localPath, const KSharePath& path, qint64 size,
                                                const QDateTime& date, bool replace)
 {
+    if (!takeFile(localPath, path, size, date, replace))
+        return false;
+    emit_modified();
+    return true;
+}
+
+bool KTrafficDownloadDirectory::takeFile(const QString& localPath, const KSharePath& path, qint64 size,
+                                         const QDateTime& date, bool replace)
+{
     // A file is downloaded once at a time, and once into this folder; one downloaded elsewhere
     // before comes into the folder as well.
     const QString text = path.toLocalPath();
@@ -287,7 +301,6 @@ bool KTrafficDownloadDirectory::createDownload(const QString& localPath, const K
     _waitingSize = sizeSum(_waitingSize, size);
     traffic()->addWaitingFile(text, this);
     _listChanged = true;
-    emit_modified();
     return true;
 }
 
@@ -307,11 +320,16 @@ void KTrafficDownloadDirectory::filesAdded()
 void KTrafficDownloadDirectory::createAllDownloads()
 {
     const KSharedItem* node = sharePath().target();
-    const bool idle = _walk.isEmpty();
-    if (node && node->isContainer())
+    if (node && node->isContainer()) {
         _walk.append({node, _localFolder});
-    if (idle)
-        takeNextFiles();
+        // Room for every entry of the listing at once, rather than a larger table over and over
+        // in the slices.
+        traffic()->reserveWaitingFiles(_listed);
+    }
+    // Not from within the message that brought the listing's end: the walk's slices take turns of
+    // their own.
+    if (!_sliceTimer.isActive())
+        _sliceTimer.start();
 }
 
 // A walk of the tree that keeps its place between slices: a folder that goes meanwhile (its
@@ -322,7 +340,9 @@ void KTrafficDownloadDirectory::takeNextFiles()
     slice.start();
     int taken = 0;
     while (!_walk.isEmpty()) {
-        if (taken >= sliceDownloads || slice.elapsed() >= sliceMs) {
+        if (taken >= sliceDownloads || folderSliceOver(slice)) {
+            // The folder's figures change once a slice, not once a file.
+            emit_modified();
             _sliceTimer.start();
             return;
         }
@@ -343,10 +363,12 @@ void KTrafficDownloadDirectory::takeNextFiles()
             else
                 _walk.append({child, local, step.depth + 1});
         } else if (const auto* file = qobject_cast<const KSharedFile*>(child)) {
-            createDownload(local, KSharePath(child), file->size(), file->fileDate());
+            takeFile(local, KSharePath(child), file->size(), file->fileDate(), false);
             ++taken;
         }
     }
+    if (taken > 0)
+        emit_modified();
     filesAdded();
     emit filesTaken();
 }
@@ -377,26 +399,34 @@ bool KTrafficDownloadDirectory::takesUpLater(const QString& path) const
 
 void KTrafficDownloadDirectory::makeNextDownloads()
 {
-    while (_complete.size() > keptCompleteDownloads) {
+    QElapsedTimer slice;
+    slice.start();
+    // Downloads past those kept go a slice at a time too: many that completed or failed at once
+    // (a folder taken up, a contact gone) leave the views in several turns.
+    int dropped = 0;
+    const auto mayDrop = [&] { return dropped < sliceDownloads && !folderSliceOver(slice); };
+    for (; _complete.size() > keptCompleteDownloads && mayDrop(); ++dropped) {
         KTrafficDownloadFile* oldest = _complete.first();
         ++_retiredFiles;
         _retiredSize = sizeSum(_retiredSize, oldest->size());
         traffic()->deleteTrafficItem(oldest);
     }
-    while (_failed.size() > keptFailedDownloads && !_deleting)
+    for (; _failed.size() > keptFailedDownloads && !_deleting && mayDrop(); ++dropped)
         setAside(_failed.takeFirst());
+    if (_complete.size() > keptCompleteDownloads || (_failed.size() > keptFailedDownloads && !_deleting)) {
+        scheduleMaking();
+        return;
+    }
     if (waitingFiles() == 0)
         forgetRecordWhenDone();
     if (_recordPending || _stopped || _waitingForPassword || _deleting)
         return;
-    QElapsedTimer slice;
-    slice.start();
     // Only files that can still make progress hold a place: a failed or paused one does not.
     const qsizetype progressing = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED)
         - _inState.value(TRAFFICSTATE_ABORTED);
     qsizetype room = qMin<qsizetype>(unfinishedDownloads - progressing, sliceDownloads);
     // What the folder received already comes first.
-    while (_stateFiles && room > 0 && slice.elapsed() < sliceMs) {
+    while (_stateFiles && room > 0 && !folderSliceOver(slice)) {
         if (!_stateFiles->hasNext()) {
             _stateFiles.reset();
             downloadStateChanged();
@@ -414,7 +444,7 @@ void KTrafficDownloadDirectory::makeNextDownloads()
     }
     // Then those set aside, once the folder is resumed.
     bool takenUpAgain = false;
-    while (room > 0 && _toTakeUpAgain > 0 && slice.elapsed() < sliceMs) {
+    while (room > 0 && _toTakeUpAgain > 0 && !folderSliceOver(slice)) {
         --_toTakeUpAgain;
         const SetAside aside = _setAside.takeFirst();
         countSetAside(aside, -1);
@@ -432,7 +462,7 @@ void KTrafficDownloadDirectory::makeNextDownloads()
     if (takenUpAgain)
         downloadStateChanged();
     const qsizetype before = _made;
-    while (room > 0 && _made < _files.size() && slice.elapsed() < sliceMs) {
+    while (room > 0 && _made < _files.size() && !folderSliceOver(slice)) {
         KTrafficFolderState::File& file = _files[_made++];
         _waitingSize = qMax<qint64>(0, _waitingSize - qMax<qint64>(0, file.size));
         const QString text = fileSharePath(file);
@@ -486,8 +516,10 @@ void KTrafficDownloadDirectory::countSetAside(const SetAside& aside, int sign)
 
 void KTrafficDownloadDirectory::forgetStateFile(const QString& statePath)
 {
-    QFile::remove(statePath.chopped(KTrafficDownloadFile::STATE_SUFFIX.size()) + KTrafficDownloadFile::PARTIAL_SUFFIX);
-    traffic()->stateWriter()->remove(statePath);
+    // The state first, as a download's own files go.
+    KTrafficStateWriter* writer = traffic()->stateWriter();
+    writer->remove(statePath);
+    writer->remove(statePath.chopped(KTrafficDownloadFile::STATE_SUFFIX.size()) + KTrafficDownloadFile::PARTIAL_SUFFIX);
     utils::CredentialStore::remove(statePath, traffic(), [](const utils::CredentialStore::Result&) {});
 }
 
@@ -610,8 +642,15 @@ void KTrafficDownloadDirectory::setStopped(int error)
 void KTrafficDownloadDirectory::forgetRecordWhenDone()
 {
     // A damaged record stays until the user deletes the folder download.
-    if (_walk.isEmpty() && !_stateFiles && !_takingUp && !_damaged && filesInState(TRAFFICSTATE_COMPLETED) == fileCount())
-        forgetRecord();
+    if (!_walk.isEmpty() || _stateFiles || _takingUp || _damaged || filesInState(TRAFFICSTATE_COMPLETED) != fileCount())
+        return;
+    forgetRecord();
+    // Off the disk before the folder says it is complete: whoever looks at the folder on hearing
+    // it finds its files and nothing beside them. Once a folder, this waits for the writer's jobs
+    // asked for so far.
+    KTrafficStateWriter* writer = traffic()->stateWriter();
+    writer->settle(statePath());
+    writer->settle(listPath());
 }
 
 void KTrafficDownloadDirectory::addDownload(KTrafficDownloadFile* download)

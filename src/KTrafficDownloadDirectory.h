@@ -150,6 +150,8 @@ private:
     void onUserConnected();
     void onUserDisconnected();
     void takeNextFiles();
+    // createDownload() without the announcement: the walk announces a slice's files at once.
+    bool takeFile(const QString& localPath, const KSharePath& path, qint64 size, const QDateTime& date, bool replace);
     // Retires complete downloads past those kept, then makes waiting files into downloads while
     // there is room, a slice at a time, each slice recorded before its downloads may start.
     void makeNextDownloads();

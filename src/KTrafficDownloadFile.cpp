@@ -148,7 +148,7 @@ void KTrafficDownloadFile::setLocalPath(const QString& path)
     QDir(QFileInfo(path).path()).mkpath(QStringLiteral("."));
     _localFile.setFileName(partial);
     _stateFile.setFileName(QDir::toNativeSeparators(path) + STATE_SUFFIX);
-    if (!_stateFile.exists() || hadName)
+    if (!traffic()->stateWriter()->willExist(_stateFile.fileName()) || hadName)
         scheduleStateWrite();
 }
 
@@ -200,6 +200,8 @@ bool KTrafficDownloadFile::openPartialFile()
 {
     if (_localFile.isOpen())
         return true;
+    // A removal of the file of an earlier download of this target is done first.
+    traffic()->stateWriter()->settle(_localFile.fileName());
     const bool existed = _localFile.exists();
     if (!_localFile.open(QIODevice::ReadWrite)) {
         raiseError(TRAFFICERROR_WRITE);
@@ -251,6 +253,7 @@ void KTrafficDownloadFile::writeEnd()
     ASSERT_LOG(!_localFile.fileName().isEmpty());
     if (_targetPath.isEmpty())
         return;
+    traffic()->stateWriter()->settle(_localFile.fileName());
     if (!_localFile.exists() && _size == 0) {
         if (!_localFile.open(QIODevice::ReadWrite)) {
             raiseError(TRAFFICERROR_WRITE);
@@ -269,8 +272,7 @@ void KTrafficDownloadFile::writeEnd()
     }
     _flushTimer.stop();
     _writeStateTimer.stop();
-    if (!traffic()->stateWriter()->remove(_stateFile.fileName()))
-        qCWarning(utils::log::debug) << "cannot remove the state file of a completed download" << _stateFile.fileName();
+    traffic()->stateWriter()->remove(_stateFile.fileName());
     _writtenState.clear();
     if (_passwordStored)
         utils::CredentialStore::remove(_stateFile.fileName(), traffic(), [](const utils::CredentialStore::Result&) {});
@@ -458,10 +460,13 @@ void KTrafficDownloadFile::removeFiles()
     _flushTimer.stop();
     _writeStateTimer.stop();
     _localFile.close();
-    if (!_localFile.fileName().isEmpty() && !isCompleted())
-        _localFile.remove();
+    // The state goes before the data it describes: a program killed in between leaves a partial
+    // file that nothing takes up, never a download that comes back without its data.
+    KTrafficStateWriter* writer = traffic()->stateWriter();
     if (!_stateFile.fileName().isEmpty())
-        traffic()->stateWriter()->remove(_stateFile.fileName());
+        writer->remove(_stateFile.fileName());
+    if (!_localFile.fileName().isEmpty() && !isCompleted())
+        writer->remove(_localFile.fileName());
     _writtenState.clear();
     if (_passwordStored)
         utils::CredentialStore::remove(_stateFile.fileName(), traffic(), [](const utils::CredentialStore::Result&) {});

@@ -14,6 +14,7 @@
 #include "KSharedItem.h"
 #include "KTrafficDownloadBlocks.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficStateWriter.h"
 #include "KTranslator.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
@@ -229,6 +230,10 @@ void KTrafficDownloadFileFromUpload::refuse(int error)
 
 void KTrafficDownloadFileFromUpload::updateFromStateFile()
 {
+    // What an earlier push of this name still has to write or remove is on disk first.
+    KTrafficStateWriter* writer = traffic()->stateWriter();
+    writer->settle(statePath());
+    writer->settle(partialPath());
     QFile file(QDir::toNativeSeparators(statePath()));
     if (!file.open(QIODevice::ReadOnly))
         return;

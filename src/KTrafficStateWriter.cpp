@@ -5,8 +5,6 @@
 #include <QThread>
 #include <cstdio>
 
-#include "utils/log.h"
-
 KTrafficStateWriter::KTrafficStateWriter(QObject* parent)
     : QObject(parent)
     , _thread(QThread::create([this] { run(); }))
@@ -29,30 +27,65 @@ KTrafficStateWriter::~KTrafficStateWriter()
 void KTrafficStateWriter::write(const QString& path, const QByteArray& content)
 {
     const QMutexLocker lock(&_mutex);
-    if (!_states.contains(path))
-        _order.append(path);
-    _states.insert(path, content);
+    Waiting& waiting = _waiting[path];
+    waiting.content = content;
+    // A newer state takes the place of the one waiting: a file rewritten more often than the disk
+    // keeps up with is still written in its turn. After a removal it comes after it.
+    if (waiting.write)
+        return;
+    waiting.write = ++_lastNumber;
+    _order.push_back({path, waiting.write});
     _jobsWaiting.wakeOne();
 }
 
-bool KTrafficStateWriter::remove(const QString& path)
+void KTrafficStateWriter::remove(const QString& path)
+{
+    const QMutexLocker lock(&_mutex);
+    Waiting& waiting = _waiting[path];
+    // The state waiting is dropped: what was asked for after it then finds the file as it will be
+    // once the removal is done, which is how its asker left it.
+    waiting.write = 0;
+    waiting.content.clear();
+    // The removal comes after everything asked for so far (a folder's record goes after its files'
+    // states); one waiting already leaves the file gone from its place on.
+    if (waiting.removal)
+        return;
+    waiting.removal = ++_lastNumber;
+    _order.push_back({path, waiting.removal});
+    _jobsWaiting.wakeOne();
+}
+
+bool KTrafficStateWriter::willExist(const QString& path) const
 {
     {
-        QMutexLocker lock(&_mutex);
-        _states.remove(path);
-        while (_writing == path)
-            _allDone.wait(&_mutex);
+        const QMutexLocker lock(&_mutex);
+        const auto waiting = _waiting.constFind(path);
+        // A write waiting always comes after a removal waiting.
+        if (waiting != _waiting.cend())
+            return waiting->write != 0;
+        if (_current == path)
+            return !_currentRemoves;
     }
-    // A write cut short by the end of the program may have left the temporary beside the file.
-    QFile::remove(path + TEMPORARY_SUFFIX);
-    return !QFile::exists(path) || QFile::remove(path);
+    return QFile::exists(path);
+}
+
+bool KTrafficStateWriter::isBusyWith(const QString& path) const
+{
+    return _waiting.contains(path) || _current == path;
+}
+
+void KTrafficStateWriter::settle(const QString& path)
+{
+    QMutexLocker lock(&_mutex);
+    while (isBusyWith(path))
+        _jobDone.wait(&_mutex);
 }
 
 void KTrafficStateWriter::flush()
 {
     QMutexLocker lock(&_mutex);
-    while (!_order.isEmpty() || !_writing.isEmpty())
-        _allDone.wait(&_mutex);
+    while (!_order.empty() || !_current.isEmpty())
+        _jobDone.wait(&_mutex);
 }
 
 int KTrafficStateWriter::writtenCount() const
@@ -65,31 +98,47 @@ void KTrafficStateWriter::run()
 {
     QMutexLocker lock(&_mutex);
     for (;;) {
-        while (_order.isEmpty() && !_stopping)
+        while (_order.empty() && !_stopping)
             _jobsWaiting.wait(&_mutex);
-        if (_order.isEmpty())
+        if (_order.empty())
             return;
-        const QString path = _order.takeFirst();
-        const auto state = _states.constFind(path);
-        if (state == _states.cend()) {
-            if (_order.isEmpty())
-                _allDone.wakeAll();
+        const Job job = _order.front();
+        _order.pop_front();
+        const auto waiting = _waiting.find(job.path);
+        const bool removes = waiting != _waiting.end() && waiting->removal == job.number;
+        const bool writes = waiting != _waiting.end() && waiting->write == job.number;
+        if (!removes && !writes) {
+            // Replaced since it was asked for.
+            if (_order.empty())
+                _jobDone.wakeAll();
             continue;
         }
-        const QByteArray content = *state;
-        _states.erase(state);
-        _writing = path;
+        QByteArray content;
+        if (removes) {
+            waiting->removal = 0;
+        } else {
+            content = std::exchange(waiting->content, QByteArray());
+            waiting->write = 0;
+        }
+        if (!waiting->removal && !waiting->write)
+            _waiting.erase(waiting);
+        _current = job.path;
+        _currentRemoves = removes;
         lock.unlock();
-        const bool ok = writeFile(path, content);
-        if (ok)
-            emit written(path);
-        else
-            emit writeFailed(path);
+        const bool ok = removes ? removeFile(job.path) : writeFile(job.path, content);
+        if (removes) {
+            if (!ok)
+                emit removeFailed(job.path);
+        } else if (ok) {
+            emit written(job.path);
+        } else {
+            emit writeFailed(job.path);
+        }
         lock.relock();
-        _writing.clear();
-        if (ok)
+        _current.clear();
+        if (ok && !removes)
             ++_written;
-        _allDone.wakeAll();
+        _jobDone.wakeAll();
     }
 }
 
@@ -109,4 +158,11 @@ bool KTrafficStateWriter::writeFile(const QString& path, const QByteArray& conte
         return false;
     }
     return true;
+}
+
+bool KTrafficStateWriter::removeFile(const QString& path)
+{
+    // A write cut short by the end of the program may have left the temporary beside the file.
+    QFile::remove(path + TEMPORARY_SUFFIX);
+    return !QFile::exists(path) || QFile::remove(path);
 }

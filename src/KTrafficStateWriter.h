@@ -1,18 +1,21 @@
 #pragma once
-// Writes the state files of downloads on a thread of its own, so that the GUI thread never waits
-// for the disk. Each file is written whole under a temporary name beside it and then renamed over
-// the old one: a process killed at any moment leaves the former state or the new one, never a
-// mix. A newer state of a file replaces one still waiting, and a removal, done at once, drops it:
-// a download that ends before its state reached the disk costs no write. Files are written in the
-// order their first waiting state was asked for. Each write is announced, as done or failed, on
-// the thread the writer belongs to.
+// Writes and removes the state files of downloads on a thread of its own, so that the GUI thread
+// never waits for the disk. Each file is written whole under a temporary name beside it and then
+// renamed over the old one: a process killed at any moment leaves the former state or the new one,
+// never a mix. Jobs are done in the order they were asked for, so that the disk only ever holds
+// what some point of that order left (a folder's record goes after its files' states, a state
+// file before the partial file it describes); a job of a file replaces one of that file still
+// waiting where the order allows it: a newer state replaces a waiting state in its place, a
+// download that ends before its state reached the disk costs no write, and a removal drops the
+// state still waiting and takes its own place at the end. Each write is announced, as done or
+// failed, on the thread the writer belongs to; so is a removal that failed.
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QWaitCondition>
+#include <deque>
 
 class QThread;
 
@@ -26,9 +29,13 @@ public:
     ~KTrafficStateWriter() override;
 
     void write(const QString& path, const QByteArray& content);
-    // Removes the file now, after a write of it already under way, with a temporary a write cut
-    // short left beside it; false when the file stays.
-    bool remove(const QString& path);
+    // Removes the file, with a temporary a write cut short left beside it, after every job asked
+    // for so far; a state of it still waiting is never written.
+    void remove(const QString& path);
+    // Whether the file is there once every job asked for so far is done.
+    bool willExist(const QString& path) const;
+    // Waits until no job of that file waits or runs: for whoever makes or reads the file itself.
+    void settle(const QString& path);
     // Waits until every job asked for so far is done.
     void flush();
     // Files written since the writer was made.
@@ -37,19 +44,35 @@ public:
 signals:
     void written(const QString& path);
     void writeFailed(const QString& path);
+    void removeFailed(const QString& path);
 
 private:
+    // The jobs of one file still to do: a removal, then a write, each in its place of the order.
+    struct Waiting {
+        quint64 removal = 0;
+        quint64 write = 0;
+        QByteArray content;
+    };
+    struct Job {
+        QString path;
+        quint64 number;
+    };
+
     void run();
+    bool isBusyWith(const QString& path) const;
     static bool writeFile(const QString& path, const QByteArray& content);
+    static bool removeFile(const QString& path);
 
     mutable QMutex _mutex;
     QWaitCondition _jobsWaiting;
-    QWaitCondition _allDone;
-    // The files to write in the order they were asked for; a file whose state was dropped since
-    // is skipped, and one asked for again after that comes once more.
-    QStringList _order;
-    QHash<QString, QByteArray> _states;
-    QString _writing;
+    QWaitCondition _jobDone;
+    // Every job asked for, in order; a job replaced since is skipped when its turn comes.
+    std::deque<Job> _order;
+    QHash<QString, Waiting> _waiting;
+    quint64 _lastNumber = 0;
+    // The job under way: its file and whether it removes it.
+    QString _current;
+    bool _currentRemoves = false;
     bool _stopping = false;
     int _written = 0;
     QThread* _thread;

@@ -19,6 +19,7 @@
 #include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficStateWriter.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
 #include "PeerComputer.h"
@@ -91,6 +92,7 @@ private slots:
     void filesPastTheLimitLeaveTheFolderIncomplete();
     void downloadsAreMadeInSlices();
     void largeFolderWaitsInItsList();
+    void completeDownloadsLeaveInSlices();
     void transferFileNamesAreLeftOut();
 
 private:
@@ -381,8 +383,41 @@ void tst_ContactListings::largeFolderWaitsInItsList()
     QTRY_COMPARE(large->downloads().size(), 3);
     QCOMPARE(large->fileCount(), files);
     QCOMPARE(large->size(), qint64(files) * 100);
+    // Removed by the state writer, after what it was asked before.
+    App->network->networkTraffic()->stateWriter()->flush();
     QVERIFY(!QFile::exists(large->statePath()));
     QVERIFY(!QFile::exists(large->listPath()));
+}
+
+// Many files that complete at once (a folder of small ones) leave the folder's kept downloads a
+// slice at a time, each slice in a turn of the event loop of its own.
+void tst_ContactListings::completeDownloadsLeaveInSlices()
+{
+    const int files = 60;
+    KTrafficDownloadDirectory::sliceDownloads = 10;
+    KTrafficDownloadDirectory::unfinishedDownloads = files;
+    KTrafficDownloadDirectory::keptCompleteDownloads = 0;
+    KTrafficDownloadDirectory* large = requestFolder(QStringLiteral("Large"));
+    list(tree(COMPUTER + QStringLiteral("\\Large"), 1, files, false));
+    confirm(large);
+    QTRY_COMPARE_WITH_TIMEOUT(large->downloads().size(), files, 60000);
+    int turn = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    connect(&turns, &QTimer::timeout, this, [&turn] { ++turn; });
+    QMap<int, int> leftInTurn;
+    connect(large, &KTrafficDownloadDirectory::downloadRemoved, this, [&] { ++leftInTurn[turn]; });
+    turns.start();
+    const QList<KTrafficDownloadFile*> made = large->downloads();
+    for (KTrafficDownloadFile* download : made)
+        download->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QTRY_COMPARE_WITH_TIMEOUT(large->downloads().size(), 0, 60000);
+    QCOMPARE(large->fileCount(), files);
+    QCOMPARE(large->state(), int(TRAFFICSTATE_COMPLETED));
+    QVERIFY2(leftInTurn.size() >= files / KTrafficDownloadDirectory::sliceDownloads,
+             qPrintable(QString::number(leftInTurn.size())));
+    for (const int left : std::as_const(leftInTurn))
+        QVERIFY2(left <= KTrafficDownloadDirectory::sliceDownloads, qPrintable(QString::number(left)));
 }
 
 // Names that only this client gives the files of its own transfers, in any letter case, never

@@ -311,6 +311,8 @@ void tst_KMain::updatingAnimation()
     }
 }
 
+// A view whose content moved under the pointer asks for a hover move to highlight the row now
+// under it: one comes, at the pointer.
 void tst_KMain::hoverMoveAtTheCursor()
 {
     struct Watcher : QWidget {
@@ -330,6 +332,18 @@ void tst_KMain::hoverMoveAtTheCursor()
     App->postHoverMove(&widget);
     QTRY_VERIFY(!widget.moves.isEmpty());
     QCOMPARE(widget.moves.last(), QPointF(widget.mapFromGlobal(QCursor::pos())));
+
+    // Asked for many times in a turn (a row at a time of many), one move comes, where the
+    // pointer is by then; asked for again later, another.
+    widget.moves.clear();
+    for (int i = 0; i < 100; ++i)
+        App->postHoverMove(&widget);
+    QCursor::setPos(160, 180);
+    QTRY_VERIFY(!widget.moves.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(widget.moves, QList<QPointF>{QPointF(widget.mapFromGlobal(QCursor::pos()))});
+    App->postHoverMove(&widget);
+    QTRY_COMPARE(widget.moves.size(), 2);
 }
 
 void tst_KMain::checkSettings_data()

@@ -12,7 +12,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "FileTree.h"
 #include "KMain.h"
@@ -164,6 +167,7 @@ private slots:
     void takeUpMatchesTheSuffixExactly();
     void recordedFolderTakesUpOnlyItsFiles();
     void takeUpNoMoreAtOnceThanAFolderKeeps();
+    void stateFileAskedToGoIsNotLeft();
     void filesToTakeUpAreBeingDownloaded();
     void deletingTheFilesShownKeepsThoseToTakeUp();
     void pushRecords();
@@ -1100,6 +1104,7 @@ void tst_KNetworkTraffic::startDownloadOnce()
     QCOMPARE(download->targetPath(), disk.filePath(QStringLiteral("clip.avi")));
     QVERIFY(download->isCompleted());
     QCOMPARE(QFileInfo(download->targetPath()).size(), 0);
+    _traffic->stateWriter()->flush();
     QVERIFY(!QFile::exists(download->targetPath() + QStringLiteral(".downloading.state")));
     KTrafficDownloadFile* again = _traffic->startDownloadFile(text);
     QVERIFY(again && again != download);
@@ -1717,6 +1722,7 @@ void tst_KNetworkTraffic::takeUpNoMoreAtOnceThanAFolderKeeps()
     QCOMPARE(seen.size(), 5);
     album->deleteByUser();
     QTRY_COMPARE(_traffic->items().size(), 0);
+    _traffic->stateWriter()->flush();
     QDirIterator left(disk.path(), {QStringLiteral("*.downloading*")}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
@@ -1821,6 +1827,36 @@ void tst_KNetworkTraffic::deletingTheFilesShownKeepsThoseToTakeUp()
     for (const QString& path : std::as_const(left))
         QVERIFY2(QFile::exists(path), qPrintable(path));
     _traffic->deleteTrafficItem(album);
+}
+
+// A state file the state writer was asked to remove counts as gone while the removal still waits
+// its turn: the file it names is no longer being downloaded.
+void tst_KNetworkTraffic::stateFileAskedToGoIsNotLeft()
+{
+    QTemporaryDir disk;
+    const QString target = disk.filePath(QStringLiteral("clip.avi"));
+    const QString statePath = leftStateFile(target, QStringLiteral("clip.avi"));
+    const QString share = BOB + QStringLiteral("films\\clip.avi");
+    QVERIFY(_traffic->hasLeftStateFile(target, share));
+    // The writer is held writing another file, through a pipe under its temporary name, until
+    // the pipe is read.
+    const QString blocking = disk.filePath(QStringLiteral("blocking.state"));
+    const QByteArray pipe = QFile::encodeName(blocking + KTrafficStateWriter::TEMPORARY_SUFFIX);
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    KTrafficStateWriter* writer = _traffic->stateWriter();
+    writer->write(blocking, "held");
+    writer->remove(statePath);
+    QVERIFY(QFile::exists(statePath));
+    QVERIFY(!_traffic->hasLeftStateFile(target, share));
+    const int reader = ::open(pipe.constData(), O_RDONLY);
+    QVERIFY(reader >= 0);
+    char held[16];
+    while (::read(reader, held, sizeof held) > 0) {
+    }
+    ::close(reader);
+    writer->flush();
+    QVERIFY(!QFile::exists(statePath));
+    QVERIFY(!_traffic->hasLeftStateFile(target, share));
 }
 
 void tst_KNetworkTraffic::damagedFolderRecord_data()

@@ -321,6 +321,7 @@ void tst_KTrafficDownloadFile::downloadsOverTheLink()
     QFile result(target);
     QVERIFY(result.open(QIODevice::ReadOnly));
     QCOMPARE(result.readAll(), content);
+    _traffic->stateWriter()->flush();
     QVERIFY(!QFile::exists(target + KTrafficDownloadFile::PARTIAL_SUFFIX));
     QVERIFY(!QFile::exists(target + KTrafficDownloadFile::STATE_SUFFIX));
     QCOMPARE(download->dataFile(), target);
@@ -360,6 +361,7 @@ void tst_KTrafficDownloadFile::smallFileWritesNoStateOnItsWay()
     *block << TRAFFICMSG_DATABLOCK << qint32(source->id()) << qint64(0) << content;
     peer->send(block);
     QTRY_VERIFY(download->isCompleted());
+    _traffic->stateWriter()->flush();
     QVERIFY(!QFile::exists(statePath));
     QFile result(target);
     QVERIFY(result.open(QIODevice::ReadOnly));

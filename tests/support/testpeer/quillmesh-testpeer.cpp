@@ -30,6 +30,9 @@
 //   longest-turn-cpu USEC      then the most processor time the GUI thread spent in one turn
 //   longest-turn-held TEXT     and what that turn held: its costliest kinds of event, each
 //                              "RECEIVER/EVENT xCOUNT USEC", separated by "; "
+//   longest-turn-window FROM TO  and when that turn began and ended, in nanoseconds of the
+//                              system's monotonic clock (perf record -k CLOCK_MONOTONIC samples
+//                              on the same clock: perf script --time FROM.s,TO.s shows the turn)
 //   dialled CONTACT answered MS  its own direct dial of a contact's computer was answered, MS
 //                              milliseconds after the connection came up ("closed MS": it was
 //                              closed or refused unanswered)
@@ -310,6 +313,13 @@ qint64 threadCpuMicroseconds()
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+qint64 monotonicNanoseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // The application with every event that the GUI thread's event loop delivers timed in processor
 // time, while a turn watch asks for it: what a long turn held, event by event (events sent from
 // within a handler count with that handler).
@@ -371,7 +381,9 @@ public:
         _last = 0;
         _longest = 0;
         _lastCpu = threadCpuMicroseconds();
+        _lastMonotonic = monotonicNanoseconds();
         _longestCpu = 0;
+        _longestCpuWindow = {};
         _held.clear();
         if (_timed) {
             _timed->timing = true;
@@ -381,6 +393,9 @@ public:
     }
     qint64 longestMicroseconds() const { return _longest; }
     qint64 longestCpuMicroseconds() const { return _longestCpu; }
+    // When the turn that took the most processor time began and ended, on the system's monotonic
+    // clock in nanoseconds: a profiler's samples of that stretch show what it did.
+    QPair<qint64, qint64> longestCpuWindow() const { return _longestCpuWindow; }
     // The costliest kinds of event of the turn that took the most processor time, the costliest
     // first: "RECEIVER/EVENT xCOUNT USEC", separated by "; ".
     QString held() const { return _held; }
@@ -392,11 +407,14 @@ private:
         _longest = qMax(_longest, now - _last - INTERVAL_US);
         _last = now;
         const qint64 cpu = threadCpuMicroseconds();
+        const qint64 monotonic = monotonicNanoseconds();
         if (_timed && cpu - _lastCpu > _longestCpu) {
             _longestCpu = cpu - _lastCpu;
             _held = describe(_timed->events);
+            _longestCpuWindow = {_lastMonotonic, monotonic};
         }
         _lastCpu = cpu;
+        _lastMonotonic = monotonic;
         if (_timed)
             _timed->events.clear();
     }
@@ -442,6 +460,8 @@ private:
     qint64 _longest = 0;
     qint64 _lastCpu = 0;
     qint64 _longestCpu = 0;
+    qint64 _lastMonotonic = 0;
+    QPair<qint64, qint64> _longestCpuWindow;
     QString _held;
 };
 
@@ -938,6 +958,8 @@ private:
             say(QStringLiteral("longest-turn %1").arg(_turns.longestMicroseconds()));
             say(QStringLiteral("longest-turn-cpu %1").arg(_turns.longestCpuMicroseconds()));
             say(QStringLiteral("longest-turn-held ") + _turns.held());
+            const auto [from, to] = _turns.longestCpuWindow();
+            say(QStringLiteral("longest-turn-window %1 %2").arg(from).arg(to));
         }
         // Signs out as the client does, and ends once the service has answered (or after a while):
         // a command still running at the end would be cut off. Not from inside a signal of a
