@@ -68,9 +68,17 @@ KNetworkServer::~KNetworkServer()
         child->disconnect(this);
 }
 
+// The port is taken at once, and a failure said once the event loop runs: a second start of the
+// program finds the port held by the first one, hands its request over and quits before that.
 void KNetworkServer::listen()
 {
     if (!_listener.listen(QHostAddress::Any, _port))
+        QMetaObject::invokeMethod(this, &KNetworkServer::warnIfNotListening, Qt::QueuedConnection);
+}
+
+void KNetworkServer::warnIfNotListening()
+{
+    if (!_listener.isListening())
         qWarning().noquote().nospace() << "cannot listen on port " << _port << ": " << _listener.errorString() << " (error "
                                        << int(_listener.serverError()) << ')';
 }

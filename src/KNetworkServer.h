@@ -79,6 +79,7 @@ private:
     static constexpr qsizetype REFUSED = -2;
 
     void listen();
+    void warnIfNotListening();
     void serveControl(KCnxVpn* socket);
     void acceptPeer(KCnxVpn* socket);
     // The one whose place a new connection from that source takes when there is no room.

@@ -152,6 +152,8 @@ void tst_main::secondStart()
     Client second(arguments);
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(second.output().contains("Secondary is quitting"));
+    // The port the first one holds is none of a second start's business: it says nothing of it.
+    QVERIFY2(!second.output().contains("cannot listen"), second.output().constData());
     QVERIFY2(primary.waitFor(received(line)), primary.output().right(2000).constData());
     if (line == "EXIT")
         QCOMPARE(primary.exitCode(), 0);
