@@ -36,6 +36,8 @@ private slots:
     void terminalLine();
     void noSecretLeavesThroughTheHandler_data();
     void noSecretLeavesThroughTheHandler();
+    void controlCharactersBlanked_data();
+    void controlCharactersBlanked();
     void warningOfTheRealProgram_data();
     void warningOfTheRealProgram();
     void whatIsSent_data();
@@ -209,6 +211,35 @@ void tst_log::noSecretLeavesThroughTheHandler()
         QVERIFY2(console.contains(part), qPrintable(console));
         QVERIFY2(distant.contains(part), qPrintable(distant));
     }
+}
+
+// A message may carry text from other people (a contact's name, a file's): wherever the line goes,
+// a terminal, a file or a pipe that a terminal shows later, it stays one line, and it drives
+// nothing; every other character of it is kept in its place.
+void tst_log::controlCharactersBlanked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("escape sequences") << QStringLiteral("name\x1b[2J\x1b]0;title\x07" "end") << "name [2J ]0;title end";
+    QTest::newRow("carriage return and backspaces") << "ok\rfake\b\bline" << "ok fake  line";
+    QTest::newRow("line break and tab") << "first\nsecond\tthird" << "first second third";
+    QTest::newRow("NUL, delete and C1")
+        << (QStringLiteral("a") + QChar(0) + QStringLiteral("b\u007f" "c\u009b" "31md\u0085" "e\u0090" "f")) << "a b c 31md e f";
+    QTest::newRow("not ASCII") << QStringLiteral("caf\u00e9 \u2192 \u00ff") << QStringLiteral("caf\u00e9 \u2192 \u00ff");
+}
+
+void tst_log::controlCharactersBlanked()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QByteArray printed = printedBy([&text] { qInfo().noquote() << text; });
+    QVERIFY2(printed.endsWith('\n') && printed.count('\n') == 1, printed.constData());
+    QVERIFY2(printed.contains(shown.toUtf8()), printed.constData());
+    // The line's own colour switches aside, it holds no control character but its tab separators.
+    printed.chop(1);
+    const QString rest = QString::fromUtf8(printed).remove(QRegularExpression(QStringLiteral("\x1b\\[\\d+m")));
+    for (const QChar c : rest)
+        QVERIFY2(c == u'\t' || c.category() != QChar::Other_Control, printed.constData());
 }
 
 // The real program warns at once when another program holds its port. On a terminal the user
