@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <poll.h>
@@ -232,12 +233,13 @@ void tst_log::controlCharactersBlanked()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
-    QByteArray printed = printedBy([&text] { qInfo().noquote() << text; });
-    QVERIFY2(printed.endsWith('\n') && printed.count('\n') == 1, printed.constData());
-    QVERIFY2(printed.contains(shown.toUtf8()), printed.constData());
+    // Marked, to be told from a line that another thread may print meanwhile.
+    const QByteArray printed = printedBy([&text] { qInfo().noquote() << u'{' + text + u'}'; });
+    const QList<QByteArray> lines = printed.split('\n');
+    const auto line = std::find_if(lines.cbegin(), lines.cend(), [](const QByteArray& each) { return each.contains('{'); });
+    QVERIFY2(line != lines.cend() && line->contains((u'{' + shown + u'}').toUtf8()), printed.constData());
     // The line's own colour switches aside, it holds no control character but its tab separators.
-    printed.chop(1);
-    const QString rest = QString::fromUtf8(printed).remove(QRegularExpression(QStringLiteral("\x1b\\[\\d+m")));
+    const QString rest = QString::fromUtf8(*line).remove(QRegularExpression(QStringLiteral("\x1b\\[\\d+m")));
     for (const QChar c : rest)
         QVERIFY2(c == u'\t' || c.category() != QChar::Other_Control, printed.constData());
 }
