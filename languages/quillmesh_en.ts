@@ -3805,6 +3805,10 @@ Move the download folder
         <source>Shared folder read</source>
         <translation>Shared folder read</translation>
     </message>
+    <message>
+        <source> GB</source>
+        <translation> GB</translation>
+    </message>
 </context>
 <context>
     <name>WSharedItemEdit</name>

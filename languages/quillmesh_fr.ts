@@ -3805,6 +3805,10 @@ Déplacer le dossier de réception
         <source>Shared folder read</source>
         <translation>Dossier partagé lu</translation>
     </message>
+    <message>
+        <source> GB</source>
+        <translation> Go</translation>
+    </message>
 </context>
 <context>
     <name>WSharedItemEdit</name>

@@ -305,9 +305,12 @@ void KUserAccepted::reportStatus(KUserConnection* computer, EUserStatus status)
 {
     // My own status is mine: what my other devices tell is taken as it comes.
     if (computer && !isMe()) {
-        if (!_reportedStatuses.contains(computer))
-            connect(computer, &KUserConnection::disconnected, this, &KUserAccepted::takeStatusOfConnectedComputers);
-        _reportedStatuses.insert(computer, {++_statusReports, status});
+        // Each computer object is watched for itself: a forgotten one's memory may come back as
+        // another computer.
+        connect(computer, &KUserConnection::disconnected, this, &KUserAccepted::takeStatusOfConnectedComputers,
+                Qt::UniqueConnection);
+        _reportedStatuses.removeIf([this](const auto& told) { return !_computers.connectionById(told.key()); });
+        _reportedStatuses.insert(computer->connectionId(), {++_statusReports, status});
     }
     setStatus(status);
 }
@@ -316,7 +319,7 @@ void KUserAccepted::takeStatusOfConnectedComputers()
 {
     const ReportedStatus* latest = nullptr;
     for (const KUserConnection* computer : _computers.connections()) {
-        const auto told = _reportedStatuses.constFind(computer);
+        const auto told = _reportedStatuses.constFind(computer->connectionId());
         if (told != _reportedStatuses.cend() && computer->isConnected() && (!latest || told->order > latest->order))
             latest = &*told;
     }

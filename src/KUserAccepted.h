@@ -2,7 +2,7 @@
 // A contact in the signed-in user's circle, and the base of the signed-in user: adds the
 // contact's computers, presence status, status message and profile tags to the user fields, and
 // is the switch through which every peer message from the contact reaches its owner.
-#include <QHash>
+#include <QMap>
 #include <QStringList>
 
 #include "KUser.h"
@@ -93,6 +93,7 @@ private:
     EUserStatus _status = USERSTATUS_AVAILABLE;
     QString _statusText;
     QStringList _tags;
-    QHash<const KUserConnection*, ReportedStatus> _reportedStatuses;
+    // Under the computer's id, which no other computer of the user has while it is one of hers.
+    QMap<ulid::ULID, ReportedStatus> _reportedStatuses;
     quint64 _statusReports = 0;
 };

@@ -11,6 +11,7 @@
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
 #include "KUserAcceptedSet.h"
+#include "KUserAddress.h"
 #include "KUserList.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
@@ -22,12 +23,14 @@
 #include "net/KCnxMsgOut.h"
 #include "net/KCnxVpn.h"
 #include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
 
 using testsupport::xmlElement;
 
 namespace {
 const QString CID_A = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5A1");
 const QString CID_B = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2");
+const QString CID_C = QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5C3");
 
 // A contact with two computers, member of group 4.
 QString contactRecord()
@@ -55,6 +58,7 @@ private slots:
     void sessionStateDrivesKeepAliveAndDisconnects();
     void profileChangesAndKeepAliveReachConnectedComputers();
     void statusAndComputersFollowWhoIsThere();
+    void statusFollowsAComputerInAForgottenOnesMemory();
 
 private:
     KUserAccepted* _bob = nullptr;
@@ -300,6 +304,41 @@ void tst_KUserAccepted::statusAndComputersFollowWhoIsThere()
     desk->disconnect();
     QCOMPARE(_bob->status(), USERSTATUS_BUSY);
     QCOMPARE(share->nameString(), name + QStringLiteral(" (1)"));
+}
+
+// A computer that is forgotten leaves its memory, which a new computer of the contact may take:
+// the new one is watched for itself, and when it leaves, the status told by one still there
+// comes back. The new computer is built in the forgotten one's place, as the allocator may do.
+void tst_KUserAccepted::statusFollowsAComputerInAForgottenOnesMemory()
+{
+    KUserConnectionList* computers = _bob->connections();
+    KUserConnection* desk = computers->connections().at(0);
+    KUserConnection* phone = computers->connections().at(1);
+    const auto tell = [this](KUserConnection* computer, EUserStatus status) {
+        KCnxMsgIn message((KCnxMsgOut() << qint32(status)).toByteArray());
+        return _bob->msgEvent(qint16(0x0104), &message, computer);
+    };
+    desk->direct()->accept(new KCnxVpn(nullptr));
+    phone->direct()->accept(new KCnxVpn(nullptr));
+    QVERIFY(tell(desk, USERSTATUS_AWAY));
+    QVERIFY(tell(phone, USERSTATUS_BUSY));
+    phone->disconnect();
+    QCOMPARE(_bob->status(), USERSTATUS_AWAY);
+
+    // The service no longer names the phone: it is forgotten.
+    computers->followRecord({proto::unmarshallULID(CID_A)});
+    QCOMPARE(computers->connections(), QList<KUserConnection*>{desk});
+    void* memory = phone;
+    phone->~KUserConnection();
+    auto* tablet = new (memory)
+        KUserConnection(_bob, KUserAddress(0), QString(), QString(), 0, proto::unmarshallULID(CID_C), QString());
+    QCOMPARE(computers->connections(), (QList<KUserConnection*>{desk, tablet}));
+
+    tablet->direct()->accept(new KCnxVpn(nullptr));
+    QVERIFY(tell(tablet, USERSTATUS_AVAILABLE));
+    QCOMPARE(_bob->status(), USERSTATUS_AVAILABLE);
+    tablet->disconnect();
+    QCOMPARE(_bob->status(), USERSTATUS_AWAY);
 }
 
 QUILLMESH_TEST_MAIN(tst_KUserAccepted)

@@ -43,6 +43,20 @@ QByteArray colour(int code)
     return "\x1b[" + QByteArray::number(code) + 'm';
 }
 
+// One line whatever the text holds, on a terminal or in a file or pipe that a terminal may show
+// later (`run.sh | tee`): a line break or an escape sequence (a name a contact chose may carry
+// one) would break the line or drive the terminal. Each control character becomes a blank, so
+// the rest of the text keeps its place.
+QByteArray oneLine(const QString& text)
+{
+    QString plain = text;
+    for (QChar& c : plain) {
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    }
+    return plain.toUtf8();
+}
+
 bool goesToDistantLog(QtMsgType type)
 {
     return type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
@@ -123,26 +137,19 @@ QByteArray consoleLine(QtMsgType type, const QMessageLogContext& context, const 
     QByteArray line = colour(level.colour) + time.toUtf8() + level.letters;
     if (context.function) {
         line += fileTag.toUtf8() + colour(32) + ' ' + context.category + colour(level.colour) + '\t' + colour(34)
-              + text.toUtf8() + colour(90) + "\t[context: " + context.file + ':' + QByteArray::number(context.line)
+              + oneLine(text) + colour(90) + "\t[context: " + context.file + ':' + QByteArray::number(context.line)
               + ' ' + context.function + ']';
     } else {
         line += "[QT]" + QByteArray(FILE_TAG_WIDTH - 4, ' ') + colour(32) + ' ' + context.category
-              + colour(level.colour) + '\t' + text.toUtf8();
+              + colour(level.colour) + '\t' + oneLine(text);
     }
     return line + colour(49) + colour(39) + '\n';
 }
 
 QByteArray terminalLine(QtMsgType type, const QString& text)
 {
-    // One line whatever the text holds: a line break or an escape sequence (a name a contact chose
-    // may carry one) would break it or drive the terminal.
-    QString plain = text;
-    for (QChar& c : plain) {
-        if (c.category() == QChar::Other_Control)
-            c = u' ';
-    }
     const bool error = type == QtCriticalMsg || type == QtFatalMsg;
-    return "quillmesh: " + QByteArray(error ? "error: " : "") + plain.toUtf8() + '\n';
+    return "quillmesh: " + QByteArray(error ? "error: " : "") + oneLine(text) + '\n';
 }
 
 QString distantLogLine(const QMessageLogContext& context, const QString& text, const QString& time)

@@ -246,7 +246,7 @@ QWidget* WSharedFolderEdit::createAccessPage()
     m_quota->setObjectName(QStringLiteral("quota"));
     m_quota->setAccessibleName(tr("Write size limit"));
     m_quota->setRange(1, MAX_QUOTA_GB);
-    m_quota->setSuffix(QStringLiteral(" GB"));
+    m_quota->setSuffix(tr(" GB"));
     m_quota->setEnabled(false);
     connect(m_quotaBox, &QCheckBox::toggled, m_quota, &QSpinBox::setEnabled);
     quotaRow->addWidget(m_quotaBox);

@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <poll.h>
@@ -36,6 +37,8 @@ private slots:
     void terminalLine();
     void noSecretLeavesThroughTheHandler_data();
     void noSecretLeavesThroughTheHandler();
+    void controlCharactersBlanked_data();
+    void controlCharactersBlanked();
     void warningOfTheRealProgram_data();
     void warningOfTheRealProgram();
     void whatIsSent_data();
@@ -209,6 +212,36 @@ void tst_log::noSecretLeavesThroughTheHandler()
         QVERIFY2(console.contains(part), qPrintable(console));
         QVERIFY2(distant.contains(part), qPrintable(distant));
     }
+}
+
+// A message may carry text from other people (a contact's name, a file's): wherever the line goes,
+// a terminal, a file or a pipe that a terminal shows later, it stays one line, and it drives
+// nothing; every other character of it is kept in its place.
+void tst_log::controlCharactersBlanked_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("escape sequences") << QStringLiteral("name\x1b[2J\x1b]0;title\x07" "end") << "name [2J ]0;title end";
+    QTest::newRow("carriage return and backspaces") << "ok\rfake\b\bline" << "ok fake  line";
+    QTest::newRow("line break and tab") << "first\nsecond\tthird" << "first second third";
+    QTest::newRow("NUL, delete and C1")
+        << (QStringLiteral("a") + QChar(0) + QStringLiteral("b\u007f" "c\u009b" "31md\u0085" "e\u0090" "f")) << "a b c 31md e f";
+    QTest::newRow("not ASCII") << QStringLiteral("caf\u00e9 \u2192 \u00ff") << QStringLiteral("caf\u00e9 \u2192 \u00ff");
+}
+
+void tst_log::controlCharactersBlanked()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    // Marked, to be told from a line that another thread may print meanwhile.
+    const QByteArray printed = printedBy([&text] { qInfo().noquote() << u'{' + text + u'}'; });
+    const QList<QByteArray> lines = printed.split('\n');
+    const auto line = std::find_if(lines.cbegin(), lines.cend(), [](const QByteArray& each) { return each.contains('{'); });
+    QVERIFY2(line != lines.cend() && line->contains((u'{' + shown + u'}').toUtf8()), printed.constData());
+    // The line's own colour switches aside, it holds no control character but its tab separators.
+    const QString rest = QString::fromUtf8(*line).remove(QRegularExpression(QStringLiteral("\x1b\\[\\d+m")));
+    for (const QChar c : rest)
+        QVERIFY2(c == u'\t' || c.category() != QChar::Other_Control, printed.constData());
 }
 
 // The real program warns at once when another program holds its port. On a terminal the user

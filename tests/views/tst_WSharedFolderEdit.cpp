@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -355,9 +356,13 @@ void tst_WSharedFolderEdit::quotaOpens_data()
     QTest::addColumn<qint64>("quota");
     QTest::addColumn<bool>("checked");
     QTest::addColumn<int>("shown");
-    QTest::newRow("none") << qint64(0) << false << 10;
-    QTest::newRow("1.5 GB") << (Q_INT64_C(3) << 29) << true << 1;
-    QTest::newRow("500 GB") << (Q_INT64_C(500) << 30) << true << 100;
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << qint64(0) << false << 10 << "english" << "10 GB";
+    QTest::newRow("1.5 GB") << (Q_INT64_C(3) << 29) << true << 1 << "english" << "1 GB";
+    QTest::newRow("500 GB") << (Q_INT64_C(500) << 30) << true << 100 << "english" << "100 GB";
+    // The unit reads as every other size of the language does.
+    QTest::newRow("in French") << (Q_INT64_C(3) << 30) << true << 3 << "french" << "3 Go";
 }
 
 void tst_WSharedFolderEdit::quotaOpens()
@@ -365,6 +370,10 @@ void tst_WSharedFolderEdit::quotaOpens()
     QFETCH(qint64, quota);
     QFETCH(bool, checked);
     QFETCH(int, shown);
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    QVERIFY(testsupport::useLanguage(language));
+    const auto english = qScopeGuard([] { testsupport::useLanguage(QStringLiteral("english")); });
     QVERIFY(QDir().mkpath(_disk->filePath(QStringLiteral("q"))));
     KSharedFolderMe* folder = testsupport::shareFolder(testsupport::folderSettings(
         QStringLiteral("Q"), _disk->filePath(QStringLiteral("q")), 5, QStringLiteral("<quota>%1</quota>").arg(quota)));
@@ -373,6 +382,7 @@ void tst_WSharedFolderEdit::quotaOpens()
     QCOMPARE(editor->quotaBox()->isChecked(), checked);
     QCOMPARE(editor->quota()->isEnabled(), checked);
     QCOMPARE(editor->quota()->value(), shown);
+    QCOMPARE(editor->quota()->text(), text);
     QCOMPARE(editor->access()->checkedId(), 5);
 }
 
