@@ -4,11 +4,13 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
+#include "ContactFlooder.h"
 #include "FileTree.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -24,6 +26,7 @@
 #include "net/connectionId.h"
 #include "views/WNetworkWindow.h"
 
+using testsupport::ContactFlooder;
 using testsupport::TestPeerProcess;
 
 namespace {
@@ -73,7 +76,9 @@ int waitServing(TestPeerProcess& peer)
 // strict peer directly, as behind a router that forwards nothing: it is linked through the relay
 // first, and then dials. Its dial is answered at once and before anything else, and its downloads
 // and pushes go over that link, byte-exact. Killed and started again while gina still holds its
-// old link (which then tells gina nothing more), it dials again and is answered.
+// old link (which then tells gina nothing more), it dials again and is answered. And a contact
+// who was away when bob signed in, whom he knows only from the service's records, is not taken
+// from an address the relay never gave: her dial is answered once the relay has linked her.
 class tst_StrictPeerLinks : public QObject {
     Q_OBJECT
 private slots:
@@ -83,6 +88,8 @@ private slots:
     void relayFirstThenDirect();
     void restartedWhileItsOldLinkIsHeld_data();
     void restartedWhileItsOldLinkIsHeld();
+    void absentContactNotTakenFromElsewhere_data();
+    void absentContactNotTakenFromElsewhere();
 
 private:
     // The arguments of a strict peer of that user in that version form ("" for this build's).
@@ -116,6 +123,9 @@ void tst_StrictPeerLinks::initTestCase()
         QVERIFY(_service.addContact(QStringLiteral("bob"), name, QStringLiteral("accepted")));
         QVERIFY(_service.addContact(QStringLiteral("gina"), name, QStringLiteral("accepted")));
     }
+    // Gina knows where bob's computer is and the ids of the strict peers' computers: she can claim
+    // theirs to him, as any contact of both could.
+    QVERIFY(_service.addContact(QStringLiteral("gina"), QStringLiteral("bob"), QStringLiteral("accepted")));
     QVERIFY(_service.start());
     _service.useForClient();
 
@@ -285,6 +295,80 @@ void tst_StrictPeerLinks::restartedWhileItsOldLinkIsHeld()
         return;
     QVERIFY2(waitServing(peer) == 0, qPrintable(peer.story()));
     QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/small.bin")), _smallDigest);
+}
+
+void tst_StrictPeerLinks::absentContactNotTakenFromElsewhere_data()
+{
+    addFormColumns();
+    addFormRows(QStringLiteral("bob"));
+}
+
+// The strict peer shares a file, links to gina and leaves; bob then signs in and asks for the
+// file, knowing her computer only from the service's records. A socket from another loopback
+// address that identifies as her computer is closed unanswered. She comes back, is linked through
+// the relay, dials bob and is answered, and the file comes from her over that link.
+void tst_StrictPeerLinks::absentContactNotTakenFromElsewhere()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, form);
+    // This bob signs in after she has left; the one of the other tests has been linked to her.
+    _bob.reset();
+    const QString docs = _root.filePath(QStringLiteral("docs-%1/Docs").arg(user));
+    QVERIFY(QDir().mkpath(docs));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/onemeg.bin"), SMALL_SIZE, quint32(qHash(user))));
+    const QByteArray digest = testsupport::fileDigest(docs + QStringLiteral("/onemeg.bin"));
+    const QStringList aliceArguments = strictArguments(user, form) + QStringList{QStringLiteral("--share"), docs};
+    TestPeerProcess alice(_root.filePath(QStringLiteral("%1-away").arg(user)));
+    QVERIFY(alice.start(aliceArguments, PASSWORD));
+    checkDialAnswered(alice, QStringLiteral("gina"));
+    if (QTest::currentTestFailed())
+        return;
+    QPointer<KUserConnection> ginasAlice;
+    QTRY_VERIFY_WITH_TIMEOUT((ginasAlice = ginasComputerOf(user)) != nullptr, WAIT_MS);
+    alice.kill();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ginasAlice && !ginasAlice->isConnected() && ginasAlice->presenceState() == PresenceState::offline, WAIT_MS);
+
+    const KUserAccepted* ginasBob = App->network->userAcceptedById(quint32(_service.accountId(QStringLiteral("bob"))));
+    QVERIFY(ginasBob);
+    const QList<KUserConnection*> earlier = ginasBob->connections()->connections();
+    const QString into = _root.filePath(QStringLiteral("into-absent-") + user);
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob-asks-") + user));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--wait-direct"),
+                       QStringLiteral("--download"), user + QStringLiteral(":Docs/onemeg.bin"), QStringLiteral("--to"),
+                       into},
+                      PASSWORD));
+    KUserConnection* bobsComputer = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 for (KUserConnection* computer : ginasBob->connections()->connections()) {
+                                     if (computer->isConnected() && !earlier.contains(computer))
+                                         bobsComputer = computer;
+                                 }
+                                 return bobsComputer != nullptr;
+                             }()),
+                             WAIT_MS);
+
+    QVERIFY(ginasAlice);
+    const QPointer<KCnxVpn> claimant =
+        ContactFlooder::claim(bobsComputer, ginasAlice, 0, QHostAddress(QStringLiteral("127.0.0.5")));
+    QVERIFY(claimant);
+    const auto release = qScopeGuard([&claimant] { delete claimant.data(); });
+    // Any message at all (the answer first) would be bob taking the socket for her computer.
+    bool answered = false;
+    connect(claimant, &KCnxVpn::MsgReadyRead, this, [&answered] { answered = true; });
+    const auto closed = [&claimant] { return !claimant || claimant->state() == QAbstractSocket::UnconnectedState; };
+    QTRY_VERIFY_WITH_TIMEOUT(closed() || answered, WAIT_MS);
+    QVERIFY2(!answered && closed(), qPrintable(bob.story()));
+    QVERIFY2(bob.lines().filter(QStringLiteral("link onemeg.bin ")).isEmpty(), qPrintable(bob.story()));
+
+    QVERIFY(alice.start(aliceArguments, PASSWORD));
+    checkDialAnswered(alice, QStringLiteral("bob"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(waitServing(bob) == 0, qPrintable(bob.story()));
+    const QStringList links = bob.lines().filter(QStringLiteral("link onemeg.bin "));
+    QVERIFY2(!links.isEmpty() && links.filter(QStringLiteral(" relay")).isEmpty(), qPrintable(links.join(u'\n')));
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/onemeg.bin")), digest);
 }
 
 QUILLMESH_TEST_MAIN(tst_StrictPeerLinks)

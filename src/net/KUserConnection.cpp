@@ -230,9 +230,9 @@ KUserConnection* KUserConnection::createFromXML(const QDomElement& element, KUse
 
 // The accepting side takes only a computer it already knows of that contact, from the service's
 // records or the relay's announcement: the claimed ids are all a direct link proves, so nothing
-// new is made of them. Where the computer is known to be, the link must come from there; and the
-// message must be meant for this computer. Nothing is changed here: the computer takes in what the
-// message says once it takes the link, which it may refuse still (claimDirect).
+// new is made of them. The link must come from where the relay says the computer is (isReachedFrom),
+// and the message must be meant for this computer. Nothing is changed here: the computer takes in
+// what the message says once it takes the link, which it may refuse still (claimDirect).
 KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg, const QHostAddress& peer,
                                                                  Introduction* said)
 {
@@ -275,18 +275,17 @@ KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg,
     return computer;
 }
 
+// A computer known only from the service's records has no address: none is taken from them. Its
+// dial is no more than ids every contact of the user knows, so it is not taken from anywhere: the
+// caller, announced by the relay before it dials, dials again once the relay has told where it is.
 bool KUserConnection::isReachedFrom(const QHostAddress& peer) const
 {
-    bool known = false;
     for (const QHostAddress& place : {_address._publicIp, _address._privateIp, _address._contactIp}) {
         // A contact address that is the relay's is where the relay is, not the computer.
-        if (place.isNull() || place == _address._relayIp)
-            continue;
-        if (place.isEqual(peer, QHostAddress::TolerantConversion))
+        if (!place.isNull() && place != _address._relayIp && place.isEqual(peer, QHostAddress::TolerantConversion))
             return true;
-        known = true;
     }
-    return !known;
+    return false;
 }
 
 // The calling side keeps what the answer says of the computer only once it has checked that the

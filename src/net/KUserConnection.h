@@ -117,7 +117,7 @@ public:
     void setTunnelId(quint32 tunnelId) { _tunnelId = tunnelId; }
     void setPresenceState(PresenceState presence);
     // True when a link from that address may be this computer's: it comes from one of the
-    // addresses the relay knows the computer at, or the relay has told none.
+    // addresses the relay knows the computer at (none while the relay has told none).
     bool isReachedFrom(const QHostAddress& peer) const;
 
     bool tryConnect();

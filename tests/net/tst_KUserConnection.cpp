@@ -194,6 +194,16 @@ private slots:
 
 private:
     KUserConnection* bobComputer() const { return _bob->connections()->connections().at(0); }
+    // Bob's computer of the service's records, as the relay then announced it: on its local
+    // network at the loopback address, which its dials come from (and no public address, so that
+    // the session does not dial it).
+    KUserConnection* announcedBobComputer() const
+    {
+        KUserAddress address(VERSION);
+        address.set(1, QStringLiteral("127.0.0.2"), QString(), QStringLiteral("127.0.0.1"), 0, QString(), QString());
+        bobComputer()->setAddress(address, QStringLiteral("beta"), QStringLiteral("linux"));
+        return bobComputer();
+    }
     // Bob's computer of that id, known to listen on that loopback port.
     KUserConnection* dialableComputer(const QString& connectionId, quint16 port) const
     {
@@ -286,6 +296,7 @@ void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers()
     QFETCH(QList<int>, cuts);
     // Only the answer is looked for: not the folder list the computer is asked for once linked.
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    KUserConnection* computer = announcedBobComputer();
     QSignalSpy connected(_bob, &KUserAccepted::connected);
     const std::unique_ptr<KCnxMsgOut> identification(bobIdentification(false, BOB, CID_BOB, ME, CID_ME));
     const QByteArray frame = onTheWire(MY_KEY, *identification);
@@ -302,7 +313,6 @@ void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers()
     }
     peer->write(frame.mid(from));
     QTRY_COMPARE(connected.size(), 1);
-    KUserConnection* computer = bobComputer();
     QCOMPARE(_bob->connections()->size(), 1);
     QCOMPARE(computer->direct()->state(), ConnectionState::connected);
     QVERIFY(computer->isIncoming());
@@ -332,7 +342,7 @@ void tst_KUserConnection::acceptedIdentificationConnectsAndAnswers()
 void tst_KUserConnection::answerGoesFirst()
 {
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
-    KUserConnection* computer = bobComputer();
+    KUserConnection* computer = announcedBobComputer();
     connect(computer, &KUserConnection::connected, this,
             [computer] { computer->sendMessage(NETWORKMSG_STATUSCHANGED, qint32(USERSTATUS_AWAY)); });
     QList<quint16> heard;
@@ -343,8 +353,8 @@ void tst_KUserConnection::answerGoesFirst()
 }
 
 // A direct link proves no identity: only a computer already known from the service's records
-// or announced by the relay is taken, from where it is known to be, and nothing is changed or
-// created for any other.
+// or announced by the relay is taken, from where the relay says it is (from nowhere while it has
+// said nothing), and nothing is changed or created for any other.
 void tst_KUserConnection::directIdentificationOnlyOfKnownComputers_data()
 {
     QTest::addColumn<qint32>("sender");
@@ -352,7 +362,7 @@ void tst_KUserConnection::directIdentificationOnlyOfKnownComputers_data()
     QTest::addColumn<QString>("announcedAt"); // public address of a relay announcement first; "" for none
     QTest::addColumn<QString>("peer");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("computer of the service's records") << BOB << CID_BOB << "" << "127.0.0.1" << true;
+    QTest::newRow("computer of the service's records, not announced") << BOB << CID_BOB << "" << "127.0.0.1" << false;
     QTest::newRow("announced computer, from its address") << BOB << CID_NEW << "127.0.0.1" << "127.0.0.1" << true;
     QTest::newRow("announced computer, address mapped to IPv6") << BOB << CID_NEW << "127.0.0.1" << "::ffff:127.0.0.1"
                                                                  << true;
@@ -419,6 +429,8 @@ void tst_KUserConnection::refusedConnections_data()
                                           << refused;
     QTest::newRow("unknown computer of a contact") << framed(bobIdentification(false, BOB, CID_NEW, ME, CID_ME))
                                                    << true << refused;
+    QTest::newRow("computer the relay told no address of")
+        << framed(bobIdentification(false, BOB, CID_BOB, ME, CID_ME)) << true << refused;
     QTest::newRow("new computer of the signed-in user") << framed(bobIdentification(false, ME, CID_NEW, ME, CID_ME))
                                                         << true << refused;
     QTest::newRow("first message no identification")
@@ -655,7 +667,7 @@ void tst_KUserConnection::claimOfDirectlyLinkedComputer()
     const int checkMs = KUserConnection::claimCheckMs;
     KUserConnection::claimCheckMs = oldPeer == "vanished" ? 1000 : 60000;
     const auto restore = qScopeGuard([checkMs] { KUserConnection::claimCheckMs = checkMs; });
-    KUserConnection* computer = bobComputer();
+    KUserConnection* computer = announcedBobComputer();
     QList<quint16> oldHeard;
     const QPointer<KCnxVpn> old = dialListener(bobIdentification(false, BOB, CID_BOB, ME, CID_ME), oldHeard);
     const auto releaseOld = qScopeGuard([&old] { delete old.data(); });

@@ -164,7 +164,8 @@ bool ContactFlooder::listFolders(KUserConnection* computer, int folders, int tim
     return sent;
 }
 
-KCnxVpn* ContactFlooder::claim(const KUserConnection* callee, const KUserConnection* claimed, int delayMs)
+KCnxVpn* ContactFlooder::claim(const KUserConnection* callee, const KUserConnection* claimed, int delayMs,
+                               const QHostAddress& from)
 {
     KUserAddress address = callee->address();
     QString host;
@@ -173,6 +174,8 @@ KCnxVpn* ContactFlooder::claim(const KUserConnection* callee, const KUserConnect
         return nullptr;
     // The socket releases itself once closed, which may happen while it waits.
     const QPointer<KCnxVpn> socket = new KCnxVpn(address._key);
+    if (!from.isNull())
+        socket->bind(from);
     socket->connectToHost(host, port);
     const auto up = [&socket] { return socket && socket->state() == QAbstractSocket::ConnectedState; };
     if (QTest::qWaitFor([&] { return !socket || up(); }, 10000) && up() && delayMs > 0)

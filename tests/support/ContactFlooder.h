@@ -5,6 +5,7 @@
 // the computer answers piles up on the computer's side. The messages name the computer's share:
 // a folder to list and search, a file to ask for, a folder to push into.
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -64,8 +65,10 @@ public:
     // port of `callee`, whose first message is the identification of `claimed` (a computer of
     // another contact, known to both) addressed to the callee as that computer would address it.
     // The identification goes `delayMs` after the connection is up, as from a slow or busy computer.
+    // The socket comes from `from` when given (a loopback address other than the computer's).
     // The caller owns the socket, which releases itself once closed; null when it did not connect.
-    static KCnxVpn* claim(const KUserConnection* callee, const KUserConnection* claimed, int delayMs = 0);
+    static KCnxVpn* claim(const KUserConnection* callee, const KUserConnection* claimed, int delayMs = 0,
+                          const QHostAddress& from = QHostAddress());
 
     ~ContactFlooder() override;
 
