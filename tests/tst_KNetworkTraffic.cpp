@@ -193,6 +193,9 @@ private:
     // A folder download of bob's folder Photos into the download folder that takes files f0.jpg,
     // f1.jpg... from its listing and records them; it makes as many as it may into downloads.
     KTrafficDownloadDirectory* takeFolder(const QString& downloads, int files);
+    // The same, making at most so many files at once and keeping so many failed ones on show, once
+    // the first ones are made and recorded.
+    KTrafficDownloadDirectory* takeFolderMade(const QString& downloads, int files, int unfinished, int keptFailed);
     // Delivers a message from bob's computer as it arrives over the link.
     void deliver(const Body& body, quint16 type);
     // The download folder of the options.
@@ -1530,6 +1533,18 @@ KTrafficDownloadDirectory* tst_KNetworkTraffic::takeFolder(const QString& downlo
     return folder;
 }
 
+KTrafficDownloadDirectory* tst_KNetworkTraffic::takeFolderMade(const QString& downloads, int files, int unfinished,
+                                                               int keptFailed)
+{
+    KTrafficDownloadDirectory::unfinishedDownloads = unfinished;
+    KTrafficDownloadDirectory::keptFailedDownloads = keptFailed;
+    KTrafficDownloadDirectory* folder = takeFolder(downloads, files);
+    const auto made = [folder, unfinished] {
+        return folder->downloads().size() == unfinished && !folder->downloads().last()->isHeldBack();
+    };
+    return folder && QTest::qWaitFor(made, 20000) ? folder : nullptr;
+}
+
 // A folder download whose files were all made, taken up after a restart while bob is away: it
 // waits as a new item does, and as its files do, rather than calling itself complete, and the user
 // can pause or delete it.
@@ -1929,6 +1944,10 @@ void tst_KNetworkTraffic::damagedFolderRecord()
     QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
     QCOMPARE(restored->error(), int(TRAFFICERROR_DAMAGEDRECORD));
     QCOMPARE(restored->stateString(), QStringLiteral("Aborted (Damaged record)"));
+    // Resumed, it has nothing to go on with, and says so again.
+    QVERIFY(restored->doAction(TRAFFICITEMACTION_RESUMEDOWNLOAD, nullptr));
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(restored->error(), int(TRAFFICERROR_DAMAGEDRECORD));
     // Once the folder has looked for files to make, what it has of its record is still there.
     QCoreApplication::processEvents();
     _traffic->stateWriter()->flush();
@@ -1961,14 +1980,9 @@ void tst_KNetworkTraffic::fileStateNamedAsAFolderIsNoRecord()
 void tst_KNetworkTraffic::pausedFolderStaysPausedAfterARestart()
 {
     MemoryCredentialStore store;
-    testsupport::PeerComputer peer;
-    QVERIFY(peer.attach(computerOf(_bob)));
-    KTrafficDownloadDirectory::unfinishedDownloads = 2;
-    KTrafficDownloadDirectory::keptFailedDownloads = 1;
     QTemporaryDir disk;
-    KTrafficDownloadDirectory* folder = takeFolder(disk.path(), 4);
+    KTrafficDownloadDirectory* folder = takeFolderMade(disk.path(), 4, 2, 1);
     QVERIFY(folder);
-    QTRY_COMPARE(folder->downloads().size(), 2);
     const auto fail = [folder] {
         for (KTrafficDownloadFile* download : folder->downloads()) {
             if (download->state() != TRAFFICSTATE_ABORTED)
@@ -2156,13 +2170,9 @@ void tst_KNetworkTraffic::filesSetAsideAreBeingDownloaded()
     MemoryCredentialStore store;
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computerOf(_bob)));
-    KTrafficDownloadDirectory::unfinishedDownloads = 2;
-    KTrafficDownloadDirectory::keptFailedDownloads = 1;
     QTemporaryDir disk;
-    KTrafficDownloadDirectory* folder = takeFolder(disk.path(), 3);
+    KTrafficDownloadDirectory* folder = takeFolderMade(disk.path(), 3, 2, 1);
     QVERIFY(folder);
-    QTRY_COMPARE(folder->downloads().size(), 2);
-    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
     const QString photos = BOB + QStringLiteral("films\\Photos");
     KSharedItem* node = KSharePath(photos, nullptr).create();
     QVERIFY(node);
