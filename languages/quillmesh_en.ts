@@ -994,10 +994,6 @@ You cannot use %1.</translation>
         <translation>Disk full</translation>
     </message>
     <message>
-        <source>Too many files</source>
-        <translation>Too many files</translation>
-    </message>
-    <message>
         <source>Quota reached for %1</source>
         <translation>Quota reached for %1</translation>
     </message>
@@ -1020,6 +1016,10 @@ You cannot use %1.</translation>
     <message>
         <source>Damaged record</source>
         <translation>Damaged record</translation>
+    </message>
+    <message>
+        <source>Files left out</source>
+        <translation>Files left out</translation>
     </message>
 </context>
 <context>

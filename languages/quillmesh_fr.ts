@@ -994,10 +994,6 @@ Vous ne pouvez pas utiliser %1.</translation>
         <translation>Disque plein</translation>
     </message>
     <message>
-        <source>Too many files</source>
-        <translation>Trop de fichiers</translation>
-    </message>
-    <message>
         <source>Quota reached for %1</source>
         <translation>Quota atteint pour %1</translation>
     </message>
@@ -1020,6 +1016,10 @@ Vous ne pouvez pas utiliser %1.</translation>
     <message>
         <source>Damaged record</source>
         <translation>Suivi du téléchargement endommagé</translation>
+    </message>
+    <message>
+        <source>Files left out</source>
+        <translation>Fichiers laissés de côté</translation>
     </message>
 </context>
 <context>

@@ -1424,6 +1424,13 @@ KTrafficDownloadDirectory* KNetworkTraffic::readDownloadsDirectory(const QString
         if (directory && directory->downloads().size() > before && !directory->downloads().constLast()->isCompleted())
             ++unfinished;
     }
+    // A record that cannot be read names neither the contact nor the folder: with no file of the
+    // folder to tell them, the folder download is still shown, by its local folder, for the user
+    // to see and delete.
+    if (!directory && damaged) {
+        directory = new KTrafficDownloadDirectory(folderPath, KSharePath(folderPath, true), nullptr, QString(), this);
+        addTrafficItem(directory);
+    }
     // The folder sums its files up once those taken up now are back.
     if (directory)
         directory->endTakeUp(damaged);
@@ -1438,8 +1445,12 @@ KTrafficDownloadDirectory* KNetworkTraffic::downloadDirectoryFromStateFile(const
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     if (!state.read(&file, list.open(QIODevice::ReadOnly) ? &list : nullptr)) {
-        if (damaged)
-            *damaged = true;
+        // A file download's own state under that name (a download named as the folder) is no record
+        // of the folder.
+        if (damaged) {
+            KTrafficStateFile fileState;
+            *damaged = !(file.seek(0) && fileState.read(&file));
+        }
         return nullptr;
     }
     if (downloadDirectoryFromPath(state.path))
@@ -1527,13 +1538,16 @@ KTrafficDownloadDirectory* KNetworkTraffic::takeUpStateFile(const QString& state
     }
     download->setBlocks(state.ranges);
     download->setCrc(state.crc);
-    if (state.paused)
+    // A file of a paused folder download stays paused with it, whatever its own state file says:
+    // pausing the folder reached only the files it had made and kept.
+    const bool paused = state.paused || (directory && directory->isPaused());
+    if (paused)
         download->raiseError(TRAFFICERROR_PAUSED);
     if (!state.password.isEmpty()) {
         // A password found in the file moves to the credential store, and the file is rewritten
         // without it at once.
         download->writeState();
-        if (!state.paused)
+        if (!paused)
             download->tryQueue();
     } else {
         download->restorePassword();

@@ -144,7 +144,7 @@ void KTrafficDownloadDirectory::request()
     *message << TRAFFICMSG_REQUESTDIRECTORY << qint32(id()) << sharePath() << password();
     computer->sendMsg(message, true);
     _listed = 0;
-    _tooLarge = false;
+    _leftOut = false;
     _listingAsked = true;
     setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
     emit listingRequested(this);
@@ -161,7 +161,7 @@ void KTrafficDownloadDirectory::restore(const KTrafficFolderState& recorded)
     _takingUp = true;
     _damaged = recorded.damaged;
     _stopped = recorded.paused ? TRAFFICERROR_PAUSED : TRAFFICERROR_NONE;
-    _tooLarge = recorded.leftOut;
+    _leftOut = recorded.leftOut;
     _files = recorded.files;
     _made = recorded.made;
     for (qsizetype i = _made; i < _files.size(); ++i) {
@@ -210,11 +210,11 @@ KTrafficDownloadDirectory* KTrafficDownloadDirectory::awaitingListing(const KSha
 
 bool KTrafficDownloadDirectory::takesListing(int depth, qint32 records)
 {
-    if (!_tooLarge && (depth >= MAX_TREE_DEPTH || records > maxListingEntries - _listed)) {
+    if (!_leftOut && (depth >= MAX_TREE_DEPTH || records > maxListingEntries - _listed)) {
         qCWarning(utils::log::recieved).noquote() << "folder listing past its limits, the rest is dropped:" << id();
-        _tooLarge = true;
+        _leftOut = true;
     }
-    if (_tooLarge)
+    if (_leftOut)
         return false;
     _listed += qMax(0, records);
     return true;
@@ -248,7 +248,7 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
         return;
     _listingAsked = false;
     // Part of the tree never came: the folder is not offered as if it were whole.
-    if (_tooLarge) {
+    if (_leftOut) {
         raiseError(TRAFFICERROR_TOOMANYFILES);
         return;
     }
@@ -285,7 +285,7 @@ bool KTrafficDownloadDirectory::takeFile(const QString& localPath, const KShareP
     if (!isBelow(wanted))
         return false;
     if (_files.size() >= maxFiles) {
-        _tooLarge = true;
+        _leftOut = true;
         downloadStateChanged();
         return false;
     }
@@ -359,7 +359,7 @@ void KTrafficDownloadDirectory::takeNextFiles()
         const QString local = QDir(step.localFolder).filePath(child->name());
         if (child->isContainer()) {
             if (step.depth + 1 >= MAX_TREE_DEPTH)
-                _tooLarge = true;
+                _leftOut = true;
             else
                 _walk.append({child, local, step.depth + 1});
         } else if (const auto* file = qobject_cast<const KSharedFile*>(child)) {
@@ -541,15 +541,20 @@ bool KTrafficDownloadDirectory::makeDownload(const KTrafficFolderState::File& fi
 {
     KNetworkTraffic* scheduler = traffic();
     const KTrafficDownloadSource* known = scheduler->downloadSourceFromPath(text);
-    if ((known && (!known->download()->isCompleted() || known->download()->directory() == this))
-        || scheduler->folderWaitingFor(text))
+    const KTrafficDownloadDirectory* waiting = scheduler->folderWaitingFor(text);
+    // Already the folder's own: taken up from its state file before the record said it was made.
+    if ((known && known->download()->directory() == this) || waiting == this)
         return false;
     const QFileInfo wanted(QDir(_localFolder).filePath(file.relative));
-    if (!isBelow(wanted))
+    const QString target = isBelow(wanted) ? scheduler->downloadTarget(wanted.path(), wanted.fileName(), file.replace)
+                                           : QString();
+    // Another download has the file, or the list names no place for it: the folder goes on without
+    // it, and says so rather than ever calling itself complete.
+    if ((known && !known->download()->isCompleted()) || waiting || target.isEmpty()) {
+        qCWarning(utils::log::debug).noquote() << "folder download left a file out:" << wanted.filePath();
+        _leftOut = true;
         return false;
-    const QString target = scheduler->downloadTarget(wanted.path(), wanted.fileName(), file.replace);
-    if (target.isEmpty())
-        return false;
+    }
     auto* download = new KTrafficDownloadFile(target, KSharePath(text, nullptr), connection(), file.size, file.date,
                                               password(), this);
     // Recorded before the folder's own state says it was made, and started only once that is
@@ -577,7 +582,7 @@ void KTrafficDownloadDirectory::record()
     KTrafficFolderState state;
     state.path = sharePath().toLocalPath();
     state.paused = _stopped == TRAFFICERROR_PAUSED;
-    state.leftOut = _tooLarge;
+    state.leftOut = _leftOut;
     state.made = qint32(_made);
     writer->write(statePath(), state.state());
     _recordPending = true;
@@ -839,7 +844,7 @@ void KTrafficDownloadDirectory::setSummaryState(int state, int error)
     }
     if (_damaged && state == TRAFFICSTATE_COMPLETED)
         setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_DAMAGEDRECORD);
-    else if (_tooLarge && state == TRAFFICSTATE_COMPLETED)
+    else if (_leftOut && state == TRAFFICSTATE_COMPLETED)
         setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_TOOMANYFILES);
     else
         setState(state, error);
@@ -851,6 +856,9 @@ void KTrafficDownloadDirectory::standby()
     setStopped(TRAFFICERROR_NONE);
     if (_downloads.isEmpty() && waitingFiles() == 0 && _setAside.isEmpty()) {
         KTrafficItem::standby();
+        // A damaged record without a file has nothing to resume: the folder says so again.
+        if (_damaged)
+            downloadStateChanged();
         return;
     }
     for (KTrafficDownloadFile* download : QList<KTrafficDownloadFile*>(_downloads))

@@ -82,6 +82,8 @@ public:
     // record was there but could not be read: the folder says so, and is never complete.
     void beginTakeUp() { _takingUp = true; }
     void endTakeUp(bool damaged);
+    // Paused by the user: so are its files, also those taken up later.
+    bool isPaused() const { return _stopped == TRAFFICERROR_PAUSED; }
     // The state files below the local folder that were not taken up at sign-in: each becomes a
     // file download of the folder, before any waiting file is made, as there is room.
     void takeUpLater(std::unique_ptr<QDirIterator> stateFiles);
@@ -213,9 +215,10 @@ private:
     QHash<int, qsizetype> _inState;
     // Set while the user deletes children one by one: the last one takes the folder download along.
     bool _deleting = false;
-    // Entries of the listing taken so far; set once the listing or the tree passed a limit.
+    // Entries of the listing taken so far; set once files of the folder were left out: the listing
+    // or the tree passed a limit, or a file could not be made.
     qint64 _listed = 0;
-    bool _tooLarge = false;
+    bool _leftOut = false;
     bool _listingAsked = false;
     QList<WalkStep> _walk;
     // The walk and the making wait behind whatever else is due, sockets and painting included.

@@ -656,6 +656,10 @@ void KTrafficDownloadFile::onMsgSearchObjectOk(KCnxMsgIn* message)
         }
         return;
     }
+    // A file waiting in a folder download's list is that folder's to download: taken as a source
+    // here, it would be refused to the folder when its turn comes.
+    if (scheduler->folderWaitingFor(path.toLocalPath()))
+        return;
     KUserAccepted* contact = path.user();
     KUserConnection* computer = path.connexion();
     // The answer must name the computer it came from: nobody adds a source on another's behalf.

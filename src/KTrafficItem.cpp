@@ -294,7 +294,7 @@ QString KTrafficItem::errorString(const KUserAccepted* user, int error)
     case TRAFFICERROR_QUOTAREACHED:
         return remote ? tr("Quota reached for %1").arg(user ? user->displayName() : tr("remote")) : tr("Quota reached");
     case TRAFFICERROR_TOOMANYFILES:
-        return tr("Too many files");
+        return tr("Files left out");
     case TRAFFICERROR_DAMAGEDRECORD:
         return tr("Damaged record");
     case TRAFFICERROR_PAUSED:

@@ -53,7 +53,8 @@ enum ETrafficError : int {
     TRAFFICERROR_DISKFULL = 13,
     TRAFFICERROR_QUOTAREACHED = 14,
     TRAFFICERROR_PAUSED = 16,
-    // A folder whose listing passes what a folder download takes; never sent to a peer.
+    // A folder download that could not take every file of its folder (its listing passed what a
+    // folder download takes, or a file could not be made); never sent to a peer.
     TRAFFICERROR_TOOMANYFILES = 17,
     // A folder download whose own record could not be read back; never sent to a peer.
     TRAFFICERROR_DAMAGEDRECORD = 18,

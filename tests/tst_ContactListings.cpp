@@ -267,7 +267,7 @@ void tst_ContactListings::listingPastItsLimits()
     if (refused) {
         QCOMPARE(evil->state(), int(TRAFFICSTATE_ABORTED));
         QCOMPARE(evil->error(), int(TRAFFICERROR_TOOMANYFILES));
-        QCOMPARE(evil->stateString(), QStringLiteral("Aborted (Too many files)"));
+        QCOMPARE(evil->stateString(), QStringLiteral("Aborted (Files left out)"));
         QCOMPARE(received.size(), 0);
         QVERIFY(evil->downloads().isEmpty());
         QVERIFY(testsupport::entriesBelow(_disk->path()).isEmpty());

@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -162,6 +164,10 @@ private slots:
     void folderRecordStaysInside();
     void damagedFolderRecord_data();
     void damagedFolderRecord();
+    void fileStateNamedAsAFolderIsNoRecord();
+    void pausedFolderStaysPausedAfterARestart();
+    void folderKeepsItsWaitingFiles_data();
+    void folderKeepsItsWaitingFiles();
     void stoppedFilesMakeRoom();
     void filesSetAsideAreBeingDownloaded();
     void takeUpMatchesTheSuffixExactly();
@@ -187,6 +193,9 @@ private:
     // A folder download of bob's folder Photos into the download folder that takes files f0.jpg,
     // f1.jpg... from its listing and records them; it makes as many as it may into downloads.
     KTrafficDownloadDirectory* takeFolder(const QString& downloads, int files);
+    // The same, making at most so many files at once and keeping so many failed ones on show, once
+    // the first ones are made and recorded.
+    KTrafficDownloadDirectory* takeFolderMade(const QString& downloads, int files, int unfinished, int keptFailed);
     // Delivers a message from bob's computer as it arrives over the link.
     void deliver(const Body& body, quint16 type);
     // The download folder of the options.
@@ -1524,6 +1533,18 @@ KTrafficDownloadDirectory* tst_KNetworkTraffic::takeFolder(const QString& downlo
     return folder;
 }
 
+KTrafficDownloadDirectory* tst_KNetworkTraffic::takeFolderMade(const QString& downloads, int files, int unfinished,
+                                                               int keptFailed)
+{
+    KTrafficDownloadDirectory::unfinishedDownloads = unfinished;
+    KTrafficDownloadDirectory::keptFailedDownloads = keptFailed;
+    KTrafficDownloadDirectory* folder = takeFolder(downloads, files);
+    const auto made = [folder, unfinished] {
+        return folder->downloads().size() == unfinished && !folder->downloads().last()->isHeldBack();
+    };
+    return folder && QTest::qWaitFor(made, 20000) ? folder : nullptr;
+}
+
 // A folder download whose files were all made, taken up after a restart while bob is away: it
 // waits as a new item does, and as its files do, rather than calling itself complete, and the user
 // can pause or delete it.
@@ -1863,19 +1884,22 @@ void tst_KNetworkTraffic::damagedFolderRecord_data()
 {
     QTest::addColumn<bool>("state");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("list gone") << false << true;
-    QTest::newRow("list damaged") << false << false;
-    QTest::newRow("state damaged") << true << false;
+    QTest::addColumn<bool>("filesLeft");
+    QTest::newRow("list gone") << false << true << true;
+    QTest::newRow("list damaged") << false << false << true;
+    QTest::newRow("state damaged") << true << false << true;
+    QTest::newRow("state damaged, no file unfinished") << true << false << false;
 }
 
 // A folder download whose record is missing its list or cannot be read: the files made are taken
 // up from their own state files and come whole, but the folder says its record is damaged rather
 // than calling itself complete or too large, and the record stays until the user deletes the
-// folder download.
+// folder download. With no unfinished file to tell whose folder it was, it is shown all the same.
 void tst_KNetworkTraffic::damagedFolderRecord()
 {
     QFETCH(bool, state);
     QFETCH(bool, removed);
+    QFETCH(bool, filesLeft);
     MemoryCredentialStore store;
     KTrafficDownloadDirectory::unfinishedDownloads = 2;
     QTemporaryDir disk;
@@ -1898,18 +1922,32 @@ void tst_KNetworkTraffic::damagedFolderRecord()
             noise[i] = char(i * 37 + 11);
         QCOMPARE(file.write(noise), noise.size());
     }
+    if (!filesLeft) {
+        for (const QString& entry : entriesBelow(disk.path()).filter(KTrafficDownloadFile::STATE_SUFFIX)) {
+            if (entry.contains(u'/'))
+                QVERIFY(QFile::remove(disk.filePath(entry)));
+        }
+    }
 
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("folder download record damaged.*Photos")));
     _traffic->readTraffics();
     const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
     QCOMPARE(folders.size(), 1);
     KTrafficDownloadDirectory* restored = folders.first();
-    QCOMPARE(restored->downloads().size(), 2);
+    QCOMPARE(restored->localFolder(), disk.filePath(QStringLiteral("Photos")));
+    QCOMPARE(restored->downloads().size(), filesLeft ? 2 : 0);
+    if (!filesLeft)
+        QCOMPARE(restored->nameString(), QStringLiteral("Photos (0 files)"));
     QVERIFY(!restored->isCompleted());
     for (KTrafficDownloadFile* download : restored->downloads())
         download->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
     QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
     QCOMPARE(restored->error(), int(TRAFFICERROR_DAMAGEDRECORD));
     QCOMPARE(restored->stateString(), QStringLiteral("Aborted (Damaged record)"));
+    // Resumed, it has nothing to go on with, and says so again.
+    QVERIFY(restored->doAction(TRAFFICITEMACTION_RESUMEDOWNLOAD, nullptr));
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(restored->error(), int(TRAFFICERROR_DAMAGEDRECORD));
     // Once the folder has looked for files to make, what it has of its record is still there.
     QCoreApplication::processEvents();
     _traffic->stateWriter()->flush();
@@ -1919,6 +1957,152 @@ void tst_KNetworkTraffic::damagedFolderRecord()
     _traffic->stateWriter()->flush();
     QVERIFY(!QFile::exists(statePath));
     QVERIFY(!QFile::exists(listPath));
+}
+
+// A file download named as a folder of the download folder keeps its state file beside it, under
+// the name of a folder's record: it is that download's, and no damaged folder download.
+void tst_KNetworkTraffic::fileStateNamedAsAFolderIsNoRecord()
+{
+    MemoryCredentialStore store;
+    QTemporaryDir disk;
+    downloadInto(disk.path());
+    QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("Photos"))));
+    const QString statePath = leftStateFile(disk.filePath(QStringLiteral("Photos")), QStringLiteral("Photos"));
+    QCOMPARE(statePath, KTrafficFolderState::statePath(disk.filePath(QStringLiteral("Photos"))));
+    _traffic->readTraffics();
+    QCOMPARE(foldersOf(_traffic).size(), 0);
+    QCOMPARE(_traffic->items().size(), 2); // the file download and its source
+    QVERIFY(QFile::exists(statePath));
+}
+
+// A paused folder download stays paused after a restart with every file of it, also the failed
+// ones it had set aside, which pausing never reached; resumed, they all go on.
+void tst_KNetworkTraffic::pausedFolderStaysPausedAfterARestart()
+{
+    MemoryCredentialStore store;
+    QTemporaryDir disk;
+    KTrafficDownloadDirectory* folder = takeFolderMade(disk.path(), 4, 2, 1);
+    QVERIFY(folder);
+    const auto fail = [folder] {
+        for (KTrafficDownloadFile* download : folder->downloads()) {
+            if (download->state() != TRAFFICSTATE_ABORTED)
+                download->abort(TRAFFICERROR_FILENOTFOUND | TRAFFICERROR_REMOTE);
+        }
+    };
+    fail();
+    QTRY_COMPARE(folder->waitingFiles(), 0);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    fail();
+    // One failed file kept on show, the others set aside.
+    QTRY_COMPARE(folder->downloads().size(), 1);
+    QCOMPARE(folder->fileCount(), 4);
+    folder->doAction(TRAFFICITEMACTION_PAUSEDOWNLOAD, nullptr);
+    QVERIFY(folder->isPaused());
+    _traffic->deleteTrafficItem(folder);
+    _traffic->stateWriter()->flush();
+
+    KTrafficDownloadDirectory::unfinishedDownloads = 256;
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    KTrafficDownloadDirectory* restored = folders.first();
+    QCOMPARE(restored->downloads().size(), 4);
+    const auto paused = [restored] {
+        return std::all_of(restored->downloads().cbegin(), restored->downloads().cend(), [](const KTrafficDownloadFile* download) {
+            return download->state() == TRAFFICSTATE_ABORTED && download->error() == TRAFFICERROR_PAUSED;
+        });
+    };
+    QVERIFY(paused());
+    // Still once their passwords are read back.
+    QCoreApplication::processEvents();
+    QVERIFY(paused());
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(restored->error(), int(TRAFFICERROR_PAUSED));
+    restored->doAction(TRAFFICITEMACTION_RESUMEDOWNLOAD, nullptr);
+    QTRY_VERIFY(std::none_of(restored->downloads().cbegin(), restored->downloads().cend(),
+                             [](const KTrafficDownloadFile* download) { return download->state() == TRAFFICSTATE_ABORTED; }));
+    _traffic->deleteTrafficItem(restored);
+}
+
+void tst_KNetworkTraffic::folderKeepsItsWaitingFiles_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("a further source found by CRC") << QStringLiteral("new source");
+    QTest::newRow("a failed source moved by CRC") << QStringLiteral("moved source");
+    QTest::newRow("a download started past the checks") << QStringLiteral("started");
+}
+
+// A file waiting in a folder download's list is the folder's: another download's search by CRC
+// never takes it as a source, so the folder makes it when its turn comes and completes with it. A
+// file the folder cannot make all the same (another download has it) is left out with a word, and
+// the folder never calls itself complete without it.
+void tst_KNetworkTraffic::folderKeepsItsWaitingFiles()
+{
+    QFETCH(QString, road);
+    MemoryCredentialStore store;
+    testsupport::PeerComputer bobs;
+    QVERIFY(bobs.attach(computerOf(_bob)));
+    KTrafficDownloadDirectory::unfinishedDownloads = 1;
+    QTemporaryDir disk;
+    KTrafficDownloadDirectory* folder = takeFolder(disk.path(), 2);
+    QVERIFY(folder);
+    QTRY_COMPARE(folder->downloads().size(), 1);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    const QString waiting = BOB + QStringLiteral("films\\Photos\\f1.jpg");
+    QCOMPARE(_traffic->folderWaitingFor(waiting), folder);
+
+    // Another download of a file of the same size and CRC, from carol or from another file of bob's.
+    const bool fromCarol = road == QLatin1String("new source");
+    const QString other = fromCarol ? QStringLiteral("\\\\carol\\01HZX5K7Q8R9S0T1V2W3X4Y5B2\\films\\copy.jpg")
+                                    : BOB + QStringLiteral("films\\copy.jpg");
+    auto* download = new KTrafficDownloadFile(disk.filePath(QStringLiteral("copy.jpg")),
+                                              KSharePath(road == QLatin1String("started") ? waiting : other, nullptr),
+                                              computerOf(fromCarol ? _carol : _bob), 1 << 20, PUSHED, QString(),
+                                              _traffic);
+    _traffic->addTrafficItem(download);
+    if (road != QLatin1String("started")) {
+        if (!fromCarol)
+            download->sources().first()->abort(TRAFFICERROR_FILENOTFOUND | TRAFFICERROR_REMOTE);
+        download->setCrc(0x1234);
+        download->scheduleSearchCrcInUser(_bob);
+        download->sendSearchCrc();
+        KCnxMsgOut answer;
+        answer << TRAFFICMSG_SEARCHOBJECTOK << qint32(download->id()) << waiting;
+        QVERIFY(testsupport::deliverFrom(_bob, answer));
+        QCOMPARE(download->sources().size(), 1);
+        QCOMPARE(download->sources().first()->path(), other);
+        QCOMPARE(_traffic->downloadSourceFromPath(waiting), nullptr);
+    } else {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("folder download left a file out.*f1\\.jpg")));
+    }
+
+    // The folder's files complete one after the other.
+    const auto unfinished = [folder] {
+        QList<KTrafficDownloadFile*> list;
+        for (KTrafficDownloadFile* each : folder->downloads()) {
+            if (!each->isCompleted())
+                list << each;
+        }
+        return list;
+    };
+    while (folder->waitingFiles() > 0 || !unfinished().isEmpty()) {
+        const QList<KTrafficDownloadFile*> made = unfinished();
+        for (KTrafficDownloadFile* each : made)
+            each->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+        QTRY_VERIFY(folder->waitingFiles() == 0 || unfinished() != made);
+    }
+    if (road != QLatin1String("started")) {
+        QTRY_VERIFY(folder->isCompleted());
+        QCOMPARE(folder->downloads().size(), 2);
+        QCOMPARE(folder->downloads().last()->path(), waiting);
+    } else {
+        QCOMPARE(folder->downloads().size(), 1);
+        QCOMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
+        QCOMPARE(folder->error(), int(TRAFFICERROR_TOOMANYFILES));
+        QCOMPARE(folder->stateString(), QStringLiteral("Aborted (Files left out)"));
+    }
+    _traffic->deleteTrafficItem(download);
+    _traffic->deleteTrafficItem(folder);
 }
 
 // Files that failed or were paused hold no place among the unfinished ones: further files are made
@@ -1986,13 +2170,9 @@ void tst_KNetworkTraffic::filesSetAsideAreBeingDownloaded()
     MemoryCredentialStore store;
     testsupport::PeerComputer peer;
     QVERIFY(peer.attach(computerOf(_bob)));
-    KTrafficDownloadDirectory::unfinishedDownloads = 2;
-    KTrafficDownloadDirectory::keptFailedDownloads = 1;
     QTemporaryDir disk;
-    KTrafficDownloadDirectory* folder = takeFolder(disk.path(), 3);
+    KTrafficDownloadDirectory* folder = takeFolderMade(disk.path(), 3, 2, 1);
     QVERIFY(folder);
-    QTRY_COMPARE(folder->downloads().size(), 2);
-    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
     const QString photos = BOB + QStringLiteral("films\\Photos");
     KSharedItem* node = KSharePath(photos, nullptr).create();
     QVERIFY(node);

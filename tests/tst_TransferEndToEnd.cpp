@@ -490,17 +490,21 @@ void tst_TransferEndToEnd::folderTakenUpWhileBobIsAway()
 void tst_TransferEndToEnd::damagedFolderRecordIsSaid_data()
 {
     QTest::addColumn<bool>("stateDamaged");
-    QTest::newRow("state damaged") << true;
-    QTest::newRow("list gone") << false;
+    QTest::addColumn<bool>("filesLeft");
+    QTest::newRow("state damaged") << true << true;
+    QTest::newRow("list gone") << false << true;
+    QTest::newRow("state damaged, no file unfinished") << true << false;
 }
 
 // The downloader of a folder with more files than it makes at once is killed, and the folder's
 // record beside it damaged before it starts again: the files it had made come whole, but the
 // folder says its record is damaged instead of calling itself complete or too large, and what is
-// left of the record stays for the user to see.
+// left of the record stays for the user to see. So it does when no unfinished file is left below
+// it to tell whose folder it was.
 void tst_TransferEndToEnd::damagedFolderRecordIsSaid()
 {
     QFETCH(bool, stateDamaged);
+    QFETCH(bool, filesLeft);
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
     const QMap<QString, QByteArray> files = downloadSmallFiles(bob, alice, {QStringLiteral("--timeline")});
@@ -521,6 +525,13 @@ void tst_TransferEndToEnd::damagedFolderRecordIsSaid()
     } else {
         QVERIFY(QFile::remove(listPath));
     }
+    const QString folder = into + QStringLiteral("/many");
+    if (!filesLeft) {
+        for (const QString& entry : testsupport::entriesBelow(folder)) {
+            if (entry.contains(QStringLiteral(".downloading")))
+                QVERIFY(QFile::remove(folder + u'/' + entry));
+        }
+    }
     QVERIFY(alice.start(testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:many/"), into),
                         PASSWORD));
     QVERIFY2(alice.waitFor(QStringLiteral("resumed many ")), qPrintable(alice.story()));
@@ -530,7 +541,6 @@ void tst_TransferEndToEnd::damagedFolderRecordIsSaid()
     QVERIFY(alice.waitForExit() > 0);
     QVERIFY2(!alice.lines().contains(QStringLiteral("complete many")), qPrintable(alice.story()));
     // Every file made before the kill came whole; those still to make did not come.
-    const QString folder = into + QStringLiteral("/many");
     int whole = 0;
     for (const QString& entry : testsupport::entriesBelow(folder)) {
         // The temporary of a state write the kill cut short, of a file the record no longer names.
@@ -540,7 +550,8 @@ void tst_TransferEndToEnd::damagedFolderRecordIsSaid()
         QVERIFY2(testsupport::fileDigest(folder + u'/' + entry) == files.value(entry), qPrintable(entry));
         ++whole;
     }
-    QVERIFY(whole > 0 && whole < SMALL_FILES);
+    // Without their state files, the files made came no further.
+    QVERIFY(whole < SMALL_FILES && (whole > 0 || !filesLeft));
     QVERIFY(QFile::exists(statePath));
     QCOMPARE(QFile::exists(listPath), stateDamaged);
 }

@@ -868,7 +868,7 @@ private:
                 });
             });
         }
-        connect(directory, &KTrafficItem::stateChanged, this, [this, directory, name] {
+        const auto stateSaid = [this, directory, name] {
             say(QStringLiteral("state %1 %2").arg(name, directory->stateString()));
             if (directory->isCompleted()) {
                 for (Wanted& each : _wanted) {
@@ -882,7 +882,11 @@ private:
                 exitCode = fail(QStringLiteral("%1: %2").arg(name, KTrafficItem::errorString(directory->user(), directory->error())));
                 finish(exitCode);
             }
-        });
+        };
+        connect(directory, &KTrafficItem::stateChanged, this, stateSaid);
+        // A folder taken up stopped already (its record damaged) says so at once.
+        if (directory->state() == TRAFFICSTATE_ABORTED && directory->error() != TRAFFICERROR_PAUSED)
+            stateSaid();
     }
 
     void followSource(const QString& name, KTrafficDownloadSource* source)
