@@ -87,6 +87,7 @@ private slots:
     void unrequestedListingsAreDropped();
     void askedListingsAreBounded_data();
     void askedListingsAreBounded();
+    void heldFoldersChangeAtTheCap();
     void listingPastItsLimits_data();
     void listingPastItsLimits();
     void filesPastTheLimitLeaveTheFolderIncomplete();
@@ -97,7 +98,7 @@ private slots:
 
 private:
     // The contact's computer lists these folders in pages, each closed by an empty page.
-    void list(const QList<Listed>& folders);
+    void list(const QList<Listed>& folders, quint32 version = 1);
     // A folder download of one of bob's folders, asked for over the link.
     KTrafficDownloadDirectory* requestFolder(const QString& name);
     // The contact confirms that the folder's listing is complete.
@@ -144,12 +145,12 @@ void tst_ContactListings::cleanup()
     QDir().mkpath(App->dataPath);
 }
 
-void tst_ContactListings::list(const QList<Listed>& folders)
+void tst_ContactListings::list(const QList<Listed>& folders, quint32 version)
 {
     for (const Listed& folder : folders) {
         for (qsizetype at = 0; at < folder.records.size(); at += PAGE)
-            _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, 1, folder.records.mid(at, PAGE))));
-        _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, 1, {})));
+            _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, folder.records.mid(at, PAGE))));
+        _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, {})));
     }
 }
 
@@ -216,16 +217,18 @@ void tst_ContactListings::unrequestedListingsAreDropped()
 void tst_ContactListings::askedListingsAreBounded_data()
 {
     QTest::addColumn<bool>("folderList");
-    QTest::newRow("a computer's folder list") << true;
-    QTest::newRow("a folder") << false;
+    QTest::addColumn<int>("held");
+    QTest::newRow("a computer's folder list") << true << 20;
+    QTest::newRow("a folder") << false << PAGE;
 }
 
 // A list that was asked for gives a node no more children than a node takes, and a computer no
 // more folders than a computer shares, however many pages the computer sends before it closes the
-// list: the pages past that are dropped.
+// list: a folder's pages past that are dropped, and so are a computer's folders past it.
 void tst_ContactListings::askedListingsAreBounded()
 {
     QFETCH(bool, folderList);
+    QFETCH(int, held);
     (folderList ? KConnectionShare::maxFolders : KConnectionShare::maxChildren) = 20;
     KSharedItem* node = folderList ? static_cast<KSharedItem*>(b1()) : testsupport::contactFolder(b1(), QStringLiteral("films"), {});
     QList<Listed> flood{{folderList ? COMPUTER : FILMS, {}}};
@@ -235,7 +238,39 @@ void tst_ContactListings::askedListingsAreBounded()
     KUserShare::requestChildren(KSharePath(node), QString(), 0);
     list(flood);
     QTRY_VERIFY(!node->testState(SHAREDSTATE_UPDATING));
-    QCOMPARE(node->childCount(), PAGE);
+    QCOMPARE(node->childCount(), held);
+}
+
+// At the cap, a computer's folder list still updates the folders held, as it does when it is
+// asked for again after a change notice; a folder new to the list is refused, and the list that
+// refused it leaves the version held, so that the next ask brings that folder again.
+void tst_ContactListings::heldFoldersChangeAtTheCap()
+{
+    KConnectionShare::maxFolders = 20;
+    QList<ItemRecord> folders;
+    for (int i = 0; i < KConnectionShare::maxFolders; ++i)
+        folders.append({3000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i)});
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, folders}}, 1);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(b1()->childCount(), KConnectionShare::maxFolders);
+
+    ItemRecord changed = folders.at(3);
+    changed.access = 7;
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, {changed}}}, 2);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    const auto* folder = qobject_cast<const KSharedFolder*>(b1()->searchChild(changed.name));
+    QVERIFY(folder);
+    QCOMPARE(folder->access(), 7);
+    QCOMPARE(b1()->childrenVersion(), 2u);
+
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, {{3100, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("new")}}}}, 3);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QVERIFY(!b1()->searchChild(QStringLiteral("new")));
+    QCOMPARE(b1()->childCount(), KConnectionShare::maxFolders);
+    QCOMPARE(b1()->childrenVersion(), 2u);
 }
 
 void tst_ContactListings::listingPastItsLimits_data()
