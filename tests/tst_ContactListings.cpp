@@ -88,6 +88,7 @@ private slots:
     void askedListingsAreBounded_data();
     void askedListingsAreBounded();
     void heldFoldersChangeAtTheCap();
+    void askWhileTheFolderListComesWaits();
     void listingPastItsLimits_data();
     void listingPastItsLimits();
     void filesPastTheLimitLeaveTheFolderIncomplete();
@@ -105,6 +106,8 @@ private:
     void confirm(const KTrafficDownloadDirectory* folder);
     // Waits until the client has read all the computer sent: a notice sent behind it removes a node.
     void waitUntilRead();
+    // The versions that the asks for listings sent to the computer since the last call carried.
+    QList<quint32> askedVersions();
     KConnectionShare* b1() const { return _session->computer(_session->bob, 0)->connectionShare(); }
 
     std::unique_ptr<testsupport::ChatSession> _session;
@@ -186,6 +189,22 @@ void tst_ContactListings::waitUntilRead()
     *notice << SHARINGMSG_OBJECTSDELETED << qint16(1) << qint32(marker->id());
     _peer->send(notice);
     QTRY_VERIFY(!marker);
+}
+
+QList<quint32> tst_ContactListings::askedVersions()
+{
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    if (!_peer->takeSent(sent))
+        return {0xFFFFFFFF};
+    QList<quint32> versions;
+    for (const std::shared_ptr<KCnxMsgIn>& message : std::as_const(sent)) {
+        quint16 type = 0;
+        quint32 version = 0;
+        *message >> type >> version;
+        if (type == SHARINGMSG_REQUESTOBJECTS)
+            versions.append(version);
+    }
+    return versions;
 }
 
 // A computer's listing changes my mirror only as the answer to a request of mine: its folder list
@@ -271,6 +290,26 @@ void tst_ContactListings::heldFoldersChangeAtTheCap()
     QVERIFY(!b1()->searchChild(QStringLiteral("new")));
     QCOMPARE(b1()->childCount(), KConnectionShare::maxFolders);
     QCOMPARE(b1()->childrenVersion(), 2u);
+}
+
+// An ask for a computer's folder list made while the pages of an answer come goes only once that
+// answer has ended, with the version the whole list gave: its pages alone give none, so that an
+// answer cut short is asked for again from the start.
+void tst_ContactListings::askWhileTheFolderListComesWaits()
+{
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 5, {{60, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}})));
+    QTRY_COMPARE(b1()->childCount(), 1);
+    QCOMPARE(b1()->childrenVersion(), 0u);
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    QCOMPARE(askedVersions(), QList<quint32>{0});
+
+    _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 5, {{61, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("music")}})));
+    _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 5, {})));
+    QTRY_COMPARE(b1()->childrenVersion(), 5u);
+    QCOMPARE(childNames(b1(), true), (QStringList{QStringLiteral("films"), QStringLiteral("music")}));
+    QCOMPARE(askedVersions(), QList<quint32>{5});
+    QVERIFY(b1()->testState(SHAREDSTATE_UPDATING));
 }
 
 void tst_ContactListings::listingPastItsLimits_data()

@@ -332,7 +332,6 @@ void tst_StrictPeerLinks::slowFolderListComesWhole()
     const KUserMe* me = KUserMe::me();
     const QString path = QStringLiteral("\\\\%1\\%2").arg(me->name(), proto::marshallULID(me->connectionId()));
     QPointer<KUserConnection> computer;
-    int askedOver = 0;
     qsizetype answered = 0;
     int listed = 0;
     bool ended = false;
@@ -343,21 +342,30 @@ void tst_StrictPeerLinks::slowFolderListComesWhole()
             *page << record;
         computer->sendMsg(page, false);
     };
+    const KUserAccepted* ruth = App->network->userAcceptedById(ruthId);
+    QVERIFY(ruth);
+    const auto linked = [ruth]() -> KUserConnection* {
+        for (KUserConnection* computer : ruth->connections()->connections()) {
+            if (computer->isConnected())
+                return computer;
+        }
+        return nullptr;
+    };
     QTimer pace;
+    int firstLink = 0;
+    connect(ruth->connections(), &KUserConnectionList::connected, &pace, [&] {
+        if (const KUserConnection* computer = linked(); computer && firstLink == 0)
+            firstLink = computer->connectionMethod();
+    });
     connect(&pace, &QTimer::timeout, this, [&] {
         const qsizetype asked = asks();
         if (asked == 0)
             return;
         if (!computer) {
-            const KUserAccepted* ruth = App->network->userAcceptedById(ruthId);
-            for (KUserConnection* linked : ruth ? ruth->connections()->connections() : QList<KUserConnection*>()) {
-                if (linked->isConnected())
-                    computer = linked;
-            }
+            computer = linked();
             if (!computer)
                 return;
-            askedOver = computer->connectionMethod();
-            answered = 1;
+            answered = qMax<qsizetype>(answered, 1);
         }
         for (; answered < asked; ++answered)
             sendPage({});
@@ -376,8 +384,8 @@ void tst_StrictPeerLinks::slowFolderListComesWhole()
     TestPeerProcess peer(_root.filePath(QStringLiteral("ruth")));
     QVERIFY(peer.start({QStringLiteral("--user"), QStringLiteral("ruth"), QStringLiteral("--closed-port")}, PASSWORD));
     QTRY_VERIFY_WITH_TIMEOUT(ended, WAIT_MS);
-    // Asked through the relay, and linked directly since.
-    QCOMPARE(askedOver, 2);
+    // Linked through the relay first, and directly since.
+    QCOMPARE(firstLink, 2);
     QTRY_VERIFY_WITH_TIMEOUT(ginasComputerOf(QStringLiteral("ruth")), WAIT_MS);
     const auto held = [&peer] {
         peer.send(QStringLiteral("nodes gina"));
