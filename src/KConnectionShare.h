@@ -32,9 +32,9 @@ public:
 
     // Takes every message of the sharing family from the computer; true for any type.
     bool msgEvent(qint16 type, KCnxMsgIn* message);
-    // Whether an ask for the computer's folder list may go out now. Not while the pages of an
-    // answer are coming: the second answer could end first and cut the first short. The ask then
-    // goes once that answer has ended.
+    // Whether an ask for the computer's folder list may go out now: not while the pages of an
+    // answer are coming, since a second answer could end first and cut the first short. An ask
+    // held back so is made once that answer has ended.
     bool mayAskFolders();
 
     QIcon icon() const override;
