@@ -97,8 +97,17 @@ KConnectionShare::KConnectionShare(KUserConnection* connection)
     _retryTimer.setSingleShot(true);
     connect(&_requestTimer, &QTimer::timeout, this, &KConnectionShare::requestFolders);
     connect(&_retryTimer, &QTimer::timeout, this, [this] {
-        if (testState(SHAREDSTATE_UPDATING))
-            requestFolders();
+        if (!testState(SHAREDSTATE_UPDATING))
+            return;
+        // An answer whose pages keep coming is waited for; one that stopped coming is asked for
+        // again, whole, since its pages set no version.
+        if (_foldersComing && _lastFolderPage.elapsed() < retryDelayMs) {
+            _retryTimer.start(int(retryDelayMs - _lastFolderPage.elapsed()));
+            return;
+        }
+        _foldersComing = false;
+        _askAgain = false;
+        requestFolders();
     });
 }
 
@@ -162,6 +171,9 @@ void KConnectionShare::OnReset()
     // A computer that went is asked for nothing until it comes back.
     _requestTimer.stop();
     _retryTimer.stop();
+    _foldersComing = false;
+    _askAgain = false;
+    _foldersRefused = false;
     deleteChildren();
     setChildrenVersion(0);
     changeState(~0u, false);
@@ -183,6 +195,22 @@ void KConnectionShare::OnRequestSharedFolders()
     if (!_requestTimer.isActive() || _requestTimer.remainingTime() > requestDelayMs)
         _requestTimer.start(requestDelayMs);
     _retryTimer.start(retryDelayMs);
+}
+
+bool KConnectionShare::mayAskFolders()
+{
+    if (!_foldersComing)
+        return true;
+    _askAgain = true;
+    return false;
+}
+
+void KConnectionShare::endFolderList()
+{
+    _foldersComing = false;
+    _foldersRefused = false;
+    if (std::exchange(_askAgain, false))
+        requestFolders();
 }
 
 KUserAccepted* KConnectionShare::requester() const
@@ -390,9 +418,12 @@ void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
 
 // A listing is taken only when it was asked for: by a view, which marks the node updating until
 // the list ends, or by a folder download waiting for its folder's tree, within its limits.
-// Anything else a computer lists is dropped, as is a page that would give a node more children
-// than any folder has, or the computer more folders than one shares, so that it cannot grow my
+// Anything else a computer lists is dropped, as are a page that would give a node more children
+// than any folder has and the folders past those one computer shares, so that it cannot grow my
 // mirror of its shares at will.
+// The computer's folder list sets the version that the next ask sends only at its end, and only
+// when every folder it gave was taken: an answer cut short, or whose folders were refused, is
+// asked for again from the version held before it.
 void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
 {
     quint32 version = 0;
@@ -410,11 +441,50 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
         qCWarning(utils::log::recieved).noquote() << "listing nobody asked for dropped:" << target->id();
         return;
     }
-    if (count > (target == this ? maxFolders : maxChildren) - target->childCount()) {
-        qCWarning(utils::log::recieved).noquote() << "listing past the children a node takes dropped:" << target->id();
+    if (target != this) {
+        if (count > maxChildren - target->childCount()) {
+            qCWarning(utils::log::recieved).noquote() << "listing past the children a node takes dropped:" << target->id();
+            return;
+        }
+        target->updateChildrenFromMsg(message, version, count);
         return;
     }
-    target->updateChildrenFromMsg(message, version, count);
+    if (count > 0) {
+        _foldersComing = true;
+        _lastFolderPage.start();
+        if (!takeFolders(message, count)) {
+            _foldersRefused = true;
+            qCWarning(utils::log::recieved).noquote() << "folders past those a computer shares dropped";
+        }
+        return;
+    }
+    if (count < 0)
+        return;
+    updateChildrenFromMsg(message, _foldersRefused ? childrenVersion() : version, 0);
+    endFolderList();
+}
+
+// Folders already held are updated however many there are (a change notice brings exactly those
+// again); only folders new to the list count against maxFolders.
+bool KConnectionShare::takeFolders(KCnxMsgIn* message, qint32 count)
+{
+    bool whole = true;
+    for (qint32 i = 0; i < count && message->status() == QDataStream::Ok; ++i) {
+        qint32 id = 0;
+        qint32 type = 0;
+        QString name;
+        *message >> id >> type >> name;
+        // A record of another kind leaves the rest of the page unreadable.
+        if (!isRecordType(type))
+            break;
+        if (searchChild(name) || childCount() < maxFolders) {
+            updateChildFromMsg(message, id, type, name);
+        } else {
+            whole = false;
+            skipRecord(message, type);
+        }
+    }
+    return whole;
 }
 
 void KConnectionShare::onMsgObjectListProtected(KCnxMsgIn* message)
@@ -436,9 +506,10 @@ void KConnectionShare::onMsgObjectListNotFound(KCnxMsgIn* message)
     if (!target)
         return;
     // The computer stays whatever it answers; its list has ended all the same.
-    if (target->isConnectionShare())
-        target->changeState(SHAREDSTATE_UPDATING, false);
-    else if (target->father())
+    if (target == this) {
+        changeState(SHAREDSTATE_UPDATING, false);
+        endFolderList();
+    } else if (target->father())
         target->father()->deleteChild(target);
 }
 

@@ -3,6 +3,7 @@
 // user's share tree. It holds what that computer lists while the computer is connected and
 // forgets it when the computer goes. Every sharing message of the computer comes here: its
 // requests are served against my own tree, its answers and notices are applied below this node.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -31,6 +32,10 @@ public:
 
     // Takes every message of the sharing family from the computer; true for any type.
     bool msgEvent(qint16 type, KCnxMsgIn* message);
+    // Whether an ask for the computer's folder list may go out now: not while the pages of an
+    // answer are coming, since a second answer could end first and cut the first short. An ask
+    // held back so is made once that answer has ended.
+    bool mayAskFolders();
 
     QIcon icon() const override;
     bool canBrowse() const override;
@@ -61,6 +66,10 @@ private:
     void onMsgObjectsModified(KCnxMsgIn* message);
     void onMsgObjectsDeleted(KCnxMsgIn* message);
     void onMsgObjectList(KCnxMsgIn* message);
+    // A page of the computer's folder list; false when some of its folders were refused.
+    bool takeFolders(KCnxMsgIn* message, qint32 count);
+    // The answer to an ask for the folder list has ended: an ask held back meanwhile goes now.
+    void endFolderList();
     void onMsgObjectListProtected(KCnxMsgIn* message);
     void onMsgObjectListNotFound(KCnxMsgIn* message);
     void onMsgRequestRefused(KCnxMsgIn* message, quint32 pending);
@@ -78,4 +87,11 @@ private:
     // ask: a computer that sends change notices without end makes no more than that.
     QTimer _requestTimer;
     QTimer _retryTimer;
+    // The folder list being answered: pages of it came and its end has not; when the last page
+    // came; whether an ask waits for its end; whether some of its folders were refused, so that
+    // its end keeps the version held and the next ask brings them again.
+    bool _foldersComing = false;
+    QElapsedTimer _lastFolderPage;
+    bool _askAgain = false;
+    bool _foldersRefused = false;
 };

@@ -610,6 +610,17 @@ void KSharedItem::updateFromMsg(KCnxMsgIn* message)
         emit newFileCountModified();
 }
 
+bool KSharedItem::isRecordType(qint32 type)
+{
+    return type == SHAREDTYPE_SHAREDFOLDER || type == SHAREDTYPE_DIRECTORY || type == SHAREDTYPE_FILE;
+}
+
+void KSharedItem::skipRecord(KCnxMsgIn* message, qint32 type)
+{
+    if (const std::unique_ptr<KSharedItem> scratch{newNodeOfType(type, QString(), false, -1)})
+        scratch->updateFromMsg(message);
+}
+
 KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, bool* readable)
 {
     qint32 id = 0;
@@ -622,15 +633,14 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, bool* readable)
 KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name,
                                           bool* readable)
 {
-    if (type != SHAREDTYPE_SHAREDFOLDER && type != SHAREDTYPE_DIRECTORY && type != SHAREDTYPE_FILE) {
+    if (!isRecordType(type)) {
         *readable = false;
         return nullptr;
     }
     // The name becomes a share-path segment here and a file name wherever it is downloaded to.
     if (!utils::isSafeName(name)) {
         qCWarning(utils::log::recieved).noquote() << "item record skipped, its name is no plain name:" << id;
-        std::unique_ptr<KSharedItem> scratch(newNodeOfType(type, QString(), false, -1));
-        scratch->updateFromMsg(message);
+        skipRecord(message, type);
         return nullptr;
     }
     KSharedItem* child = searchChild(name);

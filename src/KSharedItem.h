@@ -169,6 +169,11 @@ public:
     KSharedItem* updateChildFromMsg(KCnxMsgIn* message);
     // The same, once the caller has read the record's id, type and name.
     KSharedItem* updateChildFromMsg(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name);
+    // Whether a record may carry that type: the rest of a record of any other type cannot be read.
+    static bool isRecordType(qint32 type);
+    // Reads the rest of a record of that type (after id, type and name) that is not taken, so that
+    // the records after it can be read.
+    static void skipRecord(KCnxMsgIn* message, qint32 type);
     // Reads the records of an object list about this node, whose count the caller read; a count
     // of 0 closes the list.
     void updateChildrenFromMsg(KCnxMsgIn* message, quint32 version, qint32 count);

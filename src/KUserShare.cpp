@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "KConnectionShare.h"
 #include "KConnectionShareMe.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -206,6 +207,8 @@ void KUserShare::requestChildren(const KSharePath& path, const QString& password
         if (!computer->isConnected())
             return;
         target->changeState(SHAREDSTATE_UPDATING, true);
+        if (target == computer->connectionShare() && !computer->connectionShare()->mayAskFolders())
+            return;
         logRequest(target->childrenVersion());
         computer->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, target->passwordForMsg(),
                               tries);
@@ -227,8 +230,11 @@ void KUserShare::requestChildren(const KSharePath& path, const QString& password
     if (!asked.isEmpty())
         target->changeState(SHAREDSTATE_UPDATING, true);
     logRequest(target->childrenVersion());
-    for (KSharedItem* child : std::as_const(asked))
-        child->connection()->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, QString(), tries);
+    for (KSharedItem* child : std::as_const(asked)) {
+        KUserConnection* computer = child->connection();
+        if (child != computer->connectionShare() || computer->connectionShare()->mayAskFolders())
+            computer->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, QString(), tries);
+    }
 }
 
 KSharedItem* KUserShare::sharedItemFromLocalPath(const QString& path)

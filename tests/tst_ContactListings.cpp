@@ -87,6 +87,8 @@ private slots:
     void unrequestedListingsAreDropped();
     void askedListingsAreBounded_data();
     void askedListingsAreBounded();
+    void heldFoldersChangeAtTheCap();
+    void askWhileTheFolderListComesWaits();
     void listingPastItsLimits_data();
     void listingPastItsLimits();
     void filesPastTheLimitLeaveTheFolderIncomplete();
@@ -97,13 +99,15 @@ private slots:
 
 private:
     // The contact's computer lists these folders in pages, each closed by an empty page.
-    void list(const QList<Listed>& folders);
+    void list(const QList<Listed>& folders, quint32 version = 1);
     // A folder download of one of bob's folders, asked for over the link.
     KTrafficDownloadDirectory* requestFolder(const QString& name);
     // The contact confirms that the folder's listing is complete.
     void confirm(const KTrafficDownloadDirectory* folder);
     // Waits until the client has read all the computer sent: a notice sent behind it removes a node.
     void waitUntilRead();
+    // The versions that the asks for listings sent to the computer since the last call carried.
+    QList<quint32> askedVersions();
     KConnectionShare* b1() const { return _session->computer(_session->bob, 0)->connectionShare(); }
 
     std::unique_ptr<testsupport::ChatSession> _session;
@@ -144,12 +148,12 @@ void tst_ContactListings::cleanup()
     QDir().mkpath(App->dataPath);
 }
 
-void tst_ContactListings::list(const QList<Listed>& folders)
+void tst_ContactListings::list(const QList<Listed>& folders, quint32 version)
 {
     for (const Listed& folder : folders) {
         for (qsizetype at = 0; at < folder.records.size(); at += PAGE)
-            _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, 1, folder.records.mid(at, PAGE))));
-        _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, 1, {})));
+            _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, folder.records.mid(at, PAGE))));
+        _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, {})));
     }
 }
 
@@ -187,6 +191,22 @@ void tst_ContactListings::waitUntilRead()
     QTRY_VERIFY(!marker);
 }
 
+QList<quint32> tst_ContactListings::askedVersions()
+{
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    if (!_peer->takeSent(sent))
+        return {0xFFFFFFFF};
+    QList<quint32> versions;
+    for (const std::shared_ptr<KCnxMsgIn>& message : std::as_const(sent)) {
+        quint16 type = 0;
+        quint32 version = 0;
+        *message >> type >> version;
+        if (type == SHARINGMSG_REQUESTOBJECTS)
+            versions.append(version);
+    }
+    return versions;
+}
+
 // A computer's listing changes my mirror only as the answer to a request of mine: its folder list
 // when nobody asked for it, and a folder's listing after it ended, are dropped.
 void tst_ContactListings::unrequestedListingsAreDropped()
@@ -216,16 +236,18 @@ void tst_ContactListings::unrequestedListingsAreDropped()
 void tst_ContactListings::askedListingsAreBounded_data()
 {
     QTest::addColumn<bool>("folderList");
-    QTest::newRow("a computer's folder list") << true;
-    QTest::newRow("a folder") << false;
+    QTest::addColumn<int>("held");
+    QTest::newRow("a computer's folder list") << true << 20;
+    QTest::newRow("a folder") << false << PAGE;
 }
 
 // A list that was asked for gives a node no more children than a node takes, and a computer no
 // more folders than a computer shares, however many pages the computer sends before it closes the
-// list: the pages past that are dropped.
+// list: a folder's pages past that are dropped, and so are a computer's folders past it.
 void tst_ContactListings::askedListingsAreBounded()
 {
     QFETCH(bool, folderList);
+    QFETCH(int, held);
     (folderList ? KConnectionShare::maxFolders : KConnectionShare::maxChildren) = 20;
     KSharedItem* node = folderList ? static_cast<KSharedItem*>(b1()) : testsupport::contactFolder(b1(), QStringLiteral("films"), {});
     QList<Listed> flood{{folderList ? COMPUTER : FILMS, {}}};
@@ -235,7 +257,59 @@ void tst_ContactListings::askedListingsAreBounded()
     KUserShare::requestChildren(KSharePath(node), QString(), 0);
     list(flood);
     QTRY_VERIFY(!node->testState(SHAREDSTATE_UPDATING));
-    QCOMPARE(node->childCount(), PAGE);
+    QCOMPARE(node->childCount(), held);
+}
+
+// At the cap, a computer's folder list still updates the folders held, as it does when it is
+// asked for again after a change notice; a folder new to the list is refused, and the list that
+// refused it leaves the version held, so that the next ask brings that folder again.
+void tst_ContactListings::heldFoldersChangeAtTheCap()
+{
+    KConnectionShare::maxFolders = 20;
+    QList<ItemRecord> folders;
+    for (int i = 0; i < KConnectionShare::maxFolders; ++i)
+        folders.append({3000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i)});
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, folders}}, 1);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(b1()->childCount(), KConnectionShare::maxFolders);
+
+    ItemRecord changed = folders.at(3);
+    changed.access = 7;
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, {changed}}}, 2);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    const auto* folder = qobject_cast<const KSharedFolder*>(b1()->searchChild(changed.name));
+    QVERIFY(folder);
+    QCOMPARE(folder->access(), 7);
+    QCOMPARE(b1()->childrenVersion(), 2u);
+
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, {{3100, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("new")}}}}, 3);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QVERIFY(!b1()->searchChild(QStringLiteral("new")));
+    QCOMPARE(b1()->childCount(), KConnectionShare::maxFolders);
+    QCOMPARE(b1()->childrenVersion(), 2u);
+}
+
+// An ask for a computer's folder list made while the pages of an answer come goes only once that
+// answer has ended, with the version the whole list gave: its pages alone give none, so that an
+// answer cut short is asked for again from the start.
+void tst_ContactListings::askWhileTheFolderListComesWaits()
+{
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 5, {{60, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}})));
+    QTRY_COMPARE(b1()->childCount(), 1);
+    QCOMPARE(b1()->childrenVersion(), 0u);
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    QCOMPARE(askedVersions(), QList<quint32>{0});
+
+    _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 5, {{61, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("music")}})));
+    _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 5, {})));
+    QTRY_COMPARE(b1()->childrenVersion(), 5u);
+    QCOMPARE(childNames(b1(), true), (QStringList{QStringLiteral("films"), QStringLiteral("music")}));
+    QCOMPARE(askedVersions(), QList<quint32>{5});
+    QVERIFY(b1()->testState(SHAREDSTATE_UPDATING));
 }
 
 void tst_ContactListings::listingPastItsLimits_data()

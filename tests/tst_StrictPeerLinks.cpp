@@ -14,12 +14,17 @@
 #include "FileTree.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KSharedItem.h"
 #include "KUserAccepted.h"
+#include "KUserMe.h"
+#include "MessageRecorder.h"
+#include "ShareSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
 #include "TestPeerProcess.h"
 #include "TestSupport.h"
 #include "net/DirectConnection.h"
+#include "net/KCnxMsgOut.h"
 #include "net/KCnxVpn.h"
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
@@ -35,6 +40,12 @@ constexpr qint64 BIG_SIZE = 64 * 1024 * 1024;
 constexpr qint64 PUSH_SIZE = 8 * 1024 * 1024;
 constexpr qint64 SMALL_SIZE = 1024 * 1024;
 constexpr int WAIT_MS = 120000;
+// The folders gina lists to a contact that asks for her folder list, sixteen to a page, and how far
+// apart the pages go: the list takes about twice as long as a computer waits before it asks again
+// for a list that has not ended.
+constexpr int LISTED_FOLDERS = 1000;
+constexpr int PAGE_FOLDERS = 16;
+constexpr int PAGE_GAP_MS = 250;
 
 bool writeRandomFile(const QString& path, qint64 size, quint32 seed)
 {
@@ -88,6 +99,7 @@ private slots:
     void relayFirstThenDirect();
     void restartedWhileItsOldLinkIsHeld_data();
     void restartedWhileItsOldLinkIsHeld();
+    void slowFolderListComesWhole();
     void absentContactNotTakenFromElsewhere_data();
     void absentContactNotTakenFromElsewhere();
 
@@ -117,7 +129,7 @@ void tst_StrictPeerLinks::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QVERIFY(_root.isValid());
     const QStringList strict{QStringLiteral("stan"), QStringLiteral("olga"), QStringLiteral("otto")};
-    for (const QString& name : QStringList{QStringLiteral("bob"), QStringLiteral("gina")} + strict)
+    for (const QString& name : QStringList{QStringLiteral("bob"), QStringLiteral("gina"), QStringLiteral("ruth")} + strict)
         QVERIFY(_service.addUser(name, PASSWORD));
     for (const QString& name : strict) {
         QVERIFY(_service.addContact(QStringLiteral("bob"), name, QStringLiteral("accepted")));
@@ -126,6 +138,7 @@ void tst_StrictPeerLinks::initTestCase()
     // Gina knows where bob's computer is and the ids of the strict peers' computers: she can claim
     // theirs to him, as any contact of both could.
     QVERIFY(_service.addContact(QStringLiteral("gina"), QStringLiteral("bob"), QStringLiteral("accepted")));
+    QVERIFY(_service.addContact(QStringLiteral("gina"), QStringLiteral("ruth"), QStringLiteral("accepted")));
     QVERIFY(_service.start());
     _service.useForClient();
 
@@ -295,6 +308,100 @@ void tst_StrictPeerLinks::restartedWhileItsOldLinkIsHeld()
         return;
     QVERIFY2(waitServing(peer) == 0, qPrintable(peer.story()));
     QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/small.bin")), _smallDigest);
+}
+
+// Gina answers the ask for her folder list of ruth, a peer that nobody reaches directly, slowly: a
+// page of her 1,000 folders every quarter of a second, as a computer with much to list over a busy
+// link, while ruth links to her through the relay and then dials her. Ruth holds all 1,000 once
+// the list has ended. Gina's session lists nothing of its own here: the test answers as her
+// computer would, the first ask with every folder and any later one, which carries the version
+// that the pages of the first answer give, with the end of a list alone.
+void tst_StrictPeerLinks::slowFolderListComesWhole()
+{
+    // Gina's own answers wait for room on the link, of which there is none meanwhile; the asks that
+    // reach her are read from her log.
+    const qint64 backlog = KCnxVpn::backlogBytes;
+    KCnxVpn::backlogBytes = 0;
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nrecv.debug=true"));
+    const auto restore = qScopeGuard([backlog] {
+        KCnxVpn::backlogBytes = backlog;
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    });
+    const MessageRecorder recorder;
+    const quint32 ruthId = quint32(_service.accountId(QStringLiteral("ruth")));
+    const QString fromRuth = u' ' + QString::number(ruthId);
+    const auto asks = [&recorder, &fromRuth] {
+        qsizetype count = 0;
+        for (const MessageRecorder::Message& message : recorder.messages()) {
+            if (message.text.startsWith(QLatin1String("SHARINGMSG_REQUESTOBJECTS ")) && message.text.endsWith(fromRuth))
+                ++count;
+        }
+        return count;
+    };
+    const KUserMe* me = KUserMe::me();
+    const QString path = QStringLiteral("\\\\%1\\%2").arg(me->name(), proto::marshallULID(me->connectionId()));
+    QPointer<KUserConnection> computer;
+    qsizetype answered = 0;
+    int listed = 0;
+    bool ended = false;
+    const auto sendPage = [&computer, &path](const QList<testsupport::ItemRecord>& records) {
+        KCnxMsgOut* page = computer->newOut();
+        *page << SHARINGMSG_OBJECTLIST << quint32(LISTED_FOLDERS) << path << qint32(records.size());
+        for (const testsupport::ItemRecord& record : records)
+            *page << record;
+        computer->sendMsg(page, false);
+    };
+    const KUserAccepted* ruth = App->network->userAcceptedById(ruthId);
+    QVERIFY(ruth);
+    const auto linked = [ruth]() -> KUserConnection* {
+        for (KUserConnection* computer : ruth->connections()->connections()) {
+            if (computer->isConnected())
+                return computer;
+        }
+        return nullptr;
+    };
+    QTimer pace;
+    int firstLink = 0;
+    connect(ruth->connections(), &KUserConnectionList::connected, &pace, [&] {
+        if (const KUserConnection* computer = linked(); computer && firstLink == 0)
+            firstLink = computer->connectionMethod();
+    });
+    connect(&pace, &QTimer::timeout, this, [&] {
+        const qsizetype asked = asks();
+        if (asked == 0)
+            return;
+        if (!computer) {
+            computer = linked();
+            if (!computer)
+                return;
+            answered = qMax<qsizetype>(answered, 1);
+        }
+        for (; answered < asked; ++answered)
+            sendPage({});
+        if (listed < LISTED_FOLDERS) {
+            QList<testsupport::ItemRecord> records;
+            for (; records.size() < PAGE_FOLDERS && listed < LISTED_FOLDERS; ++listed)
+                records.append({5000 + listed, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("folder %1").arg(listed)});
+            sendPage(records);
+        } else if (!ended) {
+            ended = true;
+            sendPage({});
+        }
+    });
+    pace.start(PAGE_GAP_MS);
+
+    TestPeerProcess peer(_root.filePath(QStringLiteral("ruth")));
+    QVERIFY(peer.start({QStringLiteral("--user"), QStringLiteral("ruth"), QStringLiteral("--closed-port")}, PASSWORD));
+    QTRY_VERIFY_WITH_TIMEOUT(ended, WAIT_MS);
+    // Linked through the relay first, and directly since.
+    QCOMPARE(firstLink, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(ginasComputerOf(QStringLiteral("ruth")), WAIT_MS);
+    const auto held = [&peer] {
+        peer.send(QStringLiteral("nodes gina"));
+        QString rest;
+        return peer.waitFor(QStringLiteral("nodes gina "), &rest) ? rest.toInt() : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(held(), LISTED_FOLDERS, WAIT_MS / 2);
 }
 
 void tst_StrictPeerLinks::absentContactNotTakenFromElsewhere_data()
