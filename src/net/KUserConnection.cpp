@@ -71,6 +71,10 @@ constexpr int CLAIM_LOOK_MS = 50;
 // keep-alive, which is more than the system's clock step.
 constexpr qint64 KEEPALIVE_ACK_SLACK_MS = 20;
 
+// How long past the check's time the answer to a probe of a shut window sent during the check is
+// waited for: it may have gone just before, to a peer far away.
+constexpr qint64 PROBE_ANSWER_MS = 1000;
+
 // The peer's system acknowledged something, or the peer sent something, since the keep-alive went
 // `elapsedMs` ago: it is there.
 bool keepAliveAnswered(const KCnxVpn::PeerActivity& before, const KCnxVpn::PeerActivity& now, qint64 elapsedMs)
@@ -97,6 +101,27 @@ bool checkMessage(KCnxMsgIn* msg)
 } // namespace
 
 int KUserConnection::claimCheckMs = 3000;
+
+// A peer whose program stopped reading shut its window: the keep-alive cannot leave, and its
+// system is heard only when the window is probed, at intervals that soon outgrow the check. Its
+// system answered every probe so far: it is there. A probe it leaves unanswered, and the silence
+// of a link with bytes on the way, tell that it is gone.
+KUserConnection::LinkVerdict KUserConnection::judgeLink(const KCnxVpn::PeerActivity& before,
+                                                        const KCnxVpn::PeerActivity& now, qint64 elapsedMs)
+{
+    if (keepAliveAnswered(before, now, elapsedMs))
+        return LinkVerdict::alive;
+    if (elapsedMs < claimCheckMs)
+        return LinkVerdict::undecided;
+    if (!now.windowShut)
+        return LinkVerdict::gone;
+    if (now.unansweredProbes == 0)
+        return LinkVerdict::alive;
+    if (before.unansweredProbes > 0 || elapsedMs >= claimCheckMs + PROBE_ANSWER_MS)
+        return LinkVerdict::gone;
+    return LinkVerdict::undecided;
+}
+
 bool KUserConnection::strictPeer = false;
 
 void KUserConnection::Profile::read(KCnxMsgIn* msg)
@@ -426,16 +451,19 @@ void KUserConnection::checkClaims()
         _direct.state() == ConnectionState::connected && _direct.socket() ? _direct.socket()->peerActivity()
                                                                           : std::nullopt;
     if (activity && _keepAliveBase) {
-        if (keepAliveAnswered(*_keepAliveBase, *activity, elapsed)) {
+        switch (judgeLink(*_keepAliveBase, *activity, elapsed)) {
+        case LinkVerdict::alive:
             while (!_claims.empty())
                 refuseClaim(_claims.front().get(), "the computer's direct link is alive");
             return;
-        }
-        if (elapsed < claimCheckMs)
+        case LinkVerdict::undecided:
             return;
+        case LinkVerdict::gone:
+            break;
+        }
     }
-    // The link failed, or its peer acknowledged nothing in time: it is gone, and the newest socket
-    // is the likeliest to be the computer's.
+    // The link failed, or its peer's system answered nothing in time: it is gone, and the newest
+    // socket is the likeliest to be the computer's.
     if (_direct.state() == ConnectionState::connected) {
         qCInfo(utils::log::connection).noquote()
             << "direct link dropped: its keep-alive was not acknowledged" << proto::marshallULID(_connectionId);
