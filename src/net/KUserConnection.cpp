@@ -71,9 +71,11 @@ constexpr int CLAIM_LOOK_MS = 50;
 // keep-alive, which is more than the system's clock step.
 constexpr qint64 KEEPALIVE_ACK_SLACK_MS = 20;
 
-// How long past the check's time the answer to a probe of a shut window sent during the check is
-// waited for: it may have gone just before, to a peer far away.
-constexpr qint64 PROBE_ANSWER_MS = 1000;
+// How long the answer to a probe of a shut window may be late: the probe may have gone just
+// before, to a peer far away, or too soon after the last one for the peer's system to answer it
+// (Linux answers such probes at most twice a second); the next probe comes at least twice as late
+// as that one, and is answered.
+constexpr qint64 PROBE_ANSWER_MS = 1500;
 
 // The peer's system acknowledged something, or the peer sent something, since the keep-alive went
 // `elapsedMs` ago: it is there.
@@ -104,8 +106,8 @@ int KUserConnection::claimCheckMs = 3000;
 
 // A peer whose program stopped reading shut its window: the keep-alive cannot leave, and its
 // system is heard only when the window is probed, at intervals that soon outgrow the check. Its
-// system answered every probe so far: it is there. A probe it leaves unanswered, and the silence
-// of a link with bytes on the way, tell that it is gone.
+// system answered every probe so far: it is there. A probe it leaves unanswered for long, and the
+// silence of a link with bytes on the way, tell that it is gone.
 KUserConnection::LinkVerdict KUserConnection::judgeLink(const KCnxVpn::PeerActivity& before,
                                                         const KCnxVpn::PeerActivity& now, qint64 elapsedMs)
 {
@@ -117,9 +119,9 @@ KUserConnection::LinkVerdict KUserConnection::judgeLink(const KCnxVpn::PeerActiv
         return LinkVerdict::gone;
     if (now.unansweredProbes == 0)
         return LinkVerdict::alive;
-    if (before.unansweredProbes > 0 || elapsedMs >= claimCheckMs + PROBE_ANSWER_MS)
-        return LinkVerdict::gone;
-    return LinkVerdict::undecided;
+    // The probe is unanswered since the check began, or went during it.
+    const qint64 answerDueMs = before.unansweredProbes > 0 ? PROBE_ANSWER_MS : claimCheckMs + PROBE_ANSWER_MS;
+    return elapsedMs < answerDueMs ? LinkVerdict::undecided : LinkVerdict::gone;
 }
 
 bool KUserConnection::strictPeer = false;
