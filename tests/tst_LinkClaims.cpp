@@ -226,7 +226,9 @@ void tst_LinkClaims::claimsOfAStalledComputerRefused()
 
     QVERIFY2(_alice->waitFor(QStringLiteral("complete stalled.bin")), qPrintable(_alice->story()));
     const QStringList lines = _alice->lines();
-    QCOMPARE(lines.filter(QStringLiteral("link stalled.bin ")).size(), 1);
+    // Said as the source starts and as it ends.
+    const QStringList links = lines.filter(QStringLiteral("link stalled.bin "));
+    QVERIFY2(links.size() == 2 && links.filter(QStringLiteral(" direct")).size() == 2, qPrintable(lines.join(u'\n')));
     QCOMPARE(dials(*_alice, QStringLiteral("bob")), alicesDials);
     QCOMPARE(dials(*_bob, QStringLiteral("alice")), bobsDials);
     QVERIFY2(lines.filter(QStringLiteral("left stalled.bin")).isEmpty(), qPrintable(lines.join(u'\n')));
