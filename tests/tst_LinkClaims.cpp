@@ -217,6 +217,7 @@ void tst_LinkClaims::claimsOfAStalledComputerRefused()
     resume.dismiss();
     _alice->resume();
     QVERIFY(claimants.size() > std::size_t(STALL_MS / CLAIM_EVERY_MS / 2));
+    QVERIFY2(!heard.contains(NETWORKMSG_IDENTIFICATIONOK), qPrintable(_bob->story()));
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(claimants.cbegin(), claimants.cend(),
                                          [](const QPointer<KCnxVpn>& claimant) {
                                              return !claimant || claimant->state() == QAbstractSocket::UnconnectedState;
