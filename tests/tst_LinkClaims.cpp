@@ -172,9 +172,10 @@ void tst_LinkClaims::claimsOfAStalledComputerRefused()
     // Her first run ended with its download.
     QCOMPARE(_alice->waitForExit(), 0);
     const QString into = _root.filePath(QStringLiteral("into-stalled"));
-    QVERIFY(_alice->start(testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:Docs/stalled.bin"), into)
-                              + QStringList{QStringLiteral("--wait-direct")},
-                          PASSWORD));
+    QVERIFY(_alice->start(
+        testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:Docs/stalled.bin"), into)
+            + QStringList{QStringLiteral("--wait-direct")},
+        PASSWORD));
     QString rest;
     QVERIFY2(_alice->waitFor(QStringLiteral("link stalled.bin "), &rest), qPrintable(_alice->story()));
     QVERIFY2(rest.endsWith(QStringLiteral("direct")), qPrintable(rest));

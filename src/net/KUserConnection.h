@@ -50,7 +50,8 @@ public:
     // What a look at the direct link during that check tells, from what the system saw of its peer
     // when the keep-alive went and `elapsedMs` later.
     enum class LinkVerdict { alive, gone, undecided };
-    static LinkVerdict judgeLink(const KCnxVpn::PeerActivity& before, const KCnxVpn::PeerActivity& now, qint64 elapsedMs);
+    static LinkVerdict judgeLink(const KCnxVpn::PeerActivity& before, const KCnxVpn::PeerActivity& now,
+                                 qint64 elapsedMs);
     // Sockets that may wait so at once for one computer; a further one makes the oldest go.
     static constexpr int MAX_CLAIMS = 4;
     // Tests play a peer that does only what the protocol makes it do: on its own dial it reads

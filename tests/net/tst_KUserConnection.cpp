@@ -685,7 +685,8 @@ void tst_KUserConnection::claimOfDirectlyLinkedComputer()
         const auto activity = [&link] { return link ? link->peerActivity() : std::nullopt; };
         // Probes now come further apart than a second, and a check of 200 ms falls between two.
         // The probe that went 0.4 s after the last answer may be waiting for the next one.
-        QTRY_VERIFY_WITH_TIMEOUT(activity() && activity()->windowShut && activity()->lastAcknowledgedAgoMs >= 1000, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            activity() && activity()->windowShut && activity()->lastAcknowledgedAgoMs >= 1000, 20000);
         if (oldPeer.endsWith(QLatin1String("vanished"))) {
             QVERIFY(vanish(*old));
             QTRY_VERIFY_WITH_TIMEOUT(activity() && activity()->unansweredProbes > 0, 20000);
@@ -744,7 +745,8 @@ void tst_KUserConnection::linkCheckVerdict_data()
     QTest::newRow("silent through the check") << flowing << seen(1000, 500, 3010) << qint64(3000) << int(Verdict::gone);
 
     const KCnxVpn::PeerActivity shut = seen(1000, 500, 2000, true);
-    QTest::newRow("shut window, probe answered") << shut << seen(1000, 500, 100, true) << qint64(400) << int(Verdict::alive);
+    QTest::newRow("shut window, probe answered")
+        << shut << seen(1000, 500, 100, true) << qint64(400) << int(Verdict::alive);
     QTest::newRow("shut window, every probe answered")
         << shut << seen(1000, 500, 5000, true) << qint64(3000) << int(Verdict::alive);
     QTest::newRow("shut window, probe out at the end")
