@@ -371,9 +371,18 @@ std::optional<KCnxVpn::PeerActivity> KCnxVpn::peerActivity() const
         return std::nullopt;
     PeerActivity activity;
     activity.lastAcknowledgedAgoMs = info.tcpi_last_ack_recv;
+    activity.unansweredProbes = info.tcpi_probes;
+    const auto has = [length](std::size_t offset, std::size_t size) { return length >= offset + size; };
+    if (has(offsetof(tcp_info, tcpi_notsent_bytes), sizeof info.tcpi_notsent_bytes)) {
+        activity.windowShut = info.tcpi_unacked == 0 && info.tcpi_notsent_bytes > 0;
+        // Where the system tells the window the peer opened last, a window with room for a whole
+        // segment is not shut, whatever waits.
+        if (has(offsetof(tcp_info, tcpi_snd_wnd), sizeof info.tcpi_snd_wnd))
+            activity.windowShut = activity.windowShut && info.tcpi_snd_wnd < info.tcpi_snd_mss;
+    }
     // Counts a system older than these fields leaves out stay 0: the time of the last
     // acknowledgement alone tells then.
-    if (length >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received) {
+    if (has(offsetof(tcp_info, tcpi_bytes_received), sizeof info.tcpi_bytes_received)) {
         activity.acknowledged = info.tcpi_bytes_acked;
         activity.received = info.tcpi_bytes_received;
     }

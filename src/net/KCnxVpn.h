@@ -52,10 +52,16 @@ public:
     // vanished one without its answering anything: the bytes it acknowledged and the bytes it sent
     // so far, and how long ago it last acknowledged anything (window probes included). None when
     // the connection is not established: not yet, or no longer (closed or reset by the peer).
+    // A peer whose program reads nothing for a while (stopped, busy) shuts its receive window: the
+    // system then holds bytes it may not send and has none on the way, and only probes the window
+    // now and then, at doubling intervals; the peer's system answers each probe, and a probe left
+    // unanswered is counted until anything is acknowledged again.
     struct PeerActivity {
         quint64 acknowledged = 0;
         quint64 received = 0;
         qint64 lastAcknowledgedAgoMs = 0;
+        bool windowShut = false;
+        int unansweredProbes = 0;
     };
     std::optional<PeerActivity> peerActivity() const;
 

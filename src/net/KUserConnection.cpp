@@ -71,6 +71,12 @@ constexpr int CLAIM_LOOK_MS = 50;
 // keep-alive, which is more than the system's clock step.
 constexpr qint64 KEEPALIVE_ACK_SLACK_MS = 20;
 
+// How long the answer to a probe of a shut window may be late: the probe may have gone just
+// before, to a peer far away, or too soon after the last one for the peer's system to answer it
+// (Linux answers such probes at most twice a second); the next probe comes at least twice as late
+// as that one, and is answered.
+constexpr qint64 PROBE_ANSWER_MS = 1500;
+
 // The peer's system acknowledged something, or the peer sent something, since the keep-alive went
 // `elapsedMs` ago: it is there.
 bool keepAliveAnswered(const KCnxVpn::PeerActivity& before, const KCnxVpn::PeerActivity& now, qint64 elapsedMs)
@@ -97,6 +103,27 @@ bool checkMessage(KCnxMsgIn* msg)
 } // namespace
 
 int KUserConnection::claimCheckMs = 3000;
+
+// A peer whose program stopped reading shut its window: the keep-alive cannot leave, and its
+// system is heard only when the window is probed, at intervals that soon outgrow the check. Its
+// system answered every probe so far: it is there. A probe it leaves unanswered for long, and the
+// silence of a link with bytes on the way, tell that it is gone.
+KUserConnection::LinkVerdict KUserConnection::judgeLink(const KCnxVpn::PeerActivity& before,
+                                                        const KCnxVpn::PeerActivity& now, qint64 elapsedMs)
+{
+    if (keepAliveAnswered(before, now, elapsedMs))
+        return LinkVerdict::alive;
+    if (elapsedMs < claimCheckMs)
+        return LinkVerdict::undecided;
+    if (!now.windowShut)
+        return LinkVerdict::gone;
+    if (now.unansweredProbes == 0)
+        return LinkVerdict::alive;
+    // The probe is unanswered since the check began, or went during it.
+    const qint64 answerDueMs = before.unansweredProbes > 0 ? PROBE_ANSWER_MS : claimCheckMs + PROBE_ANSWER_MS;
+    return elapsedMs < answerDueMs ? LinkVerdict::undecided : LinkVerdict::gone;
+}
+
 bool KUserConnection::strictPeer = false;
 
 void KUserConnection::Profile::read(KCnxMsgIn* msg)
@@ -425,16 +452,19 @@ void KUserConnection::checkClaims()
         _direct.state() == ConnectionState::connected && _direct.socket() ? _direct.socket()->peerActivity()
                                                                           : std::nullopt;
     if (activity && _keepAliveBase) {
-        if (keepAliveAnswered(*_keepAliveBase, *activity, elapsed)) {
+        switch (judgeLink(*_keepAliveBase, *activity, elapsed)) {
+        case LinkVerdict::alive:
             while (!_claims.empty())
                 refuseClaim(_claims.front().get(), "the computer's direct link is alive");
             return;
-        }
-        if (elapsed < claimCheckMs)
+        case LinkVerdict::undecided:
             return;
+        case LinkVerdict::gone:
+            break;
+        }
     }
-    // The link failed, or its peer acknowledged nothing in time: it is gone, and the newest socket
-    // is the likeliest to be the computer's.
+    // The link failed, or its peer's system answered nothing in time: it is gone, and the newest
+    // socket is the likeliest to be the computer's.
     if (_direct.state() == ConnectionState::connected) {
         qCInfo(utils::log::connection).noquote()
             << "direct link dropped: its keep-alive was not acknowledged" << proto::marshallULID(_connectionId);

@@ -47,6 +47,11 @@ public:
     // checked (see claimDirect): a few seconds, well inside the time a dial waits for its answer;
     // tests shorten it.
     static int claimCheckMs;
+    // What a look at the direct link during that check tells, from what the system saw of its peer
+    // when the keep-alive went and `elapsedMs` later.
+    enum class LinkVerdict { alive, gone, undecided };
+    static LinkVerdict judgeLink(const KCnxVpn::PeerActivity& before, const KCnxVpn::PeerActivity& now,
+                                 qint64 elapsedMs);
     // Sockets that may wait so at once for one computer; a further one makes the oldest go.
     static constexpr int MAX_CLAIMS = 4;
     // Tests play a peer that does only what the protocol makes it do: on its own dial it reads
@@ -168,9 +173,9 @@ public:
     // identification proves no identity, and anyone behind the computer's address can send it: so
     // a computer whose direct link is up first looks at that link without asking anything of its
     // peer, for at most claimCheckMs. A keep-alive goes on it: when the peer's system acknowledges
-    // it, the link is alive and the socket goes; when the link fails (reset, closed) or nothing is
-    // acknowledged in that time (the old link of a computer that restarted or moved), the link is
-    // dropped and the socket taken.
+    // it, or answers every probe of the window its stalled program shut, the link is alive and the
+    // socket goes; when the link fails (reset, closed) or nothing is acknowledged in that time (the
+    // old link of a computer that restarted or moved), the link is dropped and the socket taken.
     void claimDirect(KCnxVpn* socket, Introduction said);
     // Sockets waiting so.
     int claimCount() const { return int(_claims.size()); }

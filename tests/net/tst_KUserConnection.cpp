@@ -29,6 +29,8 @@ using net::ConnectionState;
 using testsupport::vanish;
 using testsupport::xmlElement;
 
+Q_DECLARE_METATYPE(KCnxVpn::PeerActivity)
+
 namespace {
 const QString MY_KEY = QStringLiteral("00112233445566778899aabbccddeeff");
 const QString BOB_KEY = QStringLiteral("ffeeddccbbaa99887766554433221100");
@@ -184,6 +186,8 @@ private slots:
     void dialGivingWaySendsNoIdentification();
     void claimOfDirectlyLinkedComputer_data();
     void claimOfDirectlyLinkedComputer();
+    void linkCheckVerdict_data();
+    void linkCheckVerdict();
     void addressOfAnIdentificationIsOnlyShown();
     void strictPeerReadsNothingBeforeTheAnswer();
     void directConnectLimits();
@@ -647,26 +651,33 @@ void tst_KUserConnection::dialGivingWaySendsNoIdentification()
 // socket gets the answer first and nothing before it, or nothing at all. A link whose peer is still
 // there is kept, whatever the claim says; one whose peer vanished without a word (a restarted
 // computer's old link) fails its keep-alive and gives way within the check's time, as does one its
-// peer closed.
+// peer closed. A peer that stopped reading what the computer sends it, its window shut, is there
+// as long as its system answers the window's probes, however far apart they come; it is gone once
+// it leaves one unanswered.
 void tst_KUserConnection::claimOfDirectlyLinkedComputer_data()
 {
     QTest::addColumn<QString>("oldPeer");
+    QTest::addColumn<int>("checkMs");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("old link's peer still there") << "there" << false;
-    QTest::newRow("old link's peer vanished") << "vanished" << true;
-    QTest::newRow("old link closed by its peer") << "closed" << true;
+    // Only a link that stays silent waits the check out: the others' outcome comes as soon as the
+    // system tells, however long the check may last.
+    QTest::newRow("old link's peer still there") << "there" << 60000 << false;
+    QTest::newRow("old link's peer vanished") << "vanished" << 1000 << true;
+    QTest::newRow("old link closed by its peer") << "closed" << 60000 << true;
+    // Checked between two probes.
+    QTest::newRow("old link's peer stopped reading") << "stalled" << 200 << false;
+    QTest::newRow("old link's peer stopped reading, then vanished") << "stalled, vanished" << 1000 << true;
 }
 
 void tst_KUserConnection::claimOfDirectlyLinkedComputer()
 {
     QFETCH(QString, oldPeer);
+    QFETCH(int, checkMs);
     QFETCH(bool, taken);
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
-    // Only a link that stays silent waits the check out: the others' outcome comes as soon as the
-    // system tells, however long the check may last.
-    const int checkMs = KUserConnection::claimCheckMs;
-    KUserConnection::claimCheckMs = oldPeer == "vanished" ? 1000 : 60000;
-    const auto restore = qScopeGuard([checkMs] { KUserConnection::claimCheckMs = checkMs; });
+    const int usualCheckMs = KUserConnection::claimCheckMs;
+    KUserConnection::claimCheckMs = checkMs;
+    const auto restore = qScopeGuard([usualCheckMs] { KUserConnection::claimCheckMs = usualCheckMs; });
     KUserConnection* computer = announcedBobComputer();
     QList<quint16> oldHeard;
     const QPointer<KCnxVpn> old = dialListener(bobIdentification(false, BOB, CID_BOB, ME, CID_ME), oldHeard);
@@ -674,10 +685,29 @@ void tst_KUserConnection::claimOfDirectlyLinkedComputer()
     QTRY_COMPARE(oldHeard, QList<quint16>{NETWORKMSG_IDENTIFICATIONOK});
     QCOMPARE(computer->direct()->state(), ConnectionState::connected);
     const QPointer<KCnxVpn> link = computer->direct()->socket();
-    if (oldPeer == "vanished")
+    if (oldPeer.startsWith(QLatin1String("stalled"))) {
+        // The peer reads what its socket holds no more, and the computer sends it more than the
+        // two systems hold on the way.
+        QObject::disconnect(old.data(), &QTcpSocket::readyRead, old.data(), &KCnxVpn::OnReadBytes);
+        for (int sent = 0; sent < 128; ++sent) {
+            KCnxMsgOut* block = computer->newOut();
+            *block << NETWORKMSG_STILLALIVE << QByteArray(32 * 1024, 'b');
+            computer->direct()->sendMessage(block, false);
+        }
+        const auto activity = [&link] { return link ? link->peerActivity() : std::nullopt; };
+        // Probes now come further apart than a second, and a check of 200 ms falls between two.
+        // The probe that went 0.4 s after the last answer may be waiting for the next one.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            activity() && activity()->windowShut && activity()->lastAcknowledgedAgoMs >= 1000, 20000);
+        if (oldPeer.endsWith(QLatin1String("vanished"))) {
+            QVERIFY(vanish(*old));
+            QTRY_VERIFY_WITH_TIMEOUT(activity() && activity()->unansweredProbes > 0, 20000);
+        }
+    } else if (oldPeer == "vanished") {
         QVERIFY(vanish(*old));
-    else if (oldPeer == "closed")
+    } else if (oldPeer == "closed") {
         old->abort();
+    }
 
     QList<quint16> heard;
     const QPointer<KCnxVpn> claimant =
@@ -699,9 +729,56 @@ void tst_KUserConnection::claimOfDirectlyLinkedComputer()
         *status << NETWORKMSG_STATUSCHANGED << qint32(USERSTATUS_AWAY);
         old->sendMsg(status, true);
         QTRY_COMPARE(_bob->status(), USERSTATUS_AWAY);
-        QCOMPARE(oldHeard, (QList<quint16>{NETWORKMSG_IDENTIFICATIONOK, NETWORKMSG_STILLALIVE}));
+        if (oldPeer == "there")
+            QCOMPARE(oldHeard, (QList<quint16>{NETWORKMSG_IDENTIFICATIONOK, NETWORKMSG_STILLALIVE}));
     }
     QCOMPARE(computer->claimCount(), 0);
+}
+
+// What the system saw of the link's peer when the keep-alive went, and a look later. The check
+// lasts 3 s. The answer to a window probe may come late (a peer's system answers a probe that
+// comes soon after the last one only at the next): it is waited for 1.5 s, counted from the
+// check's end for a probe that went during the check.
+void tst_KUserConnection::linkCheckVerdict_data()
+{
+    using Verdict = KUserConnection::LinkVerdict;
+    QTest::addColumn<KCnxVpn::PeerActivity>("before");
+    QTest::addColumn<KCnxVpn::PeerActivity>("now");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<int>("verdict");
+    const auto seen = [](quint64 acknowledged, quint64 received, qint64 lastAcknowledgedAgoMs, bool windowShut = false,
+                         int unansweredProbes = 0) {
+        return KCnxVpn::PeerActivity{acknowledged, received, lastAcknowledgedAgoMs, windowShut, unansweredProbes};
+    };
+    const KCnxVpn::PeerActivity flowing = seen(1000, 500, 10);
+    QTest::newRow("keep-alive acknowledged") << flowing << seen(1020, 500, 0) << qint64(5) << int(Verdict::alive);
+    QTest::newRow("peer sent something") << flowing << seen(1000, 540, 30) << qint64(20) << int(Verdict::alive);
+    QTest::newRow("nothing yet") << flowing << seen(1000, 500, 1010) << qint64(1000) << int(Verdict::undecided);
+    QTest::newRow("silent through the check") << flowing << seen(1000, 500, 3010) << qint64(3000) << int(Verdict::gone);
+
+    const KCnxVpn::PeerActivity shut = seen(1000, 500, 2000, true);
+    QTest::newRow("shut window, probe answered")
+        << shut << seen(1000, 500, 100, true) << qint64(400) << int(Verdict::alive);
+    QTest::newRow("shut window, every probe answered")
+        << shut << seen(1000, 500, 5000, true) << qint64(3000) << int(Verdict::alive);
+    QTest::newRow("shut window, probe out at the end")
+        << shut << seen(1000, 500, 5000, true, 1) << qint64(3000) << int(Verdict::undecided);
+    QTest::newRow("shut window, probe unanswered past the end")
+        << shut << seen(1000, 500, 6500, true, 1) << qint64(4500) << int(Verdict::gone);
+    QTest::newRow("shut window, probe unanswered through the check")
+        << seen(1000, 500, 2000, true, 1) << seen(1000, 500, 5000, true, 1) << qint64(3000) << int(Verdict::gone);
+    QTest::newRow("shut window, probe answered after the end")
+        << seen(1000, 500, 2000, true, 1) << seen(1000, 500, 50, true) << qint64(3050) << int(Verdict::alive);
+}
+
+void tst_KUserConnection::linkCheckVerdict()
+{
+    QFETCH(KCnxVpn::PeerActivity, before);
+    QFETCH(KCnxVpn::PeerActivity, now);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(int, verdict);
+    QCOMPARE(KUserConnection::claimCheckMs, 3000);
+    QCOMPARE(int(KUserConnection::judgeLink(before, now, elapsedMs)), verdict);
 }
 
 // Where a computer is reached comes from the relay: an identification taken for it, from where the

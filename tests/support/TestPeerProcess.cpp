@@ -150,6 +150,18 @@ void TestPeerProcess::kill()
     _process.waitForFinished();
 }
 
+void TestPeerProcess::pause()
+{
+    if (_process.state() != QProcess::NotRunning)
+        ::kill(pid_t(_process.processId()), SIGSTOP);
+}
+
+void TestPeerProcess::resume()
+{
+    if (_process.state() != QProcess::NotRunning)
+        ::kill(pid_t(_process.processId()), SIGCONT);
+}
+
 QStringList sharingArguments(const QString& user, const QString& folder)
 {
     return {QStringLiteral("--user"), user, QStringLiteral("--share"), folder};

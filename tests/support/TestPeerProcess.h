@@ -29,6 +29,10 @@ public:
     // Writes a command line to the running program's standard input.
     void send(const QString& line);
     void kill();
+    // Stops the running program where it is (SIGSTOP), as a debugger or a swapped-out machine
+    // would: its system still answers for its sockets. resume() lets it go on.
+    void pause();
+    void resume();
     QStringList lines() const { return _lines; }
     // The report lines and the end of the program's log, for a failure message.
     QString story() const;
