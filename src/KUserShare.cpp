@@ -35,6 +35,13 @@ QString withSlash(const QString& folder)
 {
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
+
+// A computer's folder list is asked for once at a time (KConnectionShare::mayAskFolders); any
+// other node of it, whenever asked.
+bool folderListMayBeAsked(const KSharedItem* node, KUserConnection* computer)
+{
+    return node != computer->connectionShare() || computer->connectionShare()->mayAskFolders();
+}
 } // namespace
 
 KUserShare::KUserShare(KUserAccepted* user)
@@ -207,7 +214,7 @@ void KUserShare::requestChildren(const KSharePath& path, const QString& password
         if (!computer->isConnected())
             return;
         target->changeState(SHAREDSTATE_UPDATING, true);
-        if (target == computer->connectionShare() && !computer->connectionShare()->mayAskFolders())
+        if (!folderListMayBeAsked(target, computer))
             return;
         logRequest(target->childrenVersion());
         computer->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, target->passwordForMsg(),
@@ -232,7 +239,7 @@ void KUserShare::requestChildren(const KSharePath& path, const QString& password
     logRequest(target->childrenVersion());
     for (KSharedItem* child : std::as_const(asked)) {
         KUserConnection* computer = child->connection();
-        if (child != computer->connectionShare() || computer->connectionShare()->mayAskFolders())
+        if (folderListMayBeAsked(child, computer))
             computer->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, QString(), tries);
     }
 }
