@@ -14,9 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "FileTree.h"
@@ -101,6 +104,44 @@ QList<quint16> sentTypes(testsupport::PeerComputer& peer)
     return types;
 }
 
+// Watches a named pipe from a thread of its own: whoever opens it for reading waits there for a
+// writer, and the watch comes as one, which lets the reader go on, and tells.
+class PipeReaderWatch {
+public:
+    explicit PipeReaderWatch(const QString& pipe)
+        : _pipe(QFile::encodeName(pipe))
+        , _thread([this] { watch(); })
+    {
+    }
+    ~PipeReaderWatch() { stop(); }
+    // Ends the watch; true when someone opened the pipe for reading meanwhile.
+    bool stop()
+    {
+        _stopped = true;
+        if (_thread.joinable())
+            _thread.join();
+        return _reader;
+    }
+
+private:
+    void watch()
+    {
+        while (!_stopped) {
+            // Without a reader waiting this fails at once.
+            if (const int writer = ::open(_pipe.constData(), O_WRONLY | O_NONBLOCK); writer >= 0) {
+                _reader = true;
+                ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    QByteArray _pipe;
+    std::atomic<bool> _stopped = false;
+    std::atomic<bool> _reader = false;
+    std::thread _thread;
+};
+
 using Body = std::function<void(KCnxMsgOut&)>;
 // Sources queued for one contact after another: the contact's name and how many in a row.
 using QueuedRuns = QList<std::pair<QString, int>>;
@@ -168,6 +209,8 @@ private slots:
     void pausedFolderStaysPausedAfterARestart();
     void folderKeepsItsWaitingFiles_data();
     void folderKeepsItsWaitingFiles();
+    void folderRecordThatIsAPipe_data();
+    void folderRecordThatIsAPipe();
     void stoppedFilesMakeRoom();
     void filesSetAsideAreBeingDownloaded();
     void takeUpMatchesTheSuffixExactly();
@@ -2103,6 +2146,58 @@ void tst_KNetworkTraffic::folderKeepsItsWaitingFiles()
     }
     _traffic->deleteTrafficItem(download);
     _traffic->deleteTrafficItem(folder);
+}
+
+void tst_KNetworkTraffic::folderRecordThatIsAPipe_data()
+{
+    QTest::addColumn<bool>("list");
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a pipe as the record") << false << false;
+    QTest::newRow("a link to a pipe as the record") << false << true;
+    QTest::newRow("a pipe as the list") << true << false;
+    QTest::newRow("a link to a pipe as the list") << true << true;
+}
+
+// Only a plain file is read as a folder's record or list at sign-in: the take-up never waits on a
+// named pipe, or a link to one, found under their names. It goes on as without that file: the
+// folder's files come back from their own state files, and nothing on disk is touched.
+void tst_KNetworkTraffic::folderRecordThatIsAPipe()
+{
+    QFETCH(bool, list);
+    QFETCH(bool, link);
+    MemoryCredentialStore store;
+    KTrafficDownloadDirectory::unfinishedDownloads = 2;
+    QTemporaryDir disk;
+    KTrafficDownloadDirectory* folder = takeFolder(disk.path(), 3);
+    QVERIFY(folder);
+    QTRY_COMPARE(folder->downloads().size(), 2);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    const QString replaced = list ? folder->listPath() : folder->statePath();
+    _traffic->deleteTrafficItem(folder);
+    _traffic->stateWriter()->flush();
+    QVERIFY(QFile::remove(replaced));
+    const QString pipe = link ? disk.filePath(QStringLiteral("pipe")) : replaced;
+    if (link)
+        QVERIFY(testsupport::makePipeLink(pipe, replaced));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QStringList before = entriesBelow(disk.path());
+
+    // A record without its list is damaged, as one whose list is gone.
+    if (list)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("folder download record damaged.*Photos")));
+    PipeReaderWatch watch(pipe);
+    _traffic->readTraffics();
+    QVERIFY2(!watch.stop(), "the take-up opened the pipe");
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    QCOMPARE(folders.first()->localFolder(), disk.filePath(QStringLiteral("Photos")));
+    QCOMPARE(folders.first()->hasRecord(), list);
+    QCOMPARE(folders.first()->downloads().size(), 2);
+    QCoreApplication::processEvents();
+    _traffic->stateWriter()->flush();
+    QCOMPARE(entriesBelow(disk.path()), before);
+    _traffic->deleteTrafficItem(folders.first());
 }
 
 // Files that failed or were paused hold no place among the unfinished ones: further files are made
