@@ -209,6 +209,8 @@ private slots:
     void pausedFolderStaysPausedAfterARestart();
     void folderKeepsItsWaitingFiles_data();
     void folderKeepsItsWaitingFiles();
+    void folderRefusingAFileIsNeverComplete_data();
+    void folderRefusingAFileIsNeverComplete();
     void folderRecordThatIsAPipe_data();
     void folderRecordThatIsAPipe();
     void stoppedFilesMakeRoom();
@@ -2145,6 +2147,61 @@ void tst_KNetworkTraffic::folderKeepsItsWaitingFiles()
         QCOMPARE(folder->stateString(), QStringLiteral("Aborted (Files left out)"));
     }
     _traffic->deleteTrafficItem(download);
+    _traffic->deleteTrafficItem(folder);
+}
+
+void tst_KNetworkTraffic::folderRefusingAFileIsNeverComplete_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<bool>("restart");
+    for (const bool restart : {false, true}) {
+        const char* when = restart ? ", after a restart" : "";
+        QTest::addRow("a place outside the folder%s", when) << QStringLiteral("../f1.jpg") << restart;
+        QTest::addRow("a name it cannot make%s", when) << QStringLiteral("f1.jpg.downloading") << restart;
+    }
+}
+
+// A file of the listing the folder refuses to take leaves the folder short as a file it cannot
+// make at its turn does: once the rest is complete the folder says files were left out, never that
+// it is complete, also when it is taken up again after a restart.
+void tst_KNetworkTraffic::folderRefusingAFileIsNeverComplete()
+{
+    QFETCH(QString, refused);
+    QFETCH(bool, restart);
+    MemoryCredentialStore store;
+    QTemporaryDir disk;
+    downloadInto(disk.path());
+    const QString local = disk.filePath(QStringLiteral("Photos"));
+    const QString photos = BOB + QStringLiteral("films\\Photos");
+    auto* folder = new KTrafficDownloadDirectory(local, KSharePath(photos, nullptr), computerOf(_bob), QString(), _traffic);
+    _traffic->addTrafficItem(folder);
+    QVERIFY(folder->createDownload(QDir(local).filePath(QStringLiteral("f0.jpg")),
+                                   KSharePath(photos + QStringLiteral("\\f0.jpg"), nullptr), 100, PUSHED));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("folder download left a file out")));
+    QVERIFY(!folder->createDownload(QDir(local).filePath(refused),
+                                    KSharePath(photos + QStringLiteral("\\f1.jpg"), nullptr), 100, PUSHED));
+    folder->filesAdded();
+    QTRY_COMPARE(folder->downloads().size(), 1);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    if (restart) {
+        _traffic->deleteTrafficItem(folder);
+        _traffic->stateWriter()->flush();
+        _traffic->readTraffics();
+        const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+        QCOMPARE(folders.size(), 1);
+        folder = folders.first();
+        QCOMPARE(folder->downloads().size(), 1);
+    }
+    QSignalSpy completions(folder, &KTrafficItem::completed);
+    folder->downloads().first()->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QTRY_VERIFY(folder->downloads().first()->isCompleted());
+    QCoreApplication::processEvents();
+    QCOMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(folder->error(), int(TRAFFICERROR_TOOMANYFILES));
+    QCOMPARE(folder->stateString(), QStringLiteral("Aborted (Files left out)"));
+    QCOMPARE(completions.count(), 0);
+    // Nothing was written where the refused file would have gone.
+    QVERIFY(!QFileInfo::exists(disk.filePath(QStringLiteral("f1.jpg"))));
     _traffic->deleteTrafficItem(folder);
 }
 
