@@ -2173,7 +2173,8 @@ void tst_KNetworkTraffic::folderRefusingAFileIsNeverComplete()
     downloadInto(disk.path());
     const QString local = disk.filePath(QStringLiteral("Photos"));
     const QString photos = BOB + QStringLiteral("films\\Photos");
-    auto* folder = new KTrafficDownloadDirectory(local, KSharePath(photos, nullptr), computerOf(_bob), QString(), _traffic);
+    auto* folder = new KTrafficDownloadDirectory(local, KSharePath(photos, nullptr), computerOf(_bob), QString(),
+                                                 _traffic);
     _traffic->addTrafficItem(folder);
     QVERIFY(folder->createDownload(QDir(local).filePath(QStringLiteral("f0.jpg")),
                                    KSharePath(photos + QStringLiteral("\\f0.jpg"), nullptr), 100, PUSHED));
@@ -2241,8 +2242,10 @@ void tst_KNetworkTraffic::folderRecordThatIsAPipe()
     const QStringList before = entriesBelow(disk.path());
 
     // A record without its list is damaged, as one whose list is gone.
-    if (list)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("folder download record damaged.*Photos")));
+    if (list) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("folder download record damaged.*Photos")));
+    }
     PipeReaderWatch watch(pipe);
     _traffic->readTraffics();
     QVERIFY2(!watch.stop(), "the take-up opened the pipe");
