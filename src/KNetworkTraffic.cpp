@@ -246,6 +246,14 @@ namespace {
 // peer ends with in any letter case (utils::isSafeFileName), so that each was written here.
 constexpr QDir::Filters STATE_FILES = QDir::Files | QDir::NoSymLinks | QDir::CaseSensitive;
 
+// A state file found by its name is read only when it is what STATE_FILES lists: a plain file, not
+// a link. Opening a named pipe, or a link to one, would hold the GUI thread until someone writes.
+bool isPlainStateFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
 // The share path of a restored folder download: the file's share path less as many names as the
 // file lies below the local folder. Counted in names, not characters, so that a local name that
 // differs from the contact's ("name (2)") does not cut the path in the middle of a name.
@@ -1140,10 +1148,8 @@ bool KNetworkTraffic::hasLeftStateFile(const QString& target, const QString& pat
     QString candidate = wanted.filePath();
     for (int n = 2;; ++n) {
         const QString statePath = candidate + KTrafficDownloadFile::STATE_SUFFIX;
-        // Only a plain file is read, as at sign-in: never a pipe that would block. One the state
-        // writer was asked to remove is gone already.
-        if (const QFileInfo state(statePath);
-            _stateWriter->willExist(statePath) && state.isFile() && !state.isSymLink()) {
+        // One the state writer was asked to remove is gone already.
+        if (_stateWriter->willExist(statePath) && isPlainStateFile(statePath)) {
             QFile file(statePath);
             KTrafficStateFile read;
             if (!downloadFromStatePath(statePath) && file.open(QIODevice::ReadOnly) && read.read(&file)
@@ -1439,12 +1445,16 @@ KTrafficDownloadDirectory* KNetworkTraffic::readDownloadsDirectory(const QString
 
 KTrafficDownloadDirectory* KNetworkTraffic::downloadDirectoryFromStateFile(const QString& folderPath, bool* damaged)
 {
-    QFile file(KTrafficFolderState::statePath(folderPath));
-    QFile list(KTrafficFolderState::listPath(folderPath));
+    const QString statePath = KTrafficFolderState::statePath(folderPath);
+    const QString listPath = KTrafficFolderState::listPath(folderPath);
+    QFile file(statePath);
+    QFile list(listPath);
     KTrafficFolderState state;
-    if (!file.open(QIODevice::ReadOnly))
+    // Anything else under the record's name is no record; under the list's, no list.
+    if (!isPlainStateFile(statePath) || !file.open(QIODevice::ReadOnly))
         return nullptr;
-    if (!state.read(&file, list.open(QIODevice::ReadOnly) ? &list : nullptr)) {
+    const bool listOpen = isPlainStateFile(listPath) && list.open(QIODevice::ReadOnly);
+    if (!state.read(&file, listOpen ? &list : nullptr)) {
         // A file download's own state under that name (a download named as the folder) is no record
         // of the folder.
         if (damaged) {

@@ -282,8 +282,10 @@ bool KTrafficDownloadDirectory::takeFile(const QString& localPath, const KShareP
         || traffic()->folderWaitingFor(text))
         return false;
     const QFileInfo wanted(localPath);
-    if (!isBelow(wanted))
+    if (!isBelow(wanted)) {
+        leaveOut(wanted.filePath());
         return false;
+    }
     if (_files.size() >= maxFiles) {
         _leftOut = true;
         downloadStateChanged();
@@ -548,11 +550,9 @@ bool KTrafficDownloadDirectory::makeDownload(const KTrafficFolderState::File& fi
     const QFileInfo wanted(QDir(_localFolder).filePath(file.relative));
     const QString target = isBelow(wanted) ? scheduler->downloadTarget(wanted.path(), wanted.fileName(), file.replace)
                                            : QString();
-    // Another download has the file, or the list names no place for it: the folder goes on without
-    // it, and says so rather than ever calling itself complete.
+    // Another download has the file, or the list names no place for it.
     if ((known && !known->download()->isCompleted()) || waiting || target.isEmpty()) {
-        qCWarning(utils::log::debug).noquote() << "folder download left a file out:" << wanted.filePath();
-        _leftOut = true;
+        leaveOut(wanted.filePath());
         return false;
     }
     auto* download = new KTrafficDownloadFile(target, KSharePath(text, nullptr), connection(), file.size, file.date,
@@ -564,6 +564,14 @@ bool KTrafficDownloadDirectory::makeDownload(const KTrafficFolderState::File& fi
     download->writeState();
     _unrecorded.append(download);
     return true;
+}
+
+// The folder goes on without the file, and says so rather than ever calling itself complete; the
+// mark goes into the folder's record, and so outlives a restart.
+void KTrafficDownloadDirectory::leaveOut(const QString& localPath)
+{
+    qCWarning(utils::log::debug).noquote() << "folder download left a file out:" << localPath;
+    _leftOut = true;
 }
 
 void KTrafficDownloadDirectory::record()

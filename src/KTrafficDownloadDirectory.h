@@ -92,7 +92,8 @@ public:
     bool takesUpLater(const QString& path) const;
     // One file of the received listing into a local target below the local folder, to be made into
     // a download once recorded. False, and nothing taken, when the file is being downloaded
-    // already, when the target would leave the local folder or when the folder takes no more files.
+    // already, when the target would leave the local folder or when the folder takes no more files;
+    // the last two leave the file out of the folder, which then never calls itself complete.
     // With replace, a file already at the target is replaced once the download is complete (and
     // kept until then); otherwise the download takes the next free name.
     bool createDownload(const QString& localPath, const KSharePath& path, qint64 size, const QDateTime& date,
@@ -158,6 +159,8 @@ private:
     // there is room, a slice at a time, each slice recorded before its downloads may start.
     void makeNextDownloads();
     bool makeDownload(const KTrafficFolderState::File& file, const QString& text);
+    // A file of the folder that it cannot take or make.
+    void leaveOut(const QString& localPath);
     // A failed download set aside: its share-path text (lower case, as the scheduler keys the files
     // being downloaded, one string for both), its state file, what it had and why it failed.
     struct SetAside {

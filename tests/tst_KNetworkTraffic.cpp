@@ -14,9 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "FileTree.h"
@@ -101,6 +104,44 @@ QList<quint16> sentTypes(testsupport::PeerComputer& peer)
     return types;
 }
 
+// Watches a named pipe from a thread of its own: whoever opens it for reading waits there for a
+// writer, and the watch comes as one, which lets the reader go on, and tells.
+class PipeReaderWatch {
+public:
+    explicit PipeReaderWatch(const QString& pipe)
+        : _pipe(QFile::encodeName(pipe))
+        , _thread([this] { watch(); })
+    {
+    }
+    ~PipeReaderWatch() { stop(); }
+    // Ends the watch; true when someone opened the pipe for reading meanwhile.
+    bool stop()
+    {
+        _stopped = true;
+        if (_thread.joinable())
+            _thread.join();
+        return _reader;
+    }
+
+private:
+    void watch()
+    {
+        while (!_stopped) {
+            // Without a reader waiting this fails at once.
+            if (const int writer = ::open(_pipe.constData(), O_WRONLY | O_NONBLOCK); writer >= 0) {
+                _reader = true;
+                ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    QByteArray _pipe;
+    std::atomic<bool> _stopped = false;
+    std::atomic<bool> _reader = false;
+    std::thread _thread;
+};
+
 using Body = std::function<void(KCnxMsgOut&)>;
 // Sources queued for one contact after another: the contact's name and how many in a row.
 using QueuedRuns = QList<std::pair<QString, int>>;
@@ -168,6 +209,10 @@ private slots:
     void pausedFolderStaysPausedAfterARestart();
     void folderKeepsItsWaitingFiles_data();
     void folderKeepsItsWaitingFiles();
+    void folderRefusingAFileIsNeverComplete_data();
+    void folderRefusingAFileIsNeverComplete();
+    void folderRecordThatIsAPipe_data();
+    void folderRecordThatIsAPipe();
     void stoppedFilesMakeRoom();
     void filesSetAsideAreBeingDownloaded();
     void takeUpMatchesTheSuffixExactly();
@@ -2103,6 +2148,116 @@ void tst_KNetworkTraffic::folderKeepsItsWaitingFiles()
     }
     _traffic->deleteTrafficItem(download);
     _traffic->deleteTrafficItem(folder);
+}
+
+void tst_KNetworkTraffic::folderRefusingAFileIsNeverComplete_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<bool>("restart");
+    for (const bool restart : {false, true}) {
+        const char* when = restart ? ", after a restart" : "";
+        QTest::addRow("a place outside the folder%s", when) << QStringLiteral("../f1.jpg") << restart;
+        QTest::addRow("a name it cannot make%s", when) << QStringLiteral("f1.jpg.downloading") << restart;
+    }
+}
+
+// A file of the listing the folder refuses to take leaves the folder short as a file it cannot
+// make at its turn does: once the rest is complete the folder says files were left out, never that
+// it is complete, also when it is taken up again after a restart.
+void tst_KNetworkTraffic::folderRefusingAFileIsNeverComplete()
+{
+    QFETCH(QString, refused);
+    QFETCH(bool, restart);
+    MemoryCredentialStore store;
+    QTemporaryDir disk;
+    downloadInto(disk.path());
+    const QString local = disk.filePath(QStringLiteral("Photos"));
+    const QString photos = BOB + QStringLiteral("films\\Photos");
+    auto* folder = new KTrafficDownloadDirectory(local, KSharePath(photos, nullptr), computerOf(_bob), QString(),
+                                                 _traffic);
+    _traffic->addTrafficItem(folder);
+    QVERIFY(folder->createDownload(QDir(local).filePath(QStringLiteral("f0.jpg")),
+                                   KSharePath(photos + QStringLiteral("\\f0.jpg"), nullptr), 100, PUSHED));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("folder download left a file out")));
+    QVERIFY(!folder->createDownload(QDir(local).filePath(refused),
+                                    KSharePath(photos + QStringLiteral("\\f1.jpg"), nullptr), 100, PUSHED));
+    folder->filesAdded();
+    QTRY_COMPARE(folder->downloads().size(), 1);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    if (restart) {
+        _traffic->deleteTrafficItem(folder);
+        _traffic->stateWriter()->flush();
+        _traffic->readTraffics();
+        const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+        QCOMPARE(folders.size(), 1);
+        folder = folders.first();
+        QCOMPARE(folder->downloads().size(), 1);
+    }
+    QSignalSpy completions(folder, &KTrafficItem::completed);
+    folder->downloads().first()->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QTRY_VERIFY(folder->downloads().first()->isCompleted());
+    QCoreApplication::processEvents();
+    QCOMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(folder->error(), int(TRAFFICERROR_TOOMANYFILES));
+    QCOMPARE(folder->stateString(), QStringLiteral("Aborted (Files left out)"));
+    QCOMPARE(completions.count(), 0);
+    // Nothing was written where the refused file would have gone.
+    QVERIFY(!QFileInfo::exists(disk.filePath(QStringLiteral("f1.jpg"))));
+    _traffic->deleteTrafficItem(folder);
+}
+
+void tst_KNetworkTraffic::folderRecordThatIsAPipe_data()
+{
+    QTest::addColumn<bool>("list");
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a pipe as the record") << false << false;
+    QTest::newRow("a link to a pipe as the record") << false << true;
+    QTest::newRow("a pipe as the list") << true << false;
+    QTest::newRow("a link to a pipe as the list") << true << true;
+}
+
+// Only a plain file is read as a folder's record or list at sign-in: the take-up never waits on a
+// named pipe, or a link to one, found under their names. It goes on as without that file: the
+// folder's files come back from their own state files, and nothing on disk is touched.
+void tst_KNetworkTraffic::folderRecordThatIsAPipe()
+{
+    QFETCH(bool, list);
+    QFETCH(bool, link);
+    MemoryCredentialStore store;
+    KTrafficDownloadDirectory::unfinishedDownloads = 2;
+    QTemporaryDir disk;
+    KTrafficDownloadDirectory* folder = takeFolder(disk.path(), 3);
+    QVERIFY(folder);
+    QTRY_COMPARE(folder->downloads().size(), 2);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    const QString replaced = list ? folder->listPath() : folder->statePath();
+    _traffic->deleteTrafficItem(folder);
+    _traffic->stateWriter()->flush();
+    QVERIFY(QFile::remove(replaced));
+    const QString pipe = link ? disk.filePath(QStringLiteral("pipe")) : replaced;
+    if (link)
+        QVERIFY(testsupport::makePipeLink(pipe, replaced));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QStringList before = entriesBelow(disk.path());
+
+    // A record without its list is damaged, as one whose list is gone.
+    if (list) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("folder download record damaged.*Photos")));
+    }
+    PipeReaderWatch watch(pipe);
+    _traffic->readTraffics();
+    QVERIFY2(!watch.stop(), "the take-up opened the pipe");
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    QCOMPARE(folders.first()->localFolder(), disk.filePath(QStringLiteral("Photos")));
+    QCOMPARE(folders.first()->hasRecord(), list);
+    QCOMPARE(folders.first()->downloads().size(), 2);
+    QCoreApplication::processEvents();
+    _traffic->stateWriter()->flush();
+    QCOMPARE(entriesBelow(disk.path()), before);
+    _traffic->deleteTrafficItem(folders.first());
 }
 
 // Files that failed or were paused hold no place among the unfinished ones: further files are made
