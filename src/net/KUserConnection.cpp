@@ -159,7 +159,7 @@ KUserConnection::KUserConnection(KUserAccepted* user, const KUserAddress& addres
     , _platform(platform)
     , _deviceName(deviceName)
     , _direct(this)
-    , _tunnel(std::make_unique<net::TunnelConnection>(this, connectionId))
+    , _tunnel(std::make_unique<net::TunnelConnection>(this, quint32(user->id()), connectionId))
     , _share(new KConnectionShare(this))
 {
     user->connections()->addConnection(this);
