@@ -279,10 +279,10 @@ void KNetworkTunnel::sendMsg(const KCnxMsgOut* message, bool priority)
         return;
     }
     if (message->hasReceiver()) {
+        const quint32 userId = message->toUserId();
         const ulid::ULID computer = message->toConnectionId();
-        qint64& queued = _queuedFor[computer];
+        qint64& queued = _queuedFor[{userId, computer}];
         if (queued + message->length() > queueLimitBytes) {
-            const quint32 userId = message->toUserId();
             delete message;
             dropComputer(userId, computer);
             return;
@@ -294,9 +294,9 @@ void KNetworkTunnel::sendMsg(const KCnxMsgOut* message, bool priority)
         _stillAliveTimer.start(KEEP_ALIVE_MS);
 }
 
-qint64 KNetworkTunnel::queuedBytesFor(ulid::ULID connectionId) const
+qint64 KNetworkTunnel::queuedBytesFor(quint32 userId, ulid::ULID connectionId) const
 {
-    const auto found = _queuedFor.find(connectionId);
+    const auto found = _queuedFor.find({userId, connectionId});
     return found == _queuedFor.end() ? 0 : found->second;
 }
 
@@ -304,7 +304,7 @@ void KNetworkTunnel::uncount(const KCnxMsgOut& message)
 {
     if (!message.hasReceiver())
         return;
-    const auto found = _queuedFor.find(message.toConnectionId());
+    const auto found = _queuedFor.find({message.toUserId(), message.toConnectionId()});
     if (found == _queuedFor.end())
         return;
     found->second -= message.length();
@@ -316,30 +316,30 @@ void KNetworkTunnel::dropComputer(quint32 userId, ulid::ULID connectionId)
 {
     qCWarning(utils::log::tunnel).noquote() << "relayed link closed: the computer does not read what it is sent"
                                             << userId << proto::marshallULID(connectionId);
-    dropQueuedFor(connectionId);
+    dropQueuedFor(userId, connectionId);
     // Whoever is sending may be walking something the closing would change: the link goes on
     // the next pass of the event loop, with what was queued for it meanwhile.
     QMetaObject::invokeMethod(
         this,
         [this, userId, connectionId] {
-            dropQueuedFor(connectionId);
+            dropQueuedFor(userId, connectionId);
             if (KUserConnection* computer = connectionById(userId, connectionId); computer && computer->tunnel())
                 computer->tunnel()->abort();
         },
         Qt::QueuedConnection);
 }
 
-void KNetworkTunnel::dropQueuedFor(ulid::ULID connectionId)
+void KNetworkTunnel::dropQueuedFor(quint32 userId, ulid::ULID connectionId)
 {
     for (auto* queue : {&_priorityQueue, &_normalQueue}) {
-        std::erase_if(*queue, [connectionId](const KCnxMsgOut* message) {
-            if (!message->hasReceiver() || message->toConnectionId() != connectionId)
+        std::erase_if(*queue, [userId, connectionId](const KCnxMsgOut* message) {
+            if (!message->hasReceiver() || message->toUserId() != userId || message->toConnectionId() != connectionId)
                 return false;
             delete message;
             return true;
         });
     }
-    _queuedFor.erase(connectionId);
+    _queuedFor.erase({userId, connectionId});
 }
 
 bool KNetworkTunnel::LinkToHost(quint32 userId, ulid::ULID connectionId)
@@ -392,7 +392,8 @@ bool KNetworkTunnel::CheckMsgStockID(KUserConnection* computer)
 {
     for (const auto* queue : {&_priorityQueue, &_normalQueue}) {
         for (const KCnxMsgOut* message : *queue) {
-            if (message->hasReceiver() && message->toConnectionId() == computer->connectionId())
+            if (message->hasReceiver() && message->toUserId() == quint32(computer->user()->id())
+                && message->toConnectionId() == computer->connectionId())
                 return false;
         }
     }

@@ -54,7 +54,7 @@ public:
     // taken out of its queue; null when none may.
     const KCnxMsgOut* GetNextMessage();
     // The payload bytes queued for one computer: each computer is held to the bounds of a link.
-    qint64 queuedBytesFor(ulid::ULID connectionId) const;
+    qint64 queuedBytesFor(quint32 userId, ulid::ULID connectionId) const;
     // True, and the computer told it may send more, when nothing for it is queued any more.
     bool CheckMsgStockID(KUserConnection* computer);
     // A computer's transit count went back to 0: messages held back for it are written as soon
@@ -98,7 +98,7 @@ private:
     void uncount(const KCnxMsgOut& message);
     // A computer that lets too much pile up: what waits for it goes, and so does its relayed link.
     void dropComputer(quint32 userId, ulid::ULID connectionId);
-    void dropQueuedFor(ulid::ULID connectionId);
+    void dropQueuedFor(quint32 userId, ulid::ULID connectionId);
 
     void handleMessage(qint16 type, KCnxMsgIn* message);
     void onComputerAnnounced(quint16 type, KCnxMsgIn* message);
@@ -117,7 +117,8 @@ private:
     QTimer _stillAliveTimer;
     QTimer _connectionTimeout;
     QList<KCnxMsgIn*> _received;
-    std::map<ulid::ULID, qint64> _queuedFor;
+    // By user and computer: a computer id is no secret, and any contact may take another's as hers.
+    std::map<std::pair<quint32, ulid::ULID>, qint64> _queuedFor;
     // Keying the cipher costs as much as enciphering about 4 KiB: a relayed stream keeps the
     // tables of the last key used each way instead of keying once per message.
     QString _sendKey;

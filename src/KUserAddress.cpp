@@ -160,8 +160,12 @@ bool KUserAddress::isEqual(const KUserAddress& other) const
     return _privateIp == other._privateIp && _port == other._port && _key == other._key;
 }
 
+QString KUserAddress::chosenPrivateIp;
+
 QString KUserAddress::myPrivateIp()
 {
+    if (!chosenPrivateIp.isEmpty())
+        return chosenPrivateIp;
     return privateIpAmong(QNetworkInterface::allAddresses());
 }
 

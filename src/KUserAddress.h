@@ -30,7 +30,11 @@ public:
     void GetTunnelIp(QString& ip, unsigned short& port, unsigned int& relayId);
     bool isEqual(const KUserAddress& other) const;
 
+    // The private address this computer gives at sign-in: the chosen one when set, else the
+    // first private one among its interfaces. A test peer chooses one to stand on loopback for a
+    // computer of some network.
     static QString myPrivateIp();
+    static QString chosenPrivateIp;
     // The first private IPv4 address (192.168/16, 10/8, 172.16/12) of the list, as text.
     static QString privateIpAmong(const QList<QHostAddress>& addresses);
 

@@ -98,6 +98,7 @@ private slots:
     void relayedLinkCarriesWrappedMessages();
     void pacingPerComputer();
     void computerThatDoesNotDrainIsBounded();
+    void twinComputerIdOfAnotherContact();
     void routedMessagesAreChecked_data();
     void routedMessagesAreChecked();
     void linkAskedForThroughTheRelay();
@@ -114,9 +115,10 @@ private:
     KUserAccepted* bob() const;
     KUserConnection* bobComputer(const QString& id) const;
     // Bob's computer as the relay announces it, with the key others encipher for it.
-    QByteArray announcement(quint16 type, const QString& computer, const QByteArray& key = BOB_KEY) const;
+    QByteArray announcement(quint16 type, const QString& computer, const QByteArray& key = BOB_KEY,
+                            qint64 userId = 0) const;
     KUserConnection* acceptRelayedLink(testsupport::FakeRelay& relay, const QString& computer,
-                                       const QByteArray& key = BOB_KEY);
+                                       const QByteArray& key = BOB_KEY, KUserAccepted* user = nullptr);
 
     testsupport::StandInService _service;
     qint64 _bobId = 0;
@@ -171,11 +173,12 @@ KUserConnection* tst_KNetworkTunnel::bobComputer(const QString& id) const
     return bob()->connections()->connectionById(proto::unmarshallULID(id));
 }
 
-QByteArray tst_KNetworkTunnel::announcement(quint16 type, const QString& computer, const QByteArray& key) const
+QByteArray tst_KNetworkTunnel::announcement(quint16 type, const QString& computer, const QByteArray& key,
+                                            qint64 userId) const
 {
     const QByteArray address = Writer(0).u32(1).u32(0x0200007F).u32(0).u32(0).u32(0).u16(0).bytes(key).payload().mid(2);
     return Writer(type)
-        .i32(qint32(_bobId))
+        .i32(qint32(userId ? userId : _bobId))
         .id(testsupport::connectionIdBytes(computer))
         .i32(1)
         .i32(0x030816)
@@ -187,10 +190,11 @@ QByteArray tst_KNetworkTunnel::announcement(quint16 type, const QString& compute
 }
 
 KUserConnection* tst_KNetworkTunnel::acceptRelayedLink(testsupport::FakeRelay& relay, const QString& computer,
-                                                       const QByteArray& key)
+                                                       const QByteArray& key, KUserAccepted* user)
 {
-    relay.send(announcement(ACCEPTED, computer, key));
-    KUserConnection* linked = bobComputer(computer);
+    user = user ? user : bob();
+    relay.send(announcement(ACCEPTED, computer, key, user->id()));
+    KUserConnection* linked = user->connections()->connectionById(proto::unmarshallULID(computer));
     if (!QTest::qWaitFor([linked] { return linked->tunnel()->state() == net::ConnectionState::connected; }, WAIT_MS))
         return nullptr;
     return linked;
@@ -670,10 +674,83 @@ void tst_KNetworkTunnel::computerThatDoesNotDrainIsBounded()
     for (int i = 0; i < 20; ++i)
         send(stuck);
     QTRY_VERIFY_WITH_TIMEOUT(stuck->tunnel()->state() != net::ConnectionState::connected, WAIT_MS);
-    QCOMPARE(tunnel()->queuedBytesFor(proto::unmarshallULID(BOB_COMPUTER)), qint64(0));
+    QCOMPARE(tunnel()->queuedBytesFor(quint32(_bobId), proto::unmarshallULID(BOB_COMPUTER)), qint64(0));
     QVERIFY(App->network->isTunnelConnected());
     send(other);
     QTRY_COMPARE_WITH_TIMEOUT(messagesFor(relay, BOB_OTHER_COMPUTER), 1, WAIT_MS);
+}
+
+// Carol signs in with bob's computer id as her own, which every contact of his may learn, and
+// reads nothing of what is relayed to her. What waits for her twin is hers alone: bob's computer
+// keeps its room, hears it may send more once its own messages are gone, and keeps what waits for
+// it when too much piles up for hers and her relayed link goes.
+void tst_KNetworkTunnel::twinComputerIdOfAnotherContact()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    const qint64 carolId = _service.accountId(QStringLiteral("carol"));
+    auto* carol = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(
+        testsupport::xmlElement(QStringLiteral("<accepteduser id='%1' name='carol'><connection connectionId='%2'"
+                                               " version='3.08.022' platform='linux'/></accepteduser>")
+                                    .arg(carolId)
+                                    .arg(BOB_COMPUTER)),
+        true));
+    QVERIFY(carol);
+    const auto forget = qScopeGuard([carol] { App->network->users()->deleteUser(carol); });
+    KUserConnection* bobs = acceptRelayedLink(relay, BOB_COMPUTER);
+    KUserConnection* twin = acceptRelayedLink(relay, BOB_COMPUTER, BOB_KEY, carol);
+    QVERIFY(bobs && twin && bobs != twin);
+    const qint64 backlog = KCnxVpn::backlogBytes;
+    const qint64 limit = KCnxVpn::queueLimitBytes;
+    KCnxVpn::backlogBytes = 64 * 1024;
+    KCnxVpn::queueLimitBytes = 256 * 1024;
+    const auto restore = qScopeGuard([backlog, limit] {
+        KCnxVpn::backlogBytes = backlog;
+        KCnxVpn::queueLimitBytes = limit;
+    });
+    const auto send = [](KUserConnection* computer, int size) {
+        KCnxMsgOut* message = computer->newOut();
+        *message << NETWORKMSG_STATUSCHANGED << QByteArray(size, 'x');
+        computer->sendMsg(message, false);
+    };
+    const auto writtenFor = [&relay](qint64 userId) {
+        int count = 0;
+        for (const QByteArray& payload : relay.received(MESSAGETO)) {
+            Reader reader(payload);
+            reader.u16();
+            count += reader.u32() == quint32(userId) ? 1 : 0;
+        }
+        return count;
+    };
+    // Carol's twin at its transit limit, with four held back.
+    for (int i = 0; i < 12; ++i)
+        send(twin, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(writtenFor(carolId), 8, WAIT_MS);
+    QSignalSpy bobReady(bobs, &KUserConnection::readyWrite);
+    send(bobs, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(writtenFor(_bobId), 1, WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(!bobReady.isEmpty(), WAIT_MS);
+
+    for (int i = 0; i < 3; ++i)
+        send(twin, 30000);
+    QVERIFY(!twin->hasRoom());
+    QVERIFY(bobs->hasRoom());
+    QCOMPARE(tunnel()->queuedBytesFor(quint32(_bobId), bobs->connectionId()), qint64(0));
+
+    // Bob's computer at its limit too, two of his held back, while too much piles up for carol's.
+    for (int i = 0; i < 9; ++i)
+        send(bobs, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(writtenFor(_bobId), 8, WAIT_MS);
+    for (int i = 0; i < 20; ++i)
+        send(twin, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(twin->tunnel()->state() != net::ConnectionState::connected, WAIT_MS);
+    QVERIFY(bobs->isConnected());
+    QCOMPARE(tunnel()->queuedBytesFor(quint32(carolId), twin->connectionId()), qint64(0));
+    relay.send(Writer(LISTTOSENDEMPTY).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
+    QTRY_COMPARE_WITH_TIMEOUT(writtenFor(_bobId), 10, WAIT_MS);
+    relay.send(Writer(ERROR).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
+    QTRY_VERIFY_WITH_TIMEOUT(!bobs->isConnected(), WAIT_MS);
 }
 
 void tst_KNetworkTunnel::routedMessagesAreChecked_data()

@@ -46,6 +46,19 @@ constexpr int WAIT_MS = 120000;
 constexpr int LISTED_FOLDERS = 1000;
 constexpr int PAGE_FOLDERS = 16;
 constexpr int PAGE_GAP_MS = 250;
+// The strict peers, one a version form: the user and the form ("" for this build's), and the form
+// as rows name it.
+struct Form {
+    const char* user;
+    const char* form;
+    const char* name;
+};
+constexpr Form FORMS[] = {
+    {"stan", "", "this version"}, {"olga", "3.08.010", "3.08.010"}, {"otto", "3.06.000", "3.06.000"}};
+// Loopback addresses stand for the hosts of a network; every process signs in from 127.0.0.1, its
+// public address. Her private address, and one of his on the same /24 and one that is not.
+const QString HER_PRIVATE = QStringLiteral("127.0.0.5");
+const QString HIS_PRIVATE_NEAR = QStringLiteral("127.0.0.6");
 
 bool writeRandomFile(const QString& path, qint64 size, quint32 seed)
 {
@@ -102,16 +115,21 @@ private slots:
     void slowFolderListComesWhole();
     void absentContactNotTakenFromElsewhere_data();
     void absentContactNotTakenFromElsewhere();
+    void privateAddressOnlyOnTheCalleesNetwork_data();
+    void privateAddressOnlyOnTheCalleesNetwork();
 
 private:
     // The arguments of a strict peer of that user in that version form ("" for this build's).
     QStringList strictArguments(const QString& user, const QString& form) const;
-    // The strict peers, one a version form: the user and the form ("" for this build's).
     static void addFormColumns();
     static void addFormRows(const QString& callee);
     // Checks the first dial the peer reports: answered, with nothing sent before the answer.
     static void checkDialAnswered(TestPeerProcess& peer, const QString& contact);
     KUserConnection* ginasComputerOf(const QString& user) const;
+    // Gina's computers of that user, and the first of them linked that was not among `earlier`,
+    // waited for: null when none came in time.
+    QList<KUserConnection*> ginasComputersOf(const QString& user) const;
+    KUserConnection* ginasNewComputerOf(const QString& user, const QList<KUserConnection*>& earlier) const;
 
     testsupport::StandInService _service;
     QTemporaryDir _root;
@@ -201,9 +219,8 @@ void tst_StrictPeerLinks::addFormColumns()
 
 void tst_StrictPeerLinks::addFormRows(const QString& callee)
 {
-    QTest::addRow("%s, this version", qPrintable(callee)) << callee << "stan" << "";
-    QTest::addRow("%s, 3.08.010", qPrintable(callee)) << callee << "olga" << "3.08.010";
-    QTest::addRow("%s, 3.06.000", qPrintable(callee)) << callee << "otto" << "3.06.000";
+    for (const Form& form : FORMS)
+        QTest::addRow("%s, %s", qPrintable(callee), form.name) << callee << form.user << form.form;
 }
 
 void tst_StrictPeerLinks::checkDialAnswered(TestPeerProcess& peer, const QString& contact)
@@ -216,14 +233,33 @@ void tst_StrictPeerLinks::checkDialAnswered(TestPeerProcess& peer, const QString
 
 KUserConnection* tst_StrictPeerLinks::ginasComputerOf(const QString& user) const
 {
-    const KUserAccepted* contact = App->network->userAcceptedById(quint32(_service.accountId(user)));
-    if (!contact)
-        return nullptr;
-    for (KUserConnection* computer : contact->connections()->connections()) {
+    for (KUserConnection* computer : ginasComputersOf(user)) {
         if (computer->direct()->state() == net::ConnectionState::connected)
             return computer;
     }
     return nullptr;
+}
+
+QList<KUserConnection*> tst_StrictPeerLinks::ginasComputersOf(const QString& user) const
+{
+    const KUserAccepted* contact = App->network->userAcceptedById(quint32(_service.accountId(user)));
+    return contact ? contact->connections()->connections() : QList<KUserConnection*>();
+}
+
+KUserConnection* tst_StrictPeerLinks::ginasNewComputerOf(const QString& user,
+                                                         const QList<KUserConnection*>& earlier) const
+{
+    KUserConnection* found = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            for (KUserConnection* computer : ginasComputersOf(user)) {
+                if (computer->isConnected() && !earlier.contains(computer))
+                    found = computer;
+            }
+            return found != nullptr;
+        },
+        WAIT_MS);
+    return found;
 }
 
 void tst_StrictPeerLinks::relayFirstThenDirect_data()
@@ -436,24 +472,15 @@ void tst_StrictPeerLinks::absentContactNotTakenFromElsewhere()
     QTRY_VERIFY_WITH_TIMEOUT(
         ginasAlice && !ginasAlice->isConnected() && ginasAlice->presenceState() == PresenceState::offline, WAIT_MS);
 
-    const KUserAccepted* ginasBob = App->network->userAcceptedById(quint32(_service.accountId(QStringLiteral("bob"))));
-    QVERIFY(ginasBob);
-    const QList<KUserConnection*> earlier = ginasBob->connections()->connections();
+    const QList<KUserConnection*> earlier = ginasComputersOf(QStringLiteral("bob"));
     const QString into = _root.filePath(QStringLiteral("into-absent-") + user);
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob-asks-") + user));
     QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--wait-direct"),
                        QStringLiteral("--download"), user + QStringLiteral(":Docs/onemeg.bin"), QStringLiteral("--to"),
                        into},
                       PASSWORD));
-    KUserConnection* bobsComputer = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                 for (KUserConnection* computer : ginasBob->connections()->connections()) {
-                                     if (computer->isConnected() && !earlier.contains(computer))
-                                         bobsComputer = computer;
-                                 }
-                                 return bobsComputer != nullptr;
-                             }()),
-                             WAIT_MS);
+    KUserConnection* bobsComputer = ginasNewComputerOf(QStringLiteral("bob"), earlier);
+    QVERIFY(bobsComputer);
 
     QVERIFY(ginasAlice);
     const QPointer<KCnxVpn> claimant =
@@ -476,6 +503,71 @@ void tst_StrictPeerLinks::absentContactNotTakenFromElsewhere()
     const QStringList links = bob.lines().filter(QStringLiteral("link onemeg.bin "));
     QVERIFY2(!links.isEmpty() && links.filter(QStringLiteral(" relay")).isEmpty(), qPrintable(links.join(u'\n')));
     QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/onemeg.bin")), digest);
+}
+
+void tst_StrictPeerLinks::privateAddressOnlyOnTheCalleesNetwork_data()
+{
+    addFormColumns();
+    QTest::addColumn<bool>("local");
+    for (const bool local : {false, true}) {
+        for (const Form& form : FORMS) {
+            QTest::addRow("%s, %s", form.name, local ? "on bob's network" : "bob elsewhere")
+                << "bob" << form.user << form.form << local;
+        }
+    }
+}
+
+// The strict peer gives a private address at sign-in, is linked to bob and leaves. A socket from
+// her private address that identifies as her computer is closed unanswered, unless bob's own
+// private address is on her /24 (both sign in from the same public address): then she is on his
+// network, where he dials her himself, and it is answered. She comes back and her dial is
+// answered either way.
+void tst_StrictPeerLinks::privateAddressOnlyOnTheCalleesNetwork()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, form);
+    QFETCH(bool, local);
+    _bob.reset();
+    const QList<KUserConnection*> earlier = ginasComputersOf(QStringLiteral("bob"));
+    const QString where = local ? QStringLiteral("near") : QStringLiteral("far");
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob-%1-for-%2").arg(where, user)));
+    QStringList bobArguments{QStringLiteral("--user"), QStringLiteral("bob")};
+    if (local)
+        bobArguments << QStringLiteral("--private-ip") << HIS_PRIVATE_NEAR;
+    QVERIFY(bob.start(bobArguments, PASSWORD));
+    const QPointer<KUserConnection> ginasBob = ginasNewComputerOf(QStringLiteral("bob"), earlier);
+    QVERIFY(ginasBob);
+
+    const QStringList aliceArguments =
+        strictArguments(user, form) + QStringList{QStringLiteral("--private-ip"), HER_PRIVATE};
+    TestPeerProcess alice(_root.filePath(QStringLiteral("%1-private-%2").arg(user, where)));
+    QVERIFY(alice.start(aliceArguments, PASSWORD));
+    checkDialAnswered(alice, QStringLiteral("bob"));
+    if (QTest::currentTestFailed())
+        return;
+    QPointer<KUserConnection> ginasAlice;
+    QTRY_VERIFY_WITH_TIMEOUT((ginasAlice = ginasComputerOf(user)) != nullptr, WAIT_MS);
+    // The relay passed on the private address she gave.
+    QCOMPARE(ginasAlice->address()._privateIp, QHostAddress(HER_PRIVATE));
+    alice.kill();
+    QVERIFY2(bob.waitFor(QStringLiteral("unlinked ") + user), qPrintable(bob.story()));
+
+    QVERIFY(ginasBob && ginasAlice);
+    const QPointer<KCnxVpn> claimant = ContactFlooder::claim(ginasBob, ginasAlice, 0, QHostAddress(HER_PRIVATE));
+    QVERIFY(claimant);
+    const auto release = qScopeGuard([&claimant] { delete claimant.data(); });
+    bool answered = false;
+    connect(claimant, &KCnxVpn::MsgReadyRead, this, [&answered] { answered = true; });
+    const auto closed = [&claimant] { return !claimant || claimant->state() == QAbstractSocket::UnconnectedState; };
+    QTRY_VERIFY_WITH_TIMEOUT(closed() || answered, WAIT_MS);
+    QVERIFY2(answered == local && closed() != local, qPrintable(bob.story()));
+    if (local) {
+        delete claimant.data();
+        QVERIFY2(bob.waitFor(QStringLiteral("unlinked ") + user), qPrintable(bob.story()));
+    }
+
+    QVERIFY(alice.start(aliceArguments, PASSWORD));
+    checkDialAnswered(alice, QStringLiteral("bob"));
 }
 
 QUILLMESH_TEST_MAIN(tst_StrictPeerLinks)

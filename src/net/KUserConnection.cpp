@@ -159,7 +159,7 @@ KUserConnection::KUserConnection(KUserAccepted* user, const KUserAddress& addres
     , _platform(platform)
     , _deviceName(deviceName)
     , _direct(this)
-    , _tunnel(std::make_unique<net::TunnelConnection>(this, connectionId))
+    , _tunnel(std::make_unique<net::TunnelConnection>(this, quint32(user->id()), connectionId))
     , _share(new KConnectionShare(this))
 {
     user->connections()->addConnection(this);
@@ -305,9 +305,13 @@ KUserConnection* KUserConnection::createFromDirectIdentification(KCnxMsgIn* msg,
 // A computer known only from the service's records has no address: none is taken from them. Its
 // dial is no more than ids every contact of the user knows, so it is not taken from anywhere: the
 // caller, announced by the relay before it dials, dials again once the relay has told where it is.
+// The private address is only what the computer says of itself, in numbers that every home and
+// office reuses: from it, a dial is this computer's only when it shares this one's network, as
+// when this one dials it there; otherwise it is anyone on whatever network this one is in.
 bool KUserConnection::isReachedFrom(const QHostAddress& peer) const
 {
-    for (const QHostAddress& place : {_address._publicIp, _address._privateIp, _address._contactIp}) {
+    const QHostAddress privateIp = _address.isLocal() ? _address._privateIp : QHostAddress();
+    for (const QHostAddress& place : {_address._publicIp, privateIp, _address._contactIp}) {
         // A contact address that is the relay's is where the relay is, not the computer.
         if (!place.isNull() && place != _address._relayIp && place.isEqual(peer, QHostAddress::TolerantConversion))
             return true;

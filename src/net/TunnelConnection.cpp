@@ -11,8 +11,9 @@
 namespace net {
 int TunnelConnection::_connectingCount = 0;
 
-TunnelConnection::TunnelConnection(MsgReciever* receiver, ulid::ULID connectionId)
+TunnelConnection::TunnelConnection(MsgReciever* receiver, quint32 userId, ulid::ULID connectionId)
     : Connection(receiver)
+    , _userId(userId)
     , _connectionId(connectionId)
 {
     // A relay that is lost or regained makes every relayed link start afresh, at once.
@@ -45,7 +46,7 @@ bool TunnelConnection::relayIdentified()
 qint64 TunnelConnection::queuedBytes() const
 {
     const KNetworkTunnel* tunnel = relay();
-    return tunnel ? tunnel->queuedBytesFor(_connectionId) : 0;
+    return tunnel ? tunnel->queuedBytesFor(_userId, _connectionId) : 0;
 }
 
 void TunnelConnection::doConnect(QString&&, quint16, QString&&, quint32 userId, ulid::ULID connectionId, quint32)

@@ -18,7 +18,7 @@ public:
     // Messages written for one computer before the relay must report its list to send empty.
     static constexpr quint32 MAX_TRANSITING_MESSAGES = 8;
 
-    TunnelConnection(MsgReciever* receiver, ulid::ULID connectionId);
+    TunnelConnection(MsgReciever* receiver, quint32 userId, ulid::ULID connectionId);
     ~TunnelConnection() override;
 
     bool isTunnel() const override { return true; }
@@ -57,6 +57,7 @@ private:
     void disconnectSlots();
     void onRelayReadyWrite();
 
+    quint32 _userId;
     ulid::ULID _connectionId;
     quint32 _transitingMessageCount = 0;
     QMetaObject::Connection _writeConnection;

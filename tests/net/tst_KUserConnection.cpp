@@ -139,6 +139,30 @@ quint16 typeOf(const KCnxMsgIn& msg)
     return type;
 }
 
+// Bob's computer of that id as the relay announces it, at those addresses.
+bool announceBobComputer(const QString& computerId, const QString& publicIp, const QString& privateIp)
+{
+    KUserAddress address(VERSION);
+    address.set(1, QStringLiteral("127.0.0.2"), publicIp, privateIp, 4000, BOB_KEY, QString());
+    KCnxMsgOut announcement;
+    announcement << BOB << cid(computerId) << qint32(1) << qint32(VERSION) << qint32(0) << address
+                 << QStringLiteral("beta") << QStringLiteral("linux");
+    KCnxMsgIn in(announcement.toByteArray());
+    return KUserConnection::createFromTunnelIdentification(&in) != nullptr;
+}
+
+// What the accepting side makes of that computer's identification, addressed to mine, on a
+// socket from `peer`.
+KUserConnection* identifiedFrom(qint32 sender, const QString& senderCid, const QString& peer,
+                                KUserConnection::Introduction* said = nullptr)
+{
+    const std::unique_ptr<KCnxMsgOut> sent(bobIdentification(false, sender, senderCid, ME, CID_ME));
+    KCnxMsgIn msg(sent->toByteArray());
+    qint16 type = 0;
+    msg >> type;
+    return KUserConnection::createFromDirectIdentification(&msg, QHostAddress(peer), said);
+}
+
 // A computer's dial of the listener, from that address: its first message, then whatever comes
 // back, whose types are kept in `heard` (the socket releases itself once closed).
 QPointer<KCnxVpn> dialListener(KCnxMsgOut* first, QList<quint16>& heard,
@@ -177,6 +201,8 @@ private slots:
     void answerGoesFirst();
     void directIdentificationOnlyOfKnownComputers_data();
     void directIdentificationOnlyOfKnownComputers();
+    void privateAddressOnlyOfComputerOnMyNetwork_data();
+    void privateAddressOnlyOfComputerOnMyNetwork();
     void refusedConnections_data();
     void refusedConnections();
     void callerHandshake_data();
@@ -198,13 +224,13 @@ private slots:
 
 private:
     KUserConnection* bobComputer() const { return _bob->connections()->connections().at(0); }
-    // Bob's computer of the service's records, as the relay then announced it: on its local
-    // network at the loopback address, which its dials come from (and no public address, so that
-    // the session does not dial it).
+    // Bob's computer of the service's records, as the relay then announced it: seen by the relay
+    // at the loopback address, which its dials come from (and no public address, so that the
+    // session does not dial it).
     KUserConnection* announcedBobComputer() const
     {
         KUserAddress address(VERSION);
-        address.set(1, QStringLiteral("127.0.0.2"), QString(), QStringLiteral("127.0.0.1"), 0, QString(), QString());
+        address.set(1, QStringLiteral("127.0.0.2"), QString(), QString(), 0, QString(), QStringLiteral("127.0.0.1"));
         bobComputer()->setAddress(address, QStringLiteral("beta"), QStringLiteral("linux"));
         return bobComputer();
     }
@@ -383,24 +409,13 @@ void tst_KUserConnection::directIdentificationOnlyOfKnownComputers()
     QFETCH(QString, announcedAt);
     QFETCH(QString, peer);
     QFETCH(bool, accepted);
-    if (!announcedAt.isEmpty()) {
-        KUserAddress address(VERSION);
-        address.set(1, QStringLiteral("127.0.0.2"), announcedAt, QString(), 4000, BOB_KEY, QString());
-        KCnxMsgOut announcement;
-        announcement << BOB << cid(CID_NEW) << qint32(1) << qint32(VERSION) << qint32(0) << address
-                     << QStringLiteral("beta") << QStringLiteral("linux");
-        KCnxMsgIn in(announcement.toByteArray());
-        QVERIFY(KUserConnection::createFromTunnelIdentification(&in));
-    }
+    if (!announcedAt.isEmpty())
+        QVERIFY(announceBobComputer(CID_NEW, announcedAt, QString()));
     const qsizetype bobComputers = _bob->connections()->size();
     const qsizetype myComputers = KUserMe::me()->connections()->size();
 
-    const std::unique_ptr<KCnxMsgOut> sent(bobIdentification(false, sender, senderCid, ME, CID_ME));
-    KCnxMsgIn msg(sent->toByteArray());
-    qint16 type = 0;
-    msg >> type;
     KUserConnection::Introduction said;
-    KUserConnection* computer = KUserConnection::createFromDirectIdentification(&msg, QHostAddress(peer), &said);
+    KUserConnection* computer = identifiedFrom(sender, senderCid, peer, &said);
     QCOMPARE(computer != nullptr, accepted);
     QCOMPARE(_bob->connections()->size(), bobComputers);
     QCOMPARE(KUserMe::me()->connections()->size(), myComputers);
@@ -413,6 +428,50 @@ void tst_KUserConnection::directIdentificationOnlyOfKnownComputers()
     // What the sender says is taken in only with the link.
     QCOMPARE(bobComputer()->deviceName(), QStringLiteral("old"));
     QCOMPARE(_bob->status(), USERSTATUS_AVAILABLE);
+}
+
+// The private address a computer announces is its own word, in numbers that every home and office
+// reuses: a dial from it is taken only from a computer behind my public address and on my /24,
+// the one whose private address I dial myself.
+void tst_KUserConnection::privateAddressOnlyOfComputerOnMyNetwork_data()
+{
+    QTest::addColumn<QString>("myPublic");
+    QTest::addColumn<QString>("myPrivate");
+    QTest::addColumn<QString>("herPublic");
+    QTest::addColumn<QString>("herPrivate");
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<bool>("accepted");
+    const QString router = QStringLiteral("198.51.100.7");
+    const QString hotel = QStringLiteral("203.0.113.9");
+    QTest::newRow("on my network, from her private address")
+        << router << "192.168.1.6" << router << "192.168.1.5" << "192.168.1.5" << true;
+    QTest::newRow("behind another public address, from her private address")
+        << hotel << "192.168.1.6" << router << "192.168.1.5" << "192.168.1.5" << false;
+    QTest::newRow("behind my public address on another /24, from her private address")
+        << router << "192.168.2.6" << router << "192.168.1.5" << "192.168.1.5" << false;
+    QTest::newRow("I have no private address, from hers")
+        << router << "" << router << "192.168.1.5" << "192.168.1.5" << false;
+    QTest::newRow("no public address of hers, from her private address")
+        << router << "192.168.1.6" << "" << "192.168.1.5" << "192.168.1.5" << false;
+    QTest::newRow("behind another public address, from it")
+        << hotel << "192.168.1.6" << router << "192.168.1.5" << router << true;
+    QTest::newRow("on my network, from elsewhere on it")
+        << router << "192.168.1.6" << router << "192.168.1.5" << "192.168.1.9" << false;
+}
+
+void tst_KUserConnection::privateAddressOnlyOfComputerOnMyNetwork()
+{
+    QFETCH(QString, myPublic);
+    QFETCH(QString, myPrivate);
+    QFETCH(QString, herPublic);
+    QFETCH(QString, herPrivate);
+    QFETCH(QString, peer);
+    QFETCH(bool, accepted);
+    KUserAddress* mine = KUserMe::me()->address();
+    mine->_publicIp = QHostAddress(myPublic);
+    mine->_privateIp = QHostAddress(myPrivate);
+    QVERIFY(announceBobComputer(CID_NEW, herPublic, herPrivate));
+    QCOMPARE(identifiedFrom(BOB, CID_NEW, peer) != nullptr, accepted);
 }
 
 // Every refusal aborts the caller's socket and changes nothing of the contact.

@@ -653,7 +653,8 @@ public:
     }
 
 private:
-    // The dials of every computer known so far: their answers are reported.
+    // The dials of every computer known so far: their answers are reported, and so is the end of
+    // every direct link.
     void watchDials()
     {
         for (KUserAccepted* contact : App->network->users()->acceptedList()->users()) {
@@ -673,6 +674,8 @@ private:
                                         .arg(name, now == net::ConnectionState::connected ? QStringLiteral("answered")
                                                                                           : QStringLiteral("closed"))
                                         .arg(upSince->elapsed()));
+                            if (before == net::ConnectionState::connected)
+                                say(QStringLiteral("unlinked ") + name);
                         });
             }
         }
@@ -1036,9 +1039,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption connectionId(QStringLiteral("connection-id"), QStringLiteral("This computer's connection id"),
                                           QStringLiteral("ID"));
     const QCommandLineOption closedPort(QStringLiteral("closed-port"), QStringLiteral("Nobody reaches this computer directly"));
+    const QCommandLineOption privateIp(QStringLiteral("private-ip"),
+                                       QStringLiteral("The private address this computer gives at sign-in"),
+                                       QStringLiteral("ADDRESS"));
     parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, folderPassword,
                        watchTurns, showTransfers, timeline, maxDownloadsPerUser, maxUploads, maxUploadsPerUser, strict,
-                       versionForm, connectionId, closedPort});
+                       versionForm, connectionId, closedPort, privateIp});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -1084,6 +1090,11 @@ int main(int argc, char* argv[])
             return fail(QStringLiteral("bad connection id %1").arg(parser.value(connectionId)));
         App->GetSettings()->setValue(parser.value(user).toLower() + QStringLiteral("_connectionId"),
                                      proto::marshallULID(id));
+    }
+    if (parser.isSet(privateIp)) {
+        if (QHostAddress(parser.value(privateIp)).protocol() != QAbstractSocket::IPv4Protocol)
+            return fail(QStringLiteral("bad private address %1").arg(parser.value(privateIp)));
+        KUserAddress::chosenPrivateIp = parser.value(privateIp);
     }
     if (parser.isSet(strict)) {
         KUserConnection::strictPeer = true;
