@@ -89,6 +89,8 @@ private slots:
     void askedListingsAreBounded();
     void heldFoldersChangeAtTheCap();
     void askWhileTheFolderListComesWaits();
+    void folderListThatStopsIsAskedAgain_data();
+    void folderListThatStopsIsAskedAgain();
     void listingPastItsLimits_data();
     void listingPastItsLimits();
     void filesPastTheLimitLeaveTheFolderIncomplete();
@@ -132,6 +134,7 @@ void tst_ContactListings::cleanup()
     KTrafficDownloadDirectory::keptCompleteDownloads = 1000;
     KConnectionShare::maxChildren = 200000;
     KConnectionShare::maxFolders = 4096;
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     if (KNetworkTraffic* traffic = App->network->networkTraffic()) {
         QList<KTrafficItem*> folders;
         for (KTrafficItem* item : traffic->items()) {
@@ -310,6 +313,42 @@ void tst_ContactListings::askWhileTheFolderListComesWaits()
     QCOMPARE(childNames(b1(), true), (QStringList{QStringLiteral("films"), QStringLiteral("music")}));
     QCOMPARE(askedVersions(), QList<quint32>{5});
     QVERIFY(b1()->testState(SHAREDSTATE_UPDATING));
+}
+
+void tst_ContactListings::folderListThatStopsIsAskedAgain_data()
+{
+    QTest::addColumn<bool>("atLinkUp");
+    QTest::newRow("asked for by a view") << false;
+    QTest::newRow("asked for at link-up") << true;
+}
+
+// An answer to an ask for a computer's folder list whose pages stop before its closing page ends
+// once it has been silent for the retry interval, whoever asked for it: the ask held back behind
+// it then goes, whole, and the list the computer sends for it ends the wait.
+void tst_ContactListings::folderListThatStopsIsAskedAgain()
+{
+    QFETCH(bool, atLinkUp);
+    KConnectionShare::requestDelayMs = 10;
+    KConnectionShare::retryDelayMs = 1000;
+    if (atLinkUp)
+        b1()->OnRequestSharedFolders();
+    else
+        KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    QList<quint32> asked;
+    QTRY_VERIFY(!(asked += askedVersions()).isEmpty());
+    _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 5, {{60, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}})));
+    QTRY_COMPARE(b1()->childCount(), 1);
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+
+    // No page comes any more; the ask goes all the same, from the version held before the answer.
+    QTRY_VERIFY_WITH_TIMEOUT((asked += askedVersions()).size() >= 2, 20000);
+    QCOMPARE(asked, QList<quint32>(asked.size(), 0));
+    list({{COMPUTER,
+           {{60, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}, {61, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("music")}}}},
+         6);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(b1()->childrenVersion(), 6u);
+    QCOMPARE(childNames(b1(), true), (QStringList{QStringLiteral("films"), QStringLiteral("music")}));
 }
 
 void tst_ContactListings::listingPastItsLimits_data()
