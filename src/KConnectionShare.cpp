@@ -470,7 +470,8 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
             _retryTimer.start(retryDelayMs);
         if (!takeFolders(message, count)) {
             _foldersRefused = true;
-            qCWarning(utils::log::recieved).noquote() << "folders past those a computer shares dropped";
+            qCWarning(utils::log::recieved).noquote()
+                << "folders past those a computer shares, or named past what a folder may be, dropped";
         }
         return;
     }
@@ -481,7 +482,9 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
 }
 
 // Folders already held are updated however many there are (a change notice brings exactly those
-// again); only folders new to the list count against maxFolders.
+// again); only folders new to the list count against maxFolders. A folder is named as my own
+// editor lets a folder be named, and its record's texts are cut where mine are
+// (KSharedCustom::MAX_TEXT): the bytes one computer's list holds are bounded with its count.
 bool KConnectionShare::takeFolders(KCnxMsgIn* message, qint32 count)
 {
     bool whole = true;
@@ -493,7 +496,8 @@ bool KConnectionShare::takeFolders(KCnxMsgIn* message, qint32 count)
         // A record of another kind leaves the rest of the page unreadable.
         if (!isRecordType(type))
             break;
-        if (searchChild(name) || childCount() < maxFolders) {
+        if (name.size() <= KSharedFolderMe::MAX_NAME_LENGTH
+            && (searchChild(name) || childCount() < maxFolders)) {
             updateChildFromMsg(message, id, type, name);
         } else {
             whole = false;
