@@ -96,19 +96,7 @@ KConnectionShare::KConnectionShare(KUserConnection* connection)
     _requestTimer.setSingleShot(true);
     _retryTimer.setSingleShot(true);
     connect(&_requestTimer, &QTimer::timeout, this, &KConnectionShare::requestFolders);
-    connect(&_retryTimer, &QTimer::timeout, this, [this] {
-        if (!testState(SHAREDSTATE_UPDATING))
-            return;
-        // An answer whose pages keep coming is waited for; one that stopped coming is asked for
-        // again, whole, since its pages set no version.
-        if (_foldersComing && _lastFolderPage.elapsed() < retryDelayMs) {
-            _retryTimer.start(int(retryDelayMs - _lastFolderPage.elapsed()));
-            return;
-        }
-        _foldersComing = false;
-        _askAgain = false;
-        requestFolders();
-    });
+    connect(&_retryTimer, &QTimer::timeout, this, &KConnectionShare::checkFolderList);
 }
 
 KConnectionShare::~KConnectionShare()
@@ -171,6 +159,7 @@ void KConnectionShare::OnReset()
     // A computer that went is asked for nothing until it comes back.
     _requestTimer.stop();
     _retryTimer.stop();
+    _retryAsks = false;
     _foldersComing = false;
     _askAgain = false;
     _foldersRefused = false;
@@ -195,6 +184,30 @@ void KConnectionShare::OnRequestSharedFolders()
     if (!_requestTimer.isActive() || _requestTimer.remainingTime() > requestDelayMs)
         _requestTimer.start(requestDelayMs);
     _retryTimer.start(retryDelayMs);
+    _retryAsks = true;
+}
+
+// An answer whose pages keep coming is waited for. One whose pages stopped ends here, whoever
+// asked for it, since every ask made meanwhile waits for its end; it is asked for again, whole
+// (its pages set no version), while anyone still waits for the list. Otherwise an ask made at
+// link-up or after a change notice that has still brought no list is made again.
+void KConnectionShare::checkFolderList()
+{
+    const bool retry = std::exchange(_retryAsks, false);
+    if (_foldersComing) {
+        if (_lastFolderPage.elapsed() < retryDelayMs) {
+            _retryAsks = retry;
+            _retryTimer.start(int(retryDelayMs - _lastFolderPage.elapsed()));
+            return;
+        }
+        _foldersComing = false;
+        _foldersRefused = false;
+        if (std::exchange(_askAgain, false) || testState(SHAREDSTATE_UPDATING))
+            requestFolders();
+        return;
+    }
+    if (retry && testState(SHAREDSTATE_UPDATING))
+        requestFolders();
 }
 
 bool KConnectionShare::mayAskFolders()
@@ -452,9 +465,13 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
     if (count > 0) {
         _foldersComing = true;
         _lastFolderPage.start();
+        // Whoever asked, an answer that stops before its end is found out within the interval.
+        if (!_retryTimer.isActive() || _retryTimer.remainingTime() > retryDelayMs)
+            _retryTimer.start(retryDelayMs);
         if (!takeFolders(message, count)) {
             _foldersRefused = true;
-            qCWarning(utils::log::recieved).noquote() << "folders past those a computer shares dropped";
+            qCWarning(utils::log::recieved).noquote()
+                << "folders past those a computer shares, or named past what a folder may be, dropped";
         }
         return;
     }
@@ -465,7 +482,9 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
 }
 
 // Folders already held are updated however many there are (a change notice brings exactly those
-// again); only folders new to the list count against maxFolders.
+// again); only folders new to the list count against maxFolders. A folder is named as my own
+// editor lets a folder be named, and its record's texts are cut where mine are
+// (KSharedCustom::MAX_TEXT): the bytes one computer's list holds are bounded with its count.
 bool KConnectionShare::takeFolders(KCnxMsgIn* message, qint32 count)
 {
     bool whole = true;
@@ -477,7 +496,8 @@ bool KConnectionShare::takeFolders(KCnxMsgIn* message, qint32 count)
         // A record of another kind leaves the rest of the page unreadable.
         if (!isRecordType(type))
             break;
-        if (searchChild(name) || childCount() < maxFolders) {
+        if (name.size() <= KSharedFolderMe::MAX_NAME_LENGTH
+            && (searchChild(name) || childCount() < maxFolders)) {
             updateChildFromMsg(message, id, type, name);
         } else {
             whole = false;

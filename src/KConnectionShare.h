@@ -70,6 +70,8 @@ private:
     bool takeFolders(KCnxMsgIn* message, qint32 count);
     // The answer to an ask for the folder list has ended: an ask held back meanwhile goes now.
     void endFolderList();
+    // The check, retryDelayMs after an ask or the first page of an answer, that the list came.
+    void checkFolderList();
     void onMsgObjectListProtected(KCnxMsgIn* message);
     void onMsgObjectListNotFound(KCnxMsgIn* message);
     void onMsgRequestRefused(KCnxMsgIn* message, quint32 pending);
@@ -87,6 +89,8 @@ private:
     // ask: a computer that sends change notices without end makes no more than that.
     QTimer _requestTimer;
     QTimer _retryTimer;
+    // The check was set by an ask of this node's own, which it makes again when no list came.
+    bool _retryAsks = false;
     // The folder list being answered: pages of it came and its end has not; when the last page
     // came; whether an ask waits for its end; whether some of its folders were refused, so that
     // its end keeps the version held and the next ask brings them again.

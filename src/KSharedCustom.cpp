@@ -211,7 +211,8 @@ bool KSharedCustom::updateFromMsg(KCnxMsgIn* message)
     QString tags;
     QString comments;
     *message >> rating >> tags >> comments;
-    comments = cleanComments(comments);
+    tags = capped(tags);
+    comments = capped(cleanComments(comments));
     if (rating == _rating && tags == _tags && comments == _comments)
         return false;
     _rating = rating;

@@ -17,7 +17,8 @@ class KSharedCustom : public QObject {
     Q_OBJECT
 public:
     static constexpr int MAX_RATING = 5;
-    // Longest tags and comment kept: a record must fit in one peer message with room to spare.
+    // Longest tags and comment kept, on my nodes as on a contact's: a record must fit in one peer
+    // message with room to spare, and a contact's records cost no more than mine.
     static constexpr int MAX_TEXT = 4000;
     // Largest custom picture, in both directions.
     static constexpr int MAX_PICTURE = 256;

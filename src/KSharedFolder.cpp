@@ -131,6 +131,8 @@ bool KSharedFolder::updateSpecificsFromMsg(KCnxMsgIn* message)
     qint32 access = 0;
     qint64 quota = 0;
     *message >> count >> size >> protection >> access >> quota;
+    // The text only tells whether the folder is protected: no longer one is kept.
+    protection = protection.left(PROTECTED_TEXT.size());
     access &= ~ACCESS_QUOTA_BIT;
     if (count == fileCount() && size == this->size() && protection == _password && access == _access
         && quota == _quota)

@@ -15,7 +15,9 @@
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
 #include "KSharePath.h"
+#include "KSharedCustom.h"
 #include "KSharedFolder.h"
+#include "KSharedFolderMe.h"
 #include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadSource.h"
@@ -89,6 +91,10 @@ private slots:
     void askedListingsAreBounded();
     void heldFoldersChangeAtTheCap();
     void askWhileTheFolderListComesWaits();
+    void folderListThatStopsIsAskedAgain_data();
+    void folderListThatStopsIsAskedAgain();
+    void folderRecordsAreBounded_data();
+    void folderRecordsAreBounded();
     void listingPastItsLimits_data();
     void listingPastItsLimits();
     void filesPastTheLimitLeaveTheFolderIncomplete();
@@ -132,6 +138,7 @@ void tst_ContactListings::cleanup()
     KTrafficDownloadDirectory::keptCompleteDownloads = 1000;
     KConnectionShare::maxChildren = 200000;
     KConnectionShare::maxFolders = 4096;
+    KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     if (KNetworkTraffic* traffic = App->network->networkTraffic()) {
         QList<KTrafficItem*> folders;
         for (KTrafficItem* item : traffic->items()) {
@@ -310,6 +317,93 @@ void tst_ContactListings::askWhileTheFolderListComesWaits()
     QCOMPARE(childNames(b1(), true), (QStringList{QStringLiteral("films"), QStringLiteral("music")}));
     QCOMPARE(askedVersions(), QList<quint32>{5});
     QVERIFY(b1()->testState(SHAREDSTATE_UPDATING));
+}
+
+void tst_ContactListings::folderListThatStopsIsAskedAgain_data()
+{
+    QTest::addColumn<bool>("atLinkUp");
+    QTest::newRow("asked for by a view") << false;
+    QTest::newRow("asked for at link-up") << true;
+}
+
+// An answer to an ask for a computer's folder list whose pages stop before its closing page ends
+// once it has been silent for the retry interval, whoever asked for it: the ask held back behind
+// it then goes, whole, and the list the computer sends for it ends the wait.
+void tst_ContactListings::folderListThatStopsIsAskedAgain()
+{
+    QFETCH(bool, atLinkUp);
+    KConnectionShare::requestDelayMs = 10;
+    KConnectionShare::retryDelayMs = 1000;
+    if (atLinkUp)
+        b1()->OnRequestSharedFolders();
+    else
+        KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    QList<quint32> asked;
+    QTRY_VERIFY(!(asked += askedVersions()).isEmpty());
+    _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 5, {{60, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}})));
+    QTRY_COMPARE(b1()->childCount(), 1);
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+
+    // No page comes any more; the ask goes all the same, from the version held before the answer.
+    QTRY_VERIFY_WITH_TIMEOUT((asked += askedVersions()).size() >= 2, 20000);
+    QCOMPARE(asked, QList<quint32>(asked.size(), 0));
+    list({{COMPUTER,
+           {{60, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}, {61, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("music")}}}},
+         6);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(b1()->childrenVersion(), 6u);
+    QCOMPARE(childNames(b1(), true), (QStringList{QStringLiteral("films"), QStringLiteral("music")}));
+}
+
+void tst_ContactListings::folderRecordsAreBounded_data()
+{
+    QTest::addColumn<int>("nameLength");
+    QTest::addColumn<int>("textLength");
+    QTest::addColumn<int>("protectionLength");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("keptText");
+    QTest::addColumn<int>("keptProtection");
+    const int text = KSharedCustom::MAX_TEXT;
+    const int protection = int(KSharedFolder::PROTECTED_TEXT.size());
+    // Tags and comments of 15,000 characters each fill a frame.
+    QTest::newRow("short texts") << 5 << 20 << protection << true << 20 << protection;
+    QTest::newRow("texts as long as mine may be") << 5 << text << 0 << true << text << 0;
+    QTest::newRow("texts past that, cut") << 5 << 15000 << 0 << true << text << 0;
+    QTest::newRow("a long protection text, cut") << 5 << 20 << 30000 << true << 20 << protection;
+    QTest::newRow("a name as long as mine may be")
+        << KSharedFolderMe::MAX_NAME_LENGTH << 20 << 0 << true << 20 << 0;
+    QTest::newRow("a name past that, refused")
+        << KSharedFolderMe::MAX_NAME_LENGTH + 1 << 20 << 0 << false << 0 << 0;
+}
+
+// A record of a computer's folder list holds no more than a record of my own may: its tags and
+// comments are cut where mine are, its protection text where the one such text ends, and a folder
+// named longer than mine can be is refused. A list of as many folders as a computer shares is
+// bounded in bytes so, whatever a contact puts in its pages.
+void tst_ContactListings::folderRecordsAreBounded()
+{
+    QFETCH(int, nameLength);
+    QFETCH(int, textLength);
+    QFETCH(int, protectionLength);
+    QFETCH(bool, taken);
+    QFETCH(int, keptText);
+    QFETCH(int, keptProtection);
+    const testsupport::ItemRecord record{70, SHAREDTYPE_SHAREDFOLDER, QString(nameLength, u'n'), 3,
+                                         QString(textLength, u'c'), QString(protectionLength, u'p'),
+                                         QString(textLength, u't')};
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, {record}}}, 4);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(b1()->childCount(), taken ? 1 : 0);
+    // A refused folder comes again with the next ask.
+    QCOMPARE(b1()->childrenVersion(), taken ? 4u : 0u);
+    if (!taken)
+        return;
+    const auto* folder = qobject_cast<const KSharedFolder*>(b1()->searchChild(record.name));
+    QVERIFY(folder && folder->custom());
+    QCOMPARE(folder->custom()->tags().size(), keptText);
+    QCOMPARE(folder->custom()->comments().size(), keptText);
+    QCOMPARE(folder->password().size(), keptProtection);
 }
 
 void tst_ContactListings::listingPastItsLimits_data()

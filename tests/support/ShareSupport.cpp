@@ -56,7 +56,7 @@ KCnxMsgOut& operator<<(KCnxMsgOut& out, const ItemRecord& record)
         out << qint32(2) << qint64(200) << record.protection << record.access << qint64(0);
     out << qint32(0) << date << quint32(0) << qint32(0) << qint32(record.comments.isNull() ? 0 : 1);
     if (!record.comments.isNull())
-        out << qint32(4) << QStringLiteral("Two Words") << record.comments;
+        out << qint32(4) << record.tags << record.comments;
     return out;
 }
 

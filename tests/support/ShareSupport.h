@@ -41,6 +41,7 @@ struct ItemRecord {
     qint32 access = 3; // read
     QString comments = QString(); // null: no customisation
     QString protection = QString();
+    QString tags = QStringLiteral("Two Words"); // with the comments only
 };
 KCnxMsgOut& operator<<(KCnxMsgOut& out, const ItemRecord& record);
 // A page of a listing of the node at that path; without records, the page that closes it.
