@@ -53,6 +53,17 @@ KTrafficItem* sendingUpload(const KNetworkTraffic& traffic)
     return nullptr;
 }
 
+// Until the peer reports bytes of the file received: a download under way, not one waiting.
+bool waitForBytes(TestPeerProcess& peer, const QString& name)
+{
+    QString rest;
+    while (peer.waitFor(QStringLiteral("progress %1 ").arg(name), &rest, LINK_MS)) {
+        if (rest.section(u'/', 0, 0).toLongLong() > 0)
+            return true;
+    }
+    return false;
+}
+
 qsizetype receivedCount(const MessageRecorder& recorder, const char* name)
 {
     qsizetype count = 0;
@@ -119,10 +130,12 @@ void tst_UploadSlotsEndToEnd::stalledReadersGiveTheirSlotsBack()
         const QString name = stalledFiles.at(i);
         stalled.push_back(std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("mallory-%1").arg(i))));
         TestPeerProcess& mallory = *stalled.back();
+        // Linked directly, as the link check keeps a stopped program's link alive.
         QVERIFY(mallory.start(testsupport::downloadingArguments(QStringLiteral("mallory"), QStringLiteral("bob:Docs/") + name,
-                                                                _root.filePath(QStringLiteral("into-mallory-%1").arg(i))),
+                                                                _root.filePath(QStringLiteral("into-mallory-%1").arg(i)))
+                                  + QStringList{QStringLiteral("--wait-direct")},
                               PASSWORD));
-        QVERIFY2(mallory.waitFor(QStringLiteral("progress %1 ").arg(name), nullptr, LINK_MS), qPrintable(mallory.story()));
+        QVERIFY2(waitForBytes(mallory, name), qPrintable(mallory.story()));
         mallory.pause();
     }
     const auto resume = qScopeGuard([&stalled] {
@@ -173,7 +186,7 @@ void tst_UploadSlotsEndToEnd::uploadAndSourceQueuedAtOnce()
                                                          _root.filePath(QStringLiteral("into-dave")))
                            + QStringList{QStringLiteral("--wait-direct")},
                        PASSWORD));
-    QVERIFY2(dave.waitFor(QStringLiteral("progress queued.bin "), nullptr, LINK_MS), qPrintable(dave.story()));
+    QVERIFY2(waitForBytes(dave, QStringLiteral("queued.bin")), qPrintable(dave.story()));
     KTrafficItem* upload = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((upload = sendingUpload(*traffic)), LINK_MS);
     KUserConnection* computer = upload->connection();
