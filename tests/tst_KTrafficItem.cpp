@@ -148,15 +148,13 @@ void tst_KTrafficItem::answersAQueuedNotice_data()
     QTest::addColumn<int>("stateAfter");
     QTest::addColumn<int>("remoteIdAfter");
     QTest::newRow("waiting") << int(TRAFFICSTATE_STANDBY) << 0 << 5 << false << int(TRAFFICSTATE_STANDBY) << 0;
-    QTest::newRow("busy: queued there") << int(TRAFFICSTATE_UPLOAD) << 9 << 9 << false << int(TRAFFICSTATE_REMOTEQUEUED)
-                                        << 9;
-    QTest::newRow("queued here, another item's") << int(TRAFFICSTATE_QUEUED) << 9 << 5 << true << int(TRAFFICSTATE_QUEUED)
-                                                 << 9;
-    QTest::newRow("queued here, no peer item yet") << int(TRAFFICSTATE_QUEUED) << 0 << 5 << true
-                                                   << int(TRAFFICSTATE_QUEUED) << 0;
+    const int busy = TRAFFICSTATE_UPLOAD;
+    const int queued = TRAFFICSTATE_QUEUED;
+    QTest::newRow("busy: queued there") << busy << 9 << 9 << false << int(TRAFFICSTATE_REMOTEQUEUED) << 9;
+    QTest::newRow("queued here, another item's") << queued << 9 << 5 << true << queued << 9;
+    QTest::newRow("queued here, no peer item yet") << queued << 0 << 5 << true << queued << 0;
     // Both sides queued it at once: told back, the two would answer each other without end.
-    QTest::newRow("queued here and there") << int(TRAFFICSTATE_QUEUED) << 9 << 9 << false << int(TRAFFICSTATE_QUEUED)
-                                           << 9;
+    QTest::newRow("queued here and there") << queued << 9 << 9 << false << queued << 9;
 }
 
 void tst_KTrafficItem::answersAQueuedNotice()

@@ -433,16 +433,17 @@ void tst_KTrafficUpload::slowUploadGivesItsSlotBack()
     _traffic->startNewSecond();
     _traffic->startNextQueuedItem();
     const QList<Answer> answers = sentToBob();
-    QList<QPair<quint16, qint32>> told;
+    using Told = QList<QPair<quint16, qint32>>;
+    Told told;
     for (const Answer& answer : answers)
         told << qMakePair(answer.type, answer.first);
     if (givesItBack) {
-        QCOMPARE(told, (QList<QPair<quint16, qint32>>{{quint16(TRAFFICMSG_OBJECTQUEUED), 5}, {quint16(TRAFFICMSG_UPLOADFREE), 6}}));
+        QCOMPARE(told, (Told{{quint16(TRAFFICMSG_OBJECTQUEUED), 5}, {quint16(TRAFFICMSG_UPLOADFREE), 6}}));
         QCOMPARE(slow->state(), int(TRAFFICSTATE_QUEUED));
         QCOMPARE(waiting->state(), int(TRAFFICSTATE_PREPARE));
         return;
     }
-    QCOMPARE(told, (QList<QPair<quint16, qint32>>{}));
+    QCOMPARE(told, Told{});
     QCOMPARE(slow->state(), int(TRAFFICSTATE_UPLOAD));
     if (waiting)
         QCOMPARE(waiting->state(), int(TRAFFICSTATE_QUEUED));

@@ -25,9 +25,8 @@ using testsupport::TestPeerProcess;
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
-// Served at half of bob's 128 KiB/s each: a stalled reader's download is far from its end when
-// its program stops.
-constexpr int STALLED_SIZE = 1024 * 1024;
+// Served at 64 KiB/s: a download far from its end when its program stops, or its limits change.
+constexpr int SLOW_SIZE = 1024 * 1024;
 constexpr int FREE_SIZE = 256 * 1024;
 // Bob's floor of progress is kept within this, instead of 30 s.
 constexpr int FLOOR_MS = 3000;
@@ -62,6 +61,18 @@ bool waitForBytes(TestPeerProcess& peer, const QString& name)
             return true;
     }
     return false;
+}
+
+QString withServer(const TestPeerProcess& peer, const TestPeerProcess& server)
+{
+    return peer.story() + QStringLiteral("\n--- server ---\n") + server.story();
+}
+
+// The peer's user sets the downloads' limit; this process's session meanwhile takes in nothing.
+bool setMaxDownloads(TestPeerProcess& peer, int count)
+{
+    const QString line = QStringLiteral("max-downloads %1").arg(count);
+    return peer.askBlocking(line, line);
 }
 
 qsizetype receivedCount(const MessageRecorder& recorder, const char* name)
@@ -116,14 +127,13 @@ void tst_UploadSlotsEndToEnd::stalledReadersGiveTheirSlotsBack()
     QVERIFY(QDir().mkpath(docs));
     const QStringList stalledFiles{QStringLiteral("stalled1.bin"), QStringLiteral("stalled2.bin")};
     for (qsizetype i = 0; i < stalledFiles.size(); ++i)
-        QVERIFY(writeRandomFile(docs + u'/' + stalledFiles.at(i), STALLED_SIZE, quint32(71 + i)));
+        QVERIFY(writeRandomFile(docs + u'/' + stalledFiles.at(i), SLOW_SIZE, quint32(71 + i)));
     QVERIFY(writeRandomFile(docs + QStringLiteral("/free.bin"), FREE_SIZE, 73));
 
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), docs)
-                          + QStringList{QStringLiteral("--max-uploads"), QStringLiteral("2"), QStringLiteral("--upload-limit"),
-                                        QStringLiteral("128"), QStringLiteral("--stall-ms"), QString::number(FLOOR_MS)},
-                      PASSWORD));
+    const QStringList serving{QStringLiteral("--max-uploads"), QStringLiteral("2"), QStringLiteral("--upload-limit"),
+                              QStringLiteral("128"), QStringLiteral("--stall-ms"), QString::number(FLOOR_MS)};
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), docs) + serving, PASSWORD));
     // Two computers of one contact, each with its home and so its own computer id.
     std::vector<std::unique_ptr<TestPeerProcess>> stalled;
     for (qsizetype i = 0; i < stalledFiles.size(); ++i) {
@@ -131,10 +141,11 @@ void tst_UploadSlotsEndToEnd::stalledReadersGiveTheirSlotsBack()
         stalled.push_back(std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("mallory-%1").arg(i))));
         TestPeerProcess& mallory = *stalled.back();
         // Linked directly, as the link check keeps a stopped program's link alive.
-        QVERIFY(mallory.start(testsupport::downloadingArguments(QStringLiteral("mallory"), QStringLiteral("bob:Docs/") + name,
-                                                                _root.filePath(QStringLiteral("into-mallory-%1").arg(i)))
-                                  + QStringList{QStringLiteral("--wait-direct")},
-                              PASSWORD));
+        const QString into = _root.filePath(QStringLiteral("into-mallory-%1").arg(i));
+        QVERIFY(mallory.start(
+            testsupport::downloadingArguments(QStringLiteral("mallory"), QStringLiteral("bob:Docs/") + name, into)
+                + QStringList{QStringLiteral("--wait-direct")},
+            PASSWORD));
         QVERIFY2(waitForBytes(mallory, name), qPrintable(mallory.story()));
         mallory.pause();
     }
@@ -147,7 +158,7 @@ void tst_UploadSlotsEndToEnd::stalledReadersGiveTheirSlotsBack()
     QVERIFY(carol.start(testsupport::downloadingArguments(QStringLiteral("carol"), QStringLiteral("bob:Docs/free.bin"),
                                                           _root.filePath(QStringLiteral("into-carol"))),
                         PASSWORD));
-    QVERIFY2(carol.waitForExit(FREE_MS) == 0, qPrintable(carol.story() + QStringLiteral("\n--- bob ---\n") + bob.story()));
+    QVERIFY2(carol.waitForExit(FREE_MS) == 0, qPrintable(withServer(carol, bob)));
     QCOMPARE(testsupport::fileDigest(_root.filePath(QStringLiteral("into-carol/free.bin"))),
              testsupport::fileDigest(docs + QStringLiteral("/free.bin")));
 
@@ -159,9 +170,10 @@ void tst_UploadSlotsEndToEnd::stalledReadersGiveTheirSlotsBack()
     }
     for (qsizetype i = 0; i < stalledFiles.size(); ++i) {
         TestPeerProcess& mallory = *stalled.at(i);
-        QVERIFY2(mallory.waitForExit() == 0, qPrintable(mallory.story() + QStringLiteral("\n--- bob ---\n") + bob.story()));
-        QCOMPARE(testsupport::fileDigest(_root.filePath(QStringLiteral("into-mallory-%1/").arg(i)) + stalledFiles.at(i)),
-                 testsupport::fileDigest(docs + u'/' + stalledFiles.at(i)));
+        QVERIFY2(mallory.waitForExit() == 0, qPrintable(withServer(mallory, bob)));
+        const QString name = stalledFiles.at(i);
+        QCOMPARE(testsupport::fileDigest(_root.filePath(QStringLiteral("into-mallory-%1/").arg(i)) + name),
+                 testsupport::fileDigest(docs + u'/' + name));
     }
 }
 
@@ -169,10 +181,10 @@ void tst_UploadSlotsEndToEnd::uploadAndSourceQueuedAtOnce()
 {
     const QString shared = _root.filePath(QStringLiteral("Shared"));
     QVERIFY(QDir().mkpath(shared));
-    QVERIFY(writeRandomFile(shared + QStringLiteral("/queued.bin"), STALLED_SIZE, 74));
+    QVERIFY(writeRandomFile(shared + QStringLiteral("/queued.bin"), SLOW_SIZE, 74));
     QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
-    QVERIFY(testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("Shared"), shared, 3, QStringLiteral("<forallgroups>1</forallgroups>"))));
+    const QString forAll = QStringLiteral("<forallgroups>1</forallgroups>");
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("Shared"), shared, 3, forAll)));
     KNetworkTraffic* traffic = App->network->networkTraffic();
     _TNetworkTrafficSettings options = traffic->settings();
     // Served slowly, so that the download lasts.
@@ -182,8 +194,9 @@ void tst_UploadSlotsEndToEnd::uploadAndSourceQueuedAtOnce()
     traffic->setSettings(options);
 
     TestPeerProcess dave(_root.filePath(QStringLiteral("dave")));
-    QVERIFY(dave.start(testsupport::downloadingArguments(QStringLiteral("dave"), QStringLiteral("alice:Shared/queued.bin"),
-                                                         _root.filePath(QStringLiteral("into-dave")))
+    const QString into = _root.filePath(QStringLiteral("into-dave"));
+    const QString file = QStringLiteral("alice:Shared/queued.bin");
+    QVERIFY(dave.start(testsupport::downloadingArguments(QStringLiteral("dave"), file, into)
                            + QStringList{QStringLiteral("--wait-direct")},
                        PASSWORD));
     QVERIFY2(waitForBytes(dave, QStringLiteral("queued.bin")), qPrintable(dave.story()));
@@ -197,7 +210,7 @@ void tst_UploadSlotsEndToEnd::uploadAndSourceQueuedAtOnce()
     const MessageRecorder recorder;
     // Dave's user lowers his limit and his side queues the download, telling alice, before alice
     // has read a word of it; then alice's user lowers hers: each side's message crosses the other's.
-    QVERIFY2(dave.askBlocking(QStringLiteral("max-downloads 0"), QStringLiteral("max-downloads 0")), qPrintable(dave.story()));
+    QVERIFY2(setMaxDownloads(dave, 0), qPrintable(dave.story()));
     options.maxUploads = 0;
     traffic->setSettings(options);
     QCOMPARE(upload->state(), int(TRAFFICSTATE_QUEUED));
@@ -213,9 +226,9 @@ void tst_UploadSlotsEndToEnd::uploadAndSourceQueuedAtOnce()
     // Whichever side has a slot first goes on.
     options.maxUploads = 4;
     traffic->setSettings(options);
-    QVERIFY2(dave.askBlocking(QStringLiteral("max-downloads 5"), QStringLiteral("max-downloads 5")), qPrintable(dave.story()));
+    QVERIFY2(setMaxDownloads(dave, 5), qPrintable(dave.story()));
     QVERIFY2(dave.waitForExit() == 0, qPrintable(dave.story()));
-    QCOMPARE(testsupport::fileDigest(_root.filePath(QStringLiteral("into-dave/queued.bin"))),
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/queued.bin")),
              testsupport::fileDigest(shared + QStringLiteral("/queued.bin")));
 }
 

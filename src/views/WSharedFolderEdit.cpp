@@ -79,7 +79,8 @@ WSharedFolderEdit::WSharedFolderEdit(KSharedFolderMe* folder, QWidget* parent)
     : WTabDialog(parent)
     , m_folder(folder)
 {
-    const QPixmap folderPicture = App->iconProvider->icon(QFileIconProvider::Folder).pixmap(FOLDER_ICON_SIZE, FOLDER_ICON_SIZE);
+    const QPixmap folderPicture =
+        App->iconProvider->icon(QFileIconProvider::Folder).pixmap(FOLDER_ICON_SIZE, FOLDER_ICON_SIZE);
     m_includedIcon = QIcon(folderPicture);
     QPixmap excluded = folderPicture;
     {
