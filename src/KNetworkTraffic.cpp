@@ -566,8 +566,10 @@ void KNetworkTraffic::requeueSlowUploads()
     }
     if (slow.isEmpty())
         return;
-    const bool waiting = std::any_of(_queuedItems.cbegin(), _queuedItems.cend(), [](const KTrafficItem* item) {
-        return item->kind() == TRAFFICTYPE_UPLOAD && item->remoteId();
+    // One that its own computer's limit holds back would not take the slot.
+    const bool waiting = std::any_of(_queuedItems.cbegin(), _queuedItems.cend(), [this](const KTrafficItem* item) {
+        return item->kind() == TRAFFICTYPE_UPLOAD && item->remoteId()
+            && busyUploads(item->connection()) < _maxUploadsPerUser;
     });
     if (!waiting)
         return;

@@ -397,11 +397,14 @@ void tst_KTrafficUpload::slowUploadGivesItsSlotBack_data()
 {
     QTest::addColumn<int>("stallMs");
     QTest::addColumn<bool>("otherWaits");
+    QTest::addColumn<int>("perComputer");
     QTest::addColumn<bool>("givesItBack");
     // The whole file, 20000 bytes, is less than the floor asks for.
-    QTest::newRow("below the floor, another waits") << 0 << true << true;
-    QTest::newRow("below the floor, none waits") << 0 << false << false;
-    QTest::newRow("within its first period") << KTrafficPace::STALL_MS << true << false;
+    QTest::newRow("below the floor, another waits") << 0 << true << 2 << true;
+    QTest::newRow("below the floor, none waits") << 0 << false << 2 << false;
+    // The two uploads go to one computer: the one waiting could not take the slot.
+    QTest::newRow("below the floor, another waits for its computer") << 0 << true << 1 << false;
+    QTest::newRow("within its first period") << KTrafficPace::STALL_MS << true << 2 << false;
 }
 
 // One upload slot: the upload that moves less than the floor of progress is queued again, told
@@ -410,12 +413,14 @@ void tst_KTrafficUpload::slowUploadGivesItsSlotBack()
 {
     QFETCH(int, stallMs);
     QFETCH(bool, otherWaits);
+    QFETCH(int, perComputer);
     QFETCH(bool, givesItBack);
     KTrafficPace::stallMs = stallMs;
     const auto restore = qScopeGuard([] { KTrafficPace::stallMs = KTrafficPace::STALL_MS; });
     _traffic->newSecondTimer()->stop();
     _TNetworkTrafficSettings settings = _traffic->settings();
     settings.maxUploads = 1;
+    settings.maxUploadsPerUser = perComputer;
     _traffic->setSettings(settings);
     KTrafficUpload* slow = requestFile(5);
     QVERIFY(slow);
