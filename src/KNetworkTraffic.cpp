@@ -556,6 +556,33 @@ void KNetworkTraffic::startNewSecond()
     _secondClock.start();
     _allowanceSliceTimer.stop();
     emit newSecondStarted();
+    requeueSlowUploads();
+}
+
+// A contact that reads nothing (a client stopped or hung) would otherwise hold its slots for good,
+// however many others wait. Queued again as any upload may be, the slow reader is told so and
+// served in its turn; its link stays as it is. Alone, it keeps its slot: nobody gains by taking it.
+void KNetworkTraffic::requeueSlowUploads()
+{
+    QList<KTrafficItem*> slow;
+    for (KTrafficItem* item : std::as_const(_busyItems)) {
+        // Only an upload that its peer item knows can be queued: one unknown to it yet would only
+        // be announced again.
+        const auto* upload = qobject_cast<const KTrafficUploadAbstract*>(item);
+        if (upload && upload->remoteId() && upload->isSlow())
+            slow.append(item);
+    }
+    if (slow.isEmpty())
+        return;
+    // One that its own computer's limit holds back would not take the slot.
+    const bool waiting = std::any_of(_queuedItems.cbegin(), _queuedItems.cend(), [this](const KTrafficItem* item) {
+        return item->kind() == TRAFFICTYPE_UPLOAD && item->remoteId()
+            && busyUploads(item->connection()) < _maxUploadsPerUser;
+    });
+    if (!waiting)
+        return;
+    for (KTrafficItem* item : std::as_const(slow))
+        item->queue();
 }
 
 void KNetworkTraffic::startNextQueuedItem()

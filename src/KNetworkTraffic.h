@@ -273,6 +273,9 @@ private:
     qsizetype queuedSourcesHeldBack(const QSet<const KUserConnection*>& fullComputers) const;
     void removeBusyItem(KTrafficItem* item);
     void updateUploadBlockSize();
+    // While another upload waits for a slot that it could take, the busy uploads below the floor
+    // of progress are queued again behind it.
+    void requeueSlowUploads();
     void onMsgForTrafficItem(short type, KCnxMsgIn* message, KUserConnection* connection);
     void onMsgRequestObject(KCnxMsgIn* message, KUserConnection* connection);
     void onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection* connection);

@@ -139,19 +139,7 @@ qint64 KTrafficDownloadFileFromUpload::roomTaken() const
 bool KTrafficDownloadFileFromUpload::isStalled() const
 {
     const KTrafficDownloadSource* source = sources().value(0);
-    return !source || !source->isBusy() || slowerThanPace();
-}
-
-bool KTrafficDownloadFileFromUpload::slowerThanPace() const
-{
-    return !_sincePace.isValid() || _sincePace.elapsed() >= stallMs;
-}
-
-void KTrafficDownloadFileFromUpload::restartPace()
-{
-    _sincePace.start();
-    _sinceCount.start();
-    _counted = 0;
+    return !source || !source->isBusy() || _pace.isSlow();
 }
 
 // A push that had stalled gave its room up: a block that finds it at its pace again takes the
@@ -161,14 +149,8 @@ void KTrafficDownloadFileFromUpload::onBlockAdded(qint64 bytes)
 {
     if (!_checked || _refused)
         return;
-    const bool stalled = slowerThanPace();
-    if (!_sinceCount.isValid() || _sinceCount.elapsed() >= stallMs) {
-        _sinceCount.start();
-        _counted = 0;
-    }
-    _counted += bytes;
-    if (_counted >= PACE_BYTES)
-        restartPace();
+    const bool stalled = _pace.isSlow();
+    _pace.add(bytes);
     if (stalled && !fitsQuota(_watched))
         refuse(TRAFFICERROR_QUOTAOVERFLOW);
 }
@@ -195,7 +177,7 @@ void KTrafficDownloadFileFromUpload::verifyDestination()
     }
     _checked = true;
     if (starting)
-        restartPace();
+        _pace.restart();
 }
 
 void KTrafficDownloadFileFromUpload::watchFolder(KSharedFolder* folder)

@@ -2,11 +2,11 @@
 // A file that a contact pushes into one of my shared folders. It is downloaded like any file, but
 // into that folder, only while the contact may still write there within the folder's quota, and
 // with a shorter state file beside it. The contact, not I, controls it.
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
 #include "KTrafficDownloadFile.h"
+#include "KTrafficPace.h"
 
 class KSharedFolder;
 
@@ -14,15 +14,6 @@ class KTrafficDownloadFileFromUpload : public KTrafficDownloadFile {
     Q_OBJECT
 public:
     static constexpr int PUSH_STATE_FORMAT = 1;
-    // A push that has received less than PACE_BYTES in this long has stalled (a contact whose
-    // client hangs, who announced a file and sends nothing, or who sends a few bytes now and then
-    // to keep it alive): it gives up the room it took in the folder's quota, and takes it again,
-    // if it is still there, once it keeps the pace again. Tests shorten it.
-    static constexpr int STALL_MS = 30 * 1000;
-    static inline int stallMs = STALL_MS;
-    // About 1 KiB/s: far below any link people push files over, or a sender's upload limit, far
-    // above a trickle.
-    static constexpr qint64 PACE_BYTES = 32 * 1024;
 
     // The destination folder of my tree, the file name in local form, the sender's computer, the
     // announced size and date, the destination's password. The file goes under that name, or the
@@ -47,8 +38,9 @@ public:
     bool fitsQuota(const KSharedFolder* folder) const;
     // The bytes the push counts for in its folder's quota, from its first check until the folder
     // lists the stored file: its size while the file flows, only what it wrote while it has
-    // stalled (its contact gone, or less than PACE_BYTES in stallMs), until its next start, or a
-    // block that finds it at its pace again, takes the room again.
+    // stalled (its contact gone, or below the floor of progress, KTrafficPace), until its next
+    // start, or a block that finds it at its pace again, takes the room again: a contact who
+    // announced a file and sends nothing, or a trickle, does not hold the room.
     qint64 roomTaken() const;
     // Tells the sender why, then deletes the push and whatever it wrote.
     void refuse(int error);
@@ -65,10 +57,6 @@ protected:
 
 private:
     bool isStalled() const;
-    // Less than PACE_BYTES came in the last stallMs, or since the room was taken.
-    bool slowerThanPace() const;
-    // The push keeps its pace from now on, for stallMs.
-    void restartPace();
     void onBlockAdded(qint64 bytes);
     void onSourceStateChanged(KTrafficItem* source, int previousState);
     void watchFolder(KSharedFolder* folder);
@@ -77,11 +65,8 @@ private:
     bool _checked = false;
     bool _refused = false;
     mutable bool _listed = false;
-    // Since the room was taken or the push last received PACE_BYTES within stallMs.
-    QElapsedTimer _sincePace;
-    // The bytes received since the count began, at most stallMs ago.
-    QElapsedTimer _sinceCount;
-    qint64 _counted = 0;
+    // Restarted when the room is taken.
+    KTrafficPace _pace;
     // The folder's changes (its password, who may write, its deletion) are checked once the
     // change is done, however many come at once.
     QTimer _verifyTimer;

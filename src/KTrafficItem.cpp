@@ -532,6 +532,12 @@ void KTrafficItem::onMsgObjectQueued(KCnxMsgIn* message)
     qint32 senderId = 0;
     *message >> senderId;
     if (!isBusy() && _state != TRAFFICSTATE_REMOTEQUEUED) {
+        // Both sides queued the transfer at once (their users lowered their limits), each telling
+        // the other: told back, each would answer the other without end. It stays queued here, and
+        // the side that has a slot first goes on, as the peer's own queue would have it. Taking the
+        // peer's queue instead would leave two such items each waiting for the other.
+        if (_state == TRAFFICSTATE_QUEUED && _remoteId && senderId == _remoteId)
+            return;
         replyState(senderId);
         return;
     }

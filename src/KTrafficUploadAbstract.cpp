@@ -120,6 +120,7 @@ void KTrafficUploadAbstract::sendNextDataBlock()
     computer->sendMsg(message, true);
     _offset += granted;
     _transferred = qMin(_size, _transferred + granted);
+    _pace.add(granted);
     addSpeedSample(granted);
     scheduler->addUploadedBytes(granted);
 }
@@ -143,6 +144,8 @@ void KTrafficUploadAbstract::onMsgCompleted(KCnxMsgIn*)
 
 void KTrafficUploadAbstract::onStateChanged(int previousState)
 {
+    if (isBusy() && !(previousState & STATE_BUSY_BIT))
+        _pace.restart();
     if (state() == TRAFFICSTATE_UPLOAD) {
         _newSecond = connect(traffic(), &KNetworkTraffic::newSecondStarted, this, &KTrafficUploadAbstract::startNewSecond);
         _allowanceReleased = connect(traffic(), &KNetworkTraffic::uploadAllowanceReleased, this,

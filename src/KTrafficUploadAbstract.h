@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "KTrafficItem.h"
+#include "KTrafficPace.h"
 
 class KTrafficUploadAbstract : public KTrafficItem {
     Q_OBJECT
@@ -16,6 +17,9 @@ public:
     qint64 sizeTransfered() const override { return _transferred; }
     qint64 offset() const { return _offset; }
     bool isWaitingForAllowance() const { return _waitingForAllowance; }
+    // Busy, and below the floor of progress since it became busy: its contact reads nothing (a
+    // client stopped or hung) or next to nothing, or never asks for the data it was offered.
+    bool isSlow() const { return isBusy() && _pace.isSlow(); }
     void msgEvent(short type, KCnxMsgIn* message) override;
 
 public slots:
@@ -45,6 +49,8 @@ private:
     qint64 _transferred = 0;
     qint64 _size = -1;
     bool _waitingForAllowance = false;
+    // Restarted each time the upload becomes busy.
+    KTrafficPace _pace;
     QMetaObject::Connection _readyWrite;
     QMetaObject::Connection _newSecond;
     QMetaObject::Connection _allowanceReleased;

@@ -21,6 +21,7 @@
 #include "KSharedFolderMe.h"
 #include "KTrafficDownloadFileFromUpload.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficPace.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
 #include "PeerComputer.h"
@@ -128,7 +129,7 @@ void tst_KTrafficDownloadFileFromUpload::init()
 
 void tst_KTrafficDownloadFileFromUpload::cleanup()
 {
-    KTrafficDownloadFileFromUpload::stallMs = KTrafficDownloadFileFromUpload::STALL_MS;
+    KTrafficPace::stallMs = KTrafficPace::STALL_MS;
     _bobsComputer.reset();
     _carolsComputer.reset();
     App->network->deleteSessionModel();
@@ -362,9 +363,9 @@ void tst_KTrafficDownloadFileFromUpload::stalledPushGivesItsRoomUp()
         QTRY_VERIFY(!bobs->isBusy());
     } else if (stall == Stall::NoBlock) {
         // Any time at all since his block is long enough now.
-        KTrafficDownloadFileFromUpload::stallMs = 0;
+        KTrafficPace::stallMs = 0;
     } else {
-        KTrafficDownloadFileFromUpload::stallMs = 1000;
+        KTrafficPace::stallMs = 1000;
         connect(&trickle, &QTimer::timeout, this, sendByte);
         trickle.start(100);
         // Each byte lands before the next goes, and a push that asks for nothing more is no pace.

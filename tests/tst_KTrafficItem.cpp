@@ -9,6 +9,7 @@
 #include "TestMain.h"
 #include "TestTrafficItem.h"
 #include "net/KCnxMsgIn.h"
+#include "net/KCnxMsgOut.h"
 
 using testsupport::TestTrafficItem;
 
@@ -23,6 +24,8 @@ private slots:
     void speedWindow_data();
     void speedWindow();
     void tellsThePeer();
+    void answersAQueuedNotice_data();
+    void answersAQueuedNotice();
     void texts_data();
     void texts();
     void relayStallResumesOnlyWhatItStopped_data();
@@ -134,6 +137,54 @@ void tst_KTrafficItem::tellsThePeer()
                                         {TRAFFICMSG_ERROR, 9, TRAFFICERROR_ACCESSDENIED}};
     QCOMPARE(fields, expected);
     QCOMPARE(_item->error(), int(TRAFFICERROR_READ));
+}
+
+void tst_KTrafficItem::answersAQueuedNotice_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("remoteId");
+    QTest::addColumn<int>("senderId");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("stateAfter");
+    QTest::addColumn<int>("remoteIdAfter");
+    QTest::newRow("waiting") << int(TRAFFICSTATE_STANDBY) << 0 << 5 << false << int(TRAFFICSTATE_STANDBY) << 0;
+    const int busy = TRAFFICSTATE_UPLOAD;
+    const int queued = TRAFFICSTATE_QUEUED;
+    QTest::newRow("busy: queued there") << busy << 9 << 9 << false << int(TRAFFICSTATE_REMOTEQUEUED) << 9;
+    QTest::newRow("queued here, another item's") << queued << 9 << 5 << true << queued << 9;
+    QTest::newRow("queued here, no peer item yet") << queued << 0 << 5 << true << queued << 0;
+    // Both sides queued it at once: told back, the two would answer each other without end.
+    QTest::newRow("queued here and there") << queued << 9 << 9 << false << queued << 9;
+}
+
+void tst_KTrafficItem::answersAQueuedNotice()
+{
+    QFETCH(int, state);
+    QFETCH(int, remoteId);
+    QFETCH(int, senderId);
+    QFETCH(bool, answered);
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(testsupport::computerOf(_bob)));
+    _item->setState(state, TRAFFICERROR_NONE);
+    _item->setRemoteId(remoteId);
+    KCnxMsgOut notice;
+    notice << quint16(TRAFFICMSG_OBJECTQUEUED) << qint32(_item->id()) << qint32(senderId);
+    KCnxMsgIn received(notice.toByteArray());
+    quint16 type = 0;
+    qint32 receiver = 0;
+    received >> type >> receiver;
+    _item->msgEvent(qint16(type), &received);
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    QVERIFY(peer.takeSent(sent));
+    QCOMPARE(sent.size(), answered ? 1 : 0);
+    if (answered) {
+        qint32 to = 0;
+        qint32 from = 0;
+        *sent.first() >> type >> to >> from;
+        QCOMPARE((QList<qint32>{type, to, from}), (QList<qint32>{TRAFFICMSG_OBJECTQUEUED, senderId, _item->id()}));
+    }
+    QTEST(_item->state(), "stateAfter");
+    QTEST(_item->remoteId(), "remoteIdAfter");
 }
 
 void tst_KTrafficItem::texts_data()

@@ -10,6 +10,7 @@
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
 #include "KSharedFolderMe.h"
+#include "KTrafficPace.h"
 #include "KTrafficUpload.h"
 #include "KUserAccepted.h"
 #include "KUserList.h"
@@ -69,6 +70,8 @@ private slots:
     void askedAgainForAnotherFile();
     void oneUploadPerFileAndComputer();
     void uploadsPerComputerCapped();
+    void slowUploadGivesItsSlotBack_data();
+    void slowUploadGivesItsSlotBack();
 
 private:
     // The options' upload limit at so many KiB a second, applying whether the user is idle or not;
@@ -388,6 +391,67 @@ void tst_KTrafficUpload::uploadsPerComputerCapped()
     QCOMPARE(answers.first().first, 6);
     QCOMPARE(answers.first().error, int(TRAFFICERROR_QUOTAREACHED));
     QCOMPARE(_traffic->items(), QList<KTrafficItem*>{upload});
+}
+
+void tst_KTrafficUpload::slowUploadGivesItsSlotBack_data()
+{
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<bool>("otherWaits");
+    QTest::addColumn<int>("perComputer");
+    QTest::addColumn<bool>("givesItBack");
+    // The whole file, 20000 bytes, is less than the floor asks for.
+    QTest::newRow("below the floor, another waits") << 0 << true << 2 << true;
+    QTest::newRow("below the floor, none waits") << 0 << false << 2 << false;
+    // The two uploads go to one computer: the one waiting could not take the slot.
+    QTest::newRow("below the floor, another waits for its computer") << 0 << true << 1 << false;
+    QTest::newRow("within its first period") << KTrafficPace::STALL_MS << true << 2 << false;
+}
+
+// One upload slot: the upload that moves less than the floor of progress is queued again, told
+// to its peer, when another waits for the slot, which that one then takes.
+void tst_KTrafficUpload::slowUploadGivesItsSlotBack()
+{
+    QFETCH(int, stallMs);
+    QFETCH(bool, otherWaits);
+    QFETCH(int, perComputer);
+    QFETCH(bool, givesItBack);
+    KTrafficPace::stallMs = stallMs;
+    const auto restore = qScopeGuard([] { KTrafficPace::stallMs = KTrafficPace::STALL_MS; });
+    _traffic->newSecondTimer()->stop();
+    _TNetworkTrafficSettings settings = _traffic->settings();
+    settings.maxUploads = 1;
+    settings.maxUploadsPerUser = perComputer;
+    _traffic->setSettings(settings);
+    KTrafficUpload* slow = requestFile(5);
+    QVERIFY(slow);
+    askData(slow);
+    QTRY_COMPARE(slow->offset(), FILE_SIZE);
+    sentToBob();
+    KTrafficUpload* waiting = nullptr;
+    if (otherWaits) {
+        waiting = requestFile(6, QStringLiteral("\\\\alice\\01HZX5K7Q8R9S0T1V2W3X4Y5Z9\\films\\other.avi"));
+        QVERIFY(waiting);
+        QCOMPARE(waiting->state(), int(TRAFFICSTATE_QUEUED));
+        sentToBob();
+    }
+
+    _traffic->startNewSecond();
+    _traffic->startNextQueuedItem();
+    const QList<Answer> answers = sentToBob();
+    using Told = QList<QPair<quint16, qint32>>;
+    Told told;
+    for (const Answer& answer : answers)
+        told << qMakePair(answer.type, answer.first);
+    if (givesItBack) {
+        QCOMPARE(told, (Told{{quint16(TRAFFICMSG_OBJECTQUEUED), 5}, {quint16(TRAFFICMSG_UPLOADFREE), 6}}));
+        QCOMPARE(slow->state(), int(TRAFFICSTATE_QUEUED));
+        QCOMPARE(waiting->state(), int(TRAFFICSTATE_PREPARE));
+        return;
+    }
+    QCOMPARE(told, Told{});
+    QCOMPARE(slow->state(), int(TRAFFICSTATE_UPLOAD));
+    if (waiting)
+        QCOMPARE(waiting->state(), int(TRAFFICSTATE_QUEUED));
 }
 
 QUILLMESH_TEST_MAIN(tst_KTrafficUpload)

@@ -1,6 +1,7 @@
 #include "TestPeerProcess.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <csignal>
 #include <cstdio>
@@ -76,19 +77,40 @@ bool TestPeerProcess::waitFor(const QString& prefix, QString* rest, int timeoutM
             const bool ended = _process.state() == QProcess::NotRunning;
             if (ended)
                 read();
-            for (qsizetype i = _taken; i < _lines.size(); ++i) {
-                if (_lines.at(i).startsWith(prefix)) {
-                    _taken = i + 1;
-                    if (rest)
-                        *rest = _lines.at(i).mid(prefix.size());
-                    found = true;
-                    return true;
-                }
-            }
-            return ended;
+            found = take(prefix, rest);
+            return found || ended;
         },
         timeoutMs);
     return found;
+}
+
+bool TestPeerProcess::take(const QString& prefix, QString* rest)
+{
+    for (qsizetype i = _taken; i < _lines.size(); ++i) {
+        if (_lines.at(i).startsWith(prefix)) {
+            _taken = i + 1;
+            if (rest)
+                *rest = _lines.at(i).mid(prefix.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TestPeerProcess::askBlocking(const QString& line, const QString& prefix, int timeoutMs)
+{
+    send(line);
+    QElapsedTimer waited;
+    waited.start();
+    if (!_process.waitForBytesWritten(timeoutMs))
+        return false;
+    // The blocking waits of QProcess watch its own pipes only; a line read is taken by read().
+    while (!take(prefix, nullptr)) {
+        const qint64 left = timeoutMs - waited.elapsed();
+        if (left <= 0 || !_process.waitForReadyRead(int(left)))
+            return false;
+    }
+    return true;
 }
 
 int TestPeerProcess::waitForExit(int timeoutMs)

@@ -28,6 +28,10 @@ public:
     bool running() const { return _process.state() != QProcess::NotRunning; }
     // Writes a command line to the running program's standard input.
     void send(const QString& line);
+    // Sends the command and waits for a report line beginning with the text, as waitFor does, but
+    // without running the event loop: this process's own session takes in nothing meanwhile (what
+    // its contacts send it waits), so that a test orders what two sides do.
+    bool askBlocking(const QString& line, const QString& prefix, int timeoutMs = WAIT_MS);
     void kill();
     // Stops the running program where it is (SIGSTOP), as a debugger or a swapped-out machine
     // would: its system still answers for its sockets. resume() lets it go on.
@@ -43,6 +47,8 @@ public:
 
 private:
     void read();
+    // Takes the first report line not yet taken that begins with the text.
+    bool take(const QString& prefix, QString* rest);
 
     QString _root;
     QProcess _process;

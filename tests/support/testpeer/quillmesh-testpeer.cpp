@@ -55,6 +55,8 @@
 //   row NAME                   -> "row NAME STATE: ACTIONS": the transfers page's row of the download
 //                              of that name, its state text and the names of the actions it
 //                              offers, comma-separated ("row NAME none" when there is none)
+//   max-downloads N            -> "max-downloads N": the user sets the downloads' limit to N while
+//                              the transfers run
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
@@ -64,6 +66,7 @@
 //                      [--watch-turns] [--show-transfers] [--timeline]
 //                      [--max-downloads-per-user N] [--max-uploads N] [--max-uploads-per-user N]
 //                      [--strict] [--version-form VERSION] [--connection-id ID] [--closed-port]
+//                      [--stall-ms MS]
 //   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
 //   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
 //   given; --push sends FILE into the contact's folder and, started again, takes up the saved push;
@@ -81,7 +84,9 @@
 //   --connection-id names this computer from now on (one of a client that knows one computer per
 //   user goes by the placeholder of its user id);
 //   --closed-port: nobody reaches this computer directly, as behind a router that forwards nothing,
-//   but it dials others)
+//   but it dials others;
+//   --stall-ms shortens the time within which a transfer must move its floor of progress (32 KiB in
+//   30 s) to keep what it holds: a push its room in the folder's quota, an upload its slot)
 //   (the password is the first line of standard input; --upload-limit turns on the options' upload
 //   speed limit at KIB KiB a second, at most 1024, so that a test can make a download last)
 #include <QCommandLineParser>
@@ -119,6 +124,7 @@
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadFileFromUpload.h"
 #include "KTrafficDownloadSource.h"
+#include "KTrafficPace.h"
 #include "KTrafficUserUpload.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
@@ -518,7 +524,19 @@ private:
                 _deleteFile(QString::fromUtf8(command.mid(7)));
             else if (command.startsWith("row "))
                 _row(QString::fromUtf8(command.mid(4)));
+            else if (command.startsWith("max-downloads "))
+                setMaxDownloads(command.mid(14).toInt());
         }
+    }
+
+    // As the user lowers or raises the option while transfers run.
+    static void setMaxDownloads(int count)
+    {
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        _TNetworkTrafficSettings options = traffic->settings();
+        options.maxDownloads = count;
+        traffic->setSettings(options);
+        say(QStringLiteral("max-downloads %1").arg(traffic->maxDownloads()));
     }
 
     void mark()
@@ -1042,9 +1060,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption privateIp(QStringLiteral("private-ip"),
                                        QStringLiteral("The private address this computer gives at sign-in"),
                                        QStringLiteral("ADDRESS"));
+    const QCommandLineOption stallMs(QStringLiteral("stall-ms"),
+                                     QStringLiteral("How long a transfer may move less than its floor of progress"),
+                                     QStringLiteral("MS"));
     parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, folderPassword,
                        watchTurns, showTransfers, timeline, maxDownloadsPerUser, maxUploads, maxUploadsPerUser, strict,
-                       versionForm, connectionId, closedPort, privateIp});
+                       versionForm, connectionId, closedPort, privateIp, stallMs});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -1095,6 +1116,12 @@ int main(int argc, char* argv[])
         if (QHostAddress(parser.value(privateIp)).protocol() != QAbstractSocket::IPv4Protocol)
             return fail(QStringLiteral("bad private address %1").arg(parser.value(privateIp)));
         KUserAddress::chosenPrivateIp = parser.value(privateIp);
+    }
+    if (parser.isSet(stallMs)) {
+        const int ms = parser.value(stallMs).toInt();
+        if (ms <= 0)
+            return fail(QStringLiteral("bad stall time %1").arg(parser.value(stallMs)));
+        KTrafficPace::stallMs = ms;
     }
     if (parser.isSet(strict)) {
         KUserConnection::strictPeer = true;

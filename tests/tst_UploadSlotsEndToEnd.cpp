@@ -1,0 +1,236 @@
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "FileTree.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkTraffic.h"
+#include "KTrafficItem.h"
+#include "MessageRecorder.h"
+#include "SessionSupport.h"
+#include "StandInService.h"
+#include "TestMain.h"
+#include "TestPeerProcess.h"
+#include "TestSupport.h"
+#include "net/KUserConnection.h"
+#include "net/messageTypes.h"
+
+using testsupport::TestPeerProcess;
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+// Served at 64 KiB/s: a download far from its end when its program stops, or its limits change.
+constexpr int SLOW_SIZE = 1024 * 1024;
+constexpr int FREE_SIZE = 256 * 1024;
+// Bob's floor of progress is kept within this, instead of 30 s.
+constexpr int FLOOR_MS = 3000;
+// Carol's download, once bob gives her a slot, takes two seconds; waiting longer than this
+// means it never got one.
+constexpr int FREE_MS = 90000;
+constexpr int LINK_MS = 90000;
+
+bool writeRandomFile(const QString& path, int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    const QByteArray bytes = testsupport::randomBytes(random, size);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+KTrafficItem* sendingUpload(const KNetworkTraffic& traffic)
+{
+    for (KTrafficItem* item : traffic.busyItems()) {
+        if (item->kind() == TRAFFICTYPE_UPLOAD && item->state() == TRAFFICSTATE_UPLOAD)
+            return item;
+    }
+    return nullptr;
+}
+
+// Until the peer reports bytes of the file received: a download under way, not one waiting.
+bool waitForBytes(TestPeerProcess& peer, const QString& name)
+{
+    QString rest;
+    while (peer.waitFor(QStringLiteral("progress %1 ").arg(name), &rest, LINK_MS)) {
+        if (rest.section(u'/', 0, 0).toLongLong() > 0)
+            return true;
+    }
+    return false;
+}
+
+QString withServer(const TestPeerProcess& peer, const TestPeerProcess& server)
+{
+    return peer.story() + QStringLiteral("\n--- server ---\n") + server.story();
+}
+
+// The peer's user sets the downloads' limit; this process's session meanwhile takes in nothing.
+bool setMaxDownloads(TestPeerProcess& peer, int count)
+{
+    const QString line = QStringLiteral("max-downloads %1").arg(count);
+    return peer.askBlocking(line, line);
+}
+
+qsizetype receivedCount(const MessageRecorder& recorder, const char* name)
+{
+    qsizetype count = 0;
+    for (const MessageRecorder::Message& message : recorder.messages())
+        count += message.category == "recv" && message.text.startsWith(QLatin1String(name));
+    return count;
+}
+} // namespace
+
+// Real processes. Bob's test peer serves two uploads at once; two computers of his contact mallory
+// fill both slots and stop (SIGSTOP) while they download, their systems still taking what fits in
+// their sockets. Another contact's download starts all the same and arrives byte-exact, and the
+// stopped ones complete once they run again. And a download and the upload serving it, queued at
+// once on both sides by their users' lowered limits (this process, signed in as alice, serves
+// dave's test peer), tell each other so once, not without end, and go on when the limits allow.
+class tst_UploadSlotsEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void stalledReadersGiveTheirSlotsBack();
+    void uploadAndSourceQueuedAtOnce();
+
+private:
+    testsupport::StandInService _service;
+    QTemporaryDir _root;
+};
+
+void tst_UploadSlotsEndToEnd::initTestCase()
+{
+    QVERIFY(_root.isValid());
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    for (const char* name : {"alice", "bob", "carol", "dave", "mallory"})
+        QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
+    QVERIFY(_service.addContact(QStringLiteral("bob"), QStringLiteral("mallory"), QStringLiteral("accepted")));
+    QVERIFY(_service.addContact(QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("accepted")));
+    QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("dave"), QStringLiteral("accepted")));
+    QVERIFY(_service.start());
+    _service.useForClient();
+}
+
+void tst_UploadSlotsEndToEnd::cleanupTestCase()
+{
+    testsupport::signOut();
+}
+
+void tst_UploadSlotsEndToEnd::stalledReadersGiveTheirSlotsBack()
+{
+    const QString docs = _root.filePath(QStringLiteral("Docs"));
+    QVERIFY(QDir().mkpath(docs));
+    const QStringList stalledFiles{QStringLiteral("stalled1.bin"), QStringLiteral("stalled2.bin")};
+    for (qsizetype i = 0; i < stalledFiles.size(); ++i)
+        QVERIFY(writeRandomFile(docs + u'/' + stalledFiles.at(i), SLOW_SIZE, quint32(71 + i)));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/free.bin"), FREE_SIZE, 73));
+
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    const QStringList serving{QStringLiteral("--max-uploads"), QStringLiteral("2"), QStringLiteral("--upload-limit"),
+                              QStringLiteral("128"), QStringLiteral("--stall-ms"), QString::number(FLOOR_MS)};
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), docs) + serving, PASSWORD));
+    // Two computers of one contact, each with its home and so its own computer id.
+    std::vector<std::unique_ptr<TestPeerProcess>> stalled;
+    for (qsizetype i = 0; i < stalledFiles.size(); ++i) {
+        const QString name = stalledFiles.at(i);
+        stalled.push_back(std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("mallory-%1").arg(i))));
+        TestPeerProcess& mallory = *stalled.back();
+        // Linked directly, as the link check keeps a stopped program's link alive.
+        const QString into = _root.filePath(QStringLiteral("into-mallory-%1").arg(i));
+        QVERIFY(mallory.start(
+            testsupport::downloadingArguments(QStringLiteral("mallory"), QStringLiteral("bob:Docs/") + name, into)
+                + QStringList{QStringLiteral("--wait-direct")},
+            PASSWORD));
+        QVERIFY2(waitForBytes(mallory, name), qPrintable(mallory.story()));
+        mallory.pause();
+    }
+    const auto resume = qScopeGuard([&stalled] {
+        for (const std::unique_ptr<TestPeerProcess>& mallory : stalled)
+            mallory->resume();
+    });
+
+    TestPeerProcess carol(_root.filePath(QStringLiteral("carol")));
+    QVERIFY(carol.start(testsupport::downloadingArguments(QStringLiteral("carol"), QStringLiteral("bob:Docs/free.bin"),
+                                                          _root.filePath(QStringLiteral("into-carol"))),
+                        PASSWORD));
+    QVERIFY2(carol.waitForExit(FREE_MS) == 0, qPrintable(withServer(carol, bob)));
+    QCOMPARE(testsupport::fileDigest(_root.filePath(QStringLiteral("into-carol/free.bin"))),
+             testsupport::fileDigest(docs + QStringLiteral("/free.bin")));
+
+    for (qsizetype i = 0; i < stalledFiles.size(); ++i) {
+        TestPeerProcess& mallory = *stalled.at(i);
+        // Still stopped: carol's slot was given back, not left by a download that ended.
+        QVERIFY2(!mallory.lines().join(u'\n').contains(QStringLiteral("complete ")), qPrintable(mallory.story()));
+        mallory.resume();
+    }
+    for (qsizetype i = 0; i < stalledFiles.size(); ++i) {
+        TestPeerProcess& mallory = *stalled.at(i);
+        QVERIFY2(mallory.waitForExit() == 0, qPrintable(withServer(mallory, bob)));
+        const QString name = stalledFiles.at(i);
+        QCOMPARE(testsupport::fileDigest(_root.filePath(QStringLiteral("into-mallory-%1/").arg(i)) + name),
+                 testsupport::fileDigest(docs + u'/' + name));
+    }
+}
+
+void tst_UploadSlotsEndToEnd::uploadAndSourceQueuedAtOnce()
+{
+    const QString shared = _root.filePath(QStringLiteral("Shared"));
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(writeRandomFile(shared + QStringLiteral("/queued.bin"), SLOW_SIZE, 74));
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    const QString forAll = QStringLiteral("<forallgroups>1</forallgroups>");
+    QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("Shared"), shared, 3, forAll)));
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    _TNetworkTrafficSettings options = traffic->settings();
+    // Served slowly, so that the download lasts.
+    options.limitUploadSpeed = true;
+    options.limitUploadSpeedWhileIdle = true;
+    options.uploadSpeedLimit = 64;
+    traffic->setSettings(options);
+
+    TestPeerProcess dave(_root.filePath(QStringLiteral("dave")));
+    const QString into = _root.filePath(QStringLiteral("into-dave"));
+    const QString file = QStringLiteral("alice:Shared/queued.bin");
+    QVERIFY(dave.start(testsupport::downloadingArguments(QStringLiteral("dave"), file, into)
+                           + QStringList{QStringLiteral("--wait-direct")},
+                       PASSWORD));
+    QVERIFY2(waitForBytes(dave, QStringLiteral("queued.bin")), qPrintable(dave.story()));
+    KTrafficItem* upload = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((upload = sendingUpload(*traffic)), LINK_MS);
+    KUserConnection* computer = upload->connection();
+    QVERIFY(computer);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nrecv.debug=true"));
+    const auto quiet = qScopeGuard([] { QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false")); });
+    const MessageRecorder recorder;
+    // Dave's user lowers his limit and his side queues the download, telling alice, before alice
+    // has read a word of it; then alice's user lowers hers: each side's message crosses the other's.
+    QVERIFY2(setMaxDownloads(dave, 0), qPrintable(dave.story()));
+    options.maxUploads = 0;
+    traffic->setSettings(options);
+    QCOMPARE(upload->state(), int(TRAFFICSTATE_QUEUED));
+    QTRY_VERIFY_WITH_TIMEOUT(receivedCount(recorder, "TRAFFICMSG_OBJECTQUEUED") >= 1, LINK_MS);
+    // A message for no item of dave's, which dave answers with an error: on the same link, it
+    // comes after whatever alice answered to dave's message, and dave's answer after whatever
+    // dave answered to that.
+    KNetworkTraffic::sendTrafficMsg(computer, TRAFFICMSG_UPLOADFREE, {-1, -1});
+    QTRY_VERIFY_WITH_TIMEOUT(receivedCount(recorder, "TRAFFICMSG_ERROR") >= 1, LINK_MS);
+    const qsizetype told = receivedCount(recorder, "TRAFFICMSG_OBJECTQUEUED");
+    QVERIFY2(told == 1, qPrintable(QStringLiteral("%1 times queued\n").arg(told) + dave.story()));
+
+    // Whichever side has a slot first goes on.
+    options.maxUploads = 4;
+    traffic->setSettings(options);
+    QVERIFY2(setMaxDownloads(dave, 5), qPrintable(dave.story()));
+    QVERIFY2(dave.waitForExit() == 0, qPrintable(dave.story()));
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/queued.bin")),
+             testsupport::fileDigest(shared + QStringLiteral("/queued.bin")));
+}
+
+QUILLMESH_TEST_MAIN(tst_UploadSlotsEndToEnd)
+#include "tst_UploadSlotsEndToEnd.moc"
