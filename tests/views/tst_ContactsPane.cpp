@@ -83,17 +83,21 @@ QStringList groupNames(const KUser* user)
     return names;
 }
 
-// The ids that the service commands sent so far named, from their logged forms.
-QStringList namedIds(const MessageRecorder& recorder)
+// The users that the service commands sent so far named, by id, from their logged forms.
+QStringList namedUserIds(const MessageRecorder& recorder)
 {
     QStringList ids;
     for (const MessageRecorder::Message& message : recorder.messages()) {
         if (message.category != "cmd ")
             continue;
+        QMap<QString, QString> values;
         for (const QString& pair : message.text.split(u'&')) {
-            const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(pair.section(u'=', 0, 0).toUtf8()));
-            if (name.startsWith(QLatin1String("ids[")))
-                ids << pair.section(u'=', 1);
+            const QByteArray name = QByteArray::fromPercentEncoding(pair.section(u'=', 0, 0).toUtf8());
+            values.insert(QString::fromUtf8(name), pair.section(u'=', 1));
+        }
+        for (int i = 0; values.contains(QStringLiteral("ids[%1]").arg(i)); ++i) {
+            if (values.value(QStringLiteral("types[%1]").arg(i)) == KObject::typeString(OBJECTTYPE_USER))
+                ids << values.value(QStringLiteral("ids[%1]").arg(i));
         }
     }
     return ids;
@@ -731,7 +735,7 @@ void tst_ContactsPane::memberDeletedWhileTheGroupDeletionAsks()
     QTRY_COMPARE_WITH_TIMEOUT(groupNames(flo), QStringList {QStringLiteral("Work")}, SERVICE_MS);
     QTRY_COMPARE(flo->updatingType(), int(OBJECTUPDATING_NONE));
     QVERIFY(work->users().contains(flo));
-    const QStringList named = namedIds(recorder);
+    const QStringList named = namedUserIds(recorder);
     QVERIFY2(named.contains(floId), qPrintable(named.join(u' ')));
     QVERIFY2(!named.contains(bobId), qPrintable(named.join(u' ')));
 }
