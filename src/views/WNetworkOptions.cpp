@@ -1,12 +1,13 @@
 #include "views/WNetworkOptions.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include "KIntValidator.h"
@@ -21,6 +22,22 @@ namespace {
 constexpr int DEFAULT_ID = 1;
 constexpr int MANUAL_ID = 2;
 constexpr int CHECK_SPACING = 10;
+
+// Wide enough for a text in the field's own font, whatever the text size: a line edit keeps its
+// text two pixels clear of each side, and the cursor takes room after the last character.
+int lineEditWidthFor(const QLineEdit* field, const QString& text)
+{
+    constexpr int lineEditSideMargin = 2;
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    const QStyle* style = field->style();
+    option.lineWidth = field->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    const QMargins margins = field->textMargins() + field->contentsMargins();
+    const int cursor = style->pixelMetric(QStyle::PM_TextCursorWidth, &option, field);
+    const QFontMetrics metrics = field->fontMetrics();
+    const int width = metrics.horizontalAdvance(text) + 2 * lineEditSideMargin + cursor + margins.left() + margins.right();
+    return style->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, metrics.height()), field).width();
+}
 } // namespace
 
 WNetworkOptions::WNetworkOptions(QWidget* parent)
@@ -94,7 +111,7 @@ void WNetworkOptions::createConfigurationConnexion()
     m_manualPort = new QLineEdit(group);
     m_manualPort->setObjectName(QStringLiteral("manualPortField"));
     m_manualPort->setAccessibleName(tr("Manual port"));
-    m_manualPort->setMaximumWidth(4 * QApplication::font().pointSize());
+    m_manualPort->setMaximumWidth(lineEditWidthFor(m_manualPort, QString::number(MAX_PORT)));
     auto* validator = new KIntValidator(MIN_PORT, MAX_PORT, m_manualPort);
     m_manualPort->setValidator(validator);
     auto* row2 = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSettings>
 
@@ -547,6 +548,10 @@ void WNetworkView::runMenuEntry(qint64 data, const QModelIndex& index, KObject* 
         callDeleteIndexes({index});
         return;
     }
+    if (id == USERACTION_RENAMEUSER) {
+        edit(index);
+        return;
+    }
     if (id == GROUPACTION_ACCEPTINVITATIONS || id == GROUPACTION_REFUSEINVITATIONS) {
         const QList<KUserInviteMe*> invitations = App->network->users()->inviteMeList()->users();
         if (id == GROUPACTION_ACCEPTINVITATIONS)
@@ -590,7 +595,9 @@ void WNetworkView::callDeleteIndexes(const QList<QModelIndex>& rows, bool ban)
         return;
     }
     QList<KObject*> deleted;
-    QList<QPair<KUser*, int>> moved;
+    // The question below runs its own loop, in which a refresh may delete a contact: that one
+    // simply drops out of the moves.
+    QList<QPair<QPointer<KUser>, int>> moved;
     for (const auto& [user, parentId] : std::as_const(pairs)) {
         ASSERT_LOG(removals.value(user) > 0);
         if (parentId < 0 || removals.value(user) >= user->groups().size()) {
@@ -601,15 +608,16 @@ void WNetworkView::callDeleteIndexes(const QList<QModelIndex>& rows, bool ban)
         }
     }
     const auto sendMoves = [moved] {
-        if (moved.isEmpty())
-            return;
         QList<KObject*> users;
         QStringList sources;
         for (const auto& [user, parentId] : moved) {
-            users.append(user);
+            if (!user)
+                continue;
+            users.append(user.data());
             sources.append(QString::number(parentId));
         }
-        KCmdObjects::startMoveUsers(users, sources, QStringLiteral("-1"), QString());
+        if (!users.isEmpty())
+            KCmdObjects::startMoveUsers(users, sources, QStringLiteral("-1"), QString());
     };
     for (KGroup* group : std::as_const(groups))
         deleted.append(group);

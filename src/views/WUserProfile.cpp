@@ -333,7 +333,7 @@ void WUserProfile::updateProfile()
         const bool pending = !details.nextEmail.isEmpty();
         for (QWidget* widget : std::initializer_list<QWidget*>{m_pendingCaption, m_pending, m_resend})
             widget->setVisible(pending);
-        if (pending && m_resend->isEnabled())
+        if (pending)
             m_pending->setText(details.nextEmail);
         m_directory->setText(details.exDirectory ? tr("Your account is not visible to all users. You cannot be invited unless "
                                                       "another user specifically know your username.")

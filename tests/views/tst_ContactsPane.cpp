@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDataStream>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include "DialogSupport.h"
+#include "KActionList.h"
 #include "KGroup.h"
 #include "KGroupList.h"
 #include "KItem.h"
@@ -24,12 +26,15 @@
 #include "KUserAccepted.h"
 #include "KUserAcceptedSet.h"
 #include "KUserList.h"
+#include "MessageRecorder.h"
 #include "PeerComputer.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
 #include "views/WAnswerInvitations.h"
+#include "views/WDialog.h"
 #include "views/WGroupEdit.h"
+#include "views/WInputDialog.h"
 #include "views/WInviteUser.h"
 #include "views/WLineEdit.h"
 #include "views/WNetworkUsers.h"
@@ -77,6 +82,26 @@ QStringList groupNames(const KUser* user)
     names.sort();
     return names;
 }
+
+// The users that the service commands sent so far named, by id, from their logged forms.
+QStringList namedUserIds(const MessageRecorder& recorder)
+{
+    QStringList ids;
+    for (const MessageRecorder::Message& message : recorder.messages()) {
+        if (message.category != "cmd ")
+            continue;
+        QMap<QString, QString> values;
+        for (const QString& pair : message.text.split(u'&')) {
+            const QByteArray name = QByteArray::fromPercentEncoding(pair.section(u'=', 0, 0).toUtf8());
+            values.insert(QString::fromUtf8(name), pair.section(u'=', 1));
+        }
+        for (int i = 0; values.contains(QStringLiteral("ids[%1]").arg(i)); ++i) {
+            if (values.value(QStringLiteral("types[%1]").arg(i)) == KObject::typeString(OBJECTTYPE_USER))
+                ids << values.value(QStringLiteral("ids[%1]").arg(i));
+        }
+    }
+    return ids;
+}
 } // namespace
 
 // The contacts pane of a signed-in session of the stand-in service: the tree's navigation paths,
@@ -106,7 +131,9 @@ private slots:
     void groupMenusOfAContact_data();
     void groupMenusOfAContact();
     void entryOfAMenuWhoseRowWentAway();
+    void renameEntryEditsTheRow();
     void createdGroupOpensItsPage();
+    void memberDeletedWhileTheGroupDeletionAsks();
 
 private:
     testsupport::StandInService _service;
@@ -115,9 +142,9 @@ private:
 
 void tst_ContactsPane::initTestCase()
 {
-    for (const char* name : {"alice", "bobby1", "carol1", "dave01", "mia001"})
+    for (const char* name : {"alice", "bobby1", "carol1", "dave01", "flo001", "mia001"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
-    for (const char* name : {"bobby1", "carol1", "dave01"})
+    for (const char* name : {"bobby1", "carol1", "dave01", "flo001"})
         QVERIFY(_service.addContact(QStringLiteral("alice"), QString::fromLatin1(name), QStringLiteral("accepted")));
     QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("mia001"), QStringLiteral("inviting")));
     QVERIFY(_service.addUser(QStringLiteral("zed001"), PASSWORD));
@@ -130,6 +157,8 @@ void tst_ContactsPane::initTestCase()
     QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("bobby1")));
     QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Work"), QStringLiteral("bobby1")));
     QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("carol1")));
+    QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Friends"), QStringLiteral("flo001")));
+    QVERIFY(_service.addMember(QStringLiteral("alice"), QStringLiteral("Work"), QStringLiteral("flo001")));
     QVERIFY(testsupport::startAndSignIn(_service, QStringLiteral("alice"), PASSWORD));
 }
 
@@ -535,6 +564,45 @@ void tst_ContactsPane::entryOfAMenuWhoseRowWentAway()
     friends->addUser(carol);
 }
 
+// "Rename user" in a contact's menu opens the tree's own editor on the row, as F2 does, and what
+// is typed there becomes the contact's surname; no dialog asks for it.
+void tst_ContactsPane::renameEntryEditsTheRow()
+{
+    WNetworkView* view = _pane->view();
+    view->expandAll();
+    KUser* carol = App->network->users()->userFromName(QStringLiteral("carol1"));
+    const QModelIndex row = rowUnder(view, QStringLiteral("carol1"), QStringLiteral("Friends"));
+    QVERIFY(row.isValid());
+    view->scrollTo(row);
+    bool chosen = false;
+    QTimer::singleShot(0, this, [&] {
+        const auto closeMenus = qScopeGuard([] {
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (QAction* action : menu->actions()) {
+            if (!action->menu() && action->data().toLongLong() == USERACTION_RENAMEUSER)
+                menu->setActiveAction(action);
+        }
+        QVERIFY(menu->activeAction());
+        QTest::keyClick(menu, Qt::Key_Return);
+        chosen = true;
+    });
+    view->callContextMenu(view->visualRect(row).center());
+    QVERIFY(chosen);
+    const QModelIndex edited = rowUnder(view, QStringLiteral("carol1"), QStringLiteral("Friends"));
+    QTRY_VERIFY(qobject_cast<QLineEdit*>(view->indexWidget(edited)));
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(edited));
+    QVERIFY(!testsupport::shownWindow<WInputDialog>());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Caro"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(carol->displayName(), QStringLiteral("Caro"), SERVICE_MS);
+    QTRY_COMPARE(carol->updatingType(), int(OBJECTUPDATING_NONE));
+}
+
 // A group made through the pane's command opens on its users page while none of its members is
 // connected, and on its folders page once one is; a cancelled editor leads nowhere.
 void tst_ContactsPane::createdGroupOpensItsPage()
@@ -629,6 +697,47 @@ void tst_ContactsPane::droppedBannedUserIsInvitedAgain()
     QCOMPARE(wizard->findChild<QLineEdit*>(QStringLiteral("searchName"))->text(), QStringLiteral("zed001"));
     // Nothing was moved: the user stays banned, in no group.
     QVERIFY(!zed->groups().contains(friends));
+}
+
+// The deletion question runs its own loop, in which a refresh may delete a member of the group:
+// "Yes" then still deletes the group and takes its other members out of it, and nothing sent
+// names the member that went.
+void tst_ContactsPane::memberDeletedWhileTheGroupDeletionAsks()
+{
+    WNetworkView* view = _pane->view();
+    KUserList* users = App->network->users();
+    KGroup* work = App->network->groups()->groupFromName(QStringLiteral("Work"));
+    QPointer<KUser> bob = users->userFromName(QStringLiteral("bobby1"));
+    KUser* flo = users->userFromName(QStringLiteral("flo001"));
+    QVERIFY(bob && flo);
+    QCOMPARE(groupNames(bob), (QStringList {"Friends", "Work"}));
+    QCOMPARE(groupNames(flo), (QStringList {"Friends", "Work"}));
+    const QString bobId = QString::number(bob->id());
+    const QString floId = QString::number(flo->id());
+    const MessageRecorder recorder;
+    bool answered = false;
+    QTimer::singleShot(0, this, [&] {
+        auto refuseOnFailure = qScopeGuard([] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        QTRY_VERIFY(qobject_cast<WDialog*>(QApplication::activeModalWidget()));
+        auto* question = qobject_cast<WDialog*>(QApplication::activeModalWidget());
+        users->deleteUser(bob);
+        QVERIFY(bob.isNull());
+        question->buttonBox()->button(QDialogButtonBox::Yes)->click();
+        refuseOnFailure.dismiss();
+        answered = true;
+    });
+    view->callDeleteIndexes(rowsOf(view, QStringLiteral("Friends")));
+    QVERIFY(answered);
+    QTRY_VERIFY_WITH_TIMEOUT(!App->network->groups()->groupFromName(QStringLiteral("Friends")), SERVICE_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(groupNames(flo), QStringList {QStringLiteral("Work")}, SERVICE_MS);
+    QTRY_COMPARE(flo->updatingType(), int(OBJECTUPDATING_NONE));
+    QVERIFY(work->users().contains(flo));
+    const QStringList named = namedUserIds(recorder);
+    QVERIFY2(named.contains(floId), qPrintable(named.join(u' ')));
+    QVERIFY2(!named.contains(bobId), qPrintable(named.join(u' ')));
 }
 
 QUILLMESH_TEST_MAIN(tst_ContactsPane)

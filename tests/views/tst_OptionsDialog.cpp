@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +104,8 @@ private slots:
     void signedOutOkStoresOnlyGeneralAndNetwork();
     void defaultTrafficSettings();
     void networkChoiceStoredOnOk();
+    void manualPortHoldsTheHighestPort_data();
+    void manualPortHoldsTheHighestPort();
     void downloadTotalSlider_data();
     void downloadTotalSlider();
     void everyPageReadBackAfterNewSignIn();
@@ -260,6 +264,38 @@ void tst_OptionsDialog::networkChoiceStoredOnOk()
     App->network->ReadNetworkSettings();
     QCOMPARE(App->network->getServerPort(), quint16(5123));
     QCOMPARE(int(App->network->networkMode()), int(KNetwork::CNXMODE_DIRECT));
+}
+
+void tst_OptionsDialog::manualPortHoldsTheHighestPort_data()
+{
+    testsupport::addTextSizeRows();
+    QTest::newRow("small text") << 10;
+}
+
+// The manual port field shows "65535" whole, whatever the text size.
+void tst_OptionsDialog::manualPortHoldsTheHighestPort()
+{
+    QFETCH(int, pixels);
+    const testsupport::ApplicationFont textSize(pixels);
+    WOptionContainer* dialog = open(OPTIONTYPE_NETWORK);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    child<QRadioButton>(dialog, "manualPort")->setChecked(true);
+    auto* manual = child<QLineEdit>(dialog, "manualPortField");
+    manual->setText(QStringLiteral("65535"));
+    QCOMPARE(manual->text(), QStringLiteral("65535"));
+    QVERIFY(manual->isVisible());
+    // The room the field leaves its text: inside the frame and the text margins, less the two
+    // pixels that a line edit keeps clear on each side.
+    QStyleOptionFrame option;
+    option.initFrom(manual);
+    option.rect = manual->rect();
+    const QStyle* style = manual->style();
+    option.lineWidth = manual->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, manual) : 0;
+    const QRect room = style->subElementRect(QStyle::SE_LineEditContents, &option, manual)
+                           .marginsRemoved(manual->textMargins())
+                           .adjusted(2, 0, -2, 0);
+    const int text = manual->fontMetrics().horizontalAdvance(manual->text());
+    QVERIFY2(room.width() >= text, qPrintable(QStringLiteral("%1 px of text in %2 px").arg(text).arg(room.width())));
 }
 
 void tst_OptionsDialog::downloadTotalSlider_data()

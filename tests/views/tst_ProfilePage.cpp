@@ -7,12 +7,14 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "CommandSupport.h"
 #include "DialogSupport.h"
 #include "KActionList.h"
 #include "KGroup.h"
 #include "KGroupList.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KServerCommand.h"
 #include "KSharedFolderMe.h"
 #include "KUser.h"
 #include "KUserList.h"
@@ -46,6 +48,18 @@ QString groupPath(KGroup* group)
     return QStringLiteral("profile://-1:all/%1:group").arg(group->id());
 }
 
+// Gives alice a new address waiting for validation, as the e-mail change of the sign-in dialog
+// does.
+bool awaitValidation(const QString& address)
+{
+    KServerCommand command;
+    command.addParameter(QStringLiteral("u"), QStringLiteral("alice"));
+    command.addParameter(QStringLiteral("p"), PASSWORD);
+    command.addParameter(QStringLiteral("email"), address);
+    command.start(QStringLiteral("ChangeEmail"));
+    return testsupport::waitDone(&command, SERVICE_MS) && command.error() == SERVERERROR_OK;
+}
+
 QList<int> toolbarIds(WObjectProfile* profile)
 {
     QList<int> ids;
@@ -68,6 +82,7 @@ private slots:
     void userPageByKind();
     void pathsOfOtherKindsOrSchemes();
     void failedResendIsReported();
+    void pendingAddressOnEveryFill();
     void groupGetsASharedFolder();
     void avatarEditableOnlyForMe();
     void avatarUploadEnds_data();
@@ -168,6 +183,26 @@ void tst_ProfilePage::failedResendIsReported()
     QVERIFY(!resend->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(resend->isEnabled(), SERVICE_MS);
     QVERIFY(pending->text() != QStringLiteral("Validation email sent."));
+}
+
+// The address waiting for validation shows at every fill of the page; "Validation email sent."
+// after a resend stays only until the page is filled again.
+void tst_ProfilePage::pendingAddressOnEveryFill()
+{
+    QVERIFY(awaitValidation(QStringLiteral("first@example.org")));
+    _page->setPath(userPath(QStringLiteral("alice")));
+    WUserProfile* profile = _page->userProfile();
+    auto* resend = profile->findChild<QPushButton*>(QStringLiteral("resendValidation"));
+    auto* pending = profile->findChild<QLabel*>(QStringLiteral("pendingEmail"));
+    QTRY_COMPARE_WITH_TIMEOUT(pending->text(), QStringLiteral("first@example.org"), SERVICE_MS);
+    QVERIFY(resend->isVisibleTo(profile));
+    QTest::mouseClick(resend, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(pending->text(), QStringLiteral("Validation email sent."), SERVICE_MS);
+    QVERIFY(!resend->isEnabled());
+    QVERIFY(awaitValidation(QStringLiteral("second@example.org")));
+    profile->launchUpdate();
+    QTRY_COMPARE_WITH_TIMEOUT(pending->text(), QStringLiteral("second@example.org"), SERVICE_MS);
+    QVERIFY(pending->isVisibleTo(profile));
 }
 
 void tst_ProfilePage::groupGetsASharedFolder()
