@@ -17,7 +17,7 @@
 #include "utils/assert_log.h"
 
 namespace {
-constexpr int ICON_SIZE = 16;
+constexpr int CHOOSER_ICON_SIZE = 16;
 
 KConnectionShareMe* myComputer()
 {
@@ -33,9 +33,9 @@ KSharedFolderMe* myFolder(int id)
 
 QIcon folderPicture(KSharedItem* item)
 {
-    QPixmap picture = item->icon().pixmap(ICON_SIZE, ICON_SIZE);
+    QPixmap picture = item->icon().pixmap(CHOOSER_ICON_SIZE, CHOOSER_ICON_SIZE);
     if (auto* folder = qobject_cast<KSharedFolder*>(item)) {
-        const QPixmap overlay = folder->accessOverlay(ICON_SIZE);
+        const QPixmap overlay = folder->accessOverlay(CHOOSER_ICON_SIZE);
         if (!overlay.isNull()) {
             QPainter painter(&picture);
             painter.drawPixmap(0, 0, overlay);

@@ -39,7 +39,7 @@ namespace {
 constexpr int ROLE_FILES = Qt::UserRole;
 constexpr int ROLE_SIZE = Qt::UserRole + 1;
 constexpr int ROLE_COUNTED = Qt::UserRole + 2;
-constexpr int ICON_SIZE = 16;
+constexpr int FOLDER_EDIT_ICON_SIZE = 16;
 constexpr int SPACE = 16;
 constexpr int MIN_WIDTH = 550;
 constexpr int PROPOSED_LENGTH = 64;
@@ -79,7 +79,8 @@ WSharedFolderEdit::WSharedFolderEdit(KSharedFolderMe* folder, QWidget* parent)
     : WTabDialog(parent)
     , m_folder(folder)
 {
-    const QPixmap folderPicture = App->iconProvider->icon(QFileIconProvider::Folder).pixmap(ICON_SIZE, ICON_SIZE);
+    const QPixmap folderPicture =
+        App->iconProvider->icon(QFileIconProvider::Folder).pixmap(FOLDER_EDIT_ICON_SIZE, FOLDER_EDIT_ICON_SIZE);
     m_includedIcon = QIcon(folderPicture);
     QPixmap excluded = folderPicture;
     {
