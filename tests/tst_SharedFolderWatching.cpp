@@ -50,8 +50,8 @@ private:
     {
         return _parent + QStringLiteral("/f%1").arg(index, 3, 10, QLatin1Char('0'));
     }
-    // What the peer reported of a folder's rescans from its report line `since` on: the tree's
-    // node count after each, or "gone".
+    // What the peer reported of a folder's rescans from its report line `since` on: the folder's
+    // node count after each change a rescan made (several for one rescan), or "gone".
     QStringList rescansOf(int index, qsizetype since) const;
 
     testsupport::StandInService _service;

@@ -40,8 +40,8 @@
 //                              its identification and was not read; TEXT is the log line saying so
 //   shared COUNT MS            once signed in, before "listening=": COUNT folders of --share and
 //                              --share-writable were shared, in MS milliseconds
-//   rescanned NAME N           with --show-rescans: a rescan of my folder NAME changed its tree,
-//                              which now holds N nodes ("rescanned NAME gone": its source went)
+//   rescanned NAME N           with --show-rescans: each change a rescan makes to my folder NAME,
+//                              which then holds N nodes ("rescanned NAME gone": its source went)
 // After the password, standard input takes commands, one a line, for load measurements:
 //   mark                       -> "marked RSS": the peak of resident memory (in KiB, RSS now) and
 //                              the longest turn of the main thread are taken again from now
