@@ -111,10 +111,21 @@ void WChooseSharedFolders::addRoot()
     all->setExpanded(true);
 }
 
+// Fitting a column measures the text of every entry. Out of sight (the group page not shown) that
+// would be paid again for each folder shared or rescanned, the whole list each time: the columns
+// are fitted when the chooser shows instead.
 void WChooseSharedFolders::resizeColumns()
 {
+    if (!isVisible())
+        return;
     for (int column = 0; column < m_tree->columnCount(); ++column)
         m_tree->resizeColumnToContents(column);
+}
+
+void WChooseSharedFolders::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    resizeColumns();
 }
 
 QTreeWidgetItem* WChooseSharedFolders::itemFromSharedItem(KSharedItem* item) const

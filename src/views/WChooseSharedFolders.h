@@ -30,6 +30,9 @@ public slots:
     void updateSharedItem(KSharedItem* item);
     void removeSharedItem(KSharedItem* item);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void fillSharedFolders();
     void addRoot();

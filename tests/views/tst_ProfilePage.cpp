@@ -1,7 +1,9 @@
 #include <QAction>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +70,7 @@ private slots:
     void userPageByKind();
     void pathsOfOtherKindsOrSchemes();
     void failedResendIsReported();
+    void chooserOutOfSightMeasuresNothing();
     void groupGetsASharedFolder();
     void avatarEditableOnlyForMe();
     void avatarUploadEnds_data();
@@ -168,6 +171,27 @@ void tst_ProfilePage::failedResendIsReported()
     QVERIFY(!resend->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(resend->isEnabled(), SERVICE_MS);
     QVERIFY(pending->text() != QStringLiteral("Validation email sent."));
+}
+
+// The group page's folder chooser, out of sight, does not fit its columns to every folder shared
+// (each time measuring the names of all): a thousand folders cost a thousand times a thousand. It
+// fits them once it shows.
+void tst_ProfilePage::chooserOutOfSightMeasuresNothing()
+{
+    _page->setPath(userPath(QStringLiteral("bobby1")));
+    WChooseSharedFolders* chooser = _page->groupProfile()->chooser();
+    QVERIFY(!chooser->isVisible());
+    QSignalSpy fitted(chooser->tree()->header(), &QHeaderView::sectionResized);
+    QTemporaryDir disk;
+    QString name = QStringLiteral("Folder");
+    for (int i = 0; i < 3; ++i) {
+        name += QStringLiteral(" with a longer name");
+        QVERIFY(testsupport::shareFolder(testsupport::folderSettings(name, disk.path(), 2)));
+    }
+    QCOMPARE(fitted.size(), 0);
+    _page->setPath(groupPath(App->network->groups()->groupFromName(QStringLiteral("Friends"))));
+    QTRY_VERIFY(chooser->isVisible());
+    QTRY_VERIFY(chooser->tree()->columnWidth(0) > chooser->tree()->fontMetrics().horizontalAdvance(name));
 }
 
 void tst_ProfilePage::groupGetsASharedFolder()
