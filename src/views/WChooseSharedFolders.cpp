@@ -60,7 +60,7 @@ WChooseSharedFolders::WChooseSharedFolders(KGroup* group, QWidget* parent)
     m_tree->header()->hide();
     m_tree->setRootIsDecorated(false);
     m_tree->setIndentation(fontMetrics().averageCharWidth());
-    m_tree->setSortingEnabled(true);
+    // Sorted while in sight (showEvent).
     m_tree->sortByColumn(0, Qt::AscendingOrder);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);
     m_tree->setFocusPolicy(Qt::NoFocus);
@@ -111,9 +111,9 @@ void WChooseSharedFolders::addRoot()
     all->setExpanded(true);
 }
 
-// Fitting a column measures the text of every entry. Out of sight (the group page not shown) that
-// would be paid again for each folder shared or rescanned, the whole list each time: the columns
-// are fitted when the chooser shows instead.
+// Fitting a column measures the text of every entry, and a sorted tree sorts all of them again
+// after each new one. Out of sight (the group page not shown) that would be paid for each folder
+// shared or rescanned, the whole list each time: the chooser sorts and fits when it shows instead.
 void WChooseSharedFolders::resizeColumns()
 {
     if (!isVisible())
@@ -125,7 +125,14 @@ void WChooseSharedFolders::resizeColumns()
 void WChooseSharedFolders::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_tree->setSortingEnabled(true);
     resizeColumns();
+}
+
+void WChooseSharedFolders::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_tree->setSortingEnabled(false);
 }
 
 QTreeWidgetItem* WChooseSharedFolders::itemFromSharedItem(KSharedItem* item) const

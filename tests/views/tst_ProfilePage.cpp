@@ -175,7 +175,7 @@ void tst_ProfilePage::failedResendIsReported()
 
 // The group page's folder chooser, out of sight, does not fit its columns to every folder shared
 // (each time measuring the names of all): a thousand folders cost a thousand times a thousand. It
-// fits them once it shows.
+// sorts and fits them once it shows.
 void tst_ProfilePage::chooserOutOfSightMeasuresNothing()
 {
     _page->setPath(userPath(QStringLiteral("bobby1")));
@@ -183,15 +183,21 @@ void tst_ProfilePage::chooserOutOfSightMeasuresNothing()
     QVERIFY(!chooser->isVisible());
     QSignalSpy fitted(chooser->tree()->header(), &QHeaderView::sectionResized);
     QTemporaryDir disk;
-    QString name = QStringLiteral("Folder");
-    for (int i = 0; i < 3; ++i) {
-        name += QStringLiteral(" with a longer name");
+    const QStringList names {QStringLiteral("Zebra folder with the longest name of all"), QStringLiteral("Mango folder"),
+                             QStringLiteral("Apple folder")};
+    for (const QString& name : names)
         QVERIFY(testsupport::shareFolder(testsupport::folderSettings(name, disk.path(), 2)));
-    }
     QCOMPARE(fitted.size(), 0);
     _page->setPath(groupPath(App->network->groups()->groupFromName(QStringLiteral("Friends"))));
     QTRY_VERIFY(chooser->isVisible());
-    QTRY_VERIFY(chooser->tree()->columnWidth(0) > chooser->tree()->fontMetrics().horizontalAdvance(name));
+    QTRY_VERIFY(chooser->tree()->columnWidth(0) > chooser->tree()->fontMetrics().horizontalAdvance(names.first()));
+    QStringList shown;
+    const QTreeWidgetItem* all = chooser->tree()->topLevelItem(0);
+    for (int i = 0; all && i < all->childCount(); ++i) {
+        if (names.contains(all->child(i)->text(0)))
+            shown << all->child(i)->text(0);
+    }
+    QCOMPARE(shown, (QStringList {names.at(2), names.at(1), names.at(0)}));
 }
 
 void tst_ProfilePage::groupGetsASharedFolder()
