@@ -85,7 +85,8 @@ void tst_KDirectoryWatcher::changesGoToThoseWhoAsked()
     inner.watch(dir(QStringLiteral("a/inner")));
     QVERIFY(touch(dir(QStringLiteral("a/new.txt"))));
     QTRY_VERIFY(a.changes > 0 && alsoA.changes > 0);
-    // A change told to one after another: b's comes after a's, so nothing of a's is left to come.
+    QCOMPARE(b.changes, 0);
+    // The changes come in their order: once b's has come, a's can no longer reach the others.
     QVERIFY(touch(dir(QStringLiteral("b/new.txt"))));
     QTRY_VERIFY(b.changes > 0);
     QCOMPARE(parent.changes, 0);
