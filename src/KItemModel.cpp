@@ -27,7 +27,7 @@ KItem* itemOfSingleRow(const QList<QModelIndex>& indexes)
 }
 
 // The id part of a segment: the text before its first ":".
-QString segmentId(const QString& segment)
+QString idTextOfSegment(const QString& segment)
 {
     return segment.section(u':', 0, 0);
 }
@@ -147,7 +147,7 @@ QString KItemModel::sharedPathFromPath(const QString& path)
     if (parts.size() < 3)
         return QString();
     KUserList* users = App->network ? App->network->users() : nullptr;
-    KUser* user = users ? users->userFromId(segmentId(parts.at(2)).toInt()) : nullptr;
+    KUser* user = users ? users->userFromId(idTextOfSegment(parts.at(2)).toInt()) : nullptr;
     if (!user)
         return QString();
     parts.remove(0, 3);
@@ -156,7 +156,7 @@ QString KItemModel::sharedPathFromPath(const QString& path)
         return result;
     if (user->userType() != USERTYPE_ME && user->userType() != USERTYPE_ACCEPTED)
         return result + u'\\' + parts.join(u'\\');
-    const QString device = segmentId(parts.takeFirst());
+    const QString device = idTextOfSegment(parts.takeFirst());
     const proto::ULID id = proto::unmarshallULID(device);
     const bool ownComputer = user->isMe() && static_cast<KUserMe*>(user)->connectionId() == id;
     if (!ownComputer && !static_cast<KUserAccepted*>(user)->connections()->connectionById(id))

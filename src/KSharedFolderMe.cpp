@@ -5,7 +5,6 @@
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QSaveFile>
 #include <QTimer>
 #include <QMutex>
@@ -17,6 +16,7 @@
 
 #include "KActionList.h"
 #include "KConnectionShareMe.h"
+#include "KDirectoryWatcher.h"
 #include "KGroup.h"
 #include "KGroupList.h"
 #include "KMain.h"
@@ -223,16 +223,10 @@ KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     connect(&_updateWatcher, &QFutureWatcher<void>::finished, this, &KSharedFolderMe::updateSourceFinished);
     // Entries created, removed or renamed directly in the source, or the source itself going.
     const QFileInfo source(_source);
-    if (!source.dir().isRoot() || source.path() != _source) {
-        _parentWatcher = new QFileSystemWatcher(this);
-        _parentWatcher->addPath(source.path());
-        connect(_parentWatcher, &QFileSystemWatcher::directoryChanged, this, &KSharedFolderMe::updateSource);
-    }
-    if (source.isDir()) {
-        _sourceWatcher = new QFileSystemWatcher(this);
-        _sourceWatcher->addPath(_source);
-        connect(_sourceWatcher, &QFileSystemWatcher::directoryChanged, this, &KSharedFolderMe::updateSource);
-    }
+    if (!source.dir().isRoot() || source.path() != _source)
+        KDirectoryWatcher::watch(source.path(), this, [this] { updateSource(); });
+    if (source.isDir())
+        KDirectoryWatcher::watch(_source, this, [this] { updateSource(); });
     const QDomElement recursive = element.firstChildElement(QStringLiteral("recursive"));
     _recursive = recursive.isNull() || recursive.text().toInt() != 0;
     for (const QString& excluded : childTexts(element, QStringLiteral("excludedfolder")))
@@ -262,6 +256,7 @@ KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
 
 KSharedFolderMe::~KSharedFolderMe()
 {
+    KDirectoryWatcher::unwatch(this);
     _readStopped.store(1);
     _readWatcher.waitForFinished();
     ++_pauseCount;
@@ -1236,10 +1231,7 @@ void KSharedFolderMe::sendDeleted(const QList<qint32>& ids) const
 void KSharedFolderMe::sourceGone()
 {
     _itemsToDelete.clear();
-    for (QFileSystemWatcher* watcher : {_parentWatcher, _sourceWatcher}) {
-        if (watcher && !watcher->directories().isEmpty())
-            watcher->removePaths(watcher->directories());
-    }
+    KDirectoryWatcher::unwatch(this);
     _updateWanted = false;
     deleteChildren(false);
     raiseVersions();

@@ -21,7 +21,6 @@ class QDomElement;
 namespace utils {
 struct DirectoryEntry;
 }
-class QFileSystemWatcher;
 
 class KSharedFolderMe : public KSharedFolder {
     Q_OBJECT
@@ -207,8 +206,6 @@ private:
     std::atomic<int> _pauseCount {0};
 
     // Scan state.
-    QFileSystemWatcher* _parentWatcher = nullptr;
-    QFileSystemWatcher* _sourceWatcher = nullptr;
     QFutureWatcher<void> _readWatcher;
     std::atomic<int> _readStopped {0};
     // The incomplete files the read found, to carry the downloads running into them once it is over.

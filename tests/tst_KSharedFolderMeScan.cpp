@@ -82,6 +82,8 @@ private slots:
     void changesAfterUnchangedRescans_data();
     void changesAfterUnchangedRescans();
     void sourceGoneEmptiesTheFolder();
+    void foldersOfOneParentWatchApart_data();
+    void foldersOfOneParentWatchApart();
     void pausedRescanRunsOnceAfterLastResume();
     void rescanCutByAPauseRunsAgain();
     void excludedDirectories();
@@ -392,6 +394,41 @@ void tst_KSharedFolderMeScan::sourceGoneEmptiesTheFolder()
     folder->updateSource();
     QVERIFY(!folder->isUpdateRunning());
     QCOMPARE(folder->childCount(), 0);
+}
+
+// Folders of one parent share the watch of that parent: one that stops watching (unshared, or its
+// source gone) leaves the other told of the changes of its source and of its parent.
+void tst_KSharedFolderMeScan::foldersOfOneParentWatchApart_data()
+{
+    QTest::addColumn<bool>("unshared");
+    QTest::newRow("other folder unshared") << true;
+    QTest::newRow("other folder's source gone") << false;
+}
+
+void tst_KSharedFolderMeScan::foldersOfOneParentWatchApart()
+{
+    QFETCH(bool, unshared);
+    QVERIFY(QDir(_disk->path()).mkpath(QStringLiteral("G")));
+    KSharedFolderMe* folder = share();
+    KSharedFolderMe* other = testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("G"), _disk->filePath(QStringLiteral("G")), 3,
+        QStringLiteral("<forallgroups>1</forallgroups>")));
+    QVERIFY(folder && other);
+    if (unshared) {
+        _session->me->connectionShareMe()->deleteChild(other);
+    } else {
+        QVERIFY(QDir(_disk->filePath(QStringLiteral("G"))).removeRecursively());
+        QTRY_VERIFY(!other->canBrowse());
+    }
+    QVERIFY(writeFile(disk(QStringLiteral("new.txt"))));
+    QTRY_COMPARE(treeOf(folder), (QStringList {"new.txt"}));
+    QVERIFY(QDir(disk(QString())).mkdir(QStringLiteral("d")));
+    QTRY_COMPARE(treeOf(folder), (QStringList {"d/", "new.txt"}));
+    QTRY_VERIFY(!folder->isUpdateRunning());
+    // Below the source: only a rescan for the parent's change finds it.
+    QVERIFY(writeFile(disk(QStringLiteral("d/deep.txt"))));
+    QVERIFY(writeFile(_disk->filePath(QStringLiteral("beside.txt"))));
+    QTRY_COMPARE(treeOf(folder), (QStringList {"d/", "d/deep.txt", "new.txt"}));
 }
 
 void tst_KSharedFolderMeScan::pausedRescanRunsOnceAfterLastResume()

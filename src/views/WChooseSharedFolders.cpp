@@ -17,7 +17,7 @@
 #include "utils/assert_log.h"
 
 namespace {
-constexpr int ICON_SIZE = 16;
+constexpr int CHOOSER_ICON_SIZE = 16;
 
 KConnectionShareMe* myComputer()
 {
@@ -33,9 +33,9 @@ KSharedFolderMe* myFolder(int id)
 
 QIcon folderPicture(KSharedItem* item)
 {
-    QPixmap picture = item->icon().pixmap(ICON_SIZE, ICON_SIZE);
+    QPixmap picture = item->icon().pixmap(CHOOSER_ICON_SIZE, CHOOSER_ICON_SIZE);
     if (auto* folder = qobject_cast<KSharedFolder*>(item)) {
-        const QPixmap overlay = folder->accessOverlay(ICON_SIZE);
+        const QPixmap overlay = folder->accessOverlay(CHOOSER_ICON_SIZE);
         if (!overlay.isNull()) {
             QPainter painter(&picture);
             painter.drawPixmap(0, 0, overlay);
@@ -60,7 +60,7 @@ WChooseSharedFolders::WChooseSharedFolders(KGroup* group, QWidget* parent)
     m_tree->header()->hide();
     m_tree->setRootIsDecorated(false);
     m_tree->setIndentation(fontMetrics().averageCharWidth());
-    m_tree->setSortingEnabled(true);
+    // Sorted while in sight (showEvent).
     m_tree->sortByColumn(0, Qt::AscendingOrder);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);
     m_tree->setFocusPolicy(Qt::NoFocus);
@@ -111,10 +111,28 @@ void WChooseSharedFolders::addRoot()
     all->setExpanded(true);
 }
 
+// Fitting a column measures the text of every entry, and a sorted tree sorts all of them again
+// after each new one. Out of sight (the group page not shown) that would be paid for each folder
+// shared or rescanned, the whole list each time: the chooser sorts and fits when it shows instead.
 void WChooseSharedFolders::resizeColumns()
 {
+    if (!isVisible())
+        return;
     for (int column = 0; column < m_tree->columnCount(); ++column)
         m_tree->resizeColumnToContents(column);
+}
+
+void WChooseSharedFolders::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_tree->setSortingEnabled(true);
+    resizeColumns();
+}
+
+void WChooseSharedFolders::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_tree->setSortingEnabled(false);
 }
 
 QTreeWidgetItem* WChooseSharedFolders::itemFromSharedItem(KSharedItem* item) const

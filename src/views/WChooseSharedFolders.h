@@ -30,6 +30,10 @@ public slots:
     void updateSharedItem(KSharedItem* item);
     void removeSharedItem(KSharedItem* item);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void fillSharedFolders();
     void addRoot();

@@ -5,7 +5,7 @@
 #include "KMain.h"
 
 namespace {
-constexpr int ICON_SIZE = 11;
+constexpr int LINE_BUTTON_ICON_SIZE = 11;
 constexpr int PADDING = 8;
 } // namespace
 
@@ -14,7 +14,7 @@ WLineEditButton::WLineEditButton(const QIcon& icon, bool edge, QWidget* parent)
     , m_edge(edge)
 {
     setIcon(icon);
-    setIconSize(QSize(ICON_SIZE, ICON_SIZE));
+    setIconSize(QSize(LINE_BUTTON_ICON_SIZE, LINE_BUTTON_ICON_SIZE));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);

@@ -9,7 +9,7 @@
 
 namespace {
 constexpr int MESSAGE_MINIMUM_WIDTH = 256;
-constexpr int ICON_SIZE = 24;
+constexpr int QUESTION_ICON_SIZE = 24;
 } // namespace
 
 WQuestion::WQuestion(const QIcon& icon, const QString& message, const QString& title, QWidget* parent)
@@ -24,7 +24,8 @@ WQuestion::WQuestion(const QIcon& icon, const QString& message, const QString& t
     setTitle(title.isEmpty() ? tr("Are you sure ?") : title);
     setSubTitle(tr("Please confirm"));
     utils::initResources();
-    setDecoration(icon.isNull() ? QPixmap(QStringLiteral(":/wdialog/error")) : icon.pixmap(ICON_SIZE, ICON_SIZE));
+    setDecoration(icon.isNull() ? QPixmap(QStringLiteral(":/wdialog/error"))
+                                : icon.pixmap(QUESTION_ICON_SIZE, QUESTION_ICON_SIZE));
 
     // A confirmation is never given by a stray Enter.
     QPushButton* no = buttonBox()->button(QDialogButtonBox::No);

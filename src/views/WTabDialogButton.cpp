@@ -8,7 +8,7 @@
 #include "KMain.h"
 
 namespace {
-constexpr int ICON_SIZE = 16;
+constexpr int TAB_BUTTON_ICON_SIZE = 16;
 constexpr int TEXT_WIDTH_PER_POINT = 10;
 constexpr int ICON_TEXT_GAP = 4;
 } // namespace
@@ -19,7 +19,7 @@ WTabDialogButton::WTabDialogButton(const QIcon& icon, const QString& text, QWidg
     setCheckable(true);
     setAutoExclusive(true);
     setIcon(icon);
-    setIconSize(QSize(ICON_SIZE, ICON_SIZE));
+    setIconSize(QSize(TAB_BUTTON_ICON_SIZE, TAB_BUTTON_ICON_SIZE));
     setText(text);
     QFont larger = font();
     larger.setPixelSize(QFontInfo(larger).pixelSize() + 1);

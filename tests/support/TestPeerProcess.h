@@ -41,6 +41,7 @@ public:
     // The report lines and the end of the program's log, for a failure message.
     QString story() const;
     quint16 port() const { return _port; }
+    qint64 processId() const { return _process.processId(); }
     // The processor time the running program has used so far, user and system, in seconds;
     // negative when it is not running (benchmarks weigh it against the cipher's own).
     double cpuSeconds() const;

@@ -181,4 +181,22 @@ bool vanish(const QAbstractSocket& socket)
     const sock_fprog program {1, &dropAll};
     return setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
 }
+
+InotifyUse inotifyUse(const QString& process)
+{
+    InotifyUse use;
+    const QString root = QStringLiteral("/proc/") + process;
+    const QDir fds(root + QStringLiteral("/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        char target[64] = {};
+        const ssize_t length = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        if (length <= 0 || QByteArray(target, length) != "anon_inode:inotify")
+            continue;
+        ++use.instances;
+        QFile info(root + QStringLiteral("/fdinfo/") + fd);
+        if (info.open(QIODevice::ReadOnly))
+            use.watches += int(info.readAll().count("inotify wd:"));
+    }
+    return use;
+}
 } // namespace testsupport

@@ -73,4 +73,12 @@ void releasePipeReader(const QString& pipe);
 // nothing. Each end then looks to the other like a computer that restarted or left the network
 // and told nobody. False when that cannot be set.
 bool vanish(const QAbstractSocket& socket);
+
+// The inotify instances a process holds ("self", or its id) and the directories they watch in
+// all, as its entries in /proc tell.
+struct InotifyUse {
+    int instances = 0;
+    int watches = 0;
+};
+InotifyUse inotifyUse(const QString& process = QStringLiteral("self"));
 } // namespace testsupport

@@ -1,7 +1,9 @@
 #include <QAction>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +85,7 @@ private slots:
     void pathsOfOtherKindsOrSchemes();
     void failedResendIsReported();
     void pendingAddressOnEveryFill();
+    void chooserOutOfSightMeasuresNothing();
     void groupGetsASharedFolder();
     void avatarEditableOnlyForMe();
     void avatarUploadEnds_data();
@@ -203,6 +206,33 @@ void tst_ProfilePage::pendingAddressOnEveryFill()
     profile->launchUpdate();
     QTRY_COMPARE_WITH_TIMEOUT(pending->text(), QStringLiteral("second@example.org"), SERVICE_MS);
     QVERIFY(pending->isVisibleTo(profile));
+}
+
+// The group page's folder chooser, out of sight, does not fit its columns to every folder shared
+// (each time measuring the names of all): a thousand folders cost a thousand times a thousand. It
+// sorts and fits them once it shows.
+void tst_ProfilePage::chooserOutOfSightMeasuresNothing()
+{
+    _page->setPath(userPath(QStringLiteral("bobby1")));
+    WChooseSharedFolders* chooser = _page->groupProfile()->chooser();
+    QVERIFY(!chooser->isVisible());
+    QSignalSpy fitted(chooser->tree()->header(), &QHeaderView::sectionResized);
+    QTemporaryDir disk;
+    const QStringList names {QStringLiteral("Zebra folder with the longest name of all"), QStringLiteral("Mango folder"),
+                             QStringLiteral("Apple folder")};
+    for (const QString& name : names)
+        QVERIFY(testsupport::shareFolder(testsupport::folderSettings(name, disk.path(), 2)));
+    QCOMPARE(fitted.size(), 0);
+    _page->setPath(groupPath(App->network->groups()->groupFromName(QStringLiteral("Friends"))));
+    QTRY_VERIFY(chooser->isVisible());
+    QTRY_VERIFY(chooser->tree()->columnWidth(0) > chooser->tree()->fontMetrics().horizontalAdvance(names.first()));
+    QStringList shown;
+    const QTreeWidgetItem* all = chooser->tree()->topLevelItem(0);
+    for (int i = 0; all && i < all->childCount(); ++i) {
+        if (names.contains(all->child(i)->text(0)))
+            shown << all->child(i)->text(0);
+    }
+    QCOMPARE(shown, (QStringList {names.at(2), names.at(1), names.at(0)}));
 }
 
 void tst_ProfilePage::groupGetsASharedFolder()

@@ -38,6 +38,10 @@
 //                              closed or refused unanswered)
 //   unread TEXT                with --strict: a message came on its own dial before the answer to
 //                              its identification and was not read; TEXT is the log line saying so
+//   shared COUNT MS            once signed in, before "listening=": COUNT folders of --share and
+//                              --share-writable were shared, in MS milliseconds
+//   rescanned NAME N           with --show-rescans: each change a rescan makes to my folder NAME,
+//                              which then holds N nodes ("rescanned NAME gone": its source went)
 // After the password, standard input takes commands, one a line, for load measurements:
 //   mark                       -> "marked RSS": the peak of resident memory (in KiB, RSS now) and
 //                              the longest turn of the main thread are taken again from now
@@ -63,10 +67,10 @@
 //                      [--relay-only] [--wait-direct] [--upload-limit KIB]
 //                      [--share-writable DIR[:QUOTA]]... [--push FILE --into CONTACT:FOLDER/SUB]...
 //                      [--folder-password FOLDER:PASSWORD]...
-//                      [--watch-turns] [--show-transfers] [--timeline]
+//                      [--watch-turns] [--show-transfers] [--timeline] [--show-rescans]
 //                      [--max-downloads-per-user N] [--max-uploads N] [--max-uploads-per-user N]
 //                      [--strict] [--version-form VERSION] [--connection-id ID] [--closed-port]
-//                      [--stall-ms MS]
+//                      [--private-ip ADDRESS] [--stall-ms MS]
 //   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
 //   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
 //   given; --push sends FILE into the contact's folder and, started again, takes up the saved push;
@@ -146,6 +150,15 @@ void say(const QString& line)
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), reports);
     std::fflush(reports);
+}
+
+// The nodes below a node, at any depth.
+qint64 nodesBelow(const KSharedItem* node)
+{
+    qint64 count = 0;
+    for (const KSharedItem* child : node->children())
+        count += 1 + nodesBelow(child);
+    return count;
 }
 
 int fail(const QString& message)
@@ -558,18 +571,9 @@ private:
     void countNodes(const QString& name)
     {
         qint64 count = 0;
-        const KUserAccepted* contact = contactNamed(name);
-        QList<const KSharedItem*> below;
-        if (contact) {
+        if (const KUserAccepted* contact = contactNamed(name)) {
             for (const KSharedItem* computer : contact->userShare()->children())
-                below.append(computer);
-        }
-        while (!below.isEmpty()) {
-            const KSharedItem* node = below.takeLast();
-            const QList<KSharedItem*> children = node->children();
-            count += children.size();
-            for (const KSharedItem* child : children)
-                below.append(child);
+                count += nodesBelow(computer);
         }
         say(QStringLiteral("nodes %1 %2").arg(name).arg(count));
     }
@@ -1046,6 +1050,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption watchTurns(QStringLiteral("watch-turns"), QStringLiteral("Report the GUI thread's longest turn"));
     const QCommandLineOption showTransfers(QStringLiteral("show-transfers"), QStringLiteral("Keep the transfers page open"));
     const QCommandLineOption timeline(QStringLiteral("timeline"), QStringLiteral("Report each folder file's state changes"));
+    const QCommandLineOption showRescans(QStringLiteral("show-rescans"),
+                                         QStringLiteral("Report each rescan that changed my folders"));
     const QCommandLineOption maxDownloadsPerUser(QStringLiteral("max-downloads-per-user"),
                                                  QStringLiteral("Busy downloads per contact computer"), QStringLiteral("N"));
     const QCommandLineOption maxUploads(QStringLiteral("max-uploads"), QStringLiteral("Busy uploads"), QStringLiteral("N"));
@@ -1064,8 +1070,8 @@ int main(int argc, char* argv[])
                                      QStringLiteral("How long a transfer may move less than its floor of progress"),
                                      QStringLiteral("MS"));
     parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, folderPassword,
-                       watchTurns, showTransfers, timeline, maxDownloadsPerUser, maxUploads, maxUploadsPerUser, strict,
-                       versionForm, connectionId, closedPort, privateIp, stallMs});
+                       watchTurns, showTransfers, timeline, showRescans, maxDownloadsPerUser, maxUploads,
+                       maxUploadsPerUser, strict, versionForm, connectionId, closedPort, privateIp, stallMs});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -1146,22 +1152,40 @@ int main(int argc, char* argv[])
             ? QStringLiteral("<password>%1</password>").arg(folderPasswords.value(name).toHtmlEscaped())
             : QString();
     };
+    const auto reportRescans = [&parser, &showRescans](KSharedFolderMe* folder) {
+        if (!parser.isSet(showRescans))
+            return;
+        QObject::connect(folder, &KSharedItem::modified, folder, [folder] {
+            const QString held = folder->canBrowse() ? QString::number(nodesBelow(folder)) : QStringLiteral("gone");
+            say(QStringLiteral("rescanned %1 %2").arg(folder->name(), held));
+        });
+    };
+    QElapsedTimer sharing;
+    sharing.start();
     for (const QString& folder : parser.values(share)) {
         const QFileInfo info(folder);
         const QString settings = testsupport::folderSettings(
             info.fileName(), info.absoluteFilePath(), 3,
             QStringLiteral("<forallgroups>1</forallgroups>") + protection(info.fileName()));
-        if (!testsupport::shareFolder(settings))
+        KSharedFolderMe* shared = testsupport::shareFolder(settings);
+        if (!shared)
             return fail(QStringLiteral("cannot share %1").arg(folder));
+        reportRescans(shared);
     }
     for (const QString& value : parser.values(writable)) {
         const QFileInfo info(value.section(u':', 0, 0));
         const qint64 quota = value.section(u':', 1, 1).toLongLong();
         const QString more = QStringLiteral("<forallgroups>1</forallgroups>")
             + (quota > 0 ? QStringLiteral("<quota>%1</quota>").arg(quota) : QString()) + protection(info.fileName());
-        if (!testsupport::shareFolder(testsupport::folderSettings(info.fileName(), info.absoluteFilePath(), 5, more)))
+        KSharedFolderMe* shared =
+            testsupport::shareFolder(testsupport::folderSettings(info.fileName(), info.absoluteFilePath(), 5, more));
+        if (!shared)
             return fail(QStringLiteral("cannot share %1").arg(value));
+        reportRescans(shared);
     }
+    say(QStringLiteral("shared %1 %2")
+            .arg(parser.values(share).size() + parser.values(writable).size())
+            .arg(sharing.elapsed()));
     {
         KNetworkTraffic* traffic = App->network->networkTraffic();
         _TNetworkTrafficSettings options = traffic->settings();

@@ -1,0 +1,48 @@
+#pragma once
+// The one directory watcher of the process. On Linux every watcher of the platform takes one of
+// the few inotify instances the kernel allows a user for all of the user's programs, and once
+// they are gone the toolkit falls back to listing each watched directory every second on the main
+// thread; so every shared folder watches through this one. A directory is watched once however
+// many ask for it, and each of its changes goes to every one of them.
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QFileSystemWatcher;
+
+class KDirectoryWatcher : public QObject {
+    Q_OBJECT
+public:
+    // From now until unwatch(receiver), which the receiver calls before it goes, onChange is called
+    // on the main thread whenever entries are created, removed or renamed directly in the
+    // directory, or the directory itself goes.
+    // A directory that cannot be watched is logged once, however many ask for it.
+    static void watch(const QString& path, QObject* receiver, std::function<void()> onChange);
+    // Drops every directory the receiver asked for; one that nobody asks for is no longer watched.
+    static void unwatch(QObject* receiver);
+
+private:
+    KDirectoryWatcher();
+    static KDirectoryWatcher* instance();
+    static void release();
+    void directoryChanged(const QString& path);
+
+    struct Asker {
+        QObject* receiver;
+        std::function<void()> onChange;
+    };
+    struct Directory {
+        QList<Asker> askers;
+        bool watched = false;
+        // Could not be watched: said once and not tried again while anybody still asks for it.
+        bool failed = false;
+    };
+
+    QFileSystemWatcher* _watcher;
+    QHash<QString, Directory> _directories;
+    QHash<QObject*, QStringList> _pathsOf;
+    static KDirectoryWatcher* _instance;
+};

@@ -1,0 +1,171 @@
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "KDirectoryWatcher.h"
+#include "TestMain.h"
+#include "TestSupport.h"
+
+namespace {
+bool touch(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+// Something that asks for directories and counts the changes it is told of.
+struct Asker : QObject {
+    int changes = 0;
+    void watch(const QString& path)
+    {
+        KDirectoryWatcher::watch(path, this, [this] { ++changes; });
+    }
+    ~Asker() override { KDirectoryWatcher::unwatch(this); }
+};
+} // namespace
+
+// The one directory watcher of the process: one inotify instance, each directory watched once,
+// each change told to everybody who asked for that directory and to nobody else.
+class tst_KDirectoryWatcher : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void oneInstanceOneWatchPerDirectory();
+    void changesGoToThoseWhoAsked();
+    void theLastToStopEndsTheWatch();
+    void directoryMadeAgainIsWatchedAgain();
+    void askerStoppingAnotherDuringAChange();
+    void unwatchableDirectoryIsSaidOnce();
+
+private:
+    QString dir(const QString& name) const { return _disk->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> _disk;
+};
+
+void tst_KDirectoryWatcher::init()
+{
+    _disk = std::make_unique<QTemporaryDir>();
+    for (const char* name : {"a", "b", "a/inner"})
+        QVERIFY(QDir(_disk->path()).mkpath(QString::fromLatin1(name)));
+}
+
+void tst_KDirectoryWatcher::cleanup()
+{
+    _disk.reset();
+}
+
+void tst_KDirectoryWatcher::oneInstanceOneWatchPerDirectory()
+{
+    const testsupport::InotifyUse before = testsupport::inotifyUse();
+    std::vector<std::unique_ptr<Asker>> askers;
+    for (int i = 0; i < 50; ++i) {
+        askers.push_back(std::make_unique<Asker>());
+        askers.back()->watch(_disk->path());
+        askers.back()->watch(dir(i % 2 ? QStringLiteral("a") : QStringLiteral("b")));
+    }
+    const testsupport::InotifyUse during = testsupport::inotifyUse();
+    QVERIFY2(during.instances <= std::max(before.instances, 1),
+             qPrintable(QStringLiteral("%1 inotify instances").arg(during.instances)));
+    QCOMPARE(during.watches - before.watches, 3);
+}
+
+void tst_KDirectoryWatcher::changesGoToThoseWhoAsked()
+{
+    Asker parent, a, alsoA, b, inner;
+    parent.watch(_disk->path());
+    a.watch(dir(QStringLiteral("a")));
+    alsoA.watch(dir(QStringLiteral("a")));
+    b.watch(dir(QStringLiteral("b")));
+    inner.watch(dir(QStringLiteral("a/inner")));
+    QVERIFY(touch(dir(QStringLiteral("a/new.txt"))));
+    QTRY_VERIFY(a.changes > 0 && alsoA.changes > 0);
+    QCOMPARE(b.changes, 0);
+    // The changes come in their order: once b's has come, a's can no longer reach the others.
+    QVERIFY(touch(dir(QStringLiteral("b/new.txt"))));
+    QTRY_VERIFY(b.changes > 0);
+    QCOMPARE(parent.changes, 0);
+    QCOMPARE(inner.changes, 0);
+    QVERIFY(touch(dir(QStringLiteral("beside.txt"))));
+    QTRY_VERIFY(parent.changes > 0);
+    QCOMPARE(inner.changes, 0);
+}
+
+void tst_KDirectoryWatcher::theLastToStopEndsTheWatch()
+{
+    const int before = testsupport::inotifyUse().watches;
+    auto first = std::make_unique<Asker>();
+    Asker second;
+    first->watch(dir(QStringLiteral("a")));
+    second.watch(dir(QStringLiteral("a")));
+    first.reset();
+    QCOMPARE(testsupport::inotifyUse().watches, before + 1);
+    QVERIFY(touch(dir(QStringLiteral("a/new.txt"))));
+    QTRY_VERIFY(second.changes > 0);
+    KDirectoryWatcher::unwatch(&second);
+    QCOMPARE(testsupport::inotifyUse().watches, before);
+    // Asked for again, it is watched again.
+    second.watch(dir(QStringLiteral("a")));
+    QCOMPARE(testsupport::inotifyUse().watches, before + 1);
+}
+
+// A directory that went is no longer watched by the system; made again, the next one to ask for it
+// is told of its changes.
+void tst_KDirectoryWatcher::directoryMadeAgainIsWatchedAgain()
+{
+    Asker old;
+    old.watch(dir(QStringLiteral("b")));
+    QVERIFY(QDir(dir(QStringLiteral("b"))).removeRecursively());
+    QTRY_VERIFY(old.changes > 0);
+    QVERIFY(QDir(_disk->path()).mkdir(QStringLiteral("b")));
+    Asker fresh;
+    fresh.watch(dir(QStringLiteral("b")));
+    QVERIFY(touch(dir(QStringLiteral("b/new.txt"))));
+    QTRY_VERIFY(fresh.changes > 0);
+}
+
+// One told of a change may stop watching itself or another; that other is not called afterwards.
+void tst_KDirectoryWatcher::askerStoppingAnotherDuringAChange()
+{
+    Asker first, second;
+    auto third = std::make_unique<Asker>();
+    int thirdCalls = 0;
+    KDirectoryWatcher::watch(dir(QStringLiteral("a")), &first, [&] {
+        KDirectoryWatcher::unwatch(&first);
+        third.reset();
+        second.watch(dir(QStringLiteral("b")));
+    });
+    KDirectoryWatcher::watch(dir(QStringLiteral("a")), third.get(), [&] { ++thirdCalls; });
+    second.watch(dir(QStringLiteral("a")));
+    QVERIFY(touch(dir(QStringLiteral("a/new.txt"))));
+    QTRY_VERIFY(second.changes > 0);
+    QCOMPARE(thirdCalls, 0);
+    const int changes = second.changes;
+    QVERIFY(touch(dir(QStringLiteral("b/new.txt"))));
+    QTRY_VERIFY(second.changes > changes);
+}
+
+void tst_KDirectoryWatcher::unwatchableDirectoryIsSaidOnce()
+{
+    const QString missing = dir(QStringLiteral("missing"));
+    const QRegularExpression said(QStringLiteral("cannot watch.*missing"));
+    QTest::ignoreMessage(QtWarningMsg, said);
+    QTest::failOnWarning(said);
+    Asker first, second, third;
+    for (Asker* asker : {&first, &second, &third})
+        asker->watch(missing);
+    // Still asked for, it is not tried again; once nobody asks, the next to ask tries again.
+    KDirectoryWatcher::unwatch(&first);
+    KDirectoryWatcher::unwatch(&second);
+    KDirectoryWatcher::unwatch(&third);
+    QTest::ignoreMessage(QtWarningMsg, said);
+    first.watch(missing);
+}
+
+QUILLMESH_TEST_MAIN(tst_KDirectoryWatcher)
+#include "tst_KDirectoryWatcher.moc"

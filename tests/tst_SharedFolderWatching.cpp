@@ -1,0 +1,147 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "StandInService.h"
+#include "TestMain.h"
+#include "TestPeerProcess.h"
+#include "TestSupport.h"
+
+namespace {
+const QString PASSWORD = QStringLiteral("pass-Word1");
+constexpr int FOLDERS = 100;
+
+enum Change { TOUCH_PARENT, REMOVE_SOURCE, RENAME_SOURCE_AWAY };
+
+bool touch(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+// A byte more at the end of a file: the folder's watches are not told, a rescan finds it.
+bool grow(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write("x", 1) == 1;
+}
+} // namespace
+
+// A real test peer shares a hundred folders of one parent folder, each holding an empty directory
+// "sub" and a file "top.bin" that grows in place unseen: a rescan reports the folder's two nodes
+// then. However many folders it shares, it holds at most two of the user's inotify instances, and
+// each folder still rescans when its own source changes, when its source goes and when its parent
+// changes, and not when another folder's source changes.
+class tst_SharedFolderWatching : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void holdsAtMostTwoInotifyInstances();
+    void rescansForItsOwnSourceOnly();
+    void rescansForItsParent_data();
+    void rescansForItsParent();
+
+private:
+    QString folder(int index) const
+    {
+        return _parent + QStringLiteral("/f%1").arg(index, 3, 10, QLatin1Char('0'));
+    }
+    // What the peer reported of a folder's rescans from its report line `since` on: the folder's
+    // node count after each change a rescan made (several for one rescan), or "gone".
+    QStringList rescansOf(int index, qsizetype since) const;
+
+    testsupport::StandInService _service;
+    QTemporaryDir _root;
+    QString _parent;
+    std::unique_ptr<testsupport::TestPeerProcess> _peer;
+};
+
+void tst_SharedFolderWatching::initTestCase()
+{
+    QVERIFY(_root.isValid());
+    QVERIFY(_service.startWithAliceAndBob(PASSWORD));
+    _parent = _root.filePath(QStringLiteral("shares"));
+    QStringList arguments {QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--show-rescans")};
+    for (int i = 0; i < FOLDERS; ++i) {
+        QVERIFY(QDir().mkpath(folder(i) + QStringLiteral("/sub")) && grow(folder(i) + QStringLiteral("/top.bin")));
+        arguments << QStringLiteral("--share") << folder(i);
+    }
+    _peer = std::make_unique<testsupport::TestPeerProcess>(_root.filePath(QStringLiteral("alice")));
+    QVERIFY2(_peer->start(arguments, PASSWORD), qPrintable(_peer->story()));
+}
+
+void tst_SharedFolderWatching::cleanupTestCase()
+{
+    _peer.reset();
+}
+
+QStringList tst_SharedFolderWatching::rescansOf(int index, qsizetype since) const
+{
+    const QString prefix = QStringLiteral("rescanned ") + QFileInfo(folder(index)).fileName() + QLatin1Char(' ');
+    QStringList found;
+    for (const QString& line : _peer->lines().mid(since)) {
+        if (line.startsWith(prefix))
+            found << line.mid(prefix.size());
+    }
+    return found;
+}
+
+void tst_SharedFolderWatching::holdsAtMostTwoInotifyInstances()
+{
+    const testsupport::InotifyUse use = testsupport::inotifyUse(QString::number(_peer->processId()));
+    QVERIFY2(use.instances >= 1 && use.instances <= 2,
+             qPrintable(QStringLiteral("%1 inotify instances for %2 folders").arg(use.instances).arg(FOLDERS)));
+}
+
+// A file made in a folder's source rescans that folder alone: another folder, whose file grew
+// meanwhile, finds it only at its own rescan, together with the file made in its own source then.
+void tst_SharedFolderWatching::rescansForItsOwnSourceOnly()
+{
+    const qsizetype since = _peer->lines().size();
+    QVERIFY(grow(folder(20) + QStringLiteral("/top.bin")));
+    QVERIFY(touch(folder(10) + QStringLiteral("/new.txt")));
+    QVERIFY2(_peer->waitFor(QStringLiteral("rescanned f010 3")), qPrintable(_peer->story()));
+    QVERIFY(touch(folder(20) + QStringLiteral("/new.txt")));
+    QVERIFY2(_peer->waitFor(QStringLiteral("rescanned f020 3")), qPrintable(_peer->story()));
+    QCOMPARE(rescansOf(20, since).first(), QStringLiteral("3"));
+}
+
+void tst_SharedFolderWatching::rescansForItsParent_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QString>("expected");
+    // A file made in the parent, beside the folders: the folder finds that its file grew.
+    QTest::newRow("parent changed") << 30 << int(TOUCH_PARENT) << QStringLiteral("2");
+    QTest::newRow("source removed") << 31 << int(REMOVE_SOURCE) << QStringLiteral("gone");
+    QTest::newRow("source renamed away") << 32 << int(RENAME_SOURCE_AWAY) << QStringLiteral("gone");
+}
+
+void tst_SharedFolderWatching::rescansForItsParent()
+{
+    QFETCH(int, index);
+    QFETCH(int, change);
+    QFETCH(QString, expected);
+    const QString source = folder(index);
+    QVERIFY(grow(source + QStringLiteral("/top.bin")));
+    switch (change) {
+    case TOUCH_PARENT:
+        QVERIFY(touch(_parent + QStringLiteral("/beside.txt")));
+        break;
+    case REMOVE_SOURCE:
+        QVERIFY(QDir(source).removeRecursively());
+        break;
+    case RENAME_SOURCE_AWAY:
+        QVERIFY(QDir().rename(source, _root.filePath(QStringLiteral("moved"))));
+        break;
+    }
+    const QString line = QStringLiteral("rescanned %1 %2").arg(QFileInfo(source).fileName(), expected);
+    QVERIFY2(_peer->waitFor(line), qPrintable(_peer->story()));
+}
+
+QUILLMESH_TEST_MAIN(tst_SharedFolderWatching)
+#include "tst_SharedFolderWatching.moc"
