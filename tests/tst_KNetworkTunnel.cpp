@@ -71,6 +71,20 @@ int messagesFor(const testsupport::FakeRelay& relay, const QString& computer)
     }
     return count;
 }
+
+// A link's backlog and queue bound made small, so that a few messages fill them; as they were
+// again when the guard goes.
+auto smallLinkQueues()
+{
+    const qint64 backlog = KCnxVpn::backlogBytes;
+    const qint64 limit = KCnxVpn::queueLimitBytes;
+    KCnxVpn::backlogBytes = 64 * 1024;
+    KCnxVpn::queueLimitBytes = 256 * 1024;
+    return qScopeGuard([backlog, limit] {
+        KCnxVpn::backlogBytes = backlog;
+        KCnxVpn::queueLimitBytes = limit;
+    });
+}
 } // namespace
 
 // The session's relay connection against the stand-in relay, and against a relay under the
@@ -654,14 +668,7 @@ void tst_KNetworkTunnel::computerThatDoesNotDrainIsBounded()
     KUserConnection* stuck = acceptRelayedLink(relay, BOB_COMPUTER);
     KUserConnection* other = acceptRelayedLink(relay, BOB_OTHER_COMPUTER);
     QVERIFY(stuck && other);
-    const qint64 backlog = KCnxVpn::backlogBytes;
-    const qint64 limit = KCnxVpn::queueLimitBytes;
-    KCnxVpn::backlogBytes = 64 * 1024;
-    KCnxVpn::queueLimitBytes = 256 * 1024;
-    const auto restore = qScopeGuard([backlog, limit] {
-        KCnxVpn::backlogBytes = backlog;
-        KCnxVpn::queueLimitBytes = limit;
-    });
+    const auto restore = smallLinkQueues();
     const auto send = [](KUserConnection* computer) {
         KCnxMsgOut* message = computer->newOut();
         *message << NETWORKMSG_STATUSCHANGED << QByteArray(30000, 'x');
@@ -701,14 +708,7 @@ void tst_KNetworkTunnel::twinComputerIdOfAnotherContact()
     KUserConnection* bobs = acceptRelayedLink(relay, BOB_COMPUTER);
     KUserConnection* twin = acceptRelayedLink(relay, BOB_COMPUTER, BOB_KEY, carol);
     QVERIFY(bobs && twin && bobs != twin);
-    const qint64 backlog = KCnxVpn::backlogBytes;
-    const qint64 limit = KCnxVpn::queueLimitBytes;
-    KCnxVpn::backlogBytes = 64 * 1024;
-    KCnxVpn::queueLimitBytes = 256 * 1024;
-    const auto restore = qScopeGuard([backlog, limit] {
-        KCnxVpn::backlogBytes = backlog;
-        KCnxVpn::queueLimitBytes = limit;
-    });
+    const auto restore = smallLinkQueues();
     const auto send = [](KUserConnection* computer, int size) {
         KCnxMsgOut* message = computer->newOut();
         *message << NETWORKMSG_STATUSCHANGED << QByteArray(size, 'x');
