@@ -42,6 +42,7 @@
 #include "TestPeerProcess.h"
 #include "TestMain.h"
 #include "net/ServiceEndpoint.h"
+#include "views/WAvatar.h"
 #include "views/WBarButton.h"
 #include "views/WLinkButton.h"
 #include "views/WError.h"
@@ -133,6 +134,7 @@ private slots:
     void signInOpensTheNewsPage();
     void pagesOfEachObject_data();
     void pagesOfEachObject();
+    void headerBandBehindAvatarAndTabs();
     void tabsRememberTheirPlace();
     void pathBarBackAndForward();
     void vanishedObjects_data();
@@ -297,6 +299,31 @@ void tst_WNetworkWindow::pagesOfEachObject()
     QCOMPARE(window()->objectPage()->currentData().toString(), shown == target ? QStringLiteral("selectitem:x") : QString());
     QCOMPARE(window()->nav()->pathBar()->folders().constLast().path.section(QStringLiteral("://"), 1),
         target.section(QStringLiteral("://"), 1));
+}
+
+// The band of the page's header, as the page paints it under its children: from the top down to
+// the tab bar's height plus the taller of the avatar and the title strip plus 10 pixels, past the
+// avatar's bottom and the tab bar's, across the whole width.
+void tst_WNetworkWindow::headerBandBehindAvatarAndTabs()
+{
+    WObjectPage page(nullptr);
+    page.resize(800, 400);
+    page.setPath(path(QStringLiteral("profile"), QStringLiteral("?/?/%1:me").arg(KUserMe::me()->id())));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const int band = page.tabs()->tabsBarHeight() + std::max(WObjectPage::AVATAR_SIZE, page.pageTitle()->maxHeight()) + 10;
+    const QWidget* bar = page.tabs()->bar();
+    QVERIFY(band > page.avatar()->geometry().bottom());
+    QVERIFY(band > bar->mapTo(&page, QPoint(0, bar->height() - 1)).y());
+    QImage own(page.size(), QImage::Format_ARGB32);
+    const QColor unpainted(0, 255, 0);
+    own.fill(unpainted);
+    page.render(&own, QPoint(), QRegion(), QWidget::RenderFlags());
+    for (int x : {0, 400, 799}) {
+        for (int y = 0; y < band; ++y)
+            QVERIFY2(own.pixelColor(x, y) != unpainted, qPrintable(QStringLiteral("%1,%2 of %3").arg(x).arg(y).arg(band)));
+        QCOMPARE(own.pixelColor(x, band), unpainted);
+    }
 }
 
 // Going to another tab and back returns to the place last shown there, for the same object.
