@@ -3295,17 +3295,6 @@ Move the download folder
     </message>
 </context>
 <context>
-    <name>WNewsItemWidget</name>
-    <message>
-        <source>Click to fold</source>
-        <translation>Click to fold</translation>
-    </message>
-    <message>
-        <source>Click to read more</source>
-        <translation>Click to read more</translation>
-    </message>
-</context>
-<context>
     <name>WObjectPage</name>
     <message>
         <source>Home</source>

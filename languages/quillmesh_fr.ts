@@ -3295,17 +3295,6 @@ Déplacer le dossier de réception
     </message>
 </context>
 <context>
-    <name>WNewsItemWidget</name>
-    <message>
-        <source>Click to fold</source>
-        <translation>Cliquez pour replier</translation>
-    </message>
-    <message>
-        <source>Click to read more</source>
-        <translation>Cliquez pour en lire plus</translation>
-    </message>
-</context>
-<context>
     <name>WObjectPage</name>
     <message>
         <source>Home</source>

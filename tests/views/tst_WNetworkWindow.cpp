@@ -234,16 +234,21 @@ void tst_WNetworkWindow::signInOpensTheNewsPage()
     auto* page = static_cast<WNews*>(window()->objectPage()->page(PAGE_NEWS));
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
     QVERIFY(!page->findChildren<WNewsItemWidget*>().isEmpty());
-    // A folded item says that it opens: an arrow that turns, and a tool tip.
+    // Each title is a plain text button, as wide as the item, that folds and unfolds its content:
+    // no picture, no tool tip, in either state.
     for (WNewsItemWidget* item : page->findChildren<WNewsItemWidget*>()) {
+        QPushButton* title = item->titleButton();
+        QVERIFY(!title->text().isEmpty());
+        QCOMPARE(title->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(title->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         const bool open = item->contentLabel()->isVisibleTo(item);
-        const QImage arrow = item->titleButton()->icon().pixmap(16, 16).toImage();
-        QVERIFY(!item->titleButton()->icon().isNull());
-        QCOMPARE(item->titleButton()->toolTip(), open ? QStringLiteral("Click to fold") : QStringLiteral("Click to read more"));
-        item->titleClicked();
-        QCOMPARE(item->contentLabel()->isVisibleTo(item), !open);
-        QVERIFY(item->titleButton()->icon().pixmap(16, 16).toImage() != arrow);
-        item->titleClicked();
+        for (bool shown : {open, !open}) {
+            QCOMPARE(item->contentLabel()->isVisibleTo(item), shown);
+            QVERIFY(title->icon().isNull());
+            QCOMPARE(title->toolTip(), QString());
+            item->titleClicked();
+        }
+        QCOMPARE(item->contentLabel()->isVisibleTo(item), open);
     }
     QVERIFY(!window()->nav()->backAction()->isEnabled());
     QVERIFY(!window()->nav()->forwardAction()->isEnabled());
