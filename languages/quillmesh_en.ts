@@ -3617,7 +3617,7 @@ Move the download folder
     </message>
     <message>
         <source>Thumbnail edition is only possible for one element</source>
-        <translation>The thumbnail can only be edited for one item at a time</translation>
+        <translation>Only for one item at a time</translation>
     </message>
     <message>
         <source>Drop thumbnail or click here</source>

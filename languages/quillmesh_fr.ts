@@ -3617,11 +3617,11 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Thumbnail edition is only possible for one element</source>
-        <translation>La miniature ne peut être modifiée que pour un seul élément à la fois</translation>
+        <translation>Un seul élément à la fois</translation>
     </message>
     <message>
         <source>Drop thumbnail or click here</source>
-        <translation>Déposez une miniature ou cliquez ici</translation>
+        <translation>Déposez une miniature ou cliquez</translation>
     </message>
 </context>
 <context>
