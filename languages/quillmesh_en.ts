@@ -2505,10 +2505,6 @@ Move the download folder
         <source>Filters cannot contains the following caracters: </source>
         <translation>Filters cannot contain the following characters: </translation>
     </message>
-    <message>
-        <source>You do not share any folder yet. Click &lt;b&gt;%1&lt;/b&gt; above, or drop a folder here: your contacts see what you share as soon as they are connected.</source>
-        <translation>You do not share any folder yet. Click &lt;b&gt;%1&lt;/b&gt; above, or drop a folder here: your contacts see what you share as soon as they are connected.</translation>
-    </message>
 </context>
 <context>
     <name>WGeneralOptions</name>

@@ -2505,10 +2505,6 @@ Déplacer le dossier de réception
         <source>Filters cannot contains the following caracters: </source>
         <translation>Les filtres ne peuvent pas contenir les caractères suivants : </translation>
     </message>
-    <message>
-        <source>You do not share any folder yet. Click &lt;b&gt;%1&lt;/b&gt; above, or drop a folder here: your contacts see what you share as soon as they are connected.</source>
-        <translation>Vous ne partagez encore aucun dossier. Cliquez sur &lt;b&gt;%1&lt;/b&gt; ci-dessus, ou déposez un dossier ici : vos contacts voient ce que vous partagez dès qu&apos;ils sont connectés.</translation>
-    </message>
 </context>
 <context>
     <name>WGeneralOptions</name>
