@@ -2495,7 +2495,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Search files</source>
-        <translation>Rechercher des fichiers</translation>
+        <translation>Rechercher</translation>
     </message>
     <message>
         <source>Invalid filter</source>

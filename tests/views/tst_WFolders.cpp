@@ -1,5 +1,5 @@
 // The folders page over the shared-item and search models of a local session: what it is while
-// there is nothing in it, and the dialogs its rows open.
+// there is nothing in it, its search field's help text, and the dialogs its rows open.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -37,6 +38,7 @@
 #include "net/connectionId.h"
 #include "MemoryCredentialStore.h"
 #include "views/WFolders.h"
+#include "views/WLineEdit.h"
 #include "views/WRequestPassword.h"
 #include "views/WSharedFolderEdit.h"
 #include "views/WSharedItemEdit.h"
@@ -49,6 +51,8 @@ private slots:
     void init();
     void cleanup();
     void emptySharesAreTheToolbarAboveTheView();
+    void searchHelpTextFits_data();
+    void searchHelpTextFits();
     void searchResultsOpenTheirDialogs_data();
     void searchResultsOpenTheirDialogs();
     void dropOnProtectedFolderAsksFirst_data();
@@ -109,6 +113,30 @@ void tst_WFolders::emptySharesAreTheToolbarAboveTheView()
     for (const QWidget* child : page.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         QVERIFY2(!child->isVisible() || child == page.toolBar() || child == page.view(),
                  qPrintable(child->metaObject()->className()));
+}
+
+void tst_WFolders::searchHelpTextFits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "english";
+    QTest::newRow("French") << "french";
+}
+
+// The search field's help text is read whole in the field, in its own font.
+void tst_WFolders::searchHelpTextFits()
+{
+    QFETCH(QString, language);
+    QVERIFY(testsupport::useLanguage(language));
+    const auto english = qScopeGuard([] { testsupport::useLanguage(QStringLiteral("english")); });
+    WFolders page(nullptr);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const WLineEdit* field = page.searchField();
+    QCOMPARE(field->width(), 140);
+    QVERIFY(!field->helpText().isEmpty());
+    const int needed = field->fontMetrics().horizontalAdvance(field->helpText());
+    QVERIFY2(needed <= field->helpTextRect().width(),
+             qPrintable(QStringLiteral("\"%1\" needs %2 of %3").arg(field->helpText()).arg(needed).arg(field->helpTextRect().width())));
 }
 
 void tst_WFolders::selectItem(WFolders& page, const KSharedItem* item)
