@@ -2,10 +2,11 @@
 // run_xvfb.sh), before the user sized anything, in every shipped language (the test runs once per
 // catalogue): signed in as alice against the stand-in service, with bob sharing a folder from the
 // headless client, as in the demo. At the first size the contacts pane shows bob's whole row; a
-// folder view shows every column and cell whole; the toolbar of a selected folder shows its
-// actions with their text beside their icons, those that do not fit in its extension menu, also
-// while the folder downloads; the transfers page shows a folder download's name whole; a search
-// shows where each result is, with every column in view and every cell whole.
+// folder view shows every title and cell whole (its horizontal scroll bar reaching the columns
+// past its width); the toolbar of a selected folder shows its actions with their text beside their
+// icons, those that do not fit in its extension menu, also while the folder downloads; the
+// transfers page shows a folder download's name whole; a search shows where each result is, with
+// every cell whole.
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
@@ -93,8 +94,8 @@ QModelIndex rowNamed(const QAbstractItemModel* model, const QString& name)
     return {};
 }
 
-// What of a details view is cut: a column outside the view, a title or a cell narrower than it
-// needs (the view's own size hint of its rows).
+// What of a details view is cut: a title or a cell narrower than it needs (the view's own size
+// hint of its rows).
 QStringList cutInDetails(QTreeView* view)
 {
     QStringList cut;
@@ -103,9 +104,6 @@ QStringList cutInDetails(QTreeView* view)
         if (header->isSectionHidden(column))
             continue;
         const QString title = header->model()->headerData(column, Qt::Horizontal).toString();
-        const int end = header->sectionViewportPosition(column) + header->sectionSize(column);
-        if (end > header->viewport()->width())
-            cut << QStringLiteral("%1 ends at %2 of %3").arg(title).arg(end).arg(header->viewport()->width());
         const int needed = std::max(header->sectionSizeHint(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
         if (header->sectionSize(column) < needed)
             cut << QStringLiteral("%1: %2 of %3").arg(title).arg(header->sectionSize(column)).arg(needed);
@@ -237,17 +235,15 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
     QTRY_VERIFY_WITH_TIMEOUT(page->toolBar()->actions().contains(download), LINK_MS);
     QTRY_VERIFY2(unreachable(page->toolBar()).isEmpty(), qPrintable(unreachable(page->toolBar()).join(QStringLiteral("; "))));
 
-    // Every column of the folder view inside the view, with its whole title.
+    // Every column of the folder view with its whole title, the name 50 characters wide.
     const QHeaderView* header = page->view()->header();
     QVERIFY(header);
+    QCOMPARE(header->sectionSize(0), 50 * page->view()->fontMetrics().averageCharWidth());
     int columns = 0;
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column))
             continue;
         ++columns;
-        const int end = header->sectionViewportPosition(column) + header->sectionSize(column);
-        QVERIFY2(end <= header->viewport()->width(),
-                 qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(column).arg(end).arg(header->viewport()->width())));
         QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
                  qPrintable(QStringLiteral("column %1: %2 of %3").arg(column).arg(header->sectionSize(column)).arg(header->sectionSizeHint(column))));
     }
@@ -278,7 +274,7 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
     QTRY_VERIFY_WITH_TIMEOUT(!page->toolBar()->actions().contains(download), LINK_MS);
     QTRY_VERIFY2(unreachable(page->toolBar()).isEmpty(), qPrintable(unreachable(page->toolBar()).join(QStringLiteral("; "))));
 
-    // The transfers page: each column whole, a folder download's name and file count whole.
+    // The transfers page: each title whole, a folder download's name and file count whole.
     window->cdPath(QStringLiteral("traffics://?/?/%1:%2").arg(me->id()).arg(me->displayName()));
     auto* transfers = static_cast<WTraffics*>(window->objectPage()->page(PAGE_TRAFFICS));
     QVERIFY(transfers);
@@ -297,9 +293,6 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
     for (int column = 0; column < trafficHeader->count(); ++column) {
         if (trafficHeader->isSectionHidden(column))
             continue;
-        const int end = trafficHeader->sectionViewportPosition(column) + trafficHeader->sectionSize(column);
-        QVERIFY2(end <= trafficHeader->viewport()->width(),
-                 qPrintable(QStringLiteral("transfers column %1 ends at %2 of %3").arg(column).arg(end).arg(trafficHeader->viewport()->width())));
         // The title whole, and the mark of the sorted column beside it.
         const int margin = trafficHeader->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, trafficHeader);
         int title = trafficHeader->fontMetrics().horizontalAdvance(traffic->model()->headerData(column, Qt::Horizontal).toString()) + 2 * margin;
@@ -313,7 +306,7 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
     const int nameNeeds = traffic->fontMetrics().horizontalAdvance(notes.data().toString());
     QVERIFY2(nameRoom >= nameNeeds, qPrintable(QStringLiteral("\"%1\" in %2 of %3").arg(notes.data().toString()).arg(nameRoom).arg(nameNeeds)));
 
-    // A search in bob's computer, as details: where each result is, in view, and every cell whole.
+    // A search in bob's computer, as details: where each result is, and every cell whole.
     window->cdPath(folders);
     QTRY_VERIFY(page->isVisible());
     page->searchField()->setText(QStringLiteral("note"));
