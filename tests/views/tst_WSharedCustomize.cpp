@@ -359,13 +359,12 @@ void tst_WSharedCustomize::thumbnailBox()
         list << _folder;
         thumbnail = _folder->thumbnail();
         QVERIFY(thumbnail);
+        // The thumbnail store makes it from the picture file in the background.
         QCOMPARE(thumbnail->state(), int(KThumbnail::STATE_CREATING));
-        if (state == KThumbnail::STATE_READY) {
-            thumbnail->startCreate();
+        if (state == KThumbnail::STATE_READY)
             QTRY_COMPARE(thumbnail->state(), int(KThumbnail::STATE_READY));
-        } else {
+        else
             thumbnail->setState(state);
-        }
     }
     WSharedCustomize page(list, false, nullptr);
     WLabelMovie* box = page.thumbnailBox();
@@ -378,10 +377,8 @@ void tst_WSharedCustomize::thumbnailBox()
         QCOMPARE(shownSize(), QSize(81, 81));
     else
         QVERIFY(box->isEmpty());
-    if (state == KThumbnail::STATE_CREATING) {
-        thumbnail->startCreate();
+    if (state == KThumbnail::STATE_CREATING)
         QTRY_COMPARE(shownSize(), QSize(81, 81));
-    }
 }
 
 void tst_WSharedCustomize::placeholderTextsFit_data()
