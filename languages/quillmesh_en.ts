@@ -2505,10 +2505,6 @@ Move the download folder
         <source>Filters cannot contains the following caracters: </source>
         <translation>Filters cannot contain the following characters: </translation>
     </message>
-    <message>
-        <source>You do not share any folder yet. Click &lt;b&gt;%1&lt;/b&gt; above, or drop a folder here: your contacts see what you share as soon as they are connected.</source>
-        <translation>You do not share any folder yet. Click &lt;b&gt;%1&lt;/b&gt; above, or drop a folder here: your contacts see what you share as soon as they are connected.</translation>
-    </message>
 </context>
 <context>
     <name>WGeneralOptions</name>
@@ -3295,17 +3291,6 @@ Move the download folder
     </message>
 </context>
 <context>
-    <name>WNewsItemWidget</name>
-    <message>
-        <source>Click to fold</source>
-        <translation>Click to fold</translation>
-    </message>
-    <message>
-        <source>Click to read more</source>
-        <translation>Click to read more</translation>
-    </message>
-</context>
-<context>
     <name>WObjectPage</name>
     <message>
         <source>Home</source>
@@ -3628,7 +3613,7 @@ Move the download folder
     </message>
     <message>
         <source>Thumbnail edition is only possible for one element</source>
-        <translation>The thumbnail can only be edited for one item at a time</translation>
+        <translation>Only for one item at a time</translation>
     </message>
     <message>
         <source>Drop thumbnail or click here</source>

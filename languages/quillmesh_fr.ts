@@ -2495,7 +2495,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Search files</source>
-        <translation>Rechercher des fichiers</translation>
+        <translation>Rechercher</translation>
     </message>
     <message>
         <source>Invalid filter</source>
@@ -2504,10 +2504,6 @@ Déplacer le dossier de réception
     <message>
         <source>Filters cannot contains the following caracters: </source>
         <translation>Les filtres ne peuvent pas contenir les caractères suivants : </translation>
-    </message>
-    <message>
-        <source>You do not share any folder yet. Click &lt;b&gt;%1&lt;/b&gt; above, or drop a folder here: your contacts see what you share as soon as they are connected.</source>
-        <translation>Vous ne partagez encore aucun dossier. Cliquez sur &lt;b&gt;%1&lt;/b&gt; ci-dessus, ou déposez un dossier ici : vos contacts voient ce que vous partagez dès qu&apos;ils sont connectés.</translation>
     </message>
 </context>
 <context>
@@ -3295,17 +3291,6 @@ Déplacer le dossier de réception
     </message>
 </context>
 <context>
-    <name>WNewsItemWidget</name>
-    <message>
-        <source>Click to fold</source>
-        <translation>Cliquez pour replier</translation>
-    </message>
-    <message>
-        <source>Click to read more</source>
-        <translation>Cliquez pour en lire plus</translation>
-    </message>
-</context>
-<context>
     <name>WObjectPage</name>
     <message>
         <source>Home</source>
@@ -3628,11 +3613,11 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Thumbnail edition is only possible for one element</source>
-        <translation>La miniature ne peut être modifiée que pour un seul élément à la fois</translation>
+        <translation>Un seul élément à la fois</translation>
     </message>
     <message>
         <source>Drop thumbnail or click here</source>
-        <translation>Déposez une miniature ou cliquez ici</translation>
+        <translation>Déposez une miniature ou cliquez</translation>
     </message>
 </context>
 <context>

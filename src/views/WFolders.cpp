@@ -1,15 +1,12 @@
 #include "views/WFolders.h"
 
 #include <QAction>
-#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 
-#include "KActionList.h"
 #include "KGroup.h"
 #include "KGroupModel.h"
-#include "KMain.h"
 #include "KUserSetModel.h"
 #include "KValidator.h"
 #include "KSharedItemDelegate.h"
@@ -61,28 +58,6 @@ WFolders::WFolders(QWidget* parent)
     m_toolBar->addAction(m_view->displayAction());
     m_separator = m_toolBar->addSeparator();
     m_toolBar->placeAbove(m_view);
-    m_emptyHint = new QLabel(this);
-    m_emptyHint->setObjectName(QStringLiteral("emptyHint"));
-    m_emptyHint->setWordWrap(true);
-    m_emptyHint->setAlignment(Qt::AlignCenter);
-    m_emptyHint->setMargin(fontMetrics().lineSpacing());
-    m_emptyHint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    m_emptyHint->hide();
-    if (auto* column = qobject_cast<QBoxLayout*>(layout()))
-        column->insertWidget(1, m_emptyHint);
-}
-
-void WFolders::updateEmptyHint()
-{
-    const KItemModel* model = m_view->model();
-    QAction* share = App->actions ? App->actions->action(SHAREDITEMACTION_SHARENEWFOLDER) : nullptr;
-    const bool empty = model && share && model->rowCount() == 0 && model->actions().contains(share);
-    if (empty) {
-        m_emptyHint->setText(tr("You do not share any folder yet. Click <b>%1</b> above, or drop a folder here: "
-                                "your contacts see what you share as soon as they are connected.")
-                                 .arg(share->text().remove(u'&').toHtmlEscaped()));
-    }
-    m_emptyHint->setVisible(empty);
 }
 
 void WFolders::setPath(const QString& path, const QVariant& data)
@@ -121,12 +96,6 @@ void WFolders::setPath(const QString& path, const QVariant& data)
         delegate = new KSharedItemDelegate(nullptr);
     }
     m_view->setModel(model, delegate);
-    if (model) {
-        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-            connect(model, signal, this, &WFolders::updateEmptyHint);
-        connect(model, &QAbstractItemModel::modelReset, this, &WFolders::updateEmptyHint);
-    }
-    updateEmptyHint();
     setFocusProxy(focus);
     updateActions();
 }

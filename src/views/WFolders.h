@@ -6,7 +6,6 @@
 
 class KItemModel;
 class QAction;
-class QLabel;
 class WLineEdit;
 class WToolBar;
 class WView;
@@ -45,12 +44,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // My computer's page without a shared folder says how to share one.
-    void updateEmptyHint();
-
     WView* m_view;
     WLineEdit* m_search;
     WToolBar* m_toolBar;
     QAction* m_separator;
-    QLabel* m_emptyHint;
 };

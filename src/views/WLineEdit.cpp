@@ -96,6 +96,15 @@ void WLineEdit::resizeEvent(QResizeEvent* event)
     }
 }
 
+QRect WLineEdit::helpTextRect() const
+{
+    QStyleOptionFrame frame;
+    initStyleOption(&frame);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &frame, this);
+    const QMargins margins = textMargins();
+    return contents.adjusted(margins.left() + HELP_GAP, 0, -(margins.right() + HELP_GAP), 0);
+}
+
 void WLineEdit::paintEvent(QPaintEvent* event)
 {
     if (m_toolBarFrame) {
@@ -108,11 +117,7 @@ void WLineEdit::paintEvent(QPaintEvent* event)
     QLineEdit::paintEvent(event);
     if (!text().isEmpty() || m_helpText.isEmpty() || hasFocus())
         return;
-    QStyleOptionFrame frame;
-    initStyleOption(&frame);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &frame, this);
-    const QMargins margins = textMargins();
-    const QRect help = contents.adjusted(margins.left() + HELP_GAP, 0, -(margins.right() + HELP_GAP), 0);
+    const QRect help = helpTextRect();
     QColor colour = palette().color(QPalette::Text);
     colour.setAlpha(HELP_ALPHA);
     QPainter painter(this);

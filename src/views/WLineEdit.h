@@ -19,6 +19,8 @@ public:
     ELineEditBehaviour behaviour() const { return m_behaviour; }
     QString helpText() const { return m_helpText; }
     void setHelpText(const QString& text);
+    // Where the help text is drawn, cut at its end when it is longer.
+    QRect helpTextRect() const;
     void setToolBarFrame(bool toolBarFrame);
     WLineEditButton* clearButton() const { return m_clear; }
     // Null for a filter field.

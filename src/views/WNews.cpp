@@ -4,7 +4,6 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -92,7 +91,6 @@ WNewsItemWidget::WNewsItemWidget(const NewsItem& item, QWidget* parent)
     layout->addWidget(m_title);
     layout->addWidget(m_content);
     m_content->setVisible(item.open);
-    showFolding();
     connect(m_title, &QPushButton::released, this, &WNewsItemWidget::titleClicked);
 }
 
@@ -100,13 +98,6 @@ void WNewsItemWidget::titleClicked()
 {
     m_item.open = !m_item.open;
     m_content->setVisible(m_item.open);
-    showFolding();
-}
-
-void WNewsItemWidget::showFolding()
-{
-    m_title->setIcon(style()->standardIcon(m_item.open ? QStyle::SP_ArrowDown : QStyle::SP_ArrowRight));
-    m_title->setToolTip(m_item.open ? tr("Click to fold") : tr("Click to read more"));
 }
 
 WNews::WNews(QWidget* parent)

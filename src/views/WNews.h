@@ -27,9 +27,6 @@ public slots:
     void titleClicked();
 
 private:
-    // The title says whether a click opens or folds the content: an arrow and a tool tip.
-    void showFolding();
-
     NewsItem m_item;
     QPushButton* m_title;
     QLabel* m_content;

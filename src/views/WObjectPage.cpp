@@ -355,7 +355,8 @@ void WObjectPage::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), m_fill);
         return;
     }
-    const QSize band(width(), headerHeight() + 10 - m_tabs->tabsBarHeight());
+    // The band runs behind the avatar and the title strip, and on behind the whole tab bar.
+    const QSize band(width(), m_tabs->tabsBarHeight() + std::max(AVATAR_SIZE, m_title->maxHeight()) + 10);
     if (m_band.isNull() || m_bandSize != band || m_bandGreyed != m_greyed) {
         const QPixmap tile = QIcon(QStringLiteral(":/misc/bg.jpg")).pixmap(QSize(1024, 90), m_greyed ? QIcon::Disabled : QIcon::Normal);
         m_band = QPixmap(band);

@@ -63,7 +63,8 @@ WSharedCustomize::WSharedCustomize(const QList<KSharedItem*>& items, bool withHe
         layout->setContentsMargins(0, 0, 0, 0);
     }
 
-    m_thumbnail = new WLabelMovie(THUMBNAILBORDER_FRAMED, this);
+    // What it shows is already decorated with the folder or file border (showPicture).
+    m_thumbnail = new WLabelMovie(THUMBNAILBORDER_NONE, this);
     m_thumbnail->setObjectName(QStringLiteral("thumbnail"));
     m_thumbnail->setFixedSize(BOX_SIZE, BOX_SIZE);
     connect(m_thumbnail, &WLabelMovie::resetClicked, this, &WSharedCustomize::resetThumbnail);
@@ -73,14 +74,14 @@ WSharedCustomize::WSharedCustomize(const QList<KSharedItem*>& items, bool withHe
     if (!m_several) {
         m_thumbnail->setReadOnly(m_locked);
         m_thumbnail->setResetEnabled(!m_defaultPicture);
+        // A thumbnail that is not ready leaves the box empty; one being made shows once made.
         KThumbnail* thumbnail = single ? single->thumbnail() : nullptr;
-        if (thumbnail && thumbnail->state() == KThumbnail::STATE_READY) {
-            showPicture(thumbnail->image());
-        } else {
+        if (!thumbnail)
             m_thumbnail->setPixmap(m_placeholder);
-            if (thumbnail && thumbnail->state() == KThumbnail::STATE_CREATING)
-                connect(thumbnail, &KThumbnail::stateChanged, this, &WSharedCustomize::updateThumbnail);
-        }
+        else if (thumbnail->state() == KThumbnail::STATE_READY)
+            showPicture(thumbnail->image());
+        else if (thumbnail->state() == KThumbnail::STATE_CREATING)
+            connect(thumbnail, &KThumbnail::stateChanged, this, &WSharedCustomize::updateThumbnail);
     } else {
         m_locked = true;
         m_thumbnail->setReadOnly(true);

@@ -1,9 +1,6 @@
 #pragma once
-// The toolbar of the pages: a flat background with a line along its bottom edge, small icons,
-// not movable. Buttons that show their text give it up, the widest first, rather than go to the
-// overflow menu when the bar is too narrow for all of them (their action's tool tip and text
-// still name them).
-#include <QTimer>
+// The toolbar of the pages: a flat background with a line along its bottom edge, small icons with
+// their text beside them, not movable. What does not fit goes to the toolkit's extension menu.
 #include <QToolBar>
 
 class WToolBar : public QToolBar {
@@ -21,11 +18,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void actionEvent(QActionEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fitButtons();
-
-    QTimer m_fitTimer;
 };

@@ -30,9 +30,12 @@ QLabel* fixedLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// A slider with its end labels, and a value label it keeps up to date; the row and the slider.
+// A slider with its end labels, and a value label it keeps up to date; the row and the slider. A
+// total's slider takes the whole row; a per-user one (half as wide, see showEvent) is followed by
+// a stretch.
+enum class TrafficSliderRow { Total, PerUser };
 QSlider* addSliderRows(QVBoxLayout* layout, const QString& caption, QLabel*& value, int minimum, int maximum,
-                       const QString& maximumText, QWidget* parent)
+                       const QString& maximumText, TrafficSliderRow kind, QWidget* parent)
 {
     auto* head = new QHBoxLayout;
     head->addWidget(fixedLabel(caption, parent));
@@ -47,7 +50,8 @@ QSlider* addSliderRows(QVBoxLayout* layout, const QString& caption, QLabel*& val
     row->addWidget(new QLabel(QString::number(minimum), parent));
     row->addWidget(slider);
     row->addWidget(new QLabel(maximumText, parent));
-    row->addStretch();
+    if (kind == TrafficSliderRow::PerUser)
+        row->addStretch();
     layout->addLayout(row);
     return slider;
 }
@@ -68,12 +72,12 @@ WTrafficOptions::WTrafficOptions(QWidget* parent)
     auto* uploads = new WGroupBox(tr("Uploads"), this);
     auto* up = new QVBoxLayout(uploads);
     m_upTotalSlider = addSliderRows(up, tr("Total maximum: "), m_upTotal, 0, MAX_TRANSFERS,
-                                    QString::number(MAX_TRANSFERS), uploads);
+                                    QString::number(MAX_TRANSFERS), TrafficSliderRow::Total, uploads);
     m_upTotalSlider->setObjectName(QStringLiteral("uploadTotal"));
     m_upTotalSlider->setValue(settings.maxUploads);
     connect(m_upTotalSlider, &QSlider::valueChanged, m_upTotal, qOverload<int>(&QLabel::setNum));
     m_upPerUserSlider = addSliderRows(up, tr("Maximum per user: "), m_upPerUser, 1, MAX_PER_USER,
-                                      QString::number(MAX_PER_USER), uploads);
+                                      QString::number(MAX_PER_USER), TrafficSliderRow::PerUser, uploads);
     m_upPerUserSlider->setObjectName(QStringLiteral("uploadPerUser"));
     m_upPerUserSlider->setValue(settings.maxUploadsPerUser);
     connect(m_upPerUserSlider, &QSlider::valueChanged, m_upPerUser, qOverload<int>(&QLabel::setNum));
@@ -108,12 +112,12 @@ WTrafficOptions::WTrafficOptions(QWidget* parent)
     m_downloads = new WGroupBox(tr("Downloads"), this);
     auto* down = new QVBoxLayout(m_downloads);
     m_downTotalSlider = addSliderRows(down, tr("Total maximum: "), m_downTotal, 0, NO_LIMIT_POSITION, tr("Max"),
-                                      m_downloads);
+                                      TrafficSliderRow::Total, m_downloads);
     m_downTotalSlider->setObjectName(QStringLiteral("downloadTotal"));
     m_downTotalSlider->setValue(settings.maxDownloads);
     connect(m_downTotalSlider, &QSlider::valueChanged, this, &WTrafficOptions::setDownNum);
     m_downPerUserSlider = addSliderRows(down, tr("Maximum per user: "), m_downPerUser, 1, MAX_PER_USER,
-                                        QString::number(MAX_PER_USER), m_downloads);
+                                        QString::number(MAX_PER_USER), TrafficSliderRow::PerUser, m_downloads);
     m_downPerUserSlider->setObjectName(QStringLiteral("downloadPerUser"));
     m_downPerUserSlider->setValue(settings.maxDownloadsPerUser);
     connect(m_downPerUserSlider, &QSlider::valueChanged, m_downPerUser, qOverload<int>(&QLabel::setNum));

@@ -144,35 +144,27 @@ void WTraffics::restoreState()
         header->setTextElideMode(Qt::ElideRight);
         header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         header->setSectionResizeMode(QHeaderView::Interactive);
-        // Kept widths that no longer fit (a smaller window, a larger font) would hide columns
-        // behind a scroll bar: they give way once, when the page is first shown.
-        m_fit = FitIfTooWide;
     } else {
-        // First use: the columns share the view's width once it has one (fitColumns); nothing is
-        // stored until the user changes them.
-        const QScopedValueRollback fitting(m_fitting, true);
-        header->resizeSection(0, fontMetrics().averageCharWidth() * FIRST_COLUMN_CHARS);
-        m_fit = FitAlways;
+        // First use: fitted now, and again with the fonts the page is shown with (fitColumns);
+        // nothing is stored until the user changes them.
+        m_fitColumns = true;
+        fitColumns();
+        m_view->viewport()->installEventFilter(this);
     }
-    m_view->viewport()->installEventFilter(this);
 }
 
 void WTraffics::onSectionsChanged()
 {
     if (m_fitting)
         return;
-    m_fit = FitNever;
+    m_fitColumns = false;
     saveState();
 }
 
 bool WTraffics::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_fit != FitNever && watched == m_view->viewport() && event->type() == QEvent::Resize && m_view->isVisible()) {
-        if (m_fit == FitAlways || m_view->header()->length() > m_view->viewport()->width())
-            fitColumns();
-        if (m_fit == FitIfTooWide)
-            m_fit = FitNever;
-    }
+    if (m_fitColumns && watched == m_view->viewport() && event->type() == QEvent::Resize && m_view->isVisible())
+        fitColumns();
     return WPageTab::eventFilter(watched, event);
 }
 
@@ -182,7 +174,6 @@ void WTraffics::fitColumns()
     constexpr int LONGEST_REMAINING = 99 * 3600 + 59 * 60 + 59;
     constexpr int USER_CHARS = 10;
     constexpr int PROGRESS_CHARS = 9;
-    constexpr int LEAST_NAME_CHARS = 20;
     QHeaderView* header = m_view->header();
     const QFontMetrics metrics = m_view->fontMetrics();
     const QFontMetrics titles = header->fontMetrics();
@@ -218,19 +209,11 @@ void WTraffics::fitColumns()
         0,
     };
     const QScopedValueRollback fitting(m_fitting, true);
-    int others = 0;
     for (int column = 1; column < KTrafficItemModel::COLUMN_COUNT; ++column) {
-        if (header->isSectionHidden(column))
-            continue;
-        const int width = std::max(values[column], titleWidth(column));
-        header->resizeSection(column, width);
-        others += width;
+        if (!header->isSectionHidden(column))
+            header->resizeSection(column, std::max(values[column], titleWidth(column)));
     }
-    // 20 characters of a name, after the icon, on a file of a folder download (two levels in).
-    const int leastName = std::max(metrics.averageCharWidth() * LEAST_NAME_CHARS + m_view->iconSize().width() + 3
-                                       + 2 * m_view->indentation(),
-                                   titleWidth(0));
-    header->resizeSection(0, std::max(leastName, m_view->viewport()->width() - others));
+    header->resizeSection(0, fontMetrics().averageCharWidth() * FIRST_COLUMN_CHARS);
 }
 
 QList<QAction*> WTraffics::filterActions() const

@@ -61,9 +61,8 @@ protected:
 private:
     QList<QModelIndex> selectedRows() const;
     void restoreState();
-    // The columns share the view's width: each value column as wide as its title and its usual
-    // texts, the name column the rest. Until the user sizes or moves a column on first use; once,
-    // when kept widths do not fit the view.
+    // First use, until the user sizes or moves a column: each value column as wide as its title
+    // and its usual texts, the name column 50 average characters.
     void fitColumns();
     void onSectionsChanged();
 
@@ -79,7 +78,7 @@ private:
     WItemDetails* m_details;
     QList<QAction*> m_selectionActions;
     QMetaObject::Connection m_triggered;
-    enum Fit { FitNever, FitIfTooWide, FitAlways };
-    Fit m_fit = FitNever;
+    // No header state stored, and the user has not changed the columns yet.
+    bool m_fitColumns = false;
     bool m_fitting = false;
 };

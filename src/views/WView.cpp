@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPointingDevice>
 #include <QScopedValueRollback>
-#include <QScrollBar>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QStyleOption>
@@ -44,8 +43,6 @@ const QString MODE_KEY = QStringLiteral("WView/Mode");
 const QString STATE_KEY = QStringLiteral("WView/State");
 constexpr int SELECTION_WAIT_MS = 400;
 constexpr int FIRST_COLUMN_CHARACTERS = 50;
-// What the name column keeps at least when the other columns take the rest of a narrow view.
-constexpr int LEAST_FIRST_COLUMN_CHARACTERS = 20;
 constexpr int OTHER_COLUMN_CHARACTERS = 14;
 const QSize LIST_ICON_SIZE(16, 16);
 const QSize SMALL_ICON_SIZE(32, 32);
@@ -374,10 +371,9 @@ void WView::restoreState()
     m_header->setSectionResizeMode(QHeaderView::Interactive);
 }
 
-// The first layout, until the user sizes or moves a column: the short columns (sizes, kinds,
-// dates, places) show their whole title and what their rows hold in the language in use (14
-// characters while no row tells), and the name column keeps its 50 characters where the view has
-// room for them, else what the others leave, down to 20 characters or its longest name.
+// The first layout, until the user sizes or moves a column: the name column 50 characters wide,
+// the short columns (sizes, kinds, dates, places) their whole title and what their rows hold in the
+// language in use (14 characters while no row tells).
 void WView::fitColumns()
 {
     if (!m_fitColumns || !m_header)
@@ -386,23 +382,13 @@ void WView::fitColumns()
     const int character = fontMetrics().averageCharWidth();
     // The rows' own widths are known where the rows are drawn in columns.
     const bool rows = m_mode == Details && m_proxy->rowCount() > 0;
-    const auto needed = [this, rows](int column) {
-        return std::max(m_header->sectionSizeHint(column), rows ? m_view->sizeHintForColumn(column) : 0);
-    };
-    int others = 0;
     for (int column = 1; column < m_header->count(); ++column) {
         if (m_header->isSectionHidden(column))
             continue;
-        const int width = rows ? needed(column) : std::max(OTHER_COLUMN_CHARACTERS * character, needed(column));
-        m_header->resizeSection(column, width);
-        others += width;
+        const int needed = std::max(m_header->sectionSizeHint(column), rows ? m_view->sizeHintForColumn(column) : 0);
+        m_header->resizeSection(column, rows ? needed : std::max(OTHER_COLUMN_CHARACTERS * character, needed));
     }
-    const QScrollBar* bar = m_view->verticalScrollBar();
-    const int room = m_view->viewport()->width() - (bar && !bar->isVisible() ? bar->sizeHint().width() : 0) - others;
-    const int least = rows ? std::min(LEAST_FIRST_COLUMN_CHARACTERS * character, needed(0))
-                           : LEAST_FIRST_COLUMN_CHARACTERS * character;
-    const int name = std::max(least, m_header->sectionSizeHint(0));
-    m_header->resizeSection(0, std::clamp(room, name, std::max(name, FIRST_COLUMN_CHARACTERS * character)));
+    m_header->resizeSection(0, FIRST_COLUMN_CHARACTERS * character);
 }
 
 void WView::changeViewMode(QAction* action)
@@ -559,9 +545,6 @@ void WView::layoutChildren()
 {
     if (!m_view)
         return;
-    // A new width for the columns to share.
-    if (m_fitColumns)
-        m_fitTimer.start();
     const int w = width();
     const int h = height();
     int panel = m_details->sizeHint().height();

@@ -123,7 +123,7 @@ private:
     QSize m_listIconSize;
     QTimer m_selectionTimer;
     QTimer m_fitTimer;
-    // No layout of the columns stored: they are fitted to what they hold (and the view's width).
+    // No layout of the columns stored: the short ones are fitted to what they hold.
     bool m_fitColumns = false;
     bool m_fittingColumns = false;
     QList<QAction*> m_selectionActions;

@@ -2,15 +2,17 @@
 // run_xvfb.sh), before the user sized anything, in every shipped language (the test runs once per
 // catalogue): signed in as alice against the stand-in service, with bob sharing a folder from the
 // headless client, as in the demo. At the first size the contacts pane shows bob's whole row; a
-// folder view shows every column and cell whole; the toolbar of a selected folder holds its
-// actions as buttons, not in its overflow menu, also while the folder downloads; the transfers page
-// shows a folder download's name whole; a search shows where each result is, with every column in
-// view and every cell whole.
+// folder view shows every title and cell whole (its horizontal scroll bar reaching the columns
+// past its width); the toolbar of a selected folder shows its actions with their text beside their
+// icons, those that do not fit in its extension menu, also while the folder downloads; the
+// transfers page shows a folder download's name whole; a search shows where each result is, with
+// every cell whole.
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -92,8 +94,8 @@ QModelIndex rowNamed(const QAbstractItemModel* model, const QString& name)
     return {};
 }
 
-// What of a details view is cut: a column outside the view, a title or a cell narrower than it
-// needs (the view's own size hint of its rows).
+// What of a details view is cut: a title or a cell narrower than it needs (the view's own size
+// hint of its rows).
 QStringList cutInDetails(QTreeView* view)
 {
     QStringList cut;
@@ -102,9 +104,6 @@ QStringList cutInDetails(QTreeView* view)
         if (header->isSectionHidden(column))
             continue;
         const QString title = header->model()->headerData(column, Qt::Horizontal).toString();
-        const int end = header->sectionViewportPosition(column) + header->sectionSize(column);
-        if (end > header->viewport()->width())
-            cut << QStringLiteral("%1 ends at %2 of %3").arg(title).arg(end).arg(header->viewport()->width());
         const int needed = std::max(header->sectionSizeHint(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column));
         if (header->sectionSize(column) < needed)
             cut << QStringLiteral("%1: %2 of %3").arg(title).arg(header->sectionSize(column)).arg(needed);
@@ -112,21 +111,25 @@ QStringList cutInDetails(QTreeView* view)
     return cut;
 }
 
-// The actions of a toolbar that are not shown as its own buttons.
-QStringList overflowing(WToolBar* bar)
+// The actions of a toolbar that the user cannot reach: neither on the bar (a button with its text
+// beside its icon) nor in the bar's extension menu.
+QStringList unreachable(WToolBar* bar)
 {
-    QStringList hidden;
+    auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    const QList<QAction*> menu =
+        extension && extension->isVisible() && extension->menu() ? extension->menu()->actions() : QList<QAction*>();
+    QStringList lost;
     for (QAction* action : bar->actions()) {
         if (action->isSeparator() || !action->isVisible())
             continue;
-        QWidget* button = bar->widgetForAction(action);
-        if (!button || !button->isVisible() || !bar->rect().contains(button->geometry()))
-            hidden << action->text();
+        const QWidget* widget = bar->widgetForAction(action);
+        const auto* button = qobject_cast<const QToolButton*>(widget);
+        const bool onBar = widget && widget->isVisible() && bar->rect().contains(widget->geometry())
+                        && (!button || button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon);
+        if (!onBar && !menu.contains(action))
+            lost << action->text();
     }
-    auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-    if (extension && extension->isVisible())
-        hidden << QStringLiteral("(overflow menu)");
-    return hidden;
+    return lost;
 }
 } // namespace
 
@@ -223,26 +226,24 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
     QVERIFY2(drawn.width() >= needed,
              qPrintable(QStringLiteral("row %1 wide, needs %2").arg(drawn.width()).arg(needed)));
 
-    // bob's computer, his shared folder selected: its toolbar shows "Start download" itself.
+    // bob's computer, his shared folder selected: its toolbar offers "Start download".
     const QString folders = KNetwork::pathFromUser(QStringLiteral("folders"), bob, App->network->usersetFromId(-1))
                           + QStringLiteral("/%1:%2").arg(computer->name(), computer->displayName());
     window->cdPath(folders, QStringLiteral("selectitem:Demo files"));
     auto* page = static_cast<WFolders*>(window->objectPage()->page(PAGE_FOLDERS));
     QAction* download = App->actions->action(SHAREDITEMACTION_STARTDOWNLOAD);
     QTRY_VERIFY_WITH_TIMEOUT(page->toolBar()->actions().contains(download), LINK_MS);
-    QTRY_VERIFY2(overflowing(page->toolBar()).isEmpty(), qPrintable(overflowing(page->toolBar()).join(QStringLiteral("; "))));
+    QTRY_VERIFY2(unreachable(page->toolBar()).isEmpty(), qPrintable(unreachable(page->toolBar()).join(QStringLiteral("; "))));
 
-    // Every column of the folder view inside the view, with its whole title.
+    // Every column of the folder view with its whole title, the name 50 characters wide.
     const QHeaderView* header = page->view()->header();
     QVERIFY(header);
+    QCOMPARE(header->sectionSize(0), 50 * page->view()->fontMetrics().averageCharWidth());
     int columns = 0;
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column))
             continue;
         ++columns;
-        const int end = header->sectionViewportPosition(column) + header->sectionSize(column);
-        QVERIFY2(end <= header->viewport()->width(),
-                 qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(column).arg(end).arg(header->viewport()->width())));
         QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
                  qPrintable(QStringLiteral("column %1: %2 of %3").arg(column).arg(header->sectionSize(column)).arg(header->sectionSizeHint(column))));
     }
@@ -259,8 +260,8 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
                              LINK_MS);
     QTRY_VERIFY2(cutInDetails(details).isEmpty(), qPrintable(cutInDetails(details).join(QStringLiteral("; "))));
 
-    // Both folders downloading, the data slowly: the toolbar of the data folder, selected, shows
-    // all its actions as buttons.
+    // Both folders downloading, the data slowly: the toolbar of the data folder, selected, offers
+    // all its actions.
     const auto startDownload = [&](const QString& name) {
         details->setCurrentIndex(rowNamed(details->model(), name));
         QTRY_VERIFY(page->toolBar()->actions().contains(download));
@@ -271,9 +272,9 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
     startDownload(QStringLiteral("Data"));
     QTRY_COMPARE_WITH_TIMEOUT(folderDownloads(), 2, LINK_MS);
     QTRY_VERIFY_WITH_TIMEOUT(!page->toolBar()->actions().contains(download), LINK_MS);
-    QTRY_VERIFY2(overflowing(page->toolBar()).isEmpty(), qPrintable(overflowing(page->toolBar()).join(QStringLiteral("; "))));
+    QTRY_VERIFY2(unreachable(page->toolBar()).isEmpty(), qPrintable(unreachable(page->toolBar()).join(QStringLiteral("; "))));
 
-    // The transfers page: each column whole, a folder download's name and file count whole.
+    // The transfers page: each title whole, a folder download's name and file count whole.
     window->cdPath(QStringLiteral("traffics://?/?/%1:%2").arg(me->id()).arg(me->displayName()));
     auto* transfers = static_cast<WTraffics*>(window->objectPage()->page(PAGE_TRAFFICS));
     QVERIFY(transfers);
@@ -292,9 +293,6 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
     for (int column = 0; column < trafficHeader->count(); ++column) {
         if (trafficHeader->isSectionHidden(column))
             continue;
-        const int end = trafficHeader->sectionViewportPosition(column) + trafficHeader->sectionSize(column);
-        QVERIFY2(end <= trafficHeader->viewport()->width(),
-                 qPrintable(QStringLiteral("transfers column %1 ends at %2 of %3").arg(column).arg(end).arg(trafficHeader->viewport()->width())));
         // The title whole, and the mark of the sorted column beside it.
         const int margin = trafficHeader->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, trafficHeader);
         int title = trafficHeader->fontMetrics().horizontalAdvance(traffic->model()->headerData(column, Qt::Horizontal).toString()) + 2 * margin;
@@ -308,7 +306,7 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
     const int nameNeeds = traffic->fontMetrics().horizontalAdvance(notes.data().toString());
     QVERIFY2(nameRoom >= nameNeeds, qPrintable(QStringLiteral("\"%1\" in %2 of %3").arg(notes.data().toString()).arg(nameRoom).arg(nameNeeds)));
 
-    // A search in bob's computer, as details: where each result is, in view, and every cell whole.
+    // A search in bob's computer, as details: where each result is, and every cell whole.
     window->cdPath(folders);
     QTRY_VERIFY(page->isVisible());
     page->searchField()->setText(QStringLiteral("note"));

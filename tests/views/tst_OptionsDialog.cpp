@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -108,6 +109,8 @@ private slots:
     void manualPortHoldsTheHighestPort();
     void downloadTotalSlider_data();
     void downloadTotalSlider();
+    void sliderRows_data();
+    void sliderRows();
     void everyPageReadBackAfterNewSignIn();
     void cancelChangesNothing();
     void emoticonBoxes();
@@ -326,6 +329,52 @@ void tst_OptionsDialog::downloadTotalSlider()
         QCOMPARE(slider->value(), 17);
     QVERIFY(press(dialog, QDialogButtonBox::Ok));
     QCOMPARE(traffic->settings().maxDownloads, applied);
+}
+
+void tst_OptionsDialog::sliderRows_data()
+{
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("maximum");
+    QTest::addColumn<QString>("perUser");
+    QTest::newRow("uploads") << "uploadTotal" << "16" << "uploadPerUser";
+    QTest::newRow("downloads") << "downloadTotal" << "Max" << "downloadPerUser";
+}
+
+// A total's slider row is "0", the slider and its maximum, the maximum at the row's end; a
+// per-user slider, half as wide, is followed by a stretch.
+void tst_OptionsDialog::sliderRows()
+{
+    QFETCH(QString, total);
+    QFETCH(QString, maximum);
+    QFETCH(QString, perUser);
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    WOptionContainer* dialog = open(OPTIONTYPE_TRAFFIC);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const auto rowOf = [](QSlider* slider) -> QBoxLayout* {
+        const QLayout* group = slider->parentWidget()->layout();
+        for (int i = 0; i < group->count(); ++i) {
+            auto* row = qobject_cast<QBoxLayout*>(group->itemAt(i)->layout());
+            if (row && row->indexOf(slider) >= 0)
+                return row;
+        }
+        return nullptr;
+    };
+    auto* totalSlider = child<QSlider>(dialog, qPrintable(total));
+    QBoxLayout* row = rowOf(totalSlider);
+    QVERIFY(row);
+    QCOMPARE(row->count(), 3);
+    auto* first = qobject_cast<QLabel*>(row->itemAt(0)->widget());
+    auto* last = qobject_cast<QLabel*>(row->itemAt(2)->widget());
+    QVERIFY(first && last);
+    QCOMPARE(first->text(), QStringLiteral("0"));
+    QCOMPARE(last->text(), maximum);
+    QTRY_COMPARE(last->geometry().right(), row->geometry().right());
+
+    auto* perUserSlider = child<QSlider>(dialog, qPrintable(perUser));
+    QBoxLayout* perUserRow = rowOf(perUserSlider);
+    QVERIFY(perUserRow);
+    QVERIFY(perUserRow->itemAt(perUserRow->count() - 1)->spacerItem());
+    QVERIFY(perUserSlider->width() <= totalSlider->width() / 2);
 }
 
 void tst_OptionsDialog::everyPageReadBackAfterNewSignIn()

@@ -1,18 +1,19 @@
-// The folders page over the shared-item and search models of a local session: what it says while
-// there is nothing in it, and the dialogs its rows open.
+// The folders page over the shared-item and search models of a local session: what it is while
+// there is nothing in it, its search field's help text, and the dialogs its rows open.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <memory>
 
 #include "ChatSession.h"
@@ -37,9 +38,11 @@
 #include "net/connectionId.h"
 #include "MemoryCredentialStore.h"
 #include "views/WFolders.h"
+#include "views/WLineEdit.h"
 #include "views/WRequestPassword.h"
 #include "views/WSharedFolderEdit.h"
 #include "views/WSharedItemEdit.h"
+#include "views/WToolBar.h"
 #include "views/WView.h"
 
 class tst_WFolders : public QObject {
@@ -47,7 +50,9 @@ class tst_WFolders : public QObject {
 private slots:
     void init();
     void cleanup();
-    void emptySharesSayHowToShare();
+    void emptySharesAreTheToolbarAboveTheView();
+    void searchHelpTextFits_data();
+    void searchHelpTextFits();
     void searchResultsOpenTheirDialogs_data();
     void searchResultsOpenTheirDialogs();
     void dropOnProtectedFolderAsksFirst_data();
@@ -83,26 +88,55 @@ void tst_WFolders::cleanup()
     QDir().mkpath(App->dataPath);
 }
 
-// My computer without a shared folder: the page says how to share one, until there is one. A
-// contact's computer that shares nothing gets no such hint.
-void tst_WFolders::emptySharesSayHowToShare()
+// My computer without a shared folder: the page is what it is for any folder, the toolbar above
+// the view, edge to edge, and the toolbar offers to share a folder.
+void tst_WFolders::emptySharesAreTheToolbarAboveTheView()
 {
     WFolders page(nullptr);
     KSharedItemModel paths(nullptr);
     page.setPath(paths.pathFromSharedPath(KUserMe::me()->connectionShareMe()->path()));
+    page.resize(600, 400);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    auto* hint = page.findChild<QLabel*>(QStringLiteral("emptyHint"));
-    QVERIFY(hint && hint->isVisible());
-    QVERIFY2(hint->text().contains(QStringLiteral("<b>Share new folder</b>")), qPrintable(hint->text()));
+    QCOMPARE(page.view()->model()->rowCount(), 0);
+    QVERIFY(page.toolBar()->actions().contains(App->actions->action(SHAREDITEMACTION_SHARENEWFOLDER)));
+    auto* column = qobject_cast<QVBoxLayout*>(page.layout());
+    QVERIFY(column);
+    QCOMPARE(column->contentsMargins(), QMargins());
+    QCOMPARE(column->spacing(), 0);
+    QCOMPARE(column->count(), 2);
+    QCOMPARE(column->itemAt(0)->widget(), page.toolBar());
+    QCOMPARE(column->itemAt(1)->widget(), page.view());
+    QCOMPARE(page.toolBar()->geometry().top(), 0);
+    QCOMPARE(page.view()->geometry().top(), page.toolBar()->geometry().bottom() + 1);
+    QCOMPARE(page.view()->geometry().bottom(), page.height() - 1);
+    for (const QWidget* child : page.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        QVERIFY2(!child->isVisible() || child == page.toolBar() || child == page.view(),
+                 qPrintable(child->metaObject()->className()));
+}
 
-    QVERIFY(QDir(_disk.path()).mkpath(QStringLiteral("Music")));
-    QVERIFY(testsupport::shareFolder(
-        testsupport::folderSettings(QStringLiteral("Music"), _disk.filePath(QStringLiteral("Music")), 2)));
-    QTRY_VERIFY(!hint->isVisible());
+void tst_WFolders::searchHelpTextFits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "english";
+    QTest::newRow("French") << "french";
+}
 
-    page.setPath(paths.pathFromSharedPath(_session->computer(_session->bob, 0)->connectionShare()->path()));
-    QVERIFY(!hint->isVisible());
+// The search field's help text is read whole in the field, in its own font.
+void tst_WFolders::searchHelpTextFits()
+{
+    QFETCH(QString, language);
+    QVERIFY(testsupport::useLanguage(language));
+    const auto english = qScopeGuard([] { testsupport::useLanguage(QStringLiteral("english")); });
+    WFolders page(nullptr);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const WLineEdit* field = page.searchField();
+    QCOMPARE(field->width(), 140);
+    QVERIFY(!field->helpText().isEmpty());
+    const int needed = field->fontMetrics().horizontalAdvance(field->helpText());
+    QVERIFY2(needed <= field->helpTextRect().width(),
+             qPrintable(QStringLiteral("\"%1\" needs %2 of %3").arg(field->helpText()).arg(needed).arg(field->helpTextRect().width())));
 }
 
 void tst_WFolders::selectItem(WFolders& page, const KSharedItem* item)

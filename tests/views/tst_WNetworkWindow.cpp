@@ -42,6 +42,7 @@
 #include "TestPeerProcess.h"
 #include "TestMain.h"
 #include "net/ServiceEndpoint.h"
+#include "views/WAvatar.h"
 #include "views/WBarButton.h"
 #include "views/WLinkButton.h"
 #include "views/WError.h"
@@ -133,6 +134,7 @@ private slots:
     void signInOpensTheNewsPage();
     void pagesOfEachObject_data();
     void pagesOfEachObject();
+    void headerBandBehindAvatarAndTabs();
     void tabsRememberTheirPlace();
     void pathBarBackAndForward();
     void vanishedObjects_data();
@@ -232,16 +234,21 @@ void tst_WNetworkWindow::signInOpensTheNewsPage()
     auto* page = static_cast<WNews*>(window()->objectPage()->page(PAGE_NEWS));
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
     QVERIFY(!page->findChildren<WNewsItemWidget*>().isEmpty());
-    // A folded item says that it opens: an arrow that turns, and a tool tip.
+    // Each title is a plain text button, as wide as the item, that folds and unfolds its content:
+    // no picture, no tool tip, in either state.
     for (WNewsItemWidget* item : page->findChildren<WNewsItemWidget*>()) {
+        QPushButton* title = item->titleButton();
+        QVERIFY(!title->text().isEmpty());
+        QCOMPARE(title->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+        QCOMPARE(title->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
         const bool open = item->contentLabel()->isVisibleTo(item);
-        const QImage arrow = item->titleButton()->icon().pixmap(16, 16).toImage();
-        QVERIFY(!item->titleButton()->icon().isNull());
-        QCOMPARE(item->titleButton()->toolTip(), open ? QStringLiteral("Click to fold") : QStringLiteral("Click to read more"));
-        item->titleClicked();
-        QCOMPARE(item->contentLabel()->isVisibleTo(item), !open);
-        QVERIFY(item->titleButton()->icon().pixmap(16, 16).toImage() != arrow);
-        item->titleClicked();
+        for (bool shown : {open, !open}) {
+            QCOMPARE(item->contentLabel()->isVisibleTo(item), shown);
+            QVERIFY(title->icon().isNull());
+            QCOMPARE(title->toolTip(), QString());
+            item->titleClicked();
+        }
+        QCOMPARE(item->contentLabel()->isVisibleTo(item), open);
     }
     QVERIFY(!window()->nav()->backAction()->isEnabled());
     QVERIFY(!window()->nav()->forwardAction()->isEnabled());
@@ -297,6 +304,31 @@ void tst_WNetworkWindow::pagesOfEachObject()
     QCOMPARE(window()->objectPage()->currentData().toString(), shown == target ? QStringLiteral("selectitem:x") : QString());
     QCOMPARE(window()->nav()->pathBar()->folders().constLast().path.section(QStringLiteral("://"), 1),
         target.section(QStringLiteral("://"), 1));
+}
+
+// The band of the page's header, as the page paints it under its children: from the top down to
+// the tab bar's height plus the taller of the avatar and the title strip plus 10 pixels, past the
+// avatar's bottom and the tab bar's, across the whole width.
+void tst_WNetworkWindow::headerBandBehindAvatarAndTabs()
+{
+    WObjectPage page(nullptr);
+    page.resize(800, 400);
+    page.setPath(path(QStringLiteral("profile"), QStringLiteral("?/?/%1:me").arg(KUserMe::me()->id())));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const int band = page.tabs()->tabsBarHeight() + std::max(WObjectPage::AVATAR_SIZE, page.pageTitle()->maxHeight()) + 10;
+    const QWidget* bar = page.tabs()->bar();
+    QVERIFY(band > page.avatar()->geometry().bottom());
+    QVERIFY(band > bar->mapTo(&page, QPoint(0, bar->height() - 1)).y());
+    QImage own(page.size(), QImage::Format_ARGB32);
+    const QColor unpainted(0, 255, 0);
+    own.fill(unpainted);
+    page.render(&own, QPoint(), QRegion(), QWidget::RenderFlags());
+    for (int x : {0, 400, 799}) {
+        for (int y = 0; y < band; ++y)
+            QVERIFY2(own.pixelColor(x, y) != unpainted, qPrintable(QStringLiteral("%1,%2 of %3").arg(x).arg(y).arg(band)));
+        QCOMPARE(own.pixelColor(x, band), unpainted);
+    }
 }
 
 // Going to another tab and back returns to the place last shown there, for the same object.

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QMovie>
+#include <QScopeGuard>
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
@@ -19,6 +21,7 @@
 #include "KSharedCustom.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
+#include "KThumbnail.h"
 #include "KUserShare.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
@@ -70,6 +73,10 @@ private slots:
     void hostileCommentsFiltered_data();
     void hostileCommentsFiltered();
     void severalItemsKeepTheirOwnComments();
+    void thumbnailBox_data();
+    void thumbnailBox();
+    void placeholderTextsFit_data();
+    void placeholderTextsFit();
 
 private:
     std::unique_ptr<testsupport::ChatSession> _session;
@@ -313,6 +320,94 @@ void tst_WSharedCustomize::severalItemsKeepTheirOwnComments()
     page.comments()->edit()->setPlainText(QStringLiteral("both"));
     QCOMPARE(QTextDocumentFragment::fromHtml(fields(page.toXml()).value(QStringLiteral("comments"))).toPlainText(),
              QStringLiteral("both"));
+}
+
+void tst_WSharedCustomize::thumbnailBox_data()
+{
+    QTest::addColumn<QString>("items");
+    QTest::addColumn<int>("state"); // of the folder's thumbnail when the page opens; -1 for none
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no item: placeholder") << "none" << -1 << "placeholder";
+    QTest::newRow("a file without thumbnail: placeholder") << "clip" << -1 << "placeholder";
+    QTest::newRow("several items: placeholder") << "several" << -1 << "placeholder";
+    QTest::newRow("thumbnail ready: its picture") << "folder" << int(KThumbnail::STATE_READY) << "picture";
+    QTest::newRow("thumbnail being made: empty, then its picture") << "folder" << int(KThumbnail::STATE_CREATING)
+                                                                   << "empty";
+    QTest::newRow("thumbnail asked of its owner: empty") << "folder" << int(KThumbnail::STATE_REQUESTED) << "empty";
+    QTest::newRow("thumbnail unavailable: empty") << "folder" << int(KThumbnail::STATE_UNAVAILABLE) << "empty";
+}
+
+// The box shows the picture as the thumbnail decorated it (no border of its own); the placeholder
+// only with no item, no thumbnail, or several items; a thumbnail not ready leaves it empty, and
+// one being made shows once made.
+void tst_WSharedCustomize::thumbnailBox()
+{
+    QFETCH(QString, items);
+    QFETCH(int, state);
+    QFETCH(QString, shown);
+    QList<KSharedItem*> list;
+    KThumbnail* thumbnail = nullptr;
+    if (items == QLatin1String("clip") || items == QLatin1String("several"))
+        list << testsupport::addFile(_folder, QStringLiteral("clip.avi"), 10);
+    if (items == QLatin1String("several"))
+        list << testsupport::addFile(_folder, QStringLiteral("song.ogg"), 10);
+    if (items == QLatin1String("folder")) {
+        QDir().mkpath(KSharedCustom::thumbnailsPath());
+        const QString seven = QFileInfo(KSharedCustom::thumbnailsPath() + QStringLiteral("/7.png")).absoluteFilePath();
+        QVERIFY(picture(Qt::gray).save(seven));
+        _folder->setCustom(KSharedCustom::customText(QString(), QString(), QString(), seven));
+        list << _folder;
+        thumbnail = _folder->thumbnail();
+        QVERIFY(thumbnail);
+        // The thumbnail store makes it from the picture file in the background.
+        QCOMPARE(thumbnail->state(), int(KThumbnail::STATE_CREATING));
+        if (state == KThumbnail::STATE_READY)
+            QTRY_COMPARE(thumbnail->state(), int(KThumbnail::STATE_READY));
+        else
+            thumbnail->setState(state);
+    }
+    WSharedCustomize page(list, false, nullptr);
+    WLabelMovie* box = page.thumbnailBox();
+    QCOMPARE(box->borderStyle(), THUMBNAILBORDER_NONE);
+    QCOMPARE(box->size(), QSize(81, 81));
+    const auto shownSize = [box] { return box->isEmpty() ? QSize() : box->movie()->currentImage().size(); };
+    if (shown == QLatin1String("placeholder"))
+        QCOMPARE(shownSize(), QSize(73, 73));
+    else if (shown == QLatin1String("picture"))
+        QCOMPARE(shownSize(), QSize(81, 81));
+    else
+        QVERIFY(box->isEmpty());
+    if (state == KThumbnail::STATE_CREATING)
+        QTRY_COMPARE(shownSize(), QSize(81, 81));
+}
+
+void tst_WSharedCustomize::placeholderTextsFit_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("source");
+    for (const char* language : {"english", "french"}) {
+        for (const char* source : {"Drop thumbnail or click here", "Thumbnail edition is only possible for one element"})
+            QTest::addRow("%s: %s", language, source) << language << source;
+    }
+}
+
+// The placeholder's texts are read whole: word-wrapped at 12 pixels inside the 73 x 73 picture
+// less 4 pixels on each side.
+void tst_WSharedCustomize::placeholderTextsFit()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, source);
+    QVERIFY(testsupport::useLanguage(language));
+    const auto english = qScopeGuard([] { testsupport::useLanguage(QStringLiteral("english")); });
+    WSharedCustomize page({}, false, nullptr);
+    const QString text = QCoreApplication::translate("WSharedCustomize", source.toUtf8().constData());
+    QVERIFY(!text.isEmpty());
+    QFont font = page.font();
+    font.setPixelSize(12);
+    const QRect inside(0, 0, 65, 65);
+    const QRect needed = QFontMetrics(font).boundingRect(inside, Qt::AlignCenter | Qt::TextWordWrap, text);
+    QVERIFY2(inside.contains(needed),
+             qPrintable(QStringLiteral("\"%1\" needs %2 x %3").arg(text).arg(needed.width()).arg(needed.height())));
 }
 
 QUILLMESH_TEST_MAIN(tst_WSharedCustomize)

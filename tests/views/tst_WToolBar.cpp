@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QToolButton>
 #include <QTest>
@@ -14,7 +15,7 @@ private slots:
     void styles_data();
     void styles();
     void looks();
-    void narrowBarShowsIconsRatherThanItsMenu();
+    void narrowBarSendsTheRestToItsMenu();
 };
 
 void tst_WToolBar::styles_data()
@@ -53,32 +54,46 @@ void tst_WToolBar::looks()
     QCOMPARE(image.pixel(2, bottom), ground.darker(120).rgb());
 }
 
-// Too narrow for every text: the widest buttons show their icon alone (their text as tool tip),
-// one at a time, and nothing goes to the overflow menu; wider again, the texts come back.
-void tst_WToolBar::narrowBarShowsIconsRatherThanItsMenu()
+// Too narrow for every button: the buttons on the bar keep their text beside their 16 x 16 icon,
+// and what does not fit is in the toolkit's extension menu; wider again, every button is on the
+// bar.
+void tst_WToolBar::narrowBarSendsTheRestToItsMenu()
 {
     QPixmap picture(16, 16);
     picture.fill(Qt::darkRed);
     WToolBar bar(nullptr);
-    QAction* shortText = bar.addAction(QIcon(picture), QStringLiteral("Open"));
-    QAction* longText = bar.addAction(QIcon(picture), QStringLiteral("Shut the computer down when the transfers end"));
-    QAction* middle = bar.addAction(QIcon(picture), QStringLiteral("Delete the download"));
+    const QList<QAction*> actions{bar.addAction(QIcon(picture), QStringLiteral("Open")),
+                                  bar.addAction(QIcon(picture), QStringLiteral("Shut the computer down when the transfers end")),
+                                  bar.addAction(QIcon(picture), QStringLiteral("Delete the download"))};
     bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
     const int wide = bar.sizeHint().width();
     const auto button = [&bar](QAction* action) { return qobject_cast<QToolButton*>(bar.widgetForAction(action)); };
-    const auto overflow = [&bar] {
-        auto* extension = bar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-        return extension && extension->isVisible();
+    const auto extension = [&bar] { return bar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")); };
+    const auto onBar = [&] {
+        QList<QAction*> shown;
+        for (QAction* action : actions) {
+            if (button(action) && button(action)->isVisible())
+                shown << action;
+        }
+        return shown;
     };
     bar.resize(wide - 40, bar.height());
-    QTRY_COMPARE(button(longText)->toolButtonStyle(), Qt::ToolButtonIconOnly);
-    QCOMPARE(button(longText)->toolTip(), longText->text());
-    QCOMPARE(button(middle)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-    QCOMPARE(button(shortText)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-    QTRY_VERIFY(!overflow());
+    QTRY_VERIFY(extension() && extension()->isVisible());
+    const QList<QAction*> shown = onBar();
+    QVERIFY(!shown.isEmpty() && shown.size() < actions.size());
+    QVERIFY(extension()->menu());
+    for (QAction* action : actions) {
+        if (shown.contains(action)) {
+            QCOMPARE(button(action)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+            QCOMPARE(button(action)->iconSize(), QSize(16, 16));
+        } else {
+            QVERIFY2(extension()->menu()->actions().contains(action), qPrintable(action->text()));
+        }
+    }
     bar.resize(wide, bar.height());
-    QTRY_COMPARE(button(longText)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-    QVERIFY(!overflow());
+    QTRY_COMPARE(onBar(), actions);
+    QVERIFY(!extension()->isVisible());
 }
 
 QUILLMESH_TEST_MAIN(tst_WToolBar)

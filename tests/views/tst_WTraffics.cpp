@@ -427,8 +427,8 @@ void tst_WTraffics::columnsFitThePage_data()
 }
 
 // First use, the page as wide as in a main window of 1200 x 800: every column shows its title and
-// its values whole. With the normal text all columns fit without a horizontal scroll bar, the
-// name taking the room the others leave; once the user sizes a column, the widths are his.
+// its values whole, the name column is 50 average characters of the page's font; once the user
+// sizes a column, the widths are his, and the next page restores them as they were kept.
 void tst_WTraffics::columnsFitThePage()
 {
     QFETCH(int, pixels);
@@ -461,28 +461,24 @@ void tst_WTraffics::columnsFitThePage()
             }
         }
     }
-    if (pixels == 0) {
-        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
-        QCOMPARE(header->length(), view->viewport()->width());
-    }
+    QCOMPARE(header->sectionSize(0), _page->fontMetrics().averageCharWidth() * 50);
     // The user's own width stays, also when the page changes size.
     header->resizeSection(0, 150);
     _page->resize(1000, 600);
     QTRY_COMPARE(header->sectionSize(0), 150);
 
-    // Kept widths too wide for the page the next time give way once; the user's later width stays.
+    // Kept widths wider than the page the next time are restored as they were: the horizontal
+    // scroll bar reaches the rest.
     header->resizeSection(0, 2000);
+    const int state = header->sectionSize(KTrafficItemModel::STATE);
     _page = std::make_unique<WTraffics>(nullptr);
     _page->resize(930, 600);
     _page->show();
     QVERIFY(QTest::qWaitForWindowExposed(_page.get()));
-    if (pixels == 0)
-        QTRY_VERIFY(_page->view()->header()->length() <= _page->view()->viewport()->width());
-    else
-        QTRY_VERIFY(_page->view()->header()->sectionSize(0) < 2000);
-    _page->view()->header()->resizeSection(0, 1500);
-    _page->resize(900, 600);
-    QTRY_COMPARE(_page->view()->header()->sectionSize(0), 1500);
+    QTRY_VERIFY(_page->view()->horizontalScrollBar()->maximum() > 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(_page->view()->header()->sectionSize(0), 2000);
+    QCOMPARE(_page->view()->header()->sectionSize(KTrafficItemModel::STATE), state);
 }
 
 QUILLMESH_TEST_MAIN(tst_WTraffics)

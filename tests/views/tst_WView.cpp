@@ -13,6 +13,7 @@
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 #include <QUrlQuery>
@@ -257,16 +258,16 @@ void tst_WView::defaultColumnsAndSorting()
     modeAction(m_view, "Details")->trigger();
     auto* tree = qobject_cast<QAbstractItemView*>(m_view->view());
     QHeaderView* header = m_view->header();
-    // The short columns as wide as their title or their rows need; the name 50 characters where
-    // the view has room for them.
+    // The short columns as wide as their title or their rows need; the name 50 characters.
     QTRY_COMPARE(header->sectionSize(1), std::max(header->sectionSizeHint(1), tree->sizeHintForColumn(1)));
     QVERIFY(header->sectionSizeHint(3) > tree->sizeHintForColumn(3));
     QCOMPARE(header->sectionSize(3), header->sectionSizeHint(3));
     QTRY_COMPARE(header->sectionSize(0), 50 * character);
-    // A narrower view: the name column gives way, down to what its names need.
+    // A narrower view: every column keeps its width, the horizontal scroll bar reaches the rest.
     m_view->resize(40 * character, 500);
-    QTRY_VERIFY(header->sectionSize(0) < 50 * character);
-    QCOMPARE(header->sectionSize(0), std::max(header->sectionSizeHint(0), tree->sizeHintForColumn(0)));
+    QTRY_VERIFY(tree->horizontalScrollBar()->maximum() > 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(header->sectionSize(0), 50 * character);
     QCOMPARE(header->sectionSize(3), header->sectionSizeHint(3));
     // A longer value widens its column, until the user sizes a column himself.
     ItemTableModel::Row longer;
