@@ -84,9 +84,7 @@ void KCmdGetAvatar::run()
         return;
     }
     if (!callServer()) {
-        // Only a service that could not be reached is asked less often; a refusal is an answer.
-        if (error() == SERVERERROR_DOESNOTRESPOND)
-            ++_failures;
+        ++_failures;
         _version = 0;
         _gender = USERGENDER_UNKNOWN;
         _format.clear();
@@ -100,8 +98,10 @@ qint64 KCmdGetAvatar::backOffMs(int failures)
 {
     if (failures <= 0)
         return 0;
+    // From 1,291 failures on, the cube no longer fits in 32 bits.
+    constexpr qint64 LARGEST_CUBE_ROOT = 1290;
     const qint64 n = failures;
-    return n >= 7 ? MAX_BACKOFF_MS : qMin(n * n * n * 1000, MAX_BACKOFF_MS);
+    return n > LARGEST_CUBE_ROOT ? MAX_BACKOFF_MS : n * n * n * 1000;
 }
 
 // An abort ends the wait (and the run) at once.

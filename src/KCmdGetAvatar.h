@@ -5,6 +5,7 @@
 // failed exchange makes the next run of the same instance wait longer first.
 #include <QByteArray>
 #include <QString>
+#include <limits>
 
 #include "KObject.h"
 #include "KServerCommand.h"
@@ -28,10 +29,10 @@ public:
     int gender() const { return _gender; }
 
     static QString cacheFolder();
-    // The wait before a run after that many unreachable exchanges: the cube of the count in
-    // seconds, capped.
+    // The wait before a run after that many failed exchanges: the cube of the count in seconds,
+    // held to the largest count of seconds that 32 bits give where the cube would pass it.
     static qint64 backOffMs(int failures);
-    static constexpr qint64 MAX_BACKOFF_MS = 300000;
+    static constexpr qint64 MAX_BACKOFF_MS = qint64(std::numeric_limits<qint32>::max()) * 1000;
     int failures() const { return _failures; }
 
 protected:

@@ -36,10 +36,17 @@ bool isSameOrBelow(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
-// Moves a folder aside; a link in its place is moved as a link.
-void moveAside(const QString& path, const QString& suffix)
+// Moves a folder aside under its name, "-" and the time; a link in its place is moved as a link.
+// A name taken already (a folder moved aside in the same millisecond) takes the next millisecond.
+void moveAside(const QString& path, QDateTime now)
 {
-    QDir().rename(path, path + suffix);
+    const auto taken = [&path](const QDateTime& time) {
+        const QFileInfo backup(path + KDataRepair::backupSuffix(time));
+        return backup.exists() || backup.isSymLink();
+    };
+    while (taken(now))
+        now = now.addMSecs(1);
+    QDir().rename(path, path + KDataRepair::backupSuffix(now));
 }
 } // namespace
 
@@ -182,9 +189,8 @@ void KDataRepair::removeChatHistory() const
 
 void KDataRepair::removeSharedFolders(const QDateTime& now) const
 {
-    const QString suffix = backupSuffix(now);
     for (const QString& entry : sharedFoldersFolders())
-        moveAside(entry, suffix);
+        moveAside(entry, now);
 }
 
 void KDataRepair::removeDownloadingFiles() const
@@ -193,16 +199,13 @@ void KDataRepair::removeDownloadingFiles() const
         QFile::remove(file);
 }
 
+// Two keys naming one folder move it twice: the second moves aside the empty folder the first made.
 void KDataRepair::changeReceptionFolders(const QDateTime& now) const
 {
-    const QString suffix = backupSuffix(now);
-    QSet<QString> moved;
     for (const QString& folder : receptionFolders()) {
-        // Two keys naming one folder move it once.
-        if (!QFileInfo(folder).isDir() || moved.contains(canonical(folder)))
+        if (!QFileInfo(folder).isDir())
             continue;
-        moved.insert(canonical(folder));
-        moveAside(folder, suffix);
+        moveAside(folder, now);
         QDir().mkpath(folder);
     }
 }

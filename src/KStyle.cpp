@@ -260,7 +260,8 @@ const ProgressFrame* progressFrame(const QPainter* painter, QSize size)
 
 void KStyle::drawProgressBar(QPainter* painter, QRect rect, double fraction, const QColor& color)
 {
-    QColor fill = color;
+    // The toolkit's three colours stand for the table's; any other paints black.
+    QColor fill = Qt::black;
     if (color == QColor(Qt::blue))
         fill = App->colors.blue;
     else if (color == QColor(Qt::red))

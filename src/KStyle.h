@@ -33,7 +33,7 @@ public:
     // Frame of the program's line edit.
     static void drawToolBarFrame(QPainter* painter, const QStyleOption* option);
     // Progress bar; the toolkit's blue, red and green are mapped to the colour table's own, any
-    // other colour is painted as it is.
+    // other colour is painted black.
     static void drawProgressBar(QPainter* painter, QRect rect, double fraction, const QColor& color);
     // A new picture: the image plain or framed and fitted into `size` (styles 0 and 1; a negative
     // size keeps the image's size), or rounded on the 81 x 81 avatar background (styles 2 and 3).

@@ -162,12 +162,11 @@ double KTrafficItem::progress() const
     return double(sizeTransfered()) / double(total);
 }
 
-// Red would read as an error: an upload under way has the accent colour, as its pictures do.
 QColor KTrafficItem::progressColor() const
 {
     if (isCompleted())
         return Qt::green;
-    return _kind == TRAFFICTYPE_UPLOAD ? App->colors.orange : QColor(Qt::blue);
+    return _kind == TRAFFICTYPE_UPLOAD ? Qt::red : Qt::blue;
 }
 
 QIcon KTrafficItem::overlayIcon() const

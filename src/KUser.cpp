@@ -68,8 +68,6 @@ QString presenceDot(int presence)
 {
     if (presence == KUser::PRESENCE_AVAILABLE)
         return QStringLiteral(":/overlays/status_here");
-    if (presence == KUser::PRESENCE_AWAY)
-        return QStringLiteral(":/overlays/status_away");
     if (presence == KUser::PRESENCE_BUSY)
         return QStringLiteral(":/overlays/status_busy");
     return QString();
@@ -396,8 +394,7 @@ QIcon KUser::iconForUser(int kind, int presence, EUserGender gender)
 
 void KUser::createIcons()
 {
-    const QList<int> contactPresences = {PRESENCE_AVAILABLE, PRESENCE_AWAY, PRESENCE_BUSY, PRESENCE_UNCONNECTED,
-                                         PRESENCE_NONE};
+    const QList<int> contactPresences = {PRESENCE_AVAILABLE, PRESENCE_BUSY, PRESENCE_UNCONNECTED, PRESENCE_NONE};
     const QList<int> otherPresences = {PRESENCE_UNCONNECTED, PRESENCE_NONE};
     const QList<QPair<int, QList<int>>> table = {{ICON_ME, contactPresences}, {ICON_CONTACT, contactPresences},
         {ICON_INVITED, otherPresences}, {ICON_REFUSED, otherPresences}, {ICON_INVITEME, otherPresences},

@@ -39,9 +39,9 @@ class KUser : public KObject {
     Q_OBJECT
 public:
     // Parts of a composed icon's key: kind + presence + gender (presence + gender stays below 16,
-    // and away takes an odd value so that no two keys meet).
+    // so that no two keys meet). The busy presence stands for busy and away alike.
     enum IconKind { ICON_ME = 0, ICON_CONTACT = 16, ICON_INVITED = 32, ICON_REFUSED = 48, ICON_INVITEME = 64, ICON_BANNED = 80 };
-    enum IconPresence { PRESENCE_AVAILABLE = 0, PRESENCE_AWAY = 1, PRESENCE_BUSY = 4, PRESENCE_UNCONNECTED = 8, PRESENCE_NONE = 12 };
+    enum IconPresence { PRESENCE_AVAILABLE = 0, PRESENCE_BUSY = 4, PRESENCE_UNCONNECTED = 8, PRESENCE_NONE = 12 };
     enum IconGender { ICONGENDER_MALE = 0, ICONGENDER_FEMALE = 2 };
 
     ~KUser() override;

@@ -169,17 +169,10 @@ QIcon KUserAccepted::icon() const
     return iconForUser(ICON_CONTACT, _computers.isConnected() ? statusPresence(_status) : PRESENCE_UNCONNECTED, gender());
 }
 
-// Away and busy are told apart: each status has a dot of its own.
+// Busy and away share one dot.
 int KUserAccepted::statusPresence(EUserStatus status)
 {
-    switch (status) {
-    case USERSTATUS_AVAILABLE:
-        return PRESENCE_AVAILABLE;
-    case USERSTATUS_AWAY:
-        return PRESENCE_AWAY;
-    default:
-        return PRESENCE_BUSY;
-    }
+    return status == USERSTATUS_AVAILABLE ? PRESENCE_AVAILABLE : PRESENCE_BUSY;
 }
 
 QList<int> KUserAccepted::actions() const

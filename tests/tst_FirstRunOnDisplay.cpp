@@ -60,6 +60,18 @@ int firstBalloonRow(const QImage& image)
     return -1;
 }
 
+// The last row of an image with the balloon's colour; -1 when there is none.
+int lastBalloonRow(const QImage& image)
+{
+    for (int y = image.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == BALLOON)
+                return y;
+        }
+    }
+    return -1;
+}
+
 // Whether the rows of `moved` from `top + shift` on show what the rows of `original` from `top` on
 // showed.
 bool showsRowsMoved(const QImage& original, const QImage& moved, int top, int shift)
@@ -169,17 +181,18 @@ void tst_FirstRunOnDisplay::newUserSignsIn()
     // The refusal is on screen, in its balloon, and the dialog stays for another try.
     QTRY_VERIFY_WITH_TIMEOUT(balloonPixels(dialogArea) > before + 1000, WAIT_MS);
     QCOMPARE(windowTitled(QStringLiteral("^Connection$")), dialog);
-    // The balloon hangs under the password field, and what lay below the field ("Save password",
-    // "Retrieve password...", the buttons) moved down whole out of its way: the dialog grew by as
-    // much (laid out before the balloon was drawn: a short wait is only for the screen to tell).
-    QRect refused;
-    QTRY_VERIFY_WITH_TIMEOUT((refused = geometryOf(dialog)).height() > dialogArea.height(), 10000);
-    QCOMPARE(refused.topLeft(), dialogArea.topLeft());
-    const QImage shown = screenArea(refused);
+    // The balloon hangs under the password field, over what lies below it, and the dialog keeps
+    // its place, its size and its layout: below the balloon the rows show what they showed (a
+    // short wait is only for the screen to tell).
+    QTest::qWait(500);
+    QCOMPARE(geometryOf(dialog), dialogArea);
+    const QImage shown = screenArea(dialogArea);
     const int balloonTop = firstBalloonRow(shown);
-    QVERIFY(balloonTop > 0);
-    QVERIFY2(showsRowsMoved(typing, shown, balloonTop + 8, refused.height() - dialogArea.height()),
-             qPrintable(QStringLiteral("balloon at %1, dialog %2 then %3").arg(balloonTop).arg(toText(dialogArea), toText(refused))));
+    const int balloonBottom = lastBalloonRow(shown);
+    QVERIFY2(balloonTop > 0 && balloonBottom + 8 < shown.height() - 20,
+             qPrintable(QStringLiteral("balloon from %1 to %2 in %3").arg(balloonTop).arg(balloonBottom).arg(toText(dialogArea))));
+    QVERIFY2(showsRowsMoved(typing, shown, balloonBottom + 8, 0),
+             qPrintable(QStringLiteral("balloon from %1 to %2 in %3").arg(balloonTop).arg(balloonBottom).arg(toText(dialogArea))));
 
     // The right password (the field was emptied and has the keyboard): the main window opens at a
     // size to work in, two thirds of the screen, in its middle.

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,11 +51,11 @@ class tst_KCmdGetAvatar : public QObject {
 private slots:
     void initTestCase();
     void cleanup() { testsupport::signOut(); }
-    void backOffIsCappedAndNeverOverflows_data();
-    void backOffIsCappedAndNeverOverflows();
+    void backOffIsTheCubeAndNeverOverflows_data();
+    void backOffIsTheCubeAndNeverOverflows();
     void unchangedVersionIsReadFromTheCache();
     void uploadIsServedToOtherAccounts();
-    void onlyUnreachableServiceCountsAsFailure();
+    void everyFailureCounts();
     void userFetchDoesNotLoopOnAnotherVersion();
 
 private:
@@ -70,7 +71,7 @@ void tst_KCmdGetAvatar::initTestCase()
     _service.useForClient();
 }
 
-void tst_KCmdGetAvatar::backOffIsCappedAndNeverOverflows_data()
+void tst_KCmdGetAvatar::backOffIsTheCubeAndNeverOverflows_data()
 {
     QTest::addColumn<int>("failures");
     QTest::addColumn<qint64>("milliseconds");
@@ -78,12 +79,13 @@ void tst_KCmdGetAvatar::backOffIsCappedAndNeverOverflows_data()
     QTest::newRow("one") << 1 << qint64(1000);
     QTest::newRow("two") << 2 << qint64(8000);
     QTest::newRow("six") << 6 << qint64(216000);
-    QTest::newRow("capped") << 7 << KCmdGetAvatar::MAX_BACKOFF_MS;
-    QTest::newRow("cube beyond 32 bits") << 1291 << KCmdGetAvatar::MAX_BACKOFF_MS;
-    QTest::newRow("largest") << std::numeric_limits<int>::max() << KCmdGetAvatar::MAX_BACKOFF_MS;
+    QTest::newRow("seven") << 7 << qint64(343000);
+    QTest::newRow("largest cube in 32 bits") << 1290 << qint64(2146689000) * 1000;
+    QTest::newRow("cube beyond 32 bits") << 1291 << qint64(std::numeric_limits<qint32>::max()) * 1000;
+    QTest::newRow("largest") << std::numeric_limits<int>::max() << qint64(std::numeric_limits<qint32>::max()) * 1000;
 }
 
-void tst_KCmdGetAvatar::backOffIsCappedAndNeverOverflows()
+void tst_KCmdGetAvatar::backOffIsTheCubeAndNeverOverflows()
 {
     QFETCH(int, failures);
     QFETCH(qint64, milliseconds);
@@ -160,25 +162,30 @@ void tst_KCmdGetAvatar::uploadIsServedToOtherAccounts()
     QCOMPARE(byName.data(), bytes);
 }
 
-void tst_KCmdGetAvatar::onlyUnreachableServiceCountsAsFailure()
+void tst_KCmdGetAvatar::everyFailureCounts()
 {
     KCmdGetAvatar command;
     command.start(QStringLiteral("nobody"));
     QVERIFY(testsupport::waitDone(&command));
     QCOMPARE(command.error(), SERVERERROR_USERNOTFOUND);
-    QCOMPARE(command.failures(), 0);
+    QCOMPARE(command.failures(), 1);
     QCOMPARE(command.gender(), int(USERGENDER_UNKNOWN));
 
+    // A refusal counts as a failure as much as a service that cannot be reached: the next run
+    // waits a second first.
     _service.stop();
+    QElapsedTimer took;
+    took.start();
     command.start(QStringLiteral("alice"));
     QVERIFY(testsupport::waitDone(&command));
+    QVERIFY2(took.elapsed() >= 1000, qPrintable(QString::number(took.elapsed())));
     QCOMPARE(command.error(), SERVERERROR_DOESNOTRESPOND);
-    QCOMPARE(command.failures(), 1);
+    QCOMPARE(command.failures(), 2);
     // The next run waits first; an abort ends the wait at once.
     command.start(QStringLiteral("alice"));
     command.abort(false);
     QCOMPARE(command.error(), SERVERERROR_ABORTED);
-    QCOMPARE(command.failures(), 1);
+    QCOMPARE(command.failures(), 2);
     QVERIFY(_service.start());
     _service.useForClient();
 }

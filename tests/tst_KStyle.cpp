@@ -290,7 +290,7 @@ void tst_KStyle::drawProgressBar_data()
     QTest::newRow("empty shows one pixel") << 0.0 << QColor(Qt::blue) << App->colors.blue << 1;
     QTest::newRow("quarter, red") << 0.25 << QColor(Qt::red) << App->colors.red << 25;
     QTest::newRow("cut to whole pixels, green") << 0.337 << QColor(Qt::green) << App->colors.green << 33;
-    QTest::newRow("another colour as it is") << 0.5 << App->colors.orange << App->colors.orange << 50;
+    QTest::newRow("another colour paints black") << 0.5 << App->colors.orange << QColor(Qt::black) << 50;
 }
 
 void tst_KStyle::drawProgressBar()

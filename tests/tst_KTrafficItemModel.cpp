@@ -387,7 +387,7 @@ void tst_KTrafficItemModel::cellsOfATransfer()
     QCOMPARE(row.siblingAtColumn(KTrafficItemModel::SPEED).data(Qt::TextAlignmentRole).toInt(),
              int(Qt::AlignRight | Qt::AlignVCenter));
     QCOMPARE(row.siblingAtColumn(KTrafficItemModel::PROGRESS).data(Qt::ForegroundRole).value<QBrush>().color(),
-             App->colors.orange);
+             QColor(Qt::red));
     QVERIFY(row.data(ITEMROLE_SHAREDITEM).toBool());
     QVERIFY(!_model->indexFromItem(newTransfer(TRAFFICTYPE_UPLOAD, false, _bob, QStringLiteral("b.avi")))
                  .data(ITEMROLE_SHAREDITEM)

@@ -9,7 +9,10 @@
 #include "KGroupList.h"
 #include "KNetwork.h"
 #include "KUser.h"
+#include "KUserAccepted.h"
+#include "KUserMe.h"
 #include "KUserList.h"
+#include "SessionSupport.h"
 #include "SignalLog.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -261,14 +264,21 @@ void tst_KUser::composedIcons()
     QCOMPARE(wideBusy.pixelColor(21, 8).red(), 201);
     QCOMPARE(wideGreyed.pixelColor(21, 8).alpha(), 0);
     QVERIFY(wideBusy.pixelColor(11, 14) != wideGreyed.pixelColor(11, 14));
-    // Away has a dot of its own, neither the busy one nor the available one.
-    const QImage wideAway = KUser::iconForUser(KUser::ICON_CONTACT, KUser::PRESENCE_AWAY, USERGENDER_FEMALE)
-                                .pixmap(QSize(24, 16)).toImage();
     const QImage wideHere = KUser::iconForUser(KUser::ICON_CONTACT, KUser::PRESENCE_AVAILABLE, USERGENDER_FEMALE)
                                 .pixmap(QSize(24, 16)).toImage();
-    QVERIFY(wideAway.pixelColor(21, 8).alpha() == 255);
-    QVERIFY(wideAway.pixelColor(21, 8) != wideBusy.pixelColor(21, 8));
-    QVERIFY(wideAway.pixelColor(21, 8) != wideHere.pixelColor(21, 8));
+    QVERIFY(wideHere.pixelColor(21, 8) != wideBusy.pixelColor(21, 8));
+    // Busy and away are one presence, with the busy dot: a contact or the signed-in user who is
+    // away shows the icon of a busy one.
+    QCOMPARE(KUser::icons->size(), 32);
+    QCOMPARE(KUserAccepted::statusPresence(USERSTATUS_AVAILABLE), int(KUser::PRESENCE_AVAILABLE));
+    QCOMPARE(KUserAccepted::statusPresence(USERSTATUS_BUSY), int(KUser::PRESENCE_BUSY));
+    QCOMPARE(KUserAccepted::statusPresence(USERSTATUS_AWAY), int(KUser::PRESENCE_BUSY));
+    KUserMe* me = testsupport::createMe(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5Z9"), QStringLiteral("key"));
+    const QImage busyMe = KUser::iconForUser(KUser::ICON_ME, KUser::PRESENCE_BUSY, me->gender()).pixmap(QSize(24, 16)).toImage();
+    me->setStatus(USERSTATUS_AWAY);
+    QCOMPARE(me->icon().pixmap(QSize(24, 16)).toImage(), busyMe);
+    me->setStatus(USERSTATUS_AVAILABLE);
+    QVERIFY(me->icon().pixmap(QSize(24, 16)).toImage() != busyMe);
 
     // Female and male figures differ, and so do the kinds.
     const QImage male = KUser::iconForUser(KUser::ICON_CONTACT, KUser::PRESENCE_NONE, USERGENDER_UNKNOWN).pixmap(16, 16).toImage();

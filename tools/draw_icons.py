@@ -246,11 +246,6 @@ def write(relative, data):
 
 # --- pictures that stand for what they show, at any size (s: pixels per unit of a 16 grid) ------
 
-def away_dot():
-    """Presence "away": an amber dot beside the green "available" and the red "busy" ones."""
-    return [(disc(3, 3, 3), AMBER)]
-
-
 def padlock(s):
     """Who may reach a shared folder: a padlock."""
     return [(segment(5.2 * s, 7.5 * s, 5.2 * s, 4.6 * s, 1.9 * s), OUTLINE),
@@ -305,7 +300,6 @@ def main():
     write("devices/computer.svg", computer_svg())
     write("devices/phone.svg", phone_svg())
     write("devices/old-computer.png", png(render(old_computer())))
-    write("people/overlays/status_away.png", render_sized(6, 6, away_dot()))
     write_scaled("options/access.png", padlock)
     write_scaled("options/transfers.png", transfers)
     write_scaled("icons/alert-folder.png", new_files)

@@ -8,7 +8,6 @@
 #include <QTime>
 #include <atomic>
 #include <cstdio>
-#include <unistd.h>
 
 #include "KMain.h"
 #include "config.h"
@@ -105,8 +104,7 @@ void messageHandlerDistantlog(QtMsgType type, const QMessageLogContext& context,
 void messageHandlerCout(QtMsgType type, const QMessageLogContext& context, const QString& text,
                         const QString& time, const QString& fileTag)
 {
-    static const bool terminal = isatty(STDOUT_FILENO) == 1;
-    const QByteArray line = terminal ? terminalLine(type, text) : consoleLine(type, context, text, time, fileTag);
+    const QByteArray line = consoleLine(type, context, text, time, fileTag);
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
 }
@@ -144,12 +142,6 @@ QByteArray consoleLine(QtMsgType type, const QMessageLogContext& context, const 
               + colour(level.colour) + '\t' + oneLine(text);
     }
     return line + colour(49) + colour(39) + '\n';
-}
-
-QByteArray terminalLine(QtMsgType type, const QString& text)
-{
-    const bool error = type == QtCriticalMsg || type == QtFatalMsg;
-    return "quillmesh: " + QByteArray(error ? "error: " : "") + oneLine(text) + '\n';
 }
 
 QString distantLogLine(const QMessageLogContext& context, const QString& text, const QString& time)

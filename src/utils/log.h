@@ -24,9 +24,8 @@ static const QString CHAT_HISTORY_VERSION = QStringLiteral("1.0.2");
 class QMessageLogContext;
 
 // The one message handler, installed by the application object. It prints every message as one
-// console line and hands warnings and worse to the remote log, with any secret in it masked. The
-// line is coloured and carries its source (file, category, function) where the output goes to a
-// file or a pipe, the program's log; on a terminal, where a user reads it, it is the plain text.
+// coloured console line that carries its source (file, category, function), and hands warnings and
+// worse to the remote log, with any secret in it masked.
 namespace utils {
 void msgHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 void messageHandlerImplementation(QtMsgType type, const QMessageLogContext& context, const QString& text);
@@ -40,7 +39,6 @@ QtMsgType demotedType(QtMsgType type, const QString& text);
 QString logFileTag(const char* file);
 QByteArray consoleLine(QtMsgType type, const QMessageLogContext& context, const QString& text,
                        const QString& time, const QString& fileTag);
-QByteArray terminalLine(QtMsgType type, const QString& text);
 QString distantLogLine(const QMessageLogContext& context, const QString& text, const QString& time);
 
 // User-Agent of the remote-log requests.

@@ -13,7 +13,4 @@ public:
     void addField(QWidget* caption, QWidget* field);
     // One widget as a row of its own.
     void addField(QWidget* widget);
-    // Moves the rows below the field down, while the message (an error balloon hanging from the
-    // field) is shown, so that it covers none of them; the window takes its height back after.
-    void leaveRoomUnder(QWidget* field, QWidget* message);
 };

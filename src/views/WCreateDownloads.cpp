@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
-#include <functional>
 
 #include "KMain.h"
 #include "KNetwork.h"
@@ -44,8 +43,6 @@ TOverwriteFile entryOf(const KSharedItem* item, const QString& localPath, int di
 }
 } // namespace
 
-int WCreateDownloads::showDelayMs = 500;
-
 WCreateDownloads::WCreateDownloads(const QList<KSharedItem*>& items, QWidget* parent)
     : WDialog(QDialogButtonBox::Abort, parent, DeleteOnClose | Modal)
 {
@@ -78,23 +75,14 @@ WCreateDownloads::WCreateDownloads(const QList<KSharedItem*>& items, QWidget* pa
     utils::initResources();
     setDecoration(QPixmap(QStringLiteral(":/wdialog/requestfiles")));
     startProgress(tr("Requesting directories..."), QDialogButtonBox::Cancel);
-    if (m_fileCount > SILENT_FILES)
-        showWhenFree();
-    if (m_pending.isEmpty()) {
+    if (!m_pending.isEmpty() || m_fileCount > SILENT_FILES)
+        show();
+    if (m_pending.isEmpty())
         QTimer::singleShot(0, this, &WCreateDownloads::askForOverwrite);
-        return;
-    }
-    // A listing that comes at once would only flash the dialog over the window.
-    QTimer::singleShot(showDelayMs, this, [this] {
-        if (!m_pending.isEmpty())
-            showWhenFree();
-    });
 }
 
 WCreateDownloads::~WCreateDownloads()
 {
-    // A question still open goes with the dialog that asked it.
-    delete m_question;
     // Closed while a folder's files were handed over: it goes on with those it has.
     if (m_filling)
         m_filling->filesAdded();
@@ -110,29 +98,6 @@ WCreateDownloads::~WCreateDownloads()
 WCreateDownloads* WCreateDownloads::createDownloads(const QList<KSharedItem*>& items, QWidget* parent)
 {
     return new WCreateDownloads(items, parent);
-}
-
-void WCreateDownloads::showWhenFree()
-{
-    m_shown = true;
-    if (!m_question || !m_question->isVisible())
-        show();
-}
-
-QDialog* WCreateDownloads::standAsideFor(const std::function<QDialog*()>& ask)
-{
-    // Hidden before the question shows, not after: never two boxes over the window.
-    hide();
-    QDialog* question = ask();
-    m_question = question;
-    connect(question, &QDialog::finished, this, [this, question] {
-        if (m_question != question)
-            return;
-        m_question = nullptr;
-        if (m_shown)
-            show();
-    });
-    return question;
 }
 
 KTrafficDownloadDirectory* WCreateDownloads::directoryFromPath(const QString& path) const
@@ -179,9 +144,7 @@ void WCreateDownloads::requestNextDirectory()
     for (KTrafficDownloadDirectory* directory : std::as_const(m_pending)) {
         if (!isProtected(directory))
             continue;
-        m_prompt = static_cast<WRequestPassword*>(standAsideFor([this, directory] {
-            return WRequestPassword::requestPassword(directory->sharePath().toLocalPath(), 0, parentWidget());
-        }));
+        m_prompt = WRequestPassword::requestPassword(directory->sharePath().toLocalPath(), 0, this);
         connect(m_prompt, qOverload<const QString&, const QString&, qint32>(&WRequestPassword::passwordAccepted), this,
                 [this](const QString& path, const QString& password) { passwordAccepted(path, password); });
         connect(m_prompt, &WRequestPassword::passwordRejected, this, &WCreateDownloads::passwordRejected);
@@ -247,14 +210,7 @@ void WCreateDownloads::directoryDeleted(KTrafficItem* item)
 void WCreateDownloads::askForOverwrite()
 {
     updateProgress(tr("Creating downloads..."));
-    // Without a file to replace there is nothing to ask, and the dialog stays as it is: the list
-    // goes on unchanged, as the question would hand it back.
-    if (!WOverwrite::hasConflict(m_files)) {
-        QTimer::singleShot(0, this, [this] { overwriteAccepted(m_files); });
-        return;
-    }
-    auto* question = static_cast<WOverwrite*>(
-        standAsideFor([this] { return WOverwrite::askForOverwrite(m_files, parentWidget()); }));
+    WOverwrite* question = WOverwrite::askForOverwrite(m_files, this);
     connect(question, &WOverwrite::overwriteAccepted, this, &WCreateDownloads::overwriteAccepted);
 }
 
@@ -321,11 +277,11 @@ void WCreateDownloads::downloadsCreated()
         // The folder will lack these files: the dialog says so and stays until the user closes it.
         const QString left = tr("Left out of the folders: %1").arg(m_leftOut.join(QStringLiteral(", ")));
         finishProgress(tr("Downloads created") + u'\n' + left, QDialogButtonBox::Close);
-        showWhenFree();
+        show();
         return;
     }
     finishProgress(tr("Downloads created"), QDialogButtonBox::Close);
-    if (m_shown)
+    if (isVisible())
         QTimer::singleShot(CLOSE_DELAY_MS, this, &WCreateDownloads::accept);
     else
         accept();

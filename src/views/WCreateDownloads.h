@@ -3,16 +3,11 @@
 // listing of each selected folder (and the password of a protected one), asks whether files
 // already in the download folder may be replaced, then creates the downloads, and hands each
 // folder download its files, one per pass of the event loop. It runs by itself and deletes itself
-// when it closes. It shows itself for a large selection, and for folders whose listing keeps it
-// waiting a while; a listing that comes at once shows nothing. While it asks a question of its
-// own (a folder's password, whether to replace a file) it stands aside: the question stands alone
-// over the window the dialog stood over (a question over a hidden dialog would be placed and
-// stacked by a window the desktop no longer shows), and the dialog comes back once it is
-// answered.
+// when it closes. It shows itself at once for folders and for a large selection; its questions
+// (a folder's password, whether to replace a file) open over it.
 #include <QList>
 #include <QPointer>
 #include <QStringList>
-#include <functional>
 
 #include "views/WDialog.h"
 #include "views/WOverwrite.h"
@@ -29,8 +24,6 @@ public:
     // A selection of more files than this shows the dialog while the downloads are made.
     static constexpr int SILENT_FILES = 63;
     static constexpr int CLOSE_DELAY_MS = 2000;
-    // Folders still listed after this long show the dialog. Tests change it.
-    static int showDelayMs;
 
     WCreateDownloads(const QList<KSharedItem*>& items, QWidget* parent);
     ~WCreateDownloads() override;
@@ -52,10 +45,6 @@ private slots:
     void downloadsCreated();
 
 private:
-    // Shows the dialog, or, while a question of its own is open, once it is answered.
-    void showWhenFree();
-    // Asks a question with the dialog hidden while it is open; the question goes with the dialog.
-    QDialog* standAsideFor(const std::function<QDialog*()>& ask);
     void requestNextDirectory();
     KTrafficDownloadDirectory* directoryFromPath(const QString& path) const;
     void addFiles(KTrafficDownloadDirectory* directory, const KSharedItem* node, const QString& base);
@@ -71,8 +60,4 @@ private:
     // The counts the contact's records give, summed wide enough for any of them.
     qint64 m_fileCount = 0;
     WRequestPassword* m_prompt = nullptr;
-    // The dialog is to be seen: shown, or standing aside for its open question.
-    bool m_shown = false;
-    // The question asked last, owned until it is answered.
-    QPointer<QDialog> m_question;
 };

@@ -104,13 +104,11 @@ void WDebugDialog::updateButtonText()
 
 bool WDebugDialog::confirm(const QString& action, const QStringList& paths, const QStringList& leftAlone)
 {
+    if (paths.isEmpty())
+        return true;
     QString text = action + pathList(paths);
     if (!leftAlone.isEmpty())
         text += QStringLiteral("<br><br>") + tr("These folders are left alone:") + pathList(leftAlone);
-    if (paths.isEmpty()) {
-        QMessageBox::information(this, tr("Reset"), text);
-        return false;
-    }
     QPointer<WDebugDialog> alive(this);
     const auto answer = QMessageBox::question(this, tr("Reset"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return alive && answer == QMessageBox::Yes;

@@ -30,7 +30,8 @@ public slots:
 
 private:
     void build();
-    // Asks before a repair, naming every path it touches and those it leaves alone.
+    // Asks before a repair, naming every path it touches and those it leaves alone; a repair that
+    // touches nothing asks nothing.
     bool confirm(const QString& action, const QStringList& paths, const QStringList& leftAlone = {});
 
     QVBoxLayout* m_layout = nullptr;

@@ -168,19 +168,7 @@ void WError::buildBalloon(const QString& title, const QString& text, QWidget* an
     setAttribute(Qt::WA_DeleteOnClose);
     if (!parentWidget())
         setParent(anchor->window());
-    QWidget* parent = parentWidget();
-
-    QPoint position(-POINTER_OFFSET, anchor->height() - 3);
-    if (auto* view = qobject_cast<QAbstractItemView*>(anchor)) {
-        const QModelIndex current = view->currentIndex();
-        if (current.row() >= 0 && current.column() >= 0 && current.model()) {
-            const QRect item = view->visualRect(current);
-            position = view->viewport()->mapToParent(QPoint(item.center().x() - POINTER_OFFSET, item.bottom() - 3));
-        }
-    }
-    position = parent->mapFromGlobal(anchor->mapToGlobal(position));
-    position.setX(std::max(0, position.x()));
-    setMaximumWidth(parent->width() - position.x() - RIGHT_GAP);
+    m_anchor = anchor;
 
     anchor->installEventFilter(this);
     if (auto* combo = qobject_cast<QComboBox*>(anchor); combo && combo->lineEdit())
@@ -218,19 +206,42 @@ void WError::buildBalloon(const QString& title, const QString& text, QWidget* an
     setAccessibleName(title);
     setAccessibleDescription(message->text());
 
-    move(position);
-    QSize size = sizeHint();
-    if (size.width() > maximumWidth())
-        size = QSize(maximumWidth(), heightForWidth(maximumWidth()));
-    resize(size);
     // Shown here rather than left to every caller: a balloon nobody shows tells the user nothing.
-    show();
-    raise();
+    // Under an anchor not on screen yet (a dialog that signs in before it is shown), it waits for
+    // the anchor to show, and is placed under it then.
+    if (anchor->isVisible())
+        placeUnderAnchor();
+    else
+        hide();
 
     QApplication::beep();
     QMetaObject::invokeMethod(anchor, "setFocus", Qt::QueuedConnection);
     if (auto* edit = qobject_cast<QLineEdit*>(anchor); edit && selectAll)
         QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
+}
+
+void WError::placeUnderAnchor()
+{
+    QWidget* anchor = m_anchor;
+    QWidget* parent = parentWidget();
+    QPoint position(-POINTER_OFFSET, anchor->height() - 3);
+    if (auto* view = qobject_cast<QAbstractItemView*>(anchor)) {
+        const QModelIndex current = view->currentIndex();
+        if (current.row() >= 0 && current.column() >= 0 && current.model()) {
+            const QRect item = view->visualRect(current);
+            position = view->viewport()->mapToParent(QPoint(item.center().x() - POINTER_OFFSET, item.bottom() - 3));
+        }
+    }
+    position = parent->mapFromGlobal(anchor->mapToGlobal(position));
+    position.setX(std::max(0, position.x()));
+    setMaximumWidth(parent->width() - position.x() - RIGHT_GAP);
+    move(position);
+    QSize size = sizeHint();
+    if (size.width() > maximumWidth())
+        size = QSize(maximumWidth(), heightForWidth(maximumWidth()));
+    resize(size);
+    show();
+    raise();
 }
 
 void WError::buildDialog(const QString& title, QString text)
@@ -286,9 +297,13 @@ void WError::callUpdate()
     QDesktopServices::openUrl(QUrl(KTranslator::url(QStringLiteral("update"))));
 }
 
-bool WError::eventFilter(QObject*, QEvent* event)
+bool WError::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Show:
+        if (watched == m_anchor)
+            placeUnderAnchor();
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::FocusOut:
         close();

@@ -56,8 +56,11 @@ protected:
 private:
     void present(const QString& title, const QString& text, QWidget* anchor, bool selectAll);
     void buildBalloon(const QString& title, const QString& text, QWidget* anchor, bool selectAll);
+    void placeUnderAnchor();
     void buildDialog(const QString& title, QString text);
 
     int m_code = 0;
     WDialog* m_dialog = nullptr;
+    // The widget a balloon hangs from; it deletes the balloon when it goes.
+    QWidget* m_anchor = nullptr;
 };

@@ -80,17 +80,17 @@ WOpenNetwork::WOpenNetwork(QWidget* parent)
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(FIRST_RETRY_MS);
 
-    m_form = new KDialogLayout(nullptr);
-    m_form->addField(tr("<span style='font-weight:bold'>Username</span>"), m_userNames);
-    m_form->addField(m_createUser);
-    m_form->addSpacing(8);
-    m_form->addField(m_passwordLabel, m_password);
-    m_form->addField(m_savePassword);
-    m_form->addField(m_retrievePassword);
-    m_form->addSpacing(8);
+    auto* form = new KDialogLayout(nullptr);
+    form->addField(tr("<span style='font-weight:bold'>Username</span>"), m_userNames);
+    form->addField(m_createUser);
+    form->addSpacing(8);
+    form->addField(m_passwordLabel, m_password);
+    form->addField(m_savePassword);
+    form->addField(m_retrievePassword);
+    form->addSpacing(8);
     auto* row = new QHBoxLayout(this);
     row->addSpacing(5);
-    row->addLayout(m_form);
+    row->addLayout(form);
     setMinimumWidth(400);
     setMaximumHeight(500);
     setTitle(tr("Connection"));
@@ -466,7 +466,7 @@ void WOpenNetwork::on_network_stateChanged()
         case SERVERERROR_TOOMUCHEMAILS:
         case SERVERERROR_NAMEALREADYEXISTS:
         case SERVERERROR_INVALIDNAME:
-            showBalloon(code, m_userNames);
+            new WError(code, QString(), this, m_userName, true);
             break;
         case SERVERERROR_WRONGPASSWORD:
             // Unchecked first: a kept password that was refused is forgotten at once.
@@ -474,7 +474,7 @@ void WOpenNetwork::on_network_stateChanged()
             setPasswordEditable(true);
             m_password->clear();
             m_fromMemory = false;
-            showBalloon(code, m_password);
+            new WError(code, QString(), this, m_password, true);
             break;
         case SERVERERROR_EMAILNOTVALIDATED: {
             auto* error = new WError(code, App->network->errorOption(), this, nullptr, false);
@@ -490,15 +490,6 @@ void WOpenNetwork::on_network_stateChanged()
         }
     }
     }
-}
-
-// Under the field at fault, with room made for it: after a refusal the user may want any of the
-// controls below (the other field, "Save password", "Retrieve password...", Ok).
-void WOpenNetwork::showBalloon(EServerCommandError code, QWidget* field)
-{
-    QWidget* anchor = field == m_userNames ? static_cast<QWidget*>(m_userName) : field;
-    auto* balloon = new WError(code, QString(), this, anchor, true);
-    m_form->leaveRoomUnder(field, balloon);
 }
 
 void WOpenNetwork::CallAvatar()

@@ -3,11 +3,9 @@
 // kept in the desktop's credential store on request), a preview of the account's avatar, and the
 // steps and failures of signing in. There is at most one; openNetwork makes it on first use and
 // hands back the same one until it is closed.
-#include "EServerCommandError.h"
 #include "views/WDialog.h"
 
 class KCmdGetAvatar;
-class KDialogLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -70,11 +68,9 @@ private:
     void setPasswordEditable(bool editable);
     void setTitleButtonsEnabled(bool enabled);
     void forgetFilledPassword();
-    void showBalloon(EServerCommandError code, QWidget* field);
     QString userName() const;
 
     static WOpenNetwork* _dialog;
-    KDialogLayout* m_form = nullptr;
     WLabelMovie* m_avatar = nullptr;
     WWindowTitle* m_windowTitle = nullptr;
     QComboBox* m_userNames = nullptr;

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "KMain.h"
 #include "KTranslator.h"
@@ -86,11 +85,6 @@ WOverwrite::WOverwrite(const QList<TOverwriteFile>& files, QWidget* parent)
 WOverwrite* WOverwrite::askForOverwrite(const QList<TOverwriteFile>& files, QWidget* parent)
 {
     return new WOverwrite(files, parent);
-}
-
-bool WOverwrite::hasConflict(const QList<TOverwriteFile>& files)
-{
-    return std::any_of(files.cbegin(), files.cend(), targetExists);
 }
 
 void WOverwrite::nextConflict()

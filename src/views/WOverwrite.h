@@ -33,8 +33,6 @@ public:
     // and when there is none it accepts in the next pass of the event loop, after the caller has
     // connected overwriteAccepted.
     static WOverwrite* askForOverwrite(const QList<TOverwriteFile>& files, QWidget* parent);
-    // Whether a file of the list is already at its target, so that the dialog would ask.
-    static bool hasConflict(const QList<TOverwriteFile>& files);
 
     QCheckBox* applyToAll() const { return m_applyToAll; }
 

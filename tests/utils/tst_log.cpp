@@ -114,26 +114,61 @@ void tst_log::consoleLine()
     QCOMPARE(utils::consoleLine(QtMsgType(type), context, "hello", "12:34:56", tag), line);
 }
 
+// On a terminal, where the user reads it, a message is the same console line as in a file or a
+// pipe: coloured, with its source, its secrets masked and its control characters blanked.
 void tst_log::terminalLine_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QByteArray>("line");
-    QTest::newRow("warning") << int(QtWarningMsg) << "disk full" << QByteArray("quillmesh: disk full\n");
-    QTest::newRow("critical") << int(QtCriticalMsg) << "broken" << QByteArray("quillmesh: error: broken\n");
-    QTest::newRow("fatal") << int(QtFatalMsg) << "gone" << QByteArray("quillmesh: error: gone\n");
-    QTest::newRow("debug asked for") << int(QtDebugMsg) << "state" << QByteArray("quillmesh: state\n");
-    QTest::newRow("line breaks, tabs and escapes") << int(QtWarningMsg) << "a\nb\tc\x1b[31md\u0085e"
-                                                   << QByteArray("quillmesh: a b c [31md e\n");
-    QTest::newRow("not ASCII") << int(QtWarningMsg) << "caf\u00e9" << QByteArray("quillmesh: caf\xc3\xa9\n");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("warning") << int(QtWarningMsg) << "disk full" << "disk full";
+    QTest::newRow("critical") << int(QtCriticalMsg) << "broken" << "broken";
+    QTest::newRow("debug asked for") << int(QtDebugMsg) << "state" << "state";
+    QTest::newRow("line breaks, tabs and escapes") << int(QtWarningMsg) << "a\nb\tc\x1b[31md\u0085e" << "a b c [31md e";
+    QTest::newRow("not ASCII") << int(QtWarningMsg) << "caf\u00e9" << "caf\u00e9";
+    QTest::newRow("a secret") << int(QtWarningMsg) << "u=alice&p=w0rd&port=3728" << "u=alice&p=********&port=3728";
 }
 
 void tst_log::terminalLine()
 {
     QFETCH(int, type);
     QFETCH(QString, text);
-    QFETCH(QByteArray, line);
-    QCOMPARE(utils::terminalLine(QtMsgType(type), text), line);
+    QFETCH(QString, shown);
+    int master = -1;
+    int slave = -1;
+    QVERIFY(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+    std::fflush(stdout);
+    const int console = dup(STDOUT_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    const char* const file = "/w/src/KMain.cpp";
+    const char* const function = "void f()";
+    QMessageLogger logger(file, 42, function, "cmd ");
+    if (type == QtDebugMsg)
+        logger.debug().noquote() << text;
+    else if (type == QtWarningMsg)
+        logger.warning().noquote() << text;
+    else
+        logger.critical().noquote() << text;
+    std::fflush(stdout);
+    dup2(console, STDOUT_FILENO);
+    close(console);
+    close(slave);
+    QByteArray printed;
+    pollfd ready {master, POLLIN, 0};
+    char chunk[4096];
+    while (!printed.contains('\n') && poll(&ready, 1, 10000) > 0) {
+        const ssize_t got = read(master, chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        printed += QByteArray(chunk, int(got));
+    }
+    close(master);
+    const QString time = QRegularExpression(QStringLiteral("\\d\\d:\\d\\d:\\d\\d")).match(QString::fromUtf8(printed)).captured();
+    const QMessageLogContext context(file, 42, function, "cmd ");
+    QByteArray expected = utils::consoleLine(QtMsgType(type), context, shown, time, utils::logFileTag(file));
+    // The terminal ends its lines with a carriage return.
+    expected.insert(expected.size() - 1, '\r');
+    QCOMPARE(printed, expected);
 }
 
 namespace {
@@ -244,8 +279,8 @@ void tst_log::controlCharactersBlanked()
         QVERIFY2(c == u'\t' || c.category() != QChar::Other_Control, printed.constData());
 }
 
-// The real program warns at once when another program holds its port. On a terminal the user
-// reads one plain line; where the output goes to a file, its log, the line keeps its detail.
+// The real program warns at once when another program holds its port, in the same detailed line
+// on a terminal as where the output goes to a file, its log.
 void tst_log::warningOfTheRealProgram_data()
 {
     QTest::addColumn<bool>("terminal");
@@ -300,17 +335,12 @@ void tst_log::warningOfTheRealProgram()
         close(master);
     const QByteArray line = output.mid(output.lastIndexOf('\n', output.indexOf(warning.toUtf8())) + 1).split('\n').first();
     QVERIFY2(line.contains(warning.toUtf8()), output.constData());
-    if (terminal) {
-        // The terminal ends its lines with a carriage return.
-        QVERIFY2(QRegularExpression(QStringLiteral("^quillmesh: %1: [^\x1b\\[\\]]+\\(error \\d+\\)\r$").arg(warning))
-                     .match(QString::fromUtf8(line))
-                     .hasMatch(),
-                 line.constData());
-    } else {
-        QVERIFY2(line.contains("\x1b[31m"), line.constData());
-        QVERIFY2(line.contains(" W KNetworkServer "), line.constData());
-        QVERIFY2(line.contains("[context: ") && line.contains("KNetworkServer.cpp:"), line.constData());
-    }
+    // The same detailed line on a terminal as in a file; the terminal ends it with a carriage
+    // return.
+    QVERIFY2(line.startsWith("\x1b[31m"), line.constData());
+    QVERIFY2(line.contains(" W KNetworkServer "), line.constData());
+    QVERIFY2(line.contains("[context: ") && line.contains("KNetworkServer.cpp:"), line.constData());
+    QVERIFY2(line.endsWith(terminal ? "\x1b[49m\x1b[39m\r" : "\x1b[49m\x1b[39m"), line.constData());
 }
 
 void tst_log::whatIsSent_data()

@@ -41,25 +41,19 @@ QStringList localPaths(const QList<TOverwriteFile>& files)
     return paths;
 }
 
-// Every box shown over the window while it lives, and the most that stood at once.
+// Every box shown over the window while it lives.
 class BoxWatch : public QObject {
 public:
     BoxWatch() { QCoreApplication::instance()->installEventFilter(this); }
 
-    int mostAtOnce = 0;
     QStringList shown;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* box = qobject_cast<WDialog*>(watched);
-        if (event->type() == QEvent::Show && box && box->isWindow()) {
+        if (event->type() == QEvent::Show && box && box->isWindow())
             shown << QLatin1String(box->metaObject()->className());
-            int standing = 0;
-            for (const QWidget* window : QApplication::topLevelWidgets())
-                standing += qobject_cast<const WDialog*>(window) && window->isVisible();
-            mostAtOnce = std::max(mostAtOnce, standing);
-        }
         return false;
     }
 };
@@ -83,8 +77,8 @@ private slots:
     void folderDeletedWhileListed();
     void protectedFolderAsksThePassword_data();
     void protectedFolderAsksThePassword();
-    void oneBoxAtATime_data();
-    void oneBoxAtATime();
+    void shownAtOnceWithItsQuestionOverIt_data();
+    void shownAtOnceWithItsQuestionOverIt();
 
 private:
     KSharedFolder* folderOf(const QStringList& names);
@@ -100,8 +94,6 @@ private:
 
 void tst_WCreateDownloads::init()
 {
-    // A listing never keeps a test waiting long enough to show the dialog, unless it says so.
-    WCreateDownloads::showDelayMs = 3600 * 1000;
     App->network->createSessionModel();
     _TNetworkTrafficSettings settings = App->network->networkTraffic()->settings();
     settings.downloadPath = _downloads.path();
@@ -327,11 +319,10 @@ void tst_WCreateDownloads::folderDeletedWhileListed()
     KSharedFolder* films = folderOf({QStringLiteral("a.avi")});
     testsupport::PeerComputer bob;
     QVERIFY(bob.attach(testsupport::computerOf(films->user())));
-    WCreateDownloads::showDelayMs = 0;
     QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
     KTrafficDownloadDirectory* directory = onlyFolderDownload();
     QVERIFY(directory);
-    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(dialog->isVisible());
     directory->deleteByUser();
     QTRY_VERIFY(!dialog);
     QVERIFY(App->network->networkTraffic()->items().isEmpty());
@@ -354,14 +345,12 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     KSharedFolder* films = folderOf({QStringLiteral("a.avi")});
     testsupport::PeerComputer bob;
     QVERIFY(bob.attach(testsupport::computerOf(films->user())));
-    // The listing keeps the dialog waiting: it shows itself, then stands aside for the prompt.
-    WCreateDownloads::showDelayMs = 0;
-    BoxWatch boxes;
+    // The dialog shows itself at once, and the prompt opens over it.
     QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
     QPointer<KTrafficDownloadDirectory> directory = onlyFolderDownload();
     QVERIFY(directory && dialog);
     QCOMPARE(directory->state(), int(TRAFFICSTATE_REQUEST));
-    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(dialog->isVisible());
     QVERIFY(!testsupport::shownWindow<WRequestPassword>());
     auto* refusal = new KCnxMsgOut;
     *refusal << TRAFFICMSG_ERROR << qint32(directory->id()) << qint32(TRAFFICERROR_PROTECTED);
@@ -369,7 +358,8 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     WRequestPassword* prompt = nullptr;
     QTRY_VERIFY(prompt = testsupport::shownWindow<WRequestPassword>());
     QCOMPARE(prompt->sharePath(), directory->sharePath().toLocalPath());
-    QVERIFY(!dialog->isVisible());
+    QCOMPARE(prompt->parentWidget(), dialog.data());
+    QVERIFY(dialog->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), prompt);
     if (!given) {
         prompt->reject();
@@ -382,10 +372,9 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     prompt->acceptPassword();
     QTRY_COMPARE(directory->state(), int(TRAFFICSTATE_REQUEST));
     QCOMPARE(directory->password(), QStringLiteral("s3cret"));
-    // Answered, the prompt goes and the dialog, still waiting, comes back.
-    QTRY_VERIFY(dialog->isVisible());
-    QVERIFY(!testsupport::shownWindow<WRequestPassword>());
-    QCOMPARE(boxes.mostAtOnce, 1);
+    // Answered, the prompt goes and the dialog waits on.
+    QTRY_VERIFY(!testsupport::shownWindow<WRequestPassword>());
+    QVERIFY(dialog->isVisible());
     auto* listed = new KCnxMsgOut;
     *listed << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(directory->id());
     bob.send(listed);
@@ -396,26 +385,20 @@ void tst_WCreateDownloads::protectedFolderAsksThePassword()
     QCOMPARE(file->sources().constFirst()->password(), QStringLiteral("s3cret"));
 }
 
-void tst_WCreateDownloads::oneBoxAtATime_data()
+void tst_WCreateDownloads::shownAtOnceWithItsQuestionOverIt_data()
 {
-    QTest::addColumn<bool>("slowListing");
     QTest::addColumn<bool>("fileThere");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("listing at once") << false << false << QStringList{};
-    QTest::newRow("listing at once, a file to replace") << false << true << QStringList{QStringLiteral("WOverwrite")};
-    QTest::newRow("slow listing") << true << false << QStringList{QStringLiteral("WCreateDownloads")};
-    QTest::newRow("slow listing, a file to replace")
-        << true << true
-        << QStringList{QStringLiteral("WCreateDownloads"), QStringLiteral("WOverwrite"), QStringLiteral("WCreateDownloads")};
+    QTest::newRow("nothing to replace") << false << QStringList {QStringLiteral("WCreateDownloads")};
+    QTest::newRow("a file to replace")
+        << true << QStringList {QStringLiteral("WCreateDownloads"), QStringLiteral("WOverwrite")};
 }
 
-// A folder's download shows a box over the window only when the user has something to see or to
-// answer, and never two at once: the dialog shows itself only when the listing keeps it waiting,
-// and stands aside while its question is open, which is then the one box, active and answered
-// first; once it is answered, a dialog that was shown comes back to end its story.
-void tst_WCreateDownloads::oneBoxAtATime()
+// A folder's download shows the dialog at once, before the listing comes; the question whether
+// to replace a file opens over it, is the active box, and once it is answered the dialog ends
+// its story.
+void tst_WCreateDownloads::shownAtOnceWithItsQuestionOverIt()
 {
-    QFETCH(bool, slowListing);
     QFETCH(bool, fileThere);
     QFETCH(QStringList, shown);
     KSharedFolder* films = folderOf({QStringLiteral("a.avi"), QStringLiteral("b.avi")});
@@ -427,25 +410,22 @@ void tst_WCreateDownloads::oneBoxAtATime()
         QFile file(downloads.filePath(QStringLiteral("films/a.avi")));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
     }
-    if (slowListing)
-        WCreateDownloads::showDelayMs = 0;
     BoxWatch boxes;
     QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads({films}, nullptr);
     KTrafficDownloadDirectory* directory = onlyFolderDownload();
     QVERIFY(directory);
-    if (slowListing)
-        QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(dialog->isVisible());
     sendListing(bob, directory);
     if (fileThere) {
         WOverwrite* question = nullptr;
         QTRY_VERIFY(question = testsupport::shownWindow<WOverwrite>());
-        QVERIFY(!dialog->isVisible());
+        QCOMPARE(question->parentWidget(), dialog.data());
+        QVERIFY(dialog->isVisible());
         QCOMPARE(QApplication::activeModalWidget(), question);
         question->buttonBox()->button(QDialogButtonBox::Yes)->click();
     }
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
     QCOMPARE(boxes.shown, shown);
-    QVERIFY(boxes.mostAtOnce <= 1);
     QTRY_COMPARE(targetsOf(directory), (QStringList{QStringLiteral("a.avi"), QStringLiteral("b.avi")}));
 }
 

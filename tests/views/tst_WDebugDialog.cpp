@@ -51,6 +51,8 @@ private slots:
     void partialDownloadsOnlyDirectlyInside();
     void hostileReceptionFolders();
     void sameReceptionFolderTwice();
+    void nothingToMoveAsksNothing_data();
+    void nothingToMoveAsksNothing();
     void refusedAnswerTouchesNothing();
     void sizesAboveFourGigabytes();
 
@@ -218,6 +220,8 @@ void tst_WDebugDialog::hostileReceptionFolders()
     QVERIFY(!shown->findChild<QPushButton*>(QStringLiteral("receptionFolder"))->isEnabled());
 }
 
+// Two keys name one folder: the first moves it aside and makes an empty one, the second moves
+// that empty one aside as well and makes another, in the same millisecond or not.
 void tst_WDebugDialog::sameReceptionFolderTwice()
 {
     const QString reception = _root->filePath(QStringLiteral("downloads"));
@@ -227,7 +231,45 @@ void tst_WDebugDialog::sameReceptionFolderTwice()
     repair.changeReceptionFolders(QDateTime::currentDateTime());
     QVERIFY(QFileInfo(reception).isDir());
     QVERIFY(tree(reception).isEmpty());
-    QCOMPARE(QDir(_root->path()).entryList({QStringLiteral("downloads-*")}, QDir::Dirs).size(), 1);
+    const QStringList backups = QDir(_root->path()).entryList({QStringLiteral("downloads-*")}, QDir::Dirs, QDir::Name);
+    QCOMPARE(backups.size(), 2);
+    QStringList held;
+    for (const QString& backup : backups)
+        held << QDir(_root->filePath(backup)).entryList(QDir::Files);
+    QCOMPARE(held, QStringList {QStringLiteral("kept.avi")});
+    QVERIFY(!QFileInfo::exists(_root->filePath(QStringLiteral("missing"))));
+}
+
+void tst_WDebugDialog::nothingToMoveAsksNothing_data()
+{
+    QTest::addColumn<bool>("leftAlone");
+    QTest::newRow("no reception folder") << false;
+    QTest::newRow("only the home folder, left alone") << true;
+}
+
+// With no reception folder to move, the button asks nothing, moves nothing and turns off.
+void tst_WDebugDialog::nothingToMoveAsksNothing()
+{
+    QFETCH(bool, leftAlone);
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    setReception(leftAlone ? QStringList {home} : QStringList {_root->filePath(QStringLiteral("missing"))});
+    const QStringList homeBefore = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    WDebugDialog* shown = dialog();
+    auto* reception = shown->findChild<QPushButton*>(QStringLiteral("receptionFolder"));
+    QVERIFY(reception->isEnabled());
+    // A box that would come is told and answered, so that the test goes on.
+    QString boxShown;
+    QTimer::singleShot(0, this, [&boxShown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxShown = box->text();
+            box->buttons().constFirst()->click();
+        }
+    });
+    QTest::mouseClick(reception, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(boxShown, QString());
+    QVERIFY(!reception->isEnabled());
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), homeBefore);
     QVERIFY(!QFileInfo::exists(_root->filePath(QStringLiteral("missing"))));
 }
 

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -107,21 +108,15 @@ QList<WDialog*> passwordNotSavedMessages()
     return shownDialogs(QStringLiteral("passwordNotSaved"));
 }
 
-// The controls of the dialog that a balloon covers, by name; its anchor (where its pointer hangs)
-// aside.
-QStringList coveredControls(WOpenNetwork* dialog, QWidget* balloon, QWidget* anchor)
+// Where each control of the dialog stands, by name.
+QMap<QString, QRect> controlsOf(WOpenNetwork* dialog)
 {
-    const QRect area = balloon->geometry();
-    QStringList covered;
+    QMap<QString, QRect> controls;
     for (QWidget* control : dialog->findChildren<QWidget*>()) {
-        if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus || control == balloon
-            || balloon->isAncestorOf(control) || control == anchor || control->isAncestorOf(anchor))
-            continue;
-        const QRect shown(control->mapTo(dialog, QPoint(0, 0)), control->size());
-        if (shown.intersects(area))
-            covered << control->objectName() + QLatin1Char(' ') + control->metaObject()->className();
+        if (control->isVisible() && control->focusPolicy() != Qt::NoFocus && !control->objectName().isEmpty())
+            controls.insert(control->objectName(), QRect(control->mapTo(dialog, QPoint(0, 0)), control->size()));
     }
-    return covered;
+    return controls;
 }
 
 void clickOk(WOpenNetwork* dialog)
@@ -157,6 +152,7 @@ private slots:
     void failureIsShownInTheDialog();
     void unvalidatedAddressOffersTheEmailDialog();
     void keptPasswordSignsInAtTheNextStart();
+    void refusedKeptPasswordIsForgotten_data();
     void refusedKeptPasswordIsForgotten();
     void keptPasswordOutlivesALockOut();
     void passwordTheStoreRefusesIsToldOnce();
@@ -217,6 +213,8 @@ void tst_WOpenNetworkSession::failureIsShownInTheDialog()
     WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
     field(dialog, "userName")->setText(userName);
     field(dialog, "password")->setText(password);
+    const QSize size = dialog->size();
+    const QMap<QString, QRect> controls = controlsOf(dialog);
     clickOk(dialog);
     QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<WError*>().size(), 1, SERVICE_MS);
     WError* error = dialog->findChildren<WError*>().constFirst();
@@ -236,8 +234,13 @@ void tst_WOpenNetworkSession::failureIsShownInTheDialog()
         QCOMPARE(error->findChild<QLabel*>(QStringLiteral("text"))->text(),
                  WError::statusText(EServerCommandError(code), QString()));
         QTRY_VERIFY(field(dialog, qPrintable(anchor))->hasFocus());
-        // The controls below the field moved down out of its way.
-        QTRY_COMPARE(coveredControls(dialog, error, field(dialog, qPrintable(anchor))), QStringList());
+        // The dialog keeps its layout and its size: the balloon lies over what is below the field
+        // until the next click, key or focus loss there.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(dialog->size(), size);
+        QCOMPARE(controlsOf(dialog), controls);
+        QTest::mouseClick(field(dialog, qPrintable(anchor)), Qt::LeftButton);
+        QTRY_VERIFY(dialog->findChildren<WError*>().isEmpty());
     }
     if (code == SERVERERROR_WRONGPASSWORD) {
         QVERIFY(field(dialog, "password")->text().isEmpty());
@@ -321,19 +324,38 @@ void tst_WOpenNetworkSession::keptPasswordSignsInAtTheNextStart()
     QVERIFY(!App->network->networkWindow()->isVisible());
 }
 
+void tst_WOpenNetworkSession::refusedKeptPasswordIsForgotten_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("Ok in the dialog") << false;
+    QTest::newRow("signed in at start, the dialog hidden") << true;
+}
+
+// A refusal while the dialog is hidden (a sign-in at start) waits for the dialog: once the user
+// opens it, the balloon shows under the password field.
 void tst_WOpenNetworkSession::refusedKeptPasswordIsForgotten()
 {
+    QFETCH(bool, atStart);
     MemoryCredentialStore store;
     store.setSecret(KRememberedUsers::storeKey(QStringLiteral("alice")), QStringLiteral("old-pass1"));
     App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alice"), QStringLiteral("yes;"));
     App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/defaultUser"), QStringLiteral("alice"));
-    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
-    QTRY_COMPARE(field(dialog, "password")->text(), QStringLiteral("old-pass1"));
-    QVERIFY(!field(dialog, "password")->isEnabled());
-    QVERIFY(savePassword(dialog)->isChecked());
-    clickOk(dialog);
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(atStart, !atStart, nullptr);
+    if (!atStart) {
+        QTRY_COMPARE(field(dialog, "password")->text(), QStringLiteral("old-pass1"));
+        QVERIFY(!field(dialog, "password")->isEnabled());
+        QVERIFY(savePassword(dialog)->isChecked());
+        clickOk(dialog);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<WError*>().size(), 1, SERVICE_MS);
-    QCOMPARE(dialog->findChildren<WError*>().constFirst()->code(), int(SERVERERROR_WRONGPASSWORD));
+    WError* error = dialog->findChildren<WError*>().constFirst();
+    QCOMPARE(error->code(), int(SERVERERROR_WRONGPASSWORD));
+    if (atStart) {
+        QVERIFY(!dialog->isVisible());
+        aOpen->trigger();
+        QTRY_VERIFY(dialog->isVisible());
+    }
+    QTRY_COMPARE(testsupport::balloonUnder(field(dialog, "password")), error);
     QVERIFY(field(dialog, "password")->isEnabled());
     QVERIFY(field(dialog, "password")->text().isEmpty());
     QVERIFY(!savePassword(dialog)->isChecked());

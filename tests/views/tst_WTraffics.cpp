@@ -291,15 +291,15 @@ void tst_WTraffics::paintsProgressAndFades()
     Transfer* theirs = add(TRAFFICTYPE_UPLOAD, false, QStringLiteral("theirs.avi"));
     KTrafficItemModel model(_traffic, nullptr);
     const auto paint = [](const QModelIndex& index) { return paintedCell(index, QStyle::State_Enabled); };
-    // Half done: the left part of the bar is filled in the upload's colour (the accent, not the
-    // red of errors), the right part not.
+    // Half done: the left part of the bar is filled in the upload's colour (the colour table's
+    // red), the right part not.
     const QImage bar = paint(model.indexFromItem(mine).siblingAtColumn(KTrafficItemModel::PROGRESS));
-    QCOMPARE(bar.pixelColor(30, 10), App->colors.orange);
-    QVERIFY(bar.pixelColor(170, 10) != App->colors.orange);
+    QCOMPARE(bar.pixelColor(30, 10), App->colors.red);
+    QVERIFY(bar.pixelColor(170, 10) != App->colors.red);
     // The same bar of a contact's transfer is faded.
     const QImage faded = paint(model.indexFromItem(theirs).siblingAtColumn(KTrafficItemModel::PROGRESS));
-    QVERIFY(faded.pixelColor(30, 10) != App->colors.orange);
-    QVERIFY(faded.pixelColor(30, 10).green() > App->colors.orange.green());
+    QVERIFY(faded.pixelColor(30, 10) != App->colors.red);
+    QVERIFY(faded.pixelColor(30, 10).green() > App->colors.red.green());
     // A root row has no bar.
     const QImage root = paint(model.index(1, KTrafficItemModel::PROGRESS));
     QCOMPARE(root.pixelColor(30, 10), QColor(Qt::white));
