@@ -23,6 +23,7 @@
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
+#include "KThumbnail.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficDownloadSource.h"
 #include "KTrafficItem.h"
@@ -224,6 +225,13 @@ QVariant KAbstractSharedItemModel::data(const QModelIndex& index, int role) cons
         if (item->isDirectory())
             return KTranslator::dateString(static_cast<const KSharedDirectory*>(item)->fileDate());
         return QVariant();
+    case ITEMROLE_DIMENSIONS: {
+        // Only a thumbnail already made knows the picture's size: asking here makes none.
+        const KThumbnail* thumbnail = isPicture(item) ? item->heldThumbnail() : nullptr;
+        if (!thumbnail || thumbnail->state() != KThumbnail::STATE_READY)
+            return QVariant();
+        return QStringLiteral("%1 x %2").arg(thumbnail->size().width()).arg(thumbnail->size().height());
+    }
     case ITEMROLE_GROUPS:
     case ITEMROLE_SOURCEFOLDER: {
         const auto* folder = qobject_cast<const KSharedFolderMe*>(item);

@@ -44,6 +44,7 @@ struct _TUserDetails {
 struct TUserAdvancedSearch {
     QString name;
     QString community;
+    // The language code of the users' software ("en", as every command sends it); empty for any.
     QString language;
     bool access = false;
 };

@@ -86,13 +86,6 @@ KConnectionShare::KConnectionShare(KUserConnection* connection)
 {
     connect(connection, &KUserConnection::connected, this, &KConnectionShare::OnRequestSharedFolders);
     connect(connection, &KUserConnection::disconnected, this, &KConnectionShare::OnReset);
-    // The user's root counts the computers one can browse: it changes with each of them.
-    for (auto signal : {&KUserConnection::connected, &KUserConnection::disconnected}) {
-        connect(connection, signal, this, [this] {
-            if (KSharedItem* root = father())
-                root->emit_modified();
-        });
-    }
     _requestTimer.setSingleShot(true);
     _retryTimer.setSingleShot(true);
     connect(&_requestTimer, &QTimer::timeout, this, &KConnectionShare::requestFolders);

@@ -58,7 +58,7 @@ void KNetworkViewProxyModel::setFilterText(const QString& text)
     if (m_filter == text)
         return;
     m_filter = text;
-    setFilterFixedString(text);
+    setFilterWildcard(text);
 }
 
 int KNetworkViewProxyModel::nameType() const
@@ -93,9 +93,10 @@ bool KNetworkViewProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& 
         ASSERT_LOG(false);
         return true;
     }
-    // A search shows every user it finds, whatever the display choices.
+    // A search shows every user it finds, whatever the display choices. A pattern that is no
+    // wildcard ("[" left open) finds nobody, and is not matched row by row to a warning each.
     if (!m_filter.isEmpty())
-        return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+        return filterRegularExpression().isValid() && QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
     if (sourceParent.row() == KNetworkViewModel::unconnectedGroupRow())
         return m_showUnconnected && m_groupUnconnected;
     if (sourceParent.row() == KNetworkViewModel::bannedGroupRow())

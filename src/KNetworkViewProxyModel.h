@@ -12,7 +12,8 @@ public:
     void setShowInvited(bool show);
     void setShowBanned(bool show);
     void setGroupUnconnected(bool group);
-    // The filter, already trimmed, without accents and in lower case; empty for none.
+    // The filter, a wildcard pattern ("b*1", "c?rol") found anywhere in a user's text, already
+    // trimmed, without accents and in lower case; empty for none.
     void setFilterText(const QString& text);
     QString filterText() const { return m_filter; }
     int nameType() const;

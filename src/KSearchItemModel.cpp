@@ -13,7 +13,6 @@
 #include "KSharedFolder.h"
 #include "KTranslator.h"
 #include "KUserAccepted.h"
-#include "KUserMe.h"
 #include "utils/assert_log.h"
 
 namespace {
@@ -144,20 +143,6 @@ QVariant KSearchItemModel::statusText() const
     return QStringLiteral("[UPDATING]") + text;
 }
 
-// Where a result lies, as the path bar shows a place: its owner, the computer and the folders down
-// to the one holding it, by the names shown.
-QString KSearchItemModel::placeOf(const KSharedItem* item)
-{
-    QStringList parts;
-    for (const KSharedItem* node = item->father(); node; node = node->father()) {
-        const KUser* owner = node->user();
-        if (!owner && node->isLocal())
-            owner = KUserMe::me();
-        parts.prepend(node->isUserShare() && owner ? owner->displayName() : node->displayName());
-    }
-    return parts.join(QStringLiteral(" \u203A "));
-}
-
 QVariant KSearchItemModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid()) {
@@ -173,7 +158,7 @@ QVariant KSearchItemModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return int(index.column() == 1 ? Qt::AlignRight : Qt::AlignLeft);
     if (role == ITEMROLE_LOCATION)
-        return placeOf(item);
+        return item->data(ITEMROLE_LOCATION);
     if (role != Qt::DisplayRole && role != ITEMROLE_SORTKEY)
         return KAbstractSharedItemModel::data(index, role);
     const bool display = role == Qt::DisplayRole;
@@ -195,7 +180,7 @@ QVariant KSearchItemModel::data(const QModelIndex& index, int role) const
     case 4:
         return item->custom() ? item->custom()->rating() : 0;
     case 5:
-        return placeOf(item);
+        return item->data(ITEMROLE_LOCATION);
     default:
         return KAbstractSharedItemModel::data(index, role);
     }

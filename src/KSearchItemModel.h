@@ -36,10 +36,6 @@ public slots:
     void beginRemoveItem(KSharedItem* item);
     void endRemoveItem(KSharedItem* item);
 
-    // Where a result lies (its location column), as the path bar names a place: "Bob › Computer
-    // 1A2B3 › Films", from its owner down to the folder holding it.
-    static QString placeOf(const KSharedItem* item);
-
 private:
     QVariant statusText() const;
 

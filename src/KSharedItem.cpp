@@ -414,10 +414,7 @@ QString KSharedItem::nameString() const
     }
     if (isUserShare()) {
         const KUserAccepted* owner = user();
-        // The computers one can browse now, not every computer ever seen.
-        const QString count = testState(SHAREDSTATE_UPDATING)
-                                  ? tr("Updating content...")
-                                  : QString::number(static_cast<const KUserShare*>(this)->onlineComputers().size());
+        const QString count = testState(SHAREDSTATE_UPDATING) ? tr("Updating content...") : QString::number(childCount());
         return QStringLiteral("%1 (%2)").arg(owner ? owner->displayName() : QString(), count);
     }
     return displayName();

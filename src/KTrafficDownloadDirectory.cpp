@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -814,28 +815,19 @@ void KTrafficDownloadDirectory::downloadStateChanged()
 
 void KTrafficDownloadDirectory::setSummaryError()
 {
-    // The folder names what most of its stopped files stopped with, the first met on a tie; files
+    // The folder tells its files' error when every one of them stopped with that same error; a file
+    // not stopped, one stopped without an error, or two errors leave it stopped without one. Files
     // waiting to be made are stopped with the folder, or not at all.
-    QHash<int, qsizetype> counts;
-    int most = TRAFFICERROR_NONE;
-    qsizetype mostFiles = 0;
-    const auto count = [&](int error, qsizetype files) {
-        if (error == TRAFFICERROR_NONE || files == 0)
-            return;
-        const qsizetype each = counts[error] += files;
-        if (each > mostFiles) {
-            mostFiles = each;
-            most = error;
-        }
-    };
-    for (const KTrafficDownloadFile* download : std::as_const(_downloads)) {
-        if (download->state() == TRAFFICSTATE_ABORTED)
-            count(download->error(), 1);
-    }
+    QSet<int> errors;
+    for (const KTrafficDownloadFile* download : std::as_const(_downloads))
+        errors.insert(download->error());
     for (auto each = _setAsideErrors.cbegin(); each != _setAsideErrors.cend(); ++each)
-        count(each.key(), each.value());
-    count(_stopped, waitingFiles());
-    setState(TRAFFICSTATE_ABORTED, most);
+        errors.insert(each.key());
+    if (waitingFiles() > 0)
+        errors.insert(_stopped);
+    const bool allStopped = filesInState(TRAFFICSTATE_ABORTED) == fileCount();
+    const bool one = allStopped && errors.size() == 1 && !errors.contains(TRAFFICERROR_NONE);
+    setState(TRAFFICSTATE_ABORTED, one ? *errors.cbegin() : int(TRAFFICERROR_NONE));
 }
 
 void KTrafficDownloadDirectory::setSummaryState(int state, int error)

@@ -32,12 +32,11 @@ void releaseIcon()
     folderIcon = nullptr;
 }
 
-// Computers are the share root's children, shared folders theirs (a computer that signed out
-// holds none).
+// Computers are the share root's children, shared folders theirs.
 qint64 folderCount(const KUserShare* share)
 {
     qint64 count = 0;
-    for (const KSharedItem* device : share->onlineComputers())
+    for (const KSharedItem* device : share->children())
         count += device->childCount();
     return count;
 }
@@ -115,7 +114,7 @@ QVariant KUserSetModel::data(const QModelIndex& index, int role) const
         case 0:
             return share->nameString();
         case 1:
-            return QLocale().toString(share->onlineComputers().size());
+            return QLocale().toString(share->childCount());
         case 2:
             return QLocale().toString(folderCount(share));
         case 3:
@@ -138,7 +137,7 @@ QVariant KUserSetModel::data(const QModelIndex& index, int role) const
         case 0:
             return contact->displayName();
         case 1:
-            return qint64(share->onlineComputers().size());
+            return qint64(share->childCount());
         case 2:
             return int(folderCount(share));
         case 3:
@@ -223,8 +222,7 @@ bool KUserSetModel::doAction(int id, const QList<QModelIndex>& indexes, QAbstrac
     if (!contact)
         return true;
     const KUserShare* share = contact->userShare();
-    const QList<KSharedItem*> computers = share->onlineComputers();
-    const QString sharedPath = computers.size() == 1 ? computers.constFirst()->path() : share->path();
+    const QString sharedPath = share->childCount() == 1 ? share->children().constFirst()->path() : share->path();
     emit pathRequested(pathFromSharedPath(sharedPath), QVariant());
     return true;
 }

@@ -123,17 +123,6 @@ bool KUserShare::removeScanData(const QString& path)
     return QDir(folder).removeRecursively();
 }
 
-QList<KSharedItem*> KUserShare::onlineComputers() const
-{
-    QList<KSharedItem*> online;
-    for (KSharedItem* computer : children()) {
-        const KUserConnection* link = computer->connection();
-        if (computer->isConnectionShareMe() || (link && link->isConnected()))
-            online.append(computer);
-    }
-    return online;
-}
-
 void KUserShare::readSharedFolders()
 {
     QDir().mkpath(settingsPath());

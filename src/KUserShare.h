@@ -38,10 +38,6 @@ public:
     void readSharedFolders();
     bool isReadingSharedFolders() const { return _reading; }
 
-    // The computers below this root that can be browsed now: this computer, and the others while
-    // they are linked (a computer that signed out keeps its node, empty).
-    QList<KSharedItem*> onlineComputers() const;
-
     // Asks the owner for the children of the node a path names (every connected computer of the
     // user for a path that names the user alone, the user then updating until each of them is
     // done; nobody for a computer that is not connected). A password given is kept for the

@@ -1,6 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
+#include "KThumbnail.h"
 #include "KUserAccepted.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
@@ -164,6 +166,8 @@ private slots:
     void transferRoles();
     void rowShowsItsDownload();
     void newFollowsTheNewFileCount();
+    void pictureDimensions_data();
+    void pictureDimensions();
     void rename_data();
     void rename();
     void customiseAndRename();
@@ -434,6 +438,49 @@ void tst_KAbstractSharedItemModel::newFollowsTheNewFileCount()
     QVERIFY(rowOf(myFolder, added).data(ITEMROLE_NEWFILES).toBool());
     ListModel myComputer(KUserMe::me()->connectionShareMe());
     QVERIFY(rowOf(myComputer, mine).data(ITEMROLE_NEWFILES).toBool());
+}
+
+void tst_KAbstractSharedItemModel::pictureDimensions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("dimensions");
+    QByteArray png;
+    QBuffer buffer(&png);
+    QImage picture(120, 45, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    // The picture's own size, not its thumbnail's (81 pixels at most).
+    QTest::newRow("picture") << "photo.png" << png << "120 x 45";
+    QTest::newRow("not a picture") << "photo.txt" << png << QString();
+    QTest::newRow("unreadable picture") << "broken.png" << QByteArray("not a picture") << QString();
+}
+
+// A picture file tells its width and height once its thumbnail is made; asking does not make one.
+void tst_KAbstractSharedItemModel::pictureDimensions()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, dimensions);
+    QVERIFY(QDir(_disk->path()).mkpath(QStringLiteral("F")));
+    QFile file(_disk->filePath(QStringLiteral("F/") + name));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    KSharedFolderMe* mine = shareF();
+    QVERIFY(mine);
+    QTRY_VERIFY(mine->searchChild(name));
+    auto* node = qobject_cast<KSharedFile*>(mine->searchChild(name));
+    QVERIFY(node);
+    ListModel inside(mine);
+    const QModelIndex row = rowOf(inside, node);
+    QVERIFY(!row.data(ITEMROLE_DIMENSIONS).isValid());
+    QVERIFY(!node->heldThumbnail());
+    // The row's picture is what makes the thumbnail, as a view asks for it.
+    row.data(ITEMROLE_PICTURE);
+    if (node->heldThumbnail())
+        QTRY_VERIFY(!node->heldThumbnail()->isCreating());
+    QCOMPARE(row.data(ITEMROLE_DIMENSIONS).toString(), dimensions);
+    QCOMPARE(row.data(ITEMROLE_DIMENSIONS).isValid(), !dimensions.isEmpty());
 }
 
 void tst_KAbstractSharedItemModel::rename_data()

@@ -67,6 +67,7 @@ private slots:
     void parentFolder_data();
     void parentFolder();
     void browsesAContactsFolders();
+    void computersLinkedOrNot();
     void oneConnectionPerGroup();
     void groupDeleted();
     void connectedContactsOfTheSession();
@@ -259,6 +260,35 @@ void tst_KGroupModel::browsesAContactsFolders()
     QCOMPARE(paths.size(), 1);
     QCOMPARE(paths.constFirst().constFirst().toString(), _model->pathFromSharedPath(computer->path()));
     QVERIFY(!_model->doAction(USERACTION_BROWSEFOLDERS, {bob, _model->index(0, 1)}, nullptr));
+}
+
+// A contact with two computers, one of them linked: both are his devices, and opening him leads to
+// his share root, not into the linked one.
+void tst_KGroupModel::computersLinkedOrNot()
+{
+    App->network->users()->createUserFromXml(
+        xmlElement(QStringLiteral("<accepteduser id='15' name='eli'>"
+                                  "<connection connectionId='01HZX5K7Q8R9S0T1V2W3X4Y015' version='3.08.022'/>"
+                                  "<connection connectionId='01HZX5K7Q8R9S0T1V2W3X4Y016' version='3.08.022'/>"
+                                  "<group>4</group></accepteduser>")),
+        true);
+    connectContact(15);
+    KUserShare* share = contact(15)->userShare();
+    QCOMPARE(share->childCount(), 2);
+    KSharedItem* linked = contact(15)->connections()->connections().at(0)->connectionShare();
+    testsupport::contactFolder(linked, QStringLiteral("films"), {QStringLiteral("a.avi")});
+    testsupport::contactFolder(linked, QStringLiteral("music"), {QStringLiteral("b.ogg")});
+    _model->setPath(FRIENDS);
+    const QModelIndex eli = _model->indexFromItem(contact(15));
+    QVERIFY(eli.isValid());
+    QCOMPARE(eli.data().toString(), QStringLiteral("Eli (2)"));
+    QCOMPARE(eli.siblingAtColumn(1).data().toString(), QStringLiteral("2"));
+    QCOMPARE(eli.siblingAtColumn(1).data(ITEMROLE_SORTKEY).toLongLong(), 2);
+    QCOMPARE(eli.siblingAtColumn(2).data().toString(), QStringLiteral("2"));
+    QSignalSpy paths(_model, &KItemModel::pathRequested);
+    QVERIFY(_model->doAction(USERACTION_BROWSEFOLDERS, {eli}, nullptr));
+    QCOMPARE(paths.size(), 1);
+    QCOMPARE(paths.constFirst().constFirst().toString(), _model->pathFromSharedPath(share->path()));
 }
 
 void tst_KGroupModel::oneConnectionPerGroup()

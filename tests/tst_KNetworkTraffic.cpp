@@ -1299,10 +1299,11 @@ void tst_KNetworkTraffic::folderSummary_data()
     QTest::newRow("completed and waiting") << StateList{{1, 0}, {2, 0}} << 2 << 0;
     QTest::newRow("all completed") << StateList{{1, 0}, {1, 0}} << 1 << 0;
     QTest::newRow("all the same error") << StateList{{aborted, 5}, {aborted, 5}, {aborted, 5}} << aborted << 5;
-    // The folder names the error most of its files failed with, the first met on a tie.
-    QTest::newRow("different errors") << StateList{{aborted, 5}, {aborted, 13}} << aborted << 5;
-    QTest::newRow("the most common error") << StateList{{aborted, 5}, {aborted, 13}, {1, 0}, {aborted, 13}} << aborted << 13;
-    QTest::newRow("an error and completed") << StateList{{aborted, 5}, {1, 0}} << aborted << 5;
+    // Only an error every file stopped with is the folder's: otherwise it is stopped without one.
+    QTest::newRow("different errors") << StateList{{aborted, 5}, {aborted, 13}} << aborted << 0;
+    QTest::newRow("mostly one error") << StateList{{aborted, 5}, {aborted, 13}, {1, 0}, {aborted, 13}} << aborted << 0;
+    QTest::newRow("an error and completed") << StateList{{aborted, 5}, {1, 0}} << aborted << 0;
+    QTest::newRow("stopped without an error") << StateList{{aborted, 5}, {aborted, 0}} << aborted << 0;
     QTest::newRow("one paused") << StateList{{aborted, TRAFFICERROR_PAUSED}} << aborted << int(TRAFFICERROR_PAUSED);
     QTest::newRow("requesting before queued") << StateList{{20, 0}, {38, 0}, {21, 0}} << 38 << 0;
 }
@@ -2038,9 +2039,12 @@ void tst_KNetworkTraffic::pausedFolderStaysPausedAfterARestart()
     QTRY_COMPARE(folder->waitingFiles(), 0);
     QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
     fail();
-    // One failed file kept on show, the others set aside.
+    // One failed file kept on show, the others set aside; all of them failed with one error, which
+    // the folder tells.
     QTRY_COMPARE(folder->downloads().size(), 1);
     QCOMPARE(folder->fileCount(), 4);
+    QCOMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(folder->error(), int(TRAFFICERROR_FILENOTFOUND | TRAFFICERROR_REMOTE));
     folder->doAction(TRAFFICITEMACTION_PAUSEDOWNLOAD, nullptr);
     QVERIFY(folder->isPaused());
     _traffic->deleteTrafficItem(folder);
@@ -2262,8 +2266,8 @@ void tst_KNetworkTraffic::folderRecordThatIsAPipe()
 
 // Files that failed or were paused hold no place among the unfinished ones: further files are made
 // in their place while bob may still have them. Failed ones past those kept are set aside, counted
-// as they were, and come back when the folder is resumed; the folder names what most of its files
-// failed with.
+// as they were, and come back when the folder is resumed; files stopped with different errors,
+// those set aside included, leave the folder stopped without one.
 void tst_KNetworkTraffic::stoppedFilesMakeRoom()
 {
     MemoryCredentialStore store;
@@ -2303,7 +2307,7 @@ void tst_KNetworkTraffic::stoppedFilesMakeRoom()
     QCOMPARE(folder->fileCount(), 10);
     QCOMPARE(folder->size(), qint64(100 + 101 + 102 + 103 + 104 + 105 + 106 + 107 + 108 + 109));
     QCOMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
-    QCOMPARE(folder->error(), notFound);
+    QCOMPARE(folder->error(), int(TRAFFICERROR_NONE));
     // Resumed, the folder takes them all up again as room is made, and completes.
     folder->standby();
     folder->tryQueue();

@@ -1,4 +1,5 @@
 #include <QAbstractItemModelTester>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "KGroupList.h"
@@ -67,6 +68,7 @@ private slots:
     void cleanup();
     void displayChoices_data();
     void displayChoices();
+    void searchShowsWhatItFinds_data();
     void searchShowsWhatItFinds();
     void lateRowsAreSorted();
 
@@ -139,11 +141,29 @@ void tst_KNetworkViewProxyModel::displayChoices()
     QCOMPARE(shown(*_proxy), expected);
 }
 
+void tst_KNetworkViewProxyModel::searchShowsWhatItFinds_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("plain text, any case") << "CAR" << QStringList{"carl"};
+    QTest::newRow("anywhere in the name") << "ar" << QStringList{"carl"};
+    QTest::newRow("one character") << "d?r" << QStringList{"dora"};
+    QTest::newRow("any characters") << "b*b" << QStringList{"bob"};
+    QTest::newRow("any characters, anywhere") << "i*o" << QStringList{"dino"};
+    QTest::newRow("nobody") << "c?b" << QStringList{};
+    QTest::newRow("a bracket left open") << "[a" << QStringList{};
+}
+
+// The search line's text is a wildcard pattern found anywhere in a user's text; it shows the users
+// the display choices hide too, and once it goes they hide them again.
 void tst_KNetworkViewProxyModel::searchShowsWhatItFinds()
 {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, found);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("invalid")));
     _proxy->setShowUnconnected(false);
-    _proxy->setFilterText(QStringLiteral("CAR"));
-    QCOMPARE(shown(*_proxy), (Shown{{-4, {}}, {4, {"carl"}}}));
+    _proxy->setFilterText(filter);
+    QCOMPARE(shown(*_proxy), (Shown{{-4, {}}, {4, found}}));
     _proxy->setFilterText(QString());
     QCOMPARE(shown(*_proxy).value(4), (QStringList{"bob", "dino", "dora"}));
 }

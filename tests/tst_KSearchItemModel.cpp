@@ -92,10 +92,11 @@ void tst_KSearchItemModel::followsTheSearch()
     const QModelIndex albums = model.index(3, 0);
     QVERIFY(albums.data(ITEMROLE_SORTKEY).toString() < model.index(0, 0).data(ITEMROLE_SORTKEY).toString());
     QCOMPARE(albums.siblingAtColumn(1).data(ITEMROLE_SORTKEY).toLongLong(), 0);
-    // Where a result is, as the path bar names the place: bob, his computer, the folder.
-    const QString place = QStringLiteral("%1 \u203A %2 \u203A music")
-                              .arg(_session->bob->displayName(), _session->computer(_session->bob, 0)->connectionShare()->displayName());
+    // Where a result is: the folder holding it, then the path to that folder, as shown.
+    const QString place = QStringLiteral("music ( \\\\bob\\%1 )")
+                              .arg(_session->computer(_session->bob, 0)->connectionShare()->displayName());
     QCOMPARE(model.index(0, 5).data().toString(), place);
+    QCOMPARE(model.index(0, 5).data(ITEMROLE_SORTKEY).toString(), place);
     QCOMPARE(model.index(0, 0).data(ITEMROLE_LOCATION).toString(), place);
 
     // One result offers the way to its folder last; two do not.

@@ -382,10 +382,9 @@ void tst_KSharedItem::userShareLabel()
     KUserShare* root = _session->bob->userShare();
     QCOMPARE(root->id(), -1);
     QVERIFY(_session->me->userShare()->id() > 0);
-    // The computers one can browse now: bob has two, linked one after the other.
-    QCOMPARE(root->nameString(), _session->bob->displayName() + QStringLiteral(" (0)"));
+    // Every computer of bob's counts, linked or not: he has two, and links one.
+    QCOMPARE(root->nameString(), _session->bob->displayName() + QStringLiteral(" (2)"));
     _session->connect(_session->bob, 0);
-    _session->connect(_session->bob, 1);
     QCOMPARE(root->nameString(), _session->bob->displayName() + QStringLiteral(" (2)"));
     QSignalSpy actions(root, &KItem::actionsChanged);
     QVERIFY(root->changeState(SHAREDSTATE_UPDATING, true));

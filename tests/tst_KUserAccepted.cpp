@@ -271,15 +271,15 @@ void tst_KUserAccepted::profileChangesAndKeepAliveReachConnectedComputers()
 }
 
 // A contact's status is what his connected computers told last: when the computer that told it
-// signs out, the status told by one still there comes back. His share root counts the computers
-// that can be browsed, not every computer ever seen.
+// signs out, the status told by one still there comes back. His share root counts every computer
+// of his, linked or not.
 void tst_KUserAccepted::statusAndComputersFollowWhoIsThere()
 {
     KUserConnection* desk = _bob->connections()->connections().at(0);
     KUserConnection* phone = _bob->connections()->connections().at(1);
     const QString name = _bob->displayName();
     KUserShare* share = _bob->userShare();
-    QCOMPARE(share->nameString(), name + QStringLiteral(" (0)"));
+    QCOMPARE(share->nameString(), name + QStringLiteral(" (2)"));
     desk->direct()->accept(new KCnxVpn(nullptr));
     phone->direct()->accept(new KCnxVpn(nullptr));
     QCOMPARE(share->nameString(), name + QStringLiteral(" (2)"));
@@ -291,19 +291,17 @@ void tst_KUserAccepted::statusAndComputersFollowWhoIsThere()
     QVERIFY(tell(phone, USERSTATUS_AVAILABLE));
     QCOMPARE(_bob->status(), USERSTATUS_AVAILABLE);
 
-    QSignalSpy shareModified(share, &KSharedItem::modified);
     phone->disconnect();
     QCOMPARE(_bob->status(), USERSTATUS_AWAY);
     QCOMPARE(_bob->stateString(), QStringLiteral("Connected (Away)"));
-    QCOMPARE(share->nameString(), name + QStringLiteral(" (1)"));
-    QVERIFY(!shareModified.isEmpty());
+    QCOMPARE(share->nameString(), name + QStringLiteral(" (2)"));
 
     // The phone back and busy, then the desk gone: the phone's word stands.
     phone->direct()->accept(new KCnxVpn(nullptr));
     QVERIFY(tell(phone, USERSTATUS_BUSY));
     desk->disconnect();
     QCOMPARE(_bob->status(), USERSTATUS_BUSY);
-    QCOMPARE(share->nameString(), name + QStringLiteral(" (1)"));
+    QCOMPARE(share->nameString(), name + QStringLiteral(" (2)"));
 }
 
 // A computer that is forgotten leaves its memory, which a new computer of the contact may take:

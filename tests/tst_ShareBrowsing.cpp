@@ -457,7 +457,8 @@ void tst_ShareBrowsing::contactIsUpdatingWhileItsComputersAre()
     QVERIFY(root->testState(SHAREDSTATE_UPDATING));
     _session->disconnect(_session->bob, 1);
     QCOMPARE(root->state(), 0u);
-    QVERIFY(root->nameString().endsWith(QStringLiteral("(1)")));
+    // The computer that went still counts among bob's.
+    QVERIFY(root->nameString().endsWith(QStringLiteral("(2)")));
 
     // Nobody asked, nothing to wait for.
     KUserShare::requestChildren(KSharePath(QStringLiteral("\\\\carol"), nullptr), QString(), 0);

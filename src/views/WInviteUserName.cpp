@@ -41,6 +41,7 @@ WInviteUserName::WInviteUserName(WInviteUser* wizard, const QString& userName)
     m_community->setVisible(!myCommunity().isEmpty());
     m_language = new QCheckBox(
         tr("Only search users with the same software language: %1").arg(App->translator->languageString()), this);
+    m_language->setObjectName(QStringLiteral("sameLanguage"));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     auto* caption = new QLabel(tr("A user name or a #hashtag:"), this);
@@ -91,7 +92,8 @@ bool WInviteUserName::validatePage()
     TUserAdvancedSearch criteria;
     criteria.name = m_name->text().trimmed();
     criteria.community = m_community->isChecked() ? myCommunity() : QString();
-    criteria.language = m_language->isChecked() ? App->translator->language() : QString();
+    // The code every command sends as the interface's language ("en"), as the service keeps it.
+    criteria.language = m_language->isChecked() ? App->translator->languageCode : QString();
     criteria.access = m_recent->isChecked();
     m_wizard->criteria = criteria;
     m_wizard->startProgress(m_givenName ? tr("Searching %1...").arg(criteria.name) : tr("Searching users..."));

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSettings>
+#include <algorithm>
 
 #include "KActionList.h"
 #include "KCmdDeleteObjects.h"
@@ -264,21 +265,24 @@ void WNetworkView::setFilter(const QString& text)
     const QString normalised = KTranslator::removeAccents(text.trimmed()).toLower();
     if (normalised == m_filterText)
         return;
-    const bool started = m_filterText.isEmpty();
-    const bool cleared = normalised.isEmpty();
-    if (started) {
+    if (normalised.isEmpty()) {
+        // Every row is back before the expansion is: a group none of whose members matched had no
+        // rows while filtered. The filter counts as active until then, so nothing is remembered.
+        m_proxy->setFilterText(normalised);
+        restoreItemsExpanded(QModelIndex());
+        m_savedExpanded.clear();
+        m_filterText = normalised;
+        emit filterCleared();
+        return;
+    }
+    if (m_filterText.isEmpty()) {
         m_savedExpanded.clear();
         saveItemsExpanded(QModelIndex());
         m_filterText = normalised;
         expandAll();
-    } else if (cleared) {
-        restoreItemsExpanded(QModelIndex());
-        m_savedExpanded.clear();
     }
     m_filterText = normalised;
     m_proxy->setFilterText(normalised);
-    if (cleared)
-        emit filterCleared();
 }
 
 void WNetworkView::saveItemsExpanded(const QModelIndex& parent)
@@ -293,8 +297,6 @@ void WNetworkView::saveItemsExpanded(const QModelIndex& parent)
     }
 }
 
-// Rows are still filtered here: those the filter hid come back through rowsInserted with their
-// remembered state once the filter is dropped.
 void WNetworkView::restoreItemsExpanded(const QModelIndex& parent)
 {
     for (int row = 0; row < m_proxy->rowCount(parent); ++row) {
@@ -408,6 +410,10 @@ QString WNetworkView::pathOf(const QModelIndex& index) const
 void WNetworkView::setPath(const QString& path)
 {
     m_following = true;
+    const auto selectNothing = [this] {
+        selectionModel()->clearSelection();
+        m_following = false;
+    };
     QStringList rest;
     KObject* object = KNetwork::objectFromPath(path, &rest);
     QList<QModelIndex> rows;
@@ -419,8 +425,7 @@ void WNetworkView::setPath(const QString& path)
         }
     }
     if (rows.isEmpty()) {
-        selectionModel()->clearSelection();
-        m_following = false;
+        selectNothing();
         return;
     }
     const qsizetype schemeEnd = path.indexOf(QLatin1String("://"));
@@ -428,19 +433,26 @@ void WNetworkView::setPath(const QString& path)
     for (const QString& part : std::as_const(rest))
         restText += QLatin1Char('/') + part;
     m_lastPlaces.insert({int(object->type()), object->id()}, {schemeEnd < 0 ? path : path.left(schemeEnd), restText});
-    QModelIndex chosen = rows.constLast();
+    QModelIndex chosen = rows.constFirst();
     if (rows.size() > 1) {
+        // A contact in several groups: the row under the set or group the path names (the last row
+        // when the contact is not in it); a path that names none selects nothing.
         const QStringList parts = path.mid(schemeEnd + 3).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const int id = parts.value(1).section(QLatin1Char(':'), 0, 0).toInt();
-        for (const QModelIndex& row : std::as_const(rows)) {
-            auto* parentObject = row.parent().data(NETWORKROLE_OBJECT).value<KObject*>();
-            if (parentObject && parentObject->id() == id) {
-                chosen = row;
-                break;
-            }
+        KObject* named = id < 0 ? static_cast<KObject*>(App->network->usersetFromId(id))
+                                : static_cast<KObject*>(App->network->groups()->groupFromId(id));
+        const QList<QModelIndex> namedRows = m_model->indexesFromObject(named, true);
+        if (namedRows.size() != 1) {
+            selectNothing();
+            return;
         }
+        const QModelIndex parentRow = m_proxy->mapFromSource(namedRows.constFirst());
+        const auto under = std::find_if(rows.cbegin(), rows.cend(),
+                                        [&parentRow](const QModelIndex& row) { return row.parent() == parentRow; });
+        chosen = under != rows.cend() ? *under : rows.constLast();
     }
-    if (chosen != currentIndex())
+    // A selection cleared keeps its current row: shown again, that row is selected again.
+    if (chosen != currentIndex() || !selectionModel()->isSelected(chosen))
         selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     // The queued reaction to this selection finds the flag still set and does not navigate.
     QMetaObject::invokeMethod(this, [this] { m_following = false; }, Qt::QueuedConnection);

@@ -118,6 +118,7 @@ private slots:
     void choicesAreRemembered();
     void expansionIsRemembered();
     void searchLineFilters();
+    void filterKeepsTheExpansion_data();
     void filterKeepsTheExpansion();
     void clicksSelectOnRelease_data();
     void clicksSelectOnRelease();
@@ -218,6 +219,11 @@ void tst_ContactsPane::followsTheMainWindow()
     // Selecting to follow the window never asks it to navigate.
     QCoreApplication::processEvents();
     QCOMPARE(paths.size(), 0);
+    // A path that names no group: neither of his rows is the one shown.
+    _pane->setPath(QStringLiteral("profile://-1:all/99999:Nowhere/%1:bobby1").arg(bob->id()));
+    QVERIFY(view->selectionModel()->selectedRows().isEmpty());
+    _pane->setPath(QStringLiteral("profile://-1:all/%1:Work/%2:bobby1").arg(work->id()).arg(bob->id()));
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
     _pane->setPath(QStringLiteral("profile://?/?/99999:nobody"));
     QVERIFY(view->selectionModel()->selectedRows().isEmpty());
 }
@@ -286,10 +292,19 @@ void tst_ContactsPane::searchLineFilters()
     QCOMPARE(rowsOf(view, QStringLiteral("bobby1")).size(), 2);
 }
 
-// Typing a filter opens every row; clearing it puts each row back as it was before, and what
-// was opened or closed meanwhile is not remembered.
+void tst_ContactsPane::filterKeepsTheExpansion_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("a member of the closed group found") << "bob";
+    QTest::newRow("no member of the closed group found") << "carol";
+}
+
+// Typing a filter opens every row; clearing it puts each row back as it was before, a closed group
+// whose members all stayed hidden included, and what was opened or closed meanwhile is not
+// remembered.
 void tst_ContactsPane::filterKeepsTheExpansion()
 {
+    QFETCH(QString, filter);
     WNetworkView* view = _pane->view();
     const QModelIndex friends = rowsOf(view, QStringLiteral("Friends")).constFirst();
     const QModelIndex work = rowsOf(view, QStringLiteral("Work")).constFirst();
@@ -298,8 +313,11 @@ void tst_ContactsPane::filterKeepsTheExpansion()
     view->collapse(friends);
     view->expand(friends);
     view->collapse(work);
-    QTest::keyClicks(_pane->searchLine(), QStringLiteral("bob"));
-    QVERIFY(view->isExpanded(rowsOf(view, QStringLiteral("Work")).constFirst()));
+    QTest::keyClicks(_pane->searchLine(), filter);
+    for (const QString& group : {QStringLiteral("Friends"), QStringLiteral("Work")}) {
+        const QModelIndex row = rowsOf(view, group).constFirst();
+        QVERIFY2(!view->model()->hasChildren(row) || view->isExpanded(row), qPrintable(group));
+    }
     view->collapse(rowsOf(view, QStringLiteral("Friends")).constFirst());
     QVERIFY(App->network->GetSettings()->value(friendsKey).toBool());
     _pane->searchLine()->clear();

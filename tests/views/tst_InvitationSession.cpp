@@ -1,8 +1,11 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -12,6 +15,7 @@
 #include "DialogSupport.h"
 #include "KMain.h"
 #include "KNetwork.h"
+#include "KTranslator.h"
 #include "KUser.h"
 #include "KUserInviteMe.h"
 #include "KUserInviteMeList.h"
@@ -45,6 +49,8 @@ private slots:
     void cleanup();
     void invitedUserAcceptsAndBothAreContacts();
     void nobodyFoundIsShownUnderTheName();
+    void sameLanguageFindsItsUsers_data();
+    void sameLanguageFindsItsUsers();
 
 private:
     testsupport::StandInService _service;
@@ -52,7 +58,7 @@ private:
 
 void tst_InvitationSession::initTestCase()
 {
-    for (const char* name : {"alice", "bobby1"})
+    for (const char* name : {"alice", "bobby1", "lucie1", "lucas1"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
     QVERIFY(_service.addGroup(QStringLiteral("alice"), QStringLiteral("Friends")));
     QVERIFY(_service.addGroup(QStringLiteral("bobby1"), QStringLiteral("Work")));
@@ -141,6 +147,43 @@ void tst_InvitationSession::nobodyFoundIsShownUnderTheName()
              QStringLiteral("No user matches the specified request"));
     QCOMPARE(wizard->currentPage(), wizard->findChild<QWizardPage*>(QStringLiteral("namePage")));
     QCOMPARE(name->text(), QStringLiteral("nobody9"));
+}
+
+void tst_InvitationSession::sameLanguageFindsItsUsers_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("english") << "en" << "Lucie1";
+    QTest::newRow("french") << "fr" << "Lucas1";
+}
+
+// "Only search users with the same software language" asks for the language code that every
+// command sends: the service finds those whose software signed in with the same one.
+void tst_InvitationSession::sameLanguageFindsItsUsers()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, found);
+    const QString interfaceCode = App->translator->languageCode;
+    const auto restore = qScopeGuard([interfaceCode] { App->translator->languageCode = interfaceCode; });
+    for (const auto& [name, language] : {std::pair {"lucie1", "en"}, std::pair {"lucas1", "fr"}}) {
+        App->translator->languageCode = QString::fromLatin1(language);
+        QVERIFY(testsupport::signIn(QString::fromLatin1(name), PASSWORD));
+        testsupport::signOut();
+    }
+    App->translator->languageCode = code;
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    QPointer<WInviteUser> wizard = new WInviteUser(nullptr, QString(), QString(), nullptr);
+    wizard->show();
+    wizard->findChild<QRadioButton*>(QStringLiteral("byName"))->setChecked(true);
+    wizard->next();
+    QCOMPARE(wizard->currentPage(), wizard->findChild<QWizardPage*>(QStringLiteral("namePage")));
+    wizard->findChild<QLineEdit*>(QStringLiteral("searchName"))->setText(QStringLiteral("luc"));
+    wizard->findChild<QCheckBox*>(QStringLiteral("sameLanguage"))->setChecked(true);
+    wizard->next();
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->currentPage(), wizard->findChild<QWizardPage*>(QStringLiteral("usersPage")), SERVICE_MS);
+    auto* users = wizard->findChild<QTreeWidget*>(QStringLiteral("users"));
+    QCOMPARE(users->topLevelItemCount(), 1);
+    QCOMPARE(users->topLevelItem(0)->text(0), found);
 }
 
 QUILLMESH_TEST_MAIN(tst_InvitationSession)

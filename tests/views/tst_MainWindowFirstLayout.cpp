@@ -318,7 +318,7 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
     QTRY_COMPARE_WITH_TIMEOUT(results->model()->rowCount(), 4, LINK_MS);
     const QModelIndex result = rowNamed(results->model(), QStringLiteral("note-1.txt"));
     QVERIFY(result.isValid());
-    const QString place = QStringLiteral("%1 \u203A %2 \u203A Demo files \u203A Notes").arg(bob->displayName(), computer->displayName());
+    const QString place = QStringLiteral("Notes ( \\\\bob\\%1\\Demo files )").arg(computer->displayName());
     QCOMPARE(result.siblingAtColumn(5).data().toString(), place);
     QTRY_VERIFY2(cutInDetails(results).isEmpty(), qPrintable(cutInDetails(results).join(QStringLiteral("; "))));
 }

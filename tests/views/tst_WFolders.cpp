@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -38,6 +39,7 @@
 #include "net/connectionId.h"
 #include "MemoryCredentialStore.h"
 #include "views/WFolders.h"
+#include "views/WItemDetails.h"
 #include "views/WLineEdit.h"
 #include "views/WRequestPassword.h"
 #include "views/WSharedFolderEdit.h"
@@ -58,6 +60,7 @@ private slots:
     void dropOnProtectedFolderAsksFirst_data();
     void dropOnProtectedFolderAsksFirst();
     void closedWithASelection();
+    void pictureDetailsTellItsDimensions();
 
 private:
     // Selects the row showing an item in the page's view.
@@ -213,6 +216,35 @@ void tst_WFolders::closedWithASelection()
     QPointer<WView> view = page->view();
     delete page;
     QVERIFY(view.isNull());
+}
+
+// A picture of my folder, selected: the details under the view give its size and, beside it, the
+// picture's width and height.
+void tst_WFolders::pictureDetailsTellItsDimensions()
+{
+    QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
+    QVERIFY(QDir(_disk.path()).mkpath(QStringLiteral("Photos")));
+    QImage picture(120, 45, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString file = _disk.filePath(QStringLiteral("Photos/beach.png"));
+    QVERIFY(picture.save(file, "PNG"));
+    KSharedFolderMe* photos = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("Photos"), _disk.filePath(QStringLiteral("Photos")), 2));
+    QVERIFY(photos);
+    QTRY_VERIFY(photos->searchChild(QStringLiteral("beach.png")));
+    KSharedItem* beach = photos->searchChild(QStringLiteral("beach.png"));
+
+    WFolders page(nullptr);
+    KSharedItemModel paths(nullptr);
+    page.setPath(paths.pathFromSharedPath(photos->path()));
+    page.resize(800, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    selectItem(page, beach);
+    WItemDetails* details = page.view()->details();
+    const QString expected = details->fieldHtml(QStringLiteral("Size:"), beach->fileWeightString(), WItemDetails::FIELD_LEFT)
+        + details->fieldHtml(QStringLiteral("Dimensions:"), QStringLiteral("120 x 45"), WItemDetails::FIELD_RIGHT);
+    QTRY_VERIFY2(details->systemPage()->text().contains(expected), qPrintable(details->systemPage()->text()));
 }
 
 void tst_WFolders::dropOnProtectedFolderAsksFirst_data()
