@@ -1,11 +1,12 @@
 // The folders page over the shared-item and search models of a local session: what it is while
-// there is nothing in it, its search field's help text, and the dialogs its rows open.
+// there is nothing in it, its search field's help text, a picture's details, and the dialogs its rows open.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
