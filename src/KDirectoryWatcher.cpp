@@ -1,9 +1,21 @@
 #include "KDirectoryWatcher.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 
 #include "utils/log.h"
+
+namespace {
+// The system watches a directory, not a path: two paths to one directory would get one watch,
+// whose changes the toolkit reports under one of the paths only.
+QString watchedDirectoryKey(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+} // namespace
 
 KDirectoryWatcher* KDirectoryWatcher::_instance = nullptr;
 
@@ -31,15 +43,16 @@ void KDirectoryWatcher::release()
 void KDirectoryWatcher::watch(const QString& path, QObject* receiver, std::function<void()> onChange)
 {
     KDirectoryWatcher* self = instance();
-    Directory& directory = self->_directories[path];
+    const QString key = watchedDirectoryKey(path);
+    Directory& directory = self->_directories[key];
     directory.askers.append({receiver, std::move(onChange)});
-    self->_pathsOf[receiver].append(path);
+    self->_pathsOf[receiver].append(key);
     if (directory.watched || directory.failed)
         return;
-    directory.watched = self->_watcher->addPath(path);
+    directory.watched = self->_watcher->addPath(key);
     if (!directory.watched) {
         directory.failed = true;
-        qCWarning(utils::log::debug).noquote() << "cannot watch the directory" << path;
+        qCWarning(utils::log::debug).noquote() << "cannot watch the directory" << key;
     }
 }
 

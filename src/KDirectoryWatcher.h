@@ -19,6 +19,8 @@ public:
     // From now until unwatch(receiver), which the receiver calls before it goes, onChange is called
     // on the main thread whenever entries are created, removed or renamed directly in the
     // directory, or the directory itself goes.
+    // A directory is one whatever path leads to it (a symbolic link on the way): it is known by its
+    // canonical path.
     // A directory that cannot be watched is logged once, however many ask for it.
     static void watch(const QString& path, QObject* receiver, std::function<void()> onChange);
     // Drops every directory the receiver asked for; one that nobody asks for is no longer watched.

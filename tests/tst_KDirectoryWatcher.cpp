@@ -38,6 +38,8 @@ private slots:
     void oneInstanceOneWatchPerDirectory();
     void changesGoToThoseWhoAsked();
     void theLastToStopEndsTheWatch();
+    void oneDirectoryByTwoPaths_data();
+    void oneDirectoryByTwoPaths();
     void directoryMadeAgainIsWatchedAgain();
     void askerStoppingAnotherDuringAChange();
     void unwatchableDirectoryIsSaidOnce();
@@ -53,6 +55,7 @@ void tst_KDirectoryWatcher::init()
     _disk = std::make_unique<QTemporaryDir>();
     for (const char* name : {"a", "b", "a/inner"})
         QVERIFY(QDir(_disk->path()).mkpath(QString::fromLatin1(name)));
+    QVERIFY(QFile::link(QStringLiteral("a"), dir(QStringLiteral("alias"))));
 }
 
 void tst_KDirectoryWatcher::cleanup()
@@ -112,6 +115,39 @@ void tst_KDirectoryWatcher::theLastToStopEndsTheWatch()
     // Asked for again, it is watched again.
     second.watch(dir(QStringLiteral("a")));
     QCOMPARE(testsupport::inotifyUse().watches, before + 1);
+}
+
+// A directory reached through a symbolic link, to it or to a directory above it, is the directory
+// its other path names: watched once, and each of its changes told to all who asked for it by
+// either path, whichever asked first.
+void tst_KDirectoryWatcher::oneDirectoryByTwoPaths_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("changed");
+    QTest::newRow("link to it, asked first") << "alias" << "a" << "a";
+    QTest::newRow("link to it, asked last") << "a" << "alias" << "a";
+    QTest::newRow("parent through a link, asked first") << "alias/inner" << "a/inner" << "a/inner";
+    QTest::newRow("parent through a link, asked last") << "a/inner" << "alias/inner" << "a/inner";
+}
+
+void tst_KDirectoryWatcher::oneDirectoryByTwoPaths()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, changed);
+    const int before = testsupport::inotifyUse().watches;
+    Asker byFirst, bySecond;
+    byFirst.watch(dir(first));
+    bySecond.watch(dir(second));
+    QCOMPARE(testsupport::inotifyUse().watches, before + 1);
+    QVERIFY(touch(dir(changed + QStringLiteral("/new.txt"))));
+    QTRY_VERIFY(byFirst.changes > 0 && bySecond.changes > 0);
+    // The one watch goes with the last to stop, by whichever path.
+    KDirectoryWatcher::unwatch(&bySecond);
+    QCOMPARE(testsupport::inotifyUse().watches, before + 1);
+    KDirectoryWatcher::unwatch(&byFirst);
+    QCOMPARE(testsupport::inotifyUse().watches, before);
 }
 
 // A directory that went is no longer watched by the system; made again, the next one to ask for it

@@ -33,7 +33,8 @@ bool grow(const QString& path)
 // "sub" and a file "top.bin" that grows in place unseen: a rescan reports the folder's two nodes
 // then. However many folders it shares, it holds at most two of the user's inotify instances, and
 // each folder still rescans when its own source changes, when its source goes and when its parent
-// changes, and not when another folder's source changes.
+// changes, and not when another folder's source changes. A peer of its own shares one directory
+// by two paths.
 class tst_SharedFolderWatching : public QObject {
     Q_OBJECT
 private slots:
@@ -44,6 +45,8 @@ private slots:
     void rescansForItsOwnSourceOnly();
     void rescansForItsParent_data();
     void rescansForItsParent();
+    void directoryByTwoPaths_data();
+    void directoryByTwoPaths();
 
 private:
     QString folder(int index) const
@@ -141,6 +144,36 @@ void tst_SharedFolderWatching::rescansForItsParent()
     }
     const QString line = QStringLiteral("rescanned %1 %2").arg(QFileInfo(source).fileName(), expected);
     QVERIFY2(_peer->waitFor(line), qPrintable(_peer->story()));
+}
+
+void tst_SharedFolderWatching::directoryByTwoPaths_data()
+{
+    QTest::addColumn<bool>("linkFirst");
+    QTest::newRow("through the link first") << true;
+    QTest::newRow("through the link last") << false;
+}
+
+// bob shares "real" and, through a link "alias" to it, its directory "sub", whose parent it watches
+// by the link's path. A file made in "real" rescans both "real" (its source changed) and "sub"
+// (its parent changed), whichever was shared first.
+void tst_SharedFolderWatching::directoryByTwoPaths()
+{
+    QFETCH(bool, linkFirst);
+    const QString base = _root.filePath(linkFirst ? QStringLiteral("link first") : QStringLiteral("link last"));
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/real/sub")) && grow(base + QStringLiteral("/real/sub/top.bin")));
+    QVERIFY(QFile::link(QStringLiteral("real"), base + QStringLiteral("/alias")));
+    const QStringList throughLink {QStringLiteral("--share"), base + QStringLiteral("/alias/sub")};
+    const QStringList direct {QStringLiteral("--share"), base + QStringLiteral("/real")};
+    testsupport::TestPeerProcess bob(base + QStringLiteral("/bob"));
+    QVERIFY2(bob.start(QStringList {QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--show-rescans")}
+                           + (linkFirst ? throughLink + direct : direct + throughLink),
+                       PASSWORD),
+             qPrintable(bob.story()));
+    QVERIFY(grow(base + QStringLiteral("/real/sub/top.bin")));
+    QVERIFY(touch(base + QStringLiteral("/real/new.txt")));
+    QTRY_VERIFY2_WITH_TIMEOUT(bob.lines().contains(QStringLiteral("rescanned real 3"))
+                                  && bob.lines().contains(QStringLiteral("rescanned sub 1")),
+                              qPrintable(bob.story()), testsupport::TestPeerProcess::WAIT_MS);
 }
 
 QUILLMESH_TEST_MAIN(tst_SharedFolderWatching)
