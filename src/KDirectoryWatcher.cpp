@@ -4,10 +4,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QSet>
+#include <QTimer>
 
 #include "utils/log.h"
 
 namespace {
+// Refusals come one folder after another while folders are shared: they are said once they stop.
+constexpr int REFUSED_WATCHES_SAID_AFTER_MS = 2000;
+
 // The system watches a directory, not a path: two paths to one directory would get one watch,
 // whose changes the toolkit reports under one of the paths only.
 QString watchedDirectoryKey(const QString& path)
@@ -21,8 +26,12 @@ KDirectoryWatcher* KDirectoryWatcher::_instance = nullptr;
 
 KDirectoryWatcher::KDirectoryWatcher()
     : _watcher(new QFileSystemWatcher(this))
+    , _refusedSaid(new QTimer(this))
 {
     connect(_watcher, &QFileSystemWatcher::directoryChanged, this, &KDirectoryWatcher::directoryChanged);
+    _refusedSaid->setSingleShot(true);
+    _refusedSaid->setInterval(REFUSED_WATCHES_SAID_AFTER_MS);
+    connect(_refusedSaid, &QTimer::timeout, this, &KDirectoryWatcher::sayRefused);
 }
 
 KDirectoryWatcher* KDirectoryWatcher::instance()
@@ -44,16 +53,51 @@ void KDirectoryWatcher::watch(const QString& path, QObject* receiver, std::funct
 {
     KDirectoryWatcher* self = instance();
     const QString key = watchedDirectoryKey(path);
+    const bool known = self->_directories.contains(key);
     Directory& directory = self->_directories[key];
     directory.askers.append({receiver, std::move(onChange)});
     self->_pathsOf[receiver].append(key);
-    if (directory.watched || directory.failed)
-        return;
-    directory.watched = self->_watcher->addPath(key);
-    if (!directory.watched) {
-        directory.failed = true;
+    if (!known || directory.state == State::GONE)
+        self->tryToWatch(key, directory);
+}
+
+bool KDirectoryWatcher::tryToWatch(const QString& key, Directory& directory)
+{
+    bool watched = false;
+    // The toolkit warns of each directory it cannot watch; those that exist are said together below.
+    utils::asDebugMessages([&] { watched = _watcher->addPath(key); });
+    if (watched) {
+        directory.state = State::WATCHED;
+        return true;
+    }
+    const QFileInfo there(key);
+    if (there.isDir() && there.isReadable()) {
+        directory.state = State::REFUSED;
+        _refusedSaid->start();
+    } else if (directory.state != State::GONE) {
+        directory.state = State::MISSING;
         qCWarning(utils::log::debug).noquote() << "cannot watch the directory" << key;
     }
+    return false;
+}
+
+void KDirectoryWatcher::sayRefused() const
+{
+    QSet<QObject*> unwatched;
+    for (const Directory& directory : _directories) {
+        if (directory.state != State::REFUSED)
+            continue;
+        for (const Asker& asker : directory.askers)
+            unwatched.insert(asker.receiver);
+    }
+    if (unwatched.isEmpty())
+        return;
+    const QString folders = unwatched.size() == 1 ? QStringLiteral("1 shared folder is")
+                                                   : QStringLiteral("%1 shared folders are").arg(unwatched.size());
+    qCWarning(utils::log::debug).noquote()
+        << folders
+               + QStringLiteral(" not watched for changes: the user's inotify watches are used up. Raise the limit "
+                                "fs.inotify.max_user_watches, then sign in again.");
 }
 
 void KDirectoryWatcher::unwatch(QObject* receiver)
@@ -67,7 +111,7 @@ void KDirectoryWatcher::unwatch(QObject* receiver)
         found->askers.removeIf([receiver](const Asker& asker) { return asker.receiver == receiver; });
         if (!found->askers.isEmpty())
             continue;
-        if (found->watched)
+        if (found->state == State::WATCHED)
             _instance->_watcher->removePath(path);
         _instance->_directories.erase(found);
     }
@@ -80,8 +124,8 @@ void KDirectoryWatcher::directoryChanged(const QString& path)
         return;
     // The toolkit forgets a directory that went or was renamed away; one made again at its place is
     // watched again for the next one to ask for it.
-    if (!_watcher->directories().contains(path))
-        found->watched = false;
+    if (found->state == State::WATCHED && !_watcher->directories().contains(path))
+        found->state = State::GONE;
     // A receiver may stop watching, or another one start, from its own call.
     const QList<Asker> askers = found->askers;
     for (const Asker& asker : askers) {

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QFileSystemWatcher;
+class QTimer;
 
 class KDirectoryWatcher : public QObject {
     Q_OBJECT
@@ -21,7 +22,9 @@ public:
     // directory, or the directory itself goes.
     // A directory is one whatever path leads to it (a symbolic link on the way): it is known by its
     // canonical path.
-    // A directory that cannot be watched is logged once, however many ask for it.
+    // A directory that does not exist is logged once, however many ask for it. Directories that the
+    // system refuses to watch (the user's inotify watches are used up) are said together, once they
+    // stop coming, with how many receivers miss their changes.
     static void watch(const QString& path, QObject* receiver, std::function<void()> onChange);
     // Drops every directory the receiver asked for; one that nobody asks for is no longer watched.
     static void unwatch(QObject* receiver);
@@ -36,15 +39,27 @@ private:
         QObject* receiver;
         std::function<void()> onChange;
     };
+    enum class State {
+        WATCHED,
+        // Was watched and went: one made again at its place is watched for the next one to ask.
+        GONE,
+        // Did not exist when asked for: said once and not tried again while anybody asks for it.
+        MISSING,
+        // Exists, but the system would not watch it: not tried again while anybody asks for it.
+        REFUSED,
+    };
     struct Directory {
         QList<Asker> askers;
-        bool watched = false;
-        // Could not be watched: said once and not tried again while anybody still asks for it.
-        bool failed = false;
+        State state = State::MISSING;
     };
+
+    // Tries to watch a directory that is not watched; true when it now is.
+    bool tryToWatch(const QString& key, Directory& directory);
+    void sayRefused() const;
 
     QFileSystemWatcher* _watcher;
     QHash<QString, Directory> _directories;
     QHash<QObject*, QStringList> _pathsOf;
+    QTimer* _refusedSaid;
     static KDirectoryWatcher* _instance;
 };
