@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QSet>
 #include <QTimer>
 
 #include "utils/log.h"
@@ -55,8 +54,11 @@ void KDirectoryWatcher::watch(const QString& path, QObject* receiver, std::funct
     const QString key = watchedDirectoryKey(path);
     const bool known = self->_directories.contains(key);
     Directory& directory = self->_directories[key];
-    directory.askers.append({receiver, std::move(onChange)});
-    self->_pathsOf[receiver].append(key);
+    QStringList& paths = self->_pathsOf[receiver];
+    if (!paths.contains(key)) {
+        paths.append(key);
+        directory.askers.append({receiver, std::move(onChange)});
+    }
     if (!known || directory.state == State::GONE)
         self->tryToWatch(key, directory);
 }
@@ -68,11 +70,13 @@ bool KDirectoryWatcher::tryToWatch(const QString& key, Directory& directory)
     utils::asDebugMessages([&] { watched = _watcher->addPath(key); });
     if (watched) {
         directory.state = State::WATCHED;
+        _gone.remove(key);
         return true;
     }
     const QFileInfo there(key);
     if (there.isDir() && there.isReadable()) {
         directory.state = State::REFUSED;
+        _gone.remove(key);
         _refusedSaid->start();
     } else if (directory.state != State::GONE) {
         directory.state = State::MISSING;
@@ -114,6 +118,7 @@ void KDirectoryWatcher::unwatch(QObject* receiver)
         if (found->state == State::WATCHED)
             _instance->_watcher->removePath(path);
         _instance->_directories.erase(found);
+        _instance->_gone.remove(path);
     }
 }
 
@@ -122,14 +127,32 @@ void KDirectoryWatcher::directoryChanged(const QString& path)
     const auto found = _directories.find(path);
     if (found == _directories.end())
         return;
-    // The toolkit forgets a directory that went or was renamed away; one made again at its place is
-    // watched again for the next one to ask for it.
-    if (found->state == State::WATCHED && !_watcher->directories().contains(path))
+    QStringList changed {path};
+    // The toolkit forgets a directory that went or was renamed away. One made again at its place is
+    // another directory: watched at once when it is already there, else once its parent shows it.
+    if (found->state == State::WATCHED && !_watcher->directories().contains(path)) {
         found->state = State::GONE;
+        _gone.insert(path);
+        tryToWatch(path, *found);
+    }
+    for (const QString& gone : QSet<QString>(_gone)) {
+        const auto back = _directories.find(gone);
+        if (back != _directories.end() && QFileInfo(gone).path() == path && tryToWatch(gone, *back))
+            changed.append(gone);
+    }
+    for (const QString& key : std::as_const(changed))
+        tellAskers(key);
+}
+
+void KDirectoryWatcher::tellAskers(const QString& key)
+{
+    const auto found = _directories.constFind(key);
+    if (found == _directories.cend())
+        return;
     // A receiver may stop watching, or another one start, from its own call.
     const QList<Asker> askers = found->askers;
     for (const Asker& asker : askers) {
-        if (_pathsOf.value(asker.receiver).contains(path))
+        if (_pathsOf.value(asker.receiver).contains(key))
             asker.onChange();
     }
 }

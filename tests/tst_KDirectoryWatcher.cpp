@@ -40,6 +40,7 @@ private slots:
     void theLastToStopEndsTheWatch();
     void oneDirectoryByTwoPaths_data();
     void oneDirectoryByTwoPaths();
+    void directoryMadeAgainIsWatchedAgain_data();
     void directoryMadeAgainIsWatchedAgain();
     void askerStoppingAnotherDuringAChange();
     void unwatchableDirectoryIsSaidOnce();
@@ -150,19 +151,36 @@ void tst_KDirectoryWatcher::oneDirectoryByTwoPaths()
     QCOMPARE(testsupport::inotifyUse().watches, before);
 }
 
-// A directory that went is no longer watched by the system; made again, the next one to ask for it
-// is told of its changes.
+void tst_KDirectoryWatcher::directoryMadeAgainIsWatchedAgain_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("made again at once") << true;
+    QTest::newRow("made again once it went") << false;
+}
+
+// A directory that went is no longer watched by the system. Made again at its place, it is watched
+// again for those who still ask for it: at once when it is already there as its removal is told, or
+// when its parent, watched for another, shows it. The next one to ask for it is told of its changes
+// too.
 void tst_KDirectoryWatcher::directoryMadeAgainIsWatchedAgain()
 {
-    Asker old;
+    QFETCH(bool, atOnce);
+    const int before = testsupport::inotifyUse().watches;
+    Asker parent, old;
+    parent.watch(_disk->path());
     old.watch(dir(QStringLiteral("b")));
     QVERIFY(QDir(dir(QStringLiteral("b"))).removeRecursively());
-    QTRY_VERIFY(old.changes > 0);
+    if (!atOnce)
+        QTRY_VERIFY(old.changes > 0 && testsupport::inotifyUse().watches == before + 1);
     QVERIFY(QDir(_disk->path()).mkdir(QStringLiteral("b")));
+    QTRY_COMPARE(testsupport::inotifyUse().watches, before + 2);
+    QTRY_VERIFY(old.changes > 0);
+    old.changes = 0;
     Asker fresh;
     fresh.watch(dir(QStringLiteral("b")));
+    QCOMPARE(testsupport::inotifyUse().watches, before + 2);
     QVERIFY(touch(dir(QStringLiteral("b/new.txt"))));
-    QTRY_VERIFY(fresh.changes > 0);
+    QTRY_VERIFY(old.changes > 0 && fresh.changes > 0);
 }
 
 // One told of a change may stop watching itself or another; that other is not called afterwards.
