@@ -7,19 +7,26 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QFileSystemWatcher;
+class QTimer;
 
 class KDirectoryWatcher : public QObject {
     Q_OBJECT
 public:
     // From now until unwatch(receiver), which the receiver calls before it goes, onChange is called
     // on the main thread whenever entries are created, removed or renamed directly in the
-    // directory, or the directory itself goes.
-    // A directory that cannot be watched is logged once, however many ask for it.
+    // directory, the directory itself goes, or one made again at its place is watched again.
+    // A directory is one whatever path leads to it (a symbolic link on the way): it is known by its
+    // canonical path. A receiver that asks again for a directory it asked for is not told twice;
+    // a directory that went is then tried again.
+    // A directory that does not exist is logged once, however many ask for it. Directories that the
+    // system refuses to watch (the user's inotify watches are used up) are said together, once they
+    // stop coming, with how many receivers miss their changes.
     static void watch(const QString& path, QObject* receiver, std::function<void()> onChange);
     // Drops every directory the receiver asked for; one that nobody asks for is no longer watched.
     static void unwatch(QObject* receiver);
@@ -34,15 +41,30 @@ private:
         QObject* receiver;
         std::function<void()> onChange;
     };
+    enum class State {
+        WATCHED,
+        // Was watched and went: a directory made again at its place is watched again once its
+        // parent, when watched, shows it (or when asked for again).
+        GONE,
+        // Did not exist when asked for: said once and not tried again while anybody asks for it.
+        MISSING,
+        // Exists, but the system would not watch it: not tried again while anybody asks for it.
+        REFUSED,
+    };
     struct Directory {
         QList<Asker> askers;
-        bool watched = false;
-        // Could not be watched: said once and not tried again while anybody still asks for it.
-        bool failed = false;
+        State state = State::MISSING;
     };
+
+    // Tries to watch a directory that is not watched; true when it now is.
+    bool tryToWatch(const QString& key, Directory& directory);
+    void tellAskers(const QString& key);
+    void sayRefused() const;
 
     QFileSystemWatcher* _watcher;
     QHash<QString, Directory> _directories;
     QHash<QObject*, QStringList> _pathsOf;
+    QSet<QString> _gone;
+    QTimer* _refusedSaid;
     static KDirectoryWatcher* _instance;
 };

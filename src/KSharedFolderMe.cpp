@@ -224,9 +224,9 @@ KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     // Entries created, removed or renamed directly in the source, or the source itself going.
     const QFileInfo source(_source);
     if (!source.dir().isRoot() || source.path() != _source)
-        KDirectoryWatcher::watch(source.path(), this, [this] { updateSource(); });
+        KDirectoryWatcher::watch(source.path(), this, [this] { watchedDirectoryChanged(); });
     if (source.isDir())
-        KDirectoryWatcher::watch(_source, this, [this] { updateSource(); });
+        watchSource();
     const QDomElement recursive = element.firstChildElement(QStringLiteral("recursive"));
     _recursive = recursive.isNull() || recursive.text().toInt() != 0;
     for (const QString& excluded : childTexts(element, QStringLiteral("excludedfolder")))
@@ -321,6 +321,9 @@ void KSharedFolderMe::startupStepDone(int step)
     if (_startupPending != 0)
         return;
     setBrowsable(QFileInfo(_source).isDir());
+    // Made while it was read, the source was not there to be watched.
+    if (canBrowse())
+        watchSource();
     emit readFinished();
     for (KSharedItem* node : std::exchange(_incompleteFiles, {}))
         attachRunningDownloads(node);
@@ -1041,6 +1044,23 @@ void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, co
     run.incomplete.append(incomplete);
 }
 
+void KSharedFolderMe::watchSource()
+{
+    KDirectoryWatcher::watch(_source, this, [this] { watchedDirectoryChanged(); });
+}
+
+// The source or the directory that holds it changed. A source that went and is there again (made
+// again, or back in its place) is a new directory: it is watched and scanned afresh.
+void KSharedFolderMe::watchedDirectoryChanged()
+{
+    if (!canBrowse() && _startupPending == 0 && _readStopped.load() == 0 && QFileInfo(_source).isDir()) {
+        watchSource();
+        setBrowsable(true);
+        _sourceBack = true;
+    }
+    updateSource();
+}
+
 void KSharedFolderMe::updateSource()
 {
     if (!canBrowse() || _updateWanted)
@@ -1227,16 +1247,20 @@ void KSharedFolderMe::sendDeleted(const QList<qint32>& ids) const
 }
 
 // The source went (a drive unmounted, a directory removed): the folder empties and stays so until
-// a new folder object is made for it at the next sign-in.
+// the source is back, which the watch of the directory that holds it shows.
 void KSharedFolderMe::sourceGone()
 {
     _itemsToDelete.clear();
-    KDirectoryWatcher::unwatch(this);
     _updateWanted = false;
+    _sourceBack = false;
     deleteChildren(false);
     raiseVersions();
     setBrowsable(false);
     emit_modified();
+    // Made again while the rescan ran, the source is back already; the changes that told of it
+    // asked for the rescan that was running.
+    if (QFileInfo(_source).isDir())
+        QMetaObject::invokeMethod(this, &KSharedFolderMe::watchedDirectoryChanged, Qt::QueuedConnection);
 }
 
 void KSharedFolderMe::updateSourceFinished()
@@ -1248,8 +1272,12 @@ void KSharedFolderMe::updateSourceFinished()
         return;
     }
     ASSERT_LOG(!_updateWatcher.isRunning());
-    if (!_itemsToAdd.isEmpty() || !_itemsToModify.isEmpty() || !_itemsToDelete.isEmpty()) {
+    // Contacts dropped a folder whose source went: its return is news even when it came back empty.
+    const bool back = std::exchange(_sourceBack, false);
+    if (back || !_itemsToAdd.isEmpty() || !_itemsToModify.isEmpty() || !_itemsToDelete.isEmpty()) {
         pauseTasks();
+        if (back)
+            raiseVersions();
         for (const auto& [file, info] : std::as_const(_itemsToModify)) {
             file->raiseVersions();
             file->updateFromFileInfo(info.first, info.second);

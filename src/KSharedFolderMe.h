@@ -171,6 +171,8 @@ private:
     void clearItemsToUpdate();
     void sendDeleted(const QList<qint32>& ids) const;
     void sourceGone();
+    void watchSource();
+    void watchedDirectoryChanged();
     void postUpdate();
 
     static QList<KGroup*> groupsOf(const QDomElement& element);
@@ -213,6 +215,8 @@ private:
     QFutureWatcher<void> _updateWatcher;
     bool _updateWanted = false;
     bool _updateRunning = false;
+    // The source came back after it went: the next rescan tells contacts even if it finds nothing.
+    bool _sourceBack = false;
     QList<QPair<KSharedItem*, KSharedItem*>> _itemsToAdd;
     QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> _itemsToModify;
     QList<KSharedItem*> _itemsToDelete;

@@ -38,6 +38,9 @@ private slots:
     void oneInstanceOneWatchPerDirectory();
     void changesGoToThoseWhoAsked();
     void theLastToStopEndsTheWatch();
+    void oneDirectoryByTwoPaths_data();
+    void oneDirectoryByTwoPaths();
+    void directoryMadeAgainIsWatchedAgain_data();
     void directoryMadeAgainIsWatchedAgain();
     void askerStoppingAnotherDuringAChange();
     void unwatchableDirectoryIsSaidOnce();
@@ -53,6 +56,7 @@ void tst_KDirectoryWatcher::init()
     _disk = std::make_unique<QTemporaryDir>();
     for (const char* name : {"a", "b", "a/inner"})
         QVERIFY(QDir(_disk->path()).mkpath(QString::fromLatin1(name)));
+    QVERIFY(QFile::link(QStringLiteral("a"), dir(QStringLiteral("alias"))));
 }
 
 void tst_KDirectoryWatcher::cleanup()
@@ -114,19 +118,69 @@ void tst_KDirectoryWatcher::theLastToStopEndsTheWatch()
     QCOMPARE(testsupport::inotifyUse().watches, before + 1);
 }
 
-// A directory that went is no longer watched by the system; made again, the next one to ask for it
-// is told of its changes.
+// A directory reached through a symbolic link, to it or to a directory above it, is the directory
+// its other path names: watched once, and each of its changes told to all who asked for it by
+// either path, whichever asked first.
+void tst_KDirectoryWatcher::oneDirectoryByTwoPaths_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("changed");
+    QTest::newRow("link to it, asked first") << "alias" << "a" << "a";
+    QTest::newRow("link to it, asked last") << "a" << "alias" << "a";
+    QTest::newRow("parent through a link, asked first") << "alias/inner" << "a/inner" << "a/inner";
+    QTest::newRow("parent through a link, asked last") << "a/inner" << "alias/inner" << "a/inner";
+}
+
+void tst_KDirectoryWatcher::oneDirectoryByTwoPaths()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, changed);
+    const int before = testsupport::inotifyUse().watches;
+    Asker byFirst, bySecond;
+    byFirst.watch(dir(first));
+    bySecond.watch(dir(second));
+    QCOMPARE(testsupport::inotifyUse().watches, before + 1);
+    QVERIFY(touch(dir(changed + QStringLiteral("/new.txt"))));
+    QTRY_VERIFY(byFirst.changes > 0 && bySecond.changes > 0);
+    // The one watch goes with the last to stop, by whichever path.
+    KDirectoryWatcher::unwatch(&bySecond);
+    QCOMPARE(testsupport::inotifyUse().watches, before + 1);
+    KDirectoryWatcher::unwatch(&byFirst);
+    QCOMPARE(testsupport::inotifyUse().watches, before);
+}
+
+void tst_KDirectoryWatcher::directoryMadeAgainIsWatchedAgain_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("made again at once") << true;
+    QTest::newRow("made again once it went") << false;
+}
+
+// A directory that went is no longer watched by the system. Made again at its place, it is watched
+// again for those who still ask for it: at once when it is already there as its removal is told, or
+// when its parent, watched for another, shows it. The next one to ask for it is told of its changes
+// too.
 void tst_KDirectoryWatcher::directoryMadeAgainIsWatchedAgain()
 {
-    Asker old;
+    QFETCH(bool, atOnce);
+    const int before = testsupport::inotifyUse().watches;
+    Asker parent, old;
+    parent.watch(_disk->path());
     old.watch(dir(QStringLiteral("b")));
     QVERIFY(QDir(dir(QStringLiteral("b"))).removeRecursively());
-    QTRY_VERIFY(old.changes > 0);
+    if (!atOnce)
+        QTRY_VERIFY(old.changes > 0 && testsupport::inotifyUse().watches == before + 1);
     QVERIFY(QDir(_disk->path()).mkdir(QStringLiteral("b")));
+    QTRY_COMPARE(testsupport::inotifyUse().watches, before + 2);
+    QTRY_VERIFY(old.changes > 0);
+    old.changes = 0;
     Asker fresh;
     fresh.watch(dir(QStringLiteral("b")));
+    QCOMPARE(testsupport::inotifyUse().watches, before + 2);
     QVERIFY(touch(dir(QStringLiteral("b/new.txt"))));
-    QTRY_VERIFY(fresh.changes > 0);
+    QTRY_VERIFY(old.changes > 0 && fresh.changes > 0);
 }
 
 // One told of a change may stop watching itself or another; that other is not called afterwards.

@@ -369,8 +369,9 @@ void tst_KSharedFolderMeScan::changesAfterUnchangedRescans()
     QCOMPARE(treeOf(folder), tree);
 }
 
-// The folder empties, contacts drop it, and it stays empty and unbrowsable until the next
-// sign-in, even once its source is back; its settings file stays.
+// The folder empties, contacts drop it, and it stays empty and unbrowsable while its source is
+// missing; its settings file stays. Once the source is back, the folder is browsable again, holds
+// what the source holds and follows its changes, and contacts are told to list it again.
 void tst_KSharedFolderMeScan::sourceGoneEmptiesTheFolder()
 {
     QVERIFY(writeFile(disk(QStringLiteral("d/a.txt"))));
@@ -390,10 +391,18 @@ void tst_KSharedFolderMeScan::sourceGoneEmptiesTheFolder()
     QCOMPARE(sent.first().type, quint16(SHARINGMSG_OBJECTSDELETED));
     QCOMPARE(deletedIds(*sent.first().message), QList<qint32>{folder->id()});
 
-    QVERIFY(writeFile(disk(QStringLiteral("back.txt"))));
     folder->updateSource();
     QVERIFY(!folder->isUpdateRunning());
     QCOMPARE(folder->childCount(), 0);
+
+    QVERIFY(writeFile(disk(QStringLiteral("back.txt"))));
+    QTRY_COMPARE(treeOf(folder), QStringList {"back.txt"});
+    QVERIFY(folder->canBrowse());
+    QTRY_VERIFY(!folder->isUpdateRunning());
+    QCOMPARE(testsupport::sentTypes(bob, _session->computer(_session->bob, 0)),
+             QList<quint16> {SHARINGMSG_OBJECTSMODIFIED});
+    QVERIFY(writeFile(disk(QStringLiteral("later.txt"))));
+    QTRY_COMPARE(treeOf(folder), (QStringList {"back.txt", "later.txt"}));
 }
 
 // Folders of one parent share the watch of that parent: one that stops watching (unshared, or its

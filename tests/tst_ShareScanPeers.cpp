@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,17 +45,22 @@ bool copyTree(const QString& from, const QString& to)
 
 } // namespace
 
-// Two clients on loopback: alice's shared folder follows her disk in bob's view of it, her
-// restart keeps the dates her files were added, and bob's search of all his contacts finds her
-// files.
+// Two clients on loopback: alice's shared folder follows her disk in bob's view of it, also once
+// its directory was removed and made again, her restart keeps the dates her files were added, and
+// bob's search of all his contacts finds her files.
 class tst_ShareScanPeers : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanup();
     void folderFollowsTheDisk();
+    void folderMadeAgainFollowsTheDisk_data();
+    void folderMadeAgainFollowsTheDisk();
 
 private:
+    // An account folder of alice's, as it stays on her disk between two sign-ins, that shares the
+    // source as "films".
+    QString accountSharingFilms(const QString& account, const QString& source);
     // Alice signs in as a peer with the account folder given; bob waits for her computer.
     KUserConnection* startAlice(testsupport::PeerSession& peer, const QString& accountFolder);
     // Bob's mirror of alice's folder "films", listed afresh.
@@ -108,19 +114,25 @@ KSharedItem* tst_ShareScanPeers::browseFilms(KUserConnection* alice)
     return QTest::qWaitFor([films] { return films->childCount() > 0; }, LINK_MS) ? films : nullptr;
 }
 
+QString tst_ShareScanPeers::accountSharingFilms(const QString& account, const QString& source)
+{
+    QFile settings(account + QStringLiteral("/sharedfolders/films.xml"));
+    const QByteArray text =
+        testsupport::folderSettings(QStringLiteral("films"), source, 3, QStringLiteral("<forallgroups>1</forallgroups>"))
+            .toUtf8();
+    if (!QDir().mkpath(account + QStringLiteral("/sharedfolders")) || !settings.open(QIODevice::WriteOnly)
+        || settings.write(text) != text.size())
+        return QString();
+    return account;
+}
+
 void tst_ShareScanPeers::folderFollowsTheDisk()
 {
     const QString source = _disk.filePath(QStringLiteral("films"));
     QVERIFY(QDir().mkpath(source));
     QVERIFY(writeFile(source + QStringLiteral("/a.txt")) && writeFile(source + QStringLiteral("/old.txt")));
-    // Alice's account folder as it stays on her disk between two sign-ins.
-    const QString account = _disk.filePath(QStringLiteral("alice account"));
-    QVERIFY(QDir().mkpath(account + QStringLiteral("/sharedfolders")));
-    QFile settings(account + QStringLiteral("/sharedfolders/films.xml"));
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(testsupport::folderSettings(QStringLiteral("films"), source, 3, QStringLiteral("<forallgroups>1</forallgroups>"))
-                       .toUtf8());
-    settings.close();
+    const QString account = accountSharingFilms(_disk.filePath(QStringLiteral("alice account")), source);
+    QVERIFY(!account.isEmpty());
 
     QVERIFY(testsupport::signIn(QStringLiteral("bob"), PASSWORD));
     QDateTime added;
@@ -157,6 +169,59 @@ void tst_ShareScanPeers::folderFollowsTheDisk()
     QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films, true), (QStringList{"b.txt", "new clip.txt"}), LINK_MS);
     QCOMPARE(films->searchChild(QStringLiteral("new clip.txt"))->addedDate(), added);
     QVERIFY(again.quit());
+}
+
+void tst_ShareScanPeers::folderMadeAgainFollowsTheDisk_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("made again at once") << true;
+    QTest::newRow("made again once bob dropped it") << false;
+}
+
+// Alice removes her folder's directory and makes it again, then adds a file: bob's view of the
+// folder shows that file, whether the directory came back at once (her rescan found it there,
+// emptied) or once she had told bob that the folder went.
+void tst_ShareScanPeers::folderMadeAgainFollowsTheDisk()
+{
+    QFETCH(bool, atOnce);
+    const QString base = _disk.filePath(atOnce ? QStringLiteral("at once") : QStringLiteral("once dropped"));
+    const QString source = base + QStringLiteral("/films");
+    QVERIFY(QDir().mkpath(source) && writeFile(source + QStringLiteral("/old.txt")));
+    const QString account = accountSharingFilms(base + QStringLiteral("/alice account"), source);
+    QVERIFY(!account.isEmpty());
+    QVERIFY(testsupport::signIn(QStringLiteral("bob"), PASSWORD));
+    testsupport::PeerSession peer;
+    KUserConnection* alice = startAlice(peer, account);
+    QVERIFY(alice);
+    QVERIFY(browseFilms(alice));
+    KConnectionShare* computer = alice->connectionShare();
+    // Her folder as bob holds it now: the node goes when she says that the folder went, and one
+    // that comes back in her list of folders is opened again, as a view showing it does.
+    const auto films = [computer] { return computer->searchChild(QStringLiteral("films")); };
+    QPointer<KSharedItem> opened = films();
+    const auto names = [&films, &opened] {
+        KSharedItem* folder = films();
+        if (!folder)
+            return QStringList {QStringLiteral("(no folder)")};
+        if (folder != opened) {
+            opened = folder;
+            KUserShare::requestChildren(KSharePath(folder), QString(), 0);
+        }
+        return testsupport::childNames(folder, true);
+    };
+
+    QVERIFY(QDir(source).removeRecursively());
+    if (atOnce) {
+        QVERIFY(QDir().mkdir(source));
+        QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList(), LINK_MS);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList {QStringLiteral("(no folder)")}, LINK_MS);
+        QVERIFY(QDir().mkdir(source));
+        QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList(), LINK_MS);
+    }
+    QVERIFY(writeFile(source + QStringLiteral("/new.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList {QStringLiteral("new.txt")}, LINK_MS);
+    QVERIFY(peer.quit());
 }
 
 QUILLMESH_PEER_TEST_MAIN(tst_ShareScanPeers)

@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -33,7 +35,8 @@ bool grow(const QString& path)
 // "sub" and a file "top.bin" that grows in place unseen: a rescan reports the folder's two nodes
 // then. However many folders it shares, it holds at most two of the user's inotify instances, and
 // each folder still rescans when its own source changes, when its source goes and when its parent
-// changes, and not when another folder's source changes.
+// changes, and not when another folder's source changes. Peers of their own share one directory
+// by two paths, and more folders than the user's inotify watches allow.
 class tst_SharedFolderWatching : public QObject {
     Q_OBJECT
 private slots:
@@ -44,6 +47,9 @@ private slots:
     void rescansForItsOwnSourceOnly();
     void rescansForItsParent_data();
     void rescansForItsParent();
+    void directoryByTwoPaths_data();
+    void directoryByTwoPaths();
+    void refusedWatchesAreSaidOnce();
 
 private:
     QString folder(int index) const
@@ -141,6 +147,78 @@ void tst_SharedFolderWatching::rescansForItsParent()
     }
     const QString line = QStringLiteral("rescanned %1 %2").arg(QFileInfo(source).fileName(), expected);
     QVERIFY2(_peer->waitFor(line), qPrintable(_peer->story()));
+}
+
+void tst_SharedFolderWatching::directoryByTwoPaths_data()
+{
+    QTest::addColumn<bool>("linkFirst");
+    QTest::newRow("through the link first") << true;
+    QTest::newRow("through the link last") << false;
+}
+
+// bob shares "real" and, through a link "alias" to it, its directory "sub", whose parent it watches
+// by the link's path. A file made in "real" rescans both "real" (its source changed) and "sub"
+// (its parent changed), whichever was shared first.
+void tst_SharedFolderWatching::directoryByTwoPaths()
+{
+    QFETCH(bool, linkFirst);
+    const QString base = _root.filePath(linkFirst ? QStringLiteral("link first") : QStringLiteral("link last"));
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/real/sub")) && grow(base + QStringLiteral("/real/sub/top.bin")));
+    QVERIFY(QFile::link(QStringLiteral("real"), base + QStringLiteral("/alias")));
+    const QStringList throughLink {QStringLiteral("--share"), base + QStringLiteral("/alias/sub")};
+    const QStringList direct {QStringLiteral("--share"), base + QStringLiteral("/real")};
+    testsupport::TestPeerProcess bob(base + QStringLiteral("/bob"));
+    QVERIFY2(bob.start(QStringList {QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--show-rescans")}
+                           + (linkFirst ? throughLink + direct : direct + throughLink),
+                       PASSWORD),
+             qPrintable(bob.story()));
+    QVERIFY(grow(base + QStringLiteral("/real/sub/top.bin")));
+    QVERIFY(touch(base + QStringLiteral("/real/new.txt")));
+    QTRY_VERIFY2_WITH_TIMEOUT(bob.lines().contains(QStringLiteral("rescanned real 3"))
+                                  && bob.lines().contains(QStringLiteral("rescanned sub 1")),
+                              qPrintable(bob.story()), testsupport::TestPeerProcess::WAIT_MS);
+}
+
+// Past the user's inotify watches, lowered in a user namespace of the peer's own, the folders that
+// cannot be watched are said in one line with their number and the limit to raise; neither the
+// toolkit's complaint nor ours comes for each of them.
+void tst_SharedFolderWatching::refusedWatchesAreSaidOnce()
+{
+    constexpr int WATCHES = 10;
+    constexpr int SHARED = 30;
+    const QString lowerLimit = QStringLiteral("echo %1 > /proc/sys/user/max_inotify_watches").arg(WATCHES);
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--map-root-user"), QStringLiteral("sh"),
+                                                      QStringLiteral("-c"), lowerLimit})
+        != 0)
+        QSKIP("This machine gives no user namespace whose inotify watches can be lowered");
+    const QString base = _root.filePath(QStringLiteral("limited"));
+    QStringList arguments {QStringLiteral("--user"), QStringLiteral("bob")};
+    for (int i = 0; i < SHARED; ++i) {
+        const QString folder = base + QStringLiteral("/shares/f%1").arg(i);
+        QVERIFY(QDir().mkpath(folder));
+        arguments << QStringLiteral("--share") << folder;
+    }
+    testsupport::TestPeerProcess bob(base);
+    bob.setLauncher({QStringLiteral("unshare"), QStringLiteral("--map-root-user"), QStringLiteral("sh"),
+                     QStringLiteral("-c"), lowerLimit + QStringLiteral(" && exec \"$0\" \"$@\"")});
+    QVERIFY2(bob.start(arguments, PASSWORD), qPrintable(bob.story()));
+    const auto log = [&base] {
+        QFile file(base + QStringLiteral("/peer.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QRegularExpression said(QStringLiteral("(\\d+) shared folders are not watched for changes: the user's "
+                                                 "inotify watches are used up\\. Raise the limit "
+                                                 "fs\\.inotify\\.max_user_watches, then sign in again\\."));
+    QTRY_VERIFY2_WITH_TIMEOUT(said.match(log()).hasMatch(), qPrintable(bob.story()), 60000);
+    const QString text = log();
+    qsizetype lines = 0;
+    for (QRegularExpressionMatchIterator it = said.globalMatch(text); it.hasNext(); it.next())
+        ++lines;
+    QCOMPARE(lines, 1);
+    // Their parent and the first sources take the watches; every further source is refused.
+    QCOMPARE(said.match(text).captured(1).toInt(), SHARED + 1 - WATCHES);
+    QVERIFY2(!text.contains(QLatin1String("inotify_add_watch")) && !text.contains(QLatin1String("cannot watch")),
+             qPrintable(text.right(3000)));
 }
 
 QUILLMESH_TEST_MAIN(tst_SharedFolderWatching)

@@ -47,7 +47,11 @@ bool TestPeerProcess::start(const QStringList& arguments, const QString& passwor
     _process.setWorkingDirectory(_root);
     _process.setStandardErrorFile(root.filePath(QStringLiteral("peer.log")), QIODevice::Append);
     _process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    _process.start(qEnvironmentVariable("QUILLMESH_TESTPEER_BIN"), arguments);
+    const QString program = qEnvironmentVariable("QUILLMESH_TESTPEER_BIN");
+    if (_launcher.isEmpty())
+        _process.start(program, arguments);
+    else
+        _process.start(_launcher.first(), _launcher.mid(1) + QStringList {program} + arguments);
     if (!_process.waitForStarted(WAIT_MS))
         return false;
     _process.write(password.toUtf8() + '\n');

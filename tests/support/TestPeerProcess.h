@@ -20,6 +20,9 @@ public:
 
     // Starts the program with the arguments; true once it reported its listening port.
     bool start(const QStringList& arguments, const QString& password);
+    // From the next start on, the program runs through this command, which is given the program
+    // and its arguments after its own (e.g. a command that runs it in a user namespace of its own).
+    void setLauncher(const QStringList& command) { _launcher = command; }
     // Waits for a report line beginning with the text and takes it (and those before it), giving
     // the rest of the line; false when none came in time or the program ended first.
     bool waitFor(const QString& prefix, QString* rest = nullptr, int timeoutMs = WAIT_MS);
@@ -52,6 +55,7 @@ private:
     bool take(const QString& prefix, QString* rest);
 
     QString _root;
+    QStringList _launcher;
     QProcess _process;
     QByteArray _partial;
     QStringList _lines;
