@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>The desktop&apos;s credential store refused the request: %1</source>
-        <translation>Le trousseau du bureau a refusé la demande : %1</translation>
+        <translation>Le trousseau du bureau a refusé la demande&#xa0;: %1</translation>
     </message>
 </context>
 <context>
@@ -31,7 +31,7 @@
     </message>
     <message>
         <source>Are you sure you want to delete it ?</source>
-        <translation>Êtes-vous sûr de vouloir le supprimer ?</translation>
+        <translation>Êtes-vous sûr de vouloir le supprimer&#xa0;?</translation>
     </message>
     <message>
         <source>If you delete these %1 elements, you will &lt;b&gt;not&lt;/b&gt; be able to recover them.</source>
@@ -39,15 +39,15 @@
     </message>
     <message>
         <source>Are you sure you want to delete selected elements ?</source>
-        <translation>Êtes-vous sûr de vouloir supprimer les éléments sélectionnés ?</translation>
+        <translation>Êtes-vous sûr de vouloir supprimer les éléments sélectionnés&#xa0;?</translation>
     </message>
     <message>
         <source>Are you sure you want to unshare %1 ?</source>
-        <translation>Êtes-vous sûr de vouloir arrêter le partage de %1 ?</translation>
+        <translation>Êtes-vous sûr de vouloir arrêter le partage de %1&#xa0;?</translation>
     </message>
     <message>
         <source>Are you sure you want to unshare these %1 shared folders ?</source>
-        <translation>Êtes-vous sûr de vouloir arrêter le partage de ces %1 dossiers partagés ?</translation>
+        <translation>Êtes-vous sûr de vouloir arrêter le partage de ces %1 dossiers partagés&#xa0;?</translation>
     </message>
 </context>
 <context>
@@ -395,7 +395,7 @@
     </message>
     <message>
         <source>Are you sure ?</source>
-        <translation>Êtes-vous sûr ?</translation>
+        <translation>Êtes-vous sûr&#xa0;?</translation>
     </message>
     <message>
         <source>Deletion of a group</source>
@@ -458,7 +458,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>The password must have between 1 and 16 characters. It can only contains letters, digits or the following characters: -.*_</source>
-        <translation>Le mot de passe doit comporter entre 1 et 16 caractères. Il ne peut contenir que des lettres, des chiffres ou les caractères suivants : -.*_</translation>
+        <translation>Le mot de passe doit comporter entre 1 et 16 caractères. Il ne peut contenir que des lettres, des chiffres ou les caractères suivants&#xa0;: -.*_</translation>
     </message>
     <message>
         <source>Default group</source>
@@ -480,15 +480,15 @@ Vous ne pouvez pas utiliser %1.</translation>
     <name>KNetwork</name>
     <message>
         <source>Do you want to download %1 from %2 ?</source>
-        <translation>Voulez-vous télécharger %1 depuis %2 ?</translation>
+        <translation>Voulez-vous télécharger %1 depuis %2&#xa0;?</translation>
     </message>
     <message>
         <source>Do you want to invite %1 with this message:&lt;br&gt;%2 ?</source>
-        <translation>Voulez-vous inviter %1 avec ce message :&lt;br&gt;%2 ?</translation>
+        <translation>Voulez-vous inviter %1 avec ce message&#xa0;:&lt;br&gt;%2&#xa0;?</translation>
     </message>
     <message>
         <source>Do you want to invite %1 ?</source>
-        <translation>Voulez-vous inviter %1 ?</translation>
+        <translation>Voulez-vous inviter %1&#xa0;?</translation>
     </message>
     <message>
         <source>${FULLPRODUCTNAME}</source>
@@ -496,7 +496,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>The password must have between 6 and 16 characters. It can only contains letters, digits or the following characters: -.*_</source>
-        <translation>Le mot de passe doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres, des chiffres ou les caractères suivants : -.*_</translation>
+        <translation>Le mot de passe doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres, des chiffres ou les caractères suivants&#xa0;: -.*_</translation>
     </message>
     <message>
         <source>You cannot invite yourself</source>
@@ -519,7 +519,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     <name>KNetworkChat</name>
     <message>
         <source>This message could not be delivered to %1:</source>
-        <translation>Ce message n&apos;a pas pu être remis à %1 :</translation>
+        <translation>Ce message n&apos;a pas pu être remis à %1&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -579,11 +579,11 @@ Vous ne pouvez pas utiliser %1.</translation>
     <name>KObjectValidator</name>
     <message>
         <source>The name cannot contain these characters: %1</source>
-        <translation>Le nom ne peut pas contenir ces caractères : %1</translation>
+        <translation>Le nom ne peut pas contenir ces caractères&#xa0;: %1</translation>
     </message>
     <message>
         <source>The surname cannot contain these characters: %1</source>
-        <translation>Le surnom ne peut pas contenir ces caractères : %1</translation>
+        <translation>Le surnom ne peut pas contenir ces caractères&#xa0;: %1</translation>
     </message>
 </context>
 <context>
@@ -706,23 +706,23 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>The password of the shared folder %1 could not be read: %2 No password opens the folder until it can be read or a new one is set.</source>
-        <translation>Le mot de passe du dossier partagé %1 n&apos;a pas pu être lu : %2 Aucun mot de passe n&apos;ouvre le dossier tant qu&apos;il ne peut pas être lu ou qu&apos;un nouveau n&apos;a pas été défini.</translation>
+        <translation>Le mot de passe du dossier partagé %1 n&apos;a pas pu être lu&#xa0;: %2 Aucun mot de passe n&apos;ouvre le dossier tant qu&apos;il ne peut pas être lu ou qu&apos;un nouveau n&apos;a pas été défini.</translation>
     </message>
     <message>
         <source>The password of the shared folder %1 could not be kept: %2</source>
-        <translation>Le mot de passe du dossier partagé %1 n&apos;a pas pu être conservé : %2</translation>
+        <translation>Le mot de passe du dossier partagé %1 n&apos;a pas pu être conservé&#xa0;: %2</translation>
     </message>
     <message>
         <source>The former password of the shared folder %1 could not be removed: %2</source>
-        <translation>L&apos;ancien mot de passe du dossier partagé %1 n&apos;a pas pu être supprimé : %2</translation>
+        <translation>L&apos;ancien mot de passe du dossier partagé %1 n&apos;a pas pu être supprimé&#xa0;: %2</translation>
     </message>
     <message>
         <source>The password of the shared folder %1 could not be moved into the desktop&apos;s credential store: %2</source>
-        <translation>Le mot de passe du dossier partagé %1 n&apos;a pas pu être déplacé dans le trousseau du bureau : %2</translation>
+        <translation>Le mot de passe du dossier partagé %1 n&apos;a pas pu être déplacé dans le trousseau du bureau&#xa0;: %2</translation>
     </message>
     <message>
         <source>The settings of the shared folder %1 could not be saved: %2</source>
-        <translation>Les paramètres du dossier partagé %1 n&apos;ont pas pu être enregistrés : %2</translation>
+        <translation>Les paramètres du dossier partagé %1 n&apos;ont pas pu être enregistrés&#xa0;: %2</translation>
     </message>
     <message>
         <source>Name must have between 1 and 200 characters</source>
@@ -730,7 +730,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>The name cannot contain these characters: </source>
-        <translation>Le nom ne peut pas contenir ces caractères : </translation>
+        <translation>Le nom ne peut pas contenir ces caractères&#xa0;: </translation>
     </message>
     <message>
         <source>This name is not allowed</source>
@@ -866,7 +866,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     <name>KSharedItemValidator</name>
     <message>
         <source>The name cannot contain these characters: </source>
-        <translation>Le nom ne peut pas contenir ces caractères : </translation>
+        <translation>Le nom ne peut pas contenir ces caractères&#xa0;: </translation>
     </message>
 </context>
 <context>
@@ -1085,7 +1085,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>If you delete the transfer, you will not be able to resume it.&lt;br&gt;Are you sure that you want to delete &lt;b&gt;%1&lt;/b&gt; ?</source>
-        <translation>Si vous supprimez le transfert, vous ne pourrez pas le reprendre.&lt;br&gt;Êtes-vous sûr de vouloir supprimer &lt;b&gt;%1&lt;/b&gt; ?</translation>
+        <translation>Si vous supprimez le transfert, vous ne pourrez pas le reprendre.&lt;br&gt;Êtes-vous sûr de vouloir supprimer &lt;b&gt;%1&lt;/b&gt;&#xa0;?</translation>
     </message>
     <message>
         <source>All transfers</source>
@@ -1101,7 +1101,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>If you delete those %1 transfers, you will not be able to resume them.&lt;br&gt;Are you sure that you want to delete them ?</source>
-        <translation>Si vous supprimez ces %1 transferts, vous ne pourrez pas les reprendre.&lt;br&gt;Êtes-vous sûr de vouloir les supprimer ?</translation>
+        <translation>Si vous supprimez ces %1 transferts, vous ne pourrez pas les reprendre.&lt;br&gt;Êtes-vous sûr de vouloir les supprimer&#xa0;?</translation>
     </message>
 </context>
 <context>
@@ -1212,15 +1212,15 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>In my network since %1</source>
-        <translation>Dans mon réseau depuis : %1</translation>
+        <translation>Dans mon réseau depuis&#xa0;: %1</translation>
     </message>
     <message>
         <source>Invited in my network since %1</source>
-        <translation>Invité dans mon réseau depuis : %1</translation>
+        <translation>Invité dans mon réseau depuis&#xa0;: %1</translation>
     </message>
     <message>
         <source>User who invites me in his/her network since %1</source>
-        <translation>M&apos;invite dans son réseau depuis : %1</translation>
+        <translation>M&apos;invite dans son réseau depuis&#xa0;: %1</translation>
     </message>
     <message>
         <source>Banned from my network</source>
@@ -1319,7 +1319,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>Following characters are forbidden: %1</source>
-        <translation>Les caractères suivants sont interdits : %1</translation>
+        <translation>Les caractères suivants sont interdits&#xa0;: %1</translation>
     </message>
     <message>
         <source>Male</source>
@@ -1588,7 +1588,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>The invitation you made has been accepted : </source>
-        <translation>L&apos;invitation que vous avez envoyée a été acceptée : </translation>
+        <translation>L&apos;invitation que vous avez envoyée a été acceptée&#xa0;: </translation>
     </message>
     <message>
         <source>The invitation you made has been accepted.</source>
@@ -1611,11 +1611,11 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>Download: %1</source>
-        <translation>Téléchargement : %1</translation>
+        <translation>Téléchargement&#xa0;: %1</translation>
     </message>
     <message>
         <source>, Upload: %1</source>
-        <translation>, Envoi : %1</translation>
+        <translation>, Envoi&#xa0;: %1</translation>
     </message>
     <message>
         <source>Connecting...</source>
@@ -1748,7 +1748,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>The password must have between 6 and 16 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation>Le mot de passe doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants : .-*_</translation>
+        <translation>Le mot de passe doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants&#xa0;: .-*_</translation>
     </message>
     <message>
         <source>Empty field</source>
@@ -1870,7 +1870,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>Explain the error. Your explanation is sent to the developers with the size of this chat&apos;s history; the messages themselves stay on this computer.</source>
-        <translation>Expliquez le problème. Votre explication est envoyée aux développeurs avec la taille de l&apos;historique de cette discussion ; les messages eux-mêmes restent sur cet ordinateur.</translation>
+        <translation>Expliquez le problème. Votre explication est envoyée aux développeurs avec la taille de l&apos;historique de cette discussion&#xa0;; les messages eux-mêmes restent sur cet ordinateur.</translation>
     </message>
     <message>
         <source>%1 recommends that I invite you</source>
@@ -1890,7 +1890,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>Are you sure you want to recommend %1 to your contacts ?</source>
-        <translation>Êtes-vous sûr de vouloir recommander %1 à vos contacts ?</translation>
+        <translation>Êtes-vous sûr de vouloir recommander %1 à vos contacts&#xa0;?</translation>
     </message>
     <message>
         <source>You are about to send a message to all your connected users to suggest them to invite %1. Once the message is sent, there is no way for you to cancel this operation.</source>
@@ -1898,7 +1898,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>&apos;%1&apos; isn&apos;t in your network.&lt;br&gt;&lt;br&gt;Do you want to invite him ?</source>
-        <translation>« %1 » ne fait pas partie de votre réseau.&lt;br&gt;&lt;br&gt;Voulez-vous l&apos;inviter ?</translation>
+        <translation>« %1 » ne fait pas partie de votre réseau.&lt;br&gt;&lt;br&gt;Voulez-vous l&apos;inviter&#xa0;?</translation>
     </message>
 </context>
 <context>
@@ -1984,7 +1984,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>&amp;Key sequence :</source>
-        <translation>&amp;Séquence de touches :</translation>
+        <translation>&amp;Séquence de touches&#xa0;:</translation>
     </message>
     <message>
         <source>Invalid sequence</source>
@@ -2164,7 +2164,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>Left out of the folders: %1</source>
-        <translation>Laissés hors des dossiers : %1</translation>
+        <translation>Laissés hors des dossiers&#xa0;: %1</translation>
     </message>
 </context>
 <context>
@@ -2215,7 +2215,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>The user name must have between 6 and 16 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation>Le nom d&apos;utilisateur doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants : .-*_</translation>
+        <translation>Le nom d&apos;utilisateur doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants&#xa0;: .-*_</translation>
     </message>
     <message>
         <source>Invalid password</source>
@@ -2223,7 +2223,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>The password must have between 6 and 16 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation>Le mot de passe doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants : .-*_</translation>
+        <translation>Le mot de passe doit comporter entre 6 et 16 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants&#xa0;: .-*_</translation>
     </message>
     <message>
         <source>The password and the password confirmation are different.</source>
@@ -2235,7 +2235,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>The email address must have the following format : &apos;x@y.z&apos; and contain at most 64 characters.</source>
-        <translation>L&apos;adresse e-mail doit avoir la forme suivante : « x@y.z » et comporter au plus 64 caractères.</translation>
+        <translation>L&apos;adresse e-mail doit avoir la forme suivante&#xa0;: « x@y.z » et comporter au plus 64 caractères.</translation>
     </message>
     <message>
         <source>The email and the email confirmation are different.</source>
@@ -2247,7 +2247,7 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
     <message>
         <source>Congratulations! Your user is now created.</source>
-        <translation>Félicitations ! Votre utilisateur a été créé.</translation>
+        <translation>Félicitations&#xa0;! Votre utilisateur a été créé.</translation>
     </message>
     <message>
         <source>You should received an email in a few minutes.</source>
@@ -2310,23 +2310,23 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>These folders are left alone:</source>
-        <translation>Ces dossiers ne sont pas touchés :</translation>
+        <translation>Ces dossiers ne sont pas touchés&#xa0;:</translation>
     </message>
     <message>
         <source>These folders will be deleted with everything in them:</source>
-        <translation>Ces dossiers seront supprimés avec tout leur contenu :</translation>
+        <translation>Ces dossiers seront supprimés avec tout leur contenu&#xa0;:</translation>
     </message>
     <message>
         <source>These folders will be renamed and kept as a backup:</source>
-        <translation>Ces dossiers seront renommés et conservés comme sauvegarde :</translation>
+        <translation>Ces dossiers seront renommés et conservés comme sauvegarde&#xa0;:</translation>
     </message>
     <message>
         <source>These files will be deleted:</source>
-        <translation>Ces fichiers seront supprimés :</translation>
+        <translation>Ces fichiers seront supprimés&#xa0;:</translation>
     </message>
     <message>
         <source>These folders will be renamed and kept as a backup, and an empty folder made in their place:</source>
-        <translation>Ces dossiers seront renommés et conservés comme sauvegarde, et un dossier vide sera créé à leur place :</translation>
+        <translation>Ces dossiers seront renommés et conservés comme sauvegarde, et un dossier vide sera créé à leur place&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -2432,7 +2432,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>&lt;p style=&apos;font-weight:bold&apos;&gt;The port is closed!&lt;/p&gt;&lt;p&gt;A router, or your firewall is bloking direct connections. To fix this problem, you have two solutions : &lt;/p&gt;&lt;ul&gt;&lt;li&gt;Use the automatic mode.&lt;/li&gt;&lt;li&gt;Configure your internet connection, or add a rule into your firewall.&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;Use the help button for more informations.&lt;/p&gt;</source>
-        <translation>&lt;p style=&apos;font-weight:bold&apos;&gt;Le port est fermé !&lt;/p&gt;&lt;p&gt;Un routeur ou votre pare-feu bloque les connexions directes. Pour résoudre ce problème, vous avez deux solutions :&lt;/p&gt;&lt;ul&gt;&lt;li&gt;Utiliser le mode automatique.&lt;/li&gt;&lt;li&gt;Configurer votre connexion Internet, ou ajouter une règle à votre pare-feu.&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;Utilisez le bouton Aide pour plus d&apos;informations.&lt;/p&gt;</translation>
+        <translation>&lt;p style=&apos;font-weight:bold&apos;&gt;Le port est fermé&#xa0;!&lt;/p&gt;&lt;p&gt;Un routeur ou votre pare-feu bloque les connexions directes. Pour résoudre ce problème, vous avez deux solutions&#xa0;:&lt;/p&gt;&lt;ul&gt;&lt;li&gt;Utiliser le mode automatique.&lt;/li&gt;&lt;li&gt;Configurer votre connexion Internet, ou ajouter une règle à votre pare-feu.&lt;/li&gt;&lt;/ul&gt;&lt;p&gt;Utilisez le bouton Aide pour plus d&apos;informations.&lt;/p&gt;</translation>
     </message>
     <message>
         <source>This username doesn&apos;t exist</source>
@@ -2444,7 +2444,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>The address %1 has not been validated.&lt;br&gt;&lt;br&gt;Do you want to change this email address ?</source>
-        <translation>L&apos;adresse %1 n&apos;a pas été validée.&lt;br&gt;&lt;br&gt;Voulez-vous changer cette adresse e-mail ?</translation>
+        <translation>L&apos;adresse %1 n&apos;a pas été validée.&lt;br&gt;&lt;br&gt;Voulez-vous changer cette adresse e-mail&#xa0;?</translation>
     </message>
     <message>
         <source>User has not email. You must contact us for retrieving password</source>
@@ -2503,7 +2503,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Filters cannot contains the following caracters: </source>
-        <translation>Les filtres ne peuvent pas contenir les caractères suivants : </translation>
+        <translation>Les filtres ne peuvent pas contenir les caractères suivants&#xa0;: </translation>
     </message>
 </context>
 <context>
@@ -2557,15 +2557,15 @@ Déplacer le dossier de réception
     <name>WGroupBox</name>
     <message>
         <source>Visible to: Nobody</source>
-        <translation>Visible par : personne</translation>
+        <translation>Visible par&#xa0;: personne</translation>
     </message>
     <message>
         <source>Visible to: My users</source>
-        <translation>Visible par : mes utilisateurs</translation>
+        <translation>Visible par&#xa0;: mes utilisateurs</translation>
     </message>
     <message>
         <source>Visible to: All</source>
-        <translation>Visible par : tous</translation>
+        <translation>Visible par&#xa0;: tous</translation>
     </message>
 </context>
 <context>
@@ -2576,15 +2576,15 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Category name:</source>
-        <translation>Nom de la catégorie :</translation>
+        <translation>Nom de la catégorie&#xa0;:</translation>
     </message>
     <message>
         <source>Invitation pass:</source>
-        <translation>Mot de passe d&apos;invitation :</translation>
+        <translation>Mot de passe d&apos;invitation&#xa0;:</translation>
     </message>
     <message>
         <source>If you add an invitation pass, you will automatically accept invitations which include this text.&lt;br&gt;&lt;br&gt;For example: If you choose &lt;b&gt;welcome&lt;/b&gt; as the invitation pass, when you&apos;ll receive an invitation with the text &lt;b&gt;welcome&lt;/b&gt;, ${PRODUCTNAME} will automatically accept this invitation and put it in your %1.</source>
-        <translation>Si vous ajoutez un mot de passe d&apos;invitation, vous accepterez automatiquement les invitations qui contiennent ce texte.&lt;br&gt;&lt;br&gt;Par exemple : si vous choisissez &lt;b&gt;bienvenue&lt;/b&gt; comme mot de passe d&apos;invitation, lorsque vous recevrez une invitation contenant le texte &lt;b&gt;bienvenue&lt;/b&gt;, ${PRODUCTNAME} acceptera automatiquement cette invitation et placera l&apos;utilisateur dans votre %1.</translation>
+        <translation>Si vous ajoutez un mot de passe d&apos;invitation, vous accepterez automatiquement les invitations qui contiennent ce texte.&lt;br&gt;&lt;br&gt;Par exemple&#xa0;: si vous choisissez &lt;b&gt;bienvenue&lt;/b&gt; comme mot de passe d&apos;invitation, lorsque vous recevrez une invitation contenant le texte &lt;b&gt;bienvenue&lt;/b&gt;, ${PRODUCTNAME} acceptera automatiquement cette invitation et placera l&apos;utilisateur dans votre %1.</translation>
     </message>
     <message>
         <source>Main</source>
@@ -2596,7 +2596,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Category: %1</source>
-        <translation>Catégorie : %1</translation>
+        <translation>Catégorie&#xa0;: %1</translation>
     </message>
     <message>
         <source>New %1</source>
@@ -2642,19 +2642,19 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Name:</source>
-        <translation>Nom :</translation>
+        <translation>Nom&#xa0;:</translation>
     </message>
     <message>
         <source>Creation date:</source>
-        <translation>Date de création :</translation>
+        <translation>Date de création&#xa0;:</translation>
     </message>
     <message>
         <source>User number:</source>
-        <translation>Nombre d&apos;utilisateurs :</translation>
+        <translation>Nombre d&apos;utilisateurs&#xa0;:</translation>
     </message>
     <message>
         <source>Has password:</source>
-        <translation>Protégé par mot de passe :</translation>
+        <translation>Protégé par mot de passe&#xa0;:</translation>
     </message>
     <message>
         <source>Shared folders</source>
@@ -2692,15 +2692,15 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Your friends&apos; email addresses:</source>
-        <translation>Adresses e-mail de vos amis :</translation>
+        <translation>Adresses e-mail de vos amis&#xa0;:</translation>
     </message>
     <message>
         <source>Message (Optionnal):</source>
-        <translation>Message (facultatif) :</translation>
+        <translation>Message (facultatif)&#xa0;:</translation>
     </message>
     <message>
         <source>Localized email text</source>
-        <translation>Bonjour ${EMAIL},&lt;br&gt;&lt;br&gt;${FROM} vous invite à ${HIM} rejoindre sur ${PRODUCTNAME}, un réseau privé où des amis partagent leurs dossiers et discutent directement d&apos;ordinateur à ordinateur.&lt;br&gt;&lt;br&gt;Installez ${PRODUCTNAME} et créez votre compte avec cette adresse e-mail : l&apos;invitation de ${FROM} vous y attendra, et une fois acceptée vous pourrez parcourir les dossiers que ${FROM} partage avec vous.&lt;br&gt;&lt;br&gt;À bientôt sur ${PRODUCTNAME} !</translation>
+        <translation>Bonjour ${EMAIL},&lt;br&gt;&lt;br&gt;${FROM} vous invite à ${HIM} rejoindre sur ${PRODUCTNAME}, un réseau privé où des amis partagent leurs dossiers et discutent directement d&apos;ordinateur à ordinateur.&lt;br&gt;&lt;br&gt;Installez ${PRODUCTNAME} et créez votre compte avec cette adresse e-mail&#xa0;: l&apos;invitation de ${FROM} vous y attendra, et une fois acceptée vous pourrez parcourir les dossiers que ${FROM} partage avec vous.&lt;br&gt;&lt;br&gt;À bientôt sur ${PRODUCTNAME}&#xa0;!</translation>
     </message>
     <message>
         <source>her</source>
@@ -2712,11 +2712,11 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Message from ${FROM}: ${MESSAGE}&lt;br&gt;&lt;br&gt;</source>
-        <translation>Message de ${FROM} : ${MESSAGE}&lt;br&gt;&lt;br&gt;</translation>
+        <translation>Message de ${FROM}&#xa0;: ${MESSAGE}&lt;br&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>Subject: </source>
-        <translation>Objet : </translation>
+        <translation>Objet&#xa0;: </translation>
     </message>
     <message>
         <source>${FROM} invites you to check out ${PRODUCTNAME}</source>
@@ -2751,15 +2751,15 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Only search users using your theme: %1</source>
-        <translation>Ne chercher que les utilisateurs de votre communauté : %1</translation>
+        <translation>Ne chercher que les utilisateurs de votre communauté&#xa0;: %1</translation>
     </message>
     <message>
         <source>Only search users with the same software language: %1</source>
-        <translation>Ne chercher que les utilisateurs dont le logiciel est dans la même langue : %1</translation>
+        <translation>Ne chercher que les utilisateurs dont le logiciel est dans la même langue&#xa0;: %1</translation>
     </message>
     <message>
         <source>A user name or a #hashtag:</source>
-        <translation>Un nom d&apos;utilisateur ou un #hashtag :</translation>
+        <translation>Un nom d&apos;utilisateur ou un #hashtag&#xa0;:</translation>
     </message>
     <message>
         <source>Searching %1...</source>
@@ -2802,11 +2802,11 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Category:</source>
-        <translation>Catégorie :</translation>
+        <translation>Catégorie&#xa0;:</translation>
     </message>
     <message>
         <source>Message (Optionnal):</source>
-        <translation>Message (facultatif) :</translation>
+        <translation>Message (facultatif)&#xa0;:</translation>
     </message>
     <message>
         <source>%1 users found</source>
@@ -2896,7 +2896,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Total size:</source>
-        <translation>Taille totale :</translation>
+        <translation>Taille totale&#xa0;:</translation>
     </message>
     <message>
         <source>Shutdown computer when completed</source>
@@ -2904,63 +2904,63 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>State:</source>
-        <translation>État :</translation>
+        <translation>État&#xa0;:</translation>
     </message>
     <message>
         <source>User:</source>
-        <translation>Utilisateur :</translation>
+        <translation>Utilisateur&#xa0;:</translation>
     </message>
     <message>
         <source>Speed:</source>
-        <translation>Vitesse :</translation>
+        <translation>Vitesse&#xa0;:</translation>
     </message>
     <message>
         <source>Remaining time:</source>
-        <translation>Temps restant :</translation>
+        <translation>Temps restant&#xa0;:</translation>
     </message>
     <message>
         <source>Description:</source>
-        <translation>Description :</translation>
+        <translation>Description&#xa0;:</translation>
     </message>
     <message>
         <source>Hashtags:</source>
-        <translation>Hashtags :</translation>
+        <translation>Hashtags&#xa0;:</translation>
     </message>
     <message>
         <source>Status:</source>
-        <translation>Statut :</translation>
+        <translation>Statut&#xa0;:</translation>
     </message>
     <message>
         <source>Message:</source>
-        <translation>Message :</translation>
+        <translation>Message&#xa0;:</translation>
     </message>
     <message>
         <source>Size:</source>
-        <translation>Taille :</translation>
+        <translation>Taille&#xa0;:</translation>
     </message>
     <message>
         <source>Dimensions:</source>
-        <translation>Dimensions :</translation>
+        <translation>Dimensions&#xa0;:</translation>
     </message>
     <message>
         <source>Last modified:</source>
-        <translation>Dernière modification :</translation>
+        <translation>Dernière modification&#xa0;:</translation>
     </message>
     <message>
         <source>Location:</source>
-        <translation>Emplacement :</translation>
+        <translation>Emplacement&#xa0;:</translation>
     </message>
     <message>
         <source>Access:</source>
-        <translation>Accès :</translation>
+        <translation>Accès&#xa0;:</translation>
     </message>
     <message>
         <source>Quota:</source>
-        <translation>Quota :</translation>
+        <translation>Quota&#xa0;:</translation>
     </message>
     <message>
         <source>Groups:</source>
-        <translation>Groupes :</translation>
+        <translation>Groupes&#xa0;:</translation>
     </message>
     <message>
         <source>%1 users selected</source>
@@ -3099,11 +3099,11 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Default port: </source>
-        <translation>Port par défaut : </translation>
+        <translation>Port par défaut&#xa0;: </translation>
     </message>
     <message>
         <source>Manual port: </source>
-        <translation>Port manuel : </translation>
+        <translation>Port manuel&#xa0;: </translation>
     </message>
     <message>
         <source>Manual port</source>
@@ -3356,7 +3356,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>If you use ${PRODUCTNAME} for the first time, you have to create a user.&lt;br&gt;&lt;br&gt;Do you want to create a user ?</source>
-        <translation>Si vous utilisez ${PRODUCTNAME} pour la première fois, vous devez créer un utilisateur.&lt;br&gt;&lt;br&gt;Voulez-vous créer un utilisateur ?</translation>
+        <translation>Si vous utilisez ${PRODUCTNAME} pour la première fois, vous devez créer un utilisateur.&lt;br&gt;&lt;br&gt;Voulez-vous créer un utilisateur&#xa0;?</translation>
     </message>
     <message>
         <source>First run</source>
@@ -3426,7 +3426,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>by this one ?</source>
-        <translation>par celui-ci ?</translation>
+        <translation>par celui-ci&#xa0;?</translation>
     </message>
     <message>
         <source>Cancel all</source>
@@ -3486,7 +3486,7 @@ Déplacer le dossier de réception
     <name>WQuestion</name>
     <message>
         <source>Are you sure ?</source>
-        <translation>Êtes-vous sûr ?</translation>
+        <translation>Êtes-vous sûr&#xa0;?</translation>
     </message>
     <message>
         <source>Please confirm</source>
@@ -3524,7 +3524,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>The device name must have between 4 and 25 characters. It can only has latin characters, figures or the following characters: .-*_</source>
-        <translation>Le nom de l&apos;appareil doit comporter entre 4 et 25 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants : .-*_</translation>
+        <translation>Le nom de l&apos;appareil doit comporter entre 4 et 25 caractères. Il ne peut contenir que des lettres latines, des chiffres ou les caractères suivants&#xa0;: .-*_</translation>
     </message>
 </context>
 <context>
@@ -3551,7 +3551,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Password:</source>
-        <translation>Mot de passe :</translation>
+        <translation>Mot de passe&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -3578,7 +3578,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Name:</source>
-        <translation>Nom :</translation>
+        <translation>Nom&#xa0;:</translation>
     </message>
     <message>
         <source>Include only new elements</source>
@@ -3593,23 +3593,23 @@ Déplacer le dossier de réception
     <name>WSharedCustomize</name>
     <message>
         <source>You can customize appearance of these elements:</source>
-        <translation>Vous pouvez personnaliser l&apos;apparence de ces éléments :</translation>
+        <translation>Vous pouvez personnaliser l&apos;apparence de ces éléments&#xa0;:</translation>
     </message>
     <message>
         <source>You can customize appearance of this element:</source>
-        <translation>Vous pouvez personnaliser l&apos;apparence de cet élément :</translation>
+        <translation>Vous pouvez personnaliser l&apos;apparence de cet élément&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;Rating:</source>
-        <translation>&amp;Note :</translation>
+        <translation>&amp;Note&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;Hashtags:</source>
-        <translation>&amp;Hashtags :</translation>
+        <translation>&amp;Hashtags&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;Comments:</source>
-        <translation>&amp;Commentaires :</translation>
+        <translation>&amp;Commentaires&#xa0;:</translation>
     </message>
     <message>
         <source>Thumbnail edition is only possible for one element</source>
@@ -3636,7 +3636,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>By default, all groups can access your shared folder.&lt;br&gt;You can specify wich group have access:</source>
-        <translation>Par défaut, tous les groupes peuvent accéder à votre dossier partagé.&lt;br&gt;Vous pouvez choisir les groupes qui y ont accès :</translation>
+        <translation>Par défaut, tous les groupes peuvent accéder à votre dossier partagé.&lt;br&gt;Vous pouvez choisir les groupes qui y ont accès&#xa0;:</translation>
     </message>
     <message>
         <source>Groups that can access the folder</source>
@@ -3652,7 +3652,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Choose a &amp;name for this shared folder:</source>
-        <translation>Choisissez un &amp;nom pour ce dossier partagé :</translation>
+        <translation>Choisissez un &amp;nom pour ce dossier partagé&#xa0;:</translation>
     </message>
     <message>
         <source>Warning about the risks of inadvertent sharing of personnal or sensitive data</source>
@@ -3660,7 +3660,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Choose subfolders:</source>
-        <translation>Choisissez les sous-dossiers :</translation>
+        <translation>Choisissez les sous-dossiers&#xa0;:</translation>
     </message>
     <message>
         <source>Enable recursive sharing</source>
@@ -3668,7 +3668,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>You can exclude some subfolders if you want:</source>
-        <translation>Vous pouvez exclure certains sous-dossiers si vous le souhaitez :</translation>
+        <translation>Vous pouvez exclure certains sous-dossiers si vous le souhaitez&#xa0;:</translation>
     </message>
     <message>
         <source>Subfolders</source>
@@ -3676,7 +3676,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Choose what users can do into this shared folder:</source>
-        <translation>Choisissez ce que les utilisateurs peuvent faire dans ce dossier partagé :</translation>
+        <translation>Choisissez ce que les utilisateurs peuvent faire dans ce dossier partagé&#xa0;:</translation>
     </message>
     <message>
         <source>Contents only visible</source>
@@ -3696,7 +3696,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Warning about the potential for harm, as a user&apos;s files could be altered to contain malicious code</source>
-        <translation>Avertissement sur le danger potentiel : les fichiers d&apos;un utilisateur pourraient être modifiés pour contenir du code malveillant</translation>
+        <translation>Avertissement sur le danger potentiel&#xa0;: les fichiers d&apos;un utilisateur pourraient être modifiés pour contenir du code malveillant</translation>
     </message>
     <message>
         <source>If users can write into this shared folder, you can limit size</source>
@@ -3704,7 +3704,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Limit write size:</source>
-        <translation>Limiter la taille d&apos;écriture :</translation>
+        <translation>Limiter la taille d&apos;écriture&#xa0;:</translation>
     </message>
     <message>
         <source>Write size limit</source>
@@ -3716,7 +3716,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>&amp;Password:</source>
-        <translation>&amp;Mot de passe :</translation>
+        <translation>&amp;Mot de passe&#xa0;:</translation>
     </message>
     <message>
         <source>Choose path for the new shared folder</source>
@@ -3736,7 +3736,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>This folder is often used to store personnal or sensible data.&lt;br&gt;Are you sure you want to share it ?</source>
-        <translation>Ce dossier sert souvent à stocker des données personnelles ou sensibles.&lt;br&gt;Êtes-vous sûr de vouloir le partager ?</translation>
+        <translation>Ce dossier sert souvent à stocker des données personnelles ou sensibles.&lt;br&gt;Êtes-vous sûr de vouloir le partager&#xa0;?</translation>
     </message>
     <message>
         <source>My shared folder</source>
@@ -3744,11 +3744,11 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Source:</source>
-        <translation>Source :</translation>
+        <translation>Source&#xa0;:</translation>
     </message>
     <message>
         <source>Shared folder:%1</source>
-        <translation>Dossier partagé : %1</translation>
+        <translation>Dossier partagé&#xa0;: %1</translation>
     </message>
     <message>
         <source>The source path does not exist. Users will not see this folder.</source>
@@ -3760,7 +3760,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Total size:</source>
-        <translation>Taille totale :</translation>
+        <translation>Taille totale&#xa0;:</translation>
     </message>
     <message>
         <source>%1 files for %2.</source>
@@ -3772,7 +3772,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>The name cannot contain these characters: /\:*?&quot;&lt;&gt;|</source>
-        <translation>Le nom ne peut pas contenir ces caractères : /\:*?&quot;&lt;&gt;|</translation>
+        <translation>Le nom ne peut pas contenir ces caractères&#xa0;: /\:*?&quot;&lt;&gt;|</translation>
     </message>
     <message>
         <source>Invalid password</source>
@@ -3890,15 +3890,15 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Total maximum: </source>
-        <translation>Maximum au total : </translation>
+        <translation>Maximum au total&#xa0;: </translation>
     </message>
     <message>
         <source>Maximum per user: </source>
-        <translation>Maximum par utilisateur : </translation>
+        <translation>Maximum par utilisateur&#xa0;: </translation>
     </message>
     <message>
         <source>Limit upload speed: </source>
-        <translation>Limiter la vitesse d&apos;envoi : </translation>
+        <translation>Limiter la vitesse d&apos;envoi&#xa0;: </translation>
     </message>
     <message>
         <source>Upload speed limit</source>
@@ -3922,7 +3922,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Download Folder: </source>
-        <translation>Dossier de téléchargement : </translation>
+        <translation>Dossier de téléchargement&#xa0;: </translation>
     </message>
     <message>
         <source>Choose the download folder</source>
@@ -4016,7 +4016,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Email:</source>
-        <translation>E-mail :</translation>
+        <translation>E-mail&#xa0;:</translation>
     </message>
     <message>
         <source>No directory listing</source>
@@ -4036,11 +4036,11 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Avatar:</source>
-        <translation>Avatar :</translation>
+        <translation>Avatar&#xa0;:</translation>
     </message>
     <message>
         <source>Full name:</source>
-        <translation>Nom complet :</translation>
+        <translation>Nom complet&#xa0;:</translation>
     </message>
     <message>
         <source>Unknown</source>
@@ -4048,7 +4048,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Country:</source>
-        <translation>Pays :</translation>
+        <translation>Pays&#xa0;:</translation>
     </message>
     <message>
         <source>Male</source>
@@ -4060,7 +4060,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Gender:</source>
-        <translation>Sexe :</translation>
+        <translation>Sexe&#xa0;:</translation>
     </message>
     <message>
         <source>MM/dd/yyyy</source>
@@ -4068,11 +4068,11 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Birthday:</source>
-        <translation>Date de naissance :</translation>
+        <translation>Date de naissance&#xa0;:</translation>
     </message>
     <message>
         <source>Description:</source>
-        <translation>Description :</translation>
+        <translation>Description&#xa0;:</translation>
     </message>
     <message>
         <source>Updating profile...</source>
@@ -4083,23 +4083,23 @@ Déplacer le dossier de réception
     <name>WUserProfile</name>
     <message>
         <source>Surname:</source>
-        <translation>Surnom :</translation>
+        <translation>Surnom&#xa0;:</translation>
     </message>
     <message>
         <source>Notes:</source>
-        <translation>Notes :</translation>
+        <translation>Notes&#xa0;:</translation>
     </message>
     <message>
         <source>Status:</source>
-        <translation>Statut :</translation>
+        <translation>Statut&#xa0;:</translation>
     </message>
     <message>
         <source>Email:</source>
-        <translation>E-mail :</translation>
+        <translation>E-mail&#xa0;:</translation>
     </message>
     <message>
         <source>Waiting for validation:</source>
-        <translation>En attente de validation :</translation>
+        <translation>En attente de validation&#xa0;:</translation>
     </message>
     <message>
         <source>Your email is not validated.</source>
@@ -4111,63 +4111,63 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>User name:</source>
-        <translation>Nom d&apos;utilisateur :</translation>
+        <translation>Nom d&apos;utilisateur&#xa0;:</translation>
     </message>
     <message>
         <source>Full name:</source>
-        <translation>Nom complet :</translation>
+        <translation>Nom complet&#xa0;:</translation>
     </message>
     <message>
         <source>Description:</source>
-        <translation>Description :</translation>
+        <translation>Description&#xa0;:</translation>
     </message>
     <message>
         <source>User since:</source>
-        <translation>Utilisateur depuis :</translation>
+        <translation>Utilisateur depuis&#xa0;:</translation>
     </message>
     <message>
         <source>Country:</source>
-        <translation>Pays :</translation>
+        <translation>Pays&#xa0;:</translation>
     </message>
     <message>
         <source>Gender:</source>
-        <translation>Sexe :</translation>
+        <translation>Sexe&#xa0;:</translation>
     </message>
     <message>
         <source>Age:</source>
-        <translation>Âge :</translation>
+        <translation>Âge&#xa0;:</translation>
     </message>
     <message>
         <source>Last connection:</source>
-        <translation>Dernière connexion :</translation>
+        <translation>Dernière connexion&#xa0;:</translation>
     </message>
     <message>
         <source>Number of contacts:</source>
-        <translation>Nombre de contacts :</translation>
+        <translation>Nombre de contacts&#xa0;:</translation>
     </message>
     <message>
         <source>Maximum number of contacts:</source>
-        <translation>Nombre maximal de contacts :</translation>
+        <translation>Nombre maximal de contacts&#xa0;:</translation>
     </message>
     <message>
         <source>Version:</source>
-        <translation>Version :</translation>
+        <translation>Version&#xa0;:</translation>
     </message>
     <message>
         <source>This the profile of a refused user, therefore the displayed information may not be complete</source>
-        <translation>Ceci est le profil d&apos;un utilisateur qui a refusé votre invitation : les informations affichées peuvent être incomplètes</translation>
+        <translation>Ceci est le profil d&apos;un utilisateur qui a refusé votre invitation&#xa0;: les informations affichées peuvent être incomplètes</translation>
     </message>
     <message>
         <source>This is the profile of a user who refused your invitation joining you the following message:</source>
-        <translation>Ceci est le profil d&apos;un utilisateur qui a refusé votre invitation avec le message suivant :</translation>
+        <translation>Ceci est le profil d&apos;un utilisateur qui a refusé votre invitation avec le message suivant&#xa0;:</translation>
     </message>
     <message>
         <source>This the profile of an invited user, therefore the displayed information may not be complete</source>
-        <translation>Ceci est le profil d&apos;un utilisateur invité : les informations affichées peuvent être incomplètes</translation>
+        <translation>Ceci est le profil d&apos;un utilisateur invité&#xa0;: les informations affichées peuvent être incomplètes</translation>
     </message>
     <message>
         <source>This is the profile of an invited user whom you joined the following message:</source>
-        <translation>Ceci est le profil d&apos;un utilisateur que vous avez invité avec le message suivant :</translation>
+        <translation>Ceci est le profil d&apos;un utilisateur que vous avez invité avec le message suivant&#xa0;:</translation>
     </message>
     <message>
         <source>This the profile of a user who invites you</source>
@@ -4175,11 +4175,11 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>This the profile of a user who invites you, joining you the following message:</source>
-        <translation>Ceci est le profil d&apos;un utilisateur qui vous invite avec le message suivant :</translation>
+        <translation>Ceci est le profil d&apos;un utilisateur qui vous invite avec le message suivant&#xa0;:</translation>
     </message>
     <message>
         <source>This the profile of a banned user, therefore the displayed information may not be complete</source>
-        <translation>Ceci est le profil d&apos;un utilisateur bloqué : les informations affichées peuvent être incomplètes</translation>
+        <translation>Ceci est le profil d&apos;un utilisateur bloqué&#xa0;: les informations affichées peuvent être incomplètes</translation>
     </message>
     <message>
         <source>Loading profile...</source>

@@ -224,7 +224,7 @@ void HttpsServer::sweep()
 
 Answer HttpsServer::answer(const HttpRequest& request, const QHostAddress& peer)
 {
-    static const QRegularExpression commandPath(QStringLiteral("^/commands/cmd_([a-z0-9_]+)\\.php$"));
+    static const QRegularExpression commandPath(QStringLiteral("^/commands/cmd_([a-z0-9_]+)\\.php\\z"));
     const QString path = QString::fromLatin1(request.path());
     if (path == QLatin1String("/rest/distantlogs")) {
         if (request.method() != "GET")

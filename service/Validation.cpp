@@ -17,7 +17,7 @@ bool matches(const QString& text, const char* pattern)
 
 bool isUserName(const QString& name)
 {
-    return matches(name, "^[A-Za-z0-9.*_-]{6,16}$");
+    return matches(name, "^[A-Za-z0-9.*_-]{6,16}\\z");
 }
 
 bool isNewAccountPassword(const QString& password)
@@ -27,7 +27,7 @@ bool isNewAccountPassword(const QString& password)
 
 bool isChangedPassword(const QString& password)
 {
-    return matches(password, "^[A-Za-z0-9.*_-]{6,16}$");
+    return matches(password, "^[A-Za-z0-9.*_-]{6,16}\\z");
 }
 
 bool isEmailAddress(const QString& address)
@@ -55,16 +55,16 @@ bool isGroupName(const QString& name)
 
 bool isGroupPassword(const QString& password)
 {
-    return matches(password, "^[A-Za-z0-9.*_-]{1,16}$");
+    return matches(password, "^[A-Za-z0-9.*_-]{1,16}\\z");
 }
 
 bool isTag(const QString& tag)
 {
-    return tag.size() <= MAX_TAG && matches(tag, "^[0-9A-Za-z\\x{00C0}-\\x{017F}_'-]+$");
+    return tag.size() <= MAX_TAG && matches(tag, "^[0-9A-Za-z\\x{00C0}-\\x{017F}_'-]+\\z");
 }
 
 bool isUlid(const QString& text)
 {
-    return matches(text, "^[0-7][0-9A-HJKMNP-TV-Z]{25}$");
+    return matches(text, "^[0-7][0-9A-HJKMNP-TV-Z]{25}\\z");
 }
 } // namespace standin::validation

@@ -16,7 +16,7 @@ QString deviceNameKey(ulid::ULID connectionId)
 
 bool isAcceptableDeviceName(const QString& name)
 {
-    static const QRegularExpression allowed(QStringLiteral(R"(^[A-Z0-9\.\-\*\_ ]+$)"),
+    static const QRegularExpression allowed(QStringLiteral(R"(^[A-Z0-9\.\-\*\_ ]+\z)"),
         QRegularExpression::CaseInsensitiveOption);
     return name.size() >= 4 && name.size() <= 25 && allowed.match(name).hasMatch();
 }

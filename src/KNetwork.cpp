@@ -72,7 +72,7 @@ QString bold(const QString& text)
 
 bool isHashtag(const QString& tag)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z\\x{00C0}-\\x{017F}_'-]+$"));
+    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z\\x{00C0}-\\x{017F}_'-]+\\z"));
     return pattern.match(tag).hasMatch();
 }
 
@@ -225,7 +225,7 @@ int KNetwork::randInt(int low, int high)
 
 QString KNetwork::validatePassword(const QString& password)
 {
-    static const QRegularExpression rule(QStringLiteral("^[A-Za-z0-9_.*-]{6,16}$"));
+    static const QRegularExpression rule(QStringLiteral("^[A-Za-z0-9_.*-]{6,16}\\z"));
     if (rule.match(password).hasMatch())
         return QString();
     return tr("The password must have between 6 and 16 characters. It can only contains letters, digits or the "

@@ -25,7 +25,7 @@
 
 namespace {
 const QString DECLARATION = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-const QString PICTURE_NAME = QStringLiteral("^[1-9][0-9]{0,8}\\.png$");
+const QString PICTURE_NAME = QStringLiteral("^[1-9][0-9]{0,8}\\.png\\z");
 // A customs file holds a path and three short texts.
 constexpr qint64 MAX_CUSTOMS_BYTES = 1 << 20;
 constexpr int MAX_CUSTOMS_DEPTH = 8;

@@ -10,6 +10,11 @@ chmod 700 "$root/runtime"
 export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" \
        XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# Every test and every program it starts speak the language the tests expect, whatever the
+# shell's: English with the C locale's formats. LANGUAGE and the LC_ variables would win over
+# LANG; a test that wants another language asks for it itself.
+unset LANGUAGE $(compgen -e | grep '^LC_')
+export LANG=C.UTF-8
 # No test reaches the user's session bus (and through it the user's keyring); tests that need a
 # credential store get a private one from run_keyring.sh.
 unset DBUS_SESSION_BUS_ADDRESS

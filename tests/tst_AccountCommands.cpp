@@ -139,6 +139,7 @@ void tst_AccountCommands::createsAnAccount_data()
     QTest::newRow("name taken, whatever its case") << "PWUSER" << "a@example.org" << int(SERVERERROR_NAMEALREADYEXISTS);
     QTest::newRow("name too short") << "abc" << "a@example.org" << int(SERVERERROR_INVALIDNAME);
     QTest::newRow("name with a blank") << "ab cdef" << "a@example.org" << int(SERVERERROR_INVALIDNAME);
+    QTest::newRow("name ending in a line feed") << "newbie4\n" << "b@example.org" << int(SERVERERROR_INVALIDNAME);
     QTest::newRow("address without @") << "newbie2" << "example.org" << int(SERVERERROR_TOOMUCHEMAILS);
     QTest::newRow("address without a dot is taken") << "newbie3" << "me@localhost" << int(SERVERERROR_OK);
 }

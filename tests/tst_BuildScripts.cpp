@@ -1,6 +1,7 @@
 // The README's commands say what they are about to do before a long build: scripts/run.sh before
 // its first build, scripts/test.sh before every run, in one line that says how long it takes. The
-// scripts run here from a copy of the checkout whose build tools only report being called.
+// scripts run here from a copy of the checkout whose build tools only report being called. The
+// wrapper every test runs in gives it the language it expects, whatever the shell's.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,6 +23,8 @@ class tst_BuildScripts : public QObject {
 private slots:
     void longBuildIsAnnounced_data();
     void longBuildIsAnnounced();
+    void testsRunInEnglishFromAnyShell_data();
+    void testsRunInEnglishFromAnyShell();
 };
 
 void tst_BuildScripts::longBuildIsAnnounced_data()
@@ -73,6 +76,43 @@ void tst_BuildScripts::longBuildIsAnnounced()
     const qsizetype built = firstLine(QStringLiteral("^building "));
     QVERIFY2(said >= 0, qPrintable(output));
     QVERIFY2(said < built, qPrintable(output));
+}
+
+void tst_BuildScripts::testsRunInEnglishFromAnyShell_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("LANG") << "LANG" << "fr_FR.UTF-8";
+    QTest::newRow("LANGUAGE") << "LANGUAGE" << "fr";
+    QTest::newRow("LC_MESSAGES") << "LC_MESSAGES" << "fr_FR.UTF-8";
+    QTest::newRow("LC_ALL") << "LC_ALL" << "fr_FR.UTF-8";
+}
+
+// The client started in the tests' wrapper from a French shell loads English.
+void tst_BuildScripts::testsRunInEnglishFromAnyShell()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    const QString wrapper = QFINDTESTDATA("run_isolated.sh");
+    QVERIFY(!wrapper.isEmpty());
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(variable, value);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.info=true"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    // Started as at a login, in a home where it does not sign in then, the client ends once its
+    // language is loaded.
+    const QString client = QStringLiteral(
+        "mkdir -p \"$XDG_CONFIG_HOME/Brimvale\" && printf '[General]\\nConnectAtBoot=false\\n' >\"$XDG_CONFIG_HOME/Brimvale/Quillmesh.conf\""
+        " && exec \"$0\" -system:startup");
+    run.start(QStringLiteral("bash"), {wrapper, QStringLiteral("bash"), QStringLiteral("-c"), client,
+                                      qEnvironmentVariable("QUILLMESH_CLIENT_BIN")});
+    QVERIFY(run.waitForFinished(60000));
+    const QString output = QString::fromUtf8(run.readAll());
+    const QRegularExpressionMatch loaded = QRegularExpression(QStringLiteral("Local loaded: ([A-Za-z_]+)")).match(output);
+    QVERIFY2(loaded.hasMatch(), qPrintable(output));
+    QCOMPARE(loaded.captured(1), QStringLiteral("en"));
 }
 
 QTEST_GUILESS_MAIN(tst_BuildScripts)

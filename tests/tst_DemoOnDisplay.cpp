@@ -8,12 +8,12 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTest>
 #include <csignal>
 #include <unistd.h>
 
 #include "ScreenDriver.h"
+#include "TestSupport.h"
 
 namespace {
 using namespace testsupport;
@@ -27,13 +27,6 @@ QString clientSettingsFile()
 QString rememberedEntry()
 {
     return QSettings(clientSettingsFile(), QSettings::IniFormat).value(QStringLiteral("WOpenNetwork/users/alice")).toString();
-}
-
-// A port nobody listens on now, for the client: tests run at once, each client on a port of its own.
-quint16 freePort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0;
 }
 } // namespace
 
@@ -76,6 +69,7 @@ void tst_DemoOnDisplay::demoSession()
     QSettings(clientSettingsFile(), QSettings::IniFormat).setValue(QStringLiteral("Network/Port"), freePort());
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    setTestLanguage(environment);
     environment.insert(QStringLiteral("QUILLMESH_STANDIN_STATE"), state);
     _demo.setProcessEnvironment(environment);
     _demo.setProcessChannelMode(QProcess::MergedChannels);

@@ -16,6 +16,7 @@
 
 #include "ScreenDriver.h"
 #include "StandInService.h"
+#include "TestSupport.h"
 
 namespace {
 using namespace testsupport;
@@ -132,6 +133,9 @@ void tst_FirstRunOnDisplay::cleanup()
 
 void tst_FirstRunOnDisplay::startClient()
 {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    setTestLanguage(environment);
+    _client.setProcessEnvironment(environment);
     _client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _client.setStandardOutputFile(QProcess::nullDevice());
     _client.start(qEnvironmentVariable("QUILLMESH_CLIENT_BIN"), {});

@@ -167,6 +167,7 @@ void tst_KCmdOpenNetwork::deviceName_data()
     QTest::newRow("26 characters") << QString(26, 'x') << false;
     QTest::newRow("accented letter") << QStringLiteral("Caf\u00e9 pc") << false;
     QTest::newRow("slash") << "my/pc" << false;
+    QTest::newRow("4 letters and a line feed") << "desk\n" << false;
 }
 
 void tst_KCmdOpenNetwork::deviceName()

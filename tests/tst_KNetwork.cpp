@@ -158,6 +158,9 @@ void tst_KNetwork::inviteUserAtConnect_data()
     QTest::newRow("hashtag fragment") << "quillmesh://hashtag#m\u00fasica" << true << "" << true;
     QTest::newRow("bad hashtag invites a user") << "quillmesh://hashtag#a%20b" << false
                                                 << "Do you want to invite <b>hashtag</b> ?" << false;
+    QTest::newRow("hashtag ending in a line feed is asked about") << "quillmesh://hashtag/music%0A" << false
+                                                                  << "Do you want to download <b>music\n</b> from <b>hashtag</b> ?"
+                                                                  << false;
     QTest::newRow("markup is shown as text") << "quillmesh://alice:%3Ci%3Ex" << false
                                              << "Do you want to invite <b>alice</b> with this message:<br><b>&lt;i&gt;x</b> ?"
                                              << false;
@@ -268,6 +271,8 @@ void tst_KNetwork::validatePassword_data()
     QTest::newRow("a blank") << "abc de" << false;
     QTest::newRow("a letter outside ASCII") << QStringLiteral("abcd\u00e91") << false;
     QTest::newRow("a slash") << "abc/def" << false;
+    QTest::newRow("6 characters and a line feed") << "abcdef\n" << false;
+    QTest::newRow("16 characters and a line feed") << "abcdefghijklmnop\n" << false;
 }
 
 void tst_KNetwork::validatePassword()

@@ -1,4 +1,7 @@
+#include <QFile>
 #include <QScopeGuard>
+#include <QSet>
+#include <QTcpServer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -65,6 +68,7 @@ private slots:
     void tokenOfSortingTime();
     void endClosesConnection();
     void setServerPortMovesListener();
+    void freePortsLieOutsideTheSystemsRange();
     void connectionsThatAreClosed_data();
     void connectionsThatAreClosed();
     void oldestOfTooManyGoes_data();
@@ -181,6 +185,27 @@ void tst_KNetworkServer::setServerPortMovesListener()
     QVERIFY(server->isListening());
     QCOMPARE(server->serverPort(), next);
     QVERIFY(server->token() != token);
+}
+
+// The ports handed to the tests' programs: none is one the system may give a connection of its own
+// choosing before the program listens there, and none is handed out twice.
+void tst_KNetworkServer::freePortsLieOutsideTheSystemsRange()
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    QVERIFY(range.open(QIODevice::ReadOnly));
+    const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+    const int low = bounds.value(0).toInt();
+    const int high = bounds.value(1).toInt();
+    QVERIFY(low > 0 && high >= low);
+    QSet<quint16> given;
+    for (int i = 0; i < 20; ++i) {
+        const quint16 port = testsupport::freePort();
+        QVERIFY2(port < low || port > high, qPrintable(QString::number(port)));
+        QVERIFY(!given.contains(port));
+        given.insert(port);
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::Any, port));
+    }
 }
 
 void tst_KNetworkServer::cleanup()

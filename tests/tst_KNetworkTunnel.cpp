@@ -1,7 +1,6 @@
 #include <QDomElement>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QtEndian>
 
@@ -489,11 +488,8 @@ void tst_KNetworkTunnel::lossMovesToTheNextServer()
 {
     QFETCH(int, assigned);
     QFETCH(QList<quint32>, order);
-    // Servers that refuse connections: a port that was just free.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 deadPort = probe.serverPort();
-    probe.close();
+    // Servers that refuse connections: a port that nobody listens on.
+    const quint16 deadPort = testsupport::freePort();
     QString servers;
     for (int id = 1; id <= 3; ++id)
         servers += QStringLiteral(R"(<tunnel id="%1" ip="127.0.0.1" port="%2"/>)").arg(id).arg(deadPort);

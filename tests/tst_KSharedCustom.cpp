@@ -153,6 +153,7 @@ void tst_KSharedCustom::clearingAPictureDeletesOnlyOurs_data()
     QTest::newRow("a numbered picture of ours") << "ours" << true;
     QTest::newRow("a picture elsewhere") << "elsewhere" << false;
     QTest::newRow("an unnumbered file beside ours") << "unnumbered" << false;
+    QTest::newRow("a numbered name and a line feed beside ours") << "line feed" << false;
 }
 
 // A picture path can come from a customs file on disk: clearing it removes only one of the
@@ -166,8 +167,11 @@ void tst_KSharedCustom::clearingAPictureDeletesOnlyOurs()
         path = KSharedCustom::createThumbnailFile(filledImage(10, 10), false);
     } else {
         QDir().mkpath(KSharedCustom::thumbnailsPath());
-        path = place == QLatin1String("elsewhere") ? _disk->filePath(QStringLiteral("7.png")) : picturePath("cover.png");
-        QVERIFY(filledImage(4, 4).save(path));
+        if (place == QLatin1String("elsewhere"))
+            path = _disk->filePath(QStringLiteral("7.png"));
+        else
+            path = picturePath(place == QLatin1String("line feed") ? "7.png\n" : "cover.png");
+        QVERIFY(filledImage(4, 4).save(path, "PNG"));
     }
     _file->setCustom(KSharedCustom::customText(QString(), QString(), QString(), path));
     QCOMPARE(_file->custom()->thumbnail(), path);

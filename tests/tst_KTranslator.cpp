@@ -63,6 +63,14 @@ QStringList markers(const QString& text)
     found.sort();
     return found;
 }
+
+// Whether a line may break in the space before a ":", ";", "?" or "!" that ends a word, as French
+// writes them: the sign would then start a line of its own.
+bool breaksBeforeSign(const QString& text)
+{
+    static const QRegularExpression breakable(QStringLiteral("[\\t\\n\\r ][:;?!]([\\t\\n\\r <]|\\z)"));
+    return breakable.match(text).hasMatch();
+}
 } // namespace
 Q_DECLARE_METATYPE(QList<Catalogue>)
 
@@ -320,7 +328,7 @@ void tst_KTranslator::catalogueTexts_data()
         QStringLiteral("\nNettoyer l'historique des discussions (%1 Ko, %2 fichiers)\n\n"));
     row("French accelerator", "french", "WGeneralOptions", "&Language", "&Langue");
     row("French question", "french", "KAbstractSharedItemModel", "Are you sure you want to delete it ?",
-        QStringLiteral("Êtes-vous sûr de vouloir le supprimer ?"));
+        QStringLiteral("Êtes-vous sûr de vouloir le supprimer\u00a0?"));
     row("French, one user", "french", "KUserSet", "%n user(s)", "1 utilisateur", 1);
     row("French, no user", "french", "KUserSet", "%n user(s)", "0 utilisateur", 0);
     row("French, users", "french", "KUserSet", "%n user(s)", "3 utilisateurs", 3);
@@ -344,15 +352,18 @@ void tst_KTranslator::catalogueTexts()
 void tst_KTranslator::everyMessageTranslated_data()
 {
     QTest::addColumn<QString>("catalogue");
-    QTest::newRow("English") << QFINDTESTDATA("../languages/quillmesh_en.ts");
-    QTest::newRow("French") << QFINDTESTDATA("../languages/quillmesh_fr.ts");
+    QTest::addColumn<bool>("spaceBeforeSigns");
+    QTest::newRow("English") << QFINDTESTDATA("../languages/quillmesh_en.ts") << false;
+    QTest::newRow("French") << QFINDTESTDATA("../languages/quillmesh_fr.ts") << true;
 }
 
 // Every message of a catalogue source has a finished text (each plural form too) that keeps the
 // source's %1 and %n markers: what the program shows is never a text left out or an argument lost.
+// In French the space before ":", ";", "?" and "!" is a no-break one (tools/catalogue.py spacing).
 void tst_KTranslator::everyMessageTranslated()
 {
     QFETCH(QString, catalogue);
+    QFETCH(bool, spaceBeforeSigns);
     QFile file(catalogue);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(catalogue));
     QStringList faults;
@@ -368,7 +379,8 @@ void tst_KTranslator::everyMessageTranslated()
             ++messages;
             const Message message = readMessage(xml);
             const bool kept = std::all_of(message.texts.cbegin(), message.texts.cend(), [&](const QString& text) {
-                return !text.isEmpty() && markers(text) == markers(message.source);
+                return !text.isEmpty() && markers(text) == markers(message.source)
+                    && !(spaceBeforeSigns && breaksBeforeSign(text));
             });
             if (!message.finished || message.texts.isEmpty() || !kept)
                 faults << context + QStringLiteral(" | ") + message.source;

@@ -3,14 +3,23 @@
 
   tools/catalogue.py list CATALOGUE.ts [--all]     messages still unfinished (or all), as JSON
   tools/catalogue.py fill CATALOGUE.ts TEXTS.json  writes the texts of TEXTS.json into the catalogue
+  tools/catalogue.py spacing CATALOGUE.ts          a no-break space before : ; ? ! in the translations
 
 A message is named by its context, its source text and its disambiguation (comment). TEXTS.json
 is a list of objects {"context", "source", ["comment"], "translation"}, where the translation is
 a text, or a list of texts for a message with plural forms (one per form of the language). A
 filled message is marked finished. Python standard library only; run lupdate afterwards to bring
 the file back to the tools' own layout.
+
+French puts a space before ":", ";", "?" and "!", and a plain one lets a line break there, leaving
+the sign alone at the start of a line. `spacing` turns each plain space before such a sign into a
+no-break space (U+00A0), in the translations only, where the sign ends a word (followed by a blank,
+markup or the end of the text: ";-)" and "://" stay as they are), written "&#xa0;" as lupdate
+writes it. It changes those characters and nothing else of the file, so it can run again whenever
+French texts are added.
 """
 import json
+import re
 import sys
 import xml.etree.ElementTree as ET
 
@@ -97,10 +106,34 @@ def fill(path, texts_path):
     return 1 if missing else 0
 
 
+TRANSLATION = re.compile(r"(<translation[^>]*>)(.*?)(</translation>)", re.S)
+# In the file's own text: "<" starts a plural form's tag, "&lt;" markup of the message.
+SPACE_BEFORE_SIGN = re.compile(r" (?=[:;?!](?:\s|<|&lt;|$))")
+
+
+def spacing(path):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    changed = 0
+
+    def no_break(match):
+        nonlocal changed
+        inner, count = SPACE_BEFORE_SIGN.subn("&#xa0;", match.group(2))
+        changed += count
+        return match.group(1) + inner + match.group(3)
+
+    text = TRANSLATION.sub(no_break, text)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    print(f"{changed} space(s) made no-break", file=sys.stderr)
+
+
 if __name__ == "__main__":
     if len(sys.argv) >= 3 and sys.argv[1] == "list":
         list_messages(sys.argv[2], "--all" in sys.argv[3:])
     elif len(sys.argv) == 4 and sys.argv[1] == "fill":
         sys.exit(fill(sys.argv[2], sys.argv[3]))
+    elif len(sys.argv) == 3 and sys.argv[1] == "spacing":
+        spacing(sys.argv[2])
     else:
         sys.exit(__doc__)

@@ -46,7 +46,7 @@ std::optional<QMap<QString, QString>> notifications(const Form& form)
 // The profile of the form over the stored one; null when a value breaks its rule.
 std::optional<Profile> changedProfile(const Form& form, Profile profile)
 {
-    static const QRegularExpression countryCode(QStringLiteral("^([A-Za-z]{2})?$"));
+    static const QRegularExpression countryCode(QStringLiteral("^([A-Za-z]{2})?\\z"));
     const std::optional<QMap<QString, QString>> chosen = notifications(form);
     profile.fullName = form.value(QStringLiteral("fullname")).trimmed();
     profile.country = form.value(QStringLiteral("country")).toLower();

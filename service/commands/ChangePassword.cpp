@@ -11,7 +11,7 @@ Answer changePassword(const CommandRequest& request)
     const std::optional<SignedIn> user = signedIn(request, &refusal);
     if (!user)
         return refusal;
-    static const QRegularExpression digestForm(QStringLiteral("^[0-9a-f]{32}$"));
+    static const QRegularExpression digestForm(QStringLiteral("^[0-9a-f]{32}\\z"));
     const Form& form = request.form;
     const QString digest = form.value(QStringLiteral("currentpassword"));
     const QString password = form.value(QStringLiteral("newpassword"));

@@ -14,8 +14,8 @@ constexpr qsizetype MAX_CLIENT_TEXT = 32;
 // What describes a device is short and plain: the names the client can send, nothing more.
 bool isDeviceDescription(const Form& form)
 {
-    static const QRegularExpression deviceName(QStringLiteral("^([A-Za-z0-9.*_ -]{4,25})?$"));
-    static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9._-]{0,32}$"));
+    static const QRegularExpression deviceName(QStringLiteral("^([A-Za-z0-9.*_ -]{4,25})?\\z"));
+    static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9._-]{0,32}\\z"));
     return deviceName.match(form.value(QStringLiteral("deviceName"))).hasMatch()
         && word.match(form.value(QStringLiteral("plat"))).hasMatch()
         && word.match(form.value(QStringLiteral("chan"))).hasMatch()

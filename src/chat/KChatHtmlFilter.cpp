@@ -167,14 +167,14 @@ QString fragmentText(const QTextFragment& fragment, const QList<Unit>& units, KC
 
 bool isUserSegment(const QString& segment)
 {
-    static const QRegularExpression form(QStringLiteral("_user_[0-9]{1,10}$"));
+    static const QRegularExpression form(QStringLiteral("_user_[0-9]{1,10}\\z"));
     return form.match(segment).hasMatch();
 }
 } // namespace
 
 bool KChatHtmlFilter::isAllowedPicture(const QString& source)
 {
-    static const QRegularExpression builtIn(QStringLiteral("^:/smileys/[A-Za-z]+\\.png$"));
+    static const QRegularExpression builtIn(QStringLiteral("^:/smileys/[A-Za-z]+\\.png\\z"));
     return builtIn.match(source).hasMatch() || KNetworkCache::isValidRessourceName(source);
 }
 

@@ -95,7 +95,7 @@ KNetworkCache::~KNetworkCache()
 
 bool KNetworkCache::isValidRessourceName(const QString& name)
 {
-    static const QRegularExpression form(QStringLiteral("^/ressources/(anim|stil)_[0-9]{1,10}_[0-9]{1,10}_[0-9]{1,10}\\.[A-Za-z0-9]+$"));
+    static const QRegularExpression form(QStringLiteral("^/ressources/(anim|stil)_[0-9]{1,10}_[0-9]{1,10}_[0-9]{1,10}\\.[A-Za-z0-9]+\\z"));
     return form.match(name).hasMatch();
 }
 

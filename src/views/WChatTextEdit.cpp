@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -117,7 +118,10 @@ WChatTextEdit::WChatTextEdit(bool readOnly, QWidget* parent)
 
 WChatTextEdit::~WChatTextEdit()
 {
-    disconnect();
+    // Clearing emits the edit's change signals, and the input around this view may be half torn
+    // down already: they reach nobody. Nothing is disconnected from this view, so destroyed() still
+    // reaches the toolkit, whose accessibility cache forgets the widget through it.
+    const QSignalBlocker quiet(this);
     verticalScrollBar()->disconnect(this);
     clearAll();
 }

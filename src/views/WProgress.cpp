@@ -133,10 +133,15 @@ void WProgress::timerEvent(QTimerEvent* event)
         m_final = clamped(m_final - 0.2);
         break;
     case Finished:
+        // One text at a time, where both would stand over each other: the progress text goes with
+        // its ring in 200 ms, then the final text comes in 200 ms.
         m_sheet = clamped(m_sheet + 0.1);
-        m_textOpacity = clamped(m_textOpacity - 0.1);
-        m_spinner = clamped(m_spinner - 0.1);
-        m_final = clamped(m_final + 0.1);
+        if (m_textOpacity > GONE) {
+            m_textOpacity = clamped(m_textOpacity - 0.2);
+            m_spinner = clamped(m_spinner - 0.2);
+        } else {
+            m_final = clamped(m_final + 0.2);
+        }
         break;
     default:
         m_sheet = clamped(m_sheet - 0.05);

@@ -1,6 +1,7 @@
 #pragma once
 // The busy overlay: a translucent sheet over its parent's contents with a turning ring of balls
-// beside a text. It ends either in a final message (cross-fade) or by fading away completely.
+// beside a text. It ends either in a final message (the progress text fades out, then the final
+// one in) or by fading away completely.
 #include <QString>
 #include <QWidget>
 

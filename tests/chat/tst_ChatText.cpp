@@ -167,6 +167,8 @@ void tst_ChatText::filtersHtml_data()
     QTest::newRow("resource name climbing out") << "<img src=\"/ressources/../../etc/passwd\">" << peer << "";
     QTest::newRow("cache picture") << "<img src=\"/ressources/stil_1_3_4.png\" width=\"20\" height=\"10\">" << peer
                                    << "<img src=\"/ressources/stil_1_3_4.png\" width=\"20\" height=\"10\" />";
+    QTest::newRow("cache picture name and a line feed") << "a<img src=\"/ressources/stil_1_3_4.png&#10;\">b" << peer << "ab";
+    QTest::newRow("built-in picture name and a line feed") << "a<img src=\":/smileys/happy.png&#10;\">b" << peer << "ab";
     QTest::newRow("web link") << "<a href=\"https://example.org/a?b=1&amp;c=2\">w</a>" << peer
                               << "<a href=\"https://example.org/a?b=1&amp;c=2\">w</a>";
     QTest::newRow("script link") << "<a href=\"javascript:alert(1)\">x</a>" << peer << "x";

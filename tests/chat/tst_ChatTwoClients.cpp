@@ -373,6 +373,7 @@ void tst_ChatTwoClients::messageForAnAbsentContact()
 
 int main(int argc, char* argv[])
 {
+    testsupport::useTestLanguage();
     KMain app(argc, argv);
     testsupport::useFreeListeningPort();
     app.init();

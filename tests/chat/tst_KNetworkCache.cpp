@@ -225,6 +225,7 @@ void tst_KNetworkCache::refusesOtherNames_data()
     QTest::newRow("dots in the format") << "/ressources/stil_" + install + "_3_1.../x" << true;
     QTest::newRow("another installation") << QStringLiteral("/ressources/stil_%1_3_1.png").arg(App->installId + 1) << true;
     QTest::newRow("a contact's picture") << "/ressources/stil_" + install + "_12_1.png" << false;
+    QTest::newRow("a contact's picture and a line feed") << "/ressources/stil_" + install + "_12_1.png\n" << true;
     QTest::newRow("other kind") << "/ressources/move_" + install + "_3_1.png" << true;
     QTest::newRow("empty") << "" << true;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "LinkAcceptor.h"
+#include "PeerSupport.h"
 #include "net/DirectConnection.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -125,12 +126,7 @@ void tst_DirectConnection::callerGoesThroughConnectingAndNegotiating()
 
 void tst_DirectConnection::refusedConnectionEndsUnconnected()
 {
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        port = probe.serverPort();
-    }
+    const quint16 port = testsupport::freePort();
     Recorder recorder;
     net::DirectConnection link(&recorder);
     link.connect(QStringLiteral("127.0.0.1"), port, QString(KEY), 12, CID, 0x030816);

@@ -425,6 +425,8 @@ void tst_StandInService::deviceDescriptionsAreBounded_data()
     QTest::newRow("no device name") << QByteArray("&ver=3.08.022&plat=linux&chan=") << "OK";
     QTest::newRow("device name of 26 characters") << "&deviceName=" + QByteArray(26, 'd') + "&plat=linux" << "BAD_REQUEST";
     QTest::newRow("device name with a slash") << QByteArray("&deviceName=my%2Fpc&plat=linux") << "BAD_REQUEST";
+    QTest::newRow("device name ending in a line feed") << QByteArray("&deviceName=desk%0A&plat=linux") << "BAD_REQUEST";
+    QTest::newRow("platform ending in a line feed") << QByteArray("&plat=linux%0A") << "BAD_REQUEST";
     QTest::newRow("platform of 40 characters") << "&plat=" + QByteArray(40, 'p') << "BAD_REQUEST";
     QTest::newRow("channel with markup") << QByteArray("&chan=%3Cb%3E") << "BAD_REQUEST";
     QTest::newRow("version with blanks") << QByteArray("&ver=3.08%20022") << "BAD_REQUEST";
@@ -498,6 +500,7 @@ void tst_StandInService::keptChatMessagesAreBounded_data()
     QTest::newRow("id far beyond a ULID") << "erin" << QByteArray(990000, 'M') << 1 << 0 << "BAD_REQUEST";
     QTest::newRow("id not of the ULID alphabet") << "erin" << QByteArray("01ARZ3NDEKTSV4RRFFQ69G5FBU") << 1 << 0
                                                  << "BAD_REQUEST";
+    QTest::newRow("id ending in a line feed") << "erin" << ulid + "%0A" << 1 << 0 << "BAD_REQUEST";
 }
 
 void tst_StandInService::keptChatMessagesAreBounded()

@@ -12,6 +12,7 @@
 #define QUILLMESH_TEST_MAIN_WITH(TestObject, servesPeers) \
     int main(int argc, char* argv[]) \
     { \
+        testsupport::useTestLanguage(); \
         KMain app(argc, argv); \
         testsupport::useFreeListeningPort(); \
         if (!testsupport::useCatalogueOfTheRun()) \

@@ -8,6 +8,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "TestSupport.h"
+
 namespace testsupport {
 TestPeerProcess::TestPeerProcess(const QString& root)
     : _root(root)
@@ -38,6 +40,8 @@ bool TestPeerProcess::start(const QStringList& arguments, const QString& passwor
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Its reports name states in the words the tests wait for.
+    setTestLanguage(environment);
     // The user's own session bus is never reached; a test that runs against a private credential
     // store shares it with its peers, whose saved passwords then outlive a restart as they would
     // on a desktop.

@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextDocument>
@@ -125,6 +126,27 @@ QByteArray randomBytes(QRandomGenerator& random, int size)
     for (char& byte : bytes)
         byte = char(random.bounded(256));
     return bytes;
+}
+
+void setTestLanguage(QProcessEnvironment& environment)
+{
+    for (const QString& name : environment.keys()) {
+        if (name == QLatin1String("LANGUAGE") || name.startsWith(QLatin1String("LC_")))
+            environment.remove(name);
+    }
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+}
+
+void useTestLanguage()
+{
+    const QProcessEnvironment shell = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment wanted = shell;
+    setTestLanguage(wanted);
+    for (const QString& name : shell.keys()) {
+        if (!wanted.contains(name))
+            qunsetenv(name.toLocal8Bit().constData());
+    }
+    qputenv("LANG", wanted.value(QStringLiteral("LANG")).toLocal8Bit());
 }
 
 bool useLanguage(const QString& key)

@@ -10,6 +10,7 @@
 class QAbstractSocket;
 class QImage;
 class QObject;
+class QProcessEnvironment;
 class QRandomGenerator;
 class QTextDocument;
 class QAbstractItemModel;
@@ -47,6 +48,14 @@ QDomElement xmlElement(const QString& text);
 
 // The plain text of a rich-text document with "#" for each picture.
 QString shownText(const QTextDocument& document);
+
+// The language every test expects, whatever the shell that started the tests says: English, with
+// the C locale's formats (LANG C.UTF-8; LANGUAGE and the LC_ variables, which would win over it,
+// gone). A test that wants another language asks for it itself.
+void setTestLanguage(QProcessEnvironment& environment);
+// The same in this process's own environment, before the application object reads it: the
+// programs it starts inherit it.
+void useTestLanguage();
 
 // Puts the built catalogue of a language ("french", "english") in use for the texts made from
 // now on; false when it cannot be loaded.

@@ -1,10 +1,10 @@
 #include <QDir>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "HttpsTestServer.h"
+#include "PeerSupport.h"
 #include "TestCertificates.h"
 
 #include "utils/FileDownloader.h"
@@ -47,10 +47,7 @@ void tst_FileDownloader::initTestCase()
     server.setRawReply("/short", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 20\r\n\r\n0123456789");
     server.setRawReply("/missing", rawReply("404 Not Found", "not found page"));
     server.setRawReply("/error", rawReply("500 Internal Server Error", "error page"));
-
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    closedPort = probe.serverPort();
+    closedPort = testsupport::freePort();
 }
 
 void tst_FileDownloader::download_data()

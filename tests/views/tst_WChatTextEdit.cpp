@@ -1,4 +1,5 @@
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDataStream>
@@ -72,6 +73,8 @@ private slots:
     void returnSendsShiftReturnBreaks();
     void contextMenuOffersWhatIsUnderTheMouse();
     void viewGoneWhileItsMenuIsOpen();
+    void goneViewsLeaveNoAccessibleInterface_data();
+    void goneViewsLeaveNoAccessibleInterface();
     void pastedFilesContactsAndSizes();
     void chatInputSendsOnlyText();
     void chatInputRemembersItsFormat();
@@ -443,6 +446,33 @@ void tst_WChatTextEdit::viewGoneWhileItsMenuIsOpen()
     QContextMenuEvent event(QContextMenuEvent::Mouse, spot, view->viewport()->mapToGlobal(spot));
     QCoreApplication::sendEvent(view->viewport(), &event);
     QVERIFY(!view);
+}
+
+void tst_WChatTextEdit::goneViewsLeaveNoAccessibleInterface_data()
+{
+    QTest::addColumn<bool>("input");
+    QTest::newRow("chat history") << false;
+    QTest::newRow("chat input") << true;
+}
+
+// A screen reader asks for the interfaces of the widgets it meets; each must go with its widget,
+// or a widget later built at the same address is answered from a dead one.
+void tst_WChatTextEdit::goneViewsLeaveNoAccessibleInterface()
+{
+    QFETCH(bool, input);
+    QWidget* view = input ? static_cast<QWidget*>(new WChatTextInput(nullptr)) : new WChatTextEdit(true, nullptr);
+    view->show();
+    QList<QWidget*> widgets = view->findChildren<QWidget*>();
+    widgets << view;
+    QList<QAccessible::Id> ids;
+    for (QWidget* widget : std::as_const(widgets)) {
+        QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(interface);
+        ids << QAccessible::uniqueId(interface);
+    }
+    delete view;
+    for (const QAccessible::Id id : std::as_const(ids))
+        QVERIFY2(!QAccessible::accessibleInterface(id), qPrintable(QString::number(id)));
 }
 
 void tst_WChatTextEdit::pastedFilesContactsAndSizes()

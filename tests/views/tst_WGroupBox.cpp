@@ -124,7 +124,8 @@ void tst_WGroupBox::french()
         texts << box.badgeText();
     }
     QVERIFY(testsupport::useLanguage("english"));
-    QCOMPARE(texts, QStringList({"Visible par : personne", "Visible par : mes utilisateurs", "Visible par : tous"}));
+    QCOMPARE(texts, QStringList({QStringLiteral("Visible par\u00a0: personne"), QStringLiteral("Visible par\u00a0: mes utilisateurs"),
+                                 QStringLiteral("Visible par\u00a0: tous")}));
 }
 
 QUILLMESH_TEST_MAIN(tst_WGroupBox)

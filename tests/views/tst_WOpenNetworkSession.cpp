@@ -8,7 +8,6 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include "DialogSupport.h"
@@ -72,14 +71,10 @@ QString storedSecret(const QString& name)
     return QTest::qWaitFor([&] { return answered; }, 2 * utils::CredentialStore::timeout()) ? secret : QString();
 }
 
-// The client's service on a port that was just free and is closed again: nothing answers there.
+// The client's service on a port that nobody listens on: nothing answers there.
 void pointAtNothing()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    qputenv(net::SERVICE_HOST_ENV, QStringLiteral("127.0.0.1:%1").arg(port).toUtf8());
+    qputenv(net::SERVICE_HOST_ENV, QStringLiteral("127.0.0.1:%1").arg(testsupport::freePort()).toUtf8());
 }
 
 WOpenNetwork* shownSignInDialog()

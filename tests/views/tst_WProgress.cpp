@@ -24,6 +24,18 @@ bool warm(const QImage& image, const QRect& area)
 {
     return holdsHue(image, area, 0, 60);
 }
+
+// Whether anything but the sheet is drawn in the rectangle, however faint.
+bool drawnIn(const QImage& image, const QRect& area)
+{
+    const QColor sheet = App->colors.palette.color(QPalette::Base);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixelColor(x, y) != sheet)
+                return true;
+        }
+    return false;
+}
 } // namespace
 
 class tst_WProgress : public QObject {
@@ -36,6 +48,7 @@ private slots:
     void followsTheParent();
     void startAgainOnlyChangesTheText();
     void finishThenStart();
+    void finishShowsOneTextAtATime();
     void fadeOutHidesOnce();
     void painting();
 
@@ -109,6 +122,29 @@ void tst_WProgress::finishThenStart()
     QCOMPARE(m_overlay->state(), int(WProgress::Running));
     QCOMPARE(m_overlay->frame(), 0);
     QCOMPARE(m_overlay->sheetOpacity(), 1.0);
+}
+
+// The final text would stand over the progress text: it comes only once that one has gone.
+void tst_WProgress::finishShowsOneTextAtATime()
+{
+    m_overlay->start("Reading");
+    // Its first line well above the progress text and the ring, the others empty.
+    m_overlay->finish(QStringLiteral("Read") + QString(8, u'\n'));
+    const int middle = m_overlay->height() / 2;
+    const QRect progressArea(m_overlay->width() / 2 + 8, middle - 10, m_overlay->width() / 2 - 8, 20);
+    const QRect finalArea(0, 0, m_overlay->width(), middle - 40);
+    int frame = -1;
+    bool progressShown = true;
+    bool finalShown = false;
+    while (progressShown || !finalShown) {
+        QVERIFY(QTest::qWaitFor([&] { return m_overlay->frame() != frame; }));
+        frame = m_overlay->frame();
+        QVERIFY2(frame <= 12, "the final text did not replace the progress text in time");
+        const QImage image = m_overlay->grab().toImage();
+        progressShown = drawnIn(image, progressArea);
+        finalShown = drawnIn(image, finalArea);
+        QVERIFY2(!progressShown || !finalShown, qPrintable(QStringLiteral("both texts at frame %1").arg(frame)));
+    }
 }
 
 void tst_WProgress::fadeOutHidesOnce()

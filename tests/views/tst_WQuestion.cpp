@@ -109,7 +109,7 @@ void tst_WQuestion::french()
     const QString title = question.title();
     const QString subTitle = question.subTitle();
     QVERIFY(testsupport::useLanguage("english"));
-    QCOMPARE(title, QStringLiteral("Êtes-vous sûr ?"));
+    QCOMPARE(title, QStringLiteral("Êtes-vous sûr\u00a0?"));
     QCOMPARE(subTitle, QStringLiteral("Veuillez confirmer"));
 }
 

@@ -13,7 +13,8 @@ bool signIn(const QString& userName, const QString& password, int timeoutMs = 15
 // Ends whatever session there is at once.
 void signOut();
 
-// A loopback TCP port that nobody listens on now.
+// A TCP port that nobody listens on now, kept for this process until it ends: the system never
+// hands it to a connection of its own choosing, and no other test process is given it.
 quint16 freePort();
 // Makes the session's listening server listen on a free port instead of the default one, so
 // that tests running side by side never compete for it. Call before the session is created.
