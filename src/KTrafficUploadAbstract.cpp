@@ -1,5 +1,7 @@
 #include "KTrafficUploadAbstract.h"
 
+#include <QScopedValueRollback>
+
 #include "KNetworkTraffic.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -15,6 +17,12 @@ KTrafficUploadAbstract::KTrafficUploadAbstract(bool controlledByMe, const KShare
 
 void KTrafficUploadAbstract::tryStartFromRequest(const KSharePath&, int, const QString&)
 {
+}
+
+void KTrafficUploadAbstract::takeRequest(const KSharePath& path, int requesterId, const QString& password)
+{
+    const QScopedValueRollback<bool> keep(_keepPace, isBusy());
+    tryStartFromRequest(path, requesterId, password);
 }
 
 bool KTrafficUploadAbstract::underLimits() const
@@ -144,7 +152,7 @@ void KTrafficUploadAbstract::onMsgCompleted(KCnxMsgIn*)
 
 void KTrafficUploadAbstract::onStateChanged(int previousState)
 {
-    if (isBusy() && !(previousState & STATE_BUSY_BIT))
+    if (isBusy() && !(previousState & STATE_BUSY_BIT) && !_keepPace)
         _pace.restart();
     if (state() == TRAFFICSTATE_UPLOAD) {
         _newSecond = connect(traffic(), &KNetworkTraffic::newSecondStarted, this, &KTrafficUploadAbstract::startNewSecond);

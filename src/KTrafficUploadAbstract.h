@@ -21,6 +21,9 @@ public:
     // client stopped or hung) or next to nothing, or never asks for the data it was offered.
     bool isSlow() const { return isBusy() && _pace.isSlow(); }
     void msgEvent(short type, KCnxMsgIn* message) override;
+    // A contact's request that the scheduler gave this upload. Asked again while it runs, it keeps
+    // the period of its floor: a contact that asks again and again would never fall below it.
+    void takeRequest(const KSharePath& path, int requesterId, const QString& password);
 
 public slots:
     // A contact's request for the file; the kinds that serve requests decide.
@@ -49,8 +52,9 @@ private:
     qint64 _transferred = 0;
     qint64 _size = -1;
     bool _waitingForAllowance = false;
-    // Restarted each time the upload becomes busy.
+    // Restarted each time the upload becomes busy, unless asked again while it ran.
     KTrafficPace _pace;
+    bool _keepPace = false;
     QMetaObject::Connection _readyWrite;
     QMetaObject::Connection _newSecond;
     QMetaObject::Connection _allowanceReleased;

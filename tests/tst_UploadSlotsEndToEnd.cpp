@@ -7,12 +7,14 @@
 #include <QTest>
 #include <memory>
 
+#include "ContactFlooder.h"
 #include "FileTree.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
 #include "KTrafficItem.h"
 #include "MessageRecorder.h"
+#include "RawDownloader.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
@@ -21,6 +23,8 @@
 #include "net/KUserConnection.h"
 #include "net/messageTypes.h"
 
+using testsupport::ContactFlooder;
+using testsupport::RawDownloader;
 using testsupport::TestPeerProcess;
 
 namespace {
@@ -34,6 +38,8 @@ constexpr int FLOOR_MS = 3000;
 // means it never got one.
 constexpr int FREE_MS = 90000;
 constexpr int LINK_MS = 90000;
+// A contact that asks again for what it holds does so several times within the floor's period.
+constexpr int AGAIN_MS = 500;
 
 bool writeRandomFile(const QString& path, int size, quint32 seed)
 {
@@ -82,20 +88,34 @@ qsizetype receivedCount(const MessageRecorder& recorder, const char* name)
         count += message.category == "recv" && message.text.startsWith(QLatin1String(name));
     return count;
 }
+
+// This process signed in anew as that user.
+bool signInAs(const QString& name)
+{
+    testsupport::signOut();
+    return QTest::qWaitFor([] { return KNetwork::state() == NETWORK_CLOSED; }) && testsupport::signIn(name, PASSWORD);
+}
 } // namespace
+
+Q_DECLARE_METATYPE(RawDownloader::Reading)
 
 // Real processes. Bob's test peer serves two uploads at once; two computers of his contact mallory
 // fill both slots and stop (SIGSTOP) while they download, their systems still taking what fits in
 // their sockets. Another contact's download starts all the same and arrives byte-exact, and the
-// stopped ones complete once they run again. And a download and the upload serving it, queued at
-// once on both sides by their users' lowered limits (this process, signed in as alice, serves
-// dave's test peer), tell each other so once, not without end, and go on when the limits allow.
+// stopped ones complete once they run again. Mallory's computer (this process) fills them again
+// and asks again for its files every few moments, reading nothing: the same. And a download and
+// the upload serving it, queued at once on both sides by their users' lowered limits (this
+// process, signed in as alice, serves dave's test peer), tell each other so once, not without end,
+// and go on when the limits allow. Downloads that end a peer's run are waited for by its report,
+// not by its exit code, which a library's leak report at exit (the font configuration's) can spoil.
 class tst_UploadSlotsEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
     void stalledReadersGiveTheirSlotsBack();
+    void askingAgainHoldsNoSlot_data();
+    void askingAgainHoldsNoSlot();
     void uploadAndSourceQueuedAtOnce();
 
 private:
@@ -177,12 +197,69 @@ void tst_UploadSlotsEndToEnd::stalledReadersGiveTheirSlotsBack()
     }
 }
 
+void tst_UploadSlotsEndToEnd::askingAgainHoldsNoSlot_data()
+{
+    QTest::addColumn<RawDownloader::Reading>("reading");
+    QTest::addColumn<bool>("namingUpload");
+    QTest::newRow("no block, asked by the upload's id") << RawDownloader::NO_BLOCK << true;
+    QTest::newRow("no block, asked anew") << RawDownloader::NO_BLOCK << false;
+    QTest::newRow("reads no more than a block, asked by the upload's id") << RawDownloader::FIRST_BLOCK << true;
+    QTest::newRow("reads no more than a block, asked anew") << RawDownloader::FIRST_BLOCK << false;
+}
+
+// Mallory's computer takes both of bob's slots, asks for no data or stops reading at the first
+// block, and asks bob again for both files every half second, naming his uploads or not, as her
+// files' own downloads. Carol's download starts all the same once the floor's period is over, and
+// arrives byte-exact.
+void tst_UploadSlotsEndToEnd::askingAgainHoldsNoSlot()
+{
+    QFETCH(RawDownloader::Reading, reading);
+    QFETCH(bool, namingUpload);
+    const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',').remove(u'\'');
+    const QString docs = _root.filePath(row);
+    QVERIFY(QDir().mkpath(docs + QStringLiteral("/Docs")));
+    const QStringList held{QStringLiteral("held1.bin"), QStringLiteral("held2.bin")};
+    for (qsizetype i = 0; i < held.size(); ++i)
+        QVERIFY(writeRandomFile(docs + QStringLiteral("/Docs/") + held.at(i), SLOW_SIZE, quint32(81 + i)));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/Docs/free.bin"), FREE_SIZE, 83));
+
+    TestPeerProcess bob(_root.filePath(row + QStringLiteral("-bob")));
+    const QStringList serving{QStringLiteral("--max-uploads"),          QStringLiteral("2"),
+                              QStringLiteral("--max-uploads-per-user"), QStringLiteral("2"),
+                              QStringLiteral("--stall-ms"),             QString::number(FLOOR_MS)};
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), docs + QStringLiteral("/Docs")) + serving,
+                      PASSWORD));
+    QVERIFY(signInAs(QStringLiteral("mallory")));
+    KUserConnection* computer = ContactFlooder::directLink(_service, QStringLiteral("bob"), LINK_MS);
+    QVERIFY2(computer, qPrintable(bob.story()));
+    RawDownloader mallory(computer, reading);
+    for (const QString& name : held)
+        mallory.ask({QStringLiteral("Docs"), name});
+    // Both answered before any block comes, so both slots are hers.
+    QTRY_VERIFY2_WITH_TIMEOUT(mallory.received(TRAFFICMSG_REQUESTOBJECTOK) == held.size(), qPrintable(bob.story()),
+                              LINK_MS);
+    if (reading == RawDownloader::FIRST_BLOCK)
+        QTRY_VERIFY_WITH_TIMEOUT(mallory.receivedData() > 0, LINK_MS);
+    mallory.askAgain(AGAIN_MS, namingUpload);
+
+    TestPeerProcess carol(_root.filePath(row + QStringLiteral("-carol")));
+    const QString into = _root.filePath(row + QStringLiteral("-into-carol"));
+    QVERIFY(carol.start(
+        testsupport::downloadingArguments(QStringLiteral("carol"), QStringLiteral("bob:Docs/free.bin"), into),
+        PASSWORD));
+    QVERIFY2(carol.waitFor(QStringLiteral("complete free.bin"), nullptr, FREE_MS), qPrintable(withServer(carol, bob)));
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/free.bin")),
+             testsupport::fileDigest(docs + QStringLiteral("/Docs/free.bin")));
+    // She kept asking for each file while carol waited.
+    QVERIFY2(mallory.asked() >= 4 * held.size(), qPrintable(QString::number(mallory.asked())));
+}
+
 void tst_UploadSlotsEndToEnd::uploadAndSourceQueuedAtOnce()
 {
     const QString shared = _root.filePath(QStringLiteral("Shared"));
     QVERIFY(QDir().mkpath(shared));
     QVERIFY(writeRandomFile(shared + QStringLiteral("/queued.bin"), SLOW_SIZE, 74));
-    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(signInAs(QStringLiteral("alice")));
     const QString forAll = QStringLiteral("<forallgroups>1</forallgroups>");
     QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("Shared"), shared, 3, forAll)));
     KNetworkTraffic* traffic = App->network->networkTraffic();
