@@ -40,6 +40,14 @@ constexpr int FREE_MS = 90000;
 constexpr int LINK_MS = 90000;
 // A contact that asks again for what it holds does so several times within the floor's period.
 constexpr int AGAIN_MS = 500;
+// Bob's upload limit under which his slot's download moves less than the floor (32 KiB within
+// FLOOR_MS), and what each of the two downloads through it holds: several periods' worth.
+constexpr int LOW_LIMIT_KIB = 4;
+constexpr int LIMITED_SIZE = 40 * 1024;
+// A reader at fifteen times the floor, far below what bob's link and buffers could take: his
+// upload goes on filling them in bursts of the link's backlog, a second's reading or more apart.
+constexpr qint64 READER_PACE = 160 * 1024;
+constexpr int READ_SIZE = 8 * 1024 * 1024;
 
 bool writeRandomFile(const QString& path, int size, quint32 seed)
 {
@@ -95,6 +103,25 @@ bool signInAs(const QString& name)
     testsupport::signOut();
     return QTest::qWaitFor([] { return KNetwork::state() == NETWORK_CLOSED; }) && testsupport::signIn(name, PASSWORD);
 }
+
+// The states a download's source went through, in order.
+QStringList sourceStates(const TestPeerProcess& peer, const QString& name)
+{
+    const QString prefix = QStringLiteral("source-state %1 ").arg(name);
+    QStringList states;
+    for (const QString& line : peer.lines()) {
+        if (line.startsWith(prefix))
+            states << line.mid(prefix.size()).section(u' ', 1);
+    }
+    return states;
+}
+
+// Once it was downloading, the source was never queued again.
+bool neverQueuedAgain(const QStringList& states)
+{
+    const qsizetype started = states.indexOf(QStringLiteral("Downloading..."));
+    return started >= 0 && !states.mid(started).join(u'\n').contains(QStringLiteral("Queued by"));
+}
 } // namespace
 
 Q_DECLARE_METATYPE(RawDownloader::Reading)
@@ -103,11 +130,13 @@ Q_DECLARE_METATYPE(RawDownloader::Reading)
 // fill both slots and stop (SIGSTOP) while they download, their systems still taking what fits in
 // their sockets. Another contact's download starts all the same and arrives byte-exact, and the
 // stopped ones complete once they run again. Mallory's computer (this process) fills them again
-// and asks again for its files every few moments, reading nothing: the same. And a download and
-// the upload serving it, queued at once on both sides by their users' lowered limits (this
-// process, signed in as alice, serves dave's test peer), tell each other so once, not without end,
-// and go on when the limits allow. Downloads that end a peer's run are waited for by its report,
-// not by its exit code, which a library's leak report at exit (the font configuration's) can spoil.
+// and asks again for its files every few moments, reading nothing: the same. Two contacts'
+// downloads through one slot under a low upload limit, and a reader at many times the floor, keep
+// the slot while another waits. And a download and the upload serving it, queued at once on both
+// sides by their users' lowered limits (this process, signed in as alice, serves dave's test
+// peer), tell each other so once, not without end, and go on when the limits allow. Downloads that
+// end a peer's run are waited for by its report, not by its exit code, which a library's leak
+// report at exit (the font configuration's) can spoil.
 class tst_UploadSlotsEndToEnd : public QObject {
     Q_OBJECT
 private slots:
@@ -116,6 +145,8 @@ private slots:
     void stalledReadersGiveTheirSlotsBack();
     void askingAgainHoldsNoSlot_data();
     void askingAgainHoldsNoSlot();
+    void downloadsUnderALowLimitKeepTheirTurn();
+    void readerAtItsPaceKeepsItsSlot();
     void uploadAndSourceQueuedAtOnce();
 
 private:
@@ -127,10 +158,14 @@ void tst_UploadSlotsEndToEnd::initTestCase()
 {
     QVERIFY(_root.isValid());
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    // The peers report their transfers' states in English, whatever the shell's language.
+    qputenv("LC_ALL", "en_US.UTF-8");
+    qputenv("LANGUAGE", "en");
     for (const char* name : {"alice", "bob", "carol", "dave", "mallory"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
     QVERIFY(_service.addContact(QStringLiteral("bob"), QStringLiteral("mallory"), QStringLiteral("accepted")));
     QVERIFY(_service.addContact(QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("accepted")));
+    QVERIFY(_service.addContact(QStringLiteral("bob"), QStringLiteral("dave"), QStringLiteral("accepted")));
     QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("dave"), QStringLiteral("accepted")));
     QVERIFY(_service.start());
     _service.useForClient();
@@ -252,6 +287,91 @@ void tst_UploadSlotsEndToEnd::askingAgainHoldsNoSlot()
              testsupport::fileDigest(docs + QStringLiteral("/Docs/free.bin")));
     // She kept asking for each file while carol waited.
     QVERIFY2(mallory.asked() >= 4 * held.size(), qPrintable(QString::number(mallory.asked())));
+}
+
+// Bob has one slot and a limit of 4 KiB/s, under the floor (32 KiB within FLOOR_MS). Carol's
+// download takes the slot, dave's waits; neither is queued again once it has the slot: carol's
+// completes, then dave's, byte-exact.
+void tst_UploadSlotsEndToEnd::downloadsUnderALowLimitKeepTheirTurn()
+{
+    const QString docs = _root.filePath(QStringLiteral("Limited"));
+    QVERIFY(QDir().mkpath(docs));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/first.bin"), LIMITED_SIZE, 91));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/second.bin"), LIMITED_SIZE, 92));
+    TestPeerProcess bob(_root.filePath(QStringLiteral("limited-bob")));
+    const QStringList serving{QStringLiteral("--max-uploads"), QStringLiteral("1"),
+                              QStringLiteral("--upload-limit"), QString::number(LOW_LIMIT_KIB),
+                              QStringLiteral("--stall-ms"), QString::number(FLOOR_MS)};
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), docs) + serving, PASSWORD));
+
+    TestPeerProcess carol(_root.filePath(QStringLiteral("limited-carol")));
+    const QString intoCarol = _root.filePath(QStringLiteral("limited-into-carol"));
+    QVERIFY(carol.start(
+        testsupport::downloadingArguments(QStringLiteral("carol"), QStringLiteral("bob:Limited/first.bin"), intoCarol),
+        PASSWORD));
+    QVERIFY2(waitForBytes(carol, QStringLiteral("first.bin")), qPrintable(withServer(carol, bob)));
+    TestPeerProcess dave(_root.filePath(QStringLiteral("limited-dave")));
+    const QString intoDave = _root.filePath(QStringLiteral("limited-into-dave"));
+    QVERIFY(dave.start(
+        testsupport::downloadingArguments(QStringLiteral("dave"), QStringLiteral("bob:Limited/second.bin"), intoDave),
+        PASSWORD));
+
+    QVERIFY2(carol.waitFor(QStringLiteral("complete first.bin")), qPrintable(withServer(carol, bob)));
+    QVERIFY2(dave.waitFor(QStringLiteral("complete second.bin")), qPrintable(withServer(dave, bob)));
+    QCOMPARE(testsupport::fileDigest(intoCarol + QStringLiteral("/first.bin")),
+             testsupport::fileDigest(docs + QStringLiteral("/first.bin")));
+    QCOMPARE(testsupport::fileDigest(intoDave + QStringLiteral("/second.bin")),
+             testsupport::fileDigest(docs + QStringLiteral("/second.bin")));
+    const QStringList carolStates = sourceStates(carol, QStringLiteral("first.bin"));
+    QVERIFY2(neverQueuedAgain(carolStates), qPrintable(carolStates.join(u'\n') + u'\n' + carol.story()));
+    const QStringList daveStates = sourceStates(dave, QStringLiteral("second.bin"));
+    // Dave waited for carol's turn to end, and then had his.
+    QVERIFY2(daveStates.indexOf(QStringLiteral("Queued by Bob")) >= 0 && neverQueuedAgain(daveStates),
+             qPrintable(daveStates.join(u'\n') + u'\n' + dave.story()));
+}
+
+// Bob has one slot; mallory's computer (this process) reads its download at fifteen times the
+// floor while carol waits. Mallory keeps the slot for several periods of the floor; once she
+// leaves, carol's download arrives byte-exact.
+void tst_UploadSlotsEndToEnd::readerAtItsPaceKeepsItsSlot()
+{
+    const QString docs = _root.filePath(QStringLiteral("Paced"));
+    QVERIFY(QDir().mkpath(docs));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/read.bin"), READ_SIZE, 93));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/free.bin"), FREE_SIZE, 94));
+    TestPeerProcess bob(_root.filePath(QStringLiteral("paced-bob")));
+    const QStringList serving{QStringLiteral("--max-uploads"), QStringLiteral("1"), QStringLiteral("--stall-ms"),
+                              QString::number(FLOOR_MS)};
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), docs) + serving, PASSWORD));
+    QVERIFY(signInAs(QStringLiteral("mallory")));
+    KUserConnection* computer = ContactFlooder::directLink(_service, QStringLiteral("bob"), LINK_MS);
+    QVERIFY2(computer, qPrintable(bob.story()));
+    auto mallory = std::make_unique<RawDownloader>(computer, RawDownloader::PACED, READER_PACE);
+    mallory->ask({QStringLiteral("Paced"), QStringLiteral("read.bin")});
+    QTRY_VERIFY2_WITH_TIMEOUT(mallory->receivedData() > 0, qPrintable(bob.story()), LINK_MS);
+
+    TestPeerProcess carol(_root.filePath(QStringLiteral("paced-carol")));
+    const QString into = _root.filePath(QStringLiteral("paced-into-carol"));
+    QVERIFY(carol.start(
+        testsupport::downloadingArguments(QStringLiteral("carol"), QStringLiteral("bob:Paced/free.bin"), into),
+        PASSWORD));
+    QVERIFY2(carol.waitFor(QStringLiteral("source-state free.bin Bob Queued by Bob"), nullptr, LINK_MS),
+             qPrintable(withServer(carol, bob)));
+    // Four periods of the floor's worth of reading while carol waits.
+    const qint64 readBefore = mallory->receivedData();
+    QTRY_VERIFY_WITH_TIMEOUT(mallory->receivedData() - readBefore >= 4 * READER_PACE * FLOOR_MS / 1000
+                                 || mallory->received(TRAFFICMSG_OBJECTQUEUED) > 0,
+                             FREE_MS);
+    // A queued notice would come behind the data already on its way: that carol has not started
+    // tells it first.
+    QCOMPARE(mallory->received(TRAFFICMSG_OBJECTQUEUED), 0);
+    QVERIFY2(!sourceStates(carol, QStringLiteral("free.bin")).contains(QStringLiteral("Downloading...")),
+             qPrintable(carol.story()));
+
+    mallory.reset();
+    QVERIFY2(carol.waitFor(QStringLiteral("complete free.bin"), nullptr, FREE_MS), qPrintable(withServer(carol, bob)));
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/free.bin")),
+             testsupport::fileDigest(docs + QStringLiteral("/free.bin")));
 }
 
 void tst_UploadSlotsEndToEnd::uploadAndSourceQueuedAtOnce()
