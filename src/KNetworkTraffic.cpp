@@ -831,7 +831,7 @@ void KNetworkTraffic::onMsgRequestObject(KCnxMsgIn* message, KUserConnection* co
         _servedUploads.add(upload, connection);
     }
     const QString before = pathKey(upload);
-    upload->tryStartFromRequest(path, requesterId, password);
+    upload->takeRequest(path, requesterId, password);
     if (pathKey(upload) != before) {
         // Asked again for another file: the upload is found under its new path from now on.
         _uploadsByPath.remove(before, upload);

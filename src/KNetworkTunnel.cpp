@@ -441,7 +441,7 @@ QByteArray KNetworkTunnel::wrapForComputer(const KCnxMsgOut& message)
                                             << message.toUserId() << proto::marshallULID(message.toConnectionId());
         return QByteArray();
     }
-    computer->tunnelLink()->incTransitingMessageCount();
+    computer->tunnelLink()->countTransiting(message.length());
     // Padded here, enciphered with the rest of the write (encipherPayloads).
     QByteArray data = message.toByteArray();
     keyed(_sendCipher, _sendKey, computer->address()._key).pad(data);

@@ -1,24 +1,59 @@
 #include "KTrafficPace.h"
 
+qint64 KTrafficPace::countedMs() const
+{
+    if (!_clock.isValid())
+        return 0;
+    const qint64 now = _clock.elapsed();
+    return now - _heldMs - (_heldSince < 0 ? 0 : now - _heldSince);
+}
+
 void KTrafficPace::restart()
 {
-    _sincePace.start();
-    _sinceCount.start();
+    if (!_clock.isValid())
+        _clock.start();
+    release();
+    paced();
+}
+
+void KTrafficPace::paced()
+{
+    _pacedAt = countedMs();
+    _countFrom = _pacedAt;
     _counted = 0;
 }
 
 void KTrafficPace::add(qint64 bytes)
 {
-    if (!_sinceCount.isValid() || _sinceCount.elapsed() >= stallMs) {
-        _sinceCount.start();
+    if (!_clock.isValid())
+        _clock.start();
+    const qint64 now = countedMs();
+    if (_countFrom < 0 || now - _countFrom >= stallMs) {
+        _countFrom = now;
         _counted = 0;
     }
     _counted += bytes;
     if (_counted >= PACE_BYTES)
-        restart();
+        paced();
 }
 
 bool KTrafficPace::isSlow() const
 {
-    return !_sincePace.isValid() || _sincePace.elapsed() >= stallMs;
+    return _pacedAt < 0 || countedMs() - _pacedAt >= stallMs;
+}
+
+void KTrafficPace::hold()
+{
+    if (!_clock.isValid())
+        _clock.start();
+    if (_heldSince < 0)
+        _heldSince = _clock.elapsed();
+}
+
+void KTrafficPace::release()
+{
+    if (_heldSince < 0)
+        return;
+    _heldMs += _clock.elapsed() - _heldSince;
+    _heldSince = -1;
 }

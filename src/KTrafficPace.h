@@ -14,17 +14,30 @@ public:
     // above a trickle.
     static constexpr qint64 PACE_BYTES = 32 * 1024;
 
-    // The transfer keeps the pace from now on, for stallMs.
+    // The transfer keeps the pace from now on, for stallMs; a hold ends.
     void restart();
     void add(qint64 bytes);
     // Less than PACE_BYTES moved in the last stallMs, or since the pace was restarted; so is a
-    // pace never restarted.
+    // pace never restarted. Time held does not count.
     bool isSlow() const;
+    // While held, time does not count against the transfer: it waits for this client (its own
+    // speed limit), not for its contact.
+    void hold();
+    void release();
 
 private:
-    // Since the pace was restarted or PACE_BYTES last moved within stallMs.
-    QElapsedTimer _sincePace;
-    // The bytes moved since the count began, at most stallMs ago.
-    QElapsedTimer _sinceCount;
+    // The milliseconds that counted since the clock started: those held left out.
+    qint64 countedMs() const;
+    // The pace is kept as of now.
+    void paced();
+
+    QElapsedTimer _clock;
+    // Held before the hold under way, and when that one began on the clock (-1: not held).
+    qint64 _heldMs = 0;
+    qint64 _heldSince = -1;
+    // In counted time: when the pace was restarted or PACE_BYTES last moved within stallMs (-1:
+    // never), and when the count of the bytes moved began (-1: not yet).
+    qint64 _pacedAt = -1;
+    qint64 _countFrom = -1;
     qint64 _counted = 0;
 };

@@ -1,5 +1,7 @@
 #include "KTrafficUploadAbstract.h"
 
+#include <QScopedValueRollback>
+
 #include "KNetworkTraffic.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -15,6 +17,12 @@ KTrafficUploadAbstract::KTrafficUploadAbstract(bool controlledByMe, const KShare
 
 void KTrafficUploadAbstract::tryStartFromRequest(const KSharePath&, int, const QString&)
 {
+}
+
+void KTrafficUploadAbstract::takeRequest(const KSharePath& path, int requesterId, const QString& password)
+{
+    const QScopedValueRollback<bool> keep(_keepPace, isBusy());
+    tryStartFromRequest(path, requesterId, password);
 }
 
 bool KTrafficUploadAbstract::underLimits() const
@@ -107,7 +115,7 @@ void KTrafficUploadAbstract::sendNextDataBlock()
         return;
     const qint64 granted = scheduler->allowedSizeForUpload(wanted);
     if (granted <= 0) {
-        _waitingForAllowance = true;
+        waitForAllowance();
         return;
     }
     const QByteArray data = _reader.read(granted);
@@ -118,21 +126,53 @@ void KTrafficUploadAbstract::sendNextDataBlock()
     KCnxMsgOut* message = computer->newOut();
     *message << TRAFFICMSG_DATABLOCK << qint32(remoteId()) << _offset << data;
     computer->sendMsg(message, true);
+    _untakenBlocks.push_back({computer->sentBytes(), granted});
+    _untakenBytes += granted;
     _offset += granted;
     _transferred = qMin(_size, _transferred + granted);
-    _pace.add(granted);
     addSpeedSample(granted);
     scheduler->addUploadedBytes(granted);
 }
 
-// More allowance is out, at a new second or within the second. The mark goes first: an upload that
-// still gets nothing (uploads served before it took this part) waits for the next part, rather
-// than for a block request that its contact sends only after seconds of silence.
+// A block has left once everything still unsent on the link was sent after it. A block is
+// counted only then: a contact that reads slowly, or not at all, takes nothing for a long while
+// of what fills the buffers on the way (megabytes of the system's own).
+void KTrafficUploadAbstract::countTakenBlocks()
+{
+    const KUserConnection* computer = connection();
+    if (!computer)
+        return;
+    const qint64 taken = computer->takenBytes();
+    while (!_untakenBlocks.empty() && _untakenBlocks.front().sentUpTo <= taken) {
+        _pace.add(_untakenBlocks.front().length);
+        _untakenBytes -= _untakenBlocks.front().length;
+        _untakenBlocks.pop_front();
+    }
+}
+
+void KTrafficUploadAbstract::waitForAllowance()
+{
+    if (!_waitingForAllowance) {
+        countTakenBlocks();
+        if (_untakenBytes <= traffic()->uploadSpeedLimit())
+            _pace.hold();
+    }
+    _waitingForAllowance = true;
+}
+
+// More allowance is out, at a new second or within the second. What left meanwhile is counted
+// first: the scheduler looks at the floor right after the new second starts. The mark goes next:
+// an upload that still gets nothing (uploads served before it took this part) waits for the next
+// part, rather than for a block request that its contact sends only after seconds of silence.
 void KTrafficUploadAbstract::startNewSecond()
 {
-    if (!_waitingForAllowance || state() != TRAFFICSTATE_UPLOAD)
+    if (state() != TRAFFICSTATE_UPLOAD)
+        return;
+    countTakenBlocks();
+    if (!_waitingForAllowance)
         return;
     _waitingForAllowance = false;
+    _pace.release();
     sendNextDataBlock();
 }
 
@@ -144,8 +184,11 @@ void KTrafficUploadAbstract::onMsgCompleted(KCnxMsgIn*)
 
 void KTrafficUploadAbstract::onStateChanged(int previousState)
 {
-    if (isBusy() && !(previousState & STATE_BUSY_BIT))
+    if (isBusy() && !(previousState & STATE_BUSY_BIT) && !_keepPace) {
         _pace.restart();
+        _untakenBlocks.clear();
+        _untakenBytes = 0;
+    }
     if (state() == TRAFFICSTATE_UPLOAD) {
         _newSecond = connect(traffic(), &KNetworkTraffic::newSecondStarted, this, &KTrafficUploadAbstract::startNewSecond);
         _allowanceReleased = connect(traffic(), &KNetworkTraffic::uploadAllowanceReleased, this,
@@ -155,5 +198,7 @@ void KTrafficUploadAbstract::onStateChanged(int previousState)
         disconnect(_allowanceReleased);
         disconnect(_readyWrite);
         _reader.close();
+        _waitingForAllowance = false;
+        _pace.release();
     }
 }

@@ -3,6 +3,7 @@
 // data blocks, paced by the contact's block requests, the link's readiness to write and the
 // scheduler's upload allowance, let out over each second.
 #include <QFile>
+#include <deque>
 
 #include "KTrafficItem.h"
 #include "KTrafficPace.h"
@@ -17,10 +18,15 @@ public:
     qint64 sizeTransfered() const override { return _transferred; }
     qint64 offset() const { return _offset; }
     bool isWaitingForAllowance() const { return _waitingForAllowance; }
-    // Busy, and below the floor of progress since it became busy: its contact reads nothing (a
-    // client stopped or hung) or next to nothing, or never asks for the data it was offered.
+    // Busy, and below the floor of progress since it became busy: its contact takes nothing of
+    // what it was sent (a client stopped or hung) or next to nothing, or never asks for the data
+    // it was offered. What counts is what left this client, not what waits in its buffers; the
+    // time it waits for this client's own speed limit does not count.
     bool isSlow() const { return isBusy() && _pace.isSlow(); }
     void msgEvent(short type, KCnxMsgIn* message) override;
+    // A contact's request that the scheduler gave this upload. Asked again while it runs, it keeps
+    // the period of its floor: a contact that asks again and again would never fall below it.
+    void takeRequest(const KSharePath& path, int requesterId, const QString& password);
 
 public slots:
     // A contact's request for the file; the kinds that serve requests decide.
@@ -43,14 +49,28 @@ private:
     void onMsgNeedDataBlock(KCnxMsgIn* message);
     void onMsgCompleted(KCnxMsgIn* message);
     bool isPaused() const { return state() == TRAFFICSTATE_ABORTED && error() == TRAFFICERROR_PAUSED; }
+    // The blocks that have left this client count towards the floor.
+    void countTakenBlocks();
+    // Nothing was granted: the wait is this client's own, unless the contact is behind on what
+    // it was sent by more than a second of the limit.
+    void waitForAllowance();
 
     QFile _reader;
     qint64 _offset = 0;
     qint64 _transferred = 0;
     qint64 _size = -1;
     bool _waitingForAllowance = false;
-    // Restarted each time the upload becomes busy.
+    // Restarted each time the upload becomes busy, unless asked again while it ran.
     KTrafficPace _pace;
+    bool _keepPace = false;
+    // The blocks sent that have not left this client yet, oldest first: each with the computer's
+    // count of bytes sent once it was, and its length.
+    struct SentBlock {
+        qint64 sentUpTo;
+        qint64 length;
+    };
+    std::deque<SentBlock> _untakenBlocks;
+    qint64 _untakenBytes = 0;
     QMetaObject::Connection _readyWrite;
     QMetaObject::Connection _newSecond;
     QMetaObject::Connection _allowanceReleased;

@@ -110,6 +110,7 @@ private slots:
     void lossMovesToTheNextServer();
     void relayedLinkCarriesWrappedMessages();
     void pacingPerComputer();
+    void relayedBytesLeaveWithTheRelaysReport();
     void computerThatDoesNotDrainIsBounded();
     void twinComputerIdOfAnotherContact();
     void routedMessagesAreChecked_data();
@@ -650,6 +651,38 @@ void tst_KNetworkTunnel::pacingPerComputer()
     bob()->StallTraffic(0x80);
     QCOMPARE(busy->tunnelLink()->transitingMessageCount(), 0u);
     QTRY_COMPARE_WITH_TIMEOUT(writtenFor(BOB_COMPUTER), 18, WAIT_MS);
+}
+
+// What is sent to a relayed computer has left this client once the relay reports its list for
+// that computer empty, not before: neither what waits here nor what was written to the relay.
+void tst_KNetworkTunnel::relayedBytesLeaveWithTheRelaysReport()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* computer = acceptRelayedLink(relay, BOB_COMPUTER);
+    QVERIFY(computer);
+    const auto listEmpty = [this, &relay] {
+        relay.send(Writer(LISTTOSENDEMPTY).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
+    };
+    QCOMPARE(computer->takenBytes(), computer->sentBytes());
+    const qint64 before = computer->sentBytes();
+    qint64 length = 0;
+    for (int i = 0; i < 10; ++i) {
+        KCnxMsgOut* message = computer->newOut();
+        *message << NETWORKMSG_STATUSCHANGED << QByteArray(1000, 'x');
+        length = message->length();
+        computer->sendMsg(message, false);
+    }
+    QCOMPARE(computer->sentBytes(), before + 10 * length);
+    QTRY_COMPARE_WITH_TIMEOUT(messagesFor(relay, BOB_COMPUTER), 8, WAIT_MS);
+    QCOMPARE(computer->takenBytes(), before);
+    // Eight have left; the two held back go to the relay and wait for its next report.
+    listEmpty();
+    QTRY_COMPARE_WITH_TIMEOUT(messagesFor(relay, BOB_COMPUTER), 10, WAIT_MS);
+    QCOMPARE(computer->takenBytes(), before + 8 * length);
+    listEmpty();
+    QTRY_COMPARE_WITH_TIMEOUT(computer->takenBytes(), before + 10 * length, WAIT_MS);
 }
 
 // The relay never reports one computer's list empty: what waits for that computer is held to the

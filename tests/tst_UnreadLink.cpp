@@ -48,6 +48,7 @@ private slots:
     void cleanup();
     void boundedWhileTheContactDoesNotRead_data();
     void boundedWhileTheContactDoesNotRead();
+    void unreadBytesHaveNotLeft();
 
 private:
     KUserAccepted* _bob = nullptr;
@@ -179,6 +180,38 @@ void tst_UnreadLink::boundedWhileTheContactDoesNotRead()
     for (qsizetype at = 0; at < types.size(); ++at)
         QCOMPARE(types.at(at), at % perListing == perListing - 1 ? quint16(TRAFFICMSG_REQUESTDIRECTORYOK)
                                                                  : quint16(SHARINGMSG_OBJECTLIST));
+}
+
+// What is sent to a computer that reads nothing has not left this client, however much the link
+// took of it: it leaves as the computer reads again.
+void tst_UnreadLink::unreadBytesHaveNotLeft()
+{
+    KUserConnection* computer = computerOf(_bob);
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computer));
+    QTRY_COMPARE(computer->takenBytes(), computer->sentBytes());
+    peer.stopReading();
+    const qint64 before = computer->sentBytes();
+    constexpr int COUNT = 64;
+    for (int i = 0; i < COUNT; ++i) {
+        KCnxMsgOut* message = computer->newOut();
+        *message << NETWORKMSG_STATUSCHANGED << QByteArray(30000, 'x');
+        computer->sendMsg(message, false);
+    }
+    const qint64 sent = computer->sentBytes() - before;
+    QVERIFY(sent >= COUNT * 30000);
+    // The link writes what the systems on the way take, which is little: nothing is read.
+    QTRY_VERIFY(computer->queuedBytes() < sent);
+    QVERIFY2(computer->takenBytes() - before < sent / 2, qPrintable(QString::number(computer->takenBytes() - before)));
+
+    peer.readAgain();
+    qsizetype arrived = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+        QList<std::shared_ptr<KCnxMsgIn>> sent;
+        arrived += peer.takeSent(sent) ? sent.size() : 0;
+        return arrived >= COUNT;
+    }()), 60000);
+    QTRY_COMPARE(computer->takenBytes(), computer->sentBytes());
 }
 
 QUILLMESH_TEST_MAIN(tst_UnreadLink)

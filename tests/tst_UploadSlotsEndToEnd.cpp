@@ -7,12 +7,14 @@
 #include <QTest>
 #include <memory>
 
+#include "ContactFlooder.h"
 #include "FileTree.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
 #include "KTrafficItem.h"
 #include "MessageRecorder.h"
+#include "RawDownloader.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
@@ -21,6 +23,8 @@
 #include "net/KUserConnection.h"
 #include "net/messageTypes.h"
 
+using testsupport::ContactFlooder;
+using testsupport::RawDownloader;
 using testsupport::TestPeerProcess;
 
 namespace {
@@ -34,6 +38,16 @@ constexpr int FLOOR_MS = 3000;
 // means it never got one.
 constexpr int FREE_MS = 90000;
 constexpr int LINK_MS = 90000;
+// A contact that asks again for what it holds does so several times within the floor's period.
+constexpr int AGAIN_MS = 500;
+// Bob's upload limit under which his slot's download moves less than the floor (32 KiB within
+// FLOOR_MS), and what each of the two downloads through it holds: several periods' worth.
+constexpr int LOW_LIMIT_KIB = 4;
+constexpr int LIMITED_SIZE = 40 * 1024;
+// A reader at fifteen times the floor, far below what bob's link and buffers could take: his
+// upload goes on filling them in bursts of the link's backlog, a second's reading or more apart.
+constexpr qint64 READER_PACE = 160 * 1024;
+constexpr int READ_SIZE = 8 * 1024 * 1024;
 
 bool writeRandomFile(const QString& path, int size, quint32 seed)
 {
@@ -82,20 +96,57 @@ qsizetype receivedCount(const MessageRecorder& recorder, const char* name)
         count += message.category == "recv" && message.text.startsWith(QLatin1String(name));
     return count;
 }
+
+// This process signed in anew as that user.
+bool signInAs(const QString& name)
+{
+    testsupport::signOut();
+    return QTest::qWaitFor([] { return KNetwork::state() == NETWORK_CLOSED; }) && testsupport::signIn(name, PASSWORD);
+}
+
+// The states a download's source went through, in order.
+QStringList sourceStates(const TestPeerProcess& peer, const QString& name)
+{
+    const QString prefix = QStringLiteral("source-state %1 ").arg(name);
+    QStringList states;
+    for (const QString& line : peer.lines()) {
+        if (line.startsWith(prefix))
+            states << line.mid(prefix.size()).section(u' ', 1);
+    }
+    return states;
+}
+
+// Once it was downloading, the source was never queued again.
+bool neverQueuedAgain(const QStringList& states)
+{
+    const qsizetype started = states.indexOf(QStringLiteral("Downloading..."));
+    return started >= 0 && !states.mid(started).join(u'\n').contains(QStringLiteral("Queued by"));
+}
 } // namespace
+
+Q_DECLARE_METATYPE(RawDownloader::Reading)
 
 // Real processes. Bob's test peer serves two uploads at once; two computers of his contact mallory
 // fill both slots and stop (SIGSTOP) while they download, their systems still taking what fits in
 // their sockets. Another contact's download starts all the same and arrives byte-exact, and the
-// stopped ones complete once they run again. And a download and the upload serving it, queued at
-// once on both sides by their users' lowered limits (this process, signed in as alice, serves
-// dave's test peer), tell each other so once, not without end, and go on when the limits allow.
+// stopped ones complete once they run again. Mallory's computer (this process) fills them again
+// and asks again for its files every few moments, reading nothing: the same. Two contacts'
+// downloads through one slot under a low upload limit, and a reader at many times the floor, keep
+// the slot while another waits. And a download and the upload serving it, queued at once on both
+// sides by their users' lowered limits (this process, signed in as alice, serves dave's test
+// peer), tell each other so once, not without end, and go on when the limits allow. Downloads that
+// end a peer's run are waited for by its report, not by its exit code, which a library's leak
+// report at exit (the font configuration's) can spoil.
 class tst_UploadSlotsEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
     void stalledReadersGiveTheirSlotsBack();
+    void askingAgainHoldsNoSlot_data();
+    void askingAgainHoldsNoSlot();
+    void downloadsUnderALowLimitKeepTheirTurn();
+    void readerAtItsPaceKeepsItsSlot();
     void uploadAndSourceQueuedAtOnce();
 
 private:
@@ -107,10 +158,14 @@ void tst_UploadSlotsEndToEnd::initTestCase()
 {
     QVERIFY(_root.isValid());
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    // The peers report their transfers' states in English, whatever the shell's language.
+    qputenv("LC_ALL", "en_US.UTF-8");
+    qputenv("LANGUAGE", "en");
     for (const char* name : {"alice", "bob", "carol", "dave", "mallory"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
     QVERIFY(_service.addContact(QStringLiteral("bob"), QStringLiteral("mallory"), QStringLiteral("accepted")));
     QVERIFY(_service.addContact(QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("accepted")));
+    QVERIFY(_service.addContact(QStringLiteral("bob"), QStringLiteral("dave"), QStringLiteral("accepted")));
     QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("dave"), QStringLiteral("accepted")));
     QVERIFY(_service.start());
     _service.useForClient();
@@ -177,12 +232,154 @@ void tst_UploadSlotsEndToEnd::stalledReadersGiveTheirSlotsBack()
     }
 }
 
+void tst_UploadSlotsEndToEnd::askingAgainHoldsNoSlot_data()
+{
+    QTest::addColumn<RawDownloader::Reading>("reading");
+    QTest::addColumn<bool>("namingUpload");
+    QTest::newRow("no block, asked by the upload's id") << RawDownloader::NO_BLOCK << true;
+    QTest::newRow("no block, asked anew") << RawDownloader::NO_BLOCK << false;
+    QTest::newRow("reads no more than a block, asked by the upload's id") << RawDownloader::FIRST_BLOCK << true;
+    QTest::newRow("reads no more than a block, asked anew") << RawDownloader::FIRST_BLOCK << false;
+}
+
+// Mallory's computer takes both of bob's slots, asks for no data or stops reading at the first
+// block, and asks bob again for both files every half second, naming his uploads or not, as her
+// files' own downloads. Carol's download starts all the same once the floor's period is over, and
+// arrives byte-exact.
+void tst_UploadSlotsEndToEnd::askingAgainHoldsNoSlot()
+{
+    QFETCH(RawDownloader::Reading, reading);
+    QFETCH(bool, namingUpload);
+    const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',').remove(u'\'');
+    const QString docs = _root.filePath(row);
+    QVERIFY(QDir().mkpath(docs + QStringLiteral("/Docs")));
+    const QStringList held{QStringLiteral("held1.bin"), QStringLiteral("held2.bin")};
+    for (qsizetype i = 0; i < held.size(); ++i)
+        QVERIFY(writeRandomFile(docs + QStringLiteral("/Docs/") + held.at(i), SLOW_SIZE, quint32(81 + i)));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/Docs/free.bin"), FREE_SIZE, 83));
+
+    TestPeerProcess bob(_root.filePath(row + QStringLiteral("-bob")));
+    const QStringList serving{QStringLiteral("--max-uploads"),          QStringLiteral("2"),
+                              QStringLiteral("--max-uploads-per-user"), QStringLiteral("2"),
+                              QStringLiteral("--stall-ms"),             QString::number(FLOOR_MS)};
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), docs + QStringLiteral("/Docs")) + serving,
+                      PASSWORD));
+    QVERIFY(signInAs(QStringLiteral("mallory")));
+    KUserConnection* computer = ContactFlooder::directLink(_service, QStringLiteral("bob"), LINK_MS);
+    QVERIFY2(computer, qPrintable(bob.story()));
+    RawDownloader mallory(computer, reading);
+    for (const QString& name : held)
+        mallory.ask({QStringLiteral("Docs"), name});
+    // Both answered before any block comes, so both slots are hers.
+    QTRY_VERIFY2_WITH_TIMEOUT(mallory.received(TRAFFICMSG_REQUESTOBJECTOK) == held.size(), qPrintable(bob.story()),
+                              LINK_MS);
+    if (reading == RawDownloader::FIRST_BLOCK)
+        QTRY_VERIFY_WITH_TIMEOUT(mallory.receivedData() > 0, LINK_MS);
+    mallory.askAgain(AGAIN_MS, namingUpload);
+
+    TestPeerProcess carol(_root.filePath(row + QStringLiteral("-carol")));
+    const QString into = _root.filePath(row + QStringLiteral("-into-carol"));
+    QVERIFY(carol.start(
+        testsupport::downloadingArguments(QStringLiteral("carol"), QStringLiteral("bob:Docs/free.bin"), into),
+        PASSWORD));
+    QVERIFY2(carol.waitFor(QStringLiteral("complete free.bin"), nullptr, FREE_MS), qPrintable(withServer(carol, bob)));
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/free.bin")),
+             testsupport::fileDigest(docs + QStringLiteral("/Docs/free.bin")));
+    // She kept asking for each file while carol waited.
+    QVERIFY2(mallory.asked() >= 4 * held.size(), qPrintable(QString::number(mallory.asked())));
+}
+
+// Bob has one slot and a limit of 4 KiB/s, under the floor (32 KiB within FLOOR_MS). Carol's
+// download takes the slot, dave's waits; neither is queued again once it has the slot: carol's
+// completes, then dave's, byte-exact.
+void tst_UploadSlotsEndToEnd::downloadsUnderALowLimitKeepTheirTurn()
+{
+    const QString docs = _root.filePath(QStringLiteral("Limited"));
+    QVERIFY(QDir().mkpath(docs));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/first.bin"), LIMITED_SIZE, 91));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/second.bin"), LIMITED_SIZE, 92));
+    TestPeerProcess bob(_root.filePath(QStringLiteral("limited-bob")));
+    const QStringList serving{QStringLiteral("--max-uploads"), QStringLiteral("1"),
+                              QStringLiteral("--upload-limit"), QString::number(LOW_LIMIT_KIB),
+                              QStringLiteral("--stall-ms"), QString::number(FLOOR_MS)};
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), docs) + serving, PASSWORD));
+
+    TestPeerProcess carol(_root.filePath(QStringLiteral("limited-carol")));
+    const QString intoCarol = _root.filePath(QStringLiteral("limited-into-carol"));
+    QVERIFY(carol.start(
+        testsupport::downloadingArguments(QStringLiteral("carol"), QStringLiteral("bob:Limited/first.bin"), intoCarol),
+        PASSWORD));
+    QVERIFY2(waitForBytes(carol, QStringLiteral("first.bin")), qPrintable(withServer(carol, bob)));
+    TestPeerProcess dave(_root.filePath(QStringLiteral("limited-dave")));
+    const QString intoDave = _root.filePath(QStringLiteral("limited-into-dave"));
+    QVERIFY(dave.start(
+        testsupport::downloadingArguments(QStringLiteral("dave"), QStringLiteral("bob:Limited/second.bin"), intoDave),
+        PASSWORD));
+
+    QVERIFY2(carol.waitFor(QStringLiteral("complete first.bin")), qPrintable(withServer(carol, bob)));
+    QVERIFY2(dave.waitFor(QStringLiteral("complete second.bin")), qPrintable(withServer(dave, bob)));
+    QCOMPARE(testsupport::fileDigest(intoCarol + QStringLiteral("/first.bin")),
+             testsupport::fileDigest(docs + QStringLiteral("/first.bin")));
+    QCOMPARE(testsupport::fileDigest(intoDave + QStringLiteral("/second.bin")),
+             testsupport::fileDigest(docs + QStringLiteral("/second.bin")));
+    const QStringList carolStates = sourceStates(carol, QStringLiteral("first.bin"));
+    QVERIFY2(neverQueuedAgain(carolStates), qPrintable(carolStates.join(u'\n') + u'\n' + carol.story()));
+    const QStringList daveStates = sourceStates(dave, QStringLiteral("second.bin"));
+    // Dave waited for carol's turn to end, and then had his.
+    QVERIFY2(daveStates.indexOf(QStringLiteral("Queued by Bob")) >= 0 && neverQueuedAgain(daveStates),
+             qPrintable(daveStates.join(u'\n') + u'\n' + dave.story()));
+}
+
+// Bob has one slot; mallory's computer (this process) reads its download at fifteen times the
+// floor while carol waits. Mallory keeps the slot for several periods of the floor; once she
+// leaves, carol's download arrives byte-exact.
+void tst_UploadSlotsEndToEnd::readerAtItsPaceKeepsItsSlot()
+{
+    const QString docs = _root.filePath(QStringLiteral("Paced"));
+    QVERIFY(QDir().mkpath(docs));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/read.bin"), READ_SIZE, 93));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/free.bin"), FREE_SIZE, 94));
+    TestPeerProcess bob(_root.filePath(QStringLiteral("paced-bob")));
+    const QStringList serving{QStringLiteral("--max-uploads"), QStringLiteral("1"), QStringLiteral("--stall-ms"),
+                              QString::number(FLOOR_MS)};
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), docs) + serving, PASSWORD));
+    QVERIFY(signInAs(QStringLiteral("mallory")));
+    KUserConnection* computer = ContactFlooder::directLink(_service, QStringLiteral("bob"), LINK_MS);
+    QVERIFY2(computer, qPrintable(bob.story()));
+    auto mallory = std::make_unique<RawDownloader>(computer, RawDownloader::PACED, READER_PACE);
+    mallory->ask({QStringLiteral("Paced"), QStringLiteral("read.bin")});
+    QTRY_VERIFY2_WITH_TIMEOUT(mallory->receivedData() > 0, qPrintable(bob.story()), LINK_MS);
+
+    TestPeerProcess carol(_root.filePath(QStringLiteral("paced-carol")));
+    const QString into = _root.filePath(QStringLiteral("paced-into-carol"));
+    QVERIFY(carol.start(
+        testsupport::downloadingArguments(QStringLiteral("carol"), QStringLiteral("bob:Paced/free.bin"), into),
+        PASSWORD));
+    QVERIFY2(carol.waitFor(QStringLiteral("source-state free.bin Bob Queued by Bob"), nullptr, LINK_MS),
+             qPrintable(withServer(carol, bob)));
+    // Four periods of the floor's worth of reading while carol waits.
+    const qint64 readBefore = mallory->receivedData();
+    QTRY_VERIFY_WITH_TIMEOUT(mallory->receivedData() - readBefore >= 4 * READER_PACE * FLOOR_MS / 1000
+                                 || mallory->received(TRAFFICMSG_OBJECTQUEUED) > 0,
+                             FREE_MS);
+    // A queued notice would come behind the data already on its way: that carol has not started
+    // tells it first.
+    QCOMPARE(mallory->received(TRAFFICMSG_OBJECTQUEUED), 0);
+    QVERIFY2(!sourceStates(carol, QStringLiteral("free.bin")).contains(QStringLiteral("Downloading...")),
+             qPrintable(carol.story()));
+
+    mallory.reset();
+    QVERIFY2(carol.waitFor(QStringLiteral("complete free.bin"), nullptr, FREE_MS), qPrintable(withServer(carol, bob)));
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/free.bin")),
+             testsupport::fileDigest(docs + QStringLiteral("/free.bin")));
+}
+
 void tst_UploadSlotsEndToEnd::uploadAndSourceQueuedAtOnce()
 {
     const QString shared = _root.filePath(QStringLiteral("Shared"));
     QVERIFY(QDir().mkpath(shared));
     QVERIFY(writeRandomFile(shared + QStringLiteral("/queued.bin"), SLOW_SIZE, 74));
-    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    QVERIFY(signInAs(QStringLiteral("alice")));
     const QString forAll = QStringLiteral("<forallgroups>1</forallgroups>");
     QVERIFY(testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("Shared"), shared, 3, forAll)));
     KNetworkTraffic* traffic = App->network->networkTraffic();

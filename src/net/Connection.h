@@ -49,6 +49,8 @@ public:
     virtual bool sendStillAlive(quint32 userId, ulid::ULID connectionId, quint32 version) = 0;
     // The payload bytes sent on the link and not yet written out.
     virtual qint64 queuedBytes() const = 0;
+    // Those, and the bytes written out that the other computer has not taken yet.
+    virtual qint64 unsentBytes() const = 0;
 
     void connect(QString&& host, quint16 port, QString&& key, quint32 userId, ulid::ULID connectionId,
                  quint32 version);

@@ -23,6 +23,7 @@ public:
     int connectingCount() const override { return _connectingCount; }
     bool sendStillAlive(quint32 userId, ulid::ULID connectionId, quint32 version) override;
     qint64 queuedBytes() const override { return _cnx ? _cnx->queuedBytes() : 0; }
+    qint64 unsentBytes() const override { return _cnx ? _cnx->unsentBytes() : 0; }
     KCnxVpn* socket() const { return _cnx; }
 
 protected:

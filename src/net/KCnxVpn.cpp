@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include <linux/sockios.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include "net/KCnxMsgIn.h"
@@ -358,6 +360,15 @@ void KCnxVpn::OnWriteBytes()
     flush();
     if (alive && bytesToWrite() == 0 && pendingWriteCount() > 0)
         scheduleWrite();
+}
+
+qint64 KCnxVpn::unsentBytes() const
+{
+    int inSystem = 0;
+    const qintptr descriptor = socketDescriptor();
+    if (descriptor < 0 || ioctl(int(descriptor), SIOCOUTQ, &inSystem) != 0)
+        inSystem = 0;
+    return _queuedBytes + bytesToWrite() + inSystem;
 }
 
 std::optional<KCnxVpn::PeerActivity> KCnxVpn::peerActivity() const

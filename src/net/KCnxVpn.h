@@ -45,6 +45,9 @@ public:
     int pendingWriteCount() const { return static_cast<int>(_normalQueue.size() + _priorityQueue.size()); }
     // Their payload bytes.
     qint64 queuedBytes() const { return _queuedBytes; }
+    // What the peer has not taken yet: those bytes, the socket's own buffer, and what the system
+    // holds unsent or unacknowledged (framed, so slightly more than the payloads it carries).
+    qint64 unsentBytes() const;
     // The oldest received message, now the caller's; null when none is pending.
     KCnxMsgIn* nextPendingMsg();
 

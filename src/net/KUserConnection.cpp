@@ -718,23 +718,39 @@ KCnxMsgOut* KUserConnection::newOut() const
 
 void KUserConnection::sendMsg(const KCnxMsgOut* msg, bool priority)
 {
-    if (_answering)
+    const qint64 length = msg->length();
+    if (_answering) {
         _answering->sendMessage(msg, priority);
-    else if (_direct.state() == ConnectionState::connected)
+    } else if (_direct.state() == ConnectionState::connected) {
         _direct.sendMessage(msg, priority);
-    else if (tunnelState() == ConnectionState::connected)
+    } else if (tunnelState() == ConnectionState::connected) {
         _tunnel->sendMessage(msg, priority);
-    else
+    } else {
         delete msg;
+        return;
+    }
+    _sentBytes += length;
+}
+
+const net::Connection* KUserConnection::connectedLink() const
+{
+    if (_direct.state() == ConnectionState::connected)
+        return &_direct;
+    if (tunnelState() == ConnectionState::connected)
+        return _tunnel.get();
+    return nullptr;
 }
 
 qint64 KUserConnection::queuedBytes() const
 {
-    if (_direct.state() == ConnectionState::connected)
-        return _direct.queuedBytes();
-    if (tunnelState() == ConnectionState::connected)
-        return _tunnel->queuedBytes();
-    return 0;
+    const net::Connection* link = connectedLink();
+    return link ? link->queuedBytes() : 0;
+}
+
+qint64 KUserConnection::takenBytes() const
+{
+    const net::Connection* link = connectedLink();
+    return _sentBytes - (link ? link->unsentBytes() : 0);
 }
 
 bool KUserConnection::hasRoom() const

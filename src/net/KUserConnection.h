@@ -145,6 +145,11 @@ public:
     // (below the backlog of KCnxVpn).
     qint64 queuedBytes() const;
     bool hasRoom() const;
+    // The payload bytes of the messages sent to this computer so far, and of those the bytes that
+    // have left this client: the computer's system took them, or the relay passed them on. What
+    // waits in a queue, a socket's buffers or the relay's list for the computer has not left.
+    qint64 sentBytes() const { return _sentBytes; }
+    qint64 takenBytes() const;
     // A large answer to this computer, made once the link has room: at once when nothing waits
     // before it and the link has room, else in order when the link drains. The step returns true
     // once it has sent everything, false when the link filled up first: it goes on at the next
@@ -217,6 +222,8 @@ private:
     void scheduleWaitingOutput();
     void produceWaitingOutput();
     net::ConnectionState tunnelState() const;
+    // The link messages go by: the direct one when it is up, else the relay's; null when neither is.
+    const net::Connection* connectedLink() const;
     void logAttempt(const char* what, const QString& host, quint16 port) const;
 
     KUserAccepted* _user;
@@ -241,4 +248,5 @@ private:
     std::optional<KCnxVpn::PeerActivity> _keepAliveBase;
     // The link a message being handled came on (strictPeer), which its answers take.
     net::Connection* _answering = nullptr;
+    qint64 _sentBytes = 0;
 };

@@ -49,12 +49,29 @@ qint64 TunnelConnection::queuedBytes() const
     return tunnel ? tunnel->queuedBytesFor(_userId, _connectionId) : 0;
 }
 
+qint64 TunnelConnection::unsentBytes() const
+{
+    return queuedBytes() + _transitingBytes;
+}
+
+void TunnelConnection::countTransiting(qint64 bytes)
+{
+    ++_transitingMessageCount;
+    _transitingBytes += bytes;
+}
+
+void TunnelConnection::forgetTransiting()
+{
+    _transitingMessageCount = 0;
+    _transitingBytes = 0;
+}
+
 void TunnelConnection::doConnect(QString&&, quint16, QString&&, quint32 userId, ulid::ULID connectionId, quint32)
 {
     ASSERT_LOG(relayIdentified());
     ASSERT_LOG(ulid::CompareULIDs(connectionId, ulid::ULID {}) != 0);
     ASSERT_LOG(ulid::CompareULIDs(_connectionId, connectionId) == 0);
-    _transitingMessageCount = 0;
+    forgetTransiting();
     KNetworkTunnel* tunnel = relay();
     if (!tunnel || !tunnel->LinkToHost(userId, connectionId))
         return;
@@ -82,7 +99,7 @@ void TunnelConnection::doAccept(ulid::ULID connectionId, quint32)
         abort();
     connectSlots();
     ASSERT_LOG(same);
-    _transitingMessageCount = 0;
+    forgetTransiting();
     setState(ConnectionState::connected);
 }
 
@@ -124,12 +141,12 @@ void TunnelConnection::connectSlots()
 void TunnelConnection::disconnectSlots()
 {
     QObject::disconnect(_writeConnection);
-    _transitingMessageCount = 0;
+    forgetTransiting();
 }
 
 void TunnelConnection::resetTransitingMessageCount()
 {
-    _transitingMessageCount = 0;
+    forgetTransiting();
     if (KNetworkTunnel* tunnel = relay())
         tunnel->writeHeldBack();
 }

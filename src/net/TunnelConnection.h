@@ -26,10 +26,14 @@ public:
     // The relay connection keeps itself alive.
     bool sendStillAlive(quint32, ulid::ULID, quint32) override { return false; }
     qint64 queuedBytes() const override;
+    // Those, and what was written for this computer since the relay last reported its list to send
+    // for it empty.
+    qint64 unsentBytes() const override;
 
     ulid::ULID connectionId() const { return _connectionId; }
     quint32 transitingMessageCount() const { return _transitingMessageCount; }
-    void incTransitingMessageCount() { ++_transitingMessageCount; }
+    // A message of so many payload bytes written to the relay for this computer.
+    void countTransiting(qint64 bytes);
     // The relay took everything written for this computer (or its contact's traffic was stalled
     // or released): counting starts afresh, and what was held back for it may go now.
     void resetTransitingMessageCount();
@@ -56,10 +60,13 @@ private:
     void connectSlots();
     void disconnectSlots();
     void onRelayReadyWrite();
+    // The relay passed on everything written for this computer, or counting starts afresh.
+    void forgetTransiting();
 
     quint32 _userId;
     ulid::ULID _connectionId;
     quint32 _transitingMessageCount = 0;
+    qint64 _transitingBytes = 0;
     QMetaObject::Connection _writeConnection;
     QMetaObject::Connection _identifiedConnection;
 };

@@ -31,6 +31,7 @@ public:
     int connectingCount() const override { return s_connecting; }
     bool sendStillAlive(quint32, ulid::ULID, quint32) override { return false; }
     qint64 queuedBytes() const override { return 0; }
+    qint64 unsentBytes() const override { return 0; }
 
 protected:
     void incConnectingCount(int delta) override { s_connecting += delta; }
