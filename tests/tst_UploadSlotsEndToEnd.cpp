@@ -158,9 +158,6 @@ void tst_UploadSlotsEndToEnd::initTestCase()
 {
     QVERIFY(_root.isValid());
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    // The peers report their transfers' states in English, whatever the shell's language.
-    qputenv("LC_ALL", "en_US.UTF-8");
-    qputenv("LANGUAGE", "en");
     for (const char* name : {"alice", "bob", "carol", "dave", "mallory"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
     QVERIFY(_service.addContact(QStringLiteral("bob"), QStringLiteral("mallory"), QStringLiteral("accepted")));
