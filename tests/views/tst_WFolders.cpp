@@ -7,9 +7,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -52,6 +54,8 @@ private slots:
     void searchResultsOpenTheirDialogs();
     void dropOnProtectedFolderAsksFirst_data();
     void dropOnProtectedFolderAsksFirst();
+    void dropPastTheLimitsIsRefused_data();
+    void dropPastTheLimitsIsRefused();
     void closedWithASelection();
 
 private:
@@ -238,6 +242,69 @@ void tst_WFolders::dropOnProtectedFolderAsksFirst()
     QCOMPARE(uploads.at(0).at(0).value<QList<TRequestPasswordFile>>(),
              (QList<TRequestPasswordFile>{{file, secret->path()}}));
     QCOMPARE(uploads.at(0).at(1).toString(), QStringLiteral("typed"));
+}
+
+void tst_WFolders::dropPastTheLimitsIsRefused_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("as deep as a drop goes") << KAbstractSharedItemModel::MAX_DROP_DEPTH << false;
+    QTest::newRow("a level deeper") << KAbstractSharedItemModel::MAX_DROP_DEPTH + 1 << true;
+}
+
+// A folder dropped on a contact's folder that goes deeper than an upload takes is refused whole,
+// and the user is told why in a box over the page, as a folder refused for sharing is; a folder
+// within the limits goes without a word.
+void tst_WFolders::dropPastTheLimitsIsRefused()
+{
+    QFETCH(int, levels);
+    QFETCH(bool, refused);
+    KSharedItem* computer = _session->computer(_session->bob, 0)->connectionShare();
+    KSharedFolder* music = testsupport::contactFolder(computer, QStringLiteral("music"), {});
+    music->setAccess(5);
+    music->setBrowsable(true);
+    QString deepest = _disk.filePath(QStringLiteral("drop"));
+    for (int level = 1; level < levels; ++level)
+        deepest += QStringLiteral("/d");
+    QVERIFY(QDir().mkpath(deepest));
+    QFile bottom(deepest + QStringLiteral("/bottom.txt"));
+    QVERIFY(bottom.open(QIODevice::WriteOnly));
+    bottom.close();
+
+    WFolders page(nullptr);
+    page.setPath(QStringLiteral("folders://-1:All/4:Friends/12:bob/%1:bob1")
+                     .arg(proto::marshallULID(_session->computer(_session->bob, 0)->connectionId())));
+    emit computer->childrenUpdated(); // the listing bob's computer would send
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* model = qobject_cast<KAbstractSharedItemModel*>(page.view()->model());
+    QVERIFY(model);
+    QSignalSpy uploads(model, &KAbstractSharedItemModel::uploadsRequested);
+    QTRY_VERIFY(model->rowCount() > 0);
+    const QModelIndexList rows =
+        model->match(model->index(0, 0), ITEMROLE_NAME, music->name(), 1, Qt::MatchFixedString);
+    QCOMPARE(rows.size(), 1);
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(_disk.filePath(QStringLiteral("drop")))});
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("upload refused")));
+    QVERIFY(model->dropMimeData(&drop, Qt::CopyAction, -1, -1, rows.constFirst()));
+    if (!refused) {
+        QTRY_COMPARE(uploads.size(), 1);
+        QCOMPARE(uploads.at(0).at(0).value<QList<TRequestPasswordFile>>().size(), 1);
+        QVERIFY(!page.findChild<QMessageBox*>());
+        return;
+    }
+    QTRY_VERIFY(page.findChild<QMessageBox*>());
+    auto* box = page.findChild<QMessageBox*>();
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(box->text(), QStringLiteral("Nothing was uploaded: an upload takes at most 10,000 files, and folders at "
+                                         "most 32 levels deep."));
+    QVERIFY(uploads.isEmpty());
+    box->accept();
+    QTRY_VERIFY(!page.findChild<QMessageBox*>());
+    QVERIFY(uploads.isEmpty());
 }
 
 QUILLMESH_TEST_MAIN(tst_WFolders)
