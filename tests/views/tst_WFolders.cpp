@@ -61,6 +61,10 @@ private slots:
 private:
     // Selects the row showing an item in the page's view.
     static void selectItem(WFolders& page, const KSharedItem* item);
+    // Shows bob's computer in the page, as its listing would; false when the page did not show.
+    bool showBobsComputer(WFolders& page) const;
+    // The row of the page's model that shows an item, once the model has rows; invalid without one.
+    static QModelIndex rowOf(const QAbstractItemModel& model, const KSharedItem* item);
 
     std::unique_ptr<testsupport::ChatSession> _session;
     std::unique_ptr<MemoryCredentialStore> _store;
@@ -117,6 +121,23 @@ void tst_WFolders::selectItem(WFolders& page, const KSharedItem* item)
         view->model()->match(view->model()->index(0, 0), ITEMROLE_NAME, item->name(), 1, Qt::MatchFixedString);
     QCOMPARE(hits.size(), 1);
     view->selectionModel()->select(hits.constFirst(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool tst_WFolders::showBobsComputer(WFolders& page) const
+{
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    page.setPath(
+        QStringLiteral("folders://-1:All/4:Friends/12:bob/%1:bob1").arg(proto::marshallULID(computer->connectionId())));
+    emit computer->connectionShare()->childrenUpdated(); // the listing bob's computer would send
+    page.show();
+    return QTest::qWaitForWindowExposed(&page);
+}
+
+QModelIndex tst_WFolders::rowOf(const QAbstractItemModel& model, const KSharedItem* item)
+{
+    if (!QTest::qWaitFor([&model] { return model.rowCount() > 0; }))
+        return {};
+    return model.match(model.index(0, 0), ITEMROLE_NAME, item->name(), 1, Qt::MatchFixedString).value(0);
 }
 
 void tst_WFolders::searchResultsOpenTheirDialogs_data()
@@ -209,21 +230,15 @@ void tst_WFolders::dropOnProtectedFolderAsksFirst()
     disk.close();
 
     WFolders page(nullptr);
-    page.setPath(QStringLiteral("folders://-1:All/4:Friends/12:bob/%1:bob1")
-                     .arg(proto::marshallULID(_session->computer(_session->bob, 0)->connectionId())));
-    emit computer->childrenUpdated(); // the listing bob's computer would send
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(showBobsComputer(page));
     auto* model = qobject_cast<KAbstractSharedItemModel*>(page.view()->model());
     QVERIFY(model);
     QSignalSpy uploads(model, &KAbstractSharedItemModel::uploadsRequested);
-    QTRY_VERIFY(model->rowCount() > 0);
-    const QModelIndexList rows =
-        model->match(model->index(0, 0), ITEMROLE_NAME, secret->name(), 1, Qt::MatchFixedString);
-    QCOMPARE(rows.size(), 1);
+    const QModelIndex row = rowOf(*model, secret);
+    QVERIFY(row.isValid());
     QMimeData drop;
     drop.setUrls({QUrl::fromLocalFile(file)});
-    QVERIFY(model->dropMimeData(&drop, Qt::CopyAction, -1, -1, rows.constFirst()));
+    QVERIFY(model->dropMimeData(&drop, Qt::CopyAction, -1, -1, row));
 
     QTRY_VERIFY(page.findChild<WRequestPassword*>());
     auto* prompt = page.findChild<WRequestPassword*>();
@@ -272,23 +287,17 @@ void tst_WFolders::dropPastTheLimitsIsRefused()
     bottom.close();
 
     WFolders page(nullptr);
-    page.setPath(QStringLiteral("folders://-1:All/4:Friends/12:bob/%1:bob1")
-                     .arg(proto::marshallULID(_session->computer(_session->bob, 0)->connectionId())));
-    emit computer->childrenUpdated(); // the listing bob's computer would send
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(showBobsComputer(page));
     auto* model = qobject_cast<KAbstractSharedItemModel*>(page.view()->model());
     QVERIFY(model);
     QSignalSpy uploads(model, &KAbstractSharedItemModel::uploadsRequested);
-    QTRY_VERIFY(model->rowCount() > 0);
-    const QModelIndexList rows =
-        model->match(model->index(0, 0), ITEMROLE_NAME, music->name(), 1, Qt::MatchFixedString);
-    QCOMPARE(rows.size(), 1);
+    const QModelIndex row = rowOf(*model, music);
+    QVERIFY(row.isValid());
     QMimeData drop;
     drop.setUrls({QUrl::fromLocalFile(_disk.filePath(QStringLiteral("drop")))});
     if (refused)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("upload refused")));
-    QVERIFY(model->dropMimeData(&drop, Qt::CopyAction, -1, -1, rows.constFirst()));
+    QVERIFY(model->dropMimeData(&drop, Qt::CopyAction, -1, -1, row));
     if (!refused) {
         QTRY_COMPARE(uploads.size(), 1);
         QCOMPARE(uploads.at(0).at(0).value<QList<TRequestPasswordFile>>().size(), 1);
