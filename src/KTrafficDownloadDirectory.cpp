@@ -231,9 +231,10 @@ bool KTrafficDownloadDirectory::takesEntry(qsizetype below, qint32 type, const Q
     if (_listingCut)
         return false;
     if (!utils::fitsFileName(name) || below + name.size() > maxPathLength) {
-        qCWarning(utils::log::recieved).noquote()
-            << "folder listing named an entry longer than its file may be, left out:" << id() << name.left(64);
-        _leftOut = true;
+        // Said once a listing: a contact could name every entry so.
+        if (!std::exchange(_leftOut, true))
+            qCWarning(utils::log::recieved).noquote()
+                << "folder listing named an entry longer than its file may be, left out:" << id() << name.left(64);
         return false;
     }
     // Its name in the tree; a file's path below the local folder in the list, and its share path
