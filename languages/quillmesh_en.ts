@@ -49,6 +49,10 @@
         <source>Are you sure you want to unshare these %1 shared folders ?</source>
         <translation>Are you sure you want to unshare these %1 shared folders?</translation>
     </message>
+    <message>
+        <source>Nothing was uploaded: an upload takes at most %L1 files, and folders at most %L2 levels deep.</source>
+        <translation>Nothing was uploaded: an upload takes at most %L1 files, and folders at most %L2 levels deep.</translation>
+    </message>
 </context>
 <context>
     <name>KActionList</name>

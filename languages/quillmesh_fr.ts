@@ -49,6 +49,10 @@
         <source>Are you sure you want to unshare these %1 shared folders ?</source>
         <translation>Êtes-vous sûr de vouloir arrêter le partage de ces %1 dossiers partagés&#xa0;?</translation>
     </message>
+    <message>
+        <source>Nothing was uploaded: an upload takes at most %L1 files, and folders at most %L2 levels deep.</source>
+        <translation>Rien n&apos;a été envoyé&#xa0;: un envoi prend au plus %L1 fichiers, et des dossiers d&apos;au plus %L2 niveaux de profondeur.</translation>
+    </message>
 </context>
 <context>
     <name>KActionList</name>

@@ -522,6 +522,10 @@ void KAbstractSharedItemModel::expandAndUpload(const QStringList& paths, const Q
                 qCWarning(utils::log::action).noquote()
                     << "upload refused: more than" << MAX_DROP_FILES << "files or" << MAX_DROP_DEPTH
                     << "folder levels";
+                emit uploadRefused(tr("Nothing was uploaded: an upload takes at most %L1 files, and folders at most "
+                                      "%L2 levels deep.")
+                                       .arg(MAX_DROP_FILES)
+                                       .arg(MAX_DROP_DEPTH));
                 return;
             }
             if (askPassword)

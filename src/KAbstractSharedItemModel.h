@@ -59,6 +59,8 @@ signals:
     void uploadPasswordRequested(const QList<TRequestPasswordFile>& files, const QString& destination);
     // The push uploads to create, with the password of the folder that receives them.
     void uploadsRequested(const QList<TRequestPasswordFile>& files, const QString& password);
+    // Dropped or chosen paths went past the limits above: nothing is uploaded, for that reason.
+    void uploadRefused(const QString& reason);
 
 public slots:
     void uploadItems(const QList<TRequestPasswordFile>& files, const QString& destination,

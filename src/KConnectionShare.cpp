@@ -73,6 +73,21 @@ void skipRecordTail(KCnxMsgIn* message)
         *message >> number >> text >> text;
     }
 }
+// Reads the records of a page one at a time: the record's id, type and name, then `take` reads the
+// rest of it or skips it. A record of another kind leaves the rest of the page unreadable.
+template <typename Take>
+void readPageRecords(KCnxMsgIn* message, qint32 count, Take take)
+{
+    for (qint32 i = 0; i < count && message->status() == QDataStream::Ok; ++i) {
+        qint32 id = 0;
+        qint32 type = 0;
+        QString name;
+        *message >> id >> type >> name;
+        if (!KSharedItem::isRecordType(type))
+            break;
+        take(id, type, name);
+    }
+}
 } // namespace
 
 int KConnectionShare::requestDelayMs = 500;
@@ -440,7 +455,10 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
     if (!target)
         return;
     int depth = 0;
-    if (KTrafficDownloadDirectory* directory = KTrafficDownloadDirectory::awaitingListing(target, _connection, &depth)) {
+    qsizetype below = 0;
+    KTrafficDownloadDirectory* directory =
+        KTrafficDownloadDirectory::awaitingListing(target, _connection, &depth, &below);
+    if (directory) {
         if (!directory->takesListing(depth, count))
             return;
     } else if (!target->testState(SHAREDSTATE_UPDATING)) {
@@ -452,7 +470,10 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
             qCWarning(utils::log::recieved).noquote() << "listing past the children a node takes dropped:" << target->id();
             return;
         }
-        target->updateChildrenFromMsg(message, version, count);
+        if (directory && !target->testState(SHAREDSTATE_UPDATING))
+            takeDownloadPage(target, directory, below, message, count);
+        else
+            target->updateChildrenFromMsg(message, version, count);
         return;
     }
     if (count > 0) {
@@ -481,23 +502,33 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
 bool KConnectionShare::takeFolders(KCnxMsgIn* message, qint32 count)
 {
     bool whole = true;
-    for (qint32 i = 0; i < count && message->status() == QDataStream::Ok; ++i) {
-        qint32 id = 0;
-        qint32 type = 0;
-        QString name;
-        *message >> id >> type >> name;
-        // A record of another kind leaves the rest of the page unreadable.
-        if (!isRecordType(type))
-            break;
-        if (name.size() <= KSharedFolderMe::MAX_NAME_LENGTH
-            && (searchChild(name) || childCount() < maxFolders)) {
+    readPageRecords(message, count, [&](qint32 id, qint32 type, const QString& name) {
+        if (name.size() <= KSharedFolderMe::MAX_NAME_LENGTH && (searchChild(name) || childCount() < maxFolders)) {
             updateChildFromMsg(message, id, type, name);
         } else {
             whole = false;
             skipRecord(message, type);
         }
-    }
+    });
     return whole;
+}
+
+// A page that only a folder download asked for keeps what the download uses of each record, and
+// no entry past what the folder download takes. The node keeps the version it had: a view that
+// lists it later is sent every child whose record was not kept whole.
+void KConnectionShare::takeDownloadPage(KSharedItem* node, KTrafficDownloadDirectory* directory, qsizetype below,
+                                        KCnxMsgIn* message, qint32 count)
+{
+    if (count <= 0) {
+        node->updateChildrenFromMsg(message, node->childrenVersion(), count);
+        return;
+    }
+    readPageRecords(message, count, [&](qint32 id, qint32 type, const QString& name) {
+        if (directory->takesEntry(below, type, name))
+            node->updateChildFromMsg(message, id, type, name, Kept::ForDownload);
+        else
+            skipRecord(message, type);
+    });
 }
 
 void KConnectionShare::onMsgObjectListProtected(KCnxMsgIn* message)

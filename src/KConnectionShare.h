@@ -11,6 +11,7 @@
 
 class KCnxMsgIn;
 class KSharePath;
+class KTrafficDownloadDirectory;
 
 class KConnectionShare : public KConnectionShareAbstract {
     Q_OBJECT
@@ -68,6 +69,10 @@ private:
     void onMsgObjectList(KCnxMsgIn* message);
     // A page of the computer's folder list; false when some of its folders were refused.
     bool takeFolders(KCnxMsgIn* message, qint32 count);
+    // A page of a node's listing that only a folder download asked for; below: the characters of
+    // the node's path below the folder.
+    void takeDownloadPage(KSharedItem* node, KTrafficDownloadDirectory* directory, qsizetype below,
+                          KCnxMsgIn* message, qint32 count);
     // The answer to an ask for the folder list has ended: an ask held back meanwhile goes now.
     void endFolderList();
     // The check, retryDelayMs after an ask or the first page of an answer, that the list came.

@@ -221,6 +221,13 @@ bool KSharedCustom::updateFromMsg(KCnxMsgIn* message)
     return true;
 }
 
+void KSharedCustom::skipMsg(KCnxMsgIn* message)
+{
+    qint32 rating = 0;
+    QString text;
+    *message >> rating >> text >> text;
+}
+
 int KSharedCustom::ratingForEditing(const QList<KSharedItem*>& items)
 {
     if (items.isEmpty())

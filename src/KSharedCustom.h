@@ -55,6 +55,8 @@ public:
     void addToMsg(KCnxMsgOut& message) const;
     // True when the received values differ from the stored ones (which they then replace).
     bool updateFromMsg(KCnxMsgIn* message);
+    // Reads the block past, keeping nothing of it.
+    static void skipMsg(KCnxMsgIn* message);
 
     // The value the customisation dialog shows for several nodes: the common one, else none.
     static int ratingForEditing(const QList<KSharedItem*>& items);

@@ -565,7 +565,7 @@ void KSharedItem::addToMsg(KCnxMsgOut& message) const
         _custom->addToMsg(message);
 }
 
-void KSharedItem::updateFromMsg(KCnxMsgIn* message)
+void KSharedItem::updateFromMsg(KCnxMsgIn* message, Kept kept)
 {
     bool changed = updateSpecificsFromMsg(message);
     qint32 newFiles = 0;
@@ -596,7 +596,9 @@ void KSharedItem::updateFromMsg(KCnxMsgIn* message)
     }
     qint32 customised = 0;
     *message >> customised;
-    if (customised != 0) {
+    if (customised != 0 && kept == Kept::ForDownload) {
+        KSharedCustom::skipMsg(message);
+    } else if (customised != 0) {
         if (!_custom)
             _custom = new KSharedCustom(this);
         changed = _custom->updateFromMsg(message) || changed;
@@ -628,7 +630,7 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, bool* readable)
 }
 
 KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name,
-                                          bool* readable)
+                                          bool* readable, Kept kept)
 {
     if (!isRecordType(type)) {
         *readable = false;
@@ -644,7 +646,7 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 
     if (child && child->_type == type) {
         if (child->id() == -1)
             child->setId(id);
-        child->updateFromMsg(message);
+        child->updateFromMsg(message, kept);
         return child;
     }
     if (child)
@@ -652,7 +654,7 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 
     child = newNodeOfType(type, name, _local, id);
     if (!child->isSharedFolder())
         child->setSharedFolder(_sharedFolder);
-    child->updateFromMsg(message);
+    child->updateFromMsg(message, kept);
     addChild(child);
     if (!child->user()) {
         qCWarning(utils::log::recieved).noquote() << "updating a shared item on an unexisting user. Item: " << name
@@ -681,10 +683,11 @@ KSharedItem* KSharedItem::updateChildFromMsg(KCnxMsgIn* message)
     return readChildRecord(message, &readable);
 }
 
-KSharedItem* KSharedItem::updateChildFromMsg(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name)
+KSharedItem* KSharedItem::updateChildFromMsg(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name,
+                                             Kept kept)
 {
     bool readable = true;
-    return readChildRecord(message, id, type, name, &readable);
+    return readChildRecord(message, id, type, name, &readable, kept);
 }
 
 void KSharedItem::updateChildrenFromMsg(KCnxMsgIn* message, quint32 version, qint32 count)

@@ -161,14 +161,18 @@ public:
     QString customTags() const;
     KThumbnail* createThumbnail() override;
 
+    // What a node keeps of a contact's record: all of it, or what a download uses, the owner's
+    // rating, tags and comments read and dropped (and a customisation the node had left as it is).
+    enum class Kept { Whole, ForDownload };
     // The item record of the node, as it travels in sharing, search and thumbnail messages.
     void addToMsg(KCnxMsgOut& message) const;
     // Reads the record's fields after id, type and name into this node, announcing what changed.
-    void updateFromMsg(KCnxMsgIn* message);
+    void updateFromMsg(KCnxMsgIn* message, Kept kept = Kept::Whole);
     // Reads one whole record of a child of this node: the child updated or built, or null.
     KSharedItem* updateChildFromMsg(KCnxMsgIn* message);
     // The same, once the caller has read the record's id, type and name.
-    KSharedItem* updateChildFromMsg(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name);
+    KSharedItem* updateChildFromMsg(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name,
+                                    Kept kept = Kept::Whole);
     // Whether a record may carry that type: the rest of a record of any other type cannot be read.
     static bool isRecordType(qint32 type);
     // Reads the rest of a record of that type (after id, type and name) that is not taken, so that
@@ -235,7 +239,8 @@ private:
     // The child a record describes, read whole; null when it was skipped. *readable turns false
     // when the rest of the message cannot be read (an unknown type).
     KSharedItem* readChildRecord(KCnxMsgIn* message, bool* readable);
-    KSharedItem* readChildRecord(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name, bool* readable);
+    KSharedItem* readChildRecord(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name, bool* readable,
+                                 Kept kept = Kept::Whole);
     void sendChildrenList(KUserConnection* connection, const QList<const KSharedItem*>& children) const;
     // The connected computer of a contact's node, or null (and logged) for a request.
     KUserConnection* requestConnection() const;

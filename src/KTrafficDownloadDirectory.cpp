@@ -47,6 +47,8 @@ bool folderSliceOver(const QElapsedTimer& slice)
 
 int KTrafficDownloadDirectory::maxListingEntries = 300000;
 int KTrafficDownloadDirectory::maxFiles = 200000;
+qint64 KTrafficDownloadDirectory::maxListingBytes = qint64(64) << 20;
+int KTrafficDownloadDirectory::maxPathLength = 1024;
 int KTrafficDownloadDirectory::sliceDownloads = 256;
 int KTrafficDownloadDirectory::sliceMs = 4;
 int KTrafficDownloadDirectory::unfinishedDownloads = 256;
@@ -145,6 +147,8 @@ void KTrafficDownloadDirectory::request()
     *message << TRAFFICMSG_REQUESTDIRECTORY << qint32(id()) << sharePath() << password();
     computer->sendMsg(message, true);
     _listed = 0;
+    _listedBytes = 0;
+    _listingCut = false;
     _leftOut = false;
     _listingAsked = true;
     setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
@@ -194,31 +198,64 @@ void KTrafficDownloadDirectory::endTakeUp(bool damaged)
 }
 
 KTrafficDownloadDirectory* KTrafficDownloadDirectory::awaitingListing(const KSharedItem* node,
-                                                                      const KUserConnection* computer, int* depth)
+                                                                      const KUserConnection* computer, int* depth,
+                                                                      qsizetype* below)
 {
-    int below = 0;
-    for (const KSharedItem* each = node; each; each = each->father(), ++below) {
+    int levels = 0;
+    qsizetype characters = 0;
+    for (const KSharedItem* each = node; each; each = each->father(), ++levels) {
         for (KTrafficItem* item : each->trafficItems()) {
             auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item);
             if (directory && directory->awaitsListing() && directory->connection() == computer) {
-                *depth = below;
+                *depth = levels;
+                *below = characters;
                 return directory;
             }
         }
+        characters += each->name().size() + 1;
     }
     return nullptr;
 }
 
 bool KTrafficDownloadDirectory::takesListing(int depth, qint32 records)
 {
-    if (!_leftOut && (depth >= MAX_TREE_DEPTH || records > maxListingEntries - _listed)) {
-        qCWarning(utils::log::recieved).noquote() << "folder listing past its limits, the rest is dropped:" << id();
-        _leftOut = true;
-    }
-    if (_leftOut)
+    if (!_listingCut && (depth >= MAX_TREE_DEPTH || records > maxListingEntries - _listed))
+        cutListing();
+    if (_listingCut)
         return false;
     _listed += qMax(0, records);
     return true;
+}
+
+bool KTrafficDownloadDirectory::takesEntry(qsizetype below, qint32 type, const QString& name)
+{
+    if (_listingCut)
+        return false;
+    if (!utils::fitsFileName(name) || below + name.size() > maxPathLength) {
+        // Said once a listing: a contact could name every entry so.
+        if (!std::exchange(_leftOut, true))
+            qCWarning(utils::log::recieved).noquote()
+                << "folder listing named an entry longer than its file may be, left out:" << id() << name.left(64);
+        return false;
+    }
+    // Its name in the tree; a file's path below the local folder in the list, and its share path
+    // (the folder's, a separator, then the same) among the files being downloaded.
+    qint64 characters = name.size();
+    if (type == SHAREDTYPE_FILE)
+        characters += 2 * (below + name.size()) + sharePath().toLocalPath().size() + 1;
+    if (2 * characters > maxListingBytes - _listedBytes) {
+        cutListing();
+        return false;
+    }
+    _listedBytes += 2 * characters;
+    return true;
+}
+
+void KTrafficDownloadDirectory::cutListing()
+{
+    qCWarning(utils::log::recieved).noquote() << "folder listing past its limits, the rest is dropped:" << id();
+    _listingCut = true;
+    _leftOut = true;
 }
 
 // A request made while the contact was away, or lost with the link, is made again once the
@@ -249,7 +286,7 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
         return;
     _listingAsked = false;
     // Part of the tree never came: the folder is not offered as if it were whole.
-    if (_leftOut) {
+    if (_listingCut) {
         raiseError(TRAFFICERROR_TOOMANYFILES);
         return;
     }

@@ -30,6 +30,15 @@ public:
     // memory or the disk's state files.
     static int maxListingEntries;
     static int maxFiles;
+    // The bytes of names and paths that the entries of one listing may make the client hold: the
+    // names in my copy of the contact's tree, and each file's path in the folder's list and among
+    // the files being downloaded. Room for about 180,000 files of names 20 characters long, 60
+    // characters below the folder; far below what long names nested deep would hold.
+    static qint64 maxListingBytes;
+    // The longest path below the local folder that an entry of a listing may have, in characters:
+    // as long as a whole path may be on some systems, far beyond what people share. Each file
+    // download that a folder keeps to show holds its path several times over.
+    static int maxPathLength;
     // The listing is walked a slice at a time between the other events, and files are made into
     // downloads a slice at a time: no more than this many, and for no longer than this, per slice.
     static int sliceDownloads;
@@ -108,13 +117,20 @@ public:
     bool isCreatingDownloads() const { return !_walk.isEmpty(); }
 
     // The folder download, of a folder at or above the node, that waits for the computer's listing
-    // of that folder; null when none does. depth: how far below the folder the node lies.
+    // of that folder; null when none does. depth: how far below the folder the node lies; below:
+    // the characters of its path below the folder, a separator after each name.
     static KTrafficDownloadDirectory* awaitingListing(const KSharedItem* node, const KUserConnection* computer,
-                                                      int* depth);
+                                                      int* depth, qsizetype* below);
     // Whether a page of so many records listing a node that far below the folder is taken into
     // the tree; once a page passes the limits, no more is, and the folder download ends with an
     // error when the listing is over.
     bool takesListing(int depth, qint32 records);
+    // Whether one entry of such a page, of that type and name, listed below a node whose path
+    // below the folder takes so many characters, is taken into the tree. An entry named longer
+    // than its file can be named here, or whose path is longer than maxPathLength, is left out,
+    // and the folder never calls itself complete; an entry past the bytes a listing may hold
+    // passes the limits as a page past them does.
+    bool takesEntry(qsizetype below, qint32 type, const QString& name);
     void addDownload(KTrafficDownloadFile* download);
     void removeDownload(KTrafficDownloadFile* download);
     void deleteDownload(KTrafficDownloadFile* download);
@@ -152,6 +168,8 @@ private:
     void onMsgRequestDirectoryOk(KCnxMsgIn* message);
     void onUserConnected();
     void onUserDisconnected();
+    // The listing passed a limit: the rest of it is dropped, and the folder takes none of it.
+    void cutListing();
     void takeNextFiles();
     // createDownload() without the announcement: the walk announces a slice's files at once.
     bool takeFile(const QString& localPath, const KSharePath& path, qint64 size, const QDateTime& date, bool replace);
@@ -218,9 +236,13 @@ private:
     QHash<int, qsizetype> _inState;
     // Set while the user deletes children one by one: the last one takes the folder download along.
     bool _deleting = false;
-    // Entries of the listing taken so far; set once files of the folder were left out: the listing
-    // or the tree passed a limit, or a file could not be made.
+    // Entries of the listing taken so far, and the bytes of names and paths they hold. Cut once the
+    // listing passed a limit: its rest is dropped, and the folder takes none of it. Left out once
+    // files of the folder were left out: the listing or the tree passed a limit, or an entry or a
+    // file could not be made.
     qint64 _listed = 0;
+    qint64 _listedBytes = 0;
+    bool _listingCut = false;
     bool _leftOut = false;
     bool _listingAsked = false;
     QList<WalkStep> _walk;

@@ -38,8 +38,14 @@ using testsupport::ItemRecord;
 namespace {
 const QString COMPUTER = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5B1");
 const QString FILMS = COMPUTER + QStringLiteral("\\films");
-// Records per page, as the owner pages its listings.
+// Records and bytes per page, as the owner pages its listings.
 constexpr int PAGE = 16;
+constexpr qsizetype PAGE_BYTES = 56000;
+
+qsizetype recordBytes(const ItemRecord& record)
+{
+    return 2 * (record.name.size() + record.tags.size() + record.comments.size()) + 80;
+}
 
 // One folder of a contact's tree as its owner lists it.
 struct Listed {
@@ -95,6 +101,8 @@ private slots:
     void folderListThatStopsIsAskedAgain();
     void folderRecordsAreBounded_data();
     void folderRecordsAreBounded();
+    void listingKeepsWhatTheDownloadUses_data();
+    void listingKeepsWhatTheDownloadUses();
     void listingPastItsLimits_data();
     void listingPastItsLimits();
     void filesPastTheLimitLeaveTheFolderIncomplete();
@@ -133,6 +141,7 @@ void tst_ContactListings::cleanup()
 {
     KTrafficDownloadDirectory::maxListingEntries = 300000;
     KTrafficDownloadDirectory::maxFiles = 200000;
+    KTrafficDownloadDirectory::maxListingBytes = qint64(64) << 20;
     KTrafficDownloadDirectory::sliceDownloads = 256;
     KTrafficDownloadDirectory::unfinishedDownloads = 256;
     KTrafficDownloadDirectory::keptCompleteDownloads = 1000;
@@ -158,8 +167,20 @@ void tst_ContactListings::cleanup()
 void tst_ContactListings::list(const QList<Listed>& folders, quint32 version)
 {
     for (const Listed& folder : folders) {
-        for (qsizetype at = 0; at < folder.records.size(); at += PAGE)
-            _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, folder.records.mid(at, PAGE))));
+        const qsizetype head = 2 * folder.path.size() + 16;
+        QList<ItemRecord> page;
+        qsizetype bytes = head;
+        for (const ItemRecord& record : folder.records) {
+            if (!page.isEmpty() && (page.size() == PAGE || bytes + recordBytes(record) > PAGE_BYTES)) {
+                _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, page)));
+                page.clear();
+                bytes = head;
+            }
+            page.append(record);
+            bytes += recordBytes(record);
+        }
+        if (!page.isEmpty())
+            _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, page)));
         _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, {})));
     }
 }
@@ -404,6 +425,117 @@ void tst_ContactListings::folderRecordsAreBounded()
     QCOMPARE(folder->custom()->tags().size(), keptText);
     QCOMPARE(folder->custom()->comments().size(), keptText);
     QCOMPARE(folder->password().size(), keptProtection);
+}
+
+void tst_ContactListings::listingKeepsWhatTheDownloadUses_data()
+{
+    QTest::addColumn<int>("directories");
+    QTest::addColumn<int>("filesEach");
+    QTest::addColumn<int>("textLength");
+    // One more file in the folder, and a chain of so many directories of one name there, the last
+    // holding one file; empty names: neither.
+    QTest::addColumn<QString>("oddFile");
+    QTest::addColumn<QString>("oddDirectory");
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<qint64>("maxBytes"); // 0: the client's own bound
+    QTest::addColumn<int>("taken");        // the files the folder takes; -1: it refuses the listing
+    QTest::addColumn<bool>("complete");    // once those are done
+    // A download keeps its state file beside its file, under the name followed by
+    // ".downloading.state" (and ".writing" while it is written): 26 characters of the 255 bytes
+    // a file's name may take here.
+    QTest::newRow("names as long as a downloaded file's can be")
+        << 1 << 2 << 0 << QString(229, u'f') << QString(229, u'd') << 1 << qint64(0) << 4 << true;
+    QTest::newRow("as many characters, of two bytes each: left out")
+        << 1 << 2 << 0 << QString(115, u'\u00e9') << QString(115, u'\u00e8') << 1 << qint64(0) << 2 << false;
+    QTest::newRow("names of 20,000 characters: left out")
+        << 1 << 2 << 0 << QString(20000, u'f') << QString(20000, u'd') << 1 << qint64(0) << 2 << false;
+    QTest::newRow("a path longer than a listing's may be: left out")
+        << 1 << 2 << 0 << QString() << QString(200, u'd') << 6 << qint64(0) << 2 << false;
+    QTest::newRow("10,000 records with tags and comments of 4,000 characters")
+        << 20 << 500 << KSharedCustom::MAX_TEXT << QString() << QString() << 0 << qint64(0) << 10000 << true;
+    QTest::newRow("past the bytes a listing holds: refused")
+        << 1 << 40 << 0 << QString() << QString() << 0 << qint64(2000) << -1 << false;
+}
+
+// What a folder download's listing makes me hold is bounded in bytes, whatever the records: an
+// entry named longer than its file can be named here, or whose path is longer than a listing's
+// may be, is left out (and so is what lies below it) and the folder never calls itself complete;
+// the records keep no tags nor comments, which the download does not use; and a listing whose
+// names and paths would hold more than a listing may is refused. The folder, browsed afterwards,
+// is listed whole, tags and comments with it.
+void tst_ContactListings::listingKeepsWhatTheDownloadUses()
+{
+    QFETCH(int, directories);
+    QFETCH(int, filesEach);
+    QFETCH(int, textLength);
+    QFETCH(QString, oddFile);
+    QFETCH(QString, oddDirectory);
+    QFETCH(int, levels);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, taken);
+    QFETCH(bool, complete);
+    if (maxBytes > 0)
+        KTrafficDownloadDirectory::maxListingBytes = maxBytes;
+    KTrafficDownloadDirectory* pile = requestFolder(QStringLiteral("Pile"));
+    QSignalSpy filesTaken(pile, &KTrafficDownloadDirectory::filesTaken);
+    const QString folder = COMPUTER + QStringLiteral("\\Pile");
+    const QString text = textLength > 0 ? QString(textLength, u't') : QString();
+    qint32 id = 5000;
+    const auto record = [&](qint32 type, const QString& name) {
+        return ItemRecord{++id, type, name, 3, text, QString(), text};
+    };
+    QList<Listed> listing{{folder, {}}};
+    for (int d = 0; d < directories; ++d)
+        listing.first().records.append(record(SHAREDTYPE_DIRECTORY, QStringLiteral("d%1").arg(d)));
+    if (!oddFile.isEmpty())
+        listing.first().records.append(record(SHAREDTYPE_FILE, oddFile));
+    QString chain = folder;
+    for (int level = 0; level < levels; ++level) {
+        listing.last().records.append(record(SHAREDTYPE_DIRECTORY, oddDirectory));
+        chain += u'\\' + oddDirectory;
+        listing.append({chain, {}});
+    }
+    if (levels > 0)
+        listing.last().records.append(record(SHAREDTYPE_FILE, QStringLiteral("inner.bin")));
+    list(listing);
+    for (int d = 0; d < directories; ++d) {
+        QList<ItemRecord> files;
+        for (int f = 0; f < filesEach; ++f)
+            files.append(record(SHAREDTYPE_FILE, QStringLiteral("f%1.bin").arg(f)));
+        list({{folder + QStringLiteral("\\d%1").arg(d), files}});
+        waitUntilRead();
+    }
+    confirm(pile);
+    KSharedItem* node = b1()->searchChild(QStringLiteral("Pile"));
+    QVERIFY(node);
+    if (taken < 0) {
+        QCOMPARE(pile->state(), int(TRAFFICSTATE_ABORTED));
+        QCOMPARE(pile->error(), int(TRAFFICERROR_TOOMANYFILES));
+        QVERIFY(pile->downloads().isEmpty());
+        QVERIFY2(countBelow(node) < directories * filesEach, qPrintable(QString::number(countBelow(node))));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(filesTaken.size(), 1, 60000);
+    QCOMPARE(pile->fileCount(), taken);
+    // The tree holds no name a file cannot have here, and no tags nor comments.
+    QList<const KSharedItem*> below{node};
+    for (qsizetype at = 0; at < below.size(); ++at) {
+        for (const KSharedItem* child : below.at(at)->children()) {
+            QVERIFY2(child->name().size() <= 229, qPrintable(QString::number(child->name().size())));
+            QVERIFY(!child->custom());
+            below.append(child);
+        }
+    }
+    // Browsed, the folder is asked for whole.
+    KUserShare::requestChildren(KSharePath(node), QString(), 0);
+    QCOMPARE(askedVersions(), QList<quint32>{0});
+    if (taken > 4)
+        return;
+    QTRY_COMPARE(pile->downloads().size(), taken);
+    for (KTrafficDownloadFile* download : pile->downloads())
+        download->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QCOMPARE(pile->state(), int(complete ? TRAFFICSTATE_COMPLETED : TRAFFICSTATE_ABORTED));
+    QCOMPARE(pile->error(), int(complete ? TRAFFICERROR_NONE : TRAFFICERROR_TOOMANYFILES));
 }
 
 void tst_ContactListings::listingPastItsLimits_data()

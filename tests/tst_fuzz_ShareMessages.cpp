@@ -19,9 +19,11 @@
 #include "KSharedCustom.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
+#include "KSharedFolder.h"
 #include "KUserAccepted.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
+#include "PeerComputer.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -189,6 +191,7 @@ class tst_fuzz_ShareMessages : public QObject {
     Q_OBJECT
 private slots:
     void randomMessages();
+    void folderDownloadPages();
 };
 
 void tst_fuzz_ShareMessages::randomMessages()
@@ -236,6 +239,75 @@ void tst_fuzz_ShareMessages::randomMessages()
     KNetworkTraffic* traffic = App->network->networkTraffic();
     for (KTrafficItem* download : traffic->items())
         traffic->deleteTrafficItem(download);
+    session.reset();
+    QDir(App->dataPath).removeRecursively();
+    QDir().mkpath(App->dataPath);
+}
+
+// Random and mutated pages of the listing a folder download waits for, about the folder and the
+// nodes below it, with names of every length: the folder's part of my mirror never holds a name
+// that its file could not have here, nor a contact's tags or comments, and every reader stays
+// inside the payload.
+void tst_fuzz_ShareMessages::folderDownloadPages()
+{
+    QTemporaryDir disk;
+    auto session = std::make_unique<testsupport::ChatSession>();
+    KUserConnection* computer = session->computer(session->bob, 0);
+    testsupport::PeerComputer peer;
+    QVERIFY(peer.attach(computer));
+    KSharedFolder* folder = testsupport::contactFolder(computer->connectionShare(), QStringLiteral("films"), {});
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    const QStringList names = NAMES + QStringList{QString(229, u'n'), QString(230, u'n'), QString(115, u'\u00e9'),
+                                                  QString(20000, u'n')};
+    QRandomGenerator random = testsupport::fuzzRandom(0x0305);
+    KTrafficDownloadDirectory* download = nullptr;
+    for (int round = 0, rounds = testsupport::fuzzRounds(kRounds); round < rounds; ++round) {
+        // A new folder download now and then, asking for the folder's listing again.
+        if (!download || !download->awaitsListing() || random.bounded(200) == 0) {
+            if (download)
+                traffic->deleteTrafficItem(download);
+            download = new KTrafficDownloadDirectory(disk.filePath(QStringLiteral("films")), KSharePath(folder),
+                                                     computer, QString(), traffic);
+            traffic->addTrafficItem(download);
+            download->request();
+            QVERIFY(download->awaitsListing());
+        }
+        QString path = folder->path();
+        for (KSharedItem* node = folder; node->childCount() > 0 && random.bounded(2);) {
+            node = node->children().at(qsizetype(random.bounded(int(node->childCount()))));
+            path += u'\\' + node->name();
+        }
+        KCnxMsgOut out;
+        const int count = int(random.bounded(5));
+        out << SHARINGMSG_OBJECTLIST << quint32(random.bounded(20)) << path << qint32(count);
+        for (int i = 0; i < count; ++i) {
+            const qint32 type = qint32(random.bounded(1, 4));
+            out << qint32(random.bounded(40)) << type << pick(names, random);
+            const QDateTime date = QDateTime::currentDateTimeUtc();
+            if (type == SHAREDTYPE_FILE)
+                out << qint64(random.bounded(1000)) << date;
+            else if (type == SHAREDTYPE_DIRECTORY)
+                out << date << qint32(1) << qint64(1);
+            else
+                out << qint32(1) << qint64(1) << QString() << qint32(3) << qint64(0);
+            out << qint32(0) << date << quint32(0) << qint32(0) << qint32(1) << qint32(random.bounded(6))
+                << QStringLiteral("tags") << QStringLiteral("comments");
+        }
+        KCnxMsgIn message(testsupport::mutatedMessage(out.toByteArray(), random));
+        message.setConnection(computer);
+        qint16 type = 0;
+        message >> type;
+        QVERIFY(computer->connectionShare()->msgEvent(type, &message));
+        QList<const KSharedItem*> below{folder};
+        for (qsizetype at = 0; at < below.size(); ++at) {
+            for (const KSharedItem* child : below.at(at)->children()) {
+                QVERIFY2(utils::fitsFileName(child->name()), qPrintable(QString::number(child->name().size())));
+                QVERIFY(!child->custom());
+                below.append(child);
+            }
+        }
+    }
+    traffic->deleteTrafficItem(download);
     session.reset();
     QDir(App->dataPath).removeRecursively();
     QDir().mkpath(App->dataPath);

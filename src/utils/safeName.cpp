@@ -1,6 +1,8 @@
 #include "utils/safeName.h"
 
+#include <QFile>
 #include <algorithm>
+#include <climits>
 
 #include "KTrafficDownloadFile.h"
 #include "KTrafficFolderState.h"
@@ -33,5 +35,20 @@ bool isTransferFileName(QStringView name)
 bool isSafeFileName(QStringView name)
 {
     return isSafeName(name) && !isTransferFileName(name);
+}
+
+namespace {
+// The most a download adds to its file's name: its state file, while the state writer writes it.
+qsizetype longestTransferSuffix()
+{
+    return KTrafficDownloadFile::STATE_SUFFIX.size() + KTrafficStateWriter::TEMPORARY_SUFFIX.size();
+}
+} // namespace
+
+bool fitsFileName(QStringView name)
+{
+    // Each character takes a byte at least: a name longer in characters is measured no further.
+    const qsizetype room = NAME_MAX - longestTransferSuffix();
+    return name.size() <= room && QFile::encodeName(name.toString()).size() <= room;
 }
 } // namespace utils

@@ -15,4 +15,8 @@ bool isSafeName(QStringView name);
 // it. So every such file below the download folder and my shared folders was written by this
 // client, and the state files taken up at sign-in are its own.
 bool isSafeFileName(QStringView name);
+// Whether a file of that name can be downloaded here: the name, with what a download adds to it
+// for the files it keeps beside it, no longer than a file's name can be on this system (in the
+// bytes the file system is given). A longer one can never be made, nor its download.
+bool fitsFileName(QStringView name);
 } // namespace utils

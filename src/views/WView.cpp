@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QImageReader>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -149,6 +150,7 @@ void WView::setModel(KItemModel* model, QStyledItemDelegate* delegate)
         connect(shared, &KAbstractSharedItemModel::customizeRequested, this, &WView::customizeItems);
         connect(shared, &KAbstractSharedItemModel::editSharedFolderRequested, this, &WView::editSharedFolder);
         connect(shared, &KAbstractSharedItemModel::uploadPasswordRequested, this, &WView::requestUploadPassword);
+        connect(shared, &KAbstractSharedItemModel::uploadRefused, this, &WView::refuseUpload);
     }
     connect(model, &QAbstractItemModel::dataChanged, this, &WView::updateSelectionActions);
     setViewMode(0);
@@ -533,6 +535,15 @@ void WView::requestUploadPassword(const QList<std::pair<QString, QString>>& file
             shared, [shared](const QList<TRequestPasswordFile>& accepted, const QString& path, const QString& password) {
                 shared->uploadItems(accepted, path, password);
             });
+}
+
+// Told in a box over the view, as a folder refused for sharing is told; the box waits for no answer.
+void WView::refuseUpload(const QString& reason)
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, KAbstractSharedItemModel::tr("${FULLPRODUCTNAME}"), reason,
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void WView::resizeEvent(QResizeEvent* event)

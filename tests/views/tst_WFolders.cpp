@@ -1,5 +1,6 @@
 // The folders page over the shared-item and search models of a local session: what it is while
-// there is nothing in it, its search field's help text, a picture's details, and the dialogs its rows open.
+// there is nothing in it, its search field's help text, a picture's details, the dialogs its rows
+// open and the drops it refuses.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -8,9 +9,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,12 +63,18 @@ private slots:
     void searchResultsOpenTheirDialogs();
     void dropOnProtectedFolderAsksFirst_data();
     void dropOnProtectedFolderAsksFirst();
+    void dropPastTheLimitsIsRefused_data();
+    void dropPastTheLimitsIsRefused();
     void closedWithASelection();
     void pictureDetailsTellItsDimensions();
 
 private:
     // Selects the row showing an item in the page's view.
     static void selectItem(WFolders& page, const KSharedItem* item);
+    // Shows bob's computer in the page, as its listing would; false when the page did not show.
+    bool showBobsComputer(WFolders& page) const;
+    // The row of the page's model that shows an item, once the model has rows; invalid without one.
+    static QModelIndex rowOf(const QAbstractItemModel& model, const KSharedItem* item);
 
     std::unique_ptr<testsupport::ChatSession> _session;
     std::unique_ptr<MemoryCredentialStore> _store;
@@ -151,6 +160,23 @@ void tst_WFolders::selectItem(WFolders& page, const KSharedItem* item)
         view->model()->match(view->model()->index(0, 0), ITEMROLE_NAME, item->name(), 1, Qt::MatchFixedString);
     QCOMPARE(hits.size(), 1);
     view->selectionModel()->select(hits.constFirst(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool tst_WFolders::showBobsComputer(WFolders& page) const
+{
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    page.setPath(
+        QStringLiteral("folders://-1:All/4:Friends/12:bob/%1:bob1").arg(proto::marshallULID(computer->connectionId())));
+    emit computer->connectionShare()->childrenUpdated(); // the listing bob's computer would send
+    page.show();
+    return QTest::qWaitForWindowExposed(&page);
+}
+
+QModelIndex tst_WFolders::rowOf(const QAbstractItemModel& model, const KSharedItem* item)
+{
+    if (!QTest::qWaitFor([&model] { return model.rowCount() > 0; }))
+        return {};
+    return model.match(model.index(0, 0), ITEMROLE_NAME, item->name(), 1, Qt::MatchFixedString).value(0);
 }
 
 void tst_WFolders::searchResultsOpenTheirDialogs_data()
@@ -272,21 +298,15 @@ void tst_WFolders::dropOnProtectedFolderAsksFirst()
     disk.close();
 
     WFolders page(nullptr);
-    page.setPath(QStringLiteral("folders://-1:All/4:Friends/12:bob/%1:bob1")
-                     .arg(proto::marshallULID(_session->computer(_session->bob, 0)->connectionId())));
-    emit computer->childrenUpdated(); // the listing bob's computer would send
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(showBobsComputer(page));
     auto* model = qobject_cast<KAbstractSharedItemModel*>(page.view()->model());
     QVERIFY(model);
     QSignalSpy uploads(model, &KAbstractSharedItemModel::uploadsRequested);
-    QTRY_VERIFY(model->rowCount() > 0);
-    const QModelIndexList rows =
-        model->match(model->index(0, 0), ITEMROLE_NAME, secret->name(), 1, Qt::MatchFixedString);
-    QCOMPARE(rows.size(), 1);
+    const QModelIndex row = rowOf(*model, secret);
+    QVERIFY(row.isValid());
     QMimeData drop;
     drop.setUrls({QUrl::fromLocalFile(file)});
-    QVERIFY(model->dropMimeData(&drop, Qt::CopyAction, -1, -1, rows.constFirst()));
+    QVERIFY(model->dropMimeData(&drop, Qt::CopyAction, -1, -1, row));
 
     QTRY_VERIFY(page.findChild<WRequestPassword*>());
     auto* prompt = page.findChild<WRequestPassword*>();
@@ -305,6 +325,63 @@ void tst_WFolders::dropOnProtectedFolderAsksFirst()
     QCOMPARE(uploads.at(0).at(0).value<QList<TRequestPasswordFile>>(),
              (QList<TRequestPasswordFile>{{file, secret->path()}}));
     QCOMPARE(uploads.at(0).at(1).toString(), QStringLiteral("typed"));
+}
+
+void tst_WFolders::dropPastTheLimitsIsRefused_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("as deep as a drop goes") << KAbstractSharedItemModel::MAX_DROP_DEPTH << false;
+    QTest::newRow("a level deeper") << KAbstractSharedItemModel::MAX_DROP_DEPTH + 1 << true;
+}
+
+// A folder dropped on a contact's folder that goes deeper than an upload takes is refused whole,
+// and the user is told why in a box over the page, as a folder refused for sharing is; a folder
+// within the limits goes without a word.
+void tst_WFolders::dropPastTheLimitsIsRefused()
+{
+    QFETCH(int, levels);
+    QFETCH(bool, refused);
+    KSharedItem* computer = _session->computer(_session->bob, 0)->connectionShare();
+    KSharedFolder* music = testsupport::contactFolder(computer, QStringLiteral("music"), {});
+    music->setAccess(5);
+    music->setBrowsable(true);
+    QString deepest = _disk.filePath(QStringLiteral("drop"));
+    for (int level = 1; level < levels; ++level)
+        deepest += QStringLiteral("/d");
+    QVERIFY(QDir().mkpath(deepest));
+    QFile bottom(deepest + QStringLiteral("/bottom.txt"));
+    QVERIFY(bottom.open(QIODevice::WriteOnly));
+    bottom.close();
+
+    WFolders page(nullptr);
+    QVERIFY(showBobsComputer(page));
+    auto* model = qobject_cast<KAbstractSharedItemModel*>(page.view()->model());
+    QVERIFY(model);
+    QSignalSpy uploads(model, &KAbstractSharedItemModel::uploadsRequested);
+    const QModelIndex row = rowOf(*model, music);
+    QVERIFY(row.isValid());
+    QMimeData drop;
+    drop.setUrls({QUrl::fromLocalFile(_disk.filePath(QStringLiteral("drop")))});
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("upload refused")));
+    QVERIFY(model->dropMimeData(&drop, Qt::CopyAction, -1, -1, row));
+    if (!refused) {
+        QTRY_COMPARE(uploads.size(), 1);
+        QCOMPARE(uploads.at(0).at(0).value<QList<TRequestPasswordFile>>().size(), 1);
+        QVERIFY(!page.findChild<QMessageBox*>());
+        return;
+    }
+    QTRY_VERIFY(page.findChild<QMessageBox*>());
+    auto* box = page.findChild<QMessageBox*>();
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(box->text(), QStringLiteral("Nothing was uploaded: an upload takes at most 10,000 files, and folders at "
+                                         "most 32 levels deep."));
+    QVERIFY(uploads.isEmpty());
+    box->accept();
+    QTRY_VERIFY(!page.findChild<QMessageBox*>());
+    QVERIFY(uploads.isEmpty());
 }
 
 QUILLMESH_TEST_MAIN(tst_WFolders)
