@@ -1,17 +1,18 @@
 #include "KTrafficPace.h"
 
+KTrafficPace::KTrafficPace()
+{
+    _clock.start();
+}
+
 qint64 KTrafficPace::countedMs() const
 {
-    if (!_clock.isValid())
-        return 0;
     const qint64 now = _clock.elapsed();
     return now - _heldMs - (_heldSince < 0 ? 0 : now - _heldSince);
 }
 
 void KTrafficPace::restart()
 {
-    if (!_clock.isValid())
-        _clock.start();
     release();
     paced();
 }
@@ -25,8 +26,6 @@ void KTrafficPace::paced()
 
 void KTrafficPace::add(qint64 bytes)
 {
-    if (!_clock.isValid())
-        _clock.start();
     const qint64 now = countedMs();
     if (_countFrom < 0 || now - _countFrom >= stallMs) {
         _countFrom = now;
@@ -44,8 +43,6 @@ bool KTrafficPace::isSlow() const
 
 void KTrafficPace::hold()
 {
-    if (!_clock.isValid())
-        _clock.start();
     if (_heldSince < 0)
         _heldSince = _clock.elapsed();
 }

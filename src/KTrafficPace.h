@@ -14,6 +14,8 @@ public:
     // above a trickle.
     static constexpr qint64 PACE_BYTES = 32 * 1024;
 
+    KTrafficPace();
+
     // The transfer keeps the pace from now on, for stallMs; a hold ends.
     void restart();
     void add(qint64 bytes);
