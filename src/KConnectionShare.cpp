@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "KSharePath.h"
+#include "KSharedCustom.h"
 #include "KSharedFolderMe.h"
 #include "KTrafficDownloadDirectory.h"
 #include "KUserAccepted.h"
@@ -68,10 +69,8 @@ void skipRecordTail(KCnxMsgIn* message)
     if (number != 0)
         *message >> date;
     *message >> number;
-    if (number != 0) {
-        QString text;
-        *message >> number >> text >> text;
-    }
+    if (number != 0)
+        KSharedCustom::skipMsg(message);
 }
 // Reads the records of a page one at a time: the record's id, type and name, then `take` reads the
 // rest of it or skips it. A record of another kind leaves the rest of the page unreadable.
