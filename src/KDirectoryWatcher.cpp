@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QSet>
 #include <QTimer>
 
 #include "utils/log.h"
@@ -70,13 +71,11 @@ bool KDirectoryWatcher::tryToWatch(const QString& key, Directory& directory)
     utils::asDebugMessages([&] { watched = _watcher->addPath(key); });
     if (watched) {
         directory.state = State::WATCHED;
-        _gone.remove(key);
         return true;
     }
     const QFileInfo there(key);
     if (there.isDir() && there.isReadable()) {
         directory.state = State::REFUSED;
-        _gone.remove(key);
         _refusedSaid->start();
     } else if (directory.state != State::GONE) {
         directory.state = State::MISSING;
@@ -118,7 +117,6 @@ void KDirectoryWatcher::unwatch(QObject* receiver)
         if (found->state == State::WATCHED)
             _instance->_watcher->removePath(path);
         _instance->_directories.erase(found);
-        _instance->_gone.remove(path);
     }
 }
 
@@ -132,13 +130,11 @@ void KDirectoryWatcher::directoryChanged(const QString& path)
     // another directory: watched at once when it is already there, else once its parent shows it.
     if (found->state == State::WATCHED && !_watcher->directories().contains(path)) {
         found->state = State::GONE;
-        _gone.insert(path);
         tryToWatch(path, *found);
     }
-    for (const QString& gone : QSet<QString>(_gone)) {
-        const auto back = _directories.find(gone);
-        if (back != _directories.end() && QFileInfo(gone).path() == path && tryToWatch(gone, *back))
-            changed.append(gone);
+    for (auto back = _directories.begin(); back != _directories.end(); ++back) {
+        if (back->state == State::GONE && QFileInfo(back.key()).path() == path && tryToWatch(back.key(), *back))
+            changed.append(back.key());
     }
     for (const QString& key : std::as_const(changed))
         tellAskers(key);

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -64,7 +63,6 @@ private:
     QFileSystemWatcher* _watcher;
     QHash<QString, Directory> _directories;
     QHash<QObject*, QStringList> _pathsOf;
-    QSet<QString> _gone;
     QTimer* _refusedSaid;
     static KDirectoryWatcher* _instance;
 };
