@@ -66,15 +66,28 @@ void KDirectoryWatcher::watch(const QString& path, QObject* receiver, std::funct
 
 bool KDirectoryWatcher::tryToWatch(const QString& key, Directory& directory)
 {
+    // The toolkit looks at the path before it asks the system, and watches as a file what was no
+    // directory at that moment. A directory made again in between would be watched for nothing of
+    // its entries: only a directory seen here is handed over, and a file's watch is given back.
+    // Either way the directory came after the look, and its parent's change follows.
     bool watched = false;
-    // The toolkit warns of each directory it cannot watch; those that exist are said together below.
-    utils::asDebugMessages([&] { watched = _watcher->addPath(key); });
+    bool refused = false;
+    if (QFileInfo(key).isDir()) {
+        // The toolkit warns of each directory it cannot watch; those that exist are said together below.
+        utils::asDebugMessages([&] { watched = _watcher->addPath(key); });
+        if (watched && !_watcher->directories().contains(key)) {
+            _watcher->removePath(key);
+            watched = false;
+        } else if (!watched) {
+            const QFileInfo there(key);
+            refused = there.isDir() && there.isReadable();
+        }
+    }
     if (watched) {
         directory.state = State::WATCHED;
         return true;
     }
-    const QFileInfo there(key);
-    if (there.isDir() && there.isReadable()) {
+    if (refused) {
         directory.state = State::REFUSED;
         _refusedSaid->start();
     } else if (directory.state != State::GONE) {
