@@ -135,9 +135,9 @@ void KNetworkTraffic::stateFileWritten(const QString& statePath)
 
 void KNetworkTraffic::stateFileFailed(const QString& statePath)
 {
-    qCWarning(utils::log::debug) << "cannot write state file" << statePath;
+    qCWarning(utils::log::debug) << "cannot open state file" << statePath;
     if (KTrafficDownloadFile* download = downloadFromStatePath(statePath))
-        download->raiseError(TRAFFICERROR_WRITE);
+        download->stateFileFailed();
     for (KTrafficDownloadDirectory* directory : QList<KTrafficDownloadDirectory*>(_directoriesByPath.values()))
         directory->stateFileFailed(statePath);
 }

@@ -346,6 +346,14 @@ void KTrafficDownloadFile::writeState()
         _localFile.close();
 }
 
+void KTrafficDownloadFile::stateFileFailed()
+{
+    // What failed is not on disk: a state equal to it must still be written, or a download resumed
+    // while nothing comes writes nothing, and is gone at the next sign-in.
+    _writtenState.clear();
+    raiseError(TRAFFICERROR_WRITE);
+}
+
 void KTrafficDownloadFile::writeStateData(QDataStream& stream) const
 {
     // The password is never written: it is in the credential store.

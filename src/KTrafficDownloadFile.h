@@ -80,6 +80,9 @@ public:
     void writeEnd();
     virtual void writeStateData(QDataStream& stream) const;
     virtual void verifyDestination();
+    // The writer could not put the last state on disk: the download stops with a write error, and
+    // its next state is written whatever it holds.
+    void stateFileFailed();
 
     void standby() override;
     void abort(int error) override;

@@ -229,6 +229,7 @@ private slots:
     void searchGoesAtOnceThenOneASecond();
     void olderPeerDownloads();
     void restoredWithItsPassword();
+    void stateWrittenAgainAfterAFailure();
 
 private:
     TestTrafficItem* addItem(int kind, KUserAccepted* contact, int state = TRAFFICSTATE_STANDBY);
@@ -2808,4 +2809,37 @@ void tst_KNetworkTraffic::restoredWithItsPassword()
     QCOMPARE(password, QStringLiteral("folder-secret"));
     QCOMPARE(restored->sources().first()->password(), QStringLiteral("folder-secret"));
 }
+// A state file that could not be written stops the download with a write error. Once the cause is
+// mended, the download resumed while its contact is away writes its state at once, although
+// nothing in it changed: the session may end before any data comes, and the download is there
+// at the next sign-in.
+void tst_KNetworkTraffic::stateWrittenAgainAfterAFailure()
+{
+    QTemporaryDir disk;
+    downloadInto(disk.path());
+    const QString target = disk.filePath(QStringLiteral("a.bin"));
+    // Where the writer puts the state before renaming it: a folder there makes every write fail.
+    const QString blocker = target + QStringLiteral(".downloading.state") + KTrafficStateWriter::TEMPORARY_SUFFIX;
+    QVERIFY(QDir().mkpath(blocker));
+    auto* download = new KTrafficDownloadFile(target, KSharePath(BOB + QStringLiteral("films\\a.bin"), nullptr),
+                                              computerOf(_bob), 1000, PUSHED, QString(), _traffic);
+    _traffic->addTrafficItem(download);
+    download->tryQueue();
+    const QString statePath = download->statePath();
+    QTRY_COMPARE(download->error(), int(TRAFFICERROR_WRITE));
+    QCOMPARE(download->state(), int(TRAFFICSTATE_ABORTED));
+    QVERIFY(!QFile::exists(statePath));
+
+    QVERIFY(QDir(blocker).removeRecursively());
+    download->doAction(TRAFFICITEMACTION_RESUMEDOWNLOAD, nullptr);
+    QCOMPARE(download->state(), int(TRAFFICSTATE_STANDBY));
+    _traffic->deleteTrafficItem(download);
+    _traffic->stateWriter()->flush();
+    QVERIFY(QFile::exists(statePath));
+    _traffic->readTraffics();
+    KTrafficDownloadFile* restored = _traffic->downloadFromStatePath(statePath);
+    QVERIFY(restored);
+    QCOMPARE(restored->size(), qint64(1000));
+}
+
 #include "tst_KNetworkTraffic.moc"

@@ -210,7 +210,12 @@ void WCreateDownloads::directoryDeleted(KTrafficItem* item)
 void WCreateDownloads::askForOverwrite()
 {
     updateProgress(tr("Creating downloads..."));
-    WOverwrite* question = WOverwrite::askForOverwrite(m_files, this);
+    // Hidden (a few files and no folder), the dialog has no place on the screen: the question
+    // opens over the window the download was started from, and still goes with the dialog.
+    QWidget* over = isVisible() || !parentWidget() ? this : parentWidget();
+    WOverwrite* question = WOverwrite::askForOverwrite(m_files, over);
+    if (over != this)
+        connect(this, &QObject::destroyed, question, &QObject::deleteLater);
     connect(question, &WOverwrite::overwriteAccepted, this, &WCreateDownloads::overwriteAccepted);
 }
 

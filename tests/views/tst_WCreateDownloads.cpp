@@ -79,6 +79,7 @@ private slots:
     void protectedFolderAsksThePassword();
     void shownAtOnceWithItsQuestionOverIt_data();
     void shownAtOnceWithItsQuestionOverIt();
+    void hiddenDialogAsksOverTheWindow();
 
 private:
     KSharedFolder* folderOf(const QStringList& names);
@@ -427,6 +428,40 @@ void tst_WCreateDownloads::shownAtOnceWithItsQuestionOverIt()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 3 * WCreateDownloads::CLOSE_DELAY_MS);
     QCOMPARE(boxes.shown, shown);
     QTRY_COMPARE(targetsOf(directory), (QStringList{QStringLiteral("a.avi"), QStringLiteral("b.avi")}));
+}
+
+// A few files and no folder: the dialog stays hidden, and the question about a file already
+// there opens over the window the download was started from, not at the corner of the screen.
+void tst_WCreateDownloads::hiddenDialogAsksOverTheWindow()
+{
+    QWidget window;
+    window.setGeometry(300, 250, 400, 300);
+    auto* page = new QWidget(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    KSharedFolder* films = folderOf({QStringLiteral("a.avi")});
+    const QDir downloads(App->network->networkTraffic()->downloadPath());
+    QFile file(downloads.filePath(QStringLiteral("a.avi")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+    file.close();
+    QPointer<WCreateDownloads> dialog = WCreateDownloads::createDownloads(films->children(), page);
+    QVERIFY(!dialog->isVisible());
+    WOverwrite* question = nullptr;
+    QTRY_VERIFY(question = testsupport::shownWindow<WOverwrite>());
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), question);
+    QVERIFY2(window.frameGeometry().contains(question->frameGeometry().center()),
+             qPrintable(QStringLiteral("question at %1,%2").arg(question->x()).arg(question->y())));
+    question->buttonBox()->button(QDialogButtonBox::Yes)->click();
+    QTRY_VERIFY(!dialog);
+    const auto made = [] {
+        for (const KTrafficItem* item : App->network->networkTraffic()->items()) {
+            if (qobject_cast<const KTrafficDownloadFile*>(item))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(made());
 }
 
 QUILLMESH_TEST_MAIN(tst_WCreateDownloads)
