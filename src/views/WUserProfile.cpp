@@ -199,8 +199,9 @@ void WUserProfile::setPath(const QString& path)
     KUser* shown = qobject_cast<KUser*>(path.isEmpty() ? nullptr : KNetwork::objectFromPath(path));
     if (shown == user() && shown)
         return;
-    if (KUser* previous = user())
-        previous->disconnect(this);
+    for (const QMetaObject::Connection& connection : std::as_const(m_userConnections))
+        disconnect(connection);
+    m_userConnections.clear();
     setObject(shown);
     if (!shown) {
         for (QLabel* label : {m_relation, m_limit, value(tr("Last connection:")), value(tr("Version:")), value(tr("Email:")),
@@ -213,16 +214,18 @@ void WUserProfile::setPath(const QString& path)
         updateActions();
         return;
     }
-    connect(shown, &KUser::userAboutToBeDeleted, this, &WUserProfile::userDeleted);
-    connect(shown, &KUser::surnameChanged, value(tr("Surname:")), &QLabel::setText);
-    connect(shown, &KUser::commentsChanged, value(tr("Notes:")), &QLabel::setText);
+    m_userConnections = {
+        connect(shown, &KUser::userAboutToBeDeleted, this, &WUserProfile::userDeleted),
+        connect(shown, &KUser::surnameChanged, value(tr("Surname:")), &QLabel::setText),
+        connect(shown, &KUser::commentsChanged, value(tr("Notes:")), &QLabel::setText),
+    };
     if (auto* invited = qobject_cast<KUserInvited*>(shown)) {
-        connect(invited, &KUserInvited::messageModified, this, &WUserProfile::updateUserType);
-        connect(invited, &KObject::modified, this, &WUserProfile::updateUserType);
+        m_userConnections << connect(invited, &KUserInvited::messageModified, this, &WUserProfile::updateUserType)
+                          << connect(invited, &KObject::modified, this, &WUserProfile::updateUserType);
     } else if (auto* inviter = qobject_cast<KUserInviteMe*>(shown)) {
-        connect(inviter, &KUserInviteMe::messageModified, this, &WUserProfile::updateUserType);
+        m_userConnections << connect(inviter, &KUserInviteMe::messageModified, this, &WUserProfile::updateUserType);
     } else if (auto* me = qobject_cast<KUserMe*>(shown)) {
-        connect(me, &KUserMe::profileChanged, this, &WUserProfile::launchUpdate);
+        m_userConnections << connect(me, &KUserMe::profileChanged, this, &WUserProfile::launchUpdate);
     }
     value(tr("Surname:"))->setText(shown->surname());
     value(tr("Notes:"))->setText(shown->comments());

@@ -54,4 +54,7 @@ private:
     QLabel* m_pending = nullptr;
     QPushButton* m_resend = nullptr;
     QListWidget* m_tags = nullptr;
+    // Every connection made with the user shown, some of them to the page's labels: undone
+    // together when another is shown.
+    QList<QMetaObject::Connection> m_userConnections;
 };

@@ -83,6 +83,7 @@ private slots:
     void userPageByKind_data();
     void userPageByKind();
     void pathsOfOtherKindsOrSchemes();
+    void earlierUserLeavesThePageAlone();
     void failedResendIsReported();
     void pendingAddressOnEveryFill();
     void chooserOutOfSightMeasuresNothing();
@@ -171,6 +172,27 @@ void tst_ProfilePage::pathsOfOtherKindsOrSchemes()
     QCOMPARE(_page->stack()->currentIndex(), int(WProfile::NotePage));
     _page->setPath(QStringLiteral("profile://?/?/99999:gone"));
     QCOMPARE(_page->stack()->currentIndex(), int(WProfile::NotePage));
+}
+
+// Once another user is shown, changes to the one shown before leave the page as it is: his notes
+// never show under another's name.
+void tst_ProfilePage::earlierUserLeavesThePageAlone()
+{
+    KUser* bobby = App->network->users()->userFromName(QStringLiteral("bobby1"));
+    KUser* ivy = App->network->users()->userFromName(QStringLiteral("ivy001"));
+    _page->setPath(userPath(QStringLiteral("bobby1")));
+    WUserProfile* profile = _page->userProfile();
+    bobby->setComments(QStringLiteral("owes me a book"));
+    QCOMPARE(profile->value(QStringLiteral("Notes:"))->text(), QStringLiteral("owes me a book"));
+    _page->setPath(userPath(QStringLiteral("ivy001")));
+    QCOMPARE(profile->user(), ivy);
+    const QString notes = profile->value(QStringLiteral("Notes:"))->text();
+    const QString surname = profile->value(QStringLiteral("Surname:"))->text();
+    bobby->setComments(QStringLiteral("owes me two books"));
+    emit bobby->surnameChanged(QStringLiteral("Bob the Builder"));
+    QCOMPARE(profile->value(QStringLiteral("Notes:"))->text(), notes);
+    QCOMPARE(profile->value(QStringLiteral("Surname:"))->text(), surname);
+    bobby->setComments(QString());
 }
 
 // The service's answer decides what the page says: a refused request brings the button back.
