@@ -75,13 +75,20 @@ QString WNetworkOptions::statusText()
     const KUserAddress* address = me ? me->address() : nullptr;
     if (!address)
         return QString();
-    if (address->isRelayed()) {
-        return tr("You are actually connected on the VPN server #%1.").arg(address->_relayId) + QStringLiteral("<br>")
-               + QStringLiteral("<br>") + tr("The port %1 is closed.").arg(address->_port) + QStringLiteral("<br>")
-               + tr("Most of the connections will have to be relayed through the VPN.");
+    // Without a listening socket no contact reaches this computer directly, whatever the service
+    // recorded: the port the user chose is closed.
+    const bool listening = App->network->DirectToMeIsPossible();
+    if (listening && !address->isRelayed()) {
+        return tr("The port %1 is opened.").arg(address->_port) + QStringLiteral("<br>")
+               + tr("Most of the connections will be in direct.");
     }
-    return tr("The port %1 is opened.").arg(address->_port) + QStringLiteral("<br>")
-           + tr("Most of the connections will be in direct.");
+    QString text;
+    if (address->isRelayed())
+        text = tr("You are actually connected on the VPN server #%1.").arg(address->_relayId) + QStringLiteral("<br>")
+               + QStringLiteral("<br>");
+    const quint16 port = listening ? address->_port : App->network->getServerPort();
+    return text + tr("The port %1 is closed.").arg(port) + QStringLiteral("<br>")
+           + tr("Most of the connections will have to be relayed through the VPN.");
 }
 
 void WNetworkOptions::createConfigurationConnexion()

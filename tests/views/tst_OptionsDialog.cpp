@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -105,6 +106,8 @@ private slots:
     void signedOutOkStoresOnlyGeneralAndNetwork();
     void defaultTrafficSettings();
     void networkChoiceStoredOnOk();
+    void portStatus_data();
+    void portStatus();
     void manualPortHoldsTheHighestPort_data();
     void manualPortHoldsTheHighestPort();
     void downloadTotalSlider_data();
@@ -237,6 +240,42 @@ void tst_OptionsDialog::defaultTrafficSettings()
     _TNetworkTrafficSettings unlimited = traffic->settings();
     unlimited.limitUploadSpeed = false;
     traffic->setSettings(unlimited);
+}
+
+void tst_OptionsDialog::portStatus_data()
+{
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("listening") << false;
+    QTest::newRow("port taken before sign-in") << true;
+}
+
+// The page tells whether contacts can reach this computer directly: a port that another program
+// took before sign-in is said closed, never open.
+void tst_OptionsDialog::portStatus()
+{
+    QFETCH(bool, taken);
+    // The client holds its port from its start: another program takes the one it is told next.
+    const quint16 own = App->network->getServerPort();
+    const quint16 port = taken ? testsupport::freePort() : own;
+    QTcpServer other;
+    if (taken)
+        QVERIFY(other.listen(QHostAddress::Any, port));
+    App->network->SetServerPort(port);
+    const auto restore = qScopeGuard([&other, own] {
+        other.close();
+        App->network->SetServerPort(own);
+    });
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    QCOMPARE(App->network->DirectToMeIsPossible(), !taken);
+    WOptionContainer* dialog = open(OPTIONTYPE_NETWORK);
+    const QString status = child<QLabel>(dialog, "status")->text();
+    if (taken) {
+        QVERIFY2(status.endsWith(QStringLiteral("The port %1 is closed.<br>Most of the connections will have to be "
+                                                "relayed through the VPN.").arg(port)),
+                 qPrintable(status));
+    } else {
+        QCOMPARE(status, QStringLiteral("The port %1 is opened.<br>Most of the connections will be in direct.").arg(port));
+    }
 }
 
 // The port and the connection mode are stored when OK applies them, not only at the next sign-in
