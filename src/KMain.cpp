@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileIconProvider>
+#include <QFileInfo>
 #include <QHoverEvent>
 #include <QMediaDevices>
 #include <QMovie>
@@ -305,14 +306,32 @@ void KMain::playSoundFile(const QString& path)
     // A player without an output says so itself, once for each sound.
     if (!hasSoundOutput())
         return;
-    QSoundEffect*& effect = _soundPlayers[path];
-    if (!effect) {
-        effect = new QSoundEffect(this);
-        effect->setSource(QUrl::fromLocalFile(path));
-        effect->setLoopCount(1);
-        effect->setVolume(1.0f);
+    soundPlayer(path)->play();
+}
+
+QSoundEffect* KMain::soundPlayer(const QString& path)
+{
+    const QFileInfo file(path);
+    SoundPlayer& player = _soundPlayers[path];
+    if (player.effect && (file.lastModified() != player.modified || file.size() != player.size)) {
+        delete player.effect;
+        player.effect = nullptr;
+        ++player.reads;
     }
-    effect->play();
+    if (!player.effect) {
+        player.modified = file.lastModified();
+        player.size = file.size();
+        // The multimedia library keeps what it read of a file under its address, and one that
+        // failed to read stays failed there: a file read again goes under an address of its own.
+        QUrl source = QUrl::fromLocalFile(path);
+        if (player.reads > 0)
+            source.setFragment(QString::number(player.reads));
+        player.effect = new QSoundEffect(this);
+        player.effect->setSource(source);
+        player.effect->setLoopCount(1);
+        player.effect->setVolume(1.0f);
+    }
+    return player.effect;
 }
 
 QString KMain::autostartExec(const QString& appImage)

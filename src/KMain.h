@@ -3,6 +3,7 @@
 // general settings, the folders, the palette and colour table, and the long-lived objects of the
 // run (translator, command list, session object, action table).
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPoint>
@@ -49,6 +50,9 @@ public:
     // Plays a sound file once; within SOUND_BURST_MS of its last start it is not started again, so
     // that a burst of alerts is heard as one sound of one player.
     void playSoundFile(const QString& path);
+    // The player of a sound file, made on first use and kept; made again when the file changed
+    // on disk since it was read (the options replace the chat alerts while the program runs).
+    QSoundEffect* soundPlayer(const QString& path);
     // Whether the desktop has somewhere to play sounds; when it has none, says so once in a run.
     static bool hasSoundOutput();
     static constexpr qint64 SOUND_BURST_MS = 250;
@@ -109,8 +113,15 @@ private:
     QSettings* settingsStore = nullptr;
     QNetworkAccessManager* networkManager = nullptr;
     int _distantLogsInFlight = 0;
-    // One player per sound file, kept while the application runs.
-    QHash<QString, QSoundEffect*> _soundPlayers;
+    // One player per sound file, kept while the file stays as it was read.
+    struct SoundPlayer {
+        QSoundEffect* effect = nullptr;
+        QDateTime modified;
+        qint64 size = -1;
+        // How often the file was read again.
+        int reads = 0;
+    };
+    QHash<QString, SoundPlayer> _soundPlayers;
     QHash<QString, QElapsedTimer> _soundStarts;
 };
 

@@ -9,7 +9,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSoundEffect>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "KMain.h"
@@ -32,6 +34,7 @@ private slots:
     void soundFile_data();
     void soundFile();
     void burstOfAlertsPlaysOnce();
+    void replacedSoundIsReadAgain();
     void noSoundOutputIsSaidOnce();
     void pictures_data();
     void pictures();
@@ -246,6 +249,33 @@ void tst_KMain::burstOfAlertsPlaysOnce()
         players += effect->source() == QUrl::fromLocalFile(bell);
     // Without a sound output (Xvfb, a server) there is nothing to play on.
     QCOMPARE(players, KMain::hasSoundOutput() ? 1 : 0);
+}
+
+// A sound file replaced while the program runs (the options copy a new chat alert over the old)
+// is read again by its next play; one left as it is keeps its player.
+void tst_KMain::replacedSoundIsReadAgain()
+{
+    QTemporaryDir folder;
+    const QString alert = folder.filePath(QStringLiteral("chatpublic.wav"));
+    const QString sounds = qEnvironmentVariable("QUILLMESH_BIN_DIR") + QStringLiteral("/sounds/");
+    QVERIFY(QFile::copy(sounds + QStringLiteral("bell.wav"), alert));
+    const auto loaded = [](QSoundEffect* player) {
+        QTest::qWaitFor([player] { return player->status() != QSoundEffect::Loading && player->status() != QSoundEffect::Null; });
+        return player->status();
+    };
+    QPointer<QSoundEffect> first = App->soundPlayer(alert);
+    QCOMPARE(loaded(first), QSoundEffect::Ready);
+    QCOMPARE(App->soundPlayer(alert), first.data());
+    // Something that is no sound at all: a player that read it cannot load it.
+    QFile file(alert);
+    const QByteArray noSound = QByteArray("not a sound ").repeated(100);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(noSound) == noSound.size());
+    file.close();
+    QSoundEffect* second = App->soundPlayer(alert);
+    QVERIFY(!first);
+    QCOMPARE(loaded(second), QSoundEffect::Error);
+    QVERIFY(QFile::remove(alert) && QFile::copy(sounds + QStringLiteral("beep.wav"), alert));
+    QCOMPARE(loaded(App->soundPlayer(alert)), QSoundEffect::Ready);
 }
 
 // A machine without a sound output hears of it in one short line in the whole run, without the
