@@ -60,8 +60,10 @@ void KDirectoryWatcher::watch(const QString& path, QObject* receiver, std::funct
         paths.append(key);
         directory.askers.append({receiver, std::move(onChange)});
     }
-    if (!known || directory.state == State::GONE)
+    if (!known || directory.state == State::GONE || (directory.state == State::MISSING && QFileInfo(key).isDir()))
         self->tryToWatch(key, directory);
+    if (receiver != self)
+        self->lookOut();
 }
 
 bool KDirectoryWatcher::tryToWatch(const QString& key, Directory& directory)
@@ -103,8 +105,10 @@ void KDirectoryWatcher::sayRefused() const
     for (const Directory& directory : _directories) {
         if (directory.state != State::REFUSED)
             continue;
-        for (const Asker& asker : directory.askers)
-            unwatched.insert(asker.receiver);
+        for (const Asker& asker : directory.askers) {
+            if (asker.receiver != this)
+                unwatched.insert(asker.receiver);
+        }
     }
     if (unwatched.isEmpty())
         return;
@@ -120,17 +124,100 @@ void KDirectoryWatcher::unwatch(QObject* receiver)
 {
     if (!_instance)
         return;
-    for (const QString& path : _instance->_pathsOf.take(receiver)) {
-        const auto found = _instance->_directories.find(path);
-        if (found == _instance->_directories.end())
-            continue;
-        found->askers.removeIf([receiver](const Asker& asker) { return asker.receiver == receiver; });
-        if (!found->askers.isEmpty())
-            continue;
-        if (found->state == State::WATCHED)
-            _instance->_watcher->removePath(path);
-        _instance->_directories.erase(found);
+    for (const QString& path : _instance->_pathsOf.take(receiver))
+        _instance->drop(receiver, path);
+    _instance->lookOut();
+}
+
+void KDirectoryWatcher::drop(QObject* receiver, const QString& key)
+{
+    if (const auto paths = _pathsOf.find(receiver); paths != _pathsOf.end()) {
+        paths->removeAll(key);
+        if (paths->isEmpty())
+            _pathsOf.erase(paths);
     }
+    const auto found = _directories.find(key);
+    if (found == _directories.end())
+        return;
+    found->askers.removeIf([receiver](const Asker& asker) { return asker.receiver == receiver; });
+    if (!found->askers.isEmpty())
+        return;
+    if (found->state == State::WATCHED)
+        _watcher->removePath(key);
+    _directories.erase(found);
+}
+
+void KDirectoryWatcher::lookOut()
+{
+    // A lookout that goes needs one of its own above it: a few rounds reach a directory that stays.
+    for (int round = 0; round < 8; ++round) {
+        QSet<QString> needed;
+        for (auto each = _directories.cbegin(); each != _directories.cend(); ++each) {
+            if (each->state != State::GONE && each->state != State::MISSING)
+                continue;
+            QString above = QFileInfo(each.key()).path();
+            while (!QFileInfo(above).isDir() && QFileInfo(above).path() != above)
+                above = QFileInfo(above).path();
+            needed.insert(watchedDirectoryKey(above));
+        }
+        const QStringList current = _pathsOf.value(this);
+        bool changed = false;
+        for (const QString& key : current) {
+            if (!needed.contains(key)) {
+                drop(this, key);
+                changed = true;
+            }
+        }
+        for (const QString& key : std::as_const(needed)) {
+            if (current.contains(key))
+                continue;
+            Directory& lookout = _directories[key];
+            _pathsOf[this].append(key);
+            lookout.askers.append({this, [this, key] { lookoutChanged(key); }});
+            if (lookout.state != State::WATCHED && lookout.state != State::REFUSED)
+                tryToWatch(key, lookout);
+            changed = true;
+        }
+        if (!changed)
+            return;
+    }
+}
+
+void KDirectoryWatcher::lookoutChanged(const QString& lookout)
+{
+    const QString below = lookout.endsWith(u'/') ? lookout : lookout + u'/';
+    QStringList appeared;
+    for (auto each = _directories.begin(); each != _directories.end(); ++each) {
+        if ((each->state == State::GONE || each->state == State::MISSING) && each.key().startsWith(below)
+            && QFileInfo(each.key()).isDir() && tryToWatch(each.key(), *each))
+            appeared.append(each.key());
+    }
+    for (QString& key : appeared)
+        key = settle(key);
+    lookOut();
+    for (const QString& key : std::as_const(appeared))
+        tellAskers(key);
+}
+
+QString KDirectoryWatcher::settle(const QString& key)
+{
+    const QString canonical = QFileInfo(key).canonicalFilePath();
+    if (canonical.isEmpty() || canonical == key)
+        return key;
+    const Directory moved = _directories.take(key);
+    _watcher->removePath(key);
+    Directory& target = _directories[canonical];
+    for (const Asker& asker : moved.askers) {
+        QStringList& paths = _pathsOf[asker.receiver];
+        paths.removeAll(key);
+        if (paths.contains(canonical))
+            continue;
+        paths.append(canonical);
+        target.askers.append(asker);
+    }
+    if (target.state != State::WATCHED)
+        tryToWatch(canonical, target);
+    return canonical;
 }
 
 void KDirectoryWatcher::directoryChanged(const QString& path)
@@ -138,19 +225,15 @@ void KDirectoryWatcher::directoryChanged(const QString& path)
     const auto found = _directories.find(path);
     if (found == _directories.end())
         return;
-    QStringList changed {path};
     // The toolkit forgets a directory that went or was renamed away. One made again at its place is
-    // another directory: watched at once when it is already there, else once its parent shows it.
+    // another directory: watched at once when it is already there, else once the nearest directory
+    // above it shows it.
     if (found->state == State::WATCHED && !_watcher->directories().contains(path)) {
         found->state = State::GONE;
         tryToWatch(path, *found);
+        lookOut();
     }
-    for (auto back = _directories.begin(); back != _directories.end(); ++back) {
-        if (back->state == State::GONE && QFileInfo(back.key()).path() == path && tryToWatch(back.key(), *back))
-            changed.append(back.key());
-    }
-    for (const QString& key : std::as_const(changed))
-        tellAskers(key);
+    tellAskers(path);
 }
 
 void KDirectoryWatcher::tellAskers(const QString& key)

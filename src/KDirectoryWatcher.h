@@ -22,10 +22,12 @@ public:
     // directory, the directory itself goes, or one made again at its place is watched again.
     // A directory is one whatever path leads to it (a symbolic link on the way): it is known by its
     // canonical path. A receiver that asks again for a directory it asked for is not told twice;
-    // a directory that went is then tried again.
-    // A directory that does not exist is logged once, however many ask for it. Directories that the
-    // system refuses to watch (the user's inotify watches are used up) are said together, once they
-    // stop coming, with how many receivers miss their changes.
+    // a directory that went, or was missing, is then tried again.
+    // A directory that does not exist is logged once, however many ask for it, and watched once it
+    // exists (a drive mounted later, a folder made again): its nearest directory that exists is
+    // watched meanwhile. Directories that the system refuses to watch (the user's inotify watches
+    // are used up) are said together, once they stop coming, with how many receivers miss their
+    // changes.
     static void watch(const QString& path, QObject* receiver, std::function<void()> onChange);
     // Drops every directory the receiver asked for; one that nobody asks for is no longer watched.
     static void unwatch(QObject* receiver);
@@ -42,10 +44,10 @@ private:
     };
     enum class State {
         WATCHED,
-        // Was watched and went: a directory made again at its place is watched again once its
-        // parent, when watched, shows it (or when asked for again).
+        // Was watched and went: a directory made again at its place is watched again once the
+        // nearest directory above it that exists shows it (or when asked for again).
         GONE,
-        // Did not exist when asked for: said once and not tried again while anybody asks for it.
+        // Did not exist when asked for: said once, and watched as a gone one is once it exists.
         MISSING,
         // Exists, but the system would not watch it: not tried again while anybody asks for it.
         REFUSED,
@@ -59,6 +61,16 @@ private:
     bool tryToWatch(const QString& key, Directory& directory);
     void tellAskers(const QString& key);
     void sayRefused() const;
+    // Takes a receiver off one directory; one that nobody asks for is no longer watched.
+    void drop(QObject* receiver, const QString& key);
+    // Watches the nearest existing directory above each one that went or is missing, and nothing
+    // else for that purpose.
+    void lookOut();
+    // A directory looked at for those below it changed: those that exist now are watched, under
+    // their canonical path, and their askers told.
+    void lookoutChanged(const QString& lookout);
+    // The key of a directory that appeared under another path than its canonical one moves there.
+    QString settle(const QString& key);
 
     QFileSystemWatcher* _watcher;
     QHash<QString, Directory> _directories;

@@ -42,6 +42,8 @@ private slots:
     void oneDirectoryByTwoPaths();
     void directoryMadeAgainIsWatchedAgain_data();
     void directoryMadeAgainIsWatchedAgain();
+    void missingDirectoryIsWatchedOnceItExists_data();
+    void missingDirectoryIsWatchedOnceItExists();
     void askerStoppingAnotherDuringAChange();
     void unwatchableDirectoryIsSaidOnce();
 
@@ -181,6 +183,43 @@ void tst_KDirectoryWatcher::directoryMadeAgainIsWatchedAgain()
     QCOMPARE(testsupport::inotifyUse().watches, before + 2);
     QVERIFY(touch(dir(QStringLiteral("b/new.txt"))));
     QTRY_VERIFY(old.changes > 0 && fresh.changes > 0);
+}
+
+void tst_KDirectoryWatcher::missingDirectoryIsWatchedOnceItExists_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<bool>("askedAgain");
+    QTest::newRow("its parent there") << "c" << false;
+    QTest::newRow("three levels missing") << "drive/photos/2026" << false;
+    QTest::newRow("asked again once there") << "drive/photos" << true;
+}
+
+// A directory missing when asked for (on a drive not mounted yet) is watched once it exists: made
+// level by level below the nearest directory that exists, or found there when another asks for it.
+// Nothing but that nearest directory is watched for it meanwhile, and nothing once it is watched.
+void tst_KDirectoryWatcher::missingDirectoryIsWatchedOnceItExists()
+{
+    QFETCH(QString, missing);
+    QFETCH(bool, askedAgain);
+    const int before = testsupport::inotifyUse().watches;
+    Asker early;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot watch the directory")));
+    early.watch(dir(missing));
+    QCOMPARE(testsupport::inotifyUse().watches, before + 1);
+    Asker late;
+    if (askedAgain) {
+        // Made where nothing watched shows it: the next to ask finds it there.
+        QVERIFY(QDir().mkpath(dir(missing)));
+        late.watch(dir(missing));
+    } else {
+        QVERIFY(QDir().mkpath(dir(missing)));
+        QTRY_VERIFY(early.changes > 0);
+    }
+    QTRY_COMPARE(testsupport::inotifyUse().watches, before + 1);
+    early.changes = 0;
+    QVERIFY(touch(dir(missing + QStringLiteral("/new.txt"))));
+    QTRY_VERIFY(early.changes > 0);
+    QCOMPARE(late.changes, askedAgain ? early.changes : 0);
 }
 
 // One told of a change may stop watching itself or another; that other is not called afterwards.

@@ -173,27 +173,32 @@ void tst_ShareScanPeers::folderFollowsTheDisk()
 
 void tst_ShareScanPeers::folderMadeAgainFollowsTheDisk_data()
 {
-    QTest::addColumn<bool>("atOnce");
-    QTest::newRow("made again at once") << true;
-    QTest::newRow("made again once bob dropped it") << false;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("made again at once") << "at once";
+    QTest::newRow("made again once bob dropped it") << "once dropped";
+    QTest::newRow("missing at sign-in, its drive mounted later") << "mounted later";
 }
 
 // Alice removes her folder's directory and makes it again, then adds a file: bob's view of the
 // folder shows that file, whether the directory came back at once (her rescan found it there,
-// emptied) or once she had told bob that the folder went.
+// emptied) or once she had told bob that the folder went. A folder on a drive that was not there
+// when she signed in comes the same way once the drive is.
 void tst_ShareScanPeers::folderMadeAgainFollowsTheDisk()
 {
-    QFETCH(bool, atOnce);
-    const QString base = _disk.filePath(atOnce ? QStringLiteral("at once") : QStringLiteral("once dropped"));
-    const QString source = base + QStringLiteral("/films");
-    QVERIFY(QDir().mkpath(source) && writeFile(source + QStringLiteral("/old.txt")));
+    QFETCH(QString, how);
+    const QString base = _disk.filePath(how);
+    const bool mountedLater = how == QLatin1String("mounted later");
+    const QString source = base + (mountedLater ? QStringLiteral("/drive/films") : QStringLiteral("/films"));
+    if (!mountedLater)
+        QVERIFY(QDir().mkpath(source) && writeFile(source + QStringLiteral("/old.txt")));
     const QString account = accountSharingFilms(base + QStringLiteral("/alice account"), source);
     QVERIFY(!account.isEmpty());
     QVERIFY(testsupport::signIn(QStringLiteral("bob"), PASSWORD));
     testsupport::PeerSession peer;
     KUserConnection* alice = startAlice(peer, account);
     QVERIFY(alice);
-    QVERIFY(browseFilms(alice));
+    if (!mountedLater)
+        QVERIFY(browseFilms(alice));
     KConnectionShare* computer = alice->connectionShare();
     // Her folder as bob holds it now: the node goes when she says that the folder went, and one
     // that comes back in her list of folders is opened again, as a view showing it does.
@@ -210,14 +215,18 @@ void tst_ShareScanPeers::folderMadeAgainFollowsTheDisk()
         return testsupport::childNames(folder, true);
     };
 
-    QVERIFY(QDir(source).removeRecursively());
-    if (atOnce) {
-        QVERIFY(QDir().mkdir(source));
-        QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList(), LINK_MS);
+    if (mountedLater) {
+        QVERIFY(QDir().mkpath(source));
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList {QStringLiteral("(no folder)")}, LINK_MS);
-        QVERIFY(QDir().mkdir(source));
-        QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList(), LINK_MS);
+        QVERIFY(QDir(source).removeRecursively());
+        if (how == QLatin1String("at once")) {
+            QVERIFY(QDir().mkdir(source));
+            QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList(), LINK_MS);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList {QStringLiteral("(no folder)")}, LINK_MS);
+            QVERIFY(QDir().mkdir(source));
+            QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList(), LINK_MS);
+        }
     }
     QVERIFY(writeFile(source + QStringLiteral("/new.txt")));
     QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList {QStringLiteral("new.txt")}, LINK_MS);
