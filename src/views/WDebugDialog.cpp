@@ -104,12 +104,18 @@ void WDebugDialog::updateButtonText()
 
 bool WDebugDialog::confirm(const QString& action, const QStringList& paths, const QStringList& leftAlone)
 {
-    if (paths.isEmpty())
-        return true;
-    QString text = action + pathList(paths);
-    if (!leftAlone.isEmpty())
-        text += QStringLiteral("<br><br>") + tr("These folders are left alone:") + pathList(leftAlone);
+    const QString alone = leftAlone.isEmpty() ? QString() : tr("These folders are left alone:") + pathList(leftAlone);
     QPointer<WDebugDialog> alive(this);
+    if (paths.isEmpty()) {
+        // Nothing to ask: the user is still told which folders the repair will not touch, or it
+        // would seem done when nothing was.
+        if (!alone.isEmpty())
+            QMessageBox::information(this, tr("Reset"), alone);
+        return alive;
+    }
+    QString text = action + pathList(paths);
+    if (!alone.isEmpty())
+        text += QStringLiteral("<br><br>") + alone;
     const auto answer = QMessageBox::question(this, tr("Reset"), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return alive && answer == QMessageBox::Yes;
 }

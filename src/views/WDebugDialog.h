@@ -31,7 +31,8 @@ public slots:
 private:
     void build();
     // Asks before a repair, naming every path it touches and those it leaves alone; a repair that
-    // touches nothing asks nothing.
+    // touches nothing asks nothing, and only names those it leaves alone. False when the user said
+    // no, or the dialog went meanwhile.
     bool confirm(const QString& action, const QStringList& paths, const QStringList& leftAlone = {});
 
     QVBoxLayout* m_layout = nullptr;

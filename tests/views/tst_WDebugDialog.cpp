@@ -247,7 +247,8 @@ void tst_WDebugDialog::nothingToMoveAsksNothing_data()
     QTest::newRow("only the home folder, left alone") << true;
 }
 
-// With no reception folder to move, the button asks nothing, moves nothing and turns off.
+// With no reception folder to move, the button asks nothing, moves nothing and turns off; one it
+// leaves alone (the home folder) is named in a box that asks nothing either.
 void tst_WDebugDialog::nothingToMoveAsksNothing()
 {
     QFETCH(bool, leftAlone);
@@ -259,15 +260,22 @@ void tst_WDebugDialog::nothingToMoveAsksNothing()
     QVERIFY(reception->isEnabled());
     // A box that would come is told and answered, so that the test goes on.
     QString boxShown;
-    QTimer::singleShot(0, this, [&boxShown] {
+    int boxButtons = 0;
+    QTimer::singleShot(0, this, [&boxShown, &boxButtons] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             boxShown = box->text();
+            boxButtons = int(box->buttons().size());
             box->buttons().constFirst()->click();
         }
     });
     QTest::mouseClick(reception, Qt::LeftButton);
     QCoreApplication::processEvents();
-    QCOMPARE(boxShown, QString());
+    if (leftAlone) {
+        QCOMPARE(boxShown, QStringLiteral("These folders are left alone:<br>&nbsp;&nbsp;") + home.toHtmlEscaped());
+        QCOMPARE(boxButtons, 1);
+    } else {
+        QCOMPARE(boxShown, QString());
+    }
     QVERIFY(!reception->isEnabled());
     QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), homeBefore);
     QVERIFY(!QFileInfo::exists(_root->filePath(QStringLiteral("missing"))));
