@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "PeerSupport.h"
+
 namespace {
 bool writeScript(const QString& path, const QByteArray& text)
 {
@@ -103,9 +105,10 @@ void tst_BuildScripts::testsRunInEnglishFromAnyShell()
     run.setProcessChannelMode(QProcess::MergedChannels);
     // Started as at a login, in a home where it does not sign in then, the client ends once its
     // language is loaded.
+    // It listens from its start: on a port of its own, never the one of the user's own client.
     const QString client = QStringLiteral(
-        "mkdir -p \"$XDG_CONFIG_HOME/Brimvale\" && printf '[General]\\nConnectAtBoot=false\\n' >\"$XDG_CONFIG_HOME/Brimvale/Quillmesh.conf\""
-        " && exec \"$0\" -system:startup");
+        "mkdir -p \"$XDG_CONFIG_HOME/Brimvale\" && printf '[General]\\nConnectAtBoot=false\\n[Network]\\nPort=%1\\n'"
+        " >\"$XDG_CONFIG_HOME/Brimvale/Quillmesh.conf\" && exec \"$0\" -system:startup").arg(testsupport::freePort());
     run.start(QStringLiteral("bash"), {wrapper, QStringLiteral("bash"), QStringLiteral("-c"), client,
                                       qEnvironmentVariable("QUILLMESH_CLIENT_BIN")});
     QVERIFY(run.waitForFinished(60000));

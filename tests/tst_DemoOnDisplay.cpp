@@ -65,8 +65,7 @@ void tst_DemoOnDisplay::demoSession()
     const QDir checkout(QFileInfo(script).absolutePath() + QStringLiteral("/.."));
     const QString state = checkout.relativeFilePath(QDir::temp().filePath(QStringLiteral("standin")));
     QVERIFY(QDir::isRelativePath(state));
-    QVERIFY(QDir().mkpath(QFileInfo(clientSettingsFile()).absolutePath()));
-    QSettings(clientSettingsFile(), QSettings::IniFormat).setValue(QStringLiteral("Network/Port"), freePort());
+    QVERIFY(giveClientAFreePort(qEnvironmentVariable("XDG_CONFIG_HOME")));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     setTestLanguage(environment);

@@ -121,6 +121,7 @@ void tst_FirstRunOnDisplay::initTestCase()
     QVERIFY(_service.addUser(NAME, PASSWORD));
     QVERIFY(_service.start());
     _service.useForClient();
+    QVERIFY(giveClientAFreePort(qEnvironmentVariable("XDG_CONFIG_HOME")));
 }
 
 void tst_FirstRunOnDisplay::cleanup()

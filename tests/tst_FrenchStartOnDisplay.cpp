@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,9 +112,7 @@ void tst_FrenchStartOnDisplay::toolkitTextsAreFrench()
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    const QString settings = home + QStringLiteral("/.config/Brimvale/Quillmesh.conf");
-    QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
-    QSettings(settings, QSettings::IniFormat).setValue(QStringLiteral("Network/Port"), freePort());
+    QVERIFY(giveClientAFreePort(home + QStringLiteral("/.config")));
     environment.remove(QStringLiteral("LC_ALL"));
     environment.remove(QStringLiteral("LANGUAGE"));
     environment.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("fr_FR.UTF-8"));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "PeerSupport.h"
 #include "utils/singleapp/SingleappManager.h"
 
 namespace {
@@ -101,6 +102,7 @@ void setConnectAtBoot(bool value)
 class tst_main : public QObject {
     Q_OBJECT
 private slots:
+    void init();
     void cleanup();
     void startupWithoutConnectAtBoot();
     void secondStart_data();
@@ -112,6 +114,11 @@ private slots:
     void terminalShowsWarningsUnlessAsked_data();
     void terminalShowsWarningsUnlessAsked();
 };
+
+void tst_main::init()
+{
+    QVERIFY(testsupport::giveClientAFreePort(qEnvironmentVariable("XDG_CONFIG_HOME")));
+}
 
 void tst_main::cleanup()
 {

@@ -156,6 +156,9 @@ private slots:
     void signOutThroughTheTray();
 
 private:
+    // Signs alice in when no earlier test did, with her window shown, so that each test can run
+    // alone; true when she is.
+    bool signedIn();
     QString path(const QString& scheme, const QString& rest) const { return scheme + QStringLiteral("://") + rest; }
     QString bobPath(const QString& scheme) const;
 
@@ -172,6 +175,20 @@ void tst_WNetworkWindow::cleanupTestCase()
 {
     testsupport::signOut();
     delete WOpenNetwork::openNetwork(false, false, nullptr);
+}
+
+bool tst_WNetworkWindow::signedIn()
+{
+    if (!window()) {
+        m_service.useForClient();
+        if (!testsupport::signIn(QStringLiteral("alice"), PASSWORD) || !window())
+            return false;
+        window()->show();
+        if (!QTest::qWaitForWindowExposed(window()))
+            return false;
+    }
+    m_bob = App->network->users()->userFromName(QStringLiteral("bob"));
+    return m_bob;
 }
 
 QString tst_WNetworkWindow::bobPath(const QString& scheme) const
@@ -207,10 +224,16 @@ void tst_WNetworkWindow::cancelDuringSignInLeavesAUsableDialog()
 
 void tst_WNetworkWindow::signInOpensTheNewsPage()
 {
+    // The dialog that the cancelled sign-in left filled in signs in now; run alone, the test fills
+    // one in.
     WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, false, nullptr);
-    QVERIFY(dialog->isVisible());
     QPointer<WOpenNetwork> guard(dialog);
-    QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    if (dialog->isVisible()) {
+        QTest::mouseClick(dialog->buttonBox()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    } else {
+        m_service.useForClient();
+        signInThroughTheDialog(QStringLiteral("alice"));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), 30000);
     QTRY_VERIFY(!guard || !guard->isVisible());
     // No geometry kept yet: two thirds of the screen's free area, in its middle.
@@ -283,6 +306,7 @@ void tst_WNetworkWindow::pagesOfEachObject()
     QFETCH(QStringList, tabs);
     QFETCH(QString, selected);
     QFETCH(QString, shownScheme);
+    QVERIFY(signedIn());
     QString target;
     if (object == QLatin1String("bob")) {
         target = bobPath(scheme);
@@ -311,6 +335,7 @@ void tst_WNetworkWindow::pagesOfEachObject()
 // avatar's bottom and the tab bar's, across the whole width.
 void tst_WNetworkWindow::headerBandBehindAvatarAndTabs()
 {
+    QVERIFY(signedIn());
     WObjectPage page(nullptr);
     page.resize(800, 400);
     page.setPath(path(QStringLiteral("profile"), QStringLiteral("?/?/%1:me").arg(KUserMe::me()->id())));
@@ -334,6 +359,7 @@ void tst_WNetworkWindow::headerBandBehindAvatarAndTabs()
 // Going to another tab and back returns to the place last shown there, for the same object.
 void tst_WNetworkWindow::tabsRememberTheirPlace()
 {
+    QVERIFY(signedIn());
     const QString folders = bobPath(QStringLiteral("folders")) + QStringLiteral("/01ABC:laptop");
     window()->cdPath(bobPath(QStringLiteral("profile")));
     window()->cdPath(folders);
@@ -347,6 +373,7 @@ void tst_WNetworkWindow::tabsRememberTheirPlace()
 // bob's share opened through the tabs and the path bar; back and forward walk the history.
 void tst_WNetworkWindow::pathBarBackAndForward()
 {
+    QVERIFY(signedIn());
     // Another object first, so that bob's tabs start again from bob.
     window()->goToMyProfile();
     window()->cdPath(bobPath(QStringLiteral("profile")));
@@ -396,6 +423,7 @@ void tst_WNetworkWindow::vanishedObjects()
     QFETCH(bool, back);
     QFETCH(QString, shown);
     QFETCH(QStringList, after);
+    QVERIFY(signedIn());
     const KUserMe* me = KUserMe::me();
     const QMap<QString, QString> paths {{"news", QStringLiteral("news://?/?/%1:%2").arg(me->id()).arg(me->displayName())},
         {"bob", bobPath(QStringLiteral("profile"))}, {"gone", QStringLiteral("profile://?/?/999999:gone")},
@@ -422,6 +450,7 @@ void tst_WNetworkWindow::vanishedObjects()
 
 void tst_WNetworkWindow::shortcuts()
 {
+    QVERIFY(signedIn());
     window()->goToMyProfile();
     const QStringList before = window()->history()->paths();
     QCOMPARE(window()->objectPage()->currentPath(), window()->myProfilePath());
@@ -456,6 +485,7 @@ void tst_WNetworkWindow::shortcuts()
 // the address, instead of nothing happening; with a browser, nothing is said.
 void tst_WNetworkWindow::nothingToOpenWithIsTold()
 {
+    QVERIFY(signedIn());
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArrayLiteral("/nonexistent"));
     const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
@@ -494,6 +524,7 @@ void tst_WNetworkWindow::focusStopsAreNamed_data()
 void tst_WNetworkWindow::focusStopsAreNamed()
 {
     QFETCH(QString, scheme);
+    QVERIFY(signedIn());
     window()->cdPath(QStringLiteral("%1://?/?/%2:me").arg(scheme).arg(KUserMe::me()->id()));
     window()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window()));
@@ -517,6 +548,7 @@ void tst_WNetworkWindow::foldersPageModels()
 {
     QFETCH(QString, rest);
     QFETCH(QString, model);
+    QVERIFY(signedIn());
     KGroup* group = m_bob->groups().first();
     rest.replace(QLatin1String("GROUP"), QStringLiteral("%1:%2").arg(group->id()).arg(group->displayName()));
     auto* page = static_cast<WFolders*>(window()->objectPage()->page(PAGE_FOLDERS));
@@ -530,6 +562,7 @@ void tst_WNetworkWindow::foldersPageModels()
 
 void tst_WNetworkWindow::foldersSearchField()
 {
+    QVERIFY(signedIn());
     window()->searchFiles();
     auto* page = static_cast<WFolders*>(window()->objectPage()->page(PAGE_FOLDERS));
     window()->activateWindow();
@@ -546,6 +579,7 @@ void tst_WNetworkWindow::foldersSearchField()
 
 void tst_WNetworkWindow::usersFilterPerSet()
 {
+    QVERIFY(signedIn());
     KGroup* group = m_bob->groups().first();
     const QString groupUsers = QStringLiteral("users://-1:All/%1:%2").arg(group->id()).arg(group->displayName());
     window()->cdPath(groupUsers);
@@ -565,6 +599,7 @@ void tst_WNetworkWindow::usersFilterPerSet()
 
 void tst_WNetworkWindow::splitterAndGeometryAreKept()
 {
+    QVERIFY(signedIn());
     QSettings* settings = App->network->GetSettings();
     QSplitter* splitter = window()->splitter();
     QList<int> sizes = splitter->sizes();
@@ -584,6 +619,7 @@ void tst_WNetworkWindow::splitterAndGeometryAreKept()
 
 void tst_WNetworkWindow::statusBarShowsTheRelayAsItIs()
 {
+    QVERIFY(signedIn());
     const KNetworkTunnel* tunnel = App->network->tunnel();
     QVERIFY(tunnel);
     WStatusBar bar(App->network, nullptr);
@@ -602,6 +638,7 @@ void tst_WNetworkWindow::statusBarShowsTheRelayAsItIs()
 // for the download and orange for the upload, as the transfers show them.
 void tst_WNetworkWindow::statusBarSpeedsPointTheirWay()
 {
+    QVERIFY(signedIn());
     WStatusBar* bar = window()->statusBar();
     const auto pictureBefore = [](QLabel* speed) {
         QLayout* row = speed->parentWidget()->layout();
@@ -640,6 +677,7 @@ void tst_WNetworkWindow::statusBarSpeedsPointTheirWay()
 
 void tst_WNetworkWindow::statusBarPresenceAndChat()
 {
+    QVERIFY(signedIn());
     WStatusBar* bar = window()->statusBar();
     QAction* busy = nullptr;
     for (QAction* action : bar->presenceActions()->actions())
@@ -665,6 +703,7 @@ void tst_WNetworkWindow::statusBarPresenceAndChat()
 // A contact's name goes into the strip's rich tool tip escaped.
 void tst_WNetworkWindow::titleStripEscapesOtherPeoplesText()
 {
+    QVERIFY(signedIn());
     KUser* bob = m_bob;
     window()->cdPath(bobPath(QStringLiteral("profile")));
     WPageTitle* strip = window()->objectPage()->pageTitle();
@@ -683,6 +722,7 @@ void tst_WNetworkWindow::titleStripEscapesOtherPeoplesText()
 // bob signed in by the headless client, as the run script does: the window sees him come online.
 void tst_WNetworkWindow::demoContactComesOnline()
 {
+    QVERIFY(signedIn());
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("share/Demo files")));
     QFile note(root.filePath(QStringLiteral("share/Demo files/note.txt")));
@@ -723,6 +763,7 @@ void tst_WNetworkWindow::demoContactComesOnline()
 // sign-in dialog comes back once the disconnection dialog is gone.
 void tst_WNetworkWindow::signOutThroughTheTray()
 {
+    QVERIFY(signedIn());
     const auto signOuts = [this] {
         return m_service.rows(QStringLiteral("SELECT download_size, upload_size, upload_speed, download_speed FROM sign_outs"));
     };

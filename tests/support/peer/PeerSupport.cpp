@@ -1,6 +1,7 @@
 #include "PeerSupport.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDomDocument>
 #include <QEventLoop>
 #include <QFile>
@@ -117,6 +118,19 @@ quint16 freePort()
 void useFreeListeningPort()
 {
     App->GetSettings()->setValue(QStringLiteral("Network/Port"), freePort());
+    // A client that a test starts over the same settings reads them as they are on disk.
+    App->GetSettings()->sync();
+}
+
+bool giveClientAFreePort(const QString& configFolder)
+{
+    const QString folder = configFolder + QStringLiteral("/Brimvale");
+    if (!QDir().mkpath(folder))
+        return false;
+    QSettings settings(folder + QStringLiteral("/Quillmesh.conf"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Network/Port"), freePort());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 QString folderSettings(const QString& name, const QString& source, int access, const QString& more)

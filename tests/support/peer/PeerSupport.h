@@ -19,6 +19,10 @@ quint16 freePort();
 // Makes the session's listening server listen on a free port instead of the default one, so
 // that tests running side by side never compete for it. Call before the session is created.
 void useFreeListeningPort();
+// Gives a client started by a test, in the settings of the configuration folder it reads
+// (XDG_CONFIG_HOME), a free port to listen on: a client holds its port from its start, and the
+// default one is for the user's own client.
+bool giveClientAFreePort(const QString& configFolder);
 
 // A "sharedfolder" element with the given name, source and access level, and further children.
 QString folderSettings(const QString& name, const QString& source, int access, const QString& more = QString());
