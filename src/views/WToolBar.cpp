@@ -1,8 +1,15 @@
 #include "views/WToolBar.h"
 
+#include <QActionEvent>
+#include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionToolBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "KMain.h"
 
@@ -52,4 +59,102 @@ void WToolBar::placeAbove(QWidget* content)
     layout->setSpacing(0);
     layout->addWidget(this);
     layout->addWidget(content);
+}
+
+void WToolBar::actionEvent(QActionEvent* event)
+{
+    QToolBar::actionEvent(event);
+    if (!m_arranging) {
+        QAction* action = event->action();
+        if (event->type() == QEvent::ActionAdded) {
+            const qsizetype before = event->before() ? m_given.indexOf(event->before()) : -1;
+            m_given.insert(before < 0 ? m_given.size() : before, action);
+        } else if (event->type() == QEvent::ActionRemoved) {
+            m_given.removeOne(action);
+        }
+    }
+    arrangeLater();
+}
+
+void WToolBar::resizeEvent(QResizeEvent* event)
+{
+    QToolBar::resizeEvent(event);
+    arrangeLater();
+}
+
+void WToolBar::arrangeLater()
+{
+    if (m_arranging || m_arrangePending)
+        return;
+    m_arrangePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_arrangePending = false;
+        arrange();
+    });
+}
+
+void WToolBar::arrange()
+{
+    // The toolkit's own measure: each item at its minimum size, the spacing between them, the
+    // margins at both ends, and the extension button's room once something does not fit.
+    QStyleOptionToolBar option;
+    initStyleOption(&option);
+    const int spacing = layout()->spacing();
+    const int extension = style()->pixelMetric(QStyle::PM_ToolBarExtensionExtent, &option, this);
+    const int space = width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+    QHash<const QWidget*, int> widths;
+    for (int i = 0; i < layout()->count(); ++i) {
+        const QLayoutItem* item = layout()->itemAt(i);
+        if (item->widget())
+            widths.insert(item->widget(), item->minimumSize().width());
+    }
+    // The given actions that fit in a room, in their order, and those that do not. Only buttons
+    // are left out: a field or a separator keeps its place, and what follows one that does not fit
+    // stays after it.
+    const auto fit = [&](int room, QList<QAction*>& placed, QList<QAction*>& later) {
+        int used = 0;
+        int count = 0;
+        bool blocked = false;
+        for (QAction* action : std::as_const(m_given)) {
+            const QWidget* button = widgetForAction(action);
+            if (blocked || !action->isVisible() || !button) {
+                placed << action;
+                continue;
+            }
+            const int wanted = used + (count ? spacing : 0) + widths.value(button);
+            if (wanted <= room) {
+                placed << action;
+                used = wanted;
+                ++count;
+            } else if (!action->isSeparator() && !qobject_cast<QWidgetAction*>(action)) {
+                later << action;
+            } else {
+                blocked = true;
+                placed << action;
+            }
+        }
+    };
+    QList<QAction*> placed;
+    QList<QAction*> later;
+    fit(space, placed, later);
+    if (!later.isEmpty()) {
+        // Something goes to the menu: the buttons share what the extension button leaves.
+        placed.clear();
+        later.clear();
+        fit(space - spacing - extension, placed, later);
+    }
+    const QList<QAction*> order = placed + later;
+    const QList<QAction*> current = actions();
+    qsizetype first = 0;
+    while (first < order.size() && first < current.size() && order.at(first) == current.at(first))
+        ++first;
+    if (first == order.size())
+        return;
+    // Each action from the first out of place on goes to the end in turn, which leaves them in order.
+    m_arranging = true;
+    for (qsizetype i = first; i < order.size(); ++i) {
+        removeAction(order.at(i));
+        addAction(order.at(i));
+    }
+    m_arranging = false;
 }

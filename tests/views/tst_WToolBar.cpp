@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QToolButton>
@@ -16,6 +18,8 @@ private slots:
     void styles();
     void looks();
     void narrowBarSendsTheRestToItsMenu();
+    void onlyWhatDoesNotFitIsInTheMenu_data();
+    void onlyWhatDoesNotFitIsInTheMenu();
 };
 
 void tst_WToolBar::styles_data()
@@ -94,6 +98,70 @@ void tst_WToolBar::narrowBarSendsTheRestToItsMenu()
     bar.resize(wide, bar.height());
     QTRY_COMPARE(onBar(), actions);
     QVERIFY(!extension()->isVisible());
+}
+
+void tst_WToolBar::onlyWhatDoesNotFitIsInTheMenu_data()
+{
+    QTest::addColumn<bool>("byLittle");
+    QTest::newRow("half the long button short") << false;
+    QTest::newRow("short of the long button and the menu's") << true;
+}
+
+// A folder page's bar: a search field and a display button, then the buttons of what is chosen.
+// Buttons given and taken back on a bar wide enough for all of them: none goes to the menu. Too
+// narrow for one long button between two short ones: only the long one is in the menu, and the
+// short one given after it stays on the bar, also when the long one would fit but for the menu's
+// own button; wider again, the buttons are in their given order.
+void tst_WToolBar::onlyWhatDoesNotFitIsInTheMenu()
+{
+    QFETCH(bool, byLittle);
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkRed);
+    QWidget page;
+    auto* bar = new WToolBar(&page);
+    auto* search = new QLineEdit(&page);
+    search->setFixedWidth(140);
+    bar->addWidget(search);
+    bar->addAction(QIcon(picture), QStringLiteral("Display"));
+    QAction* separator = bar->addSeparator();
+    bar->placeAbove(new QWidget(&page));
+    const auto action = [&](const char* text) { return new QAction(QIcon(picture), QString::fromLatin1(text), &page); };
+    QAction* start = action("Start download");
+    QAction* pause = action("Pause download");
+    QAction* shutdown = action("Shut down the computer when the transfers are complete");
+    QAction* remove = action("Delete download");
+    const QList<QAction*> running {pause, shutdown, remove};
+    bar->replaceActionsAfter(separator, {start});
+    page.resize(1400, 300);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const auto extension = [bar] { return bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")); };
+    const auto inMenu = [bar](const QList<QAction*>& actions) {
+        QList<QAction*> hidden;
+        for (QAction* each : actions) {
+            if (!bar->widgetForAction(each) || !bar->widgetForAction(each)->isVisible())
+                hidden << each;
+        }
+        return hidden;
+    };
+    for (int round = 0; round < 4; ++round) {
+        bar->replaceActionsAfter(separator, round % 2 ? running : QList<QAction*> {start});
+        QTest::qWait(1);
+    }
+    QTRY_COMPARE(bar->actions().mid(3), running);
+    QTRY_COMPARE(inMenu(running), QList<QAction*>());
+    QVERIFY(!extension() || !extension()->isVisible());
+
+    const int all = bar->sizeHint().width();
+    const int longest = bar->widgetForAction(shutdown)->sizeHint().width();
+    const int last = bar->widgetForAction(remove)->sizeHint().width() + bar->layout()->spacing();
+    page.resize(byLittle ? all - last + 4 : all - longest / 2, 300);
+    QTRY_COMPARE(inMenu(running), QList<QAction*> {shutdown});
+    QVERIFY(extension() && extension()->isVisible());
+
+    page.resize(1400, 300);
+    QTRY_COMPARE(bar->actions().mid(3), running);
+    QTRY_COMPARE(inMenu(running), QList<QAction*>());
 }
 
 QUILLMESH_TEST_MAIN(tst_WToolBar)
