@@ -143,8 +143,8 @@ QPixmap WSharedCustomize::placeholder(bool several) const
 
 void WSharedCustomize::showPicture(const QImage& image)
 {
-    const int border = m_container ? THUMBNAILBORDER_ROUNDED : THUMBNAILBORDER_FRAMED;
-    m_thumbnail->setPixmap(QPixmap::fromImage(KStyle::decorateImage(image, border, QSize(BOX_SIZE, BOX_SIZE))));
+    const ETHUMBNAILBORDER border = m_container ? THUMBNAILBORDER_ROUNDED : THUMBNAILBORDER_FRAMED;
+    m_thumbnail->setPixmap(QPixmap::fromImage(WLabelMovie::transform(image, BOX_SIZE, BOX_SIZE, border)));
 }
 
 void WSharedCustomize::setThumbnail(const QImage& image)

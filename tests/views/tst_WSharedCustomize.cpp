@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 #include <QTextCursor>
@@ -75,6 +76,8 @@ private slots:
     void severalItemsKeepTheirOwnComments();
     void thumbnailBox_data();
     void thumbnailBox();
+    void folderPictureInTheBox_data();
+    void folderPictureInTheBox();
     void placeholderTextsFit_data();
     void placeholderTextsFit();
 
@@ -379,6 +382,48 @@ void tst_WSharedCustomize::thumbnailBox()
         QVERIFY(box->isEmpty());
     if (state == KThumbnail::STATE_CREATING)
         QTRY_COMPARE(shownSize(), QSize(81, 81));
+}
+
+void tst_WSharedCustomize::folderPictureInTheBox_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("red");   // inside the red the picture shows in the box
+    QTest::addColumn<QRect>("around"); // outside it, nothing is red
+    // Smaller than the box: at its own size in the middle (red from 33 to 46, 25 to 54).
+    QTest::newRow("40 x 30") << QSize(40, 30) << QRect(34, 26, 12, 28) << QRect(31, 23, 18, 34);
+    // Wider than the box: its middle square, 120 x 120 from x 40, brought to 81 x 81: the red
+    // third (66 to 133) shows from about 18 to 62, top to bottom.
+    QTest::newRow("200 x 120") << QSize(200, 120) << QRect(20, 6, 41, 69) << QRect(15, -1, 51, 83);
+}
+
+// A folder's picture is rendered into the box as every thumbnail is: cut to the box's shape
+// around its middle and scaled when larger, centred at its own size when smaller, never stretched.
+// The picture is blue at the left, red in its middle third, green at the right.
+void tst_WSharedCustomize::folderPictureInTheBox()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, red);
+    QFETCH(QRect, around);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const int third = size.width() / 3;
+    painter.fillRect(image.rect(), Qt::blue);
+    painter.fillRect(QRect(third, 0, size.width() - 2 * third, size.height()), Qt::red);
+    painter.fillRect(QRect(size.width() - third, 0, third, size.height()), Qt::green);
+    painter.end();
+    WSharedCustomize page({_folder}, false, nullptr);
+    page.setThumbnail(image);
+    const QImage shown = page.thumbnailBox()->movie()->currentImage();
+    QCOMPARE(shown.size(), QSize(81, 81));
+    const auto isRed = [](QColor colour) { return colour.red() > 200 && colour.green() < 60 && colour.blue() < 60; };
+    for (int y = 0; y < 81; ++y) {
+        for (int x = 0; x < 81; ++x) {
+            if (red.contains(x, y))
+                QVERIFY2(isRed(shown.pixelColor(x, y)), qPrintable(QStringLiteral("%1,%2 not red").arg(x).arg(y)));
+            else if (!around.contains(x, y))
+                QVERIFY2(!isRed(shown.pixelColor(x, y)), qPrintable(QStringLiteral("%1,%2 red").arg(x).arg(y)));
+        }
+    }
 }
 
 void tst_WSharedCustomize::placeholderTextsFit_data()
