@@ -212,5 +212,6 @@ void KDataRepair::changeReceptionFolders(const QDateTime& now) const
 
 QString KDataRepair::backupSuffix(const QDateTime& now)
 {
-    return u'-' + now.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-z"));
+    // The milliseconds as a number: Qt 6's "z" is the fraction of the second, "-12" for 120 ms.
+    return u'-' + now.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-")) + QString::number(now.time().msec());
 }

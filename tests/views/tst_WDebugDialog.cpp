@@ -48,6 +48,8 @@ private slots:
     void countsAndDisabledButtons();
     void chatHistoryStaysInsideTheDataFolder();
     void sharedFoldersMovedAside();
+    void backupNameEndsWithTheMilliseconds_data();
+    void backupNameEndsWithTheMilliseconds();
     void partialDownloadsOnlyDirectlyInside();
     void hostileReceptionFolders();
     void sameReceptionFolderTwice();
@@ -162,12 +164,30 @@ void tst_WDebugDialog::sharedFoldersMovedAside()
     QTest::mouseClick(shared, Qt::LeftButton);
     const QStringList entries = QDir(_data + QStringLiteral("/3")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(entries.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^sharedfolders-\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d{1,3}$"))
+    QVERIFY2(QRegularExpression(QStringLiteral("^sharedfolders-\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d-(0|[1-9]\\d{0,2})$"))
                  .match(entries.constFirst())
                  .hasMatch(),
              qPrintable(entries.constFirst()));
     QVERIFY(QFile::exists(_data + QStringLiteral("/3/") + entries.constFirst() + QStringLiteral("/films.xml")));
     QVERIFY(!shared->isEnabled());
+}
+
+void tst_WDebugDialog::backupNameEndsWithTheMilliseconds_data()
+{
+    QTest::addColumn<int>("msec");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("0 ms") << 0 << "-2026-01-02-03-04-05-0";
+    QTest::newRow("5 ms") << 5 << "-2026-01-02-03-04-05-5";
+    QTest::newRow("120 ms") << 120 << "-2026-01-02-03-04-05-120";
+    QTest::newRow("999 ms") << 999 << "-2026-01-02-03-04-05-999";
+}
+
+// A folder moved aside keeps the date and time of the move, the milliseconds without leading zeros.
+void tst_WDebugDialog::backupNameEndsWithTheMilliseconds()
+{
+    QFETCH(int, msec);
+    QFETCH(QString, suffix);
+    QCOMPARE(KDataRepair::backupSuffix(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, msec))), suffix);
 }
 
 void tst_WDebugDialog::partialDownloadsOnlyDirectlyInside()
