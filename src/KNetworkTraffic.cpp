@@ -1276,22 +1276,16 @@ void KNetworkTraffic::addNeedSearchCrcItem(KTrafficDownloadFile* file)
     if (!App->network->hasMultiSearch() || _needSearchCrcItems.contains(file))
         return;
     _needSearchCrcItems.append(file);
-    if (_searchCrcTimer.isActive())
-        return;
-    // One search a second: after a second without any, the first goes at once (once the caller
-    // is done) instead of a second later, while the other sources could already be sending.
-    _searchCrcTimer.start();
-    QMetaObject::invokeMethod(this, &KNetworkTraffic::nextNeedSearchCrc, Qt::QueuedConnection);
+    if (_needSearchCrcItems.size() == 1)
+        _searchCrcTimer.start();
 }
 
 void KNetworkTraffic::nextNeedSearchCrc()
 {
-    // The timer stops only on a tick with nothing to send, a second after the last search.
-    if (_needSearchCrcItems.isEmpty()) {
+    if (!_needSearchCrcItems.isEmpty())
+        _needSearchCrcItems.takeFirst()->sendSearchCrc();
+    if (_needSearchCrcItems.isEmpty())
         _searchCrcTimer.stop();
-        return;
-    }
-    _needSearchCrcItems.takeFirst()->sendSearchCrc();
 }
 
 void KNetworkTraffic::addShutdownItem(KTrafficItem* item)

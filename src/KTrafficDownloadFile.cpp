@@ -76,9 +76,6 @@ void KTrafficDownloadFile::setSize(qint64 size)
     ASSERT_LOG(_size == -1);
     _size = size;
     emit_modified();
-    // Only now can a large file be searched for elsewhere.
-    if (user() && user()->connections()->isConnected())
-        requestCrc();
 }
 
 void KTrafficDownloadFile::setBlocks(const QMap<qint64, qint64>& blocks)

@@ -2,6 +2,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QDomDocument>
 #include <QFileInfo>
 #include <QMap>
@@ -225,8 +226,10 @@ private slots:
     void pushReceived_data();
     void pushReceived();
     void sourceAnswersOnlyFromThoseAsked();
+    void sizeLearntAsksTheCrcAtTheNextTurn_data();
+    void sizeLearntAsksTheCrcAtTheNextTurn();
     void shareChangeSearchesThatContact();
-    void searchGoesAtOnceThenOneASecond();
+    void searchesGoOneASecond();
     void olderPeerDownloads();
     void restoredWithItsPassword();
     void stateWrittenAgainAfterAFailure();
@@ -2523,6 +2526,49 @@ void tst_KNetworkTraffic::pushReceived()
     announce(10, QStringLiteral("drop"));
     QCOMPARE(received().size(), 2);
 }
+void tst_KNetworkTraffic::sizeLearntAsksTheCrcAtTheNextTurn_data()
+{
+    QTest::addColumn<bool>("reconnected");
+    QTest::newRow("at the next queueing") << false;
+    QTest::newRow("at the contact's next connection") << true;
+}
+
+// A download of a size not known yet asks nothing of the file's CRC; once its first answer has
+// given the size, it asks at its next queueing or at its contact's next connection, not at once.
+void tst_KNetworkTraffic::sizeLearntAsksTheCrcAtTheNextTurn()
+{
+    QFETCH(bool, reconnected);
+    QTemporaryDir disk;
+    testsupport::PeerComputer bobs;
+    QVERIFY(bobs.attach(computerOf(_bob)));
+    auto* download = new KTrafficDownloadFile(disk.filePath(QStringLiteral("big.bin")),
+                                              KSharePath(BOB + QStringLiteral("films\\big.bin"), nullptr),
+                                              computerOf(_bob), -1, PUSHED, QString(), _traffic);
+    _traffic->addTrafficItem(download);
+    const auto crcAsked = [&bobs] {
+        QList<std::shared_ptr<KCnxMsgIn>> sent;
+        bobs.takeSent(sent);
+        int asked = 0;
+        for (const auto& message : std::as_const(sent)) {
+            quint16 type = 0;
+            *message >> type;
+            asked += type == TRAFFICMSG_REQUESTFILECRC;
+        }
+        return asked;
+    };
+    download->tryQueue();
+    QCOMPARE(crcAsked(), 0);
+    download->setSize(1 << 20);
+    QCOMPARE(crcAsked(), 0);
+    if (reconnected) {
+        emit download->UserConnected();
+    } else {
+        download->standby();
+        download->tryQueue();
+    }
+    QCOMPARE(crcAsked(), 1);
+}
+
 // A contact's answer to a search for sources makes it a source only of a download of mine that
 // asked it: never of a file another contact pushes to me, nor of a download that did not ask.
 void tst_KNetworkTraffic::sourceAnswersOnlyFromThoseAsked()
@@ -2628,9 +2674,9 @@ void tst_KNetworkTraffic::shareChangeSearchesThatContact()
     QVERIFY(searches(bobs).isEmpty());
 }
 
-// The search for a download's other sources goes on the next pass of the event loop when none went
-// within the last second; a second download's search then waits for its second.
-void tst_KNetworkTraffic::searchGoesAtOnceThenOneASecond()
+// The searches for downloads' other sources go one a second, the first at the first tick of the
+// second that its scheduling starts; the timer stops with the last.
+void tst_KNetworkTraffic::searchesGoOneASecond()
 {
     QTemporaryDir disk;
     testsupport::PeerComputer carols;
@@ -2643,19 +2689,25 @@ void tst_KNetworkTraffic::searchGoesAtOnceThenOneASecond()
         download->setCrc(0x1234);
         downloads << download;
     }
+    QCOMPARE(_traffic->searchCrcTimer()->interval(), 1000);
     downloads[0]->scheduleSearchCrcInUser(_carol);
-    QCoreApplication::processEvents();
-    QVERIFY(_traffic->needSearchCrcItems().isEmpty());
+    downloads[1]->scheduleSearchCrcInUser(_carol);
     QVERIFY(_traffic->searchCrcTimer()->isActive());
+    QCoreApplication::processEvents();
+    QCOMPARE(_traffic->needSearchCrcItems(), downloads);
+    QElapsedTimer clock;
+    clock.start();
     QList<std::shared_ptr<KCnxMsgIn>> sent;
     QVERIFY(carols.takeSent(sent));
+    QVERIFY(sent.isEmpty() || clock.elapsed() >= 900);
+    QTRY_COMPARE(_traffic->needSearchCrcItems(), QList<KTrafficDownloadFile*>{downloads[1]});
+    QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
+    sent.clear();
+    QVERIFY(carols.takeSent(sent));
     QCOMPARE(sent.size(), 1);
-    downloads[1]->scheduleSearchCrcInUser(_carol);
-    QCoreApplication::processEvents();
-    QCOMPARE(_traffic->needSearchCrcItems(), QList<KTrafficDownloadFile*>{downloads[1]});
+    QVERIFY(_traffic->searchCrcTimer()->isActive());
     QTRY_VERIFY(_traffic->needSearchCrcItems().isEmpty());
-    // The tick after the last search finds nothing more and stops the timer.
-    QTRY_VERIFY(!_traffic->searchCrcTimer()->isActive());
+    QVERIFY(!_traffic->searchCrcTimer()->isActive());
 }
 
 // A contact whose client knows one computer per user (3.06.000) names none in its paths: it lists

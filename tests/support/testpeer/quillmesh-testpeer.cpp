@@ -122,6 +122,7 @@
 #include "KNetworkTraffic.h"
 #include "KSharePath.h"
 #include "KSharedDirectory.h"
+#include "KSharedFile.h"
 #include "KSharedFolderMe.h"
 #include "KTrafficDownloadBlocks.h"
 #include "KTrafficDownloadDirectory.h"
@@ -144,6 +145,8 @@
 namespace {
 // The reports; the log goes to standard error.
 FILE* reports = stdout;
+// How long a download waits for the listing of its file's folder.
+constexpr int LISTING_WAIT_MS = 5000;
 
 void say(const QString& line)
 {
@@ -187,6 +190,8 @@ struct Wanted {
     qint64 lastProgress = -1;
     bool held = false;
     bool done = false;
+    // When the listing of the file's folder was asked for.
+    QElapsedTimer listingAsked;
 };
 
 // A download as --download and --to give it: false when it names no contact or too little; its
@@ -776,8 +781,24 @@ private:
         }
         if (!linkedAsWanted(w, computer))
             return false;
+        // The file's size and date come from the listing of its folder, as a browse gives them to
+        // the program: a download that knows its size looks for further sources from its start.
         const QString text = sharePathText(contact, computer, w.names);
-        auto* download = new KTrafficDownloadFile(target, KSharePath(text, computer), computer, -1, QDateTime(),
+        const KSharePath path(text, computer);
+        const auto* file = qobject_cast<const KSharedFile*>(path.target());
+        if (!file && !w.listingAsked.isValid()) {
+            w.listingAsked.start();
+            const QStringList folder = w.names.mid(0, w.names.size() - 1);
+            placeNode(contact, computer, folder);
+            KUserShare::requestChildren(KSharePath(sharePathText(contact, computer, folder), computer),
+                                        folderPasswords.value(w.names.first()), 0);
+        }
+        // A listing refused, or one that does not name the file, leaves the download to ask for the
+        // file itself: the contact's answer then says what is wrong.
+        if (!file && w.listingAsked.elapsed() < LISTING_WAIT_MS)
+            return false;
+        auto* download = new KTrafficDownloadFile(target, path, computer, file ? file->size() : -1,
+                                                  file ? file->fileDate() : QDateTime(),
                                                   folderPasswords.value(w.names.first()), traffic);
         traffic->addTrafficItem(download);
         follow(w, download);
