@@ -1487,7 +1487,7 @@ KTrafficDownloadDirectory* KNetworkTraffic::downloadDirectoryFromStateFile(const
     if (downloadDirectoryFromPath(state.path))
         return nullptr;
     KSharePath path;
-    KUserConnection* computer = restoredComputer(state.path, path);
+    KUserConnection* computer = restoredComputer(state.path, statePath, path);
     if (!computer)
         return nullptr;
     auto* directory = new KTrafficDownloadDirectory(folderPath, path, computer, state.password, this);
@@ -1496,13 +1496,12 @@ KTrafficDownloadDirectory* KNetworkTraffic::downloadDirectoryFromStateFile(const
     return directory;
 }
 
-KUserConnection* KNetworkTraffic::restoredComputer(const QString& text, KSharePath& path) const
+KUserConnection* KNetworkTraffic::restoredComputer(const QString& text, const QString& statePath, KSharePath& path) const
 {
     path = KSharePath(text, nullptr);
     KUserAccepted* contact = path.user();
     if (!contact) {
-        qCInfo(utils::log::debug) << "cannot create the download from the state file, the user is not found"
-                                  << text.section(u'\\', 2, 2);
+        qCInfo(utils::log::debug) << "cannot create the download from the state file, the user is not found" << statePath;
         return nullptr;
     }
     KUserConnection* computer = path.connexion();
@@ -1512,7 +1511,7 @@ KUserConnection* KNetworkTraffic::restoredComputer(const QString& text, KSharePa
     }
     if (!computer) {
         qCInfo(utils::log::debug) << "cannot create the download from the state file, the connection is not found"
-                                  << text.section(u'\\', 2, 2);
+                                  << statePath;
     }
     return computer;
 }
@@ -1543,7 +1542,7 @@ KTrafficDownloadDirectory* KNetworkTraffic::takeUpStateFile(const QString& state
     if (downloadSourceFromPath(state.path) || downloadFromStatePath(statePath))
         return directory;
     KSharePath path;
-    KUserConnection* computer = restoredComputer(state.path, path);
+    KUserConnection* computer = restoredComputer(state.path, statePath, path);
     if (!computer)
         return directory;
     // The files of a folder download that keeps a record are files of the folder it names: a state

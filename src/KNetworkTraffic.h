@@ -263,8 +263,9 @@ public slots:
 
 private:
     // The contact's computer a state file's share-path text names (the contact's first when it
-    // names none), with the path read against it; null, logged, when there is none.
-    KUserConnection* restoredComputer(const QString& text, KSharePath& path) const;
+    // names none), with the path read against it; null, logged with the state file's path, when
+    // there is none.
+    KUserConnection* restoredComputer(const QString& text, const QString& statePath, KSharePath& path) const;
     void addBusyItem(KTrafficItem* item);
     // Keeps the count of queued sources per computer as a source enters or leaves the queue.
     void countQueuedSource(KTrafficItem* item, bool queued);

@@ -51,6 +51,7 @@
 #include "MemoryCredentialStore.h"
 #include "PeerComputer.h"
 #include "ShareSupport.h"
+#include "MessageRecorder.h"
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "TestTrafficItem.h"
@@ -232,6 +233,8 @@ private slots:
     void searchesGoOneASecond();
     void olderPeerDownloads();
     void restoredWithItsPassword();
+    void unrestoredStateFileIsNamed_data();
+    void unrestoredStateFileIsNamed();
     void stateWrittenAgainAfterAFailure();
 
 private:
@@ -2861,6 +2864,41 @@ void tst_KNetworkTraffic::restoredWithItsPassword()
     QCOMPARE(password, QStringLiteral("folder-secret"));
     QCOMPARE(restored->sources().first()->password(), QStringLiteral("folder-secret"));
 }
+void tst_KNetworkTraffic::unrestoredStateFileIsNamed_data()
+{
+    QTest::addColumn<QString>("contact");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no such contact") << "zed" << "the user is not found";
+    QTest::newRow("a contact without a computer") << "frank" << "the connection is not found";
+}
+
+// A state file whose download cannot be made again at sign-in is named in the line that says why.
+void tst_KNetworkTraffic::unrestoredStateFileIsNamed()
+{
+    QFETCH(QString, contact);
+    QFETCH(QString, said);
+    App->network->users()->createUserFromXml(xmlElement(QStringLiteral("<accepteduser id='17' name='frank'/>")), true);
+    QTemporaryDir disk;
+    const QString statePath = disk.filePath(QStringLiteral("a.bin.downloading.state"));
+    QFile file(statePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QDataStream stream(&file);
+    stream.setVersion(QDataStream::Qt_4_6);
+    stream << qint32(1) << QStringLiteral("\\\\%1\\01HZX5K7Q8R9S0T1V2W3X4Y5A1\\films\\a.bin").arg(contact) << qint64(1000)
+           << PUSHED << qint32(0) << QString() << false << QMap<qint64, qint64>() << qint32(0x12345678);
+    file.close();
+    MessageRecorder recorder;
+    _traffic->downloadItemFromStateFile(statePath);
+    QVERIFY(!_traffic->downloadFromStatePath(statePath));
+    QStringList lines;
+    for (const MessageRecorder::Message& message : recorder.messages()) {
+        if (message.text.startsWith(QStringLiteral("cannot create the download")))
+            lines << message.text;
+    }
+    QCOMPARE(lines, QStringList {QStringLiteral("cannot create the download from the state file, ") + said + QStringLiteral(" \"")
+                                 + statePath + u'"'});
+}
+
 // A state file that could not be written stops the download with a write error. Once the cause is
 // mended, the download resumed while its contact is away writes its state at once, although
 // nothing in it changed: the session may end before any data comes, and the download is there
