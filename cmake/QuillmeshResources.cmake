@@ -4,11 +4,14 @@
 
 set(QUILLMESH_MIME_ICON_DIR /usr/share/icons/breeze/mimetypes/32 CACHE PATH
     "Folder of a freedesktop icon theme's MIME-type icons (SVG), compiled in as :/custom-icons/")
+set(QUILLMESH_THEME_DIR /usr/share/icons/breeze CACHE PATH
+    "Folder of the freedesktop icon theme the action pictures and the nearest file-type pictures come from")
 set(QUILLMESH_FLAG_DIR /usr/share/flags/countries/16x11 CACHE PATH
     "Folder of the country flag pictures (<code>.gif), copied below bin/images/flags")
 
-# Icon names the file lists may ask for; the theme supplies what it has of them, and every
-# missing name falls back to the type's generic icon and then to "unknown".
+# Icon names the file lists may ask for. Each gets a picture: the theme's own; else the theme's
+# nearest picture of the same kind (QUILLMESH_CUSTOM_ICON_NEAREST); else one the project draws
+# (resources/mimetypes.qrc, tools/draw_icons.py).
 set(QUILLMESH_CUSTOM_ICON_NAMES
     application-7zip application-illustrator application-msword application-octet-stream
     application-ogg application-pdf application-postscript application-rtf application-x-7z-compressed
@@ -29,6 +32,28 @@ set(QUILLMESH_CUSTOM_ICON_NAMES
     text-x-vala text-xml tgz txt unknown vcalendar vcard video video-x-generic x-office-address-book
     x-office-calendar x-office-document x-office-drawing x-office-spreadsheet zip)
 
+# Names the theme has no picture of, with the theme's picture of the same kind they take (below
+# QUILLMESH_THEME_DIR): the archive picture for an archive type, the generic picture of a medium.
+set(QUILLMESH_CUSTOM_ICON_NEAREST
+    application-7zip=mimetypes/32/application-x-7z-compressed application-x-lhz=mimetypes/32/application-x-lha
+    application-x-lzma=mimetypes/32/application-x-lzma-compressed-tar application-x-matroska=mimetypes/32/video-x-matroska
+    application-x-shar=mimetypes/32/application-x-archive application-x-stuffit=mimetypes/32/application-x-archive
+    application-x-zip=mimetypes/32/application-zip archive=mimetypes/32/application-x-archive
+    ascii=mimetypes/32/text-plain document=mimetypes/32/x-office-document empty=mimetypes/32/application-x-zerosize
+    folder_tar=mimetypes/32/application-x-tar image=mimetypes/32/image-x-generic
+    media-audio=mimetypes/32/audio-x-generic media-image=mimetypes/32/image-x-generic
+    media-video=mimetypes/32/video-x-generic mime_ascii=mimetypes/32/text-plain misc=mimetypes/32/application-octet-stream
+    office-contact=mimetypes/32/x-office-address-book office-document=mimetypes/32/x-office-document
+    office-illustration=mimetypes/32/x-office-drawing office-spreadsheet=mimetypes/32/x-office-spreadsheet
+    package=mimetypes/32/package-x-generic plan=apps/48/plan rar=mimetypes/32/application-x-rar
+    rpm=mimetypes/32/application-x-rpm sound=mimetypes/32/audio-x-generic spreadsheet=mimetypes/32/x-office-spreadsheet
+    svg=mimetypes/32/image-svg+xml tar=mimetypes/32/application-x-tar text=mimetypes/32/text-plain
+    text-htmlh=mimetypes/32/text-html text-richtext=mimetypes/32/text-rtf text-spreadsheet=mimetypes/32/text-csv
+    text-x-c=mimetypes/32/text-x-csrc text-x-c++=mimetypes/32/text-x-c++src text-x-css=mimetypes/32/text-css
+    text-x-perl=mimetypes/32/application-x-perl text-x-ruby=mimetypes/32/application-x-ruby
+    tgz=mimetypes/32/application-x-compressed-tar txt=mimetypes/32/text-plain vcalendar=mimetypes/32/text-calendar
+    vcard=mimetypes/32/x-office-address-book video=mimetypes/32/video-x-generic zip=mimetypes/32/application-zip)
+
 # Copies a theme picture into the build folder as `file_name` under `out_dir`, to be compiled in
 # under the resource name `alias`; appends the copy to the list named by `files_var`.
 function(quillmesh_theme_picture theme_file out_dir file_name alias files_var)
@@ -44,12 +69,35 @@ endfunction()
 
 set(QUILLMESH_ICON_OUT ${CMAKE_CURRENT_BINARY_DIR}/generated/custom-icons)
 set(QUILLMESH_CUSTOM_ICON_FILES)
+file(STRINGS ${PROJECT_SOURCE_DIR}/resources/mimetypes.qrc drawn_lines REGEX "alias=\"[^\"]+\"")
+set(QUILLMESH_DRAWN_ICON_NAMES)
+foreach(line IN LISTS drawn_lines)
+    string(REGEX REPLACE ".*alias=\"([^\"]+)\".*" "\\1" drawn "${line}")
+    list(APPEND QUILLMESH_DRAWN_ICON_NAMES ${drawn})
+endforeach()
 foreach(name IN LISTS QUILLMESH_CUSTOM_ICON_NAMES)
     set(theme_file ${QUILLMESH_MIME_ICON_DIR}/${name}.svg)
     if(NOT EXISTS ${theme_file})
-        continue()
+        set(theme_file "")
+        foreach(entry IN LISTS QUILLMESH_CUSTOM_ICON_NEAREST)
+            string(FIND "${entry}" "${name}=" at)
+            if(at EQUAL 0)
+                string(LENGTH "${name}=" skip)
+                string(SUBSTRING "${entry}" ${skip} -1 nearest)
+                set(theme_file ${QUILLMESH_THEME_DIR}/${nearest}.svg)
+            endif()
+        endforeach()
     endif()
-    quillmesh_theme_picture(${theme_file} ${QUILLMESH_ICON_OUT} ${name}.svg ${name} QUILLMESH_CUSTOM_ICON_FILES)
+    if(theme_file AND name IN_LIST QUILLMESH_DRAWN_ICON_NAMES)
+        message(FATAL_ERROR ":/custom-icons/${name} is drawn by the project (resources/mimetypes.qrc): the theme must not give it too")
+    elseif(theme_file)
+        if(NOT EXISTS ${theme_file})
+            message(FATAL_ERROR "No picture ${theme_file} for :/custom-icons/${name} (run scripts/setup.sh)")
+        endif()
+        quillmesh_theme_picture(${theme_file} ${QUILLMESH_ICON_OUT} ${name}.svg ${name} QUILLMESH_CUSTOM_ICON_FILES)
+    elseif(NOT name IN_LIST QUILLMESH_DRAWN_ICON_NAMES)
+        message(FATAL_ERROR "No picture for :/custom-icons/${name}: the theme has none, and none of its kind is named")
+    endif()
 endforeach()
 if(NOT EXISTS ${QUILLMESH_MIME_ICON_DIR}/unknown.svg)
     message(FATAL_ERROR "No icon theme in ${QUILLMESH_MIME_ICON_DIR} (run scripts/setup.sh): "
@@ -82,7 +130,6 @@ quillmesh_copy_to_bin(quillmesh_flags images/flags ${QUILLMESH_FLAG_PICTURES})
 # resource path, then the theme's picture. A name has one picture only: the project's drawings in
 # resources/*.qrc (the transfer actions, the status marks, ":/actions/delete.png") are never
 # listed here, or one of the two would silently hide the other.
-set(QUILLMESH_THEME_DIR /usr/share/icons/breeze CACHE PATH "Folder of the freedesktop icon theme the action pictures come from")
 set(QUILLMESH_THEME_PICTURES
     actions/open=actions/16/document-open
     actions/gotolocation.png=actions/16/go-jump

@@ -22,6 +22,7 @@ private slots:
     void iconFromName_data();
     void iconFromName();
     void iconsRenderFromTheTheme();
+    void everyNameOfTheSetHasAPicture();
     void descriptionFromName_data();
     void descriptionFromName();
     void unknownSuffixDescriptionComesFromTheProviderOnce();
@@ -161,6 +162,10 @@ void tst_IconCache::iconFromName_data()
     QTest::newRow("type by whole name") << "README" << ":/custom-icons/text-x-readme";
     QTest::newRow("unknown suffix") << "data.qqzz" << ":/custom-icons/unknown";
     QTest::newRow("type without icon in the set") << "setup.exe" << ":/custom-icons/unknown";
+    // Types the theme has no picture of: the nearest of their kind, or one drawn for them.
+    QTest::newRow("Vala source") << "a.vala" << ":/custom-icons/text-x-vala";
+    QTest::newRow("shell archive") << "a.shar" << ":/custom-icons/application-x-shar";
+    QTest::newRow("SYLK spreadsheet") << "a.slk" << ":/custom-icons/text-spreadsheet";
 }
 
 void tst_IconCache::iconFromName()
@@ -183,6 +188,46 @@ void tst_IconCache::iconsRenderFromTheTheme()
             for (int x = 0; x < image.width() && !drawn; ++x)
                 drawn = image.pixelColor(x, y).alpha() > 0;
         QVERIFY2(drawn, qPrintable(name));
+    }
+}
+
+// Every name of the program's icon set has a picture that draws something at the size the lists
+// use, whether the theme has it, has one of its kind, or the project draws it.
+void tst_IconCache::everyNameOfTheSetHasAPicture()
+{
+    const char* const names[] = {
+        "application-7zip", "application-illustrator", "application-msword", "application-octet-stream",
+        "application-ogg", "application-pdf", "application-postscript", "application-rtf",
+        "application-x-7z-compressed", "application-x-bittorrent", "application-x-bzip",
+        "application-x-bzip-compressed-tar", "application-x-cd-image", "application-x-compress",
+        "application-x-compressed-tar", "application-x-gzip", "application-x-jar", "application-x-java",
+        "application-x-javascript", "application-x-lha", "application-x-lhz", "application-x-lzma",
+        "application-x-lzma-compressed-tar", "application-x-lzop", "application-x-m4",
+        "application-x-matroska", "application-x-perl", "application-x-php", "application-x-rar",
+        "application-x-rpm", "application-x-ruby", "application-x-shar", "application-x-shockwave-flash",
+        "application-x-sln", "application-x-sqlite2", "application-x-sqlite3", "application-x-stuffit",
+        "application-x-tar", "application-x-trash", "application-x-zip", "application-x-zoo",
+        "application-xml", "application-zip", "archive", "ascii", "audio-x-generic", "document", "empty",
+        "folder_tar", "image", "image-x-generic", "media-audio", "media-image", "media-video", "mime_ascii",
+        "misc", "office-contact", "office-document", "office-illustration", "office-spreadsheet", "package",
+        "package-x-generic", "plan", "rar", "rpm", "sound", "spreadsheet", "svg", "tar", "text", "text-css",
+        "text-enriched", "text-html", "text-htmlh", "text-plain", "text-richtext", "text-spreadsheet",
+        "text-x-c", "text-x-c++", "text-x-c++src", "text-x-copying", "text-x-csharp", "text-x-csrc",
+        "text-x-css", "text-x-generic", "text-x-gtkrc", "text-x-install", "text-x-java", "text-x-java-source",
+        "text-x-javascript", "text-x-lua", "text-x-perl", "text-x-preview", "text-x-readme", "text-x-ruby",
+        "text-x-sql", "text-x-vala", "text-xml", "tgz", "txt", "unknown", "vcalendar", "vcard", "video",
+        "video-x-generic", "x-office-address-book", "x-office-calendar", "x-office-document",
+        "x-office-drawing", "x-office-spreadsheet", "zip"};
+    IconCache cache;
+    for (const char* name : names) {
+        const QString path = QStringLiteral(":/custom-icons/") + QLatin1String(name);
+        QVERIFY2(cache.fileExists(path), name);
+        const QImage image = cache.cachedIcon(path).pixmap(32).toImage();
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += image.pixelColor(x, y).alpha() > 0;
+        QVERIFY2(drawn > 100, name);
     }
 }
 

@@ -3,9 +3,10 @@
 
 Tray states (PNG, 16 x 16, RGBA), the "updating" animation (GIF, 16 x 16, 8 frames, looping),
 the pictures of a contact's devices (SVG, and PNG for a computer of an older version), the "away"
-presence dot, the tab pictures of a shared folder's access and of the transfer options, and the
+presence dot, the tab pictures of a shared folder's access and of the transfer options, the
 contacts tree's mark of a contact with new shared files (16 x 16, with a drawing at twice the size
-for 2x screens).
+for 2x screens), and the file-type pictures that the icon theme has none of the kind for (SVG,
+32 x 32).
 Run it again after changing a drawing: python3 tools/draw_icons.py
 """
 import math
@@ -113,11 +114,57 @@ def hex_colour(colour):
     return "#%02X%02X%02X" % colour
 
 
-def svg(body):
-    """A 16 x 16 drawing that scales to any size the views ask for."""
+def svg(body, size=16):
+    """A size x size drawing that scales to any size the views ask for."""
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
-            '<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n' % ((size,) * 4)
             + "".join("  %s\n" % element for element in body) + "</svg>\n").encode("utf-8")
+
+
+def shade(colour, factor):
+    return tuple(max(0, min(255, int(c * factor))) for c in colour)
+
+
+def document_svg(colour, mark):
+    """A file's page as the icon theme draws them: filled with the colour of its kind, its corner
+    folded in a darker shade, and the white mark of the kind on it."""
+    return svg([
+        '<path d="M5 2 H21 L27 8 V30 H5 Z" fill="%s"/>' % hex_colour(colour),
+        '<path d="M21 2 V8 H27 Z" fill="%s"/>' % hex_colour(shade(colour, 0.7)),
+    ] + mark, 32)
+
+
+# The white marks of the file kinds drawn here.
+def vala_mark():
+    """Vala source: a chevron."""
+    return ['<path d="M10 11 L16 22 L22 11" fill="none" stroke="#FFFFFF" stroke-width="2.5"/>']
+
+
+def settings_mark():
+    """A resource file of settings: three sliders."""
+    return ['<path d="M9 %d H23" stroke="#FFFFFF" stroke-width="1.2"/>' % y for y in (12, 17, 22)] + \
+        ['<circle cx="%d" cy="%d" r="2" fill="#FFFFFF"/>' % (x, y) for x, y in ((13, 12), (19, 17), (11, 22))]
+
+
+def solution_mark():
+    """A solution of projects: four squares."""
+    return ['<rect x="%d" y="%d" width="5" height="5" fill="#FFFFFF"/>' % (x, y) for x in (10, 17) for y in (11, 18)]
+
+
+def preview_mark():
+    """A preview: an eye."""
+    return ['<path d="M8 17 Q16 9 24 17 Q16 25 8 17 Z" fill="none" stroke="#FFFFFF" stroke-width="1.5"/>',
+            '<circle cx="16" cy="17" r="3" fill="#FFFFFF"/>']
+
+
+PURPLE = (0x72, 0x39, 0xB3)
+SLATE = (0x5A, 0x6E, 0x7F)
+FILE_TYPES = {
+    "text-x-vala": (PURPLE, vala_mark),
+    "text-x-gtkrc": (SLATE, settings_mark),
+    "application-x-sln": (BLUE, solution_mark),
+    "text-x-preview": (GREEN, preview_mark),
+}
 
 
 def computer_svg():
@@ -303,6 +350,8 @@ def main():
     write_scaled("options/access.png", padlock)
     write_scaled("options/transfers.png", transfers)
     write_scaled("icons/alert-folder.png", new_files)
+    for name, (colour, mark) in FILE_TYPES.items():
+        write("mimetypes/%s.svg" % name, document_svg(colour, mark()))
 
 
 if __name__ == "__main__":
