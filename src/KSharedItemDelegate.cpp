@@ -174,8 +174,6 @@ void KSharedItemDelegate::drawIcon(QPainter* painter, const QStyleOptionViewItem
     QPixmap badgePixmap;
     if (!badge.isNull()) {
         badgePixmap = badge.pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off);
-        if (!enabled)
-            badgePixmap = disabledPixmap(badgePixmap, option);
         drawAtCorner(painter, corner, badgePixmap);
         corner.ry() -= badgePixmap.height() + 2;
     }

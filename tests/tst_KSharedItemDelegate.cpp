@@ -161,17 +161,22 @@ void tst_KSharedItemDelegate::ribbonLeftOfTheOverlay()
     QCOMPARE(image.pixelColor(2 + 54 - 40 + 1, base - 1), TRANSFER);
 }
 
+// A disabled row greys its picture and its access overlay; the folder's badge keeps its colours.
 void tst_KSharedItemDelegate::disabledRowsAreGrey()
 {
-    _model->appendRow(row(true, false));
+    _model->appendRow(row(true, true));
     const QModelIndex index = _model->index(0, 0);
     const QStyleOptionViewItem opt = iconCell(*_delegate, 81, index);
     const int x = 2 + 54 - 40 + 10;
     const int y = baseline(opt) - 40;
-    QCOMPARE(paint(*_delegate, opt, index).pixelColor(x, y), THUMBNAIL);
+    const QPoint badge(2 + 54 - 40 + 81 + 4 - 8, baseline(opt) - 8);
+    const QImage enabled = paint(*_delegate, opt, index);
+    QCOMPARE(enabled.pixelColor(x, y), THUMBNAIL);
+    QCOMPARE(enabled.pixelColor(badge), ICON);
     _model->setData(index, true, ITEMROLE_DISABLED);
-    const QColor disabled = paint(*_delegate, opt, index).pixelColor(x, y);
-    QVERIFY2(isGrey(disabled), qPrintable(disabled.name()));
+    const QImage disabled = paint(*_delegate, opt, index);
+    QVERIFY2(isGrey(disabled.pixelColor(x, y)), qPrintable(disabled.pixelColor(x, y).name()));
+    QCOMPARE(disabled.pixelColor(badge), ICON);
 }
 
 void tst_KSharedItemDelegate::editedNameIsNotDrawn()
