@@ -284,7 +284,8 @@ void WDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     const int height = m_buttons->sizeHint().height();
-    m_buttons->setGeometry(MARGIN, this->height() - m_bottomBase - height, width() - 2 * MARGIN - 1, height);
+    // From x = MARGIN to x = width - MARGIN - 1, both included.
+    m_buttons->setGeometry(MARGIN, this->height() - m_bottomBase - height, width() - 2 * MARGIN, height);
 }
 
 void WDialog::changeEvent(QEvent* event)

@@ -115,6 +115,9 @@ void tst_WDialog::looks()
     QVERIFY(content->geometry().left() >= 60);
     const QRect ok = dialog.buttonBox()->geometry();
     QVERIFY(ok.bottom() < dialog.height() && ok.top() > content->geometry().bottom());
+    // Across the dialog from x 8 to width - 9.
+    QCOMPARE(ok.left(), 8);
+    QCOMPARE(ok.right(), dialog.width() - 9);
 }
 
 void tst_WDialog::headerHoldsItsTexts_data()
