@@ -29,6 +29,8 @@ WShortcutBar::WShortcutBar(QWidget* parent)
 
 void WShortcutBar::map(WBarButton* button, QAction* action)
 {
+    // The toolkit draws a tool button's icon at its icon size, whatever the icon's own.
+    button->setIconSize(SHORTCUT_ICON_SIZE);
     m_buttons.insert(button, action);
     connect(action, &QAction::changed, this, &WShortcutBar::updateButton);
     m_layout->addWidget(button);

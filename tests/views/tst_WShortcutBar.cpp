@@ -75,6 +75,17 @@ void tst_WShortcutBar::scalableIconsTakeTheBarsSize()
     WBarButton* button = bar.buttonFor(bar.addAction(icon, QStringLiteral("Big"), &receiver, SLOT(go())));
     QCOMPARE(button->icon().actualSize(QSize(128, 128)), QSize(24, 24));
     QVERIFY(bar.sizeHint().height() < 60);
+    // Drawn at 24 x 24.
+    bar.resize(bar.sizeHint());
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    const QImage drawn = button->grab().toImage();
+    QRect red;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixelColor(x, y) == QColor(Qt::red))
+                red |= QRect(x, y, 1, 1);
+    QCOMPARE(red.size() / int(drawn.devicePixelRatio()), QSize(24, 24));
 }
 
 void tst_WShortcutBar::slotButtonsCallTheirReceiverOnly()
