@@ -180,7 +180,6 @@ QWidget* WSharedFolderEdit::createGeneralPage()
     auto* validator = new KValidator(QRegularExpression(QStringLiteral("[^\\\\/\\:\\*\\?\\\"\\<\\>\\|]+")), m_name);
     m_name->setValidator(validator);
     connect(validator, &KValidator::invalid, this, &WSharedFolderEdit::nameInvalid);
-    connect(m_name, &QLineEdit::textChanged, this, &WSharedFolderEdit::updateTitle);
     layout->addWidget(m_name);
     m_sourceLabel = new QLabel(page);
     m_sourceLabel->setObjectName(QStringLiteral("source"));
@@ -534,7 +533,7 @@ void WSharedFolderEdit::recursiveToggled(bool toggled)
 {
     if (!toggled)
         m_tree->clearSelection();
-    m_tree->setEnabled(toggled && m_sourceRead);
+    m_tree->setEnabled(toggled);
     m_exclusionLabel->setEnabled(toggled);
     setSourceSize();
 }

@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -99,6 +101,8 @@ private slots:
     void quotaOpens();
     void newFolderSharedWithGroup();
     void cancelWhileReadingSharesNothing();
+    void titleOfTheProposedNameThenOfOk();
+    void recursionDuringTheReadFollowsTheBox();
     void everyFieldNamed();
 
 private:
@@ -443,6 +447,51 @@ void tst_WSharedFolderEdit::everyFieldNamed()
     }
     // Each tab has a picture of what it holds, not a corner overlay shrunk to a speck.
     QCOMPARE(testsupport::speckTabs(editor), QStringList());
+}
+
+// The title names the folder as proposed, and as named once OK is pressed; not at every key.
+void tst_WSharedFolderEdit::titleOfTheProposedNameThenOfOk()
+{
+    const QString source = _disk->filePath(QStringLiteral("holidays"));
+    writeFile(source + QStringLiteral("/a.txt"), 10);
+    WSharedFolderEdit* editor = openOn(source);
+    QVERIFY(editor);
+    QCOMPARE(editor->title(), QStringLiteral("Shared folder: holidays"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Shared folder: holidays"));
+    editor->nameField()->setText(QStringLiteral("Summer 2026"));
+    QCOMPARE(editor->title(), QStringLiteral("Shared folder: holidays"));
+    editor->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(editor->title(), QStringLiteral("Shared folder: Summer 2026"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Shared folder: Summer 2026"));
+}
+
+// Recursion switched on while the subfolders are still being read enables the tree at once, as
+// switching it off disables it.
+void tst_WSharedFolderEdit::recursionDuringTheReadFollowsTheBox()
+{
+    const QString source = _disk->filePath(QStringLiteral("src"));
+    writeFile(source + QStringLiteral("/Music/m1"), 5);
+    // Every worker of the pool busy: the read waits until they are let go.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore hold;
+    const auto release = qScopeGuard([&hold, pool] {
+        hold.release(pool->maxThreadCount());
+        pool->waitForDone();
+    });
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&hold] { hold.acquire(); });
+    WSharedFolderEdit* editor = WSharedFolderEdit::createSharedFolder(source, nullptr);
+    QVERIFY(editor);
+    QVERIFY(!editor->isReadFinished());
+    QVERIFY(!editor->subFolders()->isEnabled());
+    editor->recursiveBox()->setChecked(false);
+    QVERIFY(!editor->subFolders()->isEnabled());
+    editor->recursiveBox()->setChecked(true);
+    QVERIFY(editor->subFolders()->isEnabled());
+    QVERIFY(!editor->isReadFinished());
+    hold.release(pool->maxThreadCount());
+    QTRY_VERIFY(editor->isReadFinished());
+    QVERIFY(editor->subFolders()->isEnabled());
 }
 
 QUILLMESH_TEST_MAIN(tst_WSharedFolderEdit)
