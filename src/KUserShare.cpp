@@ -50,19 +50,6 @@ KUserShare::KUserShare(KUserAccepted* user)
 {
     if (user->isMe())
         _taskQueue = new KShareTaskQueue;
-    connect(this, &KSharedItem::childModified, this, &KUserShare::followComputersState);
-}
-
-// A computer announces each change of its state bits: the last one whose list came, or that went,
-// ends the wait of the user as a whole.
-void KUserShare::followComputersState()
-{
-    if (!testState(SHAREDSTATE_UPDATING))
-        return;
-    const QList<KSharedItem*> computers = children();
-    if (std::none_of(computers.begin(), computers.end(),
-                     [](const KSharedItem* computer) { return computer->testState(SHAREDSTATE_UPDATING); }))
-        changeState(SHAREDSTATE_UPDATING, false);
 }
 
 // Only nodes go: no settings file is touched. No task and no scan may walk the folders while they
@@ -222,9 +209,6 @@ void KUserShare::requestChildren(const KSharePath& path, const QString& password
     }
     for (KSharedItem* child : std::as_const(asked))
         child->changeState(SHAREDSTATE_UPDATING, true);
-    // The user as a whole is updating while any computer asked is (see followComputersState).
-    if (!asked.isEmpty())
-        target->changeState(SHAREDSTATE_UPDATING, true);
     logRequest(target->childrenVersion());
     for (KSharedItem* child : std::as_const(asked)) {
         KUserConnection* computer = child->connection();

@@ -63,7 +63,6 @@ signals:
 
 private slots:
     void nextSharedFolderReadFinished();
-    void followComputersState();
 
 private:
     static void unInit();
