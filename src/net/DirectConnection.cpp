@@ -34,7 +34,7 @@ void DirectConnection::doConnect(QString&& host, quint16 port, QString&& key, qu
 {
     ASSERT_LOG(ulid::CompareULIDs(ulid::ULID{}, connectionId) != 0);
     disconnectSlots();
-    _cnx = new KCnxVpn(key);
+    _cnx = new KCnxVpn(key, host);
     connectSlots();
     qCDebug(utils::log::connection).noquote()
         << "connectToHost" << host << port << '\t' + proto::marshallULID(connectionId);

@@ -71,10 +71,12 @@ KCnxVpn::KCnxVpn(QObject* parent)
 {
 }
 
-KCnxVpn::KCnxVpn(const QString& key)
+KCnxVpn::KCnxVpn(const QString& key, const QString& host)
     : QTcpSocket(nullptr)
 {
     SetupConnection(key);
+    if (!host.isEmpty())
+        _peerIp = QHostAddress(host).toIPv4Address();
 }
 
 KCnxVpn::~KCnxVpn()

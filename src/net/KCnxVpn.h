@@ -31,8 +31,9 @@ public:
 
     // A socket set up later with SetupConnection (accepted sockets, the relay connection).
     explicit KCnxVpn(QObject* parent);
-    // An outgoing direct link, set up at once with the accepting computer's key.
-    explicit KCnxVpn(const QString& key);
+    // An outgoing direct link, set up at once with the accepting computer's key. The host it goes
+    // to names it in its lines from the start: the peer's address is known only once connected.
+    explicit KCnxVpn(const QString& key, const QString& host = QString());
     ~KCnxVpn() override;
 
     // Keys the cipher (an empty key or "NoKey": no cipher) and starts framing. Once per socket.

@@ -93,6 +93,7 @@ class tst_DirectConnection : public QObject {
 private slots:
     void callerGoesThroughConnectingAndNegotiating();
     void refusedConnectionEndsUnconnected();
+    void dialledLinkNamesItsHost();
     void messagesSentOnlyWhileNegotiatingOrConnected();
     void deliversEightMessagesPerPass();
     void handlerThatClosesLinkEndsBatch();
@@ -134,6 +135,21 @@ void tst_DirectConnection::refusedConnectionEndsUnconnected()
     QCOMPARE(link.tryCount(), quint32(1));
     QCOMPARE(link.socket(), nullptr);
     QVERIFY(link.shouldConnectionAttemptBePostponed());
+}
+
+// A link this computer dialled names the host it dialled in its lines.
+void tst_DirectConnection::dialledLinkNamesItsHost()
+{
+    QTcpServer raw;
+    QVERIFY(raw.listen(QHostAddress::LocalHost));
+    Recorder recorder;
+    net::DirectConnection link(&recorder);
+    link.connect(QStringLiteral("127.0.0.1"), raw.serverPort(), QString(KEY), 12, CID, 0x030816);
+    QTRY_VERIFY(raw.hasPendingConnections());
+    QTcpSocket* peer = raw.nextPendingConnection();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("invalid frame length 1 from \"127\\.0\\.0\\.1\"")));
+    peer->write(QByteArray::fromHex("0100"));
+    QTRY_COMPARE(link.state(), ConnectionState::unconnected);
 }
 
 void tst_DirectConnection::messagesSentOnlyWhileNegotiatingOrConnected()
