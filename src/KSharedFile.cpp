@@ -39,6 +39,9 @@ KSharedFile::~KSharedFile()
 {
     if (_crcWatcher) {
         _crcWatcher->disconnect(this);
+        // A task still waiting for a worker would otherwise be run here, on this thread, by the
+        // wait: cancelled, it ends without reading.
+        _crcWatcher->cancel();
         _crcWatcher->waitForFinished();
         delete _crcWatcher;
     }

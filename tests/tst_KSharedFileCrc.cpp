@@ -4,6 +4,9 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
@@ -65,6 +68,7 @@ private slots:
     void backgroundComputationRunsOnce();
     void zeroIsAnnounced();
     void fileDeletedWhileComputing();
+    void fileDeletedBeforeItsComputationStarts();
     void changedFileForgetsItsCrc();
     void pipeIsNeverOpened();
     void searchByCrc_data();
@@ -203,6 +207,42 @@ void tst_KSharedFileCrc::fileDeletedWhileComputing()
     _folder->deleteChild(file);
     QCoreApplication::processEvents();
     QVERIFY(!announced);
+}
+
+// A node that goes while its computation still waits for a worker of the pool (all busy) ends the
+// computation unrun: the file is not read, neither then by the thread the node goes on, nor later.
+void tst_KSharedFileCrc::fileDeletedBeforeItsComputationStarts()
+{
+    KSharedFile* file = share(QStringLiteral("waiting.bin"), randomContent(8 * BLOCK, 12));
+    QVERIFY(file);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore hold;
+    const auto release = qScopeGuard([&hold, pool] {
+        hold.release(pool->maxThreadCount());
+        pool->waitForDone();
+    });
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&hold] { hold.acquire(); });
+    // What this process has read so far, in bytes.
+    const auto bytesRead = [] {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        const QList<QByteArray> lines = io.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        }
+        return qint64(-1);
+    };
+    file->createCrc();
+    const qint64 before = bytesRead();
+    QVERIFY(before >= 0);
+    _folder->deleteChild(file);
+    QVERIFY2(bytesRead() - before < BLOCK, qPrintable(QString::number(bytesRead() - before)));
+    hold.release(pool->maxThreadCount());
+    pool->waitForDone();
+    QVERIFY2(bytesRead() - before < BLOCK, qPrintable(QString::number(bytesRead() - before)));
 }
 
 // A file rewritten on disk must not keep the CRC of its former content, or a search by CRC would
