@@ -3150,7 +3150,7 @@ Déplacer le dossier de réception
     </message>
     <message>
         <source>Search user</source>
-        <translation>Trouver un contact</translation>
+        <translation>Rechercher</translation>
     </message>
     <message>
         <source>Display unconnected users</source>

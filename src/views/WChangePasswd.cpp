@@ -48,9 +48,14 @@ WChangePasswd::WChangePasswd(bool askCurrent, QWidget* parent)
     connect(verifyValidator, &KValidator::invalid, this, &WChangePasswd::on_VerifPassword_invalid);
     layout->addField(tr("New password"), m_newPassword);
     layout->addField(tr("Confirm the new password"), m_verify);
+    // At least 20 pixels, and room for the longest balloon the fields can show under the last.
     auto* space = new QWidget(this);
     space->setMinimumHeight(20);
     layout->addField(space);
+    keepRoomForBalloons(space, m_verify,
+                        {{tr("Invalid password"), invalidPasswordText()},
+                         {tr("Empty field"), tr("You must fill that field to change your password")},
+                         {tr("Invalid password"), tr("The password confirmation is different.")}});
 
     setDecoration(QPixmap(QStringLiteral(":/wdialog/editpassword.png")));
     setTitle(tr("Password"));
@@ -70,12 +75,15 @@ void WChangePasswd::setAcceptDelay(int milliseconds)
     s_acceptDelay = milliseconds;
 }
 
+QString WChangePasswd::invalidPasswordText()
+{
+    return tr("The password must have between 6 and 16 characters. It can only has latin characters, figures or "
+              "the following characters: .-*_");
+}
+
 void WChangePasswd::invalidPassword(QLineEdit* field)
 {
-    new WError(tr("Invalid password"),
-               tr("The password must have between 6 and 16 characters. It can only has latin characters, figures or "
-                  "the following characters: .-*_"),
-               this, field, true);
+    new WError(tr("Invalid password"), invalidPasswordText(), this, field, true);
 }
 
 void WChangePasswd::on_NewPassword_invalid()

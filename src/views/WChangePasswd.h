@@ -30,6 +30,7 @@ protected:
     virtual QString validatePassword(const QString& password);
 
 private:
+    static QString invalidPasswordText();
     void invalidPassword(QLineEdit* field);
 
     QLineEdit* m_current = nullptr;

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "KMain.h"
+#include "views/WError.h"
 #include "views/WProgress.h"
 
 namespace {
@@ -266,7 +267,31 @@ void WDialog::setVisible(bool visible)
 {
     if (visible && !isVisible() && !m_buttons->parent())
         m_buttons->setParent(this);
+    if (visible && !isVisible())
+        makeRoomForBalloons();
     QDialog::setVisible(visible);
+}
+
+void WDialog::keepRoomForBalloons(QWidget* spacer, QWidget* anchor, const QList<std::pair<QString, QString>>& messages)
+{
+    m_balloonRoom = {spacer, anchor, messages};
+}
+
+void WDialog::makeRoomForBalloons()
+{
+    if (!m_balloonRoom.spacer || !m_balloonRoom.anchor)
+        return;
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    const int width = WError::balloonMaximumWidth(m_balloonRoom.anchor, this);
+    int needed = 0;
+    for (const auto& [title, text] : std::as_const(m_balloonRoom.messages))
+        needed = std::max(needed, WError::balloonHeight(title, text, width, font()));
+    const int overflow = WError::balloonPosition(m_balloonRoom.anchor, this).y() + needed - height();
+    if (overflow <= 0)
+        return;
+    m_balloonRoom.spacer->setMinimumHeight(m_balloonRoom.spacer->minimumHeight() + overflow);
+    adjustSize();
 }
 
 QSize WDialog::sizeHint() const

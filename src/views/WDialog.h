@@ -5,6 +5,7 @@
 // can cover the content while a command runs, and every answer leaves the dialog on screen for a
 // short moment before it closes.
 #include <QDialog>
+#include <QPointer>
 #include <QDialogButtonBox>
 
 class QTimer;
@@ -58,6 +59,11 @@ public:
 
     QSize sizeHint() const override;
 
+    // Makes the spacer, below the anchor, tall enough that the error balloon of any of these
+    // messages (title, then text), hung from the anchor, ends inside the dialog; done as the dialog
+    // is first shown, once its width is known.
+    void keepRoomForBalloons(QWidget* spacer, QWidget* anchor, const QList<std::pair<QString, QString>>& messages);
+
 public slots:
     void deleteProgress();
     // While the dialog is shown, the result is kept and the dialog closes 200 ms after the first
@@ -80,6 +86,7 @@ private:
     int titleLeft() const;
     int decorationTitleOffset() const;
     void showButtons(QDialogButtonBox::StandardButtons buttons);
+    void makeRoomForBalloons();
 
     QString m_title;
     QString m_subTitle;
@@ -92,4 +99,10 @@ private:
     int m_topBase = 1;
     int m_bottomBase = 1;
     int m_tabsMargin = 0;
+    struct BalloonRoom {
+        QPointer<QWidget> spacer;
+        QPointer<QWidget> anchor;
+        QList<std::pair<QString, QString>> messages;
+    };
+    BalloonRoom m_balloonRoom;
 };

@@ -181,30 +181,9 @@ void WError::buildBalloon(const QString& title, const QString& text, QWidget* an
     colours.setColor(QPalette::All, QPalette::Text, App->colors.white);
     setPalette(colours);
 
-    auto* picture = new QLabel(this);
-    picture->setPixmap(QPixmap(QStringLiteral(":/werror/warning")));
-    picture->adjustSize();
-    picture->move(9, 12);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(1);
-    layout->setContentsMargins(picture->width() + 13, 12, 9, 9);
-    if (!title.isEmpty()) {
-        auto* caption = new QLabel(title);
-        caption->setObjectName(QStringLiteral("title"));
-        caption->setTextFormat(Qt::PlainText);
-        QFont bold = font();
-        bold.setWeight(QFont::Bold);
-        caption->setFont(bold);
-        layout->addWidget(caption);
-    }
-    auto* message = new QLabel(text);
-    message->setObjectName(QStringLiteral("text"));
-    message->setWordWrap(true);
-    message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    layout->addWidget(message);
+    fillBalloon(this, title, text);
     setAccessibleName(title);
-    setAccessibleDescription(message->text());
+    setAccessibleDescription(text);
 
     // Shown here rather than left to every caller: a balloon nobody shows tells the user nothing.
     // Under an anchor not on screen yet (a dialog that signs in before it is shown), it waits for
@@ -220,12 +199,36 @@ void WError::buildBalloon(const QString& title, const QString& text, QWidget* an
         QMetaObject::invokeMethod(edit, &QLineEdit::selectAll, Qt::QueuedConnection);
 }
 
-void WError::placeUnderAnchor()
+void WError::fillBalloon(QWidget* balloon, const QString& title, const QString& text)
 {
-    QWidget* anchor = m_anchor;
-    QWidget* parent = parentWidget();
+    auto* picture = new QLabel(balloon);
+    picture->setPixmap(QPixmap(QStringLiteral(":/werror/warning")));
+    picture->adjustSize();
+    picture->move(9, 12);
+
+    auto* layout = new QVBoxLayout(balloon);
+    layout->setSpacing(1);
+    layout->setContentsMargins(picture->width() + 13, 12, 9, 9);
+    if (!title.isEmpty()) {
+        auto* caption = new QLabel(title);
+        caption->setObjectName(QStringLiteral("title"));
+        caption->setTextFormat(Qt::PlainText);
+        QFont bold = balloon->font();
+        bold.setWeight(QFont::Bold);
+        caption->setFont(bold);
+        layout->addWidget(caption);
+    }
+    auto* message = new QLabel(text);
+    message->setObjectName(QStringLiteral("text"));
+    message->setWordWrap(true);
+    message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(message);
+}
+
+QPoint WError::balloonPosition(const QWidget* anchor, const QWidget* parent)
+{
     QPoint position(-POINTER_OFFSET, anchor->height() - 3);
-    if (auto* view = qobject_cast<QAbstractItemView*>(anchor)) {
+    if (auto* view = qobject_cast<const QAbstractItemView*>(anchor)) {
         const QModelIndex current = view->currentIndex();
         if (current.row() >= 0 && current.column() >= 0 && current.model()) {
             const QRect item = view->visualRect(current);
@@ -234,7 +237,30 @@ void WError::placeUnderAnchor()
     }
     position = parent->mapFromGlobal(anchor->mapToGlobal(position));
     position.setX(std::max(0, position.x()));
-    setMaximumWidth(parent->width() - position.x() - RIGHT_GAP);
+    return position;
+}
+
+int WError::balloonMaximumWidth(const QWidget* anchor, const QWidget* parent)
+{
+    return parent->width() - balloonPosition(anchor, parent).x() - RIGHT_GAP;
+}
+
+int WError::balloonHeight(const QString& title, const QString& text, int width, const QFont& font)
+{
+    QWidget balloon;
+    balloon.setFont(font);
+    fillBalloon(&balloon, title, text);
+    balloon.setMaximumWidth(width);
+    const QSize size = balloon.sizeHint();
+    return size.width() > width ? balloon.heightForWidth(width) : size.height();
+}
+
+void WError::placeUnderAnchor()
+{
+    QWidget* anchor = m_anchor;
+    QWidget* parent = parentWidget();
+    const QPoint position = balloonPosition(anchor, parent);
+    setMaximumWidth(balloonMaximumWidth(anchor, parent));
     move(position);
     QSize size = sizeHint();
     if (size.width() > maximumWidth())

@@ -28,6 +28,12 @@ public:
     // error dialog says so and gives the address, so that the user can open it another way.
     static bool openUrl(const QUrl& url, QWidget* parent);
 
+    // Where a balloon hung from the anchor starts, in the coordinates of its parent, and how wide it
+    // may be there; and the height a balloon of a message takes at that width, in a font.
+    static QPoint balloonPosition(const QWidget* anchor, const QWidget* parent);
+    static int balloonMaximumWidth(const QWidget* anchor, const QWidget* parent);
+    static int balloonHeight(const QString& title, const QString& text, int width, const QFont& font);
+
     // The title and text the status shows; whether the status always shows the dialog.
     static QString statusTitle(EServerCommandError code);
     static QString statusText(EServerCommandError code, const QString& email);
@@ -55,6 +61,8 @@ protected:
 
 private:
     void present(const QString& title, const QString& text, QWidget* anchor, bool selectAll);
+    // The picture and the labels of a balloon, in a widget of the balloon's font.
+    static void fillBalloon(QWidget* balloon, const QString& title, const QString& text);
     void buildBalloon(const QString& title, const QString& text, QWidget* anchor, bool selectAll);
     void placeUnderAnchor();
     void buildDialog(const QString& title, QString text);

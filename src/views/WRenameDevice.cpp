@@ -35,7 +35,10 @@ WRenameDevice::WRenameDevice(const QString& name, QWidget* parent)
                                    + QStringLiteral("</font>"),
                                this),
                     2, 1);
-    grid->addWidget(new QLabel(this), 3, 0);
+    // Room below for the balloon of a refused name, in any language.
+    auto* space = new QLabel(this);
+    grid->addWidget(space, 3, 0);
+    keepRoomForBalloons(space, m_name, {{tr("Invalid device name"), invalidNameText()}});
     setTitle(tr("Rename your device"));
     setDecoration(QPixmap(QStringLiteral(":/actions/rename.png")));
     setMinimumWidth(380);
@@ -45,12 +48,15 @@ WRenameDevice::WRenameDevice(const QString& name, QWidget* parent)
     m_name->setFocus();
 }
 
+QString WRenameDevice::invalidNameText()
+{
+    return tr("The device name must have between 4 and 25 characters. It can only has latin characters, figures or "
+              "the following characters: .-*_");
+}
+
 void WRenameDevice::onNameInvalid()
 {
-    new WError(tr("Invalid device name"),
-               tr("The device name must have between 4 and 25 characters. It can only has latin characters, figures "
-                  "or the following characters: .-*_"),
-               this, m_name, true);
+    new WError(tr("Invalid device name"), invalidNameText(), this, m_name, true);
 }
 
 void WRenameDevice::onButtonsAccepted()

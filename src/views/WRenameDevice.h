@@ -18,5 +18,6 @@ public slots:
     void onNameInvalid();
 
 private:
+    static QString invalidNameText();
     QLineEdit* m_name = nullptr;
 };
