@@ -193,7 +193,7 @@ KActionList::KActionList(QObject* parent)
     }
     for (int id = 0; id < ITEMACTION_LAST; ++id) {
         QAction* action = _actions.at(id);
-        ASSERT_LOG(action);
+        ASSERT_LOG_AS(action, "_actions[i]");
         if (!action)
             continue;
         action->setData(id);

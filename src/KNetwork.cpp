@@ -476,7 +476,7 @@ void KNetwork::OnReopen()
 
 void KNetwork::close()
 {
-    ASSERT_LOG(s_state == NETWORK_OPENED);
+    ASSERT_LOG_AS(s_state == NETWORK_OPENED, "_state == NETWORKSTATE_OPENED");
     // Signing out while signing in stops the sign-in; a sign-out under way is not sent twice.
     if (s_state == NETWORK_OPENING) {
         abort(SERVERERROR_ABORTED);

@@ -323,14 +323,17 @@ void KNetworkTraffic::addTrafficItem(KTrafficItem* item)
             // A download that is complete gives the path up to a new download of the same file.
             const KTrafficDownloadSource* known = _sourcesByPath.value(pathKey(item));
             if (!known || !known->download()->isCompleted())
-                ASSERT_LOG(!_sourcesByPath.contains(pathKey(item)));
+                ASSERT_LOG_AS(!_sourcesByPath.contains(pathKey(item)), "!_sourcesByPath.contains(itemPath.toLower())");
             _sourcesByPath.insert(pathKey(item), source);
         }
         node = item->sharePath().target();
         break;
     case TRAFFICTYPE_UPLOAD:
-        if (auto* upload = qobject_cast<KTrafficUploadAbstract*>(item))
+        if (auto* upload = qobject_cast<KTrafficUploadAbstract*>(item)) {
+            ASSERT_LOG_AS(!_uploadsByPath.contains(pathKey(item), upload),
+                          "!_uploadsByPath.contains(itemPath.toLower(), qobject_cast<KTrafficUploadAbstract*>(item))");
             _uploadsByPath.insert(pathKey(item), upload);
+        }
         // A push upload shows on the node of the contact's tree where its file arrives.
         if (auto* push = qobject_cast<KTrafficUserUpload*>(item); push && push->isControlledByMe()) {
             _uploadsByDestination.insert(push->destinationText().toLower(), push);
@@ -369,6 +372,8 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
         _waitingByPath.removeIf([item](const auto& waiting) { return waiting.value() == item; });
         break;
     case TRAFFICTYPE_SOURCE:
+        if (auto* source = qobject_cast<KTrafficDownloadSource*>(item); source && source->download()->isControlledByMe())
+            ASSERT_LOG_AS(_sourcesByPath.contains(pathKey(item)), "_sourcesByPath.contains(itemPath.toLower())");
         if (_sourcesByPath.value(pathKey(item)) == item)
             _sourcesByPath.remove(pathKey(item));
         break;
@@ -1000,7 +1005,7 @@ void KNetworkTraffic::onMsgUploadObject(KCnxMsgIn* message, KUserConnection* con
 void KNetworkTraffic::changeItemId(KTrafficItem* item)
 {
     _itemsById.remove(item->id());
-    ASSERT_LOG(!item->remoteId());
+    ASSERT_LOG_AS(!item->remoteId(), "!_remoteId");
     ASSERT_LOG(!item->isCompleted());
     item->renumber(KTrafficItem::nextId++);
     _itemsById.insert(item->id(), item);
@@ -1068,7 +1073,10 @@ KTrafficDownloadFile* KNetworkTraffic::startDownloadFile(const QString& text, bo
         return nullptr;
     const KSharePath path(text, nullptr);
     KUserConnection* computer = nullptr;
-    auto* file = qobject_cast<KSharedFile*>(startingNode(path, computer));
+    KSharedItem* node = startingNode(path, computer);
+    auto* file = qobject_cast<KSharedFile*>(node);
+    if (node && node->isFile())
+        ASSERT_LOG_AS(file, "sharedfile");
     if (!file)
         return nullptr;
     const QString target = downloadTarget(_downloadPath, file->name(), replace);

@@ -444,7 +444,10 @@ QByteArray KNetworkTunnel::wrapForComputer(const KCnxMsgOut& message)
     computer->tunnelLink()->countTransiting(message.length());
     // Padded here, enciphered with the rest of the write (encipherPayloads).
     QByteArray data = message.toByteArray();
-    keyed(_sendCipher, _sendKey, computer->address()._key).pad(data);
+    const KBlowFish& cipher = keyed(_sendCipher, _sendKey, computer->address()._key);
+    cipher.pad(data);
+    ASSERT_LOG_AS(!cipher.HasKey() || data.size() % KBlowFish::BLOCK == 0,
+                  "Encrypter.HasKey() == false || (msgData.length() % 8) == 0");
     KCnxMsgOut relayed;
     relayed << wrapper << message.toUserId() << message.toConnectionId() << data;
     CheckMsgStockID(computer);
@@ -475,7 +478,7 @@ void KNetworkTunnel::decipherPayloads(std::span<const KBlowFish::Stretch> payloa
         const qsizetype size = payload.size - ROUTED_HEADER_BYTES;
         // Not whole blocks: passed on as it came, for the computer's link to refuse.
         if (cipher.HasKey() && size % KBlowFish::BLOCK != 0) {
-            ASSERT_LOG(size % KBlowFish::BLOCK == 0);
+            ASSERT_LOG_AS(size % KBlowFish::BLOCK == 0, "Clear.count() == nSize");
             continue;
         }
         carried.push_back({payload.data + ROUTED_HEADER_BYTES, size});
@@ -595,13 +598,13 @@ void KNetworkTunnel::routeToComputer(quint16 type, KCnxMsgIn* message)
     ulid::ULID connectionId = 0;
     *message >> userId >> connectionId;
     KUserConnection* computer = userId != 0 ? connectionById(quint32(userId), connectionId) : nullptr;
-    const char* broken = userId == 0  ? "user id is 0"
-        : computer == nullptr          ? "connection not found"
-        : computer->user()->id() != userId ? "userId in connection does not match"
-                                       : nullptr;
+    const char* broken = userId == 0      ? "recieved broken message from tunnel: user id is 0"
+        : computer == nullptr              ? "recieved broken message from tunnel: connection not found"
+        : computer->user()->id() != userId ? "recieved broken message from tunnel: userId in connection does not match"
+                                           : nullptr;
     const QString name = KCnxMsgOut::messageName(type);
     if (broken) {
-        qCWarning(utils::log::recieved).noquote() << "recieved broken message from tunnel:" << broken << name << userId
+        qCWarning(utils::log::recieved).noquote() << broken << name << userId
                                                   << proto::marshallULID(connectionId);
         return;
     }

@@ -479,7 +479,7 @@ void KNetworkViewModel::onUserConnected(KUserAccepted* user)
 
 void KNetworkViewModel::onUserDisconnected(KUserAccepted* user)
 {
-    ASSERT_LOG(false == _unconnectedGroup->contains(user));
+    ASSERT_LOG_AS(false == _unconnectedGroup->contains(user), "false == _unconnectedGroup->users().contains(user)");
     if (!user->groups().isEmpty())
         insertIntoSet(_unconnectedGroup, user);
     for (const QModelIndex& row : indexesFromObject(user, false))

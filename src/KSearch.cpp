@@ -41,7 +41,7 @@ KSearch::KSearch(const QString& text, const QString& location, KNetworkSearch* h
 {
     if (const KSearch* earlier = hub->searchFromPath(location))
         _location = earlier->location();
-    ASSERT_LOG(_location.startsWith(FOLDERS_SCHEME));
+    ASSERT_LOG_AS(_location.startsWith(FOLDERS_SCHEME), "_location.startsWith(scheme)");
     QStringList rest;
     KObject* object = _location.startsWith(FOLDERS_SCHEME) ? KNetwork::objectFromPath(_location, &rest) : nullptr;
     QList<KUserAccepted*> users;

@@ -674,7 +674,7 @@ void KSharedFolderMe::pauseUpdate()
 
 void KSharedFolderMe::resumeUpdate()
 {
-    ASSERT_LOG(_pauseCount.load() > 0);
+    ASSERT_LOG_AS(_pauseCount.load() > 0, "_updatePaused.loadRelaxed() > 0");
     if (_pauseCount.load() <= 0 || --_pauseCount != 0)
         return;
     resumeTasks();
@@ -722,7 +722,7 @@ QList<KUserAccepted*> KSharedFolderMe::connectedUsersWhoHaveAccess() const
 
 void KSharedFolderMe::sendModifiedToUser(KUserAccepted* contact) const
 {
-    ASSERT_LOG(contact->connections()->isConnected());
+    ASSERT_LOG_AS(contact->connections()->isConnected(), "user->connections().isConnected()");
     sendNotice(contact, SHARINGMSG_OBJECTSMODIFIED, id());
 }
 

@@ -723,7 +723,7 @@ void KSharedItem::sendChildrenList(KUserConnection* connection, const QList<cons
 QList<const KSharedItem*> KSharedItem::sendChildrenToUser(KUserAccepted* user, KUserConnection* connection,
                                                           quint32 version) const
 {
-    ASSERT_LOG(user->id() == connection->user()->id());
+    ASSERT_LOG_AS(user->id() == connection->user()->id(), "user->id() == conn->user()->id()");
     QList<const KSharedItem*> selected;
     for (const KSharedItem* child : _children) {
         if (child->_itemVersion <= version)
@@ -764,7 +764,7 @@ QList<const KSharedItem*> KSharedItem::sendChildrenToUser(KUserAccepted* user, K
 
 void KSharedItem::sendObjectPathToUser(KUserAccepted* user, KUserConnection* connection) const
 {
-    ASSERT_LOG(user->id() == connection->user()->id());
+    ASSERT_LOG_AS(user->id() == connection->user()->id(), "user->id() == conn->user()->id()");
     QList<const KSharedItem*> chain;
     for (const KSharedItem* node = this; node && !node->isUserShare(); node = node->_father)
         chain.prepend(node);

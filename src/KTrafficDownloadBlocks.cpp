@@ -144,6 +144,6 @@ qint64 KTrafficDownloadBlocks::blockToDownloadForSource(const KTrafficDownloadSo
         return firstStart;
     if (firstStart < 0)
         return -1;
-    ASSERT_LOG(firstStart >= 0 && firstStart < download()->size());
+    ASSERT_LOG_AS(firstStart >= 0 && firstStart < download()->size(), "firststart >= 0 && firststart < download()->size()");
     return firstStart + (firstLength / n) * me;
 }

@@ -209,7 +209,7 @@ void KTrafficDownloadSource::requestOffset(bool again)
         return;
     const qint64 offset = _download->blocks()->blockToDownloadForSource(this);
     if (offset < 0 || offset > size()) {
-        ASSERT_LOG(offset >= 0 && offset <= size());
+        ASSERT_LOG_AS(offset >= 0 && offset <= size(), "qwOffset >= 0 && qwOffset <= size()");
         return;
     }
     if (offset == _offset && !again)
@@ -263,6 +263,7 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
     } else if (end == fileSize) {
         QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
     }
+    ASSERT_LOG_AS(data.size() == end - offset, "size == Data.length()");
     const qint64 length = data.size();
     _requestUnanswered = false;
     _sinceActivity.start();

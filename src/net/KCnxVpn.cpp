@@ -353,7 +353,7 @@ void KCnxVpn::OnWriteBytes()
         payloads.push_back({batch.data() + at, size});
     encipherPayloads(payloads);
     const qint64 written = write(batch);
-    ASSERT_LOG(written == batch.size());
+    ASSERT_LOG_AS(written == batch.size(), "written == data.length()");
     // To the system now, not on the next pass of the event loop: on a relayed link every pass
     // adds to the wait for the relay's go-ahead. Once the system took it all no bytesWritten
     // follows (nor one nested in this call's own), so what is still queued goes on the next pass.

@@ -68,8 +68,8 @@ void TunnelConnection::forgetTransiting()
 
 void TunnelConnection::doConnect(QString&&, quint16, QString&&, quint32 userId, ulid::ULID connectionId, quint32)
 {
-    ASSERT_LOG(relayIdentified());
-    ASSERT_LOG(ulid::CompareULIDs(connectionId, ulid::ULID {}) != 0);
+    ASSERT_LOG_AS(relayIdentified(), "App->GetNetwork()->isTunnelConnected()");
+    ASSERT_LOG_AS(ulid::CompareULIDs(connectionId, ulid::ULID {}) != 0, "ulid::CompareULIDs(connectionId, ulid::ULID{}) != 0");
     ASSERT_LOG(ulid::CompareULIDs(_connectionId, connectionId) == 0);
     forgetTransiting();
     KNetworkTunnel* tunnel = relay();
@@ -131,8 +131,8 @@ void TunnelConnection::doDisconnectNow()
 void TunnelConnection::connectSlots()
 {
     KNetworkTunnel* tunnel = relay();
-    ASSERT_LOG(tunnel != nullptr);
-    ASSERT_LOG(relayIdentified());
+    ASSERT_LOG_AS(tunnel != nullptr, "App->GetNetwork()->tunnel() != nullptr");
+    ASSERT_LOG_AS(relayIdentified(), "App->GetNetwork()->isTunnelConnected()");
     QObject::disconnect(_writeConnection);
     if (tunnel)
         _writeConnection = QObject::connect(tunnel, &KCnxVpn::MsgReadyWrite, this, &TunnelConnection::onRelayReadyWrite);

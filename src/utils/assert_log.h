@@ -13,3 +13,11 @@ void assert_log(const char* condition, const char* file, int line, const char* f
         if (!(cond)) \
             ::utils::assert_log(#cond, __FILE__, __LINE__, Q_FUNC_INFO); \
     } while (false)
+
+// The same check, logged with the invariant's own wording where it is known by a text of its own
+// (the one that the logs of other clients of this network show for it).
+#define ASSERT_LOG_AS(cond, text) \
+    do { \
+        if (!(cond)) \
+            ::utils::assert_log(text, __FILE__, __LINE__, Q_FUNC_INFO); \
+    } while (false)

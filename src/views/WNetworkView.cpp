@@ -438,6 +438,7 @@ void WNetworkView::setPath(const QString& path)
         // A contact in several groups: the row under the set or group the path names (the last row
         // when the contact is not in it); a path that names none selects nothing.
         const QStringList parts = path.mid(schemeEnd + 3).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        ASSERT_LOG_AS(parts.size() >= 3, "pathlist.count() >= 3");
         const int id = parts.value(1).section(QLatin1Char(':'), 0, 0).toInt();
         KObject* named = id < 0 ? static_cast<KObject*>(App->network->usersetFromId(id))
                                 : static_cast<KObject*>(App->network->groups()->groupFromId(id));
