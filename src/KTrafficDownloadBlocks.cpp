@@ -82,6 +82,26 @@ qint64 KTrafficDownloadBlocks::addBlock(qint64 start, qint64 end, bool test)
     return end;
 }
 
+qint64 KTrafficDownloadBlocks::removeRange(qint64 start, qint64 end)
+{
+    qint64 removed = 0;
+    auto it = _blocks.upperBound(start);
+    if (it != _blocks.begin() && std::prev(it).value() > start)
+        --it;
+    while (it != _blocks.end() && it.key() < end) {
+        const qint64 a = it.key();
+        const qint64 b = it.value();
+        it = _blocks.erase(it);
+        if (a < start)
+            _blocks.insert(a, start);
+        if (b > end)
+            _blocks.insert(end, b);
+        removed += qMin(b, end) - qMax(a, start);
+    }
+    _blocksSize -= removed;
+    return removed;
+}
+
 qint64 KTrafficDownloadBlocks::blockToDownloadForSource(const KTrafficDownloadSource* source) const
 {
     ASSERT_LOG(source->isBusy());

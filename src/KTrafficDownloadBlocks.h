@@ -28,6 +28,8 @@ public:
     // The end (exclusive) of the new bytes at the start of [start, end), or 0 when the block adds
     // nothing at its start; with test false they are recorded.
     qint64 addBlock(qint64 start, qint64 end, bool test);
+    // Forgets [start, end): those bytes are to be fetched again. Returns how many were recorded.
+    qint64 removeRange(qint64 start, qint64 end);
     // Where the source reads next, or -1 when nothing is left.
     qint64 blockToDownloadForSource(const KTrafficDownloadSource* source) const;
 

@@ -767,7 +767,9 @@ void KTrafficDownloadDirectory::deleteDownload(KTrafficDownloadFile* download)
 void KTrafficDownloadDirectory::downloadBlockAdded(qint64 bytes)
 {
     _transferred += bytes;
-    addSpeedSample(bytes);
+    // Bytes given back (a source that sent other bytes) are no speed.
+    if (bytes > 0)
+        addSpeedSample(bytes);
 }
 
 void KTrafficDownloadDirectory::uncount(int state)

@@ -217,7 +217,8 @@ bool KTrafficDownloadFile::openPartialFile()
     return true;
 }
 
-void KTrafficDownloadFile::writeData(qint64 offset, const QByteArray& data)
+void KTrafficDownloadFile::writeData(qint64 offset, const QByteArray& data, const KTrafficDownloadSource* from,
+                                     bool runStart)
 {
     ASSERT_LOG(state() == TRAFFICSTATE_DOWNLOAD);
     ASSERT_LOG(!_localFile.fileName().isEmpty());
@@ -235,14 +236,116 @@ void KTrafficDownloadFile::writeData(qint64 offset, const QByteArray& data)
         }
         // Recorded only once written, so the state file never claims bytes the partial file lacks.
         _blocks->addBlock(offset, offset + written, false);
+        if (from && !isFirstSource(from))
+            _check.written(from, offset, written, runStart);
         addSpeedSample(written);
         emit blockAdded(written);
     }
     // A listener may have stopped the download on that block (a push past its folder's quota).
-    if (state() == TRAFFICSTATE_DOWNLOAD && _blocks->isComplete(_size))
-        writeEnd();
-    else if (!_writeStateTimer.isActive() && !_flushTimer.isActive())
+    if (state() == TRAFFICSTATE_DOWNLOAD && _blocks->isComplete(_size)) {
+        completeWhenChecked();
+        return;
+    }
+    if (samplesDue())
+        askFirstSourceForSamples();
+    if (!_writeStateTimer.isActive() && !_flushTimer.isActive())
         _flushTimer.start();
+}
+
+void KTrafficDownloadFile::completeWhenChecked()
+{
+    _check.allRunsEnded();
+    if (_check.settled()) {
+        writeEnd();
+        return;
+    }
+    askFirstSourceForSamples();
+    scheduleStateWrite();
+}
+
+bool KTrafficDownloadFile::samplesDue() const
+{
+    const int waiting = _check.waiting();
+    return waiting >= SAMPLE_BATCH || (waiting > 0 && _blocks->isComplete(_size));
+}
+
+QList<qint64> KTrafficDownloadFile::askSamples()
+{
+    return _check.ask(SAMPLE_BATCH);
+}
+
+void KTrafficDownloadFile::askFirstSourceForSamples()
+{
+    // On the next pass: the first source may be in the middle of a block of its own.
+    if (KTrafficDownloadSource* first = _sources.value(0); first && first->state() == TRAFFICSTATE_DOWNLOAD)
+        QMetaObject::invokeMethod(first, &KTrafficDownloadSource::askSamples, Qt::QueuedConnection);
+}
+
+void KTrafficDownloadFile::samplesUnanswered()
+{
+    _check.unanswered();
+}
+
+void KTrafficDownloadFile::furtherRunEnded(const KTrafficDownloadSource* source)
+{
+    if (isFirstSource(source))
+        return;
+    _check.runEnded(source);
+    if (samplesDue())
+        askFirstSourceForSamples();
+}
+
+void KTrafficDownloadFile::sampleRead(qint64 offset, const QByteArray& data)
+{
+    const std::optional<KTrafficSourceCheck::Sample> sample = _check.asked(offset);
+    if (!sample || data.isEmpty())
+        return;
+    const qint64 length = qMin<qint64>(sample->length, data.size());
+    QByteArray written;
+    if (openPartialFile() && _localFile.flush() && _localFile.seek(offset))
+        written = _localFile.read(length);
+    if (written.size() != length) {
+        raiseError(TRAFFICERROR_WRITE);
+        return;
+    }
+    if (written != data.left(length)) {
+        dropSource(sample->source);
+    } else {
+        _check.matched(offset, length);
+        scheduleStateWrite();
+    }
+    if (state() == TRAFFICSTATE_DOWNLOAD && _blocks->isComplete(_size) && _check.settled())
+        writeEnd();
+}
+
+// A further source that sent other bytes than the first source is no source of this download any
+// more: it stays stopped, whatever is done to the download, and every byte it wrote is fetched
+// again from the others.
+void KTrafficDownloadFile::dropSource(const KTrafficDownloadSource* source)
+{
+    auto* dropped = const_cast<KTrafficDownloadSource*>(source);
+    if (!_sources.contains(dropped))
+        return;
+    qint64 removed = 0;
+    const QMap<qint64, qint64> ranges = _check.drop(source);
+    for (auto it = ranges.cbegin(); it != ranges.cend(); ++it)
+        removed += _blocks->removeRange(it.key(), it.value());
+    const KUserAccepted* contact = dropped->user();
+    const KUserAccepted* chosen = _sources.first()->user();
+    qCWarning(utils::log::debug).noquote()
+        << QStringLiteral("%1 sent other bytes of %2 than %3: no more a source of it, its %4 bytes are fetched again")
+               .arg(contact ? contact->name() : QStringLiteral("?"), QFileInfo(_targetPath).fileName(),
+                    chosen ? chosen->name() : QStringLiteral("?"))
+               .arg(removed);
+    dropped->drop();
+    if (removed > 0)
+        emit blockAdded(-removed);
+    scheduleStateWrite();
+    // The holes it leaves are read by the others, also those that had nothing left to read.
+    for (KTrafficDownloadSource* each : std::as_const(_sources)) {
+        if (each != dropped && each->state() == TRAFFICSTATE_DOWNLOAD)
+            QMetaObject::invokeMethod(each, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
+    }
 }
 
 void KTrafficDownloadFile::writeEnd()
@@ -354,9 +457,11 @@ void KTrafficDownloadFile::stateFileFailed()
 void KTrafficDownloadFile::writeStateData(QDataStream& stream) const
 {
     // The password is never written: it is in the credential store.
+    // Bytes of further sources that no sample vouches for yet are fetched again after a restart:
+    // nothing tells then who sent them.
     stream << qint32(STATE_FORMAT) << sharePath().toLocalPath() << _size << date() << qint32(_crc) << QString()
-           << (state() == TRAFFICSTATE_ABORTED && error() == TRAFFICERROR_PAUSED) << _blocks->blocks()
-           << qint32(STATE_END_MARK);
+           << (state() == TRAFFICSTATE_ABORTED && error() == TRAFFICERROR_PAUSED)
+           << KTrafficSourceCheck::without(_blocks->blocks(), _check.unchecked()) << qint32(STATE_END_MARK);
 }
 
 void KTrafficDownloadFile::verifyDestination()
@@ -448,7 +553,9 @@ void KTrafficDownloadFile::tryQueue()
 {
     if (isHeldBack())
         return;
-    if (_blocks->isComplete(_size)) {
+    // Every byte here and nothing left to check: done. With samples left, the first source is
+    // queued again to read them.
+    if (_blocks->isComplete(_size) && _check.settled()) {
         writeEnd();
         return;
     }

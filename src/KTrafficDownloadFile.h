@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "KTrafficItem.h"
+#include "KTrafficSourceCheck.h"
 
 class KTrafficDownloadBlocks;
 class KTrafficDownloadDirectory;
@@ -27,6 +28,9 @@ public:
     static constexpr int STATE_FLUSH_MS = 500;
     // Only files at least this large have a CRC, and only they are searched for elsewhere.
     static constexpr qint64 MIN_CRC_SIZE = 0x80000;
+    // Samples of further sources read again from the first source together: each switch of its
+    // stream costs the blocks on their way, whatever the number of samples asked at once.
+    static constexpr int SAMPLE_BATCH = 8;
     static inline const QString PARTIAL_SUFFIX = QStringLiteral(".downloading");
     static inline const QString STATE_SUFFIX = QStringLiteral(".downloading.state");
 
@@ -75,8 +79,24 @@ public:
     void removeSource(KTrafficDownloadSource* source);
     void deleteSource(KTrafficDownloadSource* source);
 
-    // A source's accepted block, cut to the file already; written, then recorded.
-    void writeData(qint64 offset, const QByteArray& data);
+    // A source's accepted block, cut to the file already; written, then recorded. The block of a
+    // further source, and whether it starts one of its runs, is kept to be checked.
+    void writeData(qint64 offset, const QByteArray& data, const KTrafficDownloadSource* from = nullptr,
+                   bool runStart = false);
+
+    // The first source is the computer the download was started from: what the further sources
+    // send is checked against it (KTrafficSourceCheck).
+    bool isFirstSource(const KTrafficDownloadSource* source) const { return !_sources.isEmpty() && _sources.first() == source; }
+    // Whether the first source should read samples now, and which: offsets asked of it.
+    bool samplesDue() const;
+    QList<qint64> askSamples();
+    // A block the first source sent where a sample was asked: compared with what a further source
+    // wrote there, which is dropped when they differ.
+    void sampleRead(qint64 offset, const QByteArray& data);
+    // The asked samples that got no block are asked again later.
+    void samplesUnanswered();
+    // A further source ended a run: what it sent since its last sample gets one.
+    void furtherRunEnded(const KTrafficDownloadSource* source);
     void writeEnd();
     virtual void writeStateData(QDataStream& stream) const;
     virtual void verifyDestination();
@@ -125,6 +145,10 @@ private:
     static constexpr int MAX_COMMIT_ATTEMPTS = 8;
 
     void sourceStateChanged(KTrafficItem* source, int previousState);
+    // With every byte here, completes once the further sources' samples are checked.
+    void completeWhenChecked();
+    void askFirstSourceForSamples();
+    void dropSource(const KTrafficDownloadSource* source);
     void scheduleStateWrite();
     bool openPartialFile();
     // Gives the partial file its final name; false when it cannot have one.
@@ -137,6 +161,7 @@ private:
     KTrafficDownloadDirectory* _directory = nullptr;
     QList<KTrafficDownloadSource*> _sources;
     KTrafficDownloadBlocks* _blocks;
+    KTrafficSourceCheck _check;
     QString _targetPath;
     QFile _localFile;
     QFile _stateFile;

@@ -59,6 +59,30 @@ bool KTrafficDownloadSource::isAbortedAndNeedSearch() const
             || error() == (remote | TRAFFICERROR_ACCESSDENIED));
 }
 
+void KTrafficDownloadSource::drop()
+{
+    raiseError(TRAFFICERROR_FILEMODIFIED);
+    _dropped = true;
+}
+
+void KTrafficDownloadSource::standby()
+{
+    if (!_dropped)
+        KTrafficItem::standby();
+}
+
+void KTrafficDownloadSource::abort(int error)
+{
+    if (!_dropped)
+        KTrafficItem::abort(error);
+}
+
+void KTrafficDownloadSource::raiseError(int error)
+{
+    if (!_dropped)
+        KTrafficItem::raiseError(error);
+}
+
 void KTrafficDownloadSource::tryQueue()
 {
     ASSERT_LOG(isStandby() == true);
@@ -207,23 +231,63 @@ void KTrafficDownloadSource::requestOffset(bool again)
 {
     if (state() != TRAFFICSTATE_DOWNLOAD)
         return;
+    if (_download->isFirstSource(this)) {
+        // A batch of samples is out: its last block ends it, or nothing came for too long.
+        if (_samplesEnd >= 0 && !again)
+            return;
+        if (_samplesEnd >= 0) {
+            _samplesEnd = -1;
+            _download->samplesUnanswered();
+        }
+        if (_download->samplesDue()) {
+            askSamples();
+            return;
+        }
+    }
     const qint64 offset = _download->blocks()->blockToDownloadForSource(this);
+    // Every byte is here while samples are still checked: nothing to read, which is no fault.
+    if (offset < 0 && _download->blocks()->isComplete(size()))
+        return;
     if (offset < 0 || offset > size()) {
         ASSERT_LOG_AS(offset >= 0 && offset <= size(), "qwOffset >= 0 && qwOffset <= size()");
         return;
     }
     if (offset == _offset && !again)
         return;
+    // A new run: what this source sent since its last sample is sampled now.
+    _download->furtherRunEnded(this);
     _offset = offset;
+    _runStart = true;
+    sendNeed(_offset);
+}
+
+void KTrafficDownloadSource::sendNeed(qint64 offset)
+{
     KUserConnection* computer = connection();
     if (!computer)
         return;
     KCnxMsgOut* message = computer->newOut();
-    *message << TRAFFICMSG_NEEDDATABLOCK << qint32(remoteId()) << _offset << _transferred;
+    *message << TRAFFICMSG_NEEDDATABLOCK << qint32(remoteId()) << offset << _transferred;
     computer->sendMsg(message, true);
     _requestUnanswered = true;
     _sinceActivity.start();
     _blockTimer.start(BLOCK_TIMEOUT_MS);
+}
+
+// The samples go out one request after the other: the uploader answers each with the block at its
+// offset while its allowance lasts, then streams on from the last one, whose block ends the batch.
+void KTrafficDownloadSource::askSamples()
+{
+    if (state() != TRAFFICSTATE_DOWNLOAD || _samplesEnd >= 0 || !_download->isFirstSource(this)
+        || !_download->samplesDue())
+        return;
+    const QList<qint64> offsets = _download->askSamples();
+    if (offsets.isEmpty())
+        return;
+    for (qint64 offset : offsets)
+        sendNeed(offset);
+    _offset = offsets.last();
+    _samplesEnd = _offset;
 }
 
 void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
@@ -232,6 +296,21 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
         return;
     qint64 offset = 0;
     *message >> offset;
+    if (_samplesEnd >= 0) {
+        // Blocks of asked samples, compared with what further sources wrote there; the stream
+        // before the batch is left behind.
+        QByteArray data;
+        *message >> data;
+        _download->sampleRead(offset, data);
+        if (offset == _samplesEnd && state() == TRAFFICSTATE_DOWNLOAD) {
+            _samplesEnd = -1;
+            _download->samplesUnanswered();
+            _requestUnanswered = false;
+            _sinceActivity.start();
+            QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
+        }
+        return;
+    }
     if (offset != _offset) {
         // A block beyond the expected one while the uploader streams on means the blocks between
         // were overtaken (still on the relay when the direct link took over) or lost: every later
@@ -273,15 +352,24 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
     _transferred += length;
     addSpeedSample(length);
     traffic()->addDownloadedBytes(length);
-    _download->writeData(offset, data);
+    _download->writeData(offset, data, this, std::exchange(_runStart, false));
 }
 
-void KTrafficDownloadSource::onStateChanged(int)
+void KTrafficDownloadSource::onStateChanged(int previousState)
 {
     if (state() == TRAFFICSTATE_COMPLETED && remoteId())
         KNetworkTraffic::sendTrafficMsg(connection(), TRAFFICMSG_COMPLETED, {remoteId()});
     if (!isBusy())
         _blockTimer.stop();
+    if (previousState == TRAFFICSTATE_DOWNLOAD && state() != TRAFFICSTATE_DOWNLOAD) {
+        // A run ends with the stream; a batch of samples out is asked again later.
+        if (_samplesEnd >= 0) {
+            _samplesEnd = -1;
+            _download->samplesUnanswered();
+        }
+        if (!isCompleted())
+            _download->furtherRunEnded(this);
+    }
 }
 
 void KTrafficDownloadSource::deleteByUser()

@@ -31,10 +31,19 @@ public:
     void tryQueue() override;
     bool tryStart() override;
     void msgEvent(short type, KCnxMsgIn* message) override;
+    // A further source that sent other bytes than the first source: told "File modified", it
+    // stays stopped whatever is done to its download.
+    void drop();
+    bool isDropped() const { return _dropped; }
+    void standby() override;
+    void abort(int error) override;
+    void raiseError(int error) override;
 
 public slots:
     void deleteByUser() override;
     void OnChangeOffset();
+    // The first source: reads the samples of further sources that wait, when they are due.
+    void askSamples();
 
 protected:
     void onStateChanged(int previousState) override;
@@ -50,6 +59,7 @@ private:
     void sendRequest();
     void onBlockTimeout();
     void requestOffset(bool again);
+    void sendNeed(qint64 offset);
 
     KTrafficDownloadFile* _download;
     qint64 _offset = -1;
@@ -60,4 +70,9 @@ private:
     QElapsedTimer _sinceActivity;
     // A data request went out and no block has been taken since.
     bool _requestUnanswered = false;
+    // The next block written starts a run (checked on its own when this is a further source).
+    bool _runStart = false;
+    // The first source: the offset of the last sample asked, while the batch is out; else -1.
+    qint64 _samplesEnd = -1;
+    bool _dropped = false;
 };

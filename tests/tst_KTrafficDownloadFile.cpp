@@ -87,6 +87,8 @@ private slots:
 
     void addBlock_data();
     void addBlock();
+    void removeRange_data();
+    void removeRange();
     void restoredRangesInsideTheFile();
     void blockChoice_data();
     void blockChoice();
@@ -206,6 +208,38 @@ void tst_KTrafficDownloadFile::addBlock()
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         sum += it.value() - it.key();
     QCOMPARE(blocks->blocksSize(), sum);
+}
+
+void tst_KTrafficDownloadFile::removeRange_data()
+{
+    QTest::addColumn<Ranges>("before");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<qint64>("removed");
+    QTest::addColumn<Ranges>("after");
+    QTest::newRow("nothing there") << Ranges{{0, 100}} << 200LL << 300LL << 0LL << Ranges{{0, 100}};
+    QTest::newRow("a whole range") << Ranges{{0, 100}, {100, 200}} << 100LL << 200LL << 100LL << Ranges{{0, 100}};
+    QTest::newRow("the middle of a range") << Ranges{{0, 100}} << 40LL << 60LL << 20LL << Ranges{{0, 40}, {60, 100}};
+    QTest::newRow("across touching ranges") << Ranges{{0, 100}, {100, 200}, {300, 400}} << 50LL << 350LL << 200LL
+                                            << Ranges{{0, 50}, {350, 400}};
+    QTest::newRow("the end of one, the start of the next") << Ranges{{0, 100}, {150, 200}} << 80LL << 170LL << 40LL
+                                                           << Ranges{{0, 80}, {170, 200}};
+}
+
+// Bytes a source is no more trusted for are recorded as missing again, and counted off.
+void tst_KTrafficDownloadFile::removeRange()
+{
+    QFETCH(Ranges, before);
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    QFETCH(qint64, removed);
+    QFETCH(Ranges, after);
+    KTrafficDownloadBlocks* blocks = newDownload(1000)->blocks();
+    blocks->setBlocks(before);
+    const qint64 size = blocks->blocksSize();
+    QCOMPARE(blocks->removeRange(start, end), removed);
+    QCOMPARE(blocks->blocks(), after);
+    QCOMPARE(blocks->blocksSize(), size - removed);
 }
 
 // Ranges read back from a damaged state file never reach past the end of the file.

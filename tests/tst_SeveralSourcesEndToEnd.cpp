@@ -19,6 +19,12 @@ constexpr qint64 FILE_SIZE = 4 * 1024 * 1024;
 // Slow enough that bob alone would take 16 s, so that the others have the time to join.
 const QStringList LIMITED{QStringLiteral("--upload-limit"), QStringLiteral("256")};
 const QString FILE_NAME = QStringLiteral("slow.bin");
+// Large enough that a contact who forges a tenth of what she sends, and is never caught, sends
+// some eighty stretches that each get a sample.
+constexpr qint64 LARGE_SIZE = 32 * 1024 * 1024;
+const QString LARGE_NAME = QStringLiteral("large.bin");
+// Only the first and last 256 KiB make a file's CRC.
+constexpr qint64 CRC_PART = 256 * 1024;
 
 // "source slow.bin CONTACT BYTES" of a completed download, by contact.
 QMap<QString, qint64> sourceShares(const QStringList& lines)
@@ -41,16 +47,20 @@ private slots:
     void cleanup();
     void limitedSourcesEachBringAShare();
     void aContactWhoStartsSharingBecomesASource();
+    void aSourceSendingOtherBytesIsDropped_data();
+    void aSourceSendingOtherBytesIsDropped();
 
 private:
     // The folder "films" that the contact shares.
     QString share(const QString& name) const { return _root.filePath(name + QStringLiteral("-share/films")); }
     bool startSharer(TestPeerProcess& peer, const QString& name);
     QStringList downloadArguments() const;
+    static bool writeFile(const QString& path, const QByteArray& bytes);
 
     testsupport::StandInService _service;
     QTemporaryDir _root;
     QByteArray _digest;
+    QByteArray _large;
 };
 
 void tst_SeveralSourcesEndToEnd::initTestCase()
@@ -75,6 +85,16 @@ void tst_SeveralSourcesEndToEnd::initTestCase()
         QVERIFY(QDir().mkpath(share(QString::fromLatin1(name))));
         QVERIFY(QFile::copy(original, share(QString::fromLatin1(name)) + u'/' + FILE_NAME));
     }
+    _large.resize(LARGE_SIZE);
+    QRandomGenerator(29).fillRange(reinterpret_cast<quint32*>(_large.data()), _large.size() / 4);
+    for (const char* name : {"bob", "dave"})
+        QVERIFY(writeFile(share(QString::fromLatin1(name)) + u'/' + LARGE_NAME, _large));
+}
+
+bool tst_SeveralSourcesEndToEnd::writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 void tst_SeveralSourcesEndToEnd::cleanup()
@@ -145,6 +165,61 @@ void tst_SeveralSourcesEndToEnd::aContactWhoStartsSharingBecomesASource()
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QCOMPARE(testsupport::fileDigest(_root.filePath(QStringLiteral("into/")) + FILE_NAME), _digest);
     QVERIFY(sourceShares(alice.lines()).value(QStringLiteral("Carol")) > 0);
+}
+
+void tst_SeveralSourcesEndToEnd::aSourceSendingOtherBytesIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("carols");
+    // The same size and the same first and last 256 KiB, hence the same CRC: carol is found.
+    QByteArray other = _large;
+    QRandomGenerator(31).fillRange(reinterpret_cast<quint32*>(other.data() + CRC_PART),
+                                   (LARGE_SIZE - 2 * CRC_PART) / 4);
+    QTest::newRow("other bytes between the ends") << other;
+    // Honest in its first megabyte, then one 8 KiB block in ten forged, all the way.
+    QByteArray tenth = _large;
+    constexpr qint64 block = 8192;
+    for (qint64 at = 1024 * 1024; at + block <= LARGE_SIZE - CRC_PART; at += 10 * block) {
+        for (qint64 i = at; i < at + block; ++i)
+            tenth[i] = char(~tenth.at(i));
+    }
+    QTest::newRow("a tenth forged after the first megabyte") << tenth;
+}
+
+// Carol answers the search with a file of the same size and CRC but other bytes. Bob, the contact
+// the download was asked of, is read again at samples of what carol sends: she is dropped, what
+// she sent is fetched again from bob and dave, and the file ends byte-exact.
+void tst_SeveralSourcesEndToEnd::aSourceSendingOtherBytesIsDropped()
+{
+    QFETCH(QByteArray, carols);
+    QVERIFY(writeFile(share(QStringLiteral("carol")) + u'/' + LARGE_NAME, carols));
+    // Carol is the fastest: left unchecked she would send most of the file.
+    const QMap<QString, QString> limits{{QStringLiteral("bob"), QStringLiteral("2048")},
+                                        {QStringLiteral("carol"), QStringLiteral("8192")},
+                                        {QStringLiteral("dave"), QStringLiteral("2048")}};
+    std::vector<std::unique_ptr<TestPeerProcess>> sharers;
+    for (auto it = limits.cbegin(); it != limits.cend(); ++it) {
+        sharers.push_back(std::make_unique<TestPeerProcess>(_root.filePath(it.key())));
+        QVERIFY(sharers.back()->start(QStringList{QStringLiteral("--user"), it.key(), QStringLiteral("--share"),
+                                                  share(it.key()), QStringLiteral("--upload-limit"), it.value()},
+                                      PASSWORD));
+    }
+    const QString alicesRoot = _root.filePath(QStringLiteral("alice"));
+    QFile::remove(alicesRoot + QStringLiteral("/peer.log"));
+    TestPeerProcess alice(alicesRoot);
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--download"),
+                         QStringLiteral("bob:films/") + LARGE_NAME, QStringLiteral("--to"),
+                         _root.filePath(QStringLiteral("into"))},
+                        PASSWORD));
+    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
+    QFile into(_root.filePath(QStringLiteral("into/")) + LARGE_NAME);
+    QVERIFY(into.open(QIODevice::ReadOnly));
+    QVERIFY2(into.readAll() == _large, qPrintable(alice.story()));
+    QVERIFY2(alice.lines().contains(QStringLiteral("source-state ") + LARGE_NAME + QStringLiteral(" Carol Aborted (File modified)")),
+             qPrintable(alice.story()));
+    QFile log(alicesRoot + QStringLiteral("/peer.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    // Said once, by the contacts' names.
+    QCOMPARE(log.readAll().count("carol sent other bytes of " + LARGE_NAME.toUtf8() + " than bob"), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_SeveralSourcesEndToEnd)
