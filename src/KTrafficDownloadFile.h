@@ -28,8 +28,8 @@ public:
     static constexpr int STATE_FLUSH_MS = 500;
     // Only files at least this large have a CRC, and only they are searched for elsewhere.
     static constexpr qint64 MIN_CRC_SIZE = 0x80000;
-    // Samples of further sources read again from the first source together: each switch of its
-    // stream costs the blocks on their way, whatever the number of samples asked at once.
+    // Samples of further sources the first source reads in one turn, and how many wait before a
+    // turn is due: each turn stops its stream once.
     static constexpr int SAMPLE_BATCH = 8;
     static inline const QString PARTIAL_SUFFIX = QStringLiteral(".downloading");
     static inline const QString STATE_SUFFIX = QStringLiteral(".downloading.state");
@@ -87,7 +87,7 @@ public:
     // The first source is the computer the download was started from: what the further sources
     // send is checked against it (KTrafficSourceCheck).
     bool isFirstSource(const KTrafficDownloadSource* source) const { return !_sources.isEmpty() && _sources.first() == source; }
-    // Whether the first source should read samples now, and which: offsets asked of it.
+    // Whether the first source should read samples now, and the offsets of those it asks for.
     bool samplesDue() const;
     QList<qint64> askSamples();
     // A block the first source sent where a sample was asked: compared with what a further source

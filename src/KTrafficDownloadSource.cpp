@@ -22,6 +22,9 @@ KTrafficDownloadSource::KTrafficDownloadSource(const KSharePath& path, KUserConn
     _blockTimer.setSingleShot(true);
     _blockTimer.setInterval(BLOCK_TIMEOUT_MS);
     connect(&_blockTimer, &QTimer::timeout, this, &KTrafficDownloadSource::onBlockTimeout);
+    _sampleTimer.setSingleShot(true);
+    _sampleTimer.setInterval(SAMPLE_ASK_MS);
+    connect(&_sampleTimer, &QTimer::timeout, this, &KTrafficDownloadSource::onSampleTimeout);
     connect(this, &KTrafficItem::UserConnected, this, &KTrafficDownloadSource::onUserConnected);
     connect(this, &KTrafficItem::UserDisconnected, this, &KTrafficDownloadSource::onUserDisconnected);
 }
@@ -231,19 +234,16 @@ void KTrafficDownloadSource::requestOffset(bool again)
 {
     if (state() != TRAFFICSTATE_DOWNLOAD)
         return;
-    if (_download->isFirstSource(this)) {
-        // A batch of samples is out: its last block ends it, or nothing came for too long.
-        if (_samplesEnd >= 0 && !again)
-            return;
-        if (_samplesEnd >= 0) {
-            _samplesEnd = -1;
-            _download->samplesUnanswered();
-        }
-        if (_download->samplesDue()) {
-            askSamples();
-            return;
-        }
-    }
+    // A turn of samples ends with its blocks, or once they were asked enough.
+    if (!_turn.isEmpty())
+        return;
+    if (_download->isFirstSource(this) && _download->samplesDue() && startSampleTurn())
+        return;
+    streamOn(again);
+}
+
+void KTrafficDownloadSource::streamOn(bool again)
+{
     const qint64 offset = _download->blocks()->blockToDownloadForSource(this);
     // Every byte is here while samples are still checked: nothing to read, which is no fault.
     if (offset < 0 && _download->blocks()->isComplete(size()))
@@ -274,20 +274,60 @@ void KTrafficDownloadSource::sendNeed(qint64 offset)
     _blockTimer.start(BLOCK_TIMEOUT_MS);
 }
 
-// The samples go out one request after the other: the uploader answers each with the block at its
-// offset while its allowance lasts, then streams on from the last one, whose block ends the batch.
 void KTrafficDownloadSource::askSamples()
 {
-    if (state() != TRAFFICSTATE_DOWNLOAD || _samplesEnd >= 0 || !_download->isFirstSource(this)
-        || !_download->samplesDue())
-        return;
+    if (state() == TRAFFICSTATE_DOWNLOAD && _turn.isEmpty() && _download->isFirstSource(this)
+        && _download->samplesDue())
+        startSampleTurn();
+}
+
+bool KTrafficDownloadSource::startSampleTurn()
+{
     const QList<qint64> offsets = _download->askSamples();
     if (offsets.isEmpty())
-        return;
-    for (qint64 offset : offsets)
+        return false;
+    _turn = QSet<qint64>(offsets.cbegin(), offsets.cend());
+    _turnAsks = 0;
+    askTurnSamples();
+    return true;
+}
+
+// The uploader answers a request with the block at its offset only while its allowance and its
+// link have room, and streams on from there until the next request: each sample is followed by a
+// request for the end of the file, which stops the stream without a block. So the samples cost
+// their own blocks, the stream pauses for the turn (an uploader's allowance that is left meanwhile
+// goes into the stream after), and a request that found no room is simply asked again.
+void KTrafficDownloadSource::askTurnSamples()
+{
+    ++_turnAsks;
+    for (qint64 offset : std::as_const(_turn)) {
         sendNeed(offset);
-    _offset = offsets.last();
-    _samplesEnd = _offset;
+        sendNeed(size());
+    }
+    _sampleTimer.start();
+}
+
+void KTrafficDownloadSource::onSampleTimeout()
+{
+    if (_turn.isEmpty() || state() != TRAFFICSTATE_DOWNLOAD)
+        return;
+    if (_turnAsks < SAMPLE_ASKS)
+        askTurnSamples();
+    else
+        endSampleTurn();
+}
+
+void KTrafficDownloadSource::endSampleTurn()
+{
+    _sampleTimer.stop();
+    _turn.clear();
+    _download->samplesUnanswered();
+    if (state() != TRAFFICSTATE_DOWNLOAD)
+        return;
+    // Every byte here: only samples are left to read.
+    if (_download->blocks()->isComplete(size()) && _download->samplesDue() && startSampleTurn())
+        return;
+    streamOn(true);
 }
 
 void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
@@ -296,21 +336,21 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
         return;
     qint64 offset = 0;
     *message >> offset;
-    if (_samplesEnd >= 0) {
-        // Blocks of asked samples, compared with what further sources wrote there; the stream
-        // before the batch is left behind.
+    if (_turn.remove(offset)) {
+        // A sample of the turn, compared with what a further source wrote there.
         QByteArray data;
         *message >> data;
+        _requestUnanswered = false;
+        _sinceActivity.start();
         _download->sampleRead(offset, data);
-        if (offset == _samplesEnd && state() == TRAFFICSTATE_DOWNLOAD) {
-            _samplesEnd = -1;
-            _download->samplesUnanswered();
-            _requestUnanswered = false;
-            _sinceActivity.start();
-            QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
-        }
+        if (_turn.isEmpty())
+            endSampleTurn();
         return;
     }
+    // During a turn, the blocks of the stream still on their way are taken; a sample's block that
+    // came again is not.
+    if (!_turn.isEmpty() && offset != _offset)
+        return;
     if (offset != _offset) {
         // A block beyond the expected one while the uploader streams on means the blocks between
         // were overtaken (still on the relay when the direct link took over) or lost: every later
@@ -322,8 +362,11 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
     }
     QByteArray data;
     *message >> data;
+    // With samples out, their blocks are still awaited.
+    const bool sampling = !_turn.isEmpty();
     if (data.isEmpty()) {
-        _blockTimer.stop();
+        if (!sampling)
+            _blockTimer.stop();
         return;
     }
     // Nothing past the end of the file is ever recorded or written.
@@ -332,8 +375,10 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
         data.truncate(qMax<qint64>(0, fileSize - offset));
     const qint64 end = data.isEmpty() ? 0 : _download->blocks()->addBlock(offset, offset + data.size(), true);
     if (end == 0) {
-        _blockTimer.stop();
-        QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
+        if (!sampling) {
+            _blockTimer.stop();
+            QMetaObject::invokeMethod(this, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
+        }
         return;
     }
     if (end < offset + data.size()) {
@@ -363,8 +408,9 @@ void KTrafficDownloadSource::onStateChanged(int previousState)
         _blockTimer.stop();
     if (previousState == TRAFFICSTATE_DOWNLOAD && state() != TRAFFICSTATE_DOWNLOAD) {
         // A run ends with the stream; a batch of samples out is asked again later.
-        if (_samplesEnd >= 0) {
-            _samplesEnd = -1;
+        if (!_turn.isEmpty()) {
+            _sampleTimer.stop();
+            _turn.clear();
             _download->samplesUnanswered();
         }
         if (!isCompleted())

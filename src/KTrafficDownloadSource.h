@@ -3,6 +3,7 @@
 // file, checks that size and date still match, asks for data at the offset the download's ranges
 // choose and hands each block to the download.
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTimer>
 
 #include "KTrafficItem.h"
@@ -14,6 +15,10 @@ class KTrafficDownloadSource : public KTrafficItem {
 public:
     // A request that brings no block in this time is made again elsewhere when that helps.
     static constexpr int BLOCK_TIMEOUT_MS = 8000;
+    // The samples of a turn not answered are asked again so often, so many times: over a second
+    // and more, the time in which an uploader's allowance comes back.
+    static constexpr int SAMPLE_ASK_MS = 100;
+    static constexpr int SAMPLE_ASKS = 12;
 
     KTrafficDownloadSource(const KSharePath& path, KUserConnection* connection, const QDateTime& date,
                            const QString& password, KTrafficDownloadFile* download);
@@ -42,7 +47,8 @@ public:
 public slots:
     void deleteByUser() override;
     void OnChangeOffset();
-    // The first source: reads the samples of further sources that wait, when they are due.
+    // The first source: reads the samples of further sources that wait, when they are due, in a
+    // turn of their own, then streams on.
     void askSamples();
 
 protected:
@@ -59,6 +65,15 @@ private:
     void sendRequest();
     void onBlockTimeout();
     void requestOffset(bool again);
+    // Asks for the block where this source reads next; with again, also when that is where it
+    // was reading already.
+    void streamOn(bool again);
+    // The first source asks for the samples that wait; false when none does.
+    bool startSampleTurn();
+    void askTurnSamples();
+    // The turn's samples that came, or those asked enough: the rest wait for a later turn.
+    void endSampleTurn();
+    void onSampleTimeout();
     void sendNeed(qint64 offset);
 
     KTrafficDownloadFile* _download;
@@ -72,7 +87,10 @@ private:
     bool _requestUnanswered = false;
     // The next block written starts a run (checked on its own when this is a further source).
     bool _runStart = false;
-    // The first source: the offset of the last sample asked, while the batch is out; else -1.
-    qint64 _samplesEnd = -1;
+    // The first source: the samples of the turn whose blocks have not come, how often they were
+    // asked, and when they are asked again.
+    QSet<qint64> _turn;
+    int _turnAsks = 0;
+    QTimer _sampleTimer;
     bool _dropped = false;
 };
