@@ -464,6 +464,14 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
         qCWarning(utils::log::recieved).noquote() << "listing nobody asked for dropped:" << target->id();
         return;
     }
+    if (count > 0 && !fitsBudget(count, message)) {
+        // A folder download that misses a page of its folder does not offer the rest as whole.
+        if (directory && !target->testState(SHAREDSTATE_UPDATING))
+            directory->cutListing();
+        if (target == this)
+            _foldersRefused = true;
+        return;
+    }
     if (target != this) {
         if (count > maxChildren - target->childCount()) {
             qCWarning(utils::log::recieved).noquote() << "listing past the children a node takes dropped:" << target->id();
@@ -492,6 +500,22 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
         return;
     updateChildrenFromMsg(message, _foldersRefused ? childrenVersion() : version, 0);
     endFolderList();
+}
+
+// What a page's records cost at most: every record a new node, every byte of the page a text
+// held. Measured before any of it is read, so that a page past the budget changes nothing.
+bool KConnectionShare::fitsBudget(qint32 count, const KCnxMsgIn* message)
+{
+    KUserAccepted* owner = user();
+    if (!owner)
+        return true;
+    KListingBudget& budget = owner->listingBudget();
+    if (budget.fits(qint64(count) * KListingBudget::NODE_BYTES + message->remaining()))
+        return true;
+    if (budget.refuse())
+        qCWarning(utils::log::recieved).noquote()
+            << "listing past what one contact's listings may hold, dropped:" << owner->name();
+    return false;
 }
 
 // Folders already held are updated however many there are (a change notice brings exactly those

@@ -67,6 +67,9 @@ private:
     void onMsgObjectsModified(KCnxMsgIn* message);
     void onMsgObjectsDeleted(KCnxMsgIn* message);
     void onMsgObjectList(KCnxMsgIn* message);
+    // Whether a page of so many records fits what the contact's listings may still hold; said
+    // once when it does not.
+    bool fitsBudget(qint32 count, const KCnxMsgIn* message);
     // A page of the computer's folder list; false when some of its folders were refused.
     bool takeFolders(KCnxMsgIn* message, qint32 count);
     // A page of a node's listing that only a folder download asked for; below: the characters of

@@ -142,6 +142,7 @@ void KSharedItem::addChild(KSharedItem* child, bool silent)
 void KSharedItem::removeChild(KSharedItem* child, bool silent)
 {
     emit childAboutToBeRemoved(child);
+    child->releaseListing();
     child->_father = nullptr;
     if (_children.removeOne(child))
         unindexChild(child, child->name());
@@ -211,6 +212,7 @@ void KSharedItem::destroyDetached(const QList<KSharedItem*>& children, bool sile
         child->deleteChildren(true);
         emit child->aboutToBeDeleted(child);
         emit childAboutToBeRemoved(child);
+        child->releaseListing();
         child->_father = nullptr;
         if (keepsTotals())
             addToTotals(child, -1, !silent);
@@ -642,11 +644,23 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 
         skipRecord(message, type);
         return nullptr;
     }
+    // A contact's directory or file is a file or folder here once downloaded: a name no file can
+    // have is of no use, and would cost what the contact likes (folders are named as my editor
+    // names them, see KConnectionShare::takeFolders).
+    if (!_local && type != SHAREDTYPE_SHAREDFOLDER && !utils::fitsFileName(name)) {
+        if (KListingBudget* budget = listingBudget(); budget && budget->refuseName())
+            qCWarning(utils::log::recieved).noquote() << "item record skipped, its name is longer than a file's may be:" << id;
+        skipRecord(message, type);
+        return nullptr;
+    }
     KSharedItem* child = searchChild(name);
     if (child && child->_type == type) {
         if (child->id() == -1)
             child->setId(id);
         child->updateFromMsg(message, kept);
+        if (kept == Kept::Whole)
+            child->_keptForDownload = false;
+        child->chargeListing();
         return child;
     }
     if (child)
@@ -655,6 +669,7 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 
     if (!child->isSharedFolder())
         child->setSharedFolder(_sharedFolder);
     child->updateFromMsg(message, kept);
+    child->_keptForDownload = kept == Kept::ForDownload;
     addChild(child);
     if (!child->user()) {
         qCWarning(utils::log::recieved).noquote() << "updating a shared item on an unexisting user. Item: " << name
@@ -662,6 +677,7 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 
         deleteChild(child);
         return nullptr;
     }
+    child->chargeListing();
     // Transfers that began before this node was listed take it up now: a download started from a
     // link or a search, or else a push upload whose file arrives here, and a folder download.
     if (KNetworkTraffic* traffic = App->network ? App->network->networkTraffic() : nullptr) {
@@ -675,6 +691,60 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 
             child->addTrafficItem(directory);
     }
     return child;
+}
+
+KListingBudget* KSharedItem::listingBudget() const
+{
+    if (_local)
+        return nullptr;
+    const KUserShare* root = userShare();
+    KUserAccepted* owner = root ? root->user() : nullptr;
+    return owner ? &owner->listingBudget() : nullptr;
+}
+
+qint64 KSharedItem::listingCost() const
+{
+    qint64 bytes = KListingBudget::NODE_BYTES + KListingBudget::textBytes(_name);
+    if (_custom) {
+        bytes += KListingBudget::CUSTOM_BYTES + KListingBudget::textBytes(_custom->tags())
+            + KListingBudget::textBytes(_custom->comments()) + KListingBudget::textBytes(_custom->thumbnail());
+    }
+    return bytes;
+}
+
+void KSharedItem::chargeListing()
+{
+    KListingBudget* budget = listingBudget();
+    if (!budget)
+        return;
+    const qint64 cost = listingCost();
+    if (cost > _listingBytes)
+        budget->take(cost - _listingBytes);
+    else if (cost < _listingBytes)
+        budget->give(_listingBytes - cost);
+    _listingBytes = qint32(cost);
+}
+
+void KSharedItem::releaseListing()
+{
+    if (_listingBytes == 0)
+        return;
+    if (KListingBudget* budget = listingBudget())
+        budget->give(_listingBytes);
+    _listingBytes = 0;
+}
+
+// Bottom up: a node goes with everything below it only when all of that was listed for a
+// download alone; a directory a view listed keeps its place, and what lies above it.
+void KSharedItem::dropKeptForDownload()
+{
+    QList<KSharedItem*> going;
+    for (KSharedItem* child : std::as_const(_children)) {
+        child->dropKeptForDownload();
+        if (child->_keptForDownload && child->_children.isEmpty() && !child->_trafficItems)
+            going.append(child);
+    }
+    deleteChildren(going, true);
 }
 
 KSharedItem* KSharedItem::updateChildFromMsg(KCnxMsgIn* message)

@@ -14,6 +14,7 @@
 #include "KItem.h"
 
 class KCnxMsgIn;
+class KListingBudget;
 class KCnxMsgOut;
 class KSharedCustom;
 class KSharedFolder;
@@ -198,6 +199,13 @@ public:
     void requestCreateDirectory();
     void requestDeleteChildren(const QList<KSharedItem*>& children);
 
+    // Whether the node was listed only for a folder download, its record not kept whole: nobody
+    // shows it, and it goes once the download took its files (dropKeptForDownload).
+    bool isKeptForDownload() const { return _keptForDownload; }
+    // Deletes the nodes below this one that were listed only for a folder download, but none a
+    // view listed, nor what lies above such a node.
+    void dropKeptForDownload();
+
     // Transfers attached to the node (not owned).
     QList<KTrafficItem*> trafficItems() const { return transferList(); }
     void addTrafficItem(KTrafficItem* item);
@@ -242,6 +250,12 @@ private:
     KSharedItem* readChildRecord(KCnxMsgIn* message, qint32 id, qint32 type, const QString& name, bool* readable,
                                  Kept kept = Kept::Whole);
     void sendChildrenList(KUserConnection* connection, const QList<const KSharedItem*>& children) const;
+    // What the node holds of its owner's listing counts against the owner's listings, from when
+    // it is read to when it leaves the tree (KListingBudget); a node of mine counts nothing.
+    KListingBudget* listingBudget() const;
+    qint64 listingCost() const;
+    void chargeListing();
+    void releaseListing();
     // The connected computer of a contact's node, or null (and logged) for a request.
     KUserConnection* requestConnection() const;
     int folderAccess() const;
@@ -268,6 +282,9 @@ private:
     // Packed together: a scan makes a node per file.
     bool _scanMark = false;
     bool _local;
+    bool _keptForDownload = false;
+    // What the node counts against its owner's listings now.
+    qint32 _listingBytes = 0;
     KSharedCustom* _custom = nullptr;
     // Made for the first transfer: few nodes ever have one.
     std::unique_ptr<QList<KTrafficItem*>> _trafficItems;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <utility>
 
+#include "KConnectionShare.h"
+#include "KListingBudget.h"
 #include "KNetworkTraffic.h"
 #include "KSharedDirectory.h"
 #include "KSharedFile.h"
@@ -77,6 +79,7 @@ KTrafficDownloadDirectory::~KTrafficDownloadDirectory()
 {
     ASSERT_LOG(_downloads.isEmpty());
     ASSERT_LOG(!_size);
+    releaseWaitingFiles();
     // A change not written yet is written now: the next session takes the folder up from it.
     if (_recorded && (_recordAgain || _listChanged)) {
         _recordPending = false;
@@ -167,8 +170,10 @@ void KTrafficDownloadDirectory::restore(const KTrafficFolderState& recorded)
     _damaged = recorded.damaged;
     _stopped = recorded.paused ? TRAFFICERROR_PAUSED : TRAFFICERROR_NONE;
     _leftOut = recorded.leftOut;
+    releaseWaitingFiles();
     _files = recorded.files;
     _made = recorded.made;
+    _chargedFrom = _files.size();
     for (qsizetype i = _made; i < _files.size(); ++i) {
         _waitingSize = sizeSum(_waitingSize, _files.at(i).size);
         traffic()->addWaitingFile(fileSharePath(_files.at(i)), this);
@@ -288,6 +293,7 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
     // Part of the tree never came: the folder is not offered as if it were whole.
     if (_listingCut) {
         raiseError(TRAFFICERROR_TOOMANYFILES);
+        dropListing();
         return;
     }
     const KSharedItem* node = sharePath().target();
@@ -297,6 +303,7 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
         emit directoryReceived(this);
     } else {
         raiseError(TRAFFICERROR_FILENOTFOUND);
+        dropListing();
     }
 }
 
@@ -334,6 +341,18 @@ bool KTrafficDownloadDirectory::takeFile(const QString& localPath, const KShareP
     // Kept only when the folder's share path and the same names do not give it.
     if (text != fileSharePath(file))
         file.sharePath = text;
+    if (KUserAccepted* contact = user()) {
+        KListingBudget& budget = contact->listingBudget();
+        const qint64 cost = waitingFileCost(file);
+        if (!budget.fits(cost)) {
+            if (budget.refuse())
+                qCWarning(utils::log::recieved).noquote()
+                    << "folder download past what one contact's listings may hold, files left out:" << contact->name();
+            _leftOut = true;
+            return false;
+        }
+        budget.take(cost);
+    }
     file.size = size;
     file.date = date;
     file.replace = replace;
@@ -346,6 +365,8 @@ bool KTrafficDownloadDirectory::takeFile(const QString& localPath, const KShareP
 
 void KTrafficDownloadDirectory::filesAdded()
 {
+    // Its files are in the list: the tree they came from is of no more use to it.
+    dropListing();
     if (!_listChanged) {
         downloadStateChanged();
         return;
@@ -411,6 +432,38 @@ void KTrafficDownloadDirectory::takeNextFiles()
         emit_modified();
     filesAdded();
     emit filesTaken();
+}
+
+void KTrafficDownloadDirectory::dropListing()
+{
+    KUserConnection* computer = connection();
+    KConnectionShare* node = computer ? computer->connectionShare() : nullptr;
+    if (!node)
+        return;
+    for (KTrafficItem* item : traffic()->items()) {
+        const auto* other = qobject_cast<const KTrafficDownloadDirectory*>(item);
+        if (other && other != this && other->connection() == computer
+            && (other->awaitsListing() || other->isCreatingDownloads()))
+            return;
+    }
+    node->dropKeptForDownload();
+}
+
+qint64 KTrafficDownloadDirectory::waitingFileCost(const KTrafficFolderState::File& file)
+{
+    return KListingBudget::FILE_BYTES + KListingBudget::textBytes(file.relative) + KListingBudget::textBytes(file.sharePath);
+}
+
+void KTrafficDownloadDirectory::releaseWaitingFiles()
+{
+    KUserAccepted* contact = user();
+    if (!contact)
+        return;
+    qint64 bytes = 0;
+    for (qsizetype i = qMax(_made, _chargedFrom); i < _files.size(); ++i)
+        bytes += waitingFileCost(_files.at(i));
+    contact->listingBudget().give(bytes);
+    _chargedFrom = _files.size();
 }
 
 void KTrafficDownloadDirectory::scheduleMaking()
@@ -510,6 +563,10 @@ void KTrafficDownloadDirectory::makeNextDownloads()
         if (makeDownload(file, text))
             --room;
         // Made, the file is known by its own state file: only its place in the list stays.
+        if (_made - 1 >= _chargedFrom) {
+            if (KUserAccepted* contact = user())
+                contact->listingBudget().give(waitingFileCost(file));
+        }
         file = KTrafficFolderState::File();
     }
     if (_made == before)

@@ -131,6 +131,8 @@ public:
     // and the folder never calls itself complete; an entry past the bytes a listing may hold
     // passes the limits as a page past them does.
     bool takesEntry(qsizetype below, qint32 type, const QString& name);
+    // The listing passed a limit: the rest of it is dropped, and the folder takes none of it.
+    void cutListing();
     void addDownload(KTrafficDownloadFile* download);
     void removeDownload(KTrafficDownloadFile* download);
     void deleteDownload(KTrafficDownloadFile* download);
@@ -168,8 +170,13 @@ private:
     void onMsgRequestDirectoryOk(KCnxMsgIn* message);
     void onUserConnected();
     void onUserDisconnected();
-    // The listing passed a limit: the rest of it is dropped, and the folder takes none of it.
-    void cutListing();
+    // The nodes listed for the folder alone go once nothing needs them: its files are taken, or
+    // it took none. Not while another folder download of the computer lists or walks.
+    void dropListing();
+    // A file waiting in the list counts against the contact's listings (KListingBudget) from when
+    // it is taken to when it is made into a download or the folder goes.
+    static qint64 waitingFileCost(const KTrafficFolderState::File& file);
+    void releaseWaitingFiles();
     void takeNextFiles();
     // createDownload() without the announcement: the walk announces a slice's files at once.
     bool takeFile(const QString& localPath, const KSharePath& path, qint64 size, const QDateTime& date, bool replace);
@@ -253,6 +260,9 @@ private:
     // (their entries emptied), the others wait, their sizes summed.
     QList<KTrafficFolderState::File> _files;
     qsizetype _made = 0;
+    // The files of the list from there on were taken in this session, and count against the
+    // contact's listings; those before came from the folder's record.
+    qsizetype _chargedFrom = 0;
     qint64 _waitingSize = 0;
     // Complete downloads in the order they completed; those past the kept ones are deleted and
     // only counted.

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QStringList>
 
+#include "KListingBudget.h"
 #include "KUser.h"
 #include "net/KUserConnectionList.h"
 
@@ -33,6 +34,8 @@ public:
     KUserShare* userShare() const { return _share; }
     // Replaces the root held; the former one is neither deleted nor detached.
     void setShare(KUserShare* share) { _share = share; }
+    // What the user's listings hold here (KListingBudget).
+    KListingBudget& listingBudget() { return _listingBudget; }
     EUserStatus status() const { return _status; }
     QString statusText() const { return _statusText; }
     QStringList tags() const { return _tags; }
@@ -90,6 +93,7 @@ private:
     KUserConnectionList _computers;
     KUserChat* _userChat;
     KUserShare* _share = nullptr;
+    KListingBudget _listingBudget;
     EUserStatus _status = USERSTATUS_AVAILABLE;
     QString _statusText;
     QStringList _tags;

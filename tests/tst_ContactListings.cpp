@@ -11,6 +11,7 @@
 #include "ChatSession.h"
 #include "FileTree.h"
 #include "KConnectionShare.h"
+#include "KListingBudget.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
@@ -110,22 +111,32 @@ private slots:
     void largeFolderWaitsInItsList();
     void completeDownloadsLeaveInSlices();
     void transferFileNamesAreLeftOut();
+    void namesNoFileCanHaveAreLeftOut();
+    void oneBudgetForAllHerListings_data();
+    void oneBudgetForAllHerListings();
+    void folderDownloadGivesItsListingBack();
 
 private:
-    // The contact's computer lists these folders in pages, each closed by an empty page.
-    void list(const QList<Listed>& folders, quint32 version = 1);
+    // The contact's computer lists these folders in pages, each closed by an empty page; from her
+    // second computer with b2.
+    void list(const QList<Listed>& folders, quint32 version = 1, bool b2 = false);
     // A folder download of one of bob's folders, asked for over the link.
     KTrafficDownloadDirectory* requestFolder(const QString& name);
     // The contact confirms that the folder's listing is complete.
     void confirm(const KTrafficDownloadDirectory* folder);
     // Waits until the client has read all the computer sent: a notice sent behind it removes a node.
-    void waitUntilRead();
+    void waitUntilRead(bool b2 = false);
     // The versions that the asks for listings sent to the computer since the last call carried.
     QList<quint32> askedVersions();
     KConnectionShare* b1() const { return _session->computer(_session->bob, 0)->connectionShare(); }
+    KConnectionShare* b2() const { return _session->computer(_session->bob, 1)->connectionShare(); }
+    // Bob's second computer over a link of its own, for the tests that need both.
+    bool attachB2();
+    qint64 bobsListings() const { return _session->bob->listingBudget().used(); }
 
     std::unique_ptr<testsupport::ChatSession> _session;
     std::unique_ptr<testsupport::PeerComputer> _peer;
+    std::unique_ptr<testsupport::PeerComputer> _peer2;
     std::unique_ptr<QTemporaryDir> _disk;
 };
 
@@ -148,6 +159,7 @@ void tst_ContactListings::cleanup()
     KConnectionShare::maxChildren = 200000;
     KConnectionShare::maxFolders = 4096;
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    KListingBudget::maxBytes = qint64(152) << 20;
     if (KNetworkTraffic* traffic = App->network->networkTraffic()) {
         QList<KTrafficItem*> folders;
         for (KTrafficItem* item : traffic->items()) {
@@ -158,21 +170,23 @@ void tst_ContactListings::cleanup()
             traffic->deleteTrafficItem(folder);
     }
     _peer.reset();
+    _peer2.reset();
     _session.reset();
     _disk.reset();
     QDir(App->dataPath).removeRecursively();
     QDir().mkpath(App->dataPath);
 }
 
-void tst_ContactListings::list(const QList<Listed>& folders, quint32 version)
+void tst_ContactListings::list(const QList<Listed>& folders, quint32 version, bool b2)
 {
+    testsupport::PeerComputer* peer = b2 ? _peer2.get() : _peer.get();
     for (const Listed& folder : folders) {
         const qsizetype head = 2 * folder.path.size() + 16;
         QList<ItemRecord> page;
         qsizetype bytes = head;
         for (const ItemRecord& record : folder.records) {
             if (!page.isEmpty() && (page.size() == PAGE || bytes + recordBytes(record) > PAGE_BYTES)) {
-                _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, page)));
+                peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, page)));
                 page.clear();
                 bytes = head;
             }
@@ -180,8 +194,8 @@ void tst_ContactListings::list(const QList<Listed>& folders, quint32 version)
             bytes += recordBytes(record);
         }
         if (!page.isEmpty())
-            _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, page)));
-        _peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, {})));
+            peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, page)));
+        peer->send(new KCnxMsgOut(testsupport::objectList(folder.path, version, {})));
     }
 }
 
@@ -210,13 +224,19 @@ void tst_ContactListings::confirm(const KTrafficDownloadDirectory* folder)
     QTRY_VERIFY(!received.isEmpty() || folder->error() != TRAFFICERROR_NONE);
 }
 
-void tst_ContactListings::waitUntilRead()
+void tst_ContactListings::waitUntilRead(bool b2)
 {
-    QPointer<KSharedItem> marker = testsupport::contactFolder(b1(), QStringLiteral("marker"), {});
+    QPointer<KSharedItem> marker = testsupport::contactFolder(b2 ? this->b2() : b1(), QStringLiteral("marker"), {});
     auto* notice = new KCnxMsgOut;
     *notice << SHARINGMSG_OBJECTSDELETED << qint16(1) << qint32(marker->id());
-    _peer->send(notice);
+    (b2 ? _peer2 : _peer)->send(notice);
     QTRY_VERIFY(!marker);
+}
+
+bool tst_ContactListings::attachB2()
+{
+    _peer2 = std::make_unique<testsupport::PeerComputer>();
+    return _peer2->attach(_session->computer(_session->bob, 1));
 }
 
 QList<quint32> tst_ContactListings::askedVersions()
@@ -745,6 +765,127 @@ void tst_ContactListings::transferFileNamesAreLeftOut()
         made << QDir(_disk->filePath(QStringLiteral("Evil"))).relativeFilePath(file->targetPath());
     QCOMPARE(made, QStringList{QStringLiteral("readme.txt")});
     QCOMPARE(evil->fileCount(), 1);
+}
+
+// A contact's directory or file named longer than a file's name can be here is of no use to this
+// client, which could never download it: a view does not take it, nor anything it would hold.
+void tst_ContactListings::namesNoFileCanHaveAreLeftOut()
+{
+    KSharedItem* films = testsupport::contactFolder(b1(), QStringLiteral("films"), {});
+    KUserShare::requestChildren(KSharePath(films), QString(), 0);
+    list({{FILMS,
+           {{6001, SHAREDTYPE_FILE, QStringLiteral("short.bin")},
+            {6002, SHAREDTYPE_FILE, QString(229, u'f')},
+            {6003, SHAREDTYPE_FILE, QString(230, u'g')},
+            {6004, SHAREDTYPE_FILE, QString(115, u'\u00e9')},
+            {6005, SHAREDTYPE_DIRECTORY, QString(30000, u'd')},
+            {6006, SHAREDTYPE_DIRECTORY, QStringLiteral("plain")}}}});
+    QTRY_VERIFY(!films->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(childNames(films), (QStringList{QStringLiteral("short.bin"), QString(229, u'f'), QStringLiteral("plain")}));
+    QVERIFY(bobsListings() < 3 * 2048);
+}
+
+void tst_ContactListings::oneBudgetForAllHerListings_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<qint64>("budget");
+    // What fills most of the budget from her first computer, and what then comes from her second.
+    QTest::newRow("two views") << "view" << "view" << qint64(60000);
+    QTest::newRow("two folder lists of long texts") << "folders" << "folders" << qint64(200000);
+    QTest::newRow("a view, then a folder download") << "view" << "download" << qint64(60000);
+}
+
+// Everything a contact's listings make me hold, from all her computers, counts against one budget:
+// a page past it is dropped whole (a folder download that misses one ends "Files left out"), what
+// is held never passes it, and it all goes back when her computers go.
+void tst_ContactListings::oneBudgetForAllHerListings()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(qint64, budget);
+    QVERIFY(attachB2());
+    KListingBudget::maxBytes = budget;
+    const QString text(KSharedCustom::MAX_TEXT, u't');
+    // Eighty files, or eight folders of the longest tags and comments a record keeps, from either
+    // computer, asked for as the kind says; the node that takes them.
+    const auto send = [&](const QString& kind, bool onB2) -> KSharedItem* {
+        KConnectionShare* computer = onB2 ? b2() : b1();
+        const QString root = KSharePath(computer).toLocalPath();
+        QList<ItemRecord> records;
+        if (kind == QStringLiteral("folders")) {
+            for (int i = 0; i < 8; ++i)
+                records.append({7000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i), 3, text, QString(), text});
+            KUserShare::requestChildren(KSharePath(computer), QString(), 0);
+            list({{root, records}}, 1, onB2);
+            return computer;
+        }
+        for (int i = 0; i < 80; ++i)
+            records.append({7100 + i, SHAREDTYPE_FILE, QStringLiteral("f%1.bin").arg(i)});
+        KSharedItem* folder = testsupport::contactFolder(computer, QStringLiteral("pile"), {});
+        if (kind == QStringLiteral("view"))
+            KUserShare::requestChildren(KSharePath(folder), QString(), 0);
+        list({{root + QStringLiteral("\\pile"), records}}, 1, onB2);
+        return folder;
+    };
+    KSharedItem* one = send(first, false);
+    QTRY_VERIFY(!one->testState(SHAREDSTATE_UPDATING));
+    const int firstCount = one->childCount();
+    QVERIFY(firstCount > 0);
+    QVERIFY(bobsListings() <= budget);
+    QVERIFY(bobsListings() > budget / 2);
+
+    KTrafficDownloadDirectory* download = nullptr;
+    if (second == QStringLiteral("download")) {
+        KUserConnection* bobs2 = _session->computer(_session->bob, 1);
+        KSharedFolder* pile = testsupport::contactFolder(b2(), QStringLiteral("pile"), {});
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        download = new KTrafficDownloadDirectory(_disk->filePath(QStringLiteral("pile")), KSharePath(pile), bobs2,
+                                                 QString(), traffic);
+        traffic->addTrafficItem(download);
+        download->request();
+    }
+    KSharedItem* two = send(second, true);
+    waitUntilRead(true);
+    QVERIFY(bobsListings() <= budget);
+    if (download) {
+        auto* done = new KCnxMsgOut;
+        *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(download->id());
+        _peer2->send(done);
+        QTRY_COMPARE(download->state(), int(TRAFFICSTATE_ABORTED));
+        QCOMPARE(download->error(), int(TRAFFICERROR_TOOMANYFILES));
+    } else {
+        QTRY_VERIFY(!two->testState(SHAREDSTATE_UPDATING));
+        QVERIFY2(two->childCount() < firstCount, qPrintable(QString::number(two->childCount())));
+    }
+    QCOMPARE(one->childCount(), firstCount);
+
+    // Her computers go: so does all they listed.
+    b1()->OnReset();
+    b2()->OnReset();
+    QCOMPARE(bobsListings(), 0);
+}
+
+// A folder download holds its folder's listing only until it took the files from it: the nodes
+// listed for it alone go then, and a file waiting in its list counts until it is made. So the same
+// contact's next folder, which would not fit beside the first's listing, is taken whole.
+void tst_ContactListings::folderDownloadGivesItsListingBack()
+{
+    KListingBudget::maxBytes = 60000;
+    KTrafficDownloadDirectory* one = requestFolder(QStringLiteral("One"));
+    list(tree(COMPUTER + QStringLiteral("\\One"), 1, 80, false));
+    waitUntilRead();
+    const qint64 listed = bobsListings();
+    QVERIFY(listed > KListingBudget::maxBytes / 2);
+    confirm(one);
+    QTRY_COMPARE(one->downloads().size(), 80);
+    QVERIFY2(bobsListings() < listed / 4, qPrintable(QString::number(bobsListings())));
+
+    KTrafficDownloadDirectory* two = requestFolder(QStringLiteral("Two"));
+    list(tree(COMPUTER + QStringLiteral("\\Two"), 1, 80, false));
+    confirm(two);
+    QTRY_COMPARE(two->downloads().size(), 80);
+    QVERIFY(two->state() != TRAFFICSTATE_ABORTED);
 }
 
 QUILLMESH_TEST_MAIN(tst_ContactListings)

@@ -44,6 +44,8 @@ public:
     KCnxMsgIn& operator>>(KUserAddress& address);
 
     bool AtEnd() const { return _reader.atEnd(); }
+    // The bytes not read yet.
+    qint64 remaining() const;
     QDataStream::Status status() const { return _reader.status(); }
 
 private:
@@ -51,7 +53,6 @@ private:
     std::uint64_t readLittleEndian(int size);
     // Exactly size bytes, or zeros when fewer are left.
     void readRaw(char* data, int size);
-    qint64 remaining() const;
     bool readable() const { return _reader.status() == QDataStream::Ok; }
     // Marks the rest of the payload as unreadable: later fields read as 0 or empty.
     void failAtEnd();

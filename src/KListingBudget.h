@@ -1,0 +1,45 @@
+#pragma once
+// What one contact's listings may make this client hold, in bytes: the folder lists of all her
+// computers, the folders views ask her for, and what her folder downloads take of her listings.
+// Each node of her tree counts what it holds (KSharedItem), and each file a folder download keeps
+// waiting in its list counts its paths, from the moment it is held to the moment it goes. A page
+// that would pass the budget is dropped whole: a contact can make this client hold no more for
+// her, however many computers, folders and listings she has. What goes back is handed back to
+// the system, so that a contact who went away leaves no mark on this client's memory.
+#include <QString>
+#include <QtGlobal>
+#include <utility>
+
+class KListingBudget {
+public:
+    // Room for the tree of a folder of 200,000 files of plain names, with each file's place in
+    // the list of a folder download of it; far below what a contact could otherwise make this
+    // client hold by naming her computers' folders with the longest texts.
+    static qint64 maxBytes;
+    // What a node of a contact's tree costs beside its texts: the object, its place in its
+    // father's list and name index, its record's figures.
+    static constexpr qint64 NODE_BYTES = 448;
+    // What a customisation of a contact's node costs beside its texts.
+    static constexpr qint64 CUSTOM_BYTES = 128;
+    // What a file waiting in a folder download's list costs beside its paths.
+    static constexpr qint64 FILE_BYTES = 96;
+
+    // What a text held costs: its characters and the block that holds them.
+    static qint64 textBytes(const QString& text) { return text.isNull() ? 0 : 2 * qint64(text.size()) + 32; }
+
+    qint64 used() const { return _used; }
+    bool fits(qint64 bytes) const { return bytes <= maxBytes - _used; }
+    void take(qint64 bytes) { _used += bytes; }
+    void give(qint64 bytes);
+    // A page or an entry was refused for want of room: true only the first time since the budget
+    // last had room to spare, so that a contact who sends on is said once.
+    bool refuse() { return !std::exchange(_refused, true); }
+    // An entry was refused for a name no file can have: true only the first time while any of
+    // her listings is held.
+    bool refuseName() { return !std::exchange(_refusedName, true); }
+
+private:
+    qint64 _used = 0;
+    bool _refused = false;
+    bool _refusedName = false;
+};
