@@ -535,6 +535,65 @@ int KNetworkTraffic::busyUploads(const KUserConnection* connection) const
     return busyItems(TRAFFICTYPE_UPLOAD, connection);
 }
 
+int KNetworkTraffic::busyUploadsOfContact(const KUserAccepted* contact) const
+{
+    return int(std::count_if(_busyItems.cbegin(), _busyItems.cend(), [&](const KTrafficItem* item) {
+        return item->kind() == TRAFFICTYPE_UPLOAD && sameContact(item->user(), contact);
+    }));
+}
+
+QHash<qint32, int> KNetworkTraffic::contactsWaitingForUploads() const
+{
+    QHash<qint32, int> busy;
+    for (const KTrafficItem* item : std::as_const(_busyItems)) {
+        if (item->kind() == TRAFFICTYPE_UPLOAD && item->user())
+            ++busy[item->user()->id()];
+    }
+    QHash<qint32, int> waiting;
+    for (const KTrafficItem* item : std::as_const(_queuedItems)) {
+        // Only an upload its peer item knows of can start when a slot is free.
+        if (item->kind() != TRAFFICTYPE_UPLOAD || !item->remoteId() || !item->user()
+            || busyUploads(item->connection()) >= _maxUploadsPerUser)
+            continue;
+        const qint32 contact = item->user()->id();
+        int& wanted = waiting[contact];
+        wanted = qMin(wanted + 1, qMax(0, _maxUploadsPerUser - busy.value(contact)));
+        if (wanted == 0)
+            waiting.remove(contact);
+    }
+    return waiting;
+}
+
+bool KNetworkTraffic::anotherContactWaits(const KUserAccepted* contact) const
+{
+    const QHash<qint32, int> waiting = contactsWaitingForUploads();
+    return std::any_of(waiting.keyBegin(), waiting.keyEnd(),
+                       [contact](qint32 id) { return !contact || id != contact->id(); });
+}
+
+// Per computer, as the limits count, one contact with many computers would keep every slot and
+// another contact would wait for hours. Each slot wanted is taken from the newest upload of a
+// contact above her share; queued as any upload may be, it is told so and served again in its
+// turn, and where nobody waits the computers' own limits stand alone.
+void KNetworkTraffic::shareUploadSlotsAmongContacts()
+{
+    if (_busyUploadsCount < _maxUploads)
+        return;
+    const QHash<qint32, int> waiting = contactsWaitingForUploads();
+    int wanted = 0;
+    for (const int each : waiting)
+        wanted += each;
+    const QList<KTrafficItem*> busy = _busyItems;
+    for (auto it = busy.crbegin(); it != busy.crend() && wanted > 0; ++it) {
+        KTrafficItem* item = *it;
+        if (item->kind() != TRAFFICTYPE_UPLOAD || !item->remoteId() || !item->user()
+            || busyUploadsOfContact(item->user()) <= _maxUploadsPerUser)
+            continue;
+        item->queue();
+        --wanted;
+    }
+}
+
 qint64 KNetworkTraffic::allowedSizeForUpload(qint64 wanted)
 {
     if (!_limitUploadSpeed || (!_limitUploadSpeedWhileIdle && !App->userPresent))
@@ -594,6 +653,7 @@ void KNetworkTraffic::startNextQueuedItem()
 {
     if (_queuedItems.isEmpty())
         return;
+    shareUploadSlotsAmongContacts();
     _pausedAfterFullPass = false;
     QElapsedTimer stopwatch;
     stopwatch.start();

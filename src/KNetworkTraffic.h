@@ -27,6 +27,7 @@ class KTrafficDownloadSource;
 class KTrafficItem;
 class KTrafficStateWriter;
 class KTrafficUploadAbstract;
+class KUserAccepted;
 class KTrafficUserUpload;
 class KUserConnection;
 
@@ -192,6 +193,12 @@ public:
     int busyItems(int kind, const KUserConnection* connection) const;
     int busySources(const KUserConnection* connection) const;
     int busyUploads(const KUserConnection* connection) const;
+    // Whether a contact other than that one waits for an upload slot below her share: while one
+    // does, a contact's computers together take no more than maxUploadsPerUser slots, so that one
+    // contact with many computers cannot keep every slot.
+    bool anotherContactWaits(const KUserAccepted* contact) const;
+    // The busy uploads to all the computers of that contact.
+    int busyUploadsOfContact(const KUserAccepted* contact) const;
 
     // The part of the wanted size that an upload may send now, taken off this second's allowance
     // while the speed limit applies, and no more of it than the part of the second gone by lets
@@ -277,6 +284,13 @@ private:
     // While another upload waits for a slot that it could take, the busy uploads below the floor
     // of progress are queued again behind it.
     void requeueSlowUploads();
+    // The contacts waiting for an upload slot below their share, each with the slots she could
+    // take: her queued uploads that her computers' limit lets start, up to maxUploadsPerUser
+    // over all her computers.
+    QHash<qint32, int> contactsWaitingForUploads() const;
+    // While the upload slots are all taken and contacts wait below their share, the newest
+    // uploads of contacts holding more than theirs are queued again, one for each slot wanted.
+    void shareUploadSlotsAmongContacts();
     void onMsgForTrafficItem(short type, KCnxMsgIn* message, KUserConnection* connection);
     void onMsgRequestObject(KCnxMsgIn* message, KUserConnection* connection);
     void onMsgRequestDirectory(KCnxMsgIn* message, KUserConnection* connection);

@@ -3,6 +3,7 @@
 #include <QScopedValueRollback>
 
 #include "KNetworkTraffic.h"
+#include "KUserAccepted.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
@@ -28,8 +29,12 @@ void KTrafficUploadAbstract::takeRequest(const KSharePath& path, int requesterId
 bool KTrafficUploadAbstract::underLimits() const
 {
     const KNetworkTraffic* scheduler = traffic();
-    return scheduler->busyUploads(nullptr) < scheduler->maxUploads()
-        && scheduler->busyUploads(connection()) < scheduler->maxUploadsPerUser();
+    if (scheduler->busyUploads(nullptr) >= scheduler->maxUploads()
+        || scheduler->busyUploads(connection()) >= scheduler->maxUploadsPerUser())
+        return false;
+    const KUserAccepted* contact = user();
+    return !contact || scheduler->busyUploadsOfContact(contact) < scheduler->maxUploadsPerUser()
+        || !scheduler->anotherContactWaits(contact);
 }
 
 void KTrafficUploadAbstract::acceptRequest()
@@ -174,6 +179,20 @@ void KTrafficUploadAbstract::startNewSecond()
     _waitingForAllowance = false;
     _pace.release();
     sendNextDataBlock();
+    // Each part goes to the uploads in the order they wait: one that got some goes behind those
+    // still waiting. In a fixed order, under a low limit, the first few would take every part and
+    // the others would send nothing at all.
+    if (!_waitingForAllowance)
+        waitLastForAllowance();
+}
+
+void KTrafficUploadAbstract::waitLastForAllowance()
+{
+    disconnect(_newSecond);
+    disconnect(_allowanceReleased);
+    _newSecond = connect(traffic(), &KNetworkTraffic::newSecondStarted, this, &KTrafficUploadAbstract::startNewSecond);
+    _allowanceReleased = connect(traffic(), &KNetworkTraffic::uploadAllowanceReleased, this,
+                                 &KTrafficUploadAbstract::startNewSecond);
 }
 
 void KTrafficUploadAbstract::onMsgCompleted(KCnxMsgIn*)
@@ -190,9 +209,7 @@ void KTrafficUploadAbstract::onStateChanged(int previousState)
         _untakenBytes = 0;
     }
     if (state() == TRAFFICSTATE_UPLOAD) {
-        _newSecond = connect(traffic(), &KNetworkTraffic::newSecondStarted, this, &KTrafficUploadAbstract::startNewSecond);
-        _allowanceReleased = connect(traffic(), &KNetworkTraffic::uploadAllowanceReleased, this,
-                                     &KTrafficUploadAbstract::startNewSecond);
+        waitLastForAllowance();
     } else if (previousState == TRAFFICSTATE_UPLOAD) {
         disconnect(_newSecond);
         disconnect(_allowanceReleased);

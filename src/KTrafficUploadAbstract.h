@@ -38,7 +38,8 @@ protected:
     void onStateChanged(int previousState) override;
     void setFileName(const QString& name) { _reader.setFileName(name); }
     void setSize(qint64 size) { _size = size; }
-    // Within the busy-upload limits, over all contacts and on this computer.
+    // Within the busy-upload limits, over all contacts and on this computer, and within the
+    // contact's share over all her computers while another contact waits below hers.
     bool underLimits() const;
     // Tells the requester that its request is taken, with the file's size and date.
     void acceptRequest();
@@ -54,6 +55,8 @@ private:
     // Nothing was granted: the wait is this client's own, unless the contact is behind on what
     // it was sent by more than a second of the limit.
     void waitForAllowance();
+    // Behind every upload that waits for the upload allowance now.
+    void waitLastForAllowance();
 
     QFile _reader;
     qint64 _offset = 0;

@@ -132,7 +132,8 @@ Q_DECLARE_METATYPE(RawDownloader::Reading)
 // stopped ones complete once they run again. Mallory's computer (this process) fills them again
 // and asks again for its files every few moments, reading nothing: the same. Two contacts'
 // downloads through one slot under a low upload limit, and a reader at many times the floor, keep
-// the slot while another waits. And a download and the upload serving it, queued at once on both
+// the slot while another waits; four computers of one contact, each reading above the floor, keep
+// no more than her share of bob's slots once another contact asks. And a download and the upload serving it, queued at once on both
 // sides by their users' lowered limits (this process, signed in as alice, serves dave's test
 // peer), tell each other so once, not without end, and go on when the limits allow. Downloads that
 // end a peer's run are waited for by its report, not by its exit code, which a library's leak
@@ -147,6 +148,7 @@ private slots:
     void askingAgainHoldsNoSlot();
     void downloadsUnderALowLimitKeepTheirTurn();
     void readerAtItsPaceKeepsItsSlot();
+    void oneContactsComputersShareHerSlots();
     void uploadAndSourceQueuedAtOnce();
 
 private:
@@ -369,6 +371,50 @@ void tst_UploadSlotsEndToEnd::readerAtItsPaceKeepsItsSlot()
     QVERIFY2(carol.waitFor(QStringLiteral("complete free.bin"), nullptr, FREE_MS), qPrintable(withServer(carol, bob)));
     QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/free.bin")),
              testsupport::fileDigest(docs + QStringLiteral("/free.bin")));
+}
+
+// Bob serves four uploads at once, one to each of a contact's computers at most. Mallory's four
+// computers take all four, each reading a quarter of his upload limit, far above the floor: none
+// is slow. Carol, another contact, is served all the same while they go on, and they go on after.
+void tst_UploadSlotsEndToEnd::oneContactsComputersShareHerSlots()
+{
+    constexpr int COMPUTERS = 4;
+    const QString docs = _root.filePath(QStringLiteral("Shared"));
+    QVERIFY(QDir().mkpath(docs));
+    // At a quarter of 128 KiB/s, each lasts minutes.
+    for (int i = 0; i < COMPUTERS; ++i)
+        QVERIFY(writeRandomFile(docs + QStringLiteral("/long%1.bin").arg(i), 8 * SLOW_SIZE, quint32(101 + i)));
+    QVERIFY(writeRandomFile(docs + QStringLiteral("/free.bin"), FREE_SIZE, 105));
+    TestPeerProcess bob(_root.filePath(QStringLiteral("shared-bob")));
+    const QStringList serving{QStringLiteral("--max-uploads"), QString::number(COMPUTERS),
+                              QStringLiteral("--upload-limit"), QStringLiteral("128")};
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), docs) + serving, PASSWORD));
+    std::vector<std::unique_ptr<TestPeerProcess>> mallory;
+    for (int i = 0; i < COMPUTERS; ++i) {
+        const QString name = QStringLiteral("long%1.bin").arg(i);
+        mallory.push_back(std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("shared-mallory-%1").arg(i))));
+        QVERIFY(mallory.back()->start(
+            testsupport::downloadingArguments(QStringLiteral("mallory"), QStringLiteral("bob:Shared/") + name,
+                                              _root.filePath(QStringLiteral("shared-into-mallory-%1").arg(i))),
+            PASSWORD));
+        QVERIFY2(waitForBytes(*mallory.back(), name), qPrintable(withServer(*mallory.back(), bob)));
+    }
+
+    TestPeerProcess carol(_root.filePath(QStringLiteral("shared-carol")));
+    const QString into = _root.filePath(QStringLiteral("shared-into-carol"));
+    QVERIFY(carol.start(
+        testsupport::downloadingArguments(QStringLiteral("carol"), QStringLiteral("bob:Shared/free.bin"), into),
+        PASSWORD));
+    QVERIFY2(carol.waitFor(QStringLiteral("complete free.bin"), nullptr, FREE_MS), qPrintable(withServer(carol, bob)));
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/free.bin")),
+             testsupport::fileDigest(docs + QStringLiteral("/free.bin")));
+    // Carol was served beside them, not after them; and each of them is served still.
+    for (int i = 0; i < COMPUTERS; ++i) {
+        const QString name = QStringLiteral("long%1.bin").arg(i);
+        QVERIFY2(!mallory.at(i)->lines().join(u'\n').contains(QStringLiteral("complete ")),
+                 qPrintable(mallory.at(i)->story()));
+        QVERIFY2(waitForBytes(*mallory.at(i), name), qPrintable(withServer(*mallory.at(i), bob)));
+    }
 }
 
 void tst_UploadSlotsEndToEnd::uploadAndSourceQueuedAtOnce()
