@@ -129,6 +129,14 @@ void KDirectoryWatcher::unwatch(QObject* receiver)
     _instance->lookOut();
 }
 
+void KDirectoryWatcher::unwatch(QObject* receiver, const QString& canonicalPath)
+{
+    if (!_instance)
+        return;
+    _instance->drop(receiver, canonicalPath);
+    _instance->lookOut();
+}
+
 void KDirectoryWatcher::drop(QObject* receiver, const QString& key)
 {
     if (const auto paths = _pathsOf.find(receiver); paths != _pathsOf.end()) {

@@ -31,6 +31,9 @@ public:
     static void watch(const QString& path, QObject* receiver, std::function<void()> onChange);
     // Drops every directory the receiver asked for; one that nobody asks for is no longer watched.
     static void unwatch(QObject* receiver);
+    // Drops one directory the receiver asked for, named by its canonical path of then (a link on
+    // the way may lead elsewhere now).
+    static void unwatch(QObject* receiver, const QString& canonicalPath);
 
 private:
     KDirectoryWatcher();

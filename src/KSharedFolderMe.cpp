@@ -43,6 +43,10 @@
 #include "utils/safeName.h"
 
 namespace {
+// The shortest time from the end of a rescan to one that the watches ask for, and so between two
+// notices of one folder's changes that contacts get.
+constexpr qint64 WATCHED_RESCANS_SPACING_MS = 1000;
+
 // A download running into one of my folders shows there as its state file: that file's node
 // carries the download, found by the state file's path. Every node below one given is looked at.
 void attachRunningDownloads(KSharedItem* node)
@@ -221,6 +225,9 @@ KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     _source = QDir::toNativeSeparators(childText(element, QStringLiteral("source")));
     connect(&_readWatcher, &QFutureWatcher<void>::finished, this, &KSharedFolderMe::readSourceFinished);
     connect(&_updateWatcher, &QFutureWatcher<void>::finished, this, &KSharedFolderMe::updateSourceFinished);
+    _watchedRescanTimer.setSingleShot(true);
+    _watchedRescanTimer.setTimerType(Qt::PreciseTimer);
+    connect(&_watchedRescanTimer, &QTimer::timeout, this, &KSharedFolderMe::rescanForWatches);
     // Entries created, removed or renamed directly in the source, or the source itself going.
     const QFileInfo source(_source);
     if (!source.dir().isRoot() || source.path() != _source)
@@ -1046,6 +1053,14 @@ void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, co
 
 void KSharedFolderMe::watchSource()
 {
+    const QFileInfo source(_source);
+    const QString canonical = source.canonicalFilePath();
+    // Reached through a link that leads elsewhere now: the directory it led to is none of the
+    // folder's, unless it is the one that holds the source, which stays watched.
+    if (!_watchedSource.isEmpty() && _watchedSource != canonical
+        && _watchedSource != QFileInfo(source.path()).canonicalFilePath())
+        KDirectoryWatcher::unwatch(this, _watchedSource);
+    _watchedSource = canonical;
     KDirectoryWatcher::watch(_source, this, [this] { watchedDirectoryChanged(); });
 }
 
@@ -1058,6 +1073,25 @@ void KSharedFolderMe::watchedDirectoryChanged()
         setBrowsable(true);
         _sourceBack = true;
     }
+    // A program that keeps making and removing files would have the folder walked without end,
+    // and every contact told of each walk: what the watches show is rescanned a second after the
+    // last rescan ended at the earliest, and always once after the last change.
+    if (_watchedRescanTimer.isActive() || _watchedChangeWaiting)
+        return;
+    const qint64 since = _lastRescanEnd.isValid() ? _lastRescanEnd.elapsed() : WATCHED_RESCANS_SPACING_MS;
+    if (!_updateRunning && since < WATCHED_RESCANS_SPACING_MS) {
+        _watchedRescanTimer.start(int(WATCHED_RESCANS_SPACING_MS - since));
+        return;
+    }
+    rescanForWatches();
+}
+
+void KSharedFolderMe::rescanForWatches()
+{
+    if (_updateRunning) {
+        _watchedChangeWaiting = true;
+        return;
+    }
     updateSource();
 }
 
@@ -1068,6 +1102,10 @@ void KSharedFolderMe::updateSource()
     _updateWanted = true;
     if (_updateRunning || _pauseCount.load() != 0)
         return;
+    // A link on the way to the source may have been pointed at another directory since it was
+    // watched: the walk reads that one, and its changes are watched from now on.
+    if (QFileInfo(_source).canonicalFilePath() != _watchedSource && QFileInfo(_source).isDir())
+        watchSource();
     ASSERT_LOG(_itemsToAdd.isEmpty() && _itemsToDelete.isEmpty() && _itemsToModify.isEmpty());
     clearItemsToUpdate();
     _updateWanted = false;
@@ -1267,6 +1305,9 @@ void KSharedFolderMe::updateSourceFinished()
 {
     ASSERT_LOG(_updateRunning);
     _updateRunning = false;
+    _lastRescanEnd.start();
+    if (std::exchange(_watchedChangeWaiting, false))
+        _watchedRescanTimer.start(int(WATCHED_RESCANS_SPACING_MS));
     if (_pauseCount.load() != 0) {
         _updateWanted = true;
         return;

@@ -3,10 +3,12 @@
 // own. Its definition lives in one settings file per folder in the account's data folder, its
 // password in the desktop's credential store. It decides who may see it and at which level, and
 // tells connected contacts when that changes.
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -173,6 +175,7 @@ private:
     void sourceGone();
     void watchSource();
     void watchedDirectoryChanged();
+    void rescanForWatches();
     void postUpdate();
 
     static QList<KGroup*> groupsOf(const QDomElement& element);
@@ -215,6 +218,13 @@ private:
     QFutureWatcher<void> _updateWatcher;
     bool _updateWanted = false;
     bool _updateRunning = false;
+    // The source's canonical path when it was watched: a link on the way may lead elsewhere since.
+    QString _watchedSource;
+    // The rescans that the watches ask for come a while after the end of the last: the changes
+    // shown meanwhile wait for the timer, or, during a rescan, for its end.
+    QElapsedTimer _lastRescanEnd;
+    QTimer _watchedRescanTimer;
+    bool _watchedChangeWaiting = false;
     // The source came back after it went: the next rescan tells contacts even if it finds nothing.
     bool _sourceBack = false;
     QList<QPair<KSharedItem*, KSharedItem*>> _itemsToAdd;

@@ -1,7 +1,10 @@
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,12 +17,15 @@
 #include "KSharedFolder.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
+#include "MessageRecorder.h"
 #include "PeerSession.h"
 #include "SessionSupport.h"
 #include "ShareSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
 #include "net/KUserConnection.h"
+
+#include <filesystem>
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
@@ -43,6 +49,22 @@ bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
+// The link points at the target from now on, as `ln -sfn` does it: a new link renamed over it.
+bool pointLink(const QString& link, const QString& target)
+{
+    const QString made = link + QStringLiteral(".new");
+    std::error_code failed;
+    return QFile::link(target, made) && (std::filesystem::rename(made.toStdString(), link.toStdString(), failed), !failed);
+}
+
+qsizetype receivedCount(const MessageRecorder& recorder, const char* name)
+{
+    qsizetype count = 0;
+    for (const MessageRecorder::Message& message : recorder.messages())
+        count += message.category == "recv" && message.text.startsWith(QLatin1String(name));
+    return count;
+}
+
 } // namespace
 
 // Two clients on loopback: alice's shared folder follows her disk in bob's view of it, also once
@@ -56,6 +78,8 @@ private slots:
     void folderFollowsTheDisk();
     void folderMadeAgainFollowsTheDisk_data();
     void folderMadeAgainFollowsTheDisk();
+    void folderThroughALinkFollowsItsTarget();
+    void busyFolderIsToldOnceASecond();
 
 private:
     // An account folder of alice's, as it stays on her disk between two sign-ins, that shares the
@@ -230,6 +254,73 @@ void tst_ShareScanPeers::folderMadeAgainFollowsTheDisk()
     }
     QVERIFY(writeFile(source + QStringLiteral("/new.txt")));
     QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList {QStringLiteral("new.txt")}, LINK_MS);
+    QVERIFY(peer.quit());
+}
+
+// Alice shares a folder through a link, then points the link at another directory: bob sees that
+// directory's files, and then what she adds to it.
+void tst_ShareScanPeers::folderThroughALinkFollowsItsTarget()
+{
+    const QString base = _disk.filePath(QStringLiteral("linked"));
+    const QString link = base + QStringLiteral("/films");
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/one")) && QDir().mkpath(base + QStringLiteral("/two")));
+    QVERIFY(writeFile(base + QStringLiteral("/one/one.txt")) && writeFile(base + QStringLiteral("/two/two.txt")));
+    QVERIFY(QFile::link(base + QStringLiteral("/one"), link));
+    const QString account = accountSharingFilms(base + QStringLiteral("/alice account"), link);
+    QVERIFY(!account.isEmpty());
+    QVERIFY(testsupport::signIn(QStringLiteral("bob"), PASSWORD));
+    testsupport::PeerSession peer;
+    KUserConnection* alice = startAlice(peer, account);
+    QVERIFY(alice);
+    KSharedItem* films = browseFilms(alice);
+    QVERIFY(films);
+    QCOMPARE(testsupport::childNames(films, true), QStringList {QStringLiteral("one.txt")});
+
+    QVERIFY(pointLink(link, base + QStringLiteral("/two")));
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films, true), QStringList {QStringLiteral("two.txt")}, LINK_MS);
+    QVERIFY(writeFile(base + QStringLiteral("/two/three.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films, true),
+                              (QStringList {QStringLiteral("three.txt"), QStringLiteral("two.txt")}), LINK_MS);
+    QVERIFY(peer.quit());
+}
+
+// A program of alice's keeps making and removing files in her shared folder. Bob is told of the
+// folder's changes once a second at most, and, once it stops, of the folder as it is then.
+void tst_ShareScanPeers::busyFolderIsToldOnceASecond()
+{
+    const QString source = _disk.filePath(QStringLiteral("busy/films"));
+    QVERIFY(QDir().mkpath(source) && writeFile(source + QStringLiteral("/kept.txt")));
+    const QString account = accountSharingFilms(_disk.filePath(QStringLiteral("busy/alice account")), source);
+    QVERIFY(!account.isEmpty());
+    QVERIFY(testsupport::signIn(QStringLiteral("bob"), PASSWORD));
+    testsupport::PeerSession peer;
+    KUserConnection* alice = startAlice(peer, account);
+    QVERIFY(alice);
+    KSharedItem* films = browseFilms(alice);
+    QVERIFY(films);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nrecv.debug=true"));
+    const auto quiet = qScopeGuard([] { QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false")); });
+    const MessageRecorder recorder;
+    QElapsedTimer busy;
+    busy.start();
+    QString last;
+    for (int i = 0; busy.elapsed() < 4000; ++i) {
+        const QString made = source + QStringLiteral("/part %1.tmp").arg(i);
+        QVERIFY(writeFile(made));
+        if (!last.isEmpty())
+            QVERIFY(QFile::remove(last));
+        last = made;
+        QTest::qWait(5);
+    }
+    QVERIFY(QFile::remove(last));
+    QVERIFY(writeFile(source + QStringLiteral("/done.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::childNames(films, true),
+                              (QStringList {QStringLiteral("done.txt"), QStringLiteral("kept.txt")}), LINK_MS);
+    // The first at once, then one a second at most, the last included.
+    const qsizetype told = receivedCount(recorder, "SHARINGMSG_OBJECTSMODIFIED");
+    const qint64 allowed = busy.elapsed() / 1000 + 1;
+    QVERIFY2(told <= allowed, qPrintable(QStringLiteral("%1 notices in %2 ms").arg(told).arg(busy.elapsed())));
     QVERIFY(peer.quit());
 }
 
