@@ -13,3 +13,16 @@ void KListingBudget::give(qint64 bytes)
         _refusedName = false;
     utils::freed(bytes);
 }
+
+void KListingBudget::setAside(qint64 bytes)
+{
+    bytes = qMin(bytes, _used);
+    _used -= bytes;
+    _aside += bytes;
+}
+
+void KListingBudget::giveSetAside(qint64 bytes)
+{
+    _aside = qMax<qint64>(0, _aside - bytes);
+    utils::freed(bytes);
+}

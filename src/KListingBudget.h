@@ -28,9 +28,16 @@ public:
     static qint64 textBytes(const QString& text) { return text.isNull() ? 0 : 2 * qint64(text.size()) + 32; }
 
     qint64 used() const { return _used; }
-    bool fits(qint64 bytes) const { return bytes <= maxBytes - _used; }
+    // Whether that much more may be held: what is set aside still takes room until it goes.
+    bool fits(qint64 bytes) const { return bytes <= maxBytes - _used - _aside; }
+    // Whether that much may be held beside what is set aside: a folder download takes its files
+    // from a listing that goes once it did, and which takes more than its files.
+    bool fitsBesideSetAside(qint64 bytes) const { return bytes <= maxBytes - _used; }
     void take(qint64 bytes) { _used += bytes; }
     void give(qint64 bytes);
+    // Held bytes that are going: no longer counted as held, but still room taken until given back.
+    void setAside(qint64 bytes);
+    void giveSetAside(qint64 bytes);
     // A page or an entry was refused for want of room: true only the first time since the budget
     // last had room to spare, so that a contact who sends on is said once.
     bool refuse() { return !std::exchange(_refused, true); }
@@ -40,6 +47,7 @@ public:
 
 private:
     qint64 _used = 0;
+    qint64 _aside = 0;
     bool _refused = false;
     bool _refusedName = false;
 };

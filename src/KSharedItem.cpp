@@ -717,6 +717,11 @@ void KSharedItem::chargeListing()
     KListingBudget* budget = listingBudget();
     if (!budget)
         return;
+    // Set aside for a folder download, then listed for a view: it stays, and counts as held again.
+    if (std::exchange(_listingSetAside, false)) {
+        budget->giveSetAside(_listingBytes);
+        budget->take(_listingBytes);
+    }
     const qint64 cost = listingCost();
     if (cost > _listingBytes)
         budget->take(cost - _listingBytes);
@@ -729,22 +734,49 @@ void KSharedItem::releaseListing()
 {
     if (_listingBytes == 0)
         return;
-    if (KListingBudget* budget = listingBudget())
-        budget->give(_listingBytes);
+    if (KListingBudget* budget = listingBudget()) {
+        if (_listingSetAside)
+            budget->giveSetAside(_listingBytes);
+        else
+            budget->give(_listingBytes);
+    }
     _listingBytes = 0;
+    _listingSetAside = false;
+}
+
+void KSharedItem::setListingAside()
+{
+    KListingBudget* budget = listingBudget();
+    if (!budget)
+        return;
+    for (KSharedItem* child : std::as_const(_children)) {
+        child->setListingAside();
+        if (child->_keptForDownload && child->_listingBytes > 0 && !child->_listingSetAside) {
+            budget->setAside(child->_listingBytes);
+            child->_listingSetAside = true;
+        }
+    }
 }
 
 // Bottom up: a node goes with everything below it only when all of that was listed for a
-// download alone; a directory a view listed keeps its place, and what lies above it.
-void KSharedItem::dropKeptForDownload()
+// download alone; a directory a view listed keeps its place, and what lies above it. What went
+// is gone from the tree: the next call goes on where this one stopped.
+bool KSharedItem::dropKeptForDownload(int& most)
 {
     QList<KSharedItem*> going;
+    bool whole = true;
     for (KSharedItem* child : std::as_const(_children)) {
-        child->dropKeptForDownload();
-        if (child->_keptForDownload && child->_children.isEmpty() && !child->_trafficItems)
+        if (most <= 0 || !child->dropKeptForDownload(most)) {
+            whole = false;
+            break;
+        }
+        if (child->_keptForDownload && child->_children.isEmpty() && !child->_trafficItems) {
             going.append(child);
+            --most;
+        }
     }
     deleteChildren(going, true);
+    return whole;
 }
 
 KSharedItem* KSharedItem::updateChildFromMsg(KCnxMsgIn* message)

@@ -203,8 +203,12 @@ public:
     // shows it, and it goes once the download took its files (dropKeptForDownload).
     bool isKeptForDownload() const { return _keptForDownload; }
     // Deletes the nodes below this one that were listed only for a folder download, but none a
-    // view listed, nor what lies above such a node.
-    void dropKeptForDownload();
+    // view listed, nor what lies above such a node: at most that many, taken off it; true once
+    // none is left.
+    bool dropKeptForDownload(int& most);
+    // The nodes below this one listed only for a folder download are about to go, once it took its
+    // files: they no longer count as held, only as room taken until they go (KListingBudget).
+    void setListingAside();
 
     // Transfers attached to the node (not owned).
     QList<KTrafficItem*> trafficItems() const { return transferList(); }
@@ -283,6 +287,7 @@ private:
     bool _scanMark = false;
     bool _local;
     bool _keptForDownload = false;
+    bool _listingSetAside = false;
     // What the node counts against its owner's listings now.
     qint32 _listingBytes = 0;
     KSharedCustom* _custom = nullptr;

@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -296,8 +298,10 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
         dropListing();
         return;
     }
-    const KSharedItem* node = sharePath().target();
+    KSharedItem* node = sharePath().target();
     if (node && node->isContainer()) {
+        // Its files take the place of the listing they come from, which goes once they are taken.
+        node->setListingAside();
         // Until files are added the folder waits for whoever walks the listing.
         setState(TRAFFICSTATE_STANDBY, TRAFFICERROR_NONE);
         emit directoryReceived(this);
@@ -344,7 +348,7 @@ bool KTrafficDownloadDirectory::takeFile(const QString& localPath, const KShareP
     if (KUserAccepted* contact = user()) {
         KListingBudget& budget = contact->listingBudget();
         const qint64 cost = waitingFileCost(file);
-        if (!budget.fits(cost)) {
+        if (!budget.fitsBesideSetAside(cost)) {
             if (budget.refuse())
                 qCWarning(utils::log::recieved).noquote()
                     << "folder download past what one contact's listings may hold, files left out:" << contact->name();
@@ -440,13 +444,44 @@ void KTrafficDownloadDirectory::dropListing()
     KConnectionShare* node = computer ? computer->connectionShare() : nullptr;
     if (!node)
         return;
-    for (KTrafficItem* item : traffic()->items()) {
+    // While another folder download of that computer takes its listing in, or its files from it,
+    // only this folder's listing goes, unless one of the two folders holds the other.
+    const QString mine = sharePath().toLocalPath();
+    if (listingInUse(traffic(), computer, mine, this))
+        return;
+    if (!listingInUse(traffic(), computer, QString(), this))
+        dropListingInTurns(traffic(), computer, node, QString());
+    else if (KSharedItem* folder = sharePath().target())
+        dropListingInTurns(traffic(), computer, folder, mine);
+}
+
+bool KTrafficDownloadDirectory::listingInUse(const KNetworkTraffic* traffic, const KUserConnection* computer,
+                                             const QString& below, const KTrafficDownloadDirectory* except)
+{
+    for (KTrafficItem* item : traffic->items()) {
         const auto* other = qobject_cast<const KTrafficDownloadDirectory*>(item);
-        if (other && other != this && other->connection() == computer
-            && (other->awaitsListing() || other->isCreatingDownloads()))
-            return;
+        if (!other || other == except || other->connection() != computer
+            || !(other->awaitsListing() || other->isCreatingDownloads()))
+            continue;
+        const QString path = other->sharePath().toLocalPath();
+        if (below.isEmpty() || path == below || path.startsWith(below + u'\\') || below.startsWith(path + u'\\'))
+            return true;
     }
-    node->dropKeptForDownload();
+    return false;
+}
+
+// A folder of 200,000 files is as many nodes: they go a slice a turn, and no further once another
+// folder download of the computer takes in a listing there.
+void KTrafficDownloadDirectory::dropListingInTurns(KNetworkTraffic* traffic, KUserConnection* computer,
+                                                   KSharedItem* root, const QString& below)
+{
+    int most = DROPPED_NODES_PER_TURN;
+    if (root->dropKeptForDownload(most))
+        return;
+    QTimer::singleShot(0, root, [traffic = QPointer(traffic), computer = QPointer(computer), root, below] {
+        if (traffic && computer && !listingInUse(traffic, computer, below, nullptr))
+            dropListingInTurns(traffic, computer, root, below);
+    });
 }
 
 qint64 KTrafficDownloadDirectory::waitingFileCost(const KTrafficFolderState::File& file)
@@ -680,7 +715,8 @@ void KTrafficDownloadDirectory::record()
     KTrafficStateWriter* writer = traffic()->stateWriter();
     if (_listChanged) {
         _listChanged = false;
-        writer->write(listPath(), KTrafficFolderState::list(_files));
+        // A list of 200,000 files takes tens of milliseconds to put in bytes: not on this thread.
+        writer->write(listPath(), [files = _files] { return KTrafficFolderState::list(files); });
     }
     KTrafficFolderState state;
     state.path = sharePath().toLocalPath();

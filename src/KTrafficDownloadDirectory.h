@@ -28,6 +28,8 @@ public:
     // What a folder download takes: the entries its listing brings (files and directories alike),
     // and the files it downloads. Far above any folder one shares, far below what would exhaust
     // memory or the disk's state files.
+    // The nodes of a listing that go in one turn once a folder download took its files.
+    static constexpr int DROPPED_NODES_PER_TURN = 10000;
     static int maxListingEntries;
     static int maxFiles;
     // The bytes of names and paths that the entries of one listing may make the client hold: the
@@ -173,6 +175,12 @@ private:
     // The nodes listed for the folder alone go once nothing needs them: its files are taken, or
     // it took none. Not while another folder download of the computer lists or walks.
     void dropListing();
+    // Whether a folder download of the computer other than that one takes in a listing, or its
+    // files from one, at that share path, above it or below it (anywhere, for an empty path).
+    static bool listingInUse(const KNetworkTraffic* traffic, const KUserConnection* computer, const QString& below,
+                             const KTrafficDownloadDirectory* except);
+    static void dropListingInTurns(KNetworkTraffic* traffic, KUserConnection* computer, KSharedItem* root,
+                                   const QString& below);
     // A file waiting in the list counts against the contact's listings (KListingBudget) from when
     // it is taken to when it is made into a download or the folder goes.
     static qint64 waitingFileCost(const KTrafficFolderState::File& file);

@@ -26,9 +26,20 @@ KTrafficStateWriter::~KTrafficStateWriter()
 
 void KTrafficStateWriter::write(const QString& path, const QByteArray& content)
 {
+    write(path, content, {});
+}
+
+void KTrafficStateWriter::write(const QString& path, std::function<QByteArray()> content)
+{
+    write(path, QByteArray(), std::move(content));
+}
+
+void KTrafficStateWriter::write(const QString& path, const QByteArray& content, std::function<QByteArray()> make)
+{
     const QMutexLocker lock(&_mutex);
     Waiting& waiting = _waiting[path];
     waiting.content = content;
+    waiting.make = std::move(make);
     // A newer state takes the place of the one waiting: a file rewritten more often than the disk
     // keeps up with is still written in its turn. After a removal it comes after it.
     if (waiting.write)
@@ -46,6 +57,7 @@ void KTrafficStateWriter::remove(const QString& path)
     // once the removal is done, which is how its asker left it.
     waiting.write = 0;
     waiting.content.clear();
+    waiting.make = {};
     // The removal comes after everything asked for so far (a folder's record goes after its files'
     // states); one waiting already leaves the file gone from its place on.
     if (waiting.removal)
@@ -114,10 +126,12 @@ void KTrafficStateWriter::run()
             continue;
         }
         QByteArray content;
+        std::function<QByteArray()> make;
         if (removes) {
             waiting->removal = 0;
         } else {
             content = std::exchange(waiting->content, QByteArray());
+            make = std::exchange(waiting->make, {});
             waiting->write = 0;
         }
         if (!waiting->removal && !waiting->write)
@@ -125,6 +139,8 @@ void KTrafficStateWriter::run()
         _current = job.path;
         _currentRemoves = removes;
         lock.unlock();
+        if (make)
+            content = make();
         const bool ok = removes ? removeFile(job.path) : writeFile(job.path, content);
         if (removes) {
             if (!ok)

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QWaitCondition>
 #include <deque>
+#include <functional>
 
 class QThread;
 
@@ -29,6 +30,9 @@ public:
     ~KTrafficStateWriter() override;
 
     void write(const QString& path, const QByteArray& content);
+    // The same, with content that takes a while to make: made on the writer's thread in its turn
+    // (from data the function holds its own copy of), and not at all when a newer job replaces it.
+    void write(const QString& path, std::function<QByteArray()> content);
     // Removes the file, with a temporary a write cut short left beside it, after every job asked
     // for so far; a state of it still waiting is never written.
     void remove(const QString& path);
@@ -52,12 +56,14 @@ private:
         quint64 removal = 0;
         quint64 write = 0;
         QByteArray content;
+        std::function<QByteArray()> make;
     };
     struct Job {
         QString path;
         quint64 number;
     };
 
+    void write(const QString& path, const QByteArray& content, std::function<QByteArray()> make);
     void run();
     bool isBusyWith(const QString& path) const;
     static bool writeFile(const QString& path, const QByteArray& content);

@@ -115,6 +115,7 @@ private slots:
     void oneBudgetForAllHerListings_data();
     void oneBudgetForAllHerListings();
     void folderDownloadGivesItsListingBack();
+    void folderDownloadsListedTogether();
 
 private:
     // The contact's computer lists these folders in pages, each closed by an empty page; from her
@@ -886,6 +887,30 @@ void tst_ContactListings::folderDownloadGivesItsListingBack()
     confirm(two);
     QTRY_COMPARE(two->downloads().size(), 80);
     QVERIFY(two->state() != TRAFFICSTATE_ABORTED);
+}
+
+// Two folders of hers asked for at once, both listed before either is confirmed, fill most of the
+// budget: each folder's files take the place of its listing, which goes once they are taken, while
+// the other's listing stays for the other. Both are taken whole.
+void tst_ContactListings::folderDownloadsListedTogether()
+{
+    KTrafficDownloadDirectory* one = requestFolder(QStringLiteral("One"));
+    KTrafficDownloadDirectory* two = requestFolder(QStringLiteral("Two"));
+    list(tree(COMPUTER + QStringLiteral("\\One"), 1, 80, false));
+    list(tree(COMPUTER + QStringLiteral("\\Two"), 1, 80, false));
+    waitUntilRead();
+    const qint64 listed = bobsListings();
+    // No room beside both listings for a folder's files.
+    KListingBudget::maxBytes = listed + 1000;
+    confirm(one);
+    QTRY_COMPARE(one->downloads().size(), 80);
+    QVERIFY(!one->isCreatingDownloads());
+    QVERIFY(one->state() != TRAFFICSTATE_ABORTED);
+    QVERIFY2(bobsListings() < listed * 3 / 4, qPrintable(QString::number(bobsListings())));
+    confirm(two);
+    QTRY_COMPARE(two->downloads().size(), 80);
+    QVERIFY(two->state() != TRAFFICSTATE_ABORTED);
+    QVERIFY(bobsListings() <= KListingBudget::maxBytes);
 }
 
 QUILLMESH_TEST_MAIN(tst_ContactListings)

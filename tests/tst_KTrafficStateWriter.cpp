@@ -68,6 +68,7 @@ private slots:
     void init();
     void writesWholeFilesAwayFromTheCaller();
     void waitingStatesAreReplacedOrDropped();
+    void slowContentIsMadeInItsTurn();
     void failureIsReported();
     void removalTakesTheTemporaryAKillLeft();
     void removalWaitsForNoWrite();
@@ -133,6 +134,43 @@ void tst_KTrafficStateWriter::waitingStatesAreReplacedOrDropped()
 
 // A folder that is gone: the failure comes back as a signal, and no file is made. A removal that
 // fails is said too.
+// Content that takes a while to make is made on the writer's thread when its turn comes, in the
+// order asked for; one replaced or removed before its turn is never made.
+void tst_KTrafficStateWriter::slowContentIsMadeInItsTurn()
+{
+    const QString blocking = _disk.filePath(QStringLiteral("blocking.state"));
+    HeldState held(blocking);
+    const QString a = _disk.filePath(QStringLiteral("a.state"));
+    const QString b = _disk.filePath(QStringLiteral("b.state"));
+    const QString c = _disk.filePath(QStringLiteral("c.state"));
+    KTrafficStateWriter writer;
+    std::atomic<int> made {0};
+    std::atomic<bool> madeHere {false};
+    const QThread* here = QThread::currentThread();
+    const auto slow = [&](const QByteArray& content) {
+        return std::function<QByteArray()>([&, content] {
+            ++made;
+            madeHere = madeHere || QThread::currentThread() == here;
+            return content;
+        });
+    };
+    writer.write(blocking, QByteArray("held"));
+    writer.write(a, slow("first"));
+    writer.write(b, slow("b"));
+    writer.write(c, slow("c"));
+    writer.write(a, QByteArray("second"));
+    writer.remove(b);
+    QCOMPARE(made.load(), 0);
+    held.waitUntilWriting();
+    QCOMPARE(held.release(), qint64(4));
+    writer.flush();
+    QCOMPARE(contentOf(a), QByteArray("second"));
+    QVERIFY(!QFile::exists(b));
+    QCOMPARE(contentOf(c), QByteArray("c"));
+    QCOMPARE(made.load(), 1);
+    QVERIFY(!madeHere);
+}
+
 void tst_KTrafficStateWriter::failureIsReported()
 {
     const QString path = _disk.filePath(QStringLiteral("gone/a.state"));
