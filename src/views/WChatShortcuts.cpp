@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "KMain.h"
 #include "KNetwork.h"
@@ -51,6 +52,13 @@ WChatShortcuts::WChatShortcuts(QWidget* parent)
     _placeholder = KChatPictures::placeholder(_list->iconSize(), _list->palette().color(QPalette::Base));
 
     connect(&_drawTimer, &QTimer::timeout, this, &WChatShortcuts::updateNextItem);
+    connect(_list->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (_firstUndrawn < _nextItem) {
+            _nextItem = _firstUndrawn;
+            _drawTimer.start(0);
+        }
+        _firstUndrawn = std::numeric_limits<int>::max();
+    });
     connect(_list, &QListWidget::itemActivated, this, &WChatShortcuts::renameSelection);
     connect(_list, &QListWidget::itemChanged, this, &WChatShortcuts::itemChanged);
     connect(_list, &QListWidget::itemSelectionChanged, this, &WChatShortcuts::selectionChanged);
@@ -119,6 +127,12 @@ void WChatShortcuts::updateNextItem()
         return;
     }
     QListWidgetItem* item = _list->item(_nextItem++);
+    // A picture set on an item being renamed would put its name back in the editor, over what the
+    // user types: it is drawn once the editor has closed.
+    if (_list->indexWidget(_list->indexFromItem(item))) {
+        _firstUndrawn = qMin(_firstUndrawn, _nextItem - 1);
+        return;
+    }
     const QSignalBlocker blocker(_list);
     item->setIcon(QIcon(KChatPictures::cell(item->data(UrlRole).toString(), _list->iconSize(),
                                             _list->palette().color(QPalette::Base))));

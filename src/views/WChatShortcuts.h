@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 // The list of the user's emoticon shortcuts: every picture once with its sequence. Sequences are
 // renamed in place, shortcuts of the user's own pictures deleted, and pictures added from files.
 // Built-in pictures are shown but cannot be changed here. Every change is saved at once.
@@ -52,6 +53,8 @@ private:
     QPixmap _placeholder;
     QTimer _drawTimer;
     int _nextItem = 0;
+    // The first item left undrawn while it was being renamed.
+    int _firstUndrawn = std::numeric_limits<int>::max();
     QTimer _previewTimer;
     WLabelMovie* _preview;
     QPushButton* _add;
