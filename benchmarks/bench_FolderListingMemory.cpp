@@ -11,21 +11,32 @@
 // - a hostile contact's listing costs at most 150 MB more than a plain listing of as many files:
 //   one with the longest tags and comments a record keeps, one with names of 20,000 characters,
 //   one of as many files as a folder download takes with the longest names and texts, and the
-//   largest one taken whole with the longest names, texts and paths.
+//   largest one taken whole with the longest names, texts and paths;
+// - what one contact's listings make me hold together: a view of a folder of 5,000 entries with
+//   names of 30,000 characters, and the folder lists of eight computers of hers with the longest
+//   texts, at most 150 MB more than plain ones; four folder downloads of 200,000 plain files of
+//   hers at once, at most 300 MB;
+// - in each, no turn of the event loop longer than a frame, and once her computers went, the
+//   memory back with the system.
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "ChatSession.h"
+#include "FrameBudget.h"
 #include "KConnectionShare.h"
 #include "KMain.h"
 #include "KNetwork.h"
@@ -36,11 +47,16 @@
 #include "KTrafficDownloadDirectory.h"
 #include "KTrafficDownloadFile.h"
 #include "KTrafficStateWriter.h"
+#include "KUserAccepted.h"
+#include "net/KUserConnectionList.h"
+#include "KUserList.h"
+#include "KUserShare.h"
 #include "PeerComputer.h"
 #include "PeerSupport.h"
 #include "QuietClient.h"
 #include "RatioReporter.h"
 #include "ShareSupport.h"
+#include "TestSupport.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
@@ -52,6 +68,7 @@ constexpr int kPage = 16;
 constexpr qsizetype kPageBytes = 56000;
 constexpr double kGoalMb = 300;
 constexpr double kHostileGoalMb = 150;
+constexpr double kFourGoalMb = 300;
 const QString kComputer = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5B1");
 
 double allocatedMb()
@@ -73,6 +90,8 @@ struct Shape {
     // and keeps the complete and failed ones it keeps to show.
     bool failing = false;
     bool completing = false;
+    // Folder downloads of as many such folders at once.
+    int folders = 1;
 };
 
 struct Figures {
@@ -81,11 +100,25 @@ struct Figures {
     qint64 stateFiles = 0;
     qsizetype downloads = 0;
     qint64 fileCount = 0;
-    int error = 0;
+    // Each folder download's error, 0 when it took its files.
+    std::string errors;
+    double longestTurnMs = 0;
+    // The most the heap held above where it began, at any moment of the listing and after.
+    double peakMb = 0;
+    double residentBeforeMb = 0;
+    double leftMb = 0;
+    double residentLeftMb = 0;
 };
 std::map<std::string, Figures> figures;
 
-// Runs the event loop until the condition holds; false after the time-out.
+// The longest turn of the event loop since the last reset: what the GUI thread did at one go
+// between two looks at its events, the contact's side of the link included (it runs here too).
+qint64 longestTurnNs = 0;
+// The most the heap held, looked at after each turn, since the last reset.
+double peakMb = 0;
+
+// Runs the event loop until the condition holds, one pass over what is pending at a time, each
+// pass timed; false after the time-out.
 template <typename Condition>
 bool waitUntil(Condition condition, int timeoutMs)
 {
@@ -94,9 +127,26 @@ bool waitUntil(Condition condition, int timeoutMs)
     while (!condition()) {
         if (clock.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const qint64 spent = turn.nsecsElapsed();
+        longestTurnNs = qMax(longestTurnNs, spent);
+        peakMb = qMax(peakMb, allocatedMb());
+        if (spent < 200000)
+            QThread::usleep(200);
     }
     return true;
+}
+
+// What the process holds in memory, as the system counts it.
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields.at(1).toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
 }
 
 // A name of that length at least, beginning with what tells it from its siblings.
@@ -197,6 +247,17 @@ bool failEveryFile(testsupport::PeerComputer& peer, const KTrafficDownloadDirect
     return false;
 }
 
+// What is left of a contact's listings once her computers went and the system had the freed
+// pages back: the heap still taken, and what the process holds.
+void afterHerComputersGo(Figures& figure, const QList<KConnectionShare*>& computers, double before)
+{
+    for (KConnectionShare* computer : computers)
+        computer->OnReset();
+    waitUntil([] { return false; }, 500);
+    figure.leftMb = allocatedMb() - before;
+    figure.residentLeftMb = residentMb() - figure.residentBeforeMb;
+}
+
 void listing(benchmark::State& state, const std::string& name, const Shape& shape)
 {
     for (auto _ : state) {
@@ -209,17 +270,29 @@ void listing(benchmark::State& state, const std::string& name, const Shape& shap
             return;
         }
         KConnectionShare* share = computer->connectionShare();
-        KSharedFolder* folder = testsupport::contactFolder(share, QStringLiteral("pile"), {});
         KNetworkTraffic* traffic = App->network->networkTraffic();
-        auto* download = new KTrafficDownloadDirectory(disk.filePath(QStringLiteral("pile")), KSharePath(folder),
-                                                       computer, QString(), traffic);
-        traffic->addTrafficItem(download);
-        QObject::connect(download, &KTrafficDownloadDirectory::directoryReceived, download,
-                         &KTrafficDownloadDirectory::createAllDownloads);
-        QSignalSpy created(download, &KTrafficDownloadDirectory::filesTaken);
-        download->request();
+        QList<KTrafficDownloadDirectory*> downloads;
+        QList<std::shared_ptr<QSignalSpy>> created;
+        QStringList piles;
+        for (int n = 0; n < shape.folders; ++n) {
+            const QString pile = shape.folders == 1 ? QStringLiteral("pile") : QStringLiteral("pile%1").arg(n);
+            KSharedFolder* folder = testsupport::contactFolder(share, pile, {});
+            auto* download = new KTrafficDownloadDirectory(disk.filePath(pile), KSharePath(folder), computer,
+                                                           QString(), traffic);
+            traffic->addTrafficItem(download);
+            QObject::connect(download, &KTrafficDownloadDirectory::directoryReceived, download,
+                             &KTrafficDownloadDirectory::createAllDownloads);
+            created.append(std::make_shared<QSignalSpy>(download, &KTrafficDownloadDirectory::filesTaken));
+            download->request();
+            downloads.append(download);
+            piles.append(pile);
+        }
         QCoreApplication::processEvents();
+        Figures& figure = figures[name];
         const double before = allocatedMb();
+        figure.residentBeforeMb = residentMb();
+        longestTurnNs = 0;
+        peakMb = before;
         QElapsedTimer clock;
         clock.start();
         const QString text = shape.textLength > 0 ? QString(shape.textLength, u't') : QString();
@@ -233,64 +306,179 @@ void listing(benchmark::State& state, const std::string& name, const Shape& shap
         };
         qint32 id = 1000;
         Lister lister{peer, share};
-        QString base = kComputer + QStringLiteral("\\pile");
-        for (int level = 0; level < shape.depth; ++level) {
-            const QString name = nameOf(QStringLiteral("c%1").arg(level), shape.directoryNameLength);
-            lister.listNode(base, {record(++id, SHAREDTYPE_DIRECTORY, name)});
-            base += u'\\' + name;
-        }
-        QList<testsupport::ItemRecord> directories;
-        const int bottom = (shape.files + kFilesEach - 1) / kFilesEach;
-        for (int d = 0; d < bottom; ++d) {
-            const QString start = QStringLiteral("d%1").arg(d, 3, 10, QLatin1Char('0'));
-            directories.append(record(++id, SHAREDTYPE_DIRECTORY, nameOf(start, shape.directoryNameLength)));
-        }
-        lister.listNode(base, directories);
-        int left = shape.files;
-        for (const testsupport::ItemRecord& directory : std::as_const(directories)) {
-            QList<testsupport::ItemRecord> files;
-            for (int f = 0; f < kFilesEach && left > 0; ++f, --left) {
-                const QString start = QStringLiteral("file%1.bin").arg(f, 4, 10, QLatin1Char('0'));
-                files.append(record(++id, SHAREDTYPE_FILE, nameOf(start, shape.nameLength)));
+        for (const QString& pile : std::as_const(piles)) {
+            QString base = kComputer + u'\\' + pile;
+            for (int level = 0; level < shape.depth; ++level) {
+                const QString name = nameOf(QStringLiteral("c%1").arg(level), shape.directoryNameLength);
+                lister.listNode(base, {record(++id, SHAREDTYPE_DIRECTORY, name)});
+                base += u'\\' + name;
             }
-            lister.listNode(base + u'\\' + directory.name, files);
+            QList<testsupport::ItemRecord> directories;
+            const int bottom = (shape.files + kFilesEach - 1) / kFilesEach;
+            for (int d = 0; d < bottom; ++d) {
+                const QString start = QStringLiteral("d%1").arg(d, 3, 10, QLatin1Char('0'));
+                directories.append(record(++id, SHAREDTYPE_DIRECTORY, nameOf(start, shape.directoryNameLength)));
+            }
+            lister.listNode(base, directories);
+            int left = shape.files;
+            for (const testsupport::ItemRecord& directory : std::as_const(directories)) {
+                QList<testsupport::ItemRecord> files;
+                for (int f = 0; f < kFilesEach && left > 0; ++f, --left) {
+                    const QString start = QStringLiteral("file%1.bin").arg(f, 4, 10, QLatin1Char('0'));
+                    files.append(record(++id, SHAREDTYPE_FILE, nameOf(start, shape.nameLength)));
+                }
+                lister.listNode(base + u'\\' + directory.name, files);
+            }
         }
         if (!waitUntilRead(peer, share) || lister.failed) {
             state.SkipWithError("the listing was not read");
             return;
         }
-        QSignalSpy received(download, &KTrafficDownloadDirectory::directoryReceived);
-        auto* done = new KCnxMsgOut;
-        *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(download->id());
-        peer.send(done);
-        if (!waitUntil([&] { return !received.isEmpty() || download->error() != TRAFFICERROR_NONE; }, 600000)) {
-            state.SkipWithError("the listing was not taken in");
-            return;
-        }
-        Figures& figure = figures[name];
-        figure.treeMb = allocatedMb() - before;
-        // A listing refused whole makes nothing of it.
-        if (!received.isEmpty() && !waitUntil([&] { return !created.isEmpty(); }, 3600000)) {
-            state.SkipWithError("the downloads were not made");
-            return;
-        }
-        if (shape.failing && !failEveryFile(peer, download, shape.completing)) {
-            state.SkipWithError("the files did not all fail");
-            return;
+        for (KTrafficDownloadDirectory* download : std::as_const(downloads)) {
+            QSignalSpy received(download, &KTrafficDownloadDirectory::directoryReceived);
+            auto* done = new KCnxMsgOut;
+            *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(download->id());
+            peer.send(done);
+            if (!waitUntil([&] { return !received.isEmpty() || download->error() != TRAFFICERROR_NONE; }, 600000)) {
+                state.SkipWithError("the listing was not taken in");
+                return;
+            }
+            if (downloads.size() == 1)
+                figure.treeMb = allocatedMb() - before;
+            // A listing refused whole makes nothing of it.
+            const qsizetype at = downloads.indexOf(download);
+            if (!received.isEmpty() && !waitUntil([&] { return !created.at(at)->isEmpty(); }, 3600000)) {
+                state.SkipWithError("the downloads were not made");
+                return;
+            }
+            if (shape.failing && !failEveryFile(peer, download, shape.completing)) {
+                state.SkipWithError("the files did not all fail");
+                return;
+            }
         }
         // What the files' first turns make: their state files and their places in the queue.
         waitUntil([] { return false; }, 2000);
         traffic->stateWriter()->flush();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         figure.folderMb = allocatedMb() - before - figure.treeMb;
-        figure.downloads = download->downloads().size();
-        figure.fileCount = download->fileCount();
-        figure.error = download->state() == TRAFFICSTATE_ABORTED ? download->error() : 0;
+        figure.longestTurnMs = double(longestTurnNs) / 1e6;
+        figure.peakMb = qMax(peakMb, allocatedMb()) - before;
+        for (const KTrafficDownloadDirectory* download : std::as_const(downloads)) {
+            figure.downloads += download->downloads().size();
+            figure.fileCount += download->fileCount();
+            const int error = download->state() == TRAFFICSTATE_ABORTED ? download->error() : 0;
+            figure.errors += (figure.errors.empty() ? "" : ",") + std::to_string(error);
+        }
         QDirIterator states(disk.path(), {QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX}, QDir::Files,
                             QDirIterator::Subdirectories);
         for (figure.stateFiles = 0; states.hasNext(); states.next())
             ++figure.stateFiles;
-        traffic->deleteTrafficItem(download);
+        for (KTrafficDownloadDirectory* download : std::as_const(downloads))
+            traffic->deleteTrafficItem(download);
+        afterHerComputersGo(figure, {share}, before);
+    }
+}
+
+// A view opens one of the contact's folders: so many entries of names so long, listed as her
+// computer lists them, held as long as the view is open.
+void view(benchmark::State& state, const std::string& name, int entries, int nameLength)
+{
+    for (auto _ : state) {
+        testsupport::ChatSession session;
+        testsupport::PeerComputer peer;
+        if (!peer.attach(session.computer(session.bob, 0))) {
+            state.SkipWithError("the link to bob's computer did not come up");
+            return;
+        }
+        KConnectionShare* share = session.computer(session.bob, 0)->connectionShare();
+        KSharedFolder* folder = testsupport::contactFolder(share, QStringLiteral("pile"), {});
+        QCoreApplication::processEvents();
+        Figures& figure = figures[name];
+        const double before = allocatedMb();
+        figure.residentBeforeMb = residentMb();
+        longestTurnNs = 0;
+        QElapsedTimer clock;
+        clock.start();
+        KUserShare::requestChildren(KSharePath(folder), QString(), 0);
+        // Made page by page: names this long, all held at once, would weigh as much as all a
+        // hostile listing could cost, and handing them back to the system would take a turn.
+        Lister lister{peer, share};
+        const QString path = kComputer + QStringLiteral("\\pile");
+        QList<testsupport::ItemRecord> page;
+        for (int i = 0; i < entries; ++i) {
+            const QString start = QStringLiteral("file%1.bin").arg(i, 5, 10, QLatin1Char('0'));
+            page.append({2000 + i, SHAREDTYPE_FILE, nameOf(start, nameLength)});
+            if (page.size() == kPage || recordBytes(page.last()) * page.size() > kPageBytes / 2 || i + 1 == entries) {
+                lister.send(path, page);
+                page.clear();
+            }
+        }
+        lister.send(path, {});
+        if (!waitUntilRead(peer, share) || lister.failed) {
+            state.SkipWithError("the listing was not read");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        figure.treeMb = allocatedMb() - before;
+        figure.longestTurnMs = double(longestTurnNs) / 1e6;
+        figure.fileCount = folder->childCount();
+        afterHerComputersGo(figure, {share}, before);
+    }
+}
+
+// A contact with so many computers, each listing as many shared folders as a folder list may
+// hold, with the longest tags and comments a record keeps, or none.
+void computers(benchmark::State& state, const std::string& name, int count, bool fat)
+{
+    for (auto _ : state) {
+        testsupport::ChatSession session;
+        QString inside;
+        for (int c = 0; c < count; ++c)
+            inside += QStringLiteral("<connection connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5%1' version='3.08.022'/>")
+                          .arg(QString::number(c + 10, 36).toUpper().rightJustified(2, u'0'));
+        auto* erin = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(
+            testsupport::xmlElement(QStringLiteral("<accepteduser id='40' name='erin' gender='F'>%1</accepteduser>").arg(inside)),
+            true));
+        if (!erin || erin->connections()->connections().size() != count) {
+            state.SkipWithError("erin's computers were not all made");
+            return;
+        }
+        std::vector<std::unique_ptr<testsupport::PeerComputer>> peers;
+        QList<KConnectionShare*> shares;
+        for (int c = 0; c < count; ++c) {
+            peers.push_back(std::make_unique<testsupport::PeerComputer>());
+            if (!peers.back()->attach(erin->connections()->connections().at(c))) {
+                state.SkipWithError("a link to erin's computers did not come up");
+                return;
+            }
+            shares.append(erin->connections()->connections().at(c)->connectionShare());
+        }
+        QCoreApplication::processEvents();
+        Figures& figure = figures[name];
+        const double before = allocatedMb();
+        figure.residentBeforeMb = residentMb();
+        longestTurnNs = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const QString text = fat ? QString(KSharedCustom::MAX_TEXT, u't') : QString();
+        qint32 id = 1000;
+        for (int c = 0; c < count; ++c) {
+            KUserShare::requestChildren(KSharePath(shares.at(c)), QString(), 0);
+            QList<testsupport::ItemRecord> records;
+            for (int f = 0; f < KConnectionShare::maxFolders; ++f)
+                records.append({++id, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(f), 3, text, QString(), text});
+            Lister lister{*peers.at(c), shares.at(c)};
+            lister.listNode(KSharePath(shares.at(c)).toLocalPath(), records);
+            if (!waitUntilRead(*peers.at(c), shares.at(c)) || lister.failed) {
+                state.SkipWithError("a folder list was not read");
+                return;
+            }
+            figure.fileCount += shares.at(c)->childCount();
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        figure.treeMb = allocatedMb() - before;
+        figure.longestTurnMs = double(longestTurnNs) / 1e6;
+        afterHerComputersGo(figure, shares, before);
     }
 }
 
@@ -303,15 +491,25 @@ const int kDeepestPath = KTrafficDownloadDirectory::maxPathLength / (kLongestNam
 
 struct Case {
     std::string name;
-    Shape shape;
-    // The plain listing it is measured against; none: it is a plain one.
+    std::function<void(benchmark::State&)> run;
+    // The plain listing it is measured against; none: the goal is on its own figure.
     std::string plain;
+    // Its goal in MB (more than the plain one); 0: none of its own.
+    double goalMb = 0;
 };
+
+Case folderCase(const std::string& name, const Shape& shape, const std::string& plain = {}, double goalMb = 0)
+{
+    return {name, [name, shape](benchmark::State& state) { listing(state, name, shape); }, plain,
+            plain.empty() ? goalMb : kHostileGoalMb};
+}
 
 // The listings measured: a folder of as many files as a folder download takes; the two hostile
 // listings found (fat texts, long names) against plain ones of as many files; the most files of
 // the longest names, texts and paths, which passes the bytes a listing may hold; and as many as
-// fit in them.
+// fit in them. Then what one contact's listings hold together: a view of a folder of names no
+// file can have, the folder lists of eight computers of hers with the longest texts, and four
+// folder downloads of hers at once.
 std::vector<Case> cases()
 {
     const QString root = kComputer + QStringLiteral("\\pile");
@@ -319,25 +517,33 @@ std::vector<Case> cases()
     const qint64 perFile = 2 * (kLongestName + 2 * relative + root.size() + 1);
     const int fitting = int(KTrafficDownloadDirectory::maxListingBytes * 95 / 100 / perFile);
     const std::string fit = "folder/" + std::to_string(fitting) + "-files/";
+    Shape four{200000, 12, 4, 0, 0};
+    four.folders = 4;
     return {
-        {"folder/200000-files/memory", {200000, 12, 4, 0, 0}, {}},
-        {"folder/10000-files/plain", {10000, 12, 4, 0, 0}, {}},
-        {"folder/10000-files/texts-4000", {10000, 12, 4, KSharedCustom::MAX_TEXT, 0}, "folder/10000-files/plain"},
-        {"folder/1000-files/plain", {1000, 12, 4, 0, 0}, {}},
-        {"folder/1000-files/names-20000", {1000, 20000, 4, 0, 0}, "folder/1000-files/plain"},
-        {"folder/200000-files/longest-names-and-texts",
-         {200000, kLongestName, kLongestName, KSharedCustom::MAX_TEXT, 0},
-         "folder/200000-files/memory"},
-        {fit + "plain", {fitting, 12, 4, 0, 0}, {}},
-        {fit + "longest-names-texts-and-paths",
-         {fitting, kLongestName, kLongestName, KSharedCustom::MAX_TEXT, kDeepestPath},
-         fit + "plain"},
-        {fit + "longest-names-texts-and-paths-all-failing",
-         {fitting, kLongestName, kLongestName, KSharedCustom::MAX_TEXT, kDeepestPath, true},
-         fit + "plain"},
-        {fit + "longest-names-texts-and-paths-1000-complete-others-failing",
-         {fitting, kLongestName, kLongestName, KSharedCustom::MAX_TEXT, kDeepestPath, true, true},
-         fit + "plain"},
+        folderCase("folder/200000-files/memory", {200000, 12, 4, 0, 0}, {}, kGoalMb),
+        folderCase("folder/10000-files/plain", {10000, 12, 4, 0, 0}),
+        folderCase("folder/10000-files/texts-4000", {10000, 12, 4, KSharedCustom::MAX_TEXT, 0},
+                   "folder/10000-files/plain"),
+        folderCase("folder/1000-files/plain", {1000, 12, 4, 0, 0}),
+        folderCase("folder/1000-files/names-20000", {1000, 20000, 4, 0, 0}, "folder/1000-files/plain"),
+        folderCase("folder/200000-files/longest-names-and-texts",
+                   {200000, kLongestName, kLongestName, KSharedCustom::MAX_TEXT, 0}, "folder/200000-files/memory"),
+        folderCase(fit + "plain", {fitting, 12, 4, 0, 0}),
+        folderCase(fit + "longest-names-texts-and-paths",
+                   {fitting, kLongestName, kLongestName, KSharedCustom::MAX_TEXT, kDeepestPath}, fit + "plain"),
+        folderCase(fit + "longest-names-texts-and-paths-all-failing",
+                   {fitting, kLongestName, kLongestName, KSharedCustom::MAX_TEXT, kDeepestPath, true}, fit + "plain"),
+        folderCase(fit + "longest-names-texts-and-paths-1000-complete-others-failing",
+                   {fitting, kLongestName, kLongestName, KSharedCustom::MAX_TEXT, kDeepestPath, true, true},
+                   fit + "plain"),
+        {"view/5000-entries/plain", [](benchmark::State& state) { view(state, "view/5000-entries/plain", 5000, 12); }, {}, 0},
+        {"view/5000-entries/names-30000",
+         [](benchmark::State& state) { view(state, "view/5000-entries/names-30000", 5000, 30000); },
+         "view/5000-entries/plain", kHostileGoalMb},
+        {"computers/8/plain", [](benchmark::State& state) { computers(state, "computers/8/plain", 8, false); }, {}, 0},
+        {"computers/8/texts-4000", [](benchmark::State& state) { computers(state, "computers/8/texts-4000", 8, true); },
+         "computers/8/plain", kHostileGoalMb},
+        folderCase("folders/4-at-once/200000-files", four, {}, kFourGoalMb),
     };
 }
 } // namespace
@@ -346,34 +552,40 @@ int main(int argc, char** argv)
 {
     const std::vector<Case> measured = cases();
     for (const Case& each : measured) {
-        benchmark::RegisterBenchmark(each.name.c_str(),
-                                     [each](benchmark::State& state) { listing(state, each.name, each.shape); })
+        benchmark::RegisterBenchmark(each.name.c_str(), each.run)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
     const bench::QuietClient client(argc, argv);
     const int result = bench::runWithGoals(argc, argv, {});
+    // Several folders at once hold most while their listings come, not once their files are taken.
+    const auto total = [](const Figures& figure) { return qMax(figure.treeMb + figure.folderMb, figure.peakMb); };
     for (const auto& [name, figure] : figures) {
-        std::printf("%s: my copy of the contact's tree %.1f MB, the folder download %.1f MB (%lld files, "
-                    "%lld file downloads made, %lld state files on disk, error %d)\n",
-                    name.c_str(), figure.treeMb, figure.folderMb, qlonglong(figure.fileCount),
-                    qlonglong(figure.downloads), figure.stateFiles, figure.error);
-    }
-    if (const auto plain = figures.find("folder/200000-files/memory"); plain != figures.end()) {
-        const double total = plain->second.treeMb + plain->second.folderMb;
-        std::printf("listing of 200000 files: whole / %.0f MB = %.3f (goal <= 1) %s\n", kGoalMb, total / kGoalMb,
-                    total <= kGoalMb ? "met" : "MISSED");
+        std::printf("%s: my copy of the contact's tree %.1f MB, the folder downloads %.1f MB, at most %.1f MB (%lld "
+                    "entries or files, %lld file downloads made, %lld state files on disk, errors %s); longest turn "
+                    "%.1f ms (goal <= %d ms) %s; once her computers went: heap %+.1f MB, process %+.1f MB\n",
+                    name.c_str(), figure.treeMb, figure.folderMb, figure.peakMb, qlonglong(figure.fileCount),
+                    qlonglong(figure.downloads), figure.stateFiles, figure.errors.empty() ? "-" : figure.errors.c_str(),
+                    figure.longestTurnMs, bench::FRAME_MS, figure.longestTurnMs <= bench::FRAME_MS ? "met" : "MISSED",
+                    figure.leftMb, figure.residentLeftMb);
     }
     for (const Case& each : measured) {
-        const auto hostile = figures.find(each.name);
-        const auto plain = figures.find(each.plain);
-        if (each.plain.empty() || hostile == figures.end() || plain == figures.end())
+        const auto measuredFigure = figures.find(each.name);
+        if (each.goalMb <= 0 || measuredFigure == figures.end())
             continue;
-        const double more = hostile->second.treeMb + hostile->second.folderMb - plain->second.treeMb
-            - plain->second.folderMb;
+        if (each.plain.empty()) {
+            const double whole = total(measuredFigure->second);
+            std::printf("%s: whole / %.0f MB = %.3f (goal <= 1) %s\n", each.name.c_str(), each.goalMb,
+                        whole / each.goalMb, whole <= each.goalMb ? "met" : "MISSED");
+            continue;
+        }
+        const auto plain = figures.find(each.plain);
+        if (plain == figures.end())
+            continue;
+        const double more = total(measuredFigure->second) - total(plain->second);
         std::printf("%s: %.1f MB more than %s (goal <= %.0f MB) %s\n", each.name.c_str(), more, each.plain.c_str(),
-                    kHostileGoalMb, more <= kHostileGoalMb ? "met" : "MISSED");
+                    each.goalMb, more <= each.goalMb ? "met" : "MISSED");
     }
     return result;
 }

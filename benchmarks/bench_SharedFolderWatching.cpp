@@ -3,12 +3,16 @@
 // (the peer's "shared" report), per folder. Goal: a folder of the thousand takes at most 1.5 times
 // as long as one of the hundred. Also printed: the inotify instances the peer holds, and its
 // processor time while nothing happens for ten seconds after sharing the thousand, as a share of
-// one core. Run with --benchmark_repetitions=3 (or more) for medians.
+// one core. Then a folder whose entries keep changing: a program makes and removes files in it for
+// ten seconds; the time is the peer's processor time per second of it, as a share of one core
+// (goal: at most a tenth). Run with --benchmark_repetitions=3 (or more) for medians.
 // Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of a Release build's bin).
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cstdio>
 
 #include "QuietClient.h"
@@ -63,6 +67,43 @@ void share(benchmark::State& state, int folders)
         std::fflush(stdout);
     }
 }
+// A program of alice's makes a file and removes the one before in her shared folder, over and
+// over, for ten seconds. The time is her processor time per second of it.
+void busyFolder(benchmark::State& state)
+{
+    testsupport::StandInService service;
+    QTemporaryDir root;
+    if (!root.isValid() || !service.startWithAliceAndBob(kWatchingPassword)) {
+        state.SkipWithError("the stand-in service could not be set up (QUILLMESH_SERVICE_BIN names it)");
+        return;
+    }
+    const QString folder = root.filePath(QStringLiteral("busy"));
+    QDir().mkpath(folder);
+    for (auto _ : state) {
+        testsupport::TestPeerProcess alice(root.filePath(QStringLiteral("alice")));
+        if (!alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--share"), folder},
+                         kWatchingPassword)) {
+            state.SkipWithError("the test peer did not start (QUILLMESH_TESTPEER_BIN names it)");
+            return;
+        }
+        const double before = alice.cpuSeconds();
+        QElapsedTimer busy;
+        busy.start();
+        QString last;
+        for (int i = 0; busy.elapsed() < kIdleMs; ++i) {
+            const QString made = folder + QStringLiteral("/part %1.tmp").arg(i);
+            QFile(made).open(QIODevice::WriteOnly);
+            if (!last.isEmpty())
+                QFile::remove(last);
+            last = made;
+            QThread::usleep(200);
+        }
+        const double share = (alice.cpuSeconds() - before) / (double(busy.elapsed()) / 1000.0);
+        state.SetIterationTime(share);
+        std::printf("busy folder: alice's processor time %.2f %% of a core\n", 100.0 * share);
+        std::fflush(stdout);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,9 +116,17 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("busy folder/processor time per second", busyFolder)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("one second", bench::oneSecond)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     return bench::runWithGoals(
         argc, argv,
         {{"time per folder sharing 1,000 / sharing 100 (goal <= 1.5)",
           "share/1000 folders of one parent/iterations:1/manual_time",
-          "share/100 folders of one parent/iterations:1/manual_time", 1.5, true, false}});
+          "share/100 folders of one parent/iterations:1/manual_time", 1.5, true, false},
+         {"busy folder: processor time / one second (goal <= 0.1 of a core)",
+          "busy folder/processor time per second/iterations:1/manual_time", "one second/iterations:1/manual_time", 0.1,
+          true, false}});
 }
