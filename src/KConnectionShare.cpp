@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <limits>
 
@@ -47,16 +48,21 @@ void emptyDirectory(const KSharedItem* directory, const QString& diskPath)
 // The children of `node` by id, and with `deep` every node below it, the one searchChild(int) or
 // searchId() finds where ids repeat: the children first, then what lies below each, in order. A
 // message names thousands of ids: the tree is walked once for all of them, not once for each.
-void indexIds(const KSharedItem* node, bool deep, QHash<qint32, KSharedItem*>& byId)
+// With `wanted`, only those ids are taken, and the walk ends once each was found: a contact's
+// tree may hold hundreds of thousands of nodes, and a notice names a few.
+void indexIds(const KSharedItem* node, bool deep, QHash<qint32, KSharedItem*>& byId,
+              const QSet<qint32>* wanted = nullptr)
 {
     const QList<KSharedItem*> children = node->children();
     for (KSharedItem* child : children) {
-        if (!byId.contains(child->id()))
+        if ((!wanted || wanted->contains(child->id())) && !byId.contains(child->id()))
             byId.insert(child->id(), child);
     }
     for (const KSharedItem* child : children) {
+        if (wanted && byId.size() == wanted->size())
+            return;
         if (deep && child->childCount() > 0)
-            indexIds(child, deep, byId);
+            indexIds(child, deep, byId, wanted);
     }
 }
 
@@ -413,10 +419,8 @@ void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
 {
     qint16 count = 0;
     *message >> count;
-    QHash<qint32, KSharedItem*> byId;
-    if (count > 0)
-        indexIds(this, true, byId);
-    QList<KSharedItem*> doomed;
+    QList<qint32> values;
+    QSet<qint32> wanted;
     for (qint16 i = 0; i < count && message->status() == QDataStream::Ok; ++i) {
         qint32 value = 0;
         *message >> value;
@@ -425,6 +429,14 @@ void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
         // The lowest value negates to no id at all.
         if (value == std::numeric_limits<qint32>::min())
             continue;
+        values.append(value);
+        wanted.insert(value > 0 ? value : -value);
+    }
+    QHash<qint32, KSharedItem*> byId;
+    if (!wanted.isEmpty())
+        indexIds(this, true, byId, &wanted);
+    QList<KSharedItem*> doomed;
+    for (const qint32 value : std::as_const(values)) {
         KSharedItem* node = byId.value(value > 0 ? value : -value);
         if (!node)
             continue;

@@ -29,7 +29,7 @@ public:
     // and the files it downloads. Far above any folder one shares, far below what would exhaust
     // memory or the disk's state files.
     // The nodes of a listing that go in one turn once a folder download took its files.
-    static constexpr int DROPPED_NODES_PER_TURN = 10000;
+    static constexpr int DROPPED_NODES_PER_TURN = 2500;
     static int maxListingEntries;
     static int maxFiles;
     // The bytes of names and paths that the entries of one listing may make the client hold: the
