@@ -1104,7 +1104,7 @@ void KSharedFolderMe::updateSource()
         return;
     // A link on the way to the source may have been pointed at another directory since it was
     // watched: the walk reads that one, and its changes are watched from now on.
-    if (QFileInfo(_source).canonicalFilePath() != _watchedSource && QFileInfo(_source).isDir())
+    if (const QFileInfo source(_source); source.isDir() && source.canonicalFilePath() != _watchedSource)
         watchSource();
     ASSERT_LOG(_itemsToAdd.isEmpty() && _itemsToDelete.isEmpty() && _itemsToModify.isEmpty());
     clearItemsToUpdate();

@@ -25,11 +25,11 @@ class QFileInfo;
 class KTrafficDownloadDirectory : public KTrafficItem {
     Q_OBJECT
 public:
+    // The nodes of a listing that go in one turn once a folder download took its files.
+    static constexpr int DROPPED_NODES_PER_TURN = 2500;
     // What a folder download takes: the entries its listing brings (files and directories alike),
     // and the files it downloads. Far above any folder one shares, far below what would exhaust
     // memory or the disk's state files.
-    // The nodes of a listing that go in one turn once a folder download took its files.
-    static constexpr int DROPPED_NODES_PER_TURN = 2500;
     static int maxListingEntries;
     static int maxFiles;
     // The bytes of names and paths that the entries of one listing may make the client hold: the
@@ -173,7 +173,8 @@ private:
     void onUserConnected();
     void onUserDisconnected();
     // The nodes listed for the folder alone go once nothing needs them: its files are taken, or
-    // it took none. Not while another folder download of the computer lists or walks.
+    // it took none. While another folder download of the computer lists or walks, only those
+    // below this folder go, and none when one of the two folders holds the other.
     void dropListing();
     // Whether a folder download of the computer other than that one takes in a listing, or its
     // files from one, at that share path, above it or below it (anywhere, for an empty path).

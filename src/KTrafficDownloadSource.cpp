@@ -319,15 +319,20 @@ void KTrafficDownloadSource::onSampleTimeout()
 
 void KTrafficDownloadSource::endSampleTurn()
 {
-    _sampleTimer.stop();
-    _turn.clear();
-    _download->samplesUnanswered();
+    closeSampleTurn();
     if (state() != TRAFFICSTATE_DOWNLOAD)
         return;
     // Every byte here: only samples are left to read.
     if (_download->blocks()->isComplete(size()) && _download->samplesDue() && startSampleTurn())
         return;
     streamOn(true);
+}
+
+void KTrafficDownloadSource::closeSampleTurn()
+{
+    _sampleTimer.stop();
+    _turn.clear();
+    _download->samplesUnanswered();
 }
 
 void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
@@ -408,11 +413,8 @@ void KTrafficDownloadSource::onStateChanged(int previousState)
         _blockTimer.stop();
     if (previousState == TRAFFICSTATE_DOWNLOAD && state() != TRAFFICSTATE_DOWNLOAD) {
         // A run ends with the stream; a batch of samples out is asked again later.
-        if (!_turn.isEmpty()) {
-            _sampleTimer.stop();
-            _turn.clear();
-            _download->samplesUnanswered();
-        }
+        if (!_turn.isEmpty())
+            closeSampleTurn();
         if (!isCompleted())
             _download->furtherRunEnded(this);
     }

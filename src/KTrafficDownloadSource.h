@@ -73,6 +73,8 @@ private:
     void askTurnSamples();
     // The turn's samples that came, or those asked enough: the rest wait for a later turn.
     void endSampleTurn();
+    // The turn is over: the samples that got no block go back to waiting.
+    void closeSampleTurn();
     void onSampleTimeout();
     void sendNeed(qint64 offset);
 

@@ -11,7 +11,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-#include <limits>
 
 #include "KMain.h"
 #include "KNetwork.h"

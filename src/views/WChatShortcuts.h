@@ -1,10 +1,10 @@
 #pragma once
-#include <limits>
 // The list of the user's emoticon shortcuts: every picture once with its sequence. Sequences are
 // renamed in place, shortcuts of the user's own pictures deleted, and pictures added from files.
 // Built-in pictures are shown but cannot be changed here. Every change is saved at once.
 #include <QPixmap>
 #include <QTimer>
+#include <limits>
 
 #include "views/WDialog.h"
 
