@@ -386,7 +386,10 @@ QString PeerSession::shown(const QString& kind, const QString& name, const QStri
 bool PeerSession::quit()
 {
     send(QStringLiteral("quit"));
-    return waitFor(QStringLiteral("bye")) && _process.waitForFinished(WAIT_MS)
+    // Once "bye" is read the process may have ended already, and waiting for an ended process
+    // fails.
+    return waitFor(QStringLiteral("bye"))
+        && (_process.state() == QProcess::NotRunning || _process.waitForFinished(WAIT_MS))
         && _process.exitStatus() == QProcess::NormalExit;
 }
 
