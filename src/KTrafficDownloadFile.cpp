@@ -217,8 +217,7 @@ bool KTrafficDownloadFile::openPartialFile()
     return true;
 }
 
-void KTrafficDownloadFile::writeData(qint64 offset, const QByteArray& data, const KTrafficDownloadSource* from,
-                                     bool runStart)
+void KTrafficDownloadFile::writeData(qint64 offset, const QByteArray& data, const KTrafficDownloadSource* from)
 {
     ASSERT_LOG(state() == TRAFFICSTATE_DOWNLOAD);
     ASSERT_LOG(!_localFile.fileName().isEmpty());
@@ -237,7 +236,7 @@ void KTrafficDownloadFile::writeData(qint64 offset, const QByteArray& data, cons
         // Recorded only once written, so the state file never claims bytes the partial file lacks.
         _blocks->addBlock(offset, offset + written, false);
         if (from && !isFirstSource(from))
-            _check.written(from, offset, written, runStart);
+            _check.written(from, offset, written);
         addSpeedSample(written);
         emit blockAdded(written);
     }
@@ -255,12 +254,16 @@ void KTrafficDownloadFile::writeData(qint64 offset, const QByteArray& data, cons
 void KTrafficDownloadFile::completeWhenChecked()
 {
     _check.allRunsEnded();
+
     if (_check.settled()) {
         writeEnd();
         return;
     }
     askFirstSourceForSamples();
     scheduleStateWrite();
+    // The first source may have stopped meanwhile: then the download waits for her, or ends with
+    // what she answered.
+    updateStateFromSources();
 }
 
 bool KTrafficDownloadFile::samplesDue() const
@@ -309,7 +312,7 @@ void KTrafficDownloadFile::sampleRead(qint64 offset, const QByteArray& data)
         return;
     }
     if (written != data.left(length)) {
-        dropSource(sample->source);
+        dropSource(sample->source, Drop::OtherBytes);
     } else {
         _check.matched(offset, length);
         scheduleStateWrite();
@@ -318,10 +321,7 @@ void KTrafficDownloadFile::sampleRead(qint64 offset, const QByteArray& data)
         writeEnd();
 }
 
-// A further source that sent other bytes than the first source is no source of this download any
-// more: it stays stopped, whatever is done to the download, and every byte it wrote is fetched
-// again from the others.
-void KTrafficDownloadFile::dropSource(const KTrafficDownloadSource* source)
+void KTrafficDownloadFile::dropSource(const KTrafficDownloadSource* source, Drop reason)
 {
     auto* dropped = const_cast<KTrafficDownloadSource*>(source);
     if (!_sources.contains(dropped))
@@ -332,11 +332,13 @@ void KTrafficDownloadFile::dropSource(const KTrafficDownloadSource* source)
         removed += _blocks->removeRange(it.key(), it.value());
     const KUserAccepted* contact = dropped->user();
     const KUserAccepted* chosen = _sources.first()->user();
+    const QString file = QFileInfo(_targetPath).fileName();
+    const QString name = contact ? contact->name() : QStringLiteral("?");
+    const QString why = reason == Drop::OtherBytes
+        ? QStringLiteral("%1 sent other bytes of %2 than %3").arg(name, file, chosen ? chosen->name() : QStringLiteral("?"))
+        : QStringLiteral("%1 sends too little of %2 to help").arg(name, file);
     qCWarning(utils::log::debug).noquote()
-        << QStringLiteral("%1 sent other bytes of %2 than %3: no more a source of it, its %4 bytes are fetched again")
-               .arg(contact ? contact->name() : QStringLiteral("?"), QFileInfo(_targetPath).fileName(),
-                    chosen ? chosen->name() : QStringLiteral("?"))
-               .arg(removed);
+        << QStringLiteral("%1: no more a source of it, its %2 bytes are fetched again").arg(why).arg(removed);
     dropped->drop();
     if (removed > 0)
         emit blockAdded(-removed);
@@ -484,17 +486,37 @@ void KTrafficDownloadFile::sourceStateChanged(KTrafficItem* source, int)
         }
     }
     scheduleStateWrite();
-    if (_sources.size() == 1) {
-        const KTrafficItem* only = _sources.first();
+    updateStateFromSources();
+}
+
+bool KTrafficDownloadFile::waitsForFirstSource() const
+{
+    return _sources.size() > 1 && !isCompleted() && _blocks->isComplete(_size);
+}
+
+void KTrafficDownloadFile::updateStateFromSources()
+{
+    // A dropped source is no source any more; with every byte here, the others have nothing left
+    // to bring, and the download is what the first source is: downloading while she is read
+    // again, waiting while she is away, and ended with her answer when her file changed or went.
+    QList<const KTrafficDownloadSource*> counted;
+    for (const KTrafficDownloadSource* source : std::as_const(_sources)) {
+        if (!source->isDropped())
+            counted.append(source);
+    }
+    if (waitsForFirstSource())
+        counted = {_sources.first()};
+    if (counted.size() == 1) {
+        const KTrafficItem* only = counted.first();
         setState(only->state(), only->state() == TRAFFICSTATE_ABORTED ? only->error() : TRAFFICERROR_NONE);
         return;
     }
-    const int first = _sources.isEmpty() ? TRAFFICSTATE_STANDBY : _sources.first()->state();
+    const int first = counted.isEmpty() ? TRAFFICSTATE_STANDBY : counted.first()->state();
     bool allSame = true;
     bool any[5] = {};
     bool anyAborted = false;
     int commonError = -1;
-    for (const KTrafficDownloadSource* s : _sources) {
+    for (const KTrafficDownloadSource* s : std::as_const(counted)) {
         allSame = allSame && s->state() == first;
         any[0] |= s->state() == TRAFFICSTATE_DOWNLOAD;
         any[1] |= s->state() == TRAFFICSTATE_REQUEST;
@@ -640,7 +662,7 @@ QString KTrafficDownloadFile::userString() const
 
 QString KTrafficDownloadFile::stateString() const
 {
-    if (_sources.size() == 1)
+    if (_sources.size() == 1 || waitsForFirstSource())
         return _sources.first()->stateString();
     return KTrafficItem::stateString(nullptr, state(), state() == TRAFFICSTATE_ABORTED ? error() : 0);
 }

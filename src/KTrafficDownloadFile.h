@@ -80,9 +80,8 @@ public:
     void deleteSource(KTrafficDownloadSource* source);
 
     // A source's accepted block, cut to the file already; written, then recorded. The block of a
-    // further source, and whether it starts one of its runs, is kept to be checked.
-    void writeData(qint64 offset, const QByteArray& data, const KTrafficDownloadSource* from = nullptr,
-                   bool runStart = false);
+    // further source is kept to be checked.
+    void writeData(qint64 offset, const QByteArray& data, const KTrafficDownloadSource* from = nullptr);
 
     // The first source is the computer the download was started from: what the further sources
     // send is checked against it (KTrafficSourceCheck).
@@ -97,6 +96,11 @@ public:
     void samplesUnanswered();
     // A further source ended a run: what it sent since its last sample gets one.
     void furtherRunEnded(const KTrafficDownloadSource* source);
+    // Why a further source is no source of the download any more.
+    enum class Drop { OtherBytes, TooLittle };
+    // It stays stopped, whatever is done to the download, and every byte it wrote is fetched again
+    // from the others.
+    void dropSource(const KTrafficDownloadSource* source, Drop reason);
     void writeEnd();
     virtual void writeStateData(QDataStream& stream) const;
     virtual void verifyDestination();
@@ -148,7 +152,10 @@ private:
     // With every byte here, completes once the further sources' samples are checked.
     void completeWhenChecked();
     void askFirstSourceForSamples();
-    void dropSource(const KTrafficDownloadSource* source);
+    // The download's state follows its sources; once every byte is here, only the first source,
+    // which vouches for the rest, still counts.
+    void updateStateFromSources();
+    bool waitsForFirstSource() const;
     void scheduleStateWrite();
     bool openPartialFile();
     // Gives the partial file its final name; false when it cannot have one.

@@ -11,6 +11,8 @@
 #include "utils/assert_log.h"
 #include "utils/log.h"
 
+#include <numeric>
+
 KTrafficDownloadSource::KTrafficDownloadSource(const KSharePath& path, KUserConnection* connection,
                                                const QDateTime& date, const QString& password,
                                                KTrafficDownloadFile* download)
@@ -64,8 +66,9 @@ bool KTrafficDownloadSource::isAbortedAndNeedSearch() const
 
 void KTrafficDownloadSource::drop()
 {
-    raiseError(TRAFFICERROR_FILEMODIFIED);
+    // Marked first: the download's state, which follows this change, no longer counts it.
     _dropped = true;
+    KTrafficItem::raiseError(TRAFFICERROR_FILEMODIFIED);
 }
 
 void KTrafficDownloadSource::standby()
@@ -182,6 +185,7 @@ void KTrafficDownloadSource::onMsgRequestObjectOk(KCnxMsgIn* message)
     }
     setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
     _offset = -1;
+    _runFrom = -1;
     OnChangeOffset();
 }
 
@@ -254,11 +258,29 @@ void KTrafficDownloadSource::streamOn(bool again)
     }
     if (offset == _offset && !again)
         return;
+    if (again && !keepsUpAfterStoppedRun())
+        return;
     // A new run: what this source sent since its last sample is sampled now.
     _download->furtherRunEnded(this);
     _offset = offset;
-    _runStart = true;
+    _runFrom = offset;
     sendNeed(_offset);
+}
+
+bool KTrafficDownloadSource::keepsUpAfterStoppedRun()
+{
+    // Only a run that stopped where bytes are still missing, not one that met bytes another source
+    // brought, or the end of the file.
+    if (_runFrom < 0 || _download->isFirstSource(this) || _offset >= size()
+        || _download->blocks()->addBlock(_offset, _offset + 1, true) == 0)
+        return true;
+    _stoppedRuns[std::size_t(_stoppedCount++ % STOPPED_RUNS)] = _offset - _runFrom;
+    _runFrom = -1;
+    if (_stoppedCount < STOPPED_RUNS
+        || std::accumulate(_stoppedRuns.cbegin(), _stoppedRuns.cend(), qint64(0)) >= STOPPED_RUNS * MIN_RUN_BYTES)
+        return true;
+    _download->dropSource(this, KTrafficDownloadFile::Drop::TooLittle);
+    return false;
 }
 
 void KTrafficDownloadSource::sendNeed(qint64 offset)
@@ -402,7 +424,7 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
     _transferred += length;
     addSpeedSample(length);
     traffic()->addDownloadedBytes(length);
-    _download->writeData(offset, data, this, std::exchange(_runStart, false));
+    _download->writeData(offset, data, this);
 }
 
 void KTrafficDownloadSource::onStateChanged(int previousState)

@@ -3,6 +3,7 @@
 // file, checks that size and date still match, asks for data at the offset the download's ranges
 // choose and hands each block to the download.
 #include <QElapsedTimer>
+#include <array>
 #include <QSet>
 #include <QTimer>
 
@@ -19,6 +20,11 @@ public:
     // and more, the time in which an uploader's allowance comes back.
     static constexpr int SAMPLE_ASK_MS = 100;
     static constexpr int SAMPLE_ASKS = 12;
+    // A further source whose last runs that it ended itself (a block past where it was asked, or
+    // nothing for a while) carried less than a block each on average slows its download more than
+    // it helps: it is dropped from it.
+    static constexpr int STOPPED_RUNS = 4;
+    static constexpr qint64 MIN_RUN_BYTES = 8192;
 
     KTrafficDownloadSource(const KSharePath& path, KUserConnection* connection, const QDateTime& date,
                            const QString& password, KTrafficDownloadFile* download);
@@ -68,6 +74,8 @@ private:
     // Asks for the block where this source reads next; with again, also when that is where it
     // was reading already.
     void streamOn(bool again);
+    // A further source ended its run short of what it was asked: false when that drops it.
+    bool keepsUpAfterStoppedRun();
     // The first source asks for the samples that wait; false when none does.
     bool startSampleTurn();
     void askTurnSamples();
@@ -87,8 +95,10 @@ private:
     QElapsedTimer _sinceActivity;
     // A data request went out and no block has been taken since.
     bool _requestUnanswered = false;
-    // The next block written starts a run (checked on its own when this is a further source).
-    bool _runStart = false;
+    // Where the current run began, and the bytes of the last runs the source ended itself.
+    qint64 _runFrom = -1;
+    std::array<qint64, STOPPED_RUNS> _stoppedRuns{};
+    int _stoppedCount = 0;
     // The first source: the samples of the turn whose blocks have not come, how often they were
     // asked, and when they are asked again.
     QSet<qint64> _turn;

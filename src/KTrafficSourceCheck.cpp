@@ -3,21 +3,22 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-void KTrafficSourceCheck::written(const KTrafficDownloadSource* source, qint64 offset, qint64 length, bool runStart)
+void KTrafficSourceCheck::written(const KTrafficDownloadSource* source, qint64 offset, qint64 length)
 {
+    if (length <= 0)
+        return;
     Further& further = _further[source];
     addRange(further.all, offset, offset + length);
-    // The run's first block answers for itself; what the source sent before it, for its own.
-    if (runStart)
+    // A window is one stretch: bytes written elsewhere start another.
+    if (further.open >= 0 && further.windows.value(further.open).end != offset)
         close(source, further);
     if (further.open < 0) {
         further.open = _nextWindow++;
-        further.windows.insert(further.open, Window());
+        further.windows.insert(further.open, Window{offset, offset});
     }
     Window& window = further.windows[further.open];
-    window.blocks.append({offset, length});
-    window.bytes += length;
-    if (runStart || window.bytes >= WINDOW_BYTES)
+    window.end = offset + length;
+    if (window.end - window.start >= WINDOW_BYTES)
         close(source, further);
 }
 
@@ -39,15 +40,16 @@ void KTrafficSourceCheck::close(const KTrafficDownloadSource* source, Further& f
     if (further.open < 0)
         return;
     const int id = std::exchange(further.open, -1);
-    const Window& window = further.windows.value(id);
-    if (window.blocks.isEmpty()) {
+    const Window window = further.windows.value(id);
+    if (window.end <= window.start) {
         further.windows.remove(id);
         return;
     }
-    // Drawn from the system's source once the blocks are sent: nothing the source saw tells it
-    // which one is read again.
-    const auto [offset, length] = window.blocks.at(qsizetype(QRandomGenerator::system()->bounded(quint32(window.blocks.size()))));
-    _waiting.insert(offset, {source, offset, length, id});
+    // Drawn among the window's bytes, from the system's source, once they are sent: whatever its
+    // blocks, nothing the source chose or saw tells it which bytes are read again.
+    const auto drawn = qint64(QRandomGenerator::system()->bounded(quint32(window.end - window.start)));
+    const qint64 offset = window.start + drawn;
+    _waiting.insert(offset, {source, offset, qMin(SAMPLE_BYTES, window.end - offset), id});
 }
 
 QList<qint64> KTrafficSourceCheck::ask(int count)
@@ -102,10 +104,8 @@ QMap<qint64, qint64> KTrafficSourceCheck::unchecked() const
 {
     QMap<qint64, qint64> ranges;
     for (const Further& further : _further) {
-        for (const Window& window : further.windows) {
-            for (const auto& [offset, length] : window.blocks)
-                addRange(ranges, offset, offset + length);
-        }
+        for (const Window& window : further.windows)
+            addRange(ranges, window.start, window.end);
     }
     return ranges;
 }

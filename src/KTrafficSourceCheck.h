@@ -1,13 +1,15 @@
 #pragma once
 // What a file download's further sources (the contacts found by the file's size and CRC) sent, and
 // the samples of it that are read again from the download's first source, the computer the user
-// chose, to compare. A further source's bytes are kept in windows: the first block of each run it
-// sends is a window of its own, and the blocks that follow make a window of at most WINDOW_BYTES,
-// closed when it is full or when the run ends. Each closed window gets one sample, a block of it
-// drawn at random once it was sent, so that a source cannot tell which of its blocks are read
-// again. A window whose sample matches is the first source's word for its bytes; a sample that
-// differs drops its source, and every byte it wrote is fetched again. The wire carries no hash of
-// blocks: a source that forges only a few bytes may go unseen.
+// chose, to compare. A further source's bytes are kept in windows: an unbroken stretch of one of
+// its runs, closed when it holds WINDOW_BYTES, when the run ends or when the source writes
+// elsewhere. Each closed window gets one sample: SAMPLE_BYTES from a byte drawn at random among the
+// window's bytes once they were sent (less where the window ends first), so that neither the
+// source's choice of block sizes nor what it saw tells it which bytes are read again: a window of
+// which a source forged a fraction f escapes its sample with a chance of at most 1 - f. A window
+// whose sample matches is the first source's word for its bytes; a sample that differs drops its
+// source, and every byte it wrote is fetched again. The wire carries no hash of blocks: a source
+// that forges only a few bytes may go unseen.
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -20,6 +22,8 @@ class KTrafficSourceCheck {
 public:
     // About one sample in each such stretch of a source's bytes.
     static constexpr qint64 WINDOW_BYTES = 256 * 1024;
+    // What a sample compares, from its drawn byte on.
+    static constexpr qint64 SAMPLE_BYTES = 8192;
 
     struct Sample {
         const KTrafficDownloadSource* source = nullptr;
@@ -28,8 +32,8 @@ public:
         int window = 0;
     };
 
-    // A further source wrote [offset, offset + length); the first block of a run is sampled by itself.
-    void written(const KTrafficDownloadSource* source, qint64 offset, qint64 length, bool runStart);
+    // A further source wrote [offset, offset + length).
+    void written(const KTrafficDownloadSource* source, qint64 offset, qint64 length);
     // The source's run ended: what it sent since its last window closed gets a sample.
     void runEnded(const KTrafficDownloadSource* source);
     void allRunsEnded();
@@ -45,8 +49,8 @@ public:
     // The first `length` bytes of the sample asked at `offset` match; a longer sample keeps
     // waiting for the rest of its bytes.
     void matched(qint64 offset, qint64 length);
-    // The source sent other bytes than the first source: it is forgotten, and every range it
-    // wrote is returned.
+    // The source is no source any more (it sent other bytes, or too little): it is forgotten, and
+    // every range it wrote is returned.
     QMap<qint64, qint64> drop(const KTrafficDownloadSource* source);
 
     // What further sources wrote that no matching sample vouches for yet.
@@ -58,15 +62,15 @@ public:
     static QMap<qint64, qint64> without(const QMap<qint64, qint64>& ranges, const QMap<qint64, qint64>& removed);
 
 private:
+    // An unbroken stretch [start, end) of the file.
     struct Window {
-        // Offset to length of each block, in the order written.
-        QList<std::pair<qint64, qint64>> blocks;
-        qint64 bytes = 0;
+        qint64 start = 0;
+        qint64 end = 0;
     };
     struct Further {
         QMap<int, Window> windows; // not yet checked; the last one may still be open
-        int open = -1;             // the window still taking blocks, or -1
-        QMap<qint64, qint64> all;  // every range it wrote
+        int open = -1;             // the window still taking bytes, or -1
+        QMap<qint64, qint64> all;  // every range it wrote, merged
     };
 
     void close(const KTrafficDownloadSource* source, Further& further);

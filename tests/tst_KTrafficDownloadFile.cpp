@@ -295,30 +295,61 @@ void tst_KTrafficDownloadFile::stateFollowsSources_data()
 {
     QTest::addColumn<QList<int>>("states");
     QTest::addColumn<QList<int>>("errors");
+    // The second source was dropped (it sent other bytes than the first), and every byte is here.
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<bool>("complete");
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("error");
     const int remoteNotFound = TRAFFICERROR_REMOTE | TRAFFICERROR_FILENOTFOUND;
-    QTest::newRow("downloading wins") << QList<int>{41, 20} << QList<int>{0, 0} << 41 << 0;
-    QTest::newRow("an error and a waiting source") << QList<int>{3, 2} << QList<int>{remoteNotFound, 0} << 3 << 0;
-    QTest::newRow("both paused") << QList<int>{3, 3} << QList<int>{16, 16} << 3 << 16;
-    QTest::newRow("different errors") << QList<int>{3, 3} << QList<int>{16, 5} << 3 << 0;
-    QTest::newRow("all queued") << QList<int>{20, 20} << QList<int>{0, 0} << 20 << 0;
-    QTest::newRow("requesting before peer-queued") << QList<int>{21, 38} << QList<int>{0, 0} << 38 << 0;
+    const int remoteModified = TRAFFICERROR_REMOTE | TRAFFICERROR_FILEMODIFIED;
+    QTest::newRow("downloading wins") << QList<int>{41, 20} << QList<int>{0, 0} << false << false << 41 << 0;
+    QTest::newRow("an error and a waiting source") << QList<int>{3, 2} << QList<int>{remoteNotFound, 0} << false
+                                                   << false << 3 << 0;
+    QTest::newRow("both paused") << QList<int>{3, 3} << QList<int>{16, 16} << false << false << 3 << 16;
+    QTest::newRow("different errors") << QList<int>{3, 3} << QList<int>{16, 5} << false << false << 3 << 0;
+    QTest::newRow("all queued") << QList<int>{20, 20} << QList<int>{0, 0} << false << false << 20 << 0;
+    QTest::newRow("requesting before peer-queued") << QList<int>{21, 38} << QList<int>{0, 0} << false << false << 38
+                                                   << 0;
+    QTest::newRow("paused beside a dropped source") << QList<int>{3, 41} << QList<int>{16, 0} << true << false << 3
+                                                    << 16;
+    QTest::newRow("the first source's file changed, bytes missing")
+        << QList<int>{3, 41} << QList<int>{remoteModified, 0} << false << false << 41 << 0;
+    QTest::newRow("the first source's file changed, every byte here")
+        << QList<int>{3, 41} << QList<int>{remoteModified, 0} << false << true << 3 << remoteModified;
+    QTest::newRow("the first source away, every byte here") << QList<int>{2, 41} << QList<int>{0, 0} << false << true
+                                                            << 2 << 0;
+    QTest::newRow("the first source reading samples, every byte here")
+        << QList<int>{41, 20} << QList<int>{0, 0} << false << true << 41 << 0;
 }
 
+// A dropped source counts no more, and once every byte is here only the first source, which
+// vouches for what the others sent, still counts: the download waits for her, or ends with her
+// answer, and says so in her words.
 void tst_KTrafficDownloadFile::stateFollowsSources()
 {
     QFETCH(QList<int>, states);
     QFETCH(QList<int>, errors);
+    QFETCH(bool, dropped);
+    QFETCH(bool, complete);
     QFETCH(int, state);
     QFETCH(int, error);
     KTrafficDownloadFile* download = newDownload(1000);
     download->addSource(new KTrafficDownloadSource(KSharePath(QStringLiteral("\\\\carol\\x\\clip.avi"), true),
                                                    computerOf(_carol), DATE, QString(), download));
-    for (int i = 0; i < states.size(); ++i)
-        download->sources().at(i)->setState(states.at(i), errors.at(i));
+    if (complete)
+        download->setBlocks({{0, 1000}});
+    if (dropped) {
+        download->dropSource(download->sources().at(1), KTrafficDownloadFile::Drop::OtherBytes);
+        QVERIFY(download->sources().at(1)->isDropped());
+    }
+    for (int i = 0; i < states.size(); ++i) {
+        if (!download->sources().at(i)->isDropped())
+            download->sources().at(i)->setState(states.at(i), errors.at(i));
+    }
     QCOMPARE(download->state(), state);
     QCOMPARE(download->error(), error);
+    if (complete)
+        QCOMPARE(download->stateString(), download->sources().first()->stateString());
 }
 
 // The whole exchange with bob's computer: the request, its acceptance, blocks (the last one

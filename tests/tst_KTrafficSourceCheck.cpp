@@ -7,17 +7,19 @@ using Ranges = QMap<qint64, qint64>;
 namespace {
 constexpr qint64 BLOCK = 8192;
 constexpr qint64 WINDOW = KTrafficSourceCheck::WINDOW_BYTES;
+constexpr qint64 SAMPLE = KTrafficSourceCheck::SAMPLE_BYTES;
 
 // The check only tells sources apart: any two distinct addresses do.
 const char SOURCES[2] = {};
 const auto* const carol = reinterpret_cast<const KTrafficDownloadSource*>(&SOURCES[0]);
 const auto* const dave = reinterpret_cast<const KTrafficDownloadSource*>(&SOURCES[1]);
 
-// A run of `blocks` blocks from `offset`, its first block the start of the run.
+// A run of `blocks` blocks from `offset`, ended.
 void run(KTrafficSourceCheck& check, const KTrafficDownloadSource* source, qint64 offset, int blocks)
 {
     for (int i = 0; i < blocks; ++i)
-        check.written(source, offset + i * BLOCK, BLOCK, i == 0);
+        check.written(source, offset + i * BLOCK, BLOCK);
+    check.runEnded(source);
 }
 } // namespace
 
@@ -25,38 +27,99 @@ class tst_KTrafficSourceCheck : public QObject {
     Q_OBJECT
 private slots:
     void eachStretchGetsOneSample();
+    void theSampleFallsOnAnyByte_data();
+    void theSampleFallsOnAnyByte();
+    void oneByteBlocksStayMerged();
     void aShortAnswerLeavesTheRestWaiting();
     void droppingGivesBackAllItWrote();
     void without_data();
     void without();
 };
 
-// The first block of a run, each full window after it and what is left at the run's end get a
-// sample each, inside their own bytes; once every sample matched, nothing is left unchecked.
+// Each full window of a run and what is left at the run's end get a sample each, inside their own
+// bytes; once every sample matched, nothing is left unchecked.
 void tst_KTrafficSourceCheck::eachStretchGetsOneSample()
 {
     KTrafficSourceCheck check;
     const int perWindow = int(WINDOW / BLOCK);
-    run(check, carol, 0, 1 + perWindow + 5);
+    for (int i = 0; i < 2 * perWindow + 5; ++i)
+        check.written(carol, i * BLOCK, BLOCK);
     QCOMPARE(check.waiting(), 2);
     check.runEnded(carol);
     QCOMPARE(check.waiting(), 3);
     QVERIFY(!check.settled());
-    QCOMPARE(check.unchecked(), (Ranges{{0, (1 + perWindow + 5) * BLOCK}}));
+    QCOMPARE(check.unchecked(), (Ranges{{0, (2 * perWindow + 5) * BLOCK}}));
 
     const QList<qint64> asked = check.ask(8);
     QCOMPARE(asked.size(), 3);
-    QCOMPARE(asked.at(0), 0);
-    QVERIFY(asked.at(1) >= BLOCK && asked.at(1) < BLOCK + WINDOW);
-    QVERIFY(asked.at(2) >= BLOCK + WINDOW);
-    QVERIFY(std::is_sorted(asked.cbegin(), asked.cend()));
+    QVERIFY(asked.at(0) >= 0 && asked.at(0) < WINDOW);
+    QVERIFY(asked.at(1) >= WINDOW && asked.at(1) < 2 * WINDOW);
+    QVERIFY(asked.at(2) >= 2 * WINDOW);
     QCOMPARE(check.waiting(), 0);
     for (qint64 offset : asked) {
-        QCOMPARE(check.asked(offset)->source, carol);
-        check.matched(offset, BLOCK);
+        const KTrafficSourceCheck::Sample sample = *check.asked(offset);
+        QCOMPARE(sample.source, carol);
+        // From the drawn byte on, never past its window.
+        QCOMPARE(sample.length, qMin(SAMPLE, (offset / WINDOW + 1) * WINDOW - offset));
+        check.matched(offset, sample.length);
     }
     QVERIFY(check.settled());
     QVERIFY(check.unchecked().isEmpty());
+}
+
+void tst_KTrafficSourceCheck::theSampleFallsOnAnyByte_data()
+{
+    QTest::addColumn<qint64>("tiny");
+    QTest::addColumn<int>("tinyBefore");
+    QTest::addColumn<qint64>("large");
+    QTest::addColumn<int>("tinyAfter");
+    QTest::newRow("one-byte blocks around a large one") << qint64(1) << 5000 << qint64(5000) << 5000;
+    QTest::newRow("even blocks") << BLOCK << 12 << BLOCK << 12;
+}
+
+// A window of one large block among many tiny ones: the sample is drawn among its bytes, not its
+// blocks, so it reads the large block about as often as the bytes from which a sample reaches it
+// (its own and a sample's length before it) weigh in the window, whatever the blocks' sizes.
+void tst_KTrafficSourceCheck::theSampleFallsOnAnyByte()
+{
+    QFETCH(qint64, tiny);
+    QFETCH(int, tinyBefore);
+    QFETCH(qint64, large);
+    QFETCH(int, tinyAfter);
+    constexpr int TRIES = 300;
+    const qint64 largeAt = tinyBefore * tiny;
+    const qint64 largeEnd = largeAt + large;
+    const qint64 windowBytes = largeEnd + tinyAfter * tiny;
+    QVERIFY(windowBytes < WINDOW);
+    int inLarge = 0;
+    for (int t = 0; t < TRIES; ++t) {
+        KTrafficSourceCheck check;
+        for (qint64 at = 0; at < largeAt; at += tiny)
+            check.written(carol, at, tiny);
+        check.written(carol, largeAt, large);
+        for (qint64 at = largeEnd; at < windowBytes; at += tiny)
+            check.written(carol, at, tiny);
+        check.runEnded(carol);
+        const QList<qint64> asked = check.ask(8);
+        QCOMPARE(asked.size(), 1);
+        inLarge += asked.first() + check.asked(asked.first())->length > largeAt && asked.first() < largeEnd ? 1 : 0;
+    }
+    const double expected = double(largeEnd - qMax<qint64>(0, largeAt - SAMPLE + 1)) / double(windowBytes);
+    QVERIFY2(qAbs(double(inLarge) / TRIES - expected) < 0.1,
+             qPrintable(QStringLiteral("%1 of %2 samples read the large block, %3 expected").arg(inLarge).arg(TRIES).arg(expected)));
+}
+
+// However a source breaks its bytes up, what the check keeps of it is its stretches, merged.
+void tst_KTrafficSourceCheck::oneByteBlocksStayMerged()
+{
+    KTrafficSourceCheck check;
+    for (qint64 at = 0; at < 3 * BLOCK; ++at)
+        check.written(carol, at, 1);
+    check.written(carol, 10 * BLOCK, 1);
+    check.runEnded(carol);
+    QCOMPARE(check.waiting(), 2);
+    QCOMPARE(check.unchecked(), (Ranges{{0, 3 * BLOCK}, {10 * BLOCK, 10 * BLOCK + 1}}));
+    QCOMPARE(check.drop(carol), (Ranges{{0, 3 * BLOCK}, {10 * BLOCK, 10 * BLOCK + 1}}));
 }
 
 // A block shorter than the sample vouches for its own bytes only; unanswered samples are asked
@@ -64,16 +127,27 @@ void tst_KTrafficSourceCheck::eachStretchGetsOneSample()
 void tst_KTrafficSourceCheck::aShortAnswerLeavesTheRestWaiting()
 {
     KTrafficSourceCheck check;
-    check.written(carol, 0, 4 * BLOCK, true);
-    check.written(dave, 100 * BLOCK, BLOCK, true);
-    QCOMPARE(check.ask(8), (QList<qint64>{0, 100 * BLOCK}));
-    check.matched(0, BLOCK);
-    QVERIFY(!check.asked(0));
+    check.written(carol, 0, 2 * SAMPLE);
+    check.runEnded(carol);
+    check.written(dave, 100 * BLOCK, 1);
+    check.runEnded(dave);
+    const QList<qint64> asked = check.ask(8);
+    QCOMPARE(asked.size(), 2);
+    const qint64 at = asked.first();
+    QCOMPARE(asked.last(), 100 * BLOCK);
+    QCOMPARE(check.asked(100 * BLOCK)->length, 1);
+    const qint64 length = check.asked(at)->length;
+    QCOMPARE(length, qMin(SAMPLE, 2 * SAMPLE - at));
+    // The first source's block held only the sample's first byte.
+    check.matched(at, 1);
+    QVERIFY(!check.asked(at));
     check.unanswered();
-    QCOMPARE(check.ask(8), (QList<qint64>{BLOCK, 100 * BLOCK}));
-    QCOMPARE(check.asked(BLOCK)->length, 3 * BLOCK);
-    check.matched(BLOCK, 3 * BLOCK);
-    check.matched(100 * BLOCK, BLOCK);
+    QCOMPARE(check.ask(8), (QList<qint64>{at + 1, 100 * BLOCK}).mid(length > 1 ? 0 : 1));
+    if (length > 1) {
+        QCOMPARE(check.asked(at + 1)->length, length - 1);
+        check.matched(at + 1, length - 1);
+    }
+    check.matched(100 * BLOCK, 1);
     QVERIFY(check.settled());
 }
 
@@ -82,19 +156,19 @@ void tst_KTrafficSourceCheck::aShortAnswerLeavesTheRestWaiting()
 void tst_KTrafficSourceCheck::droppingGivesBackAllItWrote()
 {
     KTrafficSourceCheck check;
-    run(check, carol, 0, 3);
-    run(check, dave, 50 * BLOCK, 2);
-    run(check, carol, 10 * BLOCK, 2);
-    check.allRunsEnded();
+    run(check, carol, 0, 1);
+    run(check, dave, 50 * BLOCK, 1);
+    run(check, carol, 10 * BLOCK, 1);
     const QList<qint64> asked = check.ask(1);
-    QCOMPARE(asked, QList<qint64>{0});
-    check.matched(0, BLOCK);
-    QCOMPARE(check.drop(carol), (Ranges{{0, 3 * BLOCK}, {10 * BLOCK, 12 * BLOCK}}));
-    QCOMPARE(check.unchecked(), (Ranges{{50 * BLOCK, 52 * BLOCK}}));
-    QCOMPARE(check.waiting(), 2);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first() < BLOCK);
+    check.matched(asked.first(), check.asked(asked.first())->length);
+    QCOMPARE(check.drop(carol), (Ranges{{0, BLOCK}, {10 * BLOCK, 11 * BLOCK}}));
+    QCOMPARE(check.unchecked(), (Ranges{{50 * BLOCK, 51 * BLOCK}}));
+    QCOMPARE(check.waiting(), 1);
     for (qint64 offset : check.ask(8)) {
         QCOMPARE(check.asked(offset)->source, dave);
-        check.matched(offset, BLOCK);
+        check.matched(offset, check.asked(offset)->length);
     }
     QVERIFY(check.settled());
 }

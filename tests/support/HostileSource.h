@@ -1,0 +1,65 @@
+#pragma once
+// A contact who makes herself a further source of another contact's download and then sends
+// blocks of her own choosing. Over this session's direct link to the downloading computer, she
+// answers its search for further sources by size and CRC with a file of her share, takes its
+// request for that file, and answers each of its asks for data in her own way; every other message
+// on the link still reaches the session. The bytes she sends are those of the file she was given,
+// but where her kind forges them.
+#include <QByteArray>
+#include <QDateTime>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class KCnxMsgIn;
+class KCnxVpn;
+class KUserConnection;
+
+namespace testsupport {
+class HostileSource : public QObject {
+public:
+    enum Kind {
+        // Each run starts with an honest byte; then, again and again, 64 honest one-byte blocks and
+        // one forged block of 65,000 bytes: nearly every byte forged, nearly every block honest.
+        TINY_HONEST_LARGE_FORGED,
+        // Honest blocks of 8 KiB but for one forged block in each 256 KiB of the file.
+        ONE_FORGED_BLOCK_PER_WINDOW,
+        // Each ask is answered with its one honest byte, then one byte past it.
+        ONE_BYTE_RUNS,
+    };
+
+    // `file` is the honest content, `path` the file's names below my computer, e.g. {"films", "a.bin"}.
+    HostileSource(KUserConnection* computer, const QByteArray& file, const QStringList& path, Kind kind);
+    // The link goes: the session links again as after any cut.
+    ~HostileSource() override;
+
+    // The asks for data the downloading computer made, and the bytes sent that differ from the file.
+    int asks() const { return _asks; }
+    qint64 forgedBytes() const { return _forgedBytes; }
+    // The downloading computer told her to stop (an error, or the file complete).
+    bool stopped() const { return _stopped; }
+
+private:
+    void read();
+    void onMessage(qint16 type, KCnxMsgIn* message);
+    void pump();
+    void sendBlock(qint64 offset, qint64 length, bool forged);
+
+    QPointer<KUserConnection> _computer;
+    QPointer<KCnxVpn> _socket;
+    QMetaObject::Connection _reader;
+    QMetaObject::Connection _writer;
+    QByteArray _file;
+    QString _path;
+    Kind _kind;
+    QDateTime _date;
+    qint32 _remoteId = 0;
+    qint64 _offset = 0;
+    bool _streaming = false;
+    bool _stopped = false;
+    int _tinyInPattern = 0;
+    int _asks = 0;
+    qint64 _forgedBytes = 0;
+};
+} // namespace testsupport
