@@ -622,7 +622,7 @@ void KConnectionShare::onMsgObjectPath(KCnxMsgIn* message)
 {
     qint32 count = 0;
     *message >> count;
-    ASSERT_LOG(count > 0);
+    ASSERT_LOG_AS(count > 0, "n > 0");
     KSharedItem* node = this;
     for (qint32 i = 0; i < count && node && message->status() == QDataStream::Ok; ++i) {
         qint32 id = 0;

@@ -56,7 +56,7 @@ KUserAccepted* acceptedContact(KUser* user)
     if (user->userType() != USERTYPE_ACCEPTED)
         return nullptr;
     auto* contact = qobject_cast<KUserAccepted*>(user);
-    ASSERT_LOG(contact);
+    ASSERT_LOG_AS(contact, "accepted");
     return contact;
 }
 } // namespace

@@ -273,10 +273,7 @@ KSharePath folderSharePath(const QString& fileShareText, const QString& target, 
 KSharedItem* startingNode(const KSharePath& path, KUserConnection*& computer)
 {
     computer = path.connexion();
-    if (!path.user())
-        ASSERT_LOG(path.user());
-    if (!computer)
-        ASSERT_LOG(computer);
+    ASSERT_LOG_AS(path.user(), "user");
     KSharedItem* node = path.target();
     return node && !node->isLocal() && path.user() && computer ? node : nullptr;
 }
@@ -1158,6 +1155,7 @@ KTrafficDownloadDirectory* KNetworkTraffic::startDownloadDirectory(const QString
     const KSharePath path(text, nullptr);
     KUserConnection* computer = nullptr;
     KSharedItem* node = startingNode(path, computer);
+    ASSERT_LOG_AS(computer, "conn");
     if (!node || !node->isContainer())
         return nullptr;
     const QString target = directoryTarget(node->name());

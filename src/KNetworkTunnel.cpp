@@ -345,7 +345,7 @@ void KNetworkTunnel::dropQueuedFor(quint32 userId, ulid::ULID connectionId)
 bool KNetworkTunnel::LinkToHost(quint32 userId, ulid::ULID connectionId)
 {
     ASSERT_LOG(_address != nullptr);
-    ASSERT_LOG(_address == nullptr || _address->id != 0);
+    ASSERT_LOG_AS(_address == nullptr || _address->id != 0, "_address->id != 0");
     ASSERT_LOG(userId != 0);
     if (state() != ConnectedState)
         return false;

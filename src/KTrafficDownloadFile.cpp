@@ -718,7 +718,7 @@ void KTrafficDownloadFile::scheduleSearchCrcInAll()
 
 void KTrafficDownloadFile::scheduleSearchCrcInUser(KUserAccepted* contact)
 {
-    ASSERT_LOG(contact);
+    ASSERT_LOG_AS(contact, "user");
     // Without the CRC no search goes out, and the search among all that its arrival starts covers
     // the contact: noting it meanwhile would only keep a folder of small files on the search list,
     // one second each, at every share change of every contact.
@@ -738,7 +738,7 @@ void KTrafficDownloadFile::removeSenderFromSearchCrc()
     if (_searchInAll)
         return;
     auto* contact = qobject_cast<KUserAccepted*>(sender());
-    ASSERT_LOG(contact);
+    ASSERT_LOG_AS(contact, "user");
     if (!contact)
         return;
     disconnect(contact, &KUserAccepted::disconnected, this, &KTrafficDownloadFile::removeSenderFromSearchCrc);

@@ -350,7 +350,7 @@ void KTrafficItemModel::endRemoveTrafficItem(KTrafficItem* item)
 void KTrafficItemModel::beginInsertTrafficDownload(KTrafficDownloadFile* download)
 {
     KTrafficDownloadDirectory* directory = download->directory();
-    ASSERT_LOG(directory && "directory");
+    ASSERT_LOG_AS(directory, "directory");
     const QModelIndex folder = directory ? indexFromItem(directory) : QModelIndex();
     _insertingDownload = folder.isValid();
     if (!_insertingDownload)
@@ -372,7 +372,7 @@ void KTrafficItemModel::beginRemoveTrafficDownload(KTrafficDownloadFile* downloa
 {
     KTrafficDownloadDirectory* directory = download->directory();
     const int row = directory ? rowIn(directory->downloads(), download) : -1;
-    ASSERT_LOG(row >= 0 && "i >= 0");
+    ASSERT_LOG_AS(row >= 0, "i >= 0");
     const QModelIndex folder = row >= 0 ? indexFromItem(directory) : QModelIndex();
     _removingDownload = folder.isValid();
     if (_removingDownload)
@@ -422,7 +422,7 @@ void KTrafficItemModel::beginRemoveTrafficDownloadSource(KTrafficDownloadSource*
     if (!_removingSource)
         return;
     const int at = int(file->sources().indexOf(source));
-    ASSERT_LOG(at >= 0);
+    ASSERT_LOG_AS(at >= 0, "i >= 0");
     if (count == 2)
         beginRemoveRows(row, 0, 1);
     else
@@ -845,7 +845,7 @@ QList<QAction*> KTrafficItemModel::actionsForIndexes(const QList<QModelIndex>& i
         if (!object)
             continue;
         const auto* item = qobject_cast<const KTrafficItem*>(object);
-        ASSERT_LOG(item && "trafficitem");
+        ASSERT_LOG_AS(item, "trafficitem");
         if (!item)
             continue;
         const QList<int> ids = item->actions();
@@ -871,7 +871,7 @@ void KTrafficItemModel::execAction(int id, const QList<QModelIndex>& indexes, QA
     if (!object)
         return;
     QPointer<KTrafficItem> item = qobject_cast<KTrafficItem*>(object);
-    ASSERT_LOG(item && "trafficitem");
+    ASSERT_LOG_AS(item, "trafficitem");
     if (!item)
         return;
     if ((id == TRAFFICITEMACTION_RESUMEUPLOAD || id == TRAFFICITEMACTION_RESUMEDOWNLOAD) && isProtected(item)) {

@@ -71,8 +71,9 @@ void KUserAcceptedList::onUserDisconnected(KUserAccepted* user)
 void KUserAcceptedList::emit_userShareModified()
 {
     const auto* share = qobject_cast<KUserShare*>(sender());
+    // A share root's owner is always a contact: only its absence can be logged.
     KUserAccepted* contact = share ? share->user() : nullptr;
-    ASSERT_LOG(contact);
+    ASSERT_LOG_AS(contact, "u");
     if (contact)
         emit userShareModified(contact);
 }

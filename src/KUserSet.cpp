@@ -67,8 +67,11 @@ bool KUserSet::isInvitationSet() const
 // step, so such a call is logged and changes nothing.
 void KUserSet::addUser(KUser* user)
 {
-    if (!user || contains(user)) {
-        ASSERT_LOG(user && !_users.contains(user));
+    ASSERT_LOG(user);
+    if (!user)
+        return;
+    if (contains(user)) {
+        ASSERT_LOG_AS(false, "!_users.contains(user)");
         return;
     }
     emit userAboutToBeAdded(user);

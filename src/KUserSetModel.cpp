@@ -298,7 +298,7 @@ void KUserSetModel::updateUser(KUserAccepted* user)
 void KUserSetModel::updateUserShare(KUserShare* share)
 {
     KUserAccepted* owner = share ? share->user() : nullptr;
-    ASSERT_LOG(owner);
+    ASSERT_LOG_AS(owner, "user");
     if (owner)
         updateUser(owner);
 }

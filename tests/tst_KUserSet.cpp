@@ -82,7 +82,7 @@ void tst_KUserSet::addingTwiceOrRemovingNonMemberChangesNothing()
     testsupport::SignalLog log;
     log.watch(&set, QStringLiteral("s"));
 
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^ASSERT: user && !_users.contains\\(user\\)"));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^ASSERT: !_users.contains\\(user\\) in file"));
     set.addUser(_a);
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^ASSERT: _users.contains\\(user\\)"));
     set.removeUser(_b);

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <limits>
 #include <memory>
@@ -482,6 +483,14 @@ void tst_ShareBrowsing::objectPath()
     QVERIFY(deep);
     QCOMPARE(deep->id(), 54);
     QCOMPARE(deep->sharedFolder(), films);
+
+    // A contact's path of no records is logged with the invariant's own text and changes nothing.
+    KCnxMsgOut empty;
+    empty << SHARINGMSG_OBJECTPATH << qint32(0);
+    const qsizetype before = b1()->children().size();
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^ASSERT: n > 0 in file"));
+    deliver(empty);
+    QCOMPARE(b1()->children().size(), before);
 }
 
 void tst_ShareBrowsing::actions_data()

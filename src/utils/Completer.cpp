@@ -11,13 +11,8 @@
 Completer::Completer(QObject* parent)
     : QObject(parent)
 {
-    auto* list = new QListView;
-    // Suggestions are picked, never edited in place.
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    setPopup(list);
+    // A plain list: a suggestion wider than the field scrolls into view.
+    setPopup(new QListView);
 }
 
 Completer::~Completer()

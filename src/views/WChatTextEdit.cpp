@@ -352,8 +352,7 @@ void WChatTextEdit::blinkCorner()
 {
     auto* corner = qobject_cast<QPushButton*>(cornerWidget());
     if (!corner) {
-        qCritical() << "WChatTextEdit::blinkCorner cornerWidget cannot be casted to QPushButton";
-        ASSERT_LOG(corner);
+        ASSERT_LOG_AS(corner, "WChatTextEdit::blinkCorner cornerWidget cannot be casted to QPushButton");
         return;
     }
     if (corner->icon().isNull() || !_unseen)
@@ -554,14 +553,13 @@ void WChatTextEdit::contextMenuEvent(QContextMenuEvent* event)
         if (QTextBlockUserData* data = block.userData()) {
             const auto* header = dynamic_cast<const KHeaderUserData*>(data);
             if (!header) {
-                qCritical() << "WChatTextEdit::contextMenuEvent userData cannot be casted to KHeaderUserData";
-                ASSERT_LOG(header);
+                ASSERT_LOG_AS(header, "WChatTextEdit::contextMenuEvent userData cannot be casted to KHeaderUserData");
                 delete menu;
                 return;
             }
             const int inBlock = position - block.position();
             const KUserList* users = KChatViews::users();
-            if (inBlock >= header->start && inBlock < header->start + header->length && header->objectType == OBJECTTYPE_USER
+            if (inBlock > header->start && inBlock < header->start + header->length && header->objectType == OBJECTTYPE_USER
                 && users)
                 sender = users->userFromId(header->id);
         }

@@ -612,7 +612,7 @@ void WNetworkView::callDeleteIndexes(const QList<QModelIndex>& rows, bool ban)
     // simply drops out of the moves.
     QList<QPair<QPointer<KUser>, int>> moved;
     for (const auto& [user, parentId] : std::as_const(pairs)) {
-        ASSERT_LOG(removals.value(user) > 0);
+        ASSERT_LOG_AS(removals.value(user) > 0, "count > 0");
         if (parentId < 0 || removals.value(user) >= user->groups().size()) {
             if (!deleted.contains(user))
                 deleted.append(user);

@@ -138,7 +138,6 @@ WSharedFolderEdit::WSharedFolderEdit(KSharedFolderMe* folder, QWidget* parent)
         }
         m_password->setText(folder->password());
         m_availableFromHttp = folder->availableFromHttp();
-        updateTitle();
     } else {
         m_groups->checkAll();
         m_access->button(3)->setChecked(true);

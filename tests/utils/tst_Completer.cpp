@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -31,6 +32,7 @@ private slots:
     void cleanup();
     void popsUpUnderTheFieldAndFollowsTheRows();
     void popsUpUnderAGivenRectangle();
+    void aWideSuggestionScrolls();
     void opensAboveNearTheBottomOfTheScreen();
     void keys_data();
     void keys();
@@ -103,6 +105,22 @@ void tst_Completer::popsUpUnderAGivenRectangle()
     const QRect cursor(40, 5, 120, 18);
     completer->complete(cursor);
     QCOMPARE(completer->popup()->geometry(), QRect(field->mapToGlobal(cursor.bottomLeft()), QSize(120, rowHeight() * 2 + 6)));
+}
+
+// A suggestion wider than the field is not cut: the list scrolls sideways to it, and makes room
+// for its scroll bar once that shows.
+void tst_Completer::aWideSuggestionScrolls()
+{
+    showWindowAt(QPoint(100, 100));
+    const QString wide = QStringLiteral("a suggestion far wider than the field it completes, ").repeated(3);
+    model->setStringList({QStringLiteral("short"), wide});
+    QListView* popup = completer->popup();
+    QVERIFY(popup->isVisible());
+    QVERIFY(popup->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);
+    QTRY_VERIFY(popup->horizontalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(popup->horizontalScrollBar()->isVisible());
+    completer->complete();
+    QCOMPARE(popup->height(), rowHeight() * 2 + 6 + popup->horizontalScrollBar()->height());
 }
 
 void tst_Completer::opensAboveNearTheBottomOfTheScreen()

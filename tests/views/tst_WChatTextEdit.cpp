@@ -358,15 +358,16 @@ void tst_WChatTextEdit::returnSendsShiftReturnBreaks()
     QCOMPARE(edit.toPlainText(), QStringLiteral("one\n"));
 }
 
-// The entries of the context menu that a right-click at the position of the document opens; the
-// entry named `trigger` is chosen.
-static QStringList menuAt(WChatTextEdit* view, int position, const QString& trigger = QString())
+// The entries of the context menu that a right-click on the character at the position of the
+// document opens (in its middle, or at its left edge); the entry named `trigger` is chosen.
+static QStringList menuAt(WChatTextEdit* view, int position, const QString& trigger = QString(), bool leftEdge = false)
 {
     QTextCursor cursor(view->document());
     cursor.setPosition(position);
     const QRect left = view->cursorRect(cursor);
     cursor.setPosition(position + 1);
-    const QPoint spot((left.center().x() + view->cursorRect(cursor).center().x()) / 2, left.center().y());
+    const QPoint spot(leftEdge ? left.center().x() + 1 : (left.center().x() + view->cursorRect(cursor).center().x()) / 2,
+                      left.center().y());
     QStringList entries;
     QTimer::singleShot(0, view, [&entries, trigger] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -409,6 +410,9 @@ void tst_WChatTextEdit::contextMenuOffersWhatIsUnderTheMouse()
     QVERIFY(menuAt(&view, 1, browse).contains(browse));
     QCOMPARE(links.count(), 1);
     QCOMPARE(links.first().first().toUrl(), QUrl(QStringLiteral("quillmesh://bob")));
+    // On the left edge of the name, outside it: nothing about the sender.
+    QVERIFY(!menuAt(&view, 0, QString(), true).contains(browse));
+    QCOMPARE(links.count(), 1);
     // On the text, or on a notice's header: nothing about the sender.
     QVERIFY(!menuAt(&view, pictureAt - 2).contains(browse));
     QVERIFY(!menuAt(&view, view.document()->lastBlock().position() + 1).contains(browse));

@@ -463,6 +463,16 @@ void tst_WSharedFolderEdit::titleOfTheProposedNameThenOfOk()
     editor->buttonBox()->button(QDialogButtonBox::Ok)->click();
     QCOMPARE(editor->title(), QStringLiteral("Shared folder: Summer 2026"));
     QCOMPARE(editor->windowTitle(), QStringLiteral("Shared folder: Summer 2026"));
+
+    // An existing folder's editor has its title on OK.
+    KSharedFolderMe* folder = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("Winter"), source, 3));
+    QVERIFY(folder);
+    auto* existing = WSharedFolderEdit::editSharedFolder(folder, nullptr);
+    QCOMPARE(existing->title(), QString());
+    existing->nameField()->setText(QStringLiteral("Winter 2027"));
+    QCOMPARE(existing->title(), QString());
+    existing->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(existing->title(), QStringLiteral("Shared folder: Winter 2027"));
 }
 
 // Recursion switched on while the subfolders are still being read enables the tree at once, as
