@@ -369,10 +369,11 @@ void KNetworkTraffic::removeTrafficItem(KTrafficItem* item)
         _waitingByPath.removeIf([item](const auto& waiting) { return waiting.value() == item; });
         break;
     case TRAFFICTYPE_SOURCE:
-        if (auto* source = qobject_cast<KTrafficDownloadSource*>(item); source && source->download()->isControlledByMe())
-            ASSERT_LOG_AS(_sourcesByPath.contains(pathKey(item)), "_sourcesByPath.contains(itemPath.toLower())");
-        if (_sourcesByPath.value(pathKey(item)) == item)
-            _sourcesByPath.remove(pathKey(item));
+        if (auto* source = qobject_cast<KTrafficDownloadSource*>(item)) {
+            if (source->download()->isControlledByMe())
+                ASSERT_LOG_AS(_sourcesByPath.contains(pathKey(item), source), "_sourcesByPath.contains(itemPath.toLower())");
+            _sourcesByPath.remove(pathKey(item), source);
+        }
         break;
     case TRAFFICTYPE_UPLOAD:
         if (auto* upload = qobject_cast<KTrafficUploadAbstract*>(item)) {
@@ -1274,7 +1275,7 @@ KTrafficUserUpload* KNetworkTraffic::userUploadFromDestination(const QString& de
 void KNetworkTraffic::changeSourcePath(KTrafficDownloadSource* source, const KSharePath& path)
 {
     ASSERT_LOG(!source->remoteId() && !source->isCompleted());
-    _sourcesByPath.remove(pathKey(source));
+    _sourcesByPath.remove(pathKey(source), source);
     source->setSharePath(path);
     _sourcesByPath.insert(pathKey(source), source);
     source->emit_modified();

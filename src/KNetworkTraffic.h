@@ -324,7 +324,9 @@ private:
     QMap<QString, KTrafficDownloadDirectory*> _directoriesByPath;
     // Keyed as the sources are: the folder downloads' files still to make or set aside.
     QHash<QString, KTrafficDownloadDirectory*> _waitingByPath;
-    QMap<QString, KTrafficDownloadSource*> _sourcesByPath;
+    // A completed download gives its path up to a new download of the same file, and both stay
+    // until they are cleared, in any order: a path may hold several sources, the newest first.
+    QMultiMap<QString, KTrafficDownloadSource*> _sourcesByPath;
     QMap<QString, KTrafficDownloadFile*> _filesByStatePath;
     QMap<QString, KTrafficUserUpload*> _uploadsByDestination;
     QMultiMap<QString, KTrafficUploadAbstract*> _uploadsByPath;

@@ -1175,9 +1175,14 @@ void tst_KNetworkTraffic::startDownloadOnce()
     QVERIFY(running && !running->isCompleted());
     QCOMPARE(_traffic->startDownloadFile(big), nullptr);
     QCOMPARE(_traffic->downloadSourceFromPath(big), running->sources().first());
-    for (KTrafficDownloadFile* each : {download, again, running})
+    // Both downloads of the one path are cleared, the newer one first: the older one's source is
+    // still known by its path until it goes.
+    MessageRecorder recorder;
+    for (KTrafficDownloadFile* each : {again, download, running})
         _traffic->deleteTrafficItem(each);
     QCOMPARE(_traffic->items().size(), 0);
+    for (const MessageRecorder::Message& message : recorder.warnings())
+        QVERIFY2(!message.text.contains(QStringLiteral("ASSERT")), qPrintable(message.text));
 }
 
 // Actions on a selection reach a child through its parent only.
