@@ -46,9 +46,10 @@ void WToolBar::paintEvent(QPaintEvent*)
 
 void WToolBar::replaceActionsAfter(QAction* separator, const QList<QAction*>& actions)
 {
-    const QList<QAction*> current = this->actions();
-    for (qsizetype i = current.size() - 1; i >= 0 && current.at(i) != separator; --i)
-        removeAction(current.at(i));
+    // In the order given, whatever the places the arrangement gave them.
+    const QList<QAction*> given = m_given;
+    for (qsizetype i = given.size() - 1; i >= 0 && given.at(i) != separator; --i)
+        removeAction(given.at(i));
     addActions(actions);
 }
 
@@ -108,42 +109,49 @@ void WToolBar::arrange()
         if (item->widget())
             widths.insert(item->widget(), item->minimumSize().width());
     }
-    // The given actions that fit in a room, in their order, and those that do not. Only buttons
-    // are left out: a field or a separator keeps its place, and what follows one that does not fit
-    // stays after it.
-    const auto fit = [&](int room, QList<QAction*>& placed, QList<QAction*>& later) {
+    // The given actions in the order that shows those that fit in a room: in each group between
+    // separators and fields, the buttons that fit, in their order, then those that do not. Nothing
+    // crosses a separator or a field, and from the first group that does not fit whole on, the
+    // toolkit sends everything to the menu: those groups keep their order. True when something
+    // goes to the menu.
+    const auto fit = [&](int room, QList<QAction*>& order) {
         int used = 0;
         int count = 0;
         bool blocked = false;
+        QList<QAction*> later;
         for (QAction* action : std::as_const(m_given)) {
             const QWidget* button = widgetForAction(action);
+            const bool fixed = action->isSeparator() || qobject_cast<QWidgetAction*>(action);
+            if (fixed && !later.isEmpty()) {
+                order << later;
+                later.clear();
+                blocked = true;
+            }
             if (blocked || !action->isVisible() || !button) {
-                placed << action;
+                order << action;
                 continue;
             }
             const int wanted = used + (count ? spacing : 0) + widths.value(button);
             if (wanted <= room) {
-                placed << action;
+                order << action;
                 used = wanted;
                 ++count;
-            } else if (!action->isSeparator() && !qobject_cast<QWidgetAction*>(action)) {
+            } else if (!fixed) {
                 later << action;
             } else {
                 blocked = true;
-                placed << action;
+                order << action;
             }
         }
+        order << later;
+        return blocked || !later.isEmpty();
     };
-    QList<QAction*> placed;
-    QList<QAction*> later;
-    fit(space, placed, later);
-    if (!later.isEmpty()) {
+    QList<QAction*> order;
+    if (fit(space, order)) {
         // Something goes to the menu: the buttons share what the extension button leaves.
-        placed.clear();
-        later.clear();
-        fit(space - spacing - extension, placed, later);
+        order.clear();
+        fit(space - spacing - extension, order);
     }
-    const QList<QAction*> order = placed + later;
     const QList<QAction*> current = actions();
     qsizetype first = 0;
     while (first < order.size() && first < current.size() && order.at(first) == current.at(first))

@@ -2,8 +2,9 @@
 // The toolbar of the pages: a flat background with a line along its bottom edge, small icons with
 // their text beside them, not movable. What does not fit goes to the toolkit's extension menu, and
 // only that: the toolkit sends every button after the first that does not fit there, so a long
-// button would hide the short ones behind it. The buttons that fit go first, in their order, and
-// those that do not after them, after every change of the bar's actions or width.
+// button would hide the short ones behind it. In each group of buttons between separators and
+// fields, those that fit go first, in their order, and those that do not after them, after every
+// change of the bar's actions or width; no button leaves its group.
 #include <QList>
 #include <QToolBar>
 

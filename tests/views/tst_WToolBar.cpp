@@ -20,6 +20,7 @@ private slots:
     void narrowBarSendsTheRestToItsMenu();
     void onlyWhatDoesNotFitIsInTheMenu_data();
     void onlyWhatDoesNotFitIsInTheMenu();
+    void noButtonLeavesItsGroup();
 };
 
 void tst_WToolBar::styles_data()
@@ -162,6 +163,39 @@ void tst_WToolBar::onlyWhatDoesNotFitIsInTheMenu()
     page.resize(1400, 300);
     QTRY_COMPARE(bar->actions().mid(3), running);
     QTRY_COMPARE(inMenu(running), QList<QAction*>());
+}
+
+// A folder page's bar so narrow that its display button does not fit: the button stays before the
+// page's separator (in the menu), so that the page's next change of its own buttons, which
+// replaces what follows the separator, leaves it; wider again, every button is back in order.
+void tst_WToolBar::noButtonLeavesItsGroup()
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkRed);
+    QWidget page;
+    auto* bar = new WToolBar(&page);
+    auto* search = new QLineEdit(&page);
+    search->setFixedWidth(140);
+    bar->addWidget(search);
+    QAction* display = bar->addAction(QIcon(picture), QStringLiteral("Display"));
+    QAction* separator = bar->addSeparator();
+    bar->placeAbove(new QWidget(&page));
+    QAction* open = new QAction(QIcon(picture), QStringLiteral("Open"), &page);
+    QAction* download = new QAction(QIcon(picture), QStringLiteral("Start download"), &page);
+    bar->replaceActionsAfter(separator, {open});
+    page.resize(200, 300);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const auto shown = [bar](QAction* action) { return bar->widgetForAction(action) && bar->widgetForAction(action)->isVisible(); };
+    QTRY_VERIFY(!shown(display));
+    QTest::qWait(50);
+    QCOMPARE(bar->actions().indexOf(display) < bar->actions().indexOf(separator), true);
+    bar->replaceActionsAfter(separator, {download, open});
+    QTest::qWait(50);
+    QVERIFY(bar->actions().contains(display));
+    page.resize(1400, 300);
+    QTRY_COMPARE(bar->actions(), (QList<QAction*>{bar->actions().first(), display, separator, download, open}));
+    QTRY_VERIFY(shown(display) && shown(download) && shown(open));
 }
 
 QUILLMESH_TEST_MAIN(tst_WToolBar)
