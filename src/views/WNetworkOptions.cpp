@@ -174,8 +174,16 @@ quint16 WNetworkOptions::chosenPort() const
     return ok && port >= uint(MIN_PORT) && port <= uint(MAX_PORT) ? quint16(port) : 0;
 }
 
-// A manual port outside the range (an empty field, or one left half typed) keeps the port
-// this computer listens on.
+bool WNetworkOptions::checkPort()
+{
+    if (chosenPort() != 0)
+        return true;
+    on_validator_invalid();
+    return false;
+}
+
+// The dialog applies only a port of the range (checkPort); a page applied without that check
+// keeps the port this computer listens on.
 void WNetworkOptions::apply()
 {
     if (const quint16 port = chosenPort())

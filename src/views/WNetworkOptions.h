@@ -24,6 +24,9 @@ public:
     void setApplySender(QObject* sender);
     // The port OK applies; 0 when the manual field holds no port of the range.
     quint16 chosenPort() const;
+    // False, with the range balloon under the manual field, when that field holds no port of the
+    // range: OK then keeps the dialog open.
+    bool checkPort();
 
 public slots:
     void apply();

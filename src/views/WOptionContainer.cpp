@@ -22,7 +22,7 @@ WOptionContainer::WOptionContainer(QWidget* parent)
     setTitle(tr("Options"));
     setWindowTitle(tr("Options"));
     connect(buttonBox(), &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttonBox(), &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttonBox(), &QDialogButtonBox::accepted, this, &WOptionContainer::acceptIfValid);
     connect(this, &WTabDialog::currentChanged, this, &WOptionContainer::onCurrentChanged);
     onCurrentChanged(currentIndex());
 }
@@ -59,6 +59,16 @@ void WOptionContainer::onCurrentChanged(int index)
     }
 }
 
+void WOptionContainer::acceptIfValid()
+{
+    if (m_network && m_network->chosenPort() == 0) {
+        setCurrentOptionPage(OPTIONTYPE_NETWORK);
+        m_network->checkPort();
+        return;
+    }
+    accept();
+}
+
 // Signing in or out while the dialog is open leaves the tabs as they were built.
 void WOptionContainer::addOptionPages()
 {
@@ -70,7 +80,7 @@ void WOptionContainer::addOptionPages()
 }
 
 template <class Page>
-void WOptionContainer::addOption(bool enabled)
+Page* WOptionContainer::addOption(bool enabled)
 {
     auto* page = new Page(nullptr);
     page->setApplySender(this);
@@ -79,6 +89,7 @@ void WOptionContainer::addOption(bool enabled)
     option->setWidget(page);
     option->setEnabled(enabled);
     m_options.append(option);
+    return page;
 }
 
 void WOptionContainer::createGeneralOption(bool enabled)
@@ -88,7 +99,7 @@ void WOptionContainer::createGeneralOption(bool enabled)
 
 void WOptionContainer::createNetworkOption(bool enabled)
 {
-    addOption<WNetworkOptions>(enabled);
+    m_network = addOption<WNetworkOptions>(enabled);
 }
 
 void WOptionContainer::createTrafficOption(bool enabled)

@@ -5,6 +5,7 @@
 
 #include "views/WTabDialog.h"
 
+class WNetworkOptions;
 class WOption;
 
 enum __EOPTIONTYPE : int {
@@ -30,6 +31,9 @@ public:
 
 public slots:
     void onCurrentChanged(int index);
+    // OK: the pages apply, unless the Network page's manual port is out of its range, which that
+    // page then says, shown.
+    void acceptIfValid();
 
 private:
     void addOptionPages();
@@ -38,7 +42,8 @@ private:
     void createTrafficOption(bool enabled);
     void createChatOption(bool enabled);
     template <class Page>
-    void addOption(bool enabled);
+    Page* addOption(bool enabled);
 
     QList<WOption*> m_options;
+    WNetworkOptions* m_network = nullptr;
 };

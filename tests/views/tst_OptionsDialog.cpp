@@ -108,6 +108,8 @@ private slots:
     void networkChoiceStoredOnOk();
     void portStatus_data();
     void portStatus();
+    void portOutOfRangeKeepsTheDialogOpen_data();
+    void portOutOfRangeKeepsTheDialogOpen();
     void manualPortHoldsTheHighestPort_data();
     void manualPortHoldsTheHighestPort();
     void downloadTotalSlider_data();
@@ -306,6 +308,52 @@ void tst_OptionsDialog::networkChoiceStoredOnOk()
     App->network->ReadNetworkSettings();
     QCOMPARE(App->network->getServerPort(), quint16(5123));
     QCOMPARE(int(App->network->networkMode()), int(KNetwork::CNXMODE_DIRECT));
+}
+
+void tst_OptionsDialog::portOutOfRangeKeepsTheDialogOpen_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("below the range") << QStringLiteral("80");
+    QTest::newRow("above the range") << QStringLiteral("70000");
+    QTest::newRow("nothing") << QString();
+}
+
+// OK with a manual port out of the range, from any tab: the Network page shows with the range
+// balloon under its field, the dialog stays open and nothing is applied; a port of the range
+// then goes through.
+void tst_OptionsDialog::portOutOfRangeKeepsTheDialogOpen()
+{
+    QFETCH(QString, typed);
+    const quint16 port = App->network->getServerPort();
+    const int fontSize = App->settings().fontSize;
+    const auto restore = qScopeGuard([port] {
+        App->network->SetServerPort(port);
+        App->network->SaveNetworkSettings();
+    });
+    WOptionContainer* dialog = open(OPTIONTYPE_NETWORK);
+    QPointer<WOptionContainer> alive(dialog);
+    child<QRadioButton>(dialog, "manualPort")->setChecked(true);
+    auto* manual = child<QLineEdit>(dialog, "manualPortField");
+    manual->setText(typed);
+    dialog->setCurrentOptionPage(OPTIONTYPE_GENERAL);
+    child<QComboBox>(dialog, "fontSize")->setCurrentIndex(fontSize == 3 ? 2 : 3);
+    dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QTest::qWait(50);
+    QVERIFY(alive);
+    QCOMPARE(dialog->currentIndex(), WOptionContainer::toInt(OPTIONTYPE_NETWORK));
+    QTRY_VERIFY(dialog->findChild<WError*>());
+    QStringList said;
+    for (const QLabel* label : dialog->findChild<WError*>()->findChildren<QLabel*>())
+        said << label->text();
+    QVERIFY2(said.join(u' ').contains(QStringLiteral("between 1025 and 65535")), qPrintable(said.join(u'|')));
+    QCOMPARE(App->network->getServerPort(), port);
+    QCOMPARE(App->settings().fontSize, fontSize);
+    manual->setText(QStringLiteral("6001"));
+    QVERIFY(press(dialog, QDialogButtonBox::Ok));
+    QCOMPARE(App->network->getServerPort(), quint16(6001));
+    _TMainGeneralSettings general = App->settings();
+    general.fontSize = fontSize;
+    App->setSettings(general);
 }
 
 void tst_OptionsDialog::manualPortHoldsTheHighestPort_data()
