@@ -1904,6 +1904,14 @@ You cannot use %1.</translation>
         <source>&apos;%1&apos; isn&apos;t in your network.&lt;br&gt;&lt;br&gt;Do you want to invite him ?</source>
         <translation>&apos;%1&apos; isn&apos;t in your network.&lt;br&gt;&lt;br&gt;Do you want to invite them?</translation>
     </message>
+    <message>
+        <source>Message too long</source>
+        <translation>Message too long</translation>
+    </message>
+    <message>
+        <source>This message is too long to be sent. Shorten it, or send it in several parts.</source>
+        <translation>This message is too long to be sent. Shorten it, or send it in several parts.</translation>
+    </message>
 </context>
 <context>
     <name>WChatOptions</name>

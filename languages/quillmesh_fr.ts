@@ -1904,6 +1904,14 @@ Vous ne pouvez pas utiliser %1.</translation>
         <source>&apos;%1&apos; isn&apos;t in your network.&lt;br&gt;&lt;br&gt;Do you want to invite him ?</source>
         <translation>« %1 » ne fait pas partie de votre réseau.&lt;br&gt;&lt;br&gt;Voulez-vous l&apos;inviter&#xa0;?</translation>
     </message>
+    <message>
+        <source>Message too long</source>
+        <translation>Message trop long</translation>
+    </message>
+    <message>
+        <source>This message is too long to be sent. Shorten it, or send it in several parts.</source>
+        <translation>Ce message est trop long pour être envoyé. Raccourcissez-le, ou envoyez-le en plusieurs parties.</translation>
+    </message>
 </context>
 <context>
     <name>WChatOptions</name>

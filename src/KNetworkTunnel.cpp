@@ -271,6 +271,12 @@ void KNetworkTunnel::sendMsg(const KCnxMsgOut* message, bool priority)
         delete message;
         return;
     }
+    if (message->hasReceiver() && !message->isOversize() && !message->fitsEveryLink()) {
+        qCCritical(utils::log::send).noquote() << "message" << message->messageType() << "of" << message->length()
+                                               << "bytes refused: wrapped for the relay, it does not fit in one frame";
+        delete message;
+        return;
+    }
     if (state() != ConnectedState || message->isOversize()) {
         qCDebug(utils::log::send).noquote() << "message not sent because tunnel state is:" << state()
                                             << message->messageType() << message->toUserId()

@@ -1,6 +1,7 @@
 #include <QDomElement>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtEndian>
 
@@ -121,6 +122,7 @@ private slots:
     // Last: the client still answers bob's news on the links it drops, which would reach the
     // relay of a test after it.
     void relayedKeysFollowEachComputer();
+    void relayedMessagesFitOneFrame();
 
 private:
     void prepareRelays(const QString& tunnelsXml, int assignedId);
@@ -556,6 +558,47 @@ void tst_KNetworkTunnel::relayedLinkCarriesWrappedMessages()
     // The relay's error for that computer drops the relayed link at once.
     relay.send(Writer(ERROR).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
     QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), WAIT_MS);
+}
+
+// The relay wraps a peer message, padded for the receiver's key, in a message of its own: the
+// largest message that still fits one frame goes, one byte more is refused before it is framed,
+// and the link stays up for what follows.
+void tst_KNetworkTunnel::relayedMessagesFitOneFrame()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* computer = acceptRelayedLink(relay, BOB_COMPUTER);
+    QVERIFY(computer);
+    const auto sized = [computer](int bytes, char fill) {
+        KCnxMsgOut* message = computer->newOut();
+        *message << NETWORKMSG_STATUSCHANGED << QByteArray(bytes - 4, fill);
+        return message;
+    };
+    KCnxMsgOut* largest = sized(KCnxMsgOut::MAX_RELAYED_PAYLOAD, 'a');
+    QCOMPARE(largest->length(), 65504);
+    QVERIFY(largest->fitsEveryLink());
+    computer->sendMsg(largest, false);
+    Reader first(relay.waitFor(MESSAGETO));
+    QCOMPARE(first.u16(), quint16(MESSAGETO));
+    QCOMPARE(first.u32(), quint32(_bobId));
+    QCOMPARE(first.id(), testsupport::connectionIdBytes(BOB_COMPUTER));
+    QCOMPARE(first.bytes().size(), 65504);
+
+    KCnxMsgOut* tooLong = sized(KCnxMsgOut::MAX_RELAYED_PAYLOAD + 1, 'b');
+    QVERIFY(!tooLong->fitsEveryLink() && !tooLong->isOversize());
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("refused: wrapped for the relay, it does not fit in one frame"));
+    computer->sendMsg(tooLong, false);
+    KCnxMsgOut* after = computer->newOut();
+    *after << NETWORKMSG_STATUSCHANGED << quint8(1) << quint8(2) << quint8(3);
+    computer->sendMsg(after, false);
+    Reader next(relay.waitFor(MESSAGETO));
+    QCOMPARE(next.u16(), quint16(MESSAGETO));
+    next.u32();
+    next.id();
+    QCOMPARE(next.bytes().size(), 8);
+    QVERIFY(computer->isConnected());
+    QVERIFY(App->network->isTunnelConnected());
 }
 
 // Messages to computers of different keys, one after the other, and from this computer's key

@@ -394,6 +394,16 @@ void KNetworkChat::networkClosed()
     _publicChat = nullptr;
 }
 
+bool KNetworkChat::fitsPeerMessages(const KChatMessage& message, short type)
+{
+    KCnxMsgOut text;
+    text << quint16(type) << message.text();
+    KCnxMsgOut copy;
+    copy << quint16(message.isPublic() ? CHATMSG_HISTORYPUBLICMESSAGE : CHATMSG_HISTORYPRIVATEMESSAGE);
+    message.toNetwork(&copy);
+    return text.fitsEveryLink() && copy.fitsEveryLink();
+}
+
 void KNetworkChat::sendMessage(KChatMessage* message, short type)
 {
     // Its recipients may fetch my pictures in it, and nobody else.

@@ -77,6 +77,9 @@ public:
     bool areAllPrivateHistoriesEmpty();
     QTimer* historyCheckTimer() { return &_historyCheckTimer; }
 
+    // Whether the message, of that peer type, goes whole to every computer by any link, both as
+    // its text and as the copy for my other computers: a longer one would be refused by the links.
+    static bool fitsPeerMessages(const KChatMessage& message, short type);
     // Delivery: takes the message over.
     void sendMessage(KChatMessage* message, short type);
     void addMessageToSend(KChatMessage* message);

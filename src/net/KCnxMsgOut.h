@@ -27,6 +27,11 @@ public:
     static constexpr int MAX_PAYLOAD = 65533;
     // Largest byte-array field (its count is 16 bits).
     static constexpr int MAX_BYTE_ARRAY = 65535;
+    // What the relay's wrapper adds to a peer message: its type, the receiver's user and connection
+    // ids, and the count of the payload, which is padded to the cipher's 8-byte blocks.
+    static constexpr int RELAY_WRAPPER_BYTES = 2 + 4 + 16 + 2;
+    // Largest payload that goes by every link: wrapped by the relay, it still fits one frame.
+    static constexpr int MAX_RELAYED_PAYLOAD = (MAX_PAYLOAD - RELAY_WRAPPER_BYTES) / 8 * 8;
 
     KCnxMsgOut();
     KCnxMsgOut(std::uint32_t receiverId, ulid::ULID receiverConnectionId, std::uint32_t receiverVersion,
@@ -63,6 +68,8 @@ public:
     // A field or the whole payload went past what one frame can carry: the message is
     // corrupt and every link refuses it.
     bool isOversize() const { return _oversize; }
+    // Whether the message can go whole to a computer whatever the link, the relay's included.
+    bool fitsEveryLink() const { return !_oversize && length() <= MAX_RELAYED_PAYLOAD; }
 
     bool hasReceiver() const { return _toUserId != 0; }
     std::uint32_t toUserId() const { return _toUserId; }

@@ -298,12 +298,23 @@ void WChat::sendMessage()
     if (text.isEmpty())
         return;
     const bool isPublic = _chat->type() == CHATTYPE_PUBLIC;
+    const short type = isPublic ? CHATMSG_PUBLICMESSAGE : CHATMSG_PRIVATEMESSAGE;
     KChatMessage* message = KChatMessage::createFromMe(users(), text, isPublic);
+    // Nothing carries a message in pieces: one too long for a link would be lost while it shows
+    // as sent. It stays in the input, to be shortened.
+    if (!KNetworkChat::fitsPeerMessages(*message, type)) {
+        delete message;
+        auto* error = new WError(tr("Message too long"),
+                                 tr("This message is too long to be sent. Shorten it, or send it in several parts."),
+                                 this, nullptr, false);
+        error->dialog()->setObjectName(QStringLiteral("messageTooLong"));
+        return;
+    }
     writeHistory(message);
     _history->addMessage(message);
     _history->addMessage(nullptr);
     _deleteHistory->setEnabled(true);
-    hub->sendMessage(message, isPublic ? CHATMSG_PUBLICMESSAGE : CHATMSG_PRIVATEMESSAGE);
+    hub->sendMessage(message, type);
     _input->clearText();
 }
 

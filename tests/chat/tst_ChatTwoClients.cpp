@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #include "KGroup.h"
@@ -272,6 +273,7 @@ private slots:
     void cleanupTestCase();
     void chatAndHistories();
     void messageForAnAbsentContact();
+    void theLongestMessageGoesWhole();
 
 private:
     bool signInBoth();
@@ -368,6 +370,32 @@ void tst_ChatTwoClients::messageForAnAbsentContact()
 
     QCOMPARE(_bob.ask(QStringLiteral("signin bob")), QStringLiteral("ok"));
     QCOMPARE(_bob.ask("wait private alice alice " + encoded("while you were away")), QStringLiteral("ok"));
+    QVERIFY(signOutBoth());
+}
+
+// The longest message that goes by every link, as its text and as the copy for my other computers,
+// reaches bob whole through the relay; one character more is one the chat page refuses to send.
+void tst_ChatTwoClients::theLongestMessageGoesWhole()
+{
+    QVERIFY(signInBoth());
+    QList<KUser*> bob{App->network->users()->userFromName(QStringLiteral("bob"))};
+    const QString tail = QStringLiteral("the end");
+    const auto fits = [&](int length) {
+        const std::unique_ptr<KChatMessage> message(
+            KChatMessage::createFromMe(bob, QString(length - tail.size(), u'w') + tail, false));
+        return KNetworkChat::fitsPeerMessages(*message, CHATMSG_PRIVATEMESSAGE);
+    };
+    int longest = 1000;
+    for (int step = 1 << 16; step > 0; step /= 2) {
+        if (fits(longest + step))
+            longest += step;
+    }
+    QVERIFY2(longest > 16000, qPrintable(QString::number(longest)));
+    QVERIFY(!fits(longest + 1));
+    QVERIFY(client::send(QStringLiteral("private"), QStringLiteral("bob"), QString(longest - tail.size(), u'w') + tail));
+    QCOMPARE(_bob.ask("wait private alice alice " + encoded(QStringLiteral("w") + tail)), QStringLiteral("ok"));
+    QVERIFY(client::historyHolds(QStringLiteral("private"), QStringLiteral("bob"), QStringLiteral("alice"),
+                                 QString(longest - tail.size(), u'w') + tail));
     QVERIFY(signOutBoth());
 }
 

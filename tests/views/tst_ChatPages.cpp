@@ -137,6 +137,7 @@ private slots:
     void hostileMessageDoesNothing();
     void shortcutsMadeInTheListAreTyped();
     void historyAfterANewSignIn();
+    void aMessageTooLongStaysInTheInput();
     void floodKeepsTheNewestInMemory_data();
     void floodKeepsTheNewestInMemory();
 
@@ -289,6 +290,29 @@ void tst_ChatPages::historyAfterANewSignIn()
     QTRY_VERIFY(page->history()->toPlainText().contains(QLatin1String("Hi alice")));
     QTRY_COMPARE(page->history()->queuedMessages(), 0);
     QVERIFY(page->deleteHistoryAction()->isEnabled());
+}
+
+// A message too long for one peer message would be lost while it shows as sent: the page says so
+// and keeps it in the input, and sends nothing; shortened, it goes.
+void tst_ChatPages::aMessageTooLongStaysInTheInput()
+{
+    WChat* page = openChat(privatePath(QStringLiteral("bob")));
+    QVERIFY(page);
+    const QString longText = QStringLiteral("far too long ").repeated(3000);
+    page->input()->edit()->setPlainText(longText);
+    const QString before = page->history()->toHtml();
+    QTest::keyClick(page->input()->edit(), Qt::Key_Return);
+    QWidget* said = nullptr;
+    QTRY_VERIFY((said = page->findChild<QWidget*>(QStringLiteral("messageTooLong"))) && said->isVisible());
+    QCOMPARE(page->input()->toPlainText(), longText);
+    QCOMPARE(page->history()->toHtml(), before);
+    said->close();
+    page->input()->edit()->setPlainText(QStringLiteral("short enough"));
+    QTest::keyClick(page->input()->edit(), Qt::Key_Return);
+    QTRY_VERIFY(page->history()->toHtml().contains(QLatin1String("short enough")));
+    QVERIFY(page->input()->toPlainText().isEmpty());
+    const QString shown = _bob.shown(QStringLiteral("private"), QStringLiteral("alice"), QStringLiteral("short enough"));
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
 }
 
 void tst_ChatPages::floodKeepsTheNewestInMemory_data()
