@@ -333,7 +333,9 @@ int KSharePath::userIsAllowed(const KUserAccepted* contact, int neededLevel, con
         return ACCESS_NONE;
     auto* folder = qobject_cast<KSharedFolderMe*>(_folder.data());
     const int level = folder ? folder->accessForUser(contact, nullptr) : 0;
-    if (level == 0)
+    // A folder whose directory is missing is not offered: asked for all the same, it is not found,
+    // rather than served empty as if its files were gone.
+    if (level == 0 || folder->isSourceMissing())
         return ACCESS_NONE;
     if (folder->isProtected()) {
         QList<qint64>& failures = recentFailures(contact ? contact->id() : 0, folder->id());

@@ -131,6 +131,9 @@ signals:
     void settingsError(const QString& message);
 
 public slots:
+    // Read, and found without its directory (a drive unplugged, a directory removed): contacts are
+    // neither shown it nor served from it until the directory is back.
+    bool isSourceMissing() const { return _startupPending == 0 && !canBrowse(); }
     // Asks for a rescan of the source; one runs at a time, none while paused or not browsable.
     void updateSource();
     void userAddedToGroup(KUser* user, KGroup* group);

@@ -945,6 +945,11 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree_data()
                                                   << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
     QTest::newRow("push of a state being written") << upload << push("a.downloading.state.writing", 10, me + "drop", "")
                                                    << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
+    // A folder whose directory is missing (a drive unplugged) is not there to be served.
+    QTest::newRow("listing of a folder whose directory is missing")
+        << directory << folder(me + "unplugged", "") << QList<qint32>{error, 5, TRAFFICERROR_FILENOTFOUND};
+    QTest::newRow("push into a folder whose directory is missing")
+        << upload << push("a.txt", 10, me + "unplugged", "") << QList<qint32>{error, 5, TRAFFICERROR_NODESTINATION};
     // A file arriving in my folder is listed by its name alone.
     QTest::newRow("file arriving") << object << file(me + "films\\cut.bin.downloading.state", "")
                                    << QList<qint32>{error, 5, TRAFFICERROR_FILENOTFOUND};
@@ -965,7 +970,10 @@ void tst_KNetworkTraffic::requestsResolvedThroughMyTree()
     KSharedFolderMe* visible = testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("visible"), disk.path(), 1, all));
     KSharedFolderMe* drop = testsupport::shareFolder(
         testsupport::folderSettings(QStringLiteral("drop"), disk.path(), 5, all + QStringLiteral("<quota>100</quota>")));
-    QVERIFY(films && secret && visible && drop);
+    KSharedFolderMe* unplugged = testsupport::shareFolder(testsupport::folderSettings(
+        QStringLiteral("unplugged"), disk.filePath(QStringLiteral("drive")), 7, all));
+    QVERIFY(films && secret && visible && drop && unplugged);
+    QTRY_VERIFY(unplugged->isSourceMissing());
     testsupport::addDirectory(films, QStringLiteral("d"));
     testsupport::addFile(films, QStringLiteral("clip.avi"), 10);
     testsupport::addFile(films, QStringLiteral("cut.bin.downloading.state"), 10);

@@ -10,6 +10,10 @@
 
 #include "KConnectionShare.h"
 #include "KMain.h"
+#include "KTrafficItem.h"
+#include "KTrafficDownloadDirectory.h"
+#include "KTrafficDownloadFile.h"
+#include "KNetworkTraffic.h"
 #include "KNetwork.h"
 #include "KNetworkSearch.h"
 #include "KSearch.h"
@@ -80,6 +84,7 @@ private slots:
     void folderMadeAgainFollowsTheDisk();
     void folderThroughALinkFollowsItsTarget();
     void busyFolderIsToldOnceASecond();
+    void folderWithoutItsDirectoryIsNotServed();
 
 private:
     // An account folder of alice's, as it stays on her disk between two sign-ins, that shares the
@@ -321,6 +326,63 @@ void tst_ShareScanPeers::busyFolderIsToldOnceASecond()
     const qsizetype told = receivedCount(recorder, "SHARINGMSG_OBJECTSMODIFIED");
     const qint64 allowed = busy.elapsed() / 1000 + 1;
     QVERIFY2(told <= allowed, qPrintable(QStringLiteral("%1 notices in %2 ms").arg(told).arg(busy.elapsed())));
+    QVERIFY(peer.quit());
+}
+
+// Alice's folder is on a drive that is not there: bob is not offered it, and asking for it all
+// the same, as a mirror made before would, gets "not found": a folder download ends with that
+// error, not "complete" with nothing. Once the drive is there, the folder is listed and downloaded
+// whole.
+void tst_ShareScanPeers::folderWithoutItsDirectoryIsNotServed()
+{
+    const QString base = _disk.filePath(QStringLiteral("unplugged"));
+    const QString source = base + QStringLiteral("/drive/films");
+    const QString account = accountSharingFilms(base + QStringLiteral("/alice account"), source);
+    QVERIFY(!account.isEmpty());
+    // A folder that is there, so that bob knows when her list of folders came.
+    const QString docs = base + QStringLiteral("/docs");
+    QVERIFY(QDir().mkpath(docs) && writeFile(docs + QStringLiteral("/d.txt")));
+    QFile settings(account + QStringLiteral("/sharedfolders/docs.xml"));
+    const QByteArray text =
+        testsupport::folderSettings(QStringLiteral("docs"), docs, 3, QStringLiteral("<forallgroups>1</forallgroups>")).toUtf8();
+    QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write(text) == text.size());
+    settings.close();
+    QVERIFY(testsupport::signIn(QStringLiteral("bob"), PASSWORD));
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    testsupport::PeerSession peer;
+    KUserConnection* alice = startAlice(peer, account);
+    QVERIFY(alice);
+    KConnectionShare* computer = alice->connectionShare();
+    QTRY_VERIFY_WITH_TIMEOUT(computer->searchChild(QStringLiteral("docs")), LINK_MS);
+    QVERIFY(!computer->searchChild(QStringLiteral("films")));
+
+    const QString films = KSharePath(computer).toLocalPath() + QStringLiteral("\\films");
+    QVERIFY(KSharePath(films, nullptr).create());
+    KTrafficDownloadDirectory* refused = traffic->startDownloadDirectory(films);
+    QVERIFY(refused);
+    QTRY_COMPARE_WITH_TIMEOUT(refused->state(), int(TRAFFICSTATE_ABORTED), LINK_MS);
+    QCOMPARE(refused->error(), TRAFFICERROR_REMOTE | TRAFFICERROR_FILENOTFOUND);
+    traffic->deleteTrafficItem(refused);
+
+    QVERIFY(QDir().mkpath(source) && writeFile(source + QStringLiteral("/clip.txt")));
+    // Offered again, with its file.
+    QTRY_VERIFY_WITH_TIMEOUT(computer->searchChild(QStringLiteral("films")), LINK_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            KSharedItem* folder = computer->searchChild(QStringLiteral("films"));
+            if (folder && folder->childCount() == 0 && folder->state() == 0)
+                KUserShare::requestChildren(KSharePath(folder), QString(), 0);
+            return folder && folder->searchChild(QStringLiteral("clip.txt"));
+        }(),
+        LINK_MS);
+    KTrafficDownloadDirectory* whole = traffic->startDownloadDirectory(films);
+    QVERIFY(whole);
+    // As the download dialog does, every file of the listing is taken.
+    connect(whole, &KTrafficDownloadDirectory::directoryReceived, whole, &KTrafficDownloadDirectory::createAllDownloads);
+    QTRY_VERIFY2_WITH_TIMEOUT(whole->isCompleted(), qPrintable(whole->stateString()), LINK_MS);
+    QFile clip(whole->statePath().chopped(KTrafficDownloadFile::STATE_SUFFIX.size()) + QStringLiteral("/clip.txt"));
+    QVERIFY2(clip.open(QIODevice::ReadOnly), qPrintable(clip.fileName()));
+    QCOMPARE(clip.readAll(), QByteArray("content"));
     QVERIFY(peer.quit());
 }
 
