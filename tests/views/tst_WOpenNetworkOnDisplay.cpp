@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "DialogSupport.h"
@@ -29,6 +30,7 @@
 #include "views/WDialog.h"
 #include "views/WNetworkWindow.h"
 #include "views/WObjectPage.h"
+#include "views/WError.h"
 #include "views/WOpenNetwork.h"
 #include "views/WShortcutBar.h"
 
@@ -87,6 +89,20 @@ WBarButton* shortcut(WNetworkWindow* window, const QString& text)
     }
     return nullptr;
 }
+// Whether the field shows a blinking caret on screen: what the screen shows of it changes within
+// a blink or two, while nothing else in it does.
+bool blinks(QLineEdit* field)
+{
+    const QImage first = onScreen(field);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2 * QApplication::cursorFlashTime()) {
+        QTest::qWait(60);
+        if (onScreen(field) != first)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 class tst_WOpenNetworkOnDisplay : public QObject {
@@ -96,6 +112,7 @@ private slots:
     void cleanup();
     void refusedPasswordIsToldOverTheMainWindow();
     void signInAtLoginStaysInTheTray();
+    void caretIsWhereTheKeysGo();
 
 private:
     testsupport::StandInService _service;
@@ -179,6 +196,36 @@ void tst_WOpenNetworkOnDisplay::signInAtLoginStaysInTheTray()
     aOpen->trigger();
     QVERIFY(!testsupport::waitForWindow(QStringLiteral("^alice - ")).isEmpty());
     QVERIFY(window->isVisible());
+}
+
+// Typed on the keyboard: the name, Tab Tab, then a wrong password. Each time the field that takes
+// the keys is the one with the focus, and the only one whose caret blinks.
+void tst_WOpenNetworkOnDisplay::caretIsWhereTheKeysGo()
+{
+    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("userName"));
+    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("password"));
+    QVERIFY(testsupport::clickAt(centreOf(name)));
+    // The editable list of names takes the focus and hands the keys to its field.
+    QTRY_COMPARE(QApplication::focusWidget(), name->parentWidget());
+    QVERIFY(testsupport::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("alice")}));
+    QTRY_COMPARE(name->text(), QStringLiteral("alice"));
+    QVERIFY(testsupport::xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Tab"), QStringLiteral("Tab")}));
+    QTRY_COMPARE(QApplication::focusWidget(), password);
+    QVERIFY2(blinks(password), "no caret where the keys go");
+    QVERIFY2(!blinks(name), "a caret in the user name");
+
+    QVERIFY(testsupport::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("wrong")}));
+    QTRY_COMPARE(password->text(), QStringLiteral("wrong"));
+    QVERIFY(testsupport::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<WError*>() && dialog->findChild<WError*>()->isVisible(), testsupport::SCREEN_WAIT_MS);
+    QTRY_COMPARE(QApplication::focusWidget(), password);
+    QVERIFY2(blinks(password), "no caret where the keys go after a wrong password");
+    QVERIFY2(!blinks(name), "a caret in the user name after a wrong password");
+    QVERIFY(testsupport::xdotool({QStringLiteral("type"), QStringLiteral("x")}));
+    QTRY_VERIFY(password->text().endsWith(u'x'));
+    QCOMPARE(name->text(), QStringLiteral("alice"));
 }
 
 QUILLMESH_TEST_MAIN(tst_WOpenNetworkOnDisplay)
