@@ -480,6 +480,8 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
         // A folder download that misses a page of its folder does not offer the rest as whole.
         if (directory && !target->testState(SHAREDSTATE_UPDATING))
             directory->cutListing();
+        else if (target != this)
+            _cutListings.insert(target->id());
         if (target == this)
             _foldersRefused = true;
         return;
@@ -491,6 +493,8 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
         }
         if (directory && !target->testState(SHAREDSTATE_UPDATING))
             takeDownloadPage(target, directory, below, message, count);
+        else if (count == 0 && _cutListings.remove(target->id()))
+            target->updateChildrenFromMsg(message, 0, count);
         else
             target->updateChildrenFromMsg(message, version, count);
         return;

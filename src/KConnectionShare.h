@@ -5,6 +5,7 @@
 // requests are served against my own tree, its answers and notices are applied below this node.
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include "KConnectionShareAbstract.h"
@@ -106,4 +107,7 @@ private:
     QElapsedTimer _lastFolderPage;
     bool _askAgain = false;
     bool _foldersRefused = false;
+    // The nodes a view asked to list of which a page was dropped: the listing's end leaves their
+    // version unset, so that the next opening asks for all of it again.
+    QSet<qint32> _cutListings;
 };

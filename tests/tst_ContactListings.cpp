@@ -858,6 +858,12 @@ void tst_ContactListings::oneBudgetForAllHerListings()
     } else {
         QTRY_VERIFY(!two->testState(SHAREDSTATE_UPDATING));
         QVERIFY2(two->childCount() < firstCount, qPrintable(QString::number(two->childCount())));
+        // What was listed whole keeps its version; the view that lost a page has none, so that its
+        // next opening asks for all of it again.
+        if (first == QStringLiteral("view"))
+            QCOMPARE(one->childrenVersion(), 1u);
+        if (second == QStringLiteral("view"))
+            QCOMPARE(two->childrenVersion(), 0u);
     }
     QCOMPARE(one->childCount(), firstCount);
 
