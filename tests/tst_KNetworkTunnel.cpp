@@ -12,6 +12,7 @@
 #include "KNetworkTunnel.h"
 #include "KNetworkUpdate.h"
 #include "KServerCommand.h"
+#include "KServerCommandList.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
 #include "KUserAddress.h"
@@ -94,6 +95,7 @@ class tst_KNetworkTunnel : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void identifiesWithItsSession();
     void presenceReachesTheContactsComputers();
     void identificationMessage();
@@ -177,6 +179,14 @@ void tst_KNetworkTunnel::init()
     if (tunnel()->currentTunnel()->port != _service.relayPort() || !App->network->isTunnelConnected())
         useStandInRelay();
     QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+}
+
+// The service commands a test set off (a refresh the relay asked for) log their answer from their
+// own thread: the test ends once they are done, so that no line comes while the test tool moves
+// to the next test, which it does not guard against.
+void tst_KNetworkTunnel::cleanup()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(App->commands->runningBackground(), 0, WAIT_MS);
 }
 
 KUserAccepted* tst_KNetworkTunnel::bob() const
