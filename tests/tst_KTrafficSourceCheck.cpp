@@ -60,7 +60,8 @@ void tst_KTrafficSourceCheck::eachStretchGetsOneSample()
         const KTrafficSourceCheck::Sample sample = *check.asked(offset);
         QCOMPARE(sample.source, carol);
         // From the drawn byte on, never past its window.
-        QCOMPARE(sample.length, qMin(SAMPLE, (offset / WINDOW + 1) * WINDOW - offset));
+        const qint64 windowEnd = qMin((offset / WINDOW + 1) * WINDOW, (2 * perWindow + 5) * BLOCK);
+        QCOMPARE(sample.length, qMin(SAMPLE, windowEnd - offset));
         check.matched(offset, sample.length);
     }
     QVERIFY(check.settled());
@@ -86,7 +87,7 @@ void tst_KTrafficSourceCheck::theSampleFallsOnAnyByte()
     QFETCH(int, tinyBefore);
     QFETCH(qint64, large);
     QFETCH(int, tinyAfter);
-    constexpr int TRIES = 300;
+    constexpr int TRIES = 600;
     const qint64 largeAt = tinyBefore * tiny;
     const qint64 largeEnd = largeAt + large;
     const qint64 windowBytes = largeEnd + tinyAfter * tiny;
