@@ -89,6 +89,9 @@ public:
     bool isProtected() const override;
     bool passwordMatches(const QString& given) const override;
     bool isPasswordUnavailable() const { return _passwordUnavailable; }
+    // Read, and found without its directory (a drive unplugged, a directory removed): contacts are
+    // neither shown it nor served from it until the directory is back.
+    bool isSourceMissing() const { return _startupPending == 0 && !canBrowse(); }
 
     // Changes of the settings, and of the folder's nodes by anything but a rescan, are made while
     // updates are paused: a running rescan is waited for and its findings dropped, and the share
@@ -131,9 +134,6 @@ signals:
     void settingsError(const QString& message);
 
 public slots:
-    // Read, and found without its directory (a drive unplugged, a directory removed): contacts are
-    // neither shown it nor served from it until the directory is back.
-    bool isSourceMissing() const { return _startupPending == 0 && !canBrowse(); }
     // Asks for a rescan of the source; one runs at a time, none while paused or not browsable.
     void updateSource();
     void userAddedToGroup(KUser* user, KGroup* group);

@@ -254,7 +254,6 @@ void KTrafficDownloadFile::writeData(qint64 offset, const QByteArray& data, cons
 void KTrafficDownloadFile::completeWhenChecked()
 {
     _check.allRunsEnded();
-
     if (_check.settled()) {
         writeEnd();
         return;

@@ -3,9 +3,9 @@
 // file, checks that size and date still match, asks for data at the offset the download's ranges
 // choose and hands each block to the download.
 #include <QElapsedTimer>
-#include <array>
 #include <QSet>
 #include <QTimer>
+#include <array>
 
 #include "KTrafficItem.h"
 
