@@ -94,7 +94,7 @@ public:
     void sampleRead(qint64 offset, const QByteArray& data);
     // The asked samples that got no block are asked again later.
     void samplesUnanswered();
-    // A further source ended a run: what it sent since its last sample gets one.
+    // A further source stopped downloading: what it sent since its last sample gets one.
     void furtherRunEnded(const KTrafficDownloadSource* source);
     // Why a further source is no source of the download any more.
     enum class Drop { OtherBytes, TooLittle };

@@ -260,8 +260,9 @@ void KTrafficDownloadSource::streamOn(bool again)
         return;
     if (again && !keepsUpAfterStoppedRun())
         return;
-    // A new run: what this source sent since its last sample is sampled now.
-    _download->furtherRunEnded(this);
+    // A new run does not close the stretch the last one wrote: one that goes on where that one
+    // stopped extends it, one elsewhere starts another (KTrafficSourceCheck). So the samples follow
+    // the bytes a source sends, not how many times it makes itself be asked again.
     _offset = offset;
     _runFrom = offset;
     sendNeed(_offset);

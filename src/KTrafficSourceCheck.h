@@ -1,9 +1,9 @@
 #pragma once
 // What a file download's further sources (the contacts found by the file's size and CRC) sent, and
 // the samples of it that are read again from the download's first source, the computer the user
-// chose, to compare. A further source's bytes are kept in windows: an unbroken stretch of one of
-// its runs, closed when it holds WINDOW_BYTES, when the run ends or when the source writes
-// elsewhere. Each closed window gets one sample: SAMPLE_BYTES from a byte drawn at random among the
+// chose, to compare. A further source's bytes are kept in windows: an unbroken stretch of what it
+// wrote, closed when it holds WINDOW_BYTES, when the source writes elsewhere or when it stops
+// downloading (runEnded). Each closed window gets one sample: SAMPLE_BYTES from a byte drawn at random among the
 // window's bytes once they were sent (less where the window ends first), so that neither the
 // source's choice of block sizes nor what it saw tells it which bytes are read again: a window of
 // which a source forged a fraction f escapes its sample with a chance of at most 1 - f. A window
@@ -34,7 +34,7 @@ public:
 
     // A further source wrote [offset, offset + length).
     void written(const KTrafficDownloadSource* source, qint64 offset, qint64 length);
-    // The source's run ended: what it sent since its last window closed gets a sample.
+    // The source stopped: what it sent since its last window closed gets a sample.
     void runEnded(const KTrafficDownloadSource* source);
     void allRunsEnded();
 
