@@ -296,6 +296,11 @@ void tst_ChatPages::historyAfterANewSignIn()
 // and keeps it in the input, and sends nothing; shortened, it goes.
 void tst_ChatPages::aMessageTooLongStaysInTheInput()
 {
+    // Signed in anew by the test before, alice may not be linked to bob yet: a message sent then
+    // goes to the service, not to bob's page.
+    auto* bob = qobject_cast<KUserAccepted*>(App->network->users()->userFromName(QStringLiteral("bob")));
+    QVERIFY(bob);
+    QTRY_VERIFY_WITH_TIMEOUT(bob->connections()->isConnected(), WAIT_MS);
     WChat* page = openChat(privatePath(QStringLiteral("bob")));
     QVERIFY(page);
     const QString longText = QStringLiteral("far too long ").repeated(3000);
