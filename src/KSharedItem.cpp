@@ -57,7 +57,7 @@ KSharedItem* newNodeOfType(qint32 type, const QString& name, bool local, int id)
 
 qsizetype recordSize(const KSharedItem* item)
 {
-    KCnxMsgOut scratch;
+    KCnxMsgOut scratch = KCnxMsgOut::forMeasure();
     item->addToMsg(scratch);
     return scratch.isOversize() ? KCnxMsgOut::MAX_PAYLOAD + 1 : scratch.length();
 }

@@ -396,9 +396,9 @@ void KNetworkChat::networkClosed()
 
 bool KNetworkChat::fitsPeerMessages(const KChatMessage& message, short type)
 {
-    KCnxMsgOut text;
+    KCnxMsgOut text = KCnxMsgOut::forMeasure();
     text << quint16(type) << message.text();
-    KCnxMsgOut copy;
+    KCnxMsgOut copy = KCnxMsgOut::forMeasure();
     copy << quint16(message.isPublic() ? CHATMSG_HISTORYPUBLICMESSAGE : CHATMSG_HISTORYPRIVATEMESSAGE);
     message.toNetwork(&copy);
     return text.fitsEveryLink() && copy.fitsEveryLink();

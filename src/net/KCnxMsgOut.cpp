@@ -165,9 +165,16 @@ KCnxMsgOut& KCnxMsgOut::append(const char* data, qsizetype size)
     return *this;
 }
 
+KCnxMsgOut KCnxMsgOut::forMeasure()
+{
+    KCnxMsgOut message;
+    message._measuring = true;
+    return message;
+}
+
 void KCnxMsgOut::markOversize(const char* what, qsizetype size)
 {
-    if (!_oversize)
+    if (!_oversize && !_measuring)
         qCCritical(utils::log::send).noquote() << "message" << messageType() << "refused: a" << what << "of" << size
                                      << "bytes does not fit in one frame";
     _oversize = true;

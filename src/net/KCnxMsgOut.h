@@ -34,6 +34,8 @@ public:
     static constexpr int MAX_RELAYED_PAYLOAD = (MAX_PAYLOAD - RELAY_WRAPPER_BYTES) / 8 * 8;
 
     KCnxMsgOut();
+    // A message built only to be measured, never sent: going past a frame is no refusal to log.
+    static KCnxMsgOut forMeasure();
     KCnxMsgOut(std::uint32_t receiverId, ulid::ULID receiverConnectionId, std::uint32_t receiverVersion,
                bool isUploadData);
 
@@ -90,5 +92,6 @@ private:
     std::uint32_t _toVersion = 0;
     bool _isUploadData = false;
     bool _oversize = false;
+    bool _measuring = false;
     QByteArray _payload;
 };
