@@ -198,10 +198,14 @@ void tst_WOpenNetworkOnDisplay::signInAtLoginStaysInTheTray()
     QVERIFY(window->isVisible());
 }
 
-// Typed on the keyboard: the name, Tab Tab, then a wrong password. Each time the field that takes
-// the keys is the one with the focus, and the only one whose caret blinks.
+// Typed on the keyboard, with names remembered so that the list completes the one typed: the name,
+// Tab Tab, then a wrong password. Each time the field that takes the keys is the one with the
+// focus, and the only one whose caret blinks.
 void tst_WOpenNetworkOnDisplay::caretIsWhereTheKeysGo()
 {
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alice"), QStringLiteral(";"));
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alan"), QStringLiteral(";"));
+    const auto forget = qScopeGuard([] { App->GetSettings()->remove(QStringLiteral("WOpenNetwork")); });
     QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("userName"));
