@@ -235,6 +235,7 @@ void KConnectionShare::endFolderList()
 {
     _foldersComing = false;
     _foldersRefused = false;
+    KListingBudget::listingsFreed();
     if (std::exchange(_askAgain, false))
         requestFolders();
 }
@@ -476,10 +477,10 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
         qCWarning(utils::log::recieved).noquote() << "listing nobody asked for dropped:" << target->id();
         return;
     }
-    if (count > 0 && !fitsBudget(count, message)) {
+    if (count > 0 && !fitsBudget(count, message, target)) {
         // A folder download that misses a page of its folder does not offer the rest as whole.
         if (directory && !target->testState(SHAREDSTATE_UPDATING))
-            directory->cutListing();
+            directory->listingPastBudget();
         else if (target != this)
             _cutListings.insert(target->id());
         if (target == this)
@@ -520,13 +521,13 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
 
 // What a page's records cost at most: every record a new node, every byte of the page a text
 // held. Measured before any of it is read, so that a page past the budget changes nothing.
-bool KConnectionShare::fitsBudget(qint32 count, const KCnxMsgIn* message)
+bool KConnectionShare::fitsBudget(qint32 count, const KCnxMsgIn* message, const KSharedItem* target)
 {
     KUserAccepted* owner = user();
     if (!owner)
         return true;
     KListingBudget& budget = owner->listingBudget();
-    if (budget.fits(qint64(count) * KListingBudget::NODE_BYTES + message->remaining()))
+    if (budget.makeRoom(qint64(count) * KListingBudget::NODE_BYTES + message->remaining(), false, target))
         return true;
     if (budget.refuse())
         qCWarning(utils::log::recieved).noquote()

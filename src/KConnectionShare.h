@@ -68,9 +68,9 @@ private:
     void onMsgObjectsModified(KCnxMsgIn* message);
     void onMsgObjectsDeleted(KCnxMsgIn* message);
     void onMsgObjectList(KCnxMsgIn* message);
-    // Whether a page of so many records fits what the contact's listings may still hold; said
-    // once when it does not.
-    bool fitsBudget(qint32 count, const KCnxMsgIn* message);
+    // Whether a page of so many records for that node fits what the contact's listings may still
+    // hold, once the listings nothing needs made room; said once when it does not.
+    bool fitsBudget(qint32 count, const KCnxMsgIn* message, const KSharedItem* target);
     // A page of the computer's folder list; false when some of its folders were refused.
     bool takeFolders(KCnxMsgIn* message, qint32 count);
     // A page of a node's listing that only a folder download asked for; below: the characters of
@@ -92,6 +92,8 @@ private:
     // The contact on whose behalf a request is served.
     KUserAccepted* requester() const;
     void requestFolders();
+    // Not while the pages of the folder list are coming: the rest of them would fill a list cut.
+    bool mayDropListing() const override { return !_foldersComing; }
 
     QPointer<KUserConnection> _connection;
     // One ask of the folder list to come, and one check that it came, for any number of reasons to

@@ -5,10 +5,17 @@
 // waiting in its list counts its paths, from the moment it is held to the moment it goes. A page
 // that would pass the budget is dropped whole: a contact can make this client hold no more for
 // her, however many computers, folders and listings she has. What goes back is handed back to
-// the system, so that a contact who went away leaves no mark on this client's memory.
+// the system, so that a contact who went away leaves no mark on this client's memory. All
+// contacts' listings together are bounded as well, so that many contacts who try hold no more than
+// a few could; before a page or a file is refused, the listings nothing needs now (no view shows
+// them, no transfer or answer holds them) give their room back, hers first.
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <utility>
+
+class KSharedItem;
+class KUserAccepted;
 
 class KListingBudget {
 public:
@@ -16,6 +23,9 @@ public:
     // the list of a folder download of it; far below what a contact could otherwise make this
     // client hold by naming her computers' folders with the longest texts.
     static qint64 maxBytes;
+    // What the listings of all contacts may make this client hold together: two contacts' worth,
+    // so that one honest contact's largest folder still fits beside what the others hold.
+    static qint64 totalMaxBytes;
     // What a node of a contact's tree costs beside its texts: the object, its place in its
     // father's list and name index, its record's figures.
     static constexpr qint64 NODE_BYTES = 448;
@@ -27,13 +37,34 @@ public:
     // What a text held costs: its characters and the block that holds them.
     static qint64 textBytes(const QString& text) { return text.isNull() ? 0 : 2 * qint64(text.size()) + 32; }
 
+    explicit KListingBudget(KUserAccepted* owner);
+    ~KListingBudget();
+    KListingBudget(const KListingBudget&) = delete;
+    KListingBudget& operator=(const KListingBudget&) = delete;
+
     qint64 used() const { return _used; }
+    // What all contacts' listings hold, set aside or not.
+    static qint64 totalUsed() { return s_used + s_aside; }
     // Whether that much more may be held: what is set aside still takes room until it goes.
-    bool fits(qint64 bytes) const { return bytes <= maxBytes - _used - _aside; }
+    bool fits(qint64 bytes) const
+    {
+        return bytes <= maxBytes - _used - _aside && bytes <= totalMaxBytes - s_used - s_aside;
+    }
     // Whether that much may be held beside what is set aside: a folder download takes its files
     // from a listing that goes once it did, and which takes more than its files.
-    bool fitsBesideSetAside(qint64 bytes) const { return bytes <= maxBytes - _used; }
-    void take(qint64 bytes) { _used += bytes; }
+    bool fitsBesideSetAside(qint64 bytes) const { return bytes <= maxBytes - _used && bytes <= totalMaxBytes - s_used; }
+    // Whether that much fits (beside what is set aside, or not), once the listings nothing needs
+    // gave their room back: hers first, then, when all contacts' together are short, those of the
+    // contacts who hold the most. keep: the node that takes the bytes, which stays with what lies
+    // above it. A look that found too little is not made again until something may need its
+    // listing no more (listingsFreed), so that a contact who sends on costs no walk per page.
+    bool makeRoom(qint64 bytes, bool besideSetAside, const KSharedItem* keep);
+    static void listingsFreed() { ++s_freed; }
+    void take(qint64 bytes)
+    {
+        _used += bytes;
+        s_used += bytes;
+    }
     void give(qint64 bytes);
     // Held bytes that are going: no longer counted as held, but still room taken until given back.
     void setAside(qint64 bytes);
@@ -46,6 +77,13 @@ public:
     bool refuseName() { return !std::exchange(_refusedName, true); }
 
 private:
+    static QList<KListingBudget*> s_all;
+    static qint64 s_used;
+    static qint64 s_aside;
+    static quint64 s_freed;
+    static quint64 s_lookedAt;
+
+    KUserAccepted* _owner;
     qint64 _used = 0;
     qint64 _aside = 0;
     bool _refused = false;

@@ -487,8 +487,10 @@ void KSharedItem::removeTrafficItem(KTrafficItem* item)
     disconnect(item, &KItem::actionsChanged, this, &KItem::actionsChanged);
     disconnect(item, &KTrafficItem::aboutToBeDeleted, this, &KSharedItem::removeTrafficItem);
     _trafficItems->removeAt(i);
-    if (_trafficItems->isEmpty())
+    if (_trafficItems->isEmpty()) {
         _trafficItems.reset();
+        KListingBudget::listingsFreed();
+    }
     emit actionsChanged(this);
     emit_modified();
 }
@@ -693,6 +695,35 @@ KSharedItem* KSharedItem::readChildRecord(KCnxMsgIn* message, qint32 id, qint32 
     return child;
 }
 
+void KSharedItem::removeView()
+{
+    if (_views > 0 && --_views == 0)
+        KListingBudget::listingsFreed();
+}
+
+// Bottom up, so that a listing goes whole from the highest node nothing needs. Whatever lies below
+// a transfer's node stays: a folder download walks it, a file download is found through it.
+bool KSharedItem::dropUnneededListings(const KSharedItem* keep)
+{
+    if (_keptForDownload || _listingSetAside || (_trafficItems && !_trafficItems->isEmpty()))
+        return true;
+    bool needed = _views > 0 || this == keep || isUserShare() || testState(SHAREDSTATE_UPDATING) || !mayDropListing();
+    QList<KSharedItem*> unneeded;
+    for (KSharedItem* child : std::as_const(_children)) {
+        if (child->dropUnneededListings(keep))
+            needed = true;
+        else if (!child->_children.isEmpty())
+            unneeded.append(child);
+    }
+    if (!needed)
+        return false;
+    for (KSharedItem* child : std::as_const(unneeded)) {
+        child->deleteChildren();
+        child->setChildrenVersion(0);
+    }
+    return true;
+}
+
 KListingBudget* KSharedItem::listingBudget() const
 {
     if (_local)
@@ -810,6 +841,7 @@ void KSharedItem::updateChildrenFromMsg(KCnxMsgIn* message, quint32 version, qin
     }
     deleteChildren(placeholders);
     changeState(SHAREDSTATE_CREATINGDIRECTORY | SHAREDSTATE_UPDATING, false);
+    KListingBudget::listingsFreed();
     emit childrenUpdated();
 }
 

@@ -199,6 +199,17 @@ public:
     void requestCreateDirectory();
     void requestDeleteChildren(const QList<KSharedItem*>& children);
 
+    // The views that show the node's children now. A listing that no view shows, and that nothing
+    // else holds, may give its room back when a contact's listings are short of it, and is asked
+    // for again at its next opening.
+    void addView() { ++_views; }
+    void removeView();
+    // Drops the listings below the node that nothing needs now: no view shows them or a node in
+    // them, no transfer holds them, no answer to an ask is coming for them; keep and what lies
+    // above it stay. Each goes with its version, so that the next opening asks for all of it.
+    // Answers whether anything at or below the node is needed.
+    bool dropUnneededListings(const KSharedItem* keep);
+
     // Whether the node was listed only for a folder download, its record not kept whole: nobody
     // shows it, and it goes once the download took its files (dropKeptForDownload).
     bool isKeptForDownload() const { return _keptForDownload; }
@@ -260,6 +271,8 @@ private:
     qint64 listingCost() const;
     void chargeListing();
     void releaseListing();
+    // Whether the node's listing may go now (a computer's folder list whose answer is coming may not).
+    virtual bool mayDropListing() const { return true; }
     // The connected computer of a contact's node, or null (and logged) for a request.
     KUserConnection* requestConnection() const;
     int folderAccess() const;
@@ -290,6 +303,8 @@ private:
     bool _listingSetAside = false;
     // What the node counts against its owner's listings now.
     qint32 _listingBytes = 0;
+    // In the padding after the figure above.
+    quint8 _views = 0;
     KSharedCustom* _custom = nullptr;
     // Made for the first transfer: few nodes ever have one.
     std::unique_ptr<QList<KTrafficItem*>> _trafficItems;

@@ -238,6 +238,13 @@ void KSharedItemModel::disconnectNode()
     if (!_node)
         return;
     disconnect(_node, nullptr, this, nullptr);
+    _node->removeView();
+}
+
+KSharedItemModel::~KSharedItemModel()
+{
+    if (_node)
+        _node->removeView();
 }
 
 void KSharedItemModel::setPath(const QString& path, const QVariant& data)
@@ -258,6 +265,8 @@ void KSharedItemModel::setPath(const QString& path, const QVariant& data)
     else if (!node)
         node = sharePath.create();
     _node = node;
+    if (_node)
+        _node->addView();
     updateDefaultFlags();
     endResetModel();
 

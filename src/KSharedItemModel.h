@@ -23,6 +23,7 @@ public:
     static constexpr int FOLDER_COLUMNS = 8;
 
     explicit KSharedItemModel(QObject* parent);
+    ~KSharedItemModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& index) const override;

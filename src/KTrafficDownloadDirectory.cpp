@@ -75,6 +75,9 @@ KTrafficDownloadDirectory::KTrafficDownloadDirectory(const QString& localFolder,
     _makeTimer.setSingleShot(true);
     _makeTimer.setInterval(0);
     connect(&_makeTimer, &QTimer::timeout, this, &KTrafficDownloadDirectory::makeNextDownloads);
+    _roomTimer.setSingleShot(true);
+    _roomTimer.setInterval(ROOM_RETRY_MS);
+    connect(&_roomTimer, &QTimer::timeout, this, &KTrafficDownloadDirectory::onRoomTimer);
 }
 
 KTrafficDownloadDirectory::~KTrafficDownloadDirectory()
@@ -258,6 +261,55 @@ bool KTrafficDownloadDirectory::takesEntry(qsizetype below, qint32 type, const Q
     return true;
 }
 
+void KTrafficDownloadDirectory::listingPastBudget()
+{
+    if (!_listingCut && othersHoldRoom(false)) {
+        qCInfo(utils::log::recieved).noquote() << "folder listing waits for room among the contact's listings:" << id();
+        _listingCut = true;
+        _waitsForRoom = true;
+        return;
+    }
+    if (!_waitsForRoom)
+        cutListing();
+}
+
+bool KTrafficDownloadDirectory::othersHoldRoom(bool waitingFilesOnly) const
+{
+    const KUserAccepted* contact = user();
+    bool before = true;
+    for (KTrafficItem* item : traffic()->items()) {
+        if (item == this) {
+            before = false;
+            continue;
+        }
+        const auto* other = qobject_cast<const KTrafficDownloadDirectory*>(item);
+        if (!other || other->user() != contact)
+            continue;
+        if (other->_files.size() > qMax(other->_made, other->_chargedFrom))
+            return true;
+        if (!waitingFilesOnly
+            && (other->awaitsListing() || other->isCreatingDownloads() || (before && other->_waitsForRoom)))
+            return true;
+    }
+    return false;
+}
+
+void KTrafficDownloadDirectory::onRoomTimer()
+{
+    if (_walkWaitsForRoom) {
+        _walkWaitsForRoom = false;
+        takeNextFiles();
+    } else if (_waitsForRoom) {
+        const KUserConnection* computer = connection();
+        if (isPaused() || othersHoldRoom(false) || !computer || !computer->isConnected()) {
+            _roomTimer.start();
+            return;
+        }
+        _waitsForRoom = false;
+        request();
+    }
+}
+
 void KTrafficDownloadDirectory::cutListing()
 {
     qCWarning(utils::log::recieved).noquote() << "folder listing past its limits, the rest is dropped:" << id();
@@ -292,6 +344,14 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
     if (!awaitsListing())
         return;
     _listingAsked = false;
+    // Its turn comes once the contact's other folder downloads hold no room.
+    if (_waitsForRoom) {
+        dropListing();
+        _listingCut = false;
+        setState(TRAFFICSTATE_QUEUED, TRAFFICERROR_NONE);
+        _roomTimer.start();
+        return;
+    }
     // Part of the tree never came: the folder is not offered as if it were whole.
     if (_listingCut) {
         raiseError(TRAFFICERROR_TOOMANYFILES);
@@ -348,7 +408,12 @@ bool KTrafficDownloadDirectory::takeFile(const QString& localPath, const KShareP
     if (KUserAccepted* contact = user()) {
         KListingBudget& budget = contact->listingBudget();
         const qint64 cost = waitingFileCost(file);
-        if (!budget.fitsBesideSetAside(cost)) {
+        if (!budget.makeRoom(cost, true, sharePath().target())) {
+            // The files of her other folders go as they are made: the walk goes on then.
+            if (othersHoldRoom(true)) {
+                _walkWaitsForRoom = true;
+                return false;
+            }
             if (budget.refuse())
                 qCWarning(utils::log::recieved).noquote()
                     << "folder download past what one contact's listings may hold, files left out:" << contact->name();
@@ -371,6 +436,11 @@ void KTrafficDownloadDirectory::filesAdded()
 {
     // Its files are in the list: the tree they came from is of no more use to it.
     dropListing();
+    recordFiles();
+}
+
+void KTrafficDownloadDirectory::recordFiles()
+{
     if (!_listChanged) {
         downloadStateChanged();
         return;
@@ -428,7 +498,14 @@ void KTrafficDownloadDirectory::takeNextFiles()
             else
                 _walk.append({child, local, step.depth + 1});
         } else if (const auto* file = qobject_cast<const KSharedFile*>(child)) {
-            takeFile(local, KSharePath(child), file->size(), file->fileDate(), false);
+            if (!takeFile(local, KSharePath(child), file->size(), file->fileDate(), false) && _walkWaitsForRoom) {
+                // Taken again when the walk goes on; what was taken so far is made meanwhile.
+                --step.next;
+                emit_modified();
+                recordFiles();
+                _roomTimer.start();
+                return;
+            }
             ++taken;
         }
     }
@@ -909,6 +986,9 @@ void KTrafficDownloadDirectory::downloadStateChanged()
     if (_takingUp)
         return;
     const qint64 files = fileCount();
+    // Waiting its turn with nothing taken yet: queued, not complete.
+    if (files == 0 && _waitsForRoom)
+        return;
     if (files == 0) {
         setSummaryState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
         return;

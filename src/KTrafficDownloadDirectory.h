@@ -27,6 +27,8 @@ class KTrafficDownloadDirectory : public KTrafficItem {
 public:
     // The nodes of a listing that go in one turn once a folder download took its files.
     static constexpr int DROPPED_NODES_PER_TURN = 2500;
+    // How often a folder waiting for room among the contact's listings looks whether it came.
+    static constexpr int ROOM_RETRY_MS = 1000;
     // What a folder download takes: the entries its listing brings (files and directories alike),
     // and the files it downloads. Far above any folder one shares, far below what would exhaust
     // memory or the disk's state files.
@@ -135,6 +137,13 @@ public:
     bool takesEntry(qsizetype below, qint32 type, const QString& name);
     // The listing passed a limit: the rest of it is dropped, and the folder takes none of it.
     void cutListing();
+    // A page of the listing found no room among the contact's listings: the folder waits its turn
+    // while her other folder downloads hold some, and is cut otherwise.
+    void listingPastBudget();
+    // Whether the contact's other folder downloads hold room among her listings: files waiting in
+    // their lists (which go as they are made), and, unless only those count, a listing asked for
+    // or walked, or a turn taken before this folder's.
+    bool othersHoldRoom(bool waitingFilesOnly) const;
     void addDownload(KTrafficDownloadFile* download);
     void removeDownload(KTrafficDownloadFile* download);
     void deleteDownload(KTrafficDownloadFile* download);
@@ -186,6 +195,10 @@ private:
     // it is taken to when it is made into a download or the folder goes.
     static qint64 waitingFileCost(const KTrafficFolderState::File& file);
     void releaseWaitingFiles();
+    // The folder's turn comes, or its walk goes on, once there is room.
+    void onRoomTimer();
+    // Records the files taken so far, which are made into downloads from then on.
+    void recordFiles();
     void takeNextFiles();
     // createDownload() without the announcement: the walk announces a slice's files at once.
     bool takeFile(const QString& localPath, const KSharePath& path, qint64 size, const QDateTime& date, bool replace);
@@ -261,10 +274,16 @@ private:
     bool _listingCut = false;
     bool _leftOut = false;
     bool _listingAsked = false;
+    // The contact's listings had no room for this folder while her other folder downloads held
+    // some: the listing waits its turn (queued) and is asked again once they hold none, or the
+    // walk waits while their files go. A folder left out is one that does not fit alone.
+    bool _waitsForRoom = false;
+    bool _walkWaitsForRoom = false;
     QList<WalkStep> _walk;
     // The walk and the making wait behind whatever else is due, sockets and painting included.
     QTimer _sliceTimer;
     QTimer _makeTimer;
+    QTimer _roomTimer;
     // The folder's files in the order they were added; the first _made were made into downloads
     // (their entries emptied), the others wait, their sizes summed.
     QList<KTrafficFolderState::File> _files;

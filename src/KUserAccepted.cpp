@@ -38,6 +38,7 @@ KUserAccepted::KUserAccepted(KNetwork* network, bool isMe, int id)
     : KUser(network, isMe ? USERTYPE_ME : USERTYPE_ACCEPTED, id)
     , _computers(this)
     , _userChat(new KUserChat(this))
+    , _listingBudget(this)
 {
     setShare(new KUserShare(this));
     connect(&_computers, &KUserConnectionList::connected, this, &KUserAccepted::connected);

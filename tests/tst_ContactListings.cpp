@@ -791,20 +791,28 @@ void tst_ContactListings::oneBudgetForAllHerListings_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<qint64>("budget");
-    // What fills most of the budget from her first computer, and what then comes from her second.
-    QTest::newRow("two views") << "view" << "view" << qint64(60000);
-    QTest::newRow("two folder lists of long texts") << "folders" << "folders" << qint64(200000);
-    QTest::newRow("a view, then a folder download") << "view" << "download" << qint64(60000);
+    QTest::addColumn<bool>("shown");
+    // What fills most of the budget from her first computer, and what then comes from her second;
+    // whether a view still shows the first.
+    for (const bool shown : {true, false}) {
+        const char* const view = shown ? ", the first shown" : ", the first shown no more";
+        QTest::addRow("two views%s", view) << "view" << "view" << qint64(60000) << shown;
+        QTest::addRow("two folder lists of long texts%s", view) << "folders" << "folders" << qint64(200000) << shown;
+        QTest::addRow("a view, then a folder download%s", view) << "view" << "download" << qint64(60000) << shown;
+    }
 }
 
-// Everything a contact's listings make me hold, from all her computers, counts against one budget:
-// a page past it is dropped whole (a folder download that misses one ends "Files left out"), what
-// is held never passes it, and it all goes back when her computers go.
+// Everything a contact's listings make me hold, from all her computers, counts against one budget.
+// A listing that a view still shows stays, and a page past the budget is dropped whole (a folder
+// download that misses one ends "Files left out"); a listing that no view shows any more gives its
+// room back instead, and is asked for whole at its next opening. What is held never passes the
+// budget, and it all goes back when her computers go.
 void tst_ContactListings::oneBudgetForAllHerListings()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(qint64, budget);
+    QFETCH(bool, shown);
     QVERIFY(attachB2());
     KListingBudget::maxBytes = budget;
     const QString text(KSharedCustom::MAX_TEXT, u't');
@@ -835,6 +843,9 @@ void tst_ContactListings::oneBudgetForAllHerListings()
     QVERIFY(firstCount > 0);
     QVERIFY(bobsListings() <= budget);
     QVERIFY(bobsListings() > budget / 2);
+    if (shown)
+        one->addView();
+    const QPointer<KSharedItem> held = one;
 
     KTrafficDownloadDirectory* download = nullptr;
     if (second == QStringLiteral("download")) {
@@ -850,24 +861,49 @@ void tst_ContactListings::oneBudgetForAllHerListings()
     waitUntilRead(true);
     QVERIFY(bobsListings() <= budget);
     if (download) {
+        QSignalSpy received(download, &KTrafficDownloadDirectory::directoryReceived);
         auto* done = new KCnxMsgOut;
         *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(download->id());
         _peer2->send(done);
-        QTRY_COMPARE(download->state(), int(TRAFFICSTATE_ABORTED));
-        QCOMPARE(download->error(), int(TRAFFICERROR_TOOMANYFILES));
+        if (shown) {
+            QTRY_COMPARE(download->state(), int(TRAFFICSTATE_ABORTED));
+            QCOMPARE(download->error(), int(TRAFFICERROR_TOOMANYFILES));
+        } else {
+            QTRY_COMPARE(received.size(), 1);
+            QCOMPARE(download->error(), int(TRAFFICERROR_NONE));
+            download->createAllDownloads();
+            QTRY_COMPARE(download->fileCount(), qint64(80));
+        }
     } else {
         QTRY_VERIFY(!two->testState(SHAREDSTATE_UPDATING));
-        QVERIFY2(two->childCount() < firstCount, qPrintable(QString::number(two->childCount())));
-        // What was listed whole keeps its version; the view that lost a page has none, so that its
-        // next opening asks for all of it again.
-        if (first == QStringLiteral("view"))
-            QCOMPARE(one->childrenVersion(), 1u);
-        if (second == QStringLiteral("view"))
-            QCOMPARE(two->childrenVersion(), 0u);
+        if (shown) {
+            QVERIFY2(two->childCount() < firstCount, qPrintable(QString::number(two->childCount())));
+            // What was listed whole keeps its version; the view that lost a page has none, so that
+            // its next opening asks for all of it again.
+            if (first == QStringLiteral("view"))
+                QCOMPARE(one->childrenVersion(), 1u);
+            if (second == QStringLiteral("view"))
+                QCOMPARE(two->childrenVersion(), 0u);
+        } else {
+            QCOMPARE(two->childCount(), firstCount);
+            QCOMPARE(two->childrenVersion(), 1u);
+        }
     }
-    QCOMPARE(one->childCount(), firstCount);
+    QVERIFY(bobsListings() <= budget);
+    if (shown) {
+        QCOMPARE(one->childCount(), firstCount);
+        one->removeView();
+    } else {
+        // Nothing on her first computer is needed any more: its folder list went whole, the view's
+        // folder with it.
+        QVERIFY(!held || held == b1());
+        QCOMPARE(b1()->childCount(), 0);
+        QCOMPARE(b1()->childrenVersion(), 0u);
+    }
 
-    // Her computers go: so does all they listed.
+    // The download goes, and her computers: so does all they listed.
+    if (download)
+        App->network->networkTraffic()->deleteTrafficItem(download);
     b1()->OnReset();
     b2()->OnReset();
     QCOMPARE(bobsListings(), 0);
