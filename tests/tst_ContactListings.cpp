@@ -116,11 +116,15 @@ private slots:
     void oneBudgetForAllHerListings();
     void folderDownloadGivesItsListingBack();
     void folderDownloadsListedTogether();
+    void folderPastTheBudgetWaitsItsTurn();
+    void allContactsShareOneTotal_data();
+    void allContactsShareOneTotal();
 
 private:
     // The contact's computer lists these folders in pages, each closed by an empty page; from her
     // second computer with b2.
     void list(const QList<Listed>& folders, quint32 version = 1, bool b2 = false);
+    void list(testsupport::PeerComputer* peer, const QList<Listed>& folders, quint32 version);
     // A folder download of one of bob's folders, asked for over the link.
     KTrafficDownloadDirectory* requestFolder(const QString& name);
     // The contact confirms that the folder's listing is complete.
@@ -161,6 +165,7 @@ void tst_ContactListings::cleanup()
     KConnectionShare::maxFolders = 4096;
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
     KListingBudget::maxBytes = qint64(152) << 20;
+    KListingBudget::totalMaxBytes = qint64(304) << 20;
     if (KNetworkTraffic* traffic = App->network->networkTraffic()) {
         QList<KTrafficItem*> folders;
         for (KTrafficItem* item : traffic->items()) {
@@ -180,7 +185,11 @@ void tst_ContactListings::cleanup()
 
 void tst_ContactListings::list(const QList<Listed>& folders, quint32 version, bool b2)
 {
-    testsupport::PeerComputer* peer = b2 ? _peer2.get() : _peer.get();
+    list(b2 ? _peer2.get() : _peer.get(), folders, version);
+}
+
+void tst_ContactListings::list(testsupport::PeerComputer* peer, const QList<Listed>& folders, quint32 version)
+{
     for (const Listed& folder : folders) {
         const qsizetype head = 2 * folder.path.size() + 16;
         QList<ItemRecord> page;
@@ -953,6 +962,95 @@ void tst_ContactListings::folderDownloadsListedTogether()
     QTRY_COMPARE(two->downloads().size(), 80);
     QVERIFY(two->state() != TRAFFICSTATE_ABORTED);
     QVERIFY(bobsListings() <= KListingBudget::maxBytes);
+}
+
+// A folder download for which the contact's listings have no room while her other folder
+// downloads hold some (files waiting in their lists) is not left out: it waits its turn, queued,
+// and asks for its listing again once they hold none; it is then taken whole.
+void tst_ContactListings::folderPastTheBudgetWaitsItsTurn()
+{
+    KTrafficDownloadDirectory::unfinishedDownloads = 10;
+    KTrafficDownloadDirectory* one = requestFolder(QStringLiteral("One"));
+    list(tree(COMPUTER + QStringLiteral("\\One"), 1, 80, false));
+    waitUntilRead();
+    const qint64 listing = bobsListings();
+    confirm(one);
+    QTRY_VERIFY(!one->isCreatingDownloads());
+    QTRY_COMPARE(one->waitingFiles(), qint64(70));
+    const qint64 waiting = bobsListings();
+    QVERIFY(waiting > 0 && waiting < listing);
+    // Room for a folder alone, not for its listing beside the first folder's waiting files.
+    KListingBudget::maxBytes = listing + waiting / 2;
+
+    KTrafficDownloadDirectory* two = requestFolder(QStringLiteral("Two"));
+    list(tree(COMPUTER + QStringLiteral("\\Two"), 1, 80, false));
+    auto* done = new KCnxMsgOut;
+    *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(two->id());
+    _peer->send(done);
+    QTRY_COMPARE(two->state(), int(TRAFFICSTATE_QUEUED));
+    QCOMPARE(two->error(), int(TRAFFICERROR_NONE));
+    QCOMPARE(two->fileCount(), qint64(0));
+    QCOMPARE(bobsListings(), waiting);
+
+    // The first folder's files go (the user deleted it): the second asks for its listing again.
+    QPointer<KTrafficDownloadDirectory> first = one;
+    App->network->networkTraffic()->deleteTrafficItem(one);
+    QTRY_VERIFY(!first);
+    QTRY_COMPARE(two->state(), int(TRAFFICSTATE_REQUEST));
+    list(tree(COMPUTER + QStringLiteral("\\Two"), 1, 80, false));
+    confirm(two);
+    QTRY_COMPARE(two->fileCount(), qint64(80));
+    QTRY_VERIFY(!two->isCreatingDownloads());
+    QVERIFY(two->state() != TRAFFICSTATE_ABORTED);
+    QCOMPARE(two->error(), int(TRAFFICERROR_NONE));
+}
+
+void tst_ContactListings::allContactsShareOneTotal_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("bob's listing shown") << true;
+    QTest::newRow("bob's listing shown no more") << false;
+}
+
+// All contacts' listings together stay within a total, each contact well within her own budget:
+// past it, another contact's listing that no view shows gives its room back; one that a view
+// shows stays, and the page past the total is dropped.
+void tst_ContactListings::allContactsShareOneTotal()
+{
+    QFETCH(bool, shown);
+    testsupport::PeerComputer carolsPeer;
+    QVERIFY(carolsPeer.attach(_session->computer(_session->carol, 0)));
+    KConnectionShare* carols = _session->computer(_session->carol, 0)->connectionShare();
+    const auto files = [](qint32 first) {
+        QList<ItemRecord> records;
+        for (int i = 0; i < 80; ++i)
+            records.append({first + i, SHAREDTYPE_FILE, QStringLiteral("f%1.bin").arg(i)});
+        return records;
+    };
+    KSharedItem* bobs = testsupport::contactFolder(b1(), QStringLiteral("pile"), {});
+    KUserShare::requestChildren(KSharePath(bobs), QString(), 0);
+    list({{COMPUTER + QStringLiteral("\\pile"), files(7100)}});
+    QTRY_VERIFY(!bobs->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(bobs->childCount(), 80);
+    KListingBudget::totalMaxBytes = bobsListings() * 3 / 2;
+    if (shown)
+        bobs->addView();
+
+    KSharedItem* carolsPile = testsupport::contactFolder(carols, QStringLiteral("pile"), {});
+    KUserShare::requestChildren(KSharePath(carolsPile), QString(), 0);
+    list(&carolsPeer, {{KSharePath(carols).toLocalPath() + QStringLiteral("\\pile"), files(7300)}}, 1);
+    QTRY_VERIFY(!carolsPile->testState(SHAREDSTATE_UPDATING));
+    QVERIFY(KListingBudget::totalUsed() <= KListingBudget::totalMaxBytes);
+    QVERIFY(_session->carol->listingBudget().used() < KListingBudget::maxBytes / 100);
+    if (shown) {
+        QVERIFY2(carolsPile->childCount() < 80, qPrintable(QString::number(carolsPile->childCount())));
+        QCOMPARE(bobs->childCount(), 80);
+        bobs->removeView();
+    } else {
+        QCOMPARE(carolsPile->childCount(), 80);
+        QCOMPARE(b1()->childCount(), 0);
+        QCOMPARE(bobsListings(), 0);
+    }
 }
 
 QUILLMESH_TEST_MAIN(tst_ContactListings)
