@@ -16,6 +16,9 @@
 //   names of 30,000 characters, and the folder lists of eight computers of hers with the longest
 //   texts, at most 150 MB more than plain ones; four folder downloads of 200,000 plain files of
 //   hers at once, at most 300 MB;
+// - what all contacts' listings hold together: eight contacts whose two computers each list
+//   folders with the longest texts, at most 400 MB more than plain lists, and a 200,000-file folder
+//   of another contact still taken whole beside them;
 // - in each, no turn of the event loop longer than a frame, and once her computers went, the
 //   memory back with the system.
 #include <QCoreApplication>
@@ -69,6 +72,7 @@ constexpr qsizetype kPageBytes = 56000;
 constexpr double kGoalMb = 300;
 constexpr double kHostileGoalMb = 150;
 constexpr double kFourGoalMb = 300;
+constexpr double kContactsGoalMb = 400;
 const QString kComputer = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5B1");
 
 double allocatedMb()
@@ -92,6 +96,9 @@ struct Shape {
     bool completing = false;
     // Folder downloads of as many such folders at once.
     int folders = 1;
+    // Taken while so many other contacts hold as much as their folder lists of the longest texts
+    // may make me hold.
+    int fatContacts = 0;
 };
 
 struct Figures {
@@ -258,6 +265,59 @@ void afterHerComputersGo(Figures& figure, const QList<KConnectionShare*>& comput
     figure.residentLeftMb = residentMb() - figure.residentBeforeMb;
 }
 
+// Contacts beside bob, each with so many computers linked over loopback.
+struct Contacts {
+    std::vector<std::unique_ptr<testsupport::PeerComputer>> peers;
+    QList<KConnectionShare*> shares;
+
+    bool make(int contacts, int computersEach)
+    {
+        for (int u = 0; u < contacts; ++u) {
+            QString inside;
+            for (int c = 0; c < computersEach; ++c)
+                inside += QStringLiteral("<connection connectionId='01HZX5K7Q8R9S0T1V2W3X4%1%2' version='3.08.022'/>")
+                              .arg(QString::number(u + 10, 36).toUpper().rightJustified(2, u'0'),
+                                   QString::number(c + 10, 36).toUpper().rightJustified(2, u'0'));
+            auto* contact = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(
+                testsupport::xmlElement(QStringLiteral("<accepteduser id='%1' name='erin%2' gender='F'>%3</accepteduser>")
+                                            .arg(40 + u)
+                                            .arg(u)
+                                            .arg(inside)),
+                true));
+            if (!contact || contact->connections()->connections().size() != computersEach)
+                return false;
+            for (int c = 0; c < computersEach; ++c) {
+                peers.push_back(std::make_unique<testsupport::PeerComputer>());
+                if (!peers.back()->attach(contact->connections()->connections().at(c)))
+                    return false;
+                shares.append(contact->connections()->connections().at(c)->connectionShare());
+            }
+        }
+        return true;
+    }
+
+    // Each computer lists as many shared folders as a folder list may hold, with the longest tags
+    // and comments a record keeps, or none; answers the folders held.
+    qint64 list(bool fat)
+    {
+        const QString text = fat ? QString(KSharedCustom::MAX_TEXT, u't') : QString();
+        qint32 id = 1000;
+        qint64 held = 0;
+        for (qsizetype c = 0; c < shares.size(); ++c) {
+            KUserShare::requestChildren(KSharePath(shares.at(c)), QString(), 0);
+            QList<testsupport::ItemRecord> records;
+            for (int f = 0; f < KConnectionShare::maxFolders; ++f)
+                records.append({++id, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(f), 3, text, QString(), text});
+            Lister lister{*peers.at(c), shares.at(c)};
+            lister.listNode(KSharePath(shares.at(c)).toLocalPath(), records);
+            if (!waitUntilRead(*peers.at(c), shares.at(c)) || lister.failed)
+                return -1;
+            held += shares.at(c)->childCount();
+        }
+        return held;
+    }
+};
+
 void listing(benchmark::State& state, const std::string& name, const Shape& shape)
 {
     for (auto _ : state) {
@@ -270,6 +330,11 @@ void listing(benchmark::State& state, const std::string& name, const Shape& shap
             return;
         }
         KConnectionShare* share = computer->connectionShare();
+        Contacts others;
+        if (!others.make(shape.fatContacts, 2) || others.list(true) < 0) {
+            state.SkipWithError("the other contacts' folder lists were not read");
+            return;
+        }
         KNetworkTraffic* traffic = App->network->networkTraffic();
         QList<KTrafficDownloadDirectory*> downloads;
         QList<std::shared_ptr<QSignalSpy>> created;
@@ -339,7 +404,10 @@ void listing(benchmark::State& state, const std::string& name, const Shape& shap
             auto* done = new KCnxMsgOut;
             *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(download->id());
             peer.send(done);
-            if (!waitUntil([&] { return !received.isEmpty() || download->error() != TRAFFICERROR_NONE; }, 600000)) {
+            // A folder past what her listings may hold while her other folders hold their files
+            // waits its turn (queued): no byte of theirs moves here, so it waits to the end.
+            if (!waitUntil([&] { return !received.isEmpty() || download->error() != TRAFFICERROR_NONE
+                                        || download->state() == TRAFFICSTATE_QUEUED; }, 600000)) {
                 state.SkipWithError("the listing was not taken in");
                 return;
             }
@@ -367,7 +435,8 @@ void listing(benchmark::State& state, const std::string& name, const Shape& shap
             figure.downloads += download->downloads().size();
             figure.fileCount += download->fileCount();
             const int error = download->state() == TRAFFICSTATE_ABORTED ? download->error() : 0;
-            figure.errors += (figure.errors.empty() ? "" : ",") + std::to_string(error);
+            figure.errors += (figure.errors.empty() ? "" : ",")
+                + (download->state() == TRAFFICSTATE_QUEUED ? std::string("queued") : std::to_string(error));
         }
         QDirIterator states(disk.path(), {QStringLiteral("*") + KTrafficDownloadFile::STATE_SUFFIX}, QDir::Files,
                             QDirIterator::Subdirectories);
@@ -426,32 +495,16 @@ void view(benchmark::State& state, const std::string& name, int entries, int nam
     }
 }
 
-// A contact with so many computers, each listing as many shared folders as a folder list may
-// hold, with the longest tags and comments a record keeps, or none.
-void computers(benchmark::State& state, const std::string& name, int count, bool fat)
+// So many contacts with so many computers each, each listing as many shared folders as a folder
+// list may hold, with the longest tags and comments a record keeps, or none.
+void computers(benchmark::State& state, const std::string& name, int contacts, int count, bool fat)
 {
     for (auto _ : state) {
         testsupport::ChatSession session;
-        QString inside;
-        for (int c = 0; c < count; ++c)
-            inside += QStringLiteral("<connection connectionId='01HZX5K7Q8R9S0T1V2W3X4Y5%1' version='3.08.022'/>")
-                          .arg(QString::number(c + 10, 36).toUpper().rightJustified(2, u'0'));
-        auto* erin = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(
-            testsupport::xmlElement(QStringLiteral("<accepteduser id='40' name='erin' gender='F'>%1</accepteduser>").arg(inside)),
-            true));
-        if (!erin || erin->connections()->connections().size() != count) {
-            state.SkipWithError("erin's computers were not all made");
+        Contacts others;
+        if (!others.make(contacts, count)) {
+            state.SkipWithError("the contacts' computers were not all linked");
             return;
-        }
-        std::vector<std::unique_ptr<testsupport::PeerComputer>> peers;
-        QList<KConnectionShare*> shares;
-        for (int c = 0; c < count; ++c) {
-            peers.push_back(std::make_unique<testsupport::PeerComputer>());
-            if (!peers.back()->attach(erin->connections()->connections().at(c))) {
-                state.SkipWithError("a link to erin's computers did not come up");
-                return;
-            }
-            shares.append(erin->connections()->connections().at(c)->connectionShare());
         }
         QCoreApplication::processEvents();
         Figures& figure = figures[name];
@@ -460,25 +513,15 @@ void computers(benchmark::State& state, const std::string& name, int count, bool
         longestTurnNs = 0;
         QElapsedTimer clock;
         clock.start();
-        const QString text = fat ? QString(KSharedCustom::MAX_TEXT, u't') : QString();
-        qint32 id = 1000;
-        for (int c = 0; c < count; ++c) {
-            KUserShare::requestChildren(KSharePath(shares.at(c)), QString(), 0);
-            QList<testsupport::ItemRecord> records;
-            for (int f = 0; f < KConnectionShare::maxFolders; ++f)
-                records.append({++id, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(f), 3, text, QString(), text});
-            Lister lister{*peers.at(c), shares.at(c)};
-            lister.listNode(KSharePath(shares.at(c)).toLocalPath(), records);
-            if (!waitUntilRead(*peers.at(c), shares.at(c)) || lister.failed) {
-                state.SkipWithError("a folder list was not read");
-                return;
-            }
-            figure.fileCount += shares.at(c)->childCount();
+        figure.fileCount = others.list(fat);
+        if (figure.fileCount < 0) {
+            state.SkipWithError("a folder list was not read");
+            return;
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         figure.treeMb = allocatedMb() - before;
         figure.longestTurnMs = double(longestTurnNs) / 1e6;
-        afterHerComputersGo(figure, shares, before);
+        afterHerComputersGo(figure, others.shares, before);
     }
 }
 
@@ -519,6 +562,8 @@ std::vector<Case> cases()
     const std::string fit = "folder/" + std::to_string(fitting) + "-files/";
     Shape four{200000, 12, 4, 0, 0};
     four.folders = 4;
+    Shape besideFat{200000, 12, 4, 0, 0};
+    besideFat.fatContacts = 8;
     return {
         folderCase("folder/200000-files/memory", {200000, 12, 4, 0, 0}, {}, kGoalMb),
         folderCase("folder/10000-files/plain", {10000, 12, 4, 0, 0}),
@@ -540,10 +585,16 @@ std::vector<Case> cases()
         {"view/5000-entries/names-30000",
          [](benchmark::State& state) { view(state, "view/5000-entries/names-30000", 5000, 30000); },
          "view/5000-entries/plain", kHostileGoalMb},
-        {"computers/8/plain", [](benchmark::State& state) { computers(state, "computers/8/plain", 8, false); }, {}, 0},
-        {"computers/8/texts-4000", [](benchmark::State& state) { computers(state, "computers/8/texts-4000", 8, true); },
-         "computers/8/plain", kHostileGoalMb},
+        {"computers/8/plain", [](benchmark::State& state) { computers(state, "computers/8/plain", 1, 8, false); }, {}, 0},
+        {"computers/8/texts-4000",
+         [](benchmark::State& state) { computers(state, "computers/8/texts-4000", 1, 8, true); }, "computers/8/plain",
+         kHostileGoalMb},
         folderCase("folders/4-at-once/200000-files", four, {}, kFourGoalMb),
+        {"contacts/8/plain", [](benchmark::State& state) { computers(state, "contacts/8/plain", 8, 2, false); }, {}, 0},
+        {"contacts/8/texts-4000",
+         [](benchmark::State& state) { computers(state, "contacts/8/texts-4000", 8, 2, true); }, "contacts/8/plain",
+         kContactsGoalMb},
+        folderCase("folder/200000-files/beside-8-contacts-of-texts-4000", besideFat),
     };
 }
 } // namespace
