@@ -409,8 +409,9 @@ bool KTrafficDownloadDirectory::takeFile(const QString& localPath, const KShareP
         KListingBudget& budget = contact->listingBudget();
         const qint64 cost = waitingFileCost(file);
         if (!budget.makeRoom(cost, true, sharePath().target())) {
-            // The files of her other folders go as they are made: the walk goes on then.
-            if (othersHoldRoom(true)) {
+            // The files of her other folders go as they are made: the walk goes on then. A file
+            // the user picked (no walk) is left out as before.
+            if (isCreatingDownloads() && othersHoldRoom(true)) {
                 _walkWaitsForRoom = true;
                 return false;
             }

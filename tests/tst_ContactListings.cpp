@@ -117,6 +117,7 @@ private slots:
     void folderDownloadGivesItsListingBack();
     void folderDownloadsListedTogether();
     void folderPastTheBudgetWaitsItsTurn();
+    void walkWaitsWhileHerOtherFilesGo();
     void allContactsShareOneTotal_data();
     void allContactsShareOneTotal();
 
@@ -1001,6 +1002,42 @@ void tst_ContactListings::folderPastTheBudgetWaitsItsTurn()
     confirm(two);
     QTRY_COMPARE(two->fileCount(), qint64(80));
     QTRY_VERIFY(!two->isCreatingDownloads());
+    QVERIFY(two->state() != TRAFFICSTATE_ABORTED);
+    QCOMPARE(two->error(), int(TRAFFICERROR_NONE));
+}
+
+// Two folders listed together: the second's walk finds no room for all its files beside the
+// first's files waiting in its list. It does not leave the rest out: what it took is made, and the
+// walk goes on once the first's files went; the folder is then whole.
+void tst_ContactListings::walkWaitsWhileHerOtherFilesGo()
+{
+    KTrafficDownloadDirectory::unfinishedDownloads = 10;
+    KTrafficDownloadDirectory* one = requestFolder(QStringLiteral("One"));
+    KTrafficDownloadDirectory* two = requestFolder(QStringLiteral("Two"));
+    list(tree(COMPUTER + QStringLiteral("\\One"), 1, 80, false));
+    list(tree(COMPUTER + QStringLiteral("\\Two"), 1, 80, false));
+    waitUntilRead();
+    const qint64 listings = bobsListings();
+    confirm(one);
+    QTRY_VERIFY(!one->isCreatingDownloads());
+    QTRY_COMPARE(one->waitingFiles(), qint64(70));
+    // What stays held: the second's listing, and the first's waiting files.
+    const qint64 waiting = bobsListings() - listings / 2;
+    QVERIFY(waiting > 0);
+    KListingBudget::maxBytes = waiting * 3 / 2;
+
+    confirm(two);
+    QTRY_VERIFY(two->fileCount() > 0);
+    QTest::qWait(3 * KTrafficDownloadDirectory::ROOM_RETRY_MS / 2);
+    QVERIFY(two->isCreatingDownloads());
+    QVERIFY2(two->fileCount() < 80, qPrintable(QString::number(two->fileCount())));
+    QVERIFY(two->state() != TRAFFICSTATE_ABORTED);
+    // What it took is made meanwhile.
+    QVERIFY(!two->downloads().isEmpty());
+
+    App->network->networkTraffic()->deleteTrafficItem(one);
+    QTRY_VERIFY(!two->isCreatingDownloads());
+    QCOMPARE(two->fileCount(), qint64(80));
     QVERIFY(two->state() != TRAFFICSTATE_ABORTED);
     QCOMPARE(two->error(), int(TRAFFICERROR_NONE));
 }
