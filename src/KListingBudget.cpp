@@ -59,8 +59,7 @@ void KListingBudget::giveSetAside(qint64 bytes)
 
 bool KListingBudget::makeRoom(qint64 bytes, bool besideSetAside, const KSharedItem* keep)
 {
-    const auto mine = [&] { return bytes <= maxBytes - _used - (besideSetAside ? 0 : _aside); };
-    const auto fitsNow = [&] { return besideSetAside ? fitsBesideSetAside(bytes) : fits(bytes); };
+    const auto fitsNow = [&] { return fitsHers(bytes, besideSetAside) && fitsAll(bytes, besideSetAside); };
     if (fitsNow())
         return true;
     if (s_lookedAt == s_freed)
@@ -71,7 +70,7 @@ bool KListingBudget::makeRoom(qint64 bytes, bool besideSetAside, const KSharedIt
     });
     for (KListingBudget* each : std::as_const(order)) {
         // Another contact's listings make room in the total only, never in hers.
-        if (each != this && !mine())
+        if (each != this && !fitsHers(bytes, besideSetAside))
             break;
         if (KUserShare* share = each->_owner->userShare())
             share->dropUnneededListings(keep);

@@ -46,13 +46,10 @@ public:
     // What all contacts' listings hold, set aside or not.
     static qint64 totalUsed() { return s_used + s_aside; }
     // Whether that much more may be held: what is set aside still takes room until it goes.
-    bool fits(qint64 bytes) const
-    {
-        return bytes <= maxBytes - _used - _aside && bytes <= totalMaxBytes - s_used - s_aside;
-    }
+    bool fits(qint64 bytes) const { return fitsHers(bytes, false) && fitsAll(bytes, false); }
     // Whether that much may be held beside what is set aside: a folder download takes its files
     // from a listing that goes once it did, and which takes more than its files.
-    bool fitsBesideSetAside(qint64 bytes) const { return bytes <= maxBytes - _used && bytes <= totalMaxBytes - s_used; }
+    bool fitsBesideSetAside(qint64 bytes) const { return fitsHers(bytes, true) && fitsAll(bytes, true); }
     // Whether that much fits (beside what is set aside, or not), once the listings nothing needs
     // gave their room back: hers first, then, when all contacts' together are short, those of the
     // contacts who hold the most. keep: the node that takes the bytes, which stays with what lies
@@ -77,6 +74,16 @@ public:
     bool refuseName() { return !std::exchange(_refusedName, true); }
 
 private:
+    // Within her own budget, and within all contacts' total.
+    bool fitsHers(qint64 bytes, bool besideSetAside) const
+    {
+        return bytes <= maxBytes - _used - (besideSetAside ? 0 : _aside);
+    }
+    static bool fitsAll(qint64 bytes, bool besideSetAside)
+    {
+        return bytes <= totalMaxBytes - s_used - (besideSetAside ? 0 : s_aside);
+    }
+
     static QList<KListingBudget*> s_all;
     static qint64 s_used;
     static qint64 s_aside;

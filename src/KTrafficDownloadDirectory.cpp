@@ -285,7 +285,7 @@ bool KTrafficDownloadDirectory::othersHoldRoom(bool waitingFilesOnly) const
         const auto* other = qobject_cast<const KTrafficDownloadDirectory*>(item);
         if (!other || other->user() != contact)
             continue;
-        if (other->_files.size() > qMax(other->_made, other->_chargedFrom))
+        if (other->_files.size() > other->firstCharged())
             return true;
         if (!waitingFilesOnly
             && (other->awaitsListing() || other->isCreatingDownloads() || (before && other->_waitsForRoom)))
@@ -573,7 +573,7 @@ void KTrafficDownloadDirectory::releaseWaitingFiles()
     if (!contact)
         return;
     qint64 bytes = 0;
-    for (qsizetype i = qMax(_made, _chargedFrom); i < _files.size(); ++i)
+    for (qsizetype i = firstCharged(); i < _files.size(); ++i)
         bytes += waitingFileCost(_files.at(i));
     contact->listingBudget().give(bytes);
     _chargedFrom = _files.size();

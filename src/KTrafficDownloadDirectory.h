@@ -194,6 +194,8 @@ private:
     // A file waiting in the list counts against the contact's listings (KListingBudget) from when
     // it is taken to when it is made into a download or the folder goes.
     static qint64 waitingFileCost(const KTrafficFolderState::File& file);
+    // The first file of the list whose cost is counted: those made went, those recorded never came.
+    qsizetype firstCharged() const { return qMax(_made, _chargedFrom); }
     void releaseWaitingFiles();
     // The folder's turn comes, or its walk goes on, once there is room.
     void onRoomTimer();
