@@ -288,7 +288,7 @@ bool KTrafficDownloadDirectory::othersHoldRoom(bool waitingFilesOnly) const
         if (other->_files.size() > other->firstCharged())
             return true;
         if (!waitingFilesOnly
-            && (other->awaitsListing() || other->isCreatingDownloads() || (before && other->_waitsForRoom)))
+            && (other->awaitsListing() || other->_listingHeld || (before && other->_waitsForRoom)))
             return true;
     }
     return false;
@@ -306,6 +306,10 @@ void KTrafficDownloadDirectory::onRoomTimer()
             return;
         }
         _waitsForRoom = false;
+        // Whoever asked for the folder (the download dialog) let it go when it was queued: once its
+        // listing is in, the folder takes its files itself, each into the next free name.
+        connect(this, &KTrafficDownloadDirectory::directoryReceived, this,
+                &KTrafficDownloadDirectory::createAllDownloads, Qt::UniqueConnection);
         request();
     }
 }
@@ -362,6 +366,7 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
     if (node && node->isContainer()) {
         // Its files take the place of the listing they come from, which goes once they are taken.
         node->setListingAside();
+        _listingHeld = true;
         // Until files are added the folder waits for whoever walks the listing.
         setState(TRAFFICSTATE_STANDBY, TRAFFICERROR_NONE);
         emit directoryReceived(this);
@@ -518,6 +523,7 @@ void KTrafficDownloadDirectory::takeNextFiles()
 
 void KTrafficDownloadDirectory::dropListing()
 {
+    _listingHeld = false;
     KUserConnection* computer = connection();
     KConnectionShare* node = computer ? computer->connectionShare() : nullptr;
     if (!node)

@@ -142,7 +142,7 @@ public:
     void listingPastBudget();
     // Whether the contact's other folder downloads hold room among her listings: files waiting in
     // their lists (which go as they are made), and, unless only those count, a listing asked for
-    // or walked, or a turn taken before this folder's.
+    // or held until its files are taken, or a turn taken before this folder's.
     bool othersHoldRoom(bool waitingFilesOnly) const;
     void addDownload(KTrafficDownloadFile* download);
     void removeDownload(KTrafficDownloadFile* download);
@@ -281,6 +281,8 @@ private:
     // walk waits while their files go. A folder left out is one that does not fit alone.
     bool _waitsForRoom = false;
     bool _walkWaitsForRoom = false;
+    // Its listing is in and held until its files are taken from it (by its own walk or another's).
+    bool _listingHeld = false;
     QList<WalkStep> _walk;
     // The walk and the making wait behind whatever else is due, sockets and painting included.
     QTimer _sliceTimer;

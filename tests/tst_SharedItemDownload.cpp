@@ -11,18 +11,22 @@
 
 #include "KActionList.h"
 #include "KConnectionShare.h"
+#include "KListingBudget.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
 #include "KSharedItemModel.h"
+#include "KTrafficDownloadDirectory.h"
 #include "KTrafficItemModel.h"
 #include "KUserAccepted.h"
+#include "KUserShare.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
 #include "TestPeerProcess.h"
 #include "TestSupport.h"
 #include "net/KUserConnection.h"
+#include "views/WCreateDownloads.h"
 #include "views/WFolders.h"
 #include "views/WView.h"
 #include "net/KUserConnectionList.h"
@@ -57,6 +61,7 @@ private slots:
     void cleanup() { testsupport::signOut(); }
     void browseAndDownload();
     void unfinishedDownloadComesBackAtTheNextSignIn();
+    void folderPastTheBudgetWaitsItsTurn();
 
 private:
     // Signs alice in and waits until bob's running client is linked; the node of his computer.
@@ -187,6 +192,88 @@ void tst_SharedItemDownload::unfinishedDownloadComesBackAtTheNextSignIn()
     const QModelIndex downloads = transfers.index(0, 0);
     QCOMPARE(transfers.rowCount(downloads), 1);
     QCOMPARE(transfers.index(0, 0, downloads).data().toString(), QStringLiteral("long.bin"));
+}
+
+// Two folders of bob's downloaded at once through the download dialog, his computer a peer that
+// does only what the protocol makes it do, sending at 8 KiB/s. His listings have room for either
+// folder alone, not for both: the one that finds no room waits its turn, queued, and once the
+// other's files came it is listed again and takes its files itself. Both folders come whole, byte
+// for byte.
+void tst_SharedItemDownload::folderPastTheBudgetWaitsItsTurn()
+{
+    const QString one = _root.filePath(QStringLiteral("one"));
+    const QString two = _root.filePath(QStringLiteral("two"));
+    QMap<QString, QByteArray> contents;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("one/a%1.bin").arg(i);
+        contents.insert(name, writeFile(_root.filePath(name), 4096, 300 + i));
+    }
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("two/b%1.bin").arg(i);
+        contents.insert(name, writeFile(_root.filePath(name), 1 + i, 400 + i));
+    }
+    testsupport::TestPeerProcess bob(_root.filePath(QStringLiteral("bob-budget")));
+    QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), one,
+                       QStringLiteral("--share"), two, QStringLiteral("--strict"), QStringLiteral("--upload-limit"),
+                       QStringLiteral("8")},
+                      PASSWORD));
+    KConnectionShare* computer = signInAndReachBob(bob);
+    QVERIFY(computer);
+    QTRY_VERIFY_WITH_TIMEOUT(computer->searchChild(QStringLiteral("one")) && computer->searchChild(QStringLiteral("two")),
+                             LINK_MS);
+    KSharedItem* first = computer->searchChild(QStringLiteral("one"));
+    KSharedItem* second = computer->searchChild(QStringLiteral("two"));
+    KListingBudget& budget = computer->user()->listingBudget();
+    const qint64 maxBytes = KListingBudget::maxBytes;
+    const int unfinished = KTrafficDownloadDirectory::unfinishedDownloads;
+    const auto restore = qScopeGuard([&] {
+        KListingBudget::maxBytes = maxBytes;
+        KTrafficDownloadDirectory::unfinishedDownloads = unfinished;
+    });
+    // What the second folder's listing holds, seen once by a view, which then goes.
+    const qint64 before = budget.used();
+    KUserShare::requestChildren(KSharePath(second), QString(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!second->testState(SHAREDSTATE_UPDATING) && second->childCount() == 60, LINK_MS);
+    const qint64 listing = budget.used() - before;
+    second->deleteChildren();
+    second->setChildrenVersion(0);
+    // The first folder's files wait in its list: one is downloaded at a time.
+    KTrafficDownloadDirectory::unfinishedDownloads = 1;
+    KListingBudget::maxBytes = before + listing + 1000;
+
+    WCreateDownloads::createDownloads({first, second}, nullptr);
+    KNetworkTraffic* traffic = App->network->networkTraffic();
+    const QString downloads = traffic->downloadPath();
+    QPointer<KTrafficDownloadDirectory> waiting;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 for (KTrafficItem* item : traffic->items()) {
+                                     auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item);
+                                     if (directory && directory->state() == TRAFFICSTATE_QUEUED)
+                                         waiting = directory;
+                                 }
+                                 return !waiting.isNull();
+                             }()),
+                             LINK_MS);
+    QCOMPARE(waiting->error(), int(TRAFFICERROR_NONE));
+    // Whichever listing found no room (both are asked for at once) waits for the other's files.
+    const QString name = QFileInfo(waiting->localFolder()).fileName();
+    QVERIFY2(name == QStringLiteral("one") || name == QStringLiteral("two"), qPrintable(name));
+
+    // Every file of both folders arrives, and neither folder leaves one out.
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 for (auto each = contents.cbegin(); each != contents.cend(); ++each) {
+                                     const QString arrived = QDir(downloads).filePath(each.key());
+                                     if (!QFile::exists(arrived) || QFile::exists(arrived + QStringLiteral(".downloading")))
+                                         return false;
+                                 }
+                                 return true;
+                             }()),
+                             LINK_MS);
+    for (auto each = contents.cbegin(); each != contents.cend(); ++each)
+        QVERIFY2(contentOf(QDir(downloads).filePath(each.key())) == each.value(), qPrintable(each.key()));
+    QVERIFY(waiting);
+    QCOMPARE(waiting->fileCount(), qint64(name == QStringLiteral("one") ? 12 : 60));
+    QTRY_COMPARE(waiting->state(), int(TRAFFICSTATE_COMPLETED));
 }
 
 QUILLMESH_TEST_MAIN(tst_SharedItemDownload)
