@@ -12,7 +12,6 @@
 #include "KNetworkTunnel.h"
 #include "KNetworkUpdate.h"
 #include "KServerCommand.h"
-#include "KServerCommandList.h"
 #include "KUserAccepted.h"
 #include "KUserAcceptedList.h"
 #include "KUserAddress.h"
@@ -181,12 +180,9 @@ void tst_KNetworkTunnel::init()
     QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
 }
 
-// The service commands a test set off (a refresh the relay asked for) log their answer from their
-// own thread: the test ends once they are done, so that no line comes while the test tool moves
-// to the next test, which it does not guard against.
 void tst_KNetworkTunnel::cleanup()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(App->commands->runningBackground(), 0, WAIT_MS);
+    QVERIFY(testsupport::backgroundCommandsDone(WAIT_MS));
 }
 
 KUserAccepted* tst_KNetworkTunnel::bob() const

@@ -36,6 +36,7 @@ class tst_fuzz_KNetworkTunnel : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup() { QVERIFY(testsupport::backgroundCommandsDone(WAIT_MS)); }
     void randomAndTruncatedMessages_data();
     void randomAndTruncatedMessages();
 

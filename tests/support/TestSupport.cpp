@@ -185,6 +185,11 @@ int execTests(QObject* test, int argc, char** argv)
     return failures;
 }
 
+bool backgroundCommandsDone(int timeoutMs)
+{
+    return QTest::qWaitFor([] { return !App || !App->commands || App->commands->runningBackground() == 0; }, timeoutMs);
+}
+
 bool makePipeLink(const QString& pipe, const QString& link)
 {
     return ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0 && QFile::link(pipe, link);

@@ -70,6 +70,10 @@ bool useCatalogueOfTheRun();
 // is being torn down crashes inside Qt Test, and a test that ends signed in often leaves one
 // running (a refresh of the session, the answer of a request it waited for).
 int execTests(QObject* test, int argc, char** argv);
+// Waits until the service commands a test set off in the background (a refresh a relay asked for)
+// are done: they log their answer from their own threads, and Qt Test does not guard against a
+// line that comes while it moves from one test function to the next. False after the time-out.
+bool backgroundCommandsDone(int timeoutMs);
 
 // A named pipe at a path, and a link to it at another; false when either cannot be made.
 bool makePipeLink(const QString& pipe, const QString& link);
