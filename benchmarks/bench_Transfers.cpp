@@ -459,15 +459,20 @@ void cipher(benchmark::State& state)
 // downloader's timeline: the wait from one file's completion to the next one's request, the
 // request's round trip, and the data's until the file is renamed. The cost of writing and syncing
 // one state file, and of renaming one partial file, is timed beside them on the same disk.
-// Then 50 downloads at once (five contacts sending ten files each at a limited speed): the GUI
-// thread's longest turn while they all write their state. Goals: >= 300 files/s direct and
-// >= 100 files/s through the relay (1,000 files); longest turn < 16 ms (10,000 files and 50
+// Then a folder of 100,000 files of the same sizes as the 1,000 in a hundred subfolders, made on
+// its row's first run only: its files/s against the 1,000-file folder's, so that a cost per file
+// that grows with the folder shows. Then 50 downloads at once (five contacts sending ten files
+// each at a limited speed): the GUI thread's longest turn while they all write their state.
+// Goals: >= 300 files/s direct and >= 100 files/s through the relay (1,000 files); at 100,000
+// files at least 0.8 of the rate at 1,000; longest turn < 16 ms (10,000 files and 50
 // downloads), each printed against the frame budget. The longest turn is also given in the GUI
 // thread's processor time, which a busy machine does not lengthen, with what that turn held (its
 // costliest events by receiver); after the table, the median and the worst of the runs (run with
 // --benchmark_repetitions=5).
 namespace folders {
 constexpr int kSmallFiles = 1000;
+constexpr int kLargeFiles = 100000;
+constexpr int kLargeSubfolders = 100;
 constexpr int kTinyFiles = 10000;
 constexpr int kSubfolders = 10;
 constexpr int kContacts = 5;
@@ -477,21 +482,32 @@ constexpr qint64 kPileFileSize = 480 * 1024;
 const QStringList kSenders{QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("dave"),
                            QStringLiteral("erin"), QStringLiteral("frank")};
 
-bool writeTree(const QString& root, int files, const std::function<qint64(int)>& sizeOf, quint32 seed)
+bool writeTree(const QString& root, int files, const std::function<qint64(int)>& sizeOf, quint32 seed,
+               int subfolders = kSubfolders)
 {
     QRandomGenerator random(seed);
     for (int i = 0; i < files; ++i) {
-        const QString folder = root + QStringLiteral("/part%1").arg(i % kSubfolders);
+        const QString folder = root + QStringLiteral("/part%1").arg(i % subfolders);
         if (!QDir().mkpath(folder))
             return false;
         QFile file(folder + QStringLiteral("/file%1.bin").arg(i, 5, 10, QLatin1Char('0')));
-        QByteArray bytes(sizeOf(i), Qt::Uninitialized);
-        for (char& byte : bytes)
-            byte = char(random.generate());
+        QByteArray bytes((sizeOf(i) + 3) / 4 * 4, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        bytes.truncate(sizeOf(i));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return false;
     }
     return true;
+}
+
+// Sizes of 100 bytes to 64 KiB, the same for a given seed.
+std::function<qint64(int)> smallSizes(int files, quint32 seed)
+{
+    QRandomGenerator sizes(seed);
+    auto each = std::make_shared<std::vector<qint64>>();
+    for (int i = 0; i < files; ++i)
+        each->push_back(100 + qint64(sizes.bounded(64 * 1024 - 100 + 1)));
+    return [each](int i) { return (*each)[std::size_t(i)]; };
 }
 
 struct FolderWorld {
@@ -506,13 +522,8 @@ struct FolderWorld {
             ready = ready && service.addUser(sender, kPassword)
                 && service.addContact(QStringLiteral("alice"), sender, QStringLiteral("accepted"));
         ready = ready && service.start();
-        QRandomGenerator sizes(7);
-        std::vector<qint64> smallSizes;
-        for (int i = 0; i < kSmallFiles; ++i)
-            smallSizes.push_back(100 + qint64(sizes.bounded(64 * 1024 - 100 + 1)));
         ready = ready
-            && writeTree(shareOf(QStringLiteral("bob"), QStringLiteral("small")), kSmallFiles,
-                         [&](int i) { return smallSizes[std::size_t(i)]; }, 1)
+            && writeTree(shareOf(QStringLiteral("bob"), QStringLiteral("small")), kSmallFiles, smallSizes(kSmallFiles, 7), 1)
             && writeTree(shareOf(QStringLiteral("bob"), QStringLiteral("tiny")), kTinyFiles, [](int) { return 100; }, 2);
         for (int c = 0; ready && c < kContacts; ++c)
             ready = writeTree(shareOf(kSenders.at(c), QStringLiteral("pile")), kFilesPerContact,
@@ -523,6 +534,20 @@ struct FolderWorld {
     {
         return root.filePath(user + QStringLiteral("-files/") + folder);
     }
+
+    // About 3.3 GB: made by the row that needs it, once.
+    bool largeReady()
+    {
+        if (!largeMade) {
+            largeMade = true;
+            largeOk = ready
+                && writeTree(shareOf(QStringLiteral("bob"), QStringLiteral("large")), kLargeFiles,
+                             smallSizes(kLargeFiles, 8), 3, kLargeSubfolders);
+        }
+        return largeOk;
+    }
+    bool largeMade = false;
+    bool largeOk = false;
 };
 
 FolderWorld& folderWorld()
@@ -563,6 +588,10 @@ struct FolderOutcome {
     double queueWait = 0;
     double requestRoundTrip = 0;
     double dataToComplete = 0;
+    // Files a second over the first and the last fifth of the completions: flat when no cost
+    // per file grows with what is done.
+    double firstFifthRate = 0;
+    double lastFifthRate = 0;
 };
 
 double mean(const std::vector<double>& values)
@@ -606,6 +635,19 @@ void readTimeline(const QStringList& lines, FolderOutcome& outcome)
             waits.push_back(qMax(0.0, ordered[i].request - ordered[i - 1].complete));
         requests.push_back(ordered[i].download - ordered[i].request);
         data.push_back(ordered[i].complete - ordered[i].download);
+    }
+    std::vector<double> completions;
+    for (const Times& t : ordered)
+        completions.push_back(t.complete);
+    std::sort(completions.begin(), completions.end());
+    const std::size_t fifth = completions.size() / 5;
+    if (fifth > 1) {
+        const auto rateOver = [&](std::size_t from) {
+            const double ms = completions[from + fifth - 1] - completions[from];
+            return ms > 0 ? double(fifth - 1) * 1000 / ms : 0.0;
+        };
+        outcome.firstFifthRate = rateOver(0);
+        outcome.lastFifthRate = rateOver(completions.size() - fifth);
     }
     outcome.queueWait = mean(waits);
     outcome.requestRoundTrip = mean(requests);
@@ -744,7 +786,9 @@ void printDiskSteps(const QString& folder)
 
 // Files a second of each folder run, and the goals of the 1,000-file folder.
 std::map<std::string, std::vector<double>> rates;
-const std::map<std::string, double> kRateGoals{{"folder 1,000 files direct", 300}, {"folder 1,000 files relay", 100}};
+const char* const kSmallDirect = "folder 1,000 files direct";
+const char* const kLargeDirect = "folder 100,000 files direct";
+const std::map<std::string, double> kRateGoals{{kSmallDirect, 300}, {"folder 1,000 files relay", 100}};
 
 void report(const char* what, const FolderOutcome& outcome)
 {
@@ -756,6 +800,8 @@ void report(const char* what, const FolderOutcome& outcome)
     std::printf("%s: per file: wait after the previous one %.2f ms, request round trip %.2f ms, "
                 "data until complete %.2f ms\n",
                 what, outcome.queueWait, outcome.requestRoundTrip, outcome.dataToComplete);
+    std::printf("%s: files/s over the first fifth %.1f, over the last fifth %.1f\n", what, outcome.firstFifthRate,
+                outcome.lastFifthRate);
     printTurns(what, outcome.lines);
     std::fflush(stdout);
 }
@@ -778,7 +824,16 @@ void folderRate(benchmark::State& state, const QString& folder, bool relayOnly, 
 
 void smallDirect(benchmark::State& state)
 {
-    folderRate(state, QStringLiteral("small"), false, "folder 1,000 files direct");
+    folderRate(state, QStringLiteral("small"), false, kSmallDirect);
+}
+
+void largeDirect(benchmark::State& state)
+{
+    if (!folderWorld().largeReady()) {
+        state.SkipWithError("the folder of 100,000 files could not be made");
+        return;
+    }
+    folderRate(state, QStringLiteral("large"), false, kLargeDirect);
 }
 
 void smallRelayed(benchmark::State& state)
@@ -863,6 +918,7 @@ BENCHMARK(relayed)->Name("download/relay")->Iterations(1)->UseManualTime()->Unit
 BENCHMARK(twoSources)->Name("download/two-sources")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(bench::frameBudget)->Name(bench::FRAME_BUDGET)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(folders::smallDirect)->Name("folder/1000-files/direct")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(folders::largeDirect)->Name("folder/100000-files/direct")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(folders::smallRelayed)->Name("folder/1000-files/relay")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(folders::tinyTurn)->Name("folder/10000-files/longest-turn")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(folders::fiftyActive)->Name("downloads/50-active/longest-turn")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -912,6 +968,13 @@ int main(int argc, char** argv)
         const double rate = median(rates->second);
         std::printf("%s: %.1f files/s (median), / goal %.0f = %.3f (goal >= 1) %s\n", what.c_str(), rate, goal,
                     rate / goal, rate >= goal ? "met" : "MISSED");
+    }
+    const auto small = folders::rates.find(folders::kSmallDirect);
+    const auto large = folders::rates.find(folders::kLargeDirect);
+    if (small != folders::rates.end() && large != folders::rates.end()) {
+        const double ratio = median(large->second) / median(small->second);
+        std::printf("files/s at 100,000 files / at 1,000 (medians): %.3f (goal >= 0.8) %s\n", ratio,
+                    ratio >= 0.8 ? "met" : "MISSED");
     }
     // What the transfer itself costs, apart from waiting for a core on a loaded machine: with a
     // free core per peer the busier peer bounds the rate.

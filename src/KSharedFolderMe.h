@@ -104,6 +104,9 @@ public:
     // Stops the start-up read and drops its nodes: readFinished() will not come.
     void stopRead();
     bool isUpdateRunning() const { return _updateRunning; }
+    // A change the directory watches show, or one they do not report but was found otherwise (a
+    // file written or dated again in place): rescanned as the watches' changes are, spaced out.
+    void watchedDirectoryChanged();
     // A new list of excluded directories (full disk paths); a changed list asks for a rescan.
     void setExcludedFolders(const QStringList& folders);
     // A node's customisation changed: its versions go up and contacts are told.
@@ -177,7 +180,6 @@ private:
     void sendDeleted(const QList<qint32>& ids) const;
     void sourceGone();
     void watchSource();
-    void watchedDirectoryChanged();
     void rescanForWatches();
     void postUpdate();
 

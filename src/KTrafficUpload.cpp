@@ -1,8 +1,10 @@
 #include "KTrafficUpload.h"
 
+#include <QFileInfo>
+
 #include "KNetworkTraffic.h"
 #include "KSharedFile.h"
-#include "KSharedFolder.h"
+#include "KSharedFolderMe.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
@@ -109,6 +111,29 @@ void KTrafficUpload::sharedFileModified()
     setDate(_sharedFile->fileDate());
     if (remoteId())
         raiseError(TRAFFICERROR_FILEMODIFIED);
+}
+
+// The directory watches do not report a file written or dated again in place: each ask checks that
+// the bytes read are still of the size and date the contact was told, and has the folder look again
+// when they are not, so that the file is offered anew with its own.
+bool KTrafficUpload::fileStillServed()
+{
+    const QFileInfo disk(fileName());
+    if (disk.isFile() && disk.size() == size() && disk.lastModified() == date())
+        return true;
+    KSharedFolderMe* folder = _sharedFile ? qobject_cast<KSharedFolderMe*>(_sharedFile->sharedFolder()) : nullptr;
+    if (!disk.isFile()) {
+        clearSharedFile();
+        raiseError(TRAFFICERROR_FILENOTFOUND);
+    } else {
+        // The rescan's news of the change is this one.
+        setSize(disk.size());
+        setDate(disk.lastModified().toUTC());
+        raiseError(TRAFFICERROR_FILEMODIFIED);
+    }
+    if (folder)
+        folder->watchedDirectoryChanged();
+    return false;
 }
 
 void KTrafficUpload::sharedFileDeleted()

@@ -21,6 +21,9 @@ public slots:
     void deleteByUser() override;
     void tryStartFromRequest(const KSharePath& path, int requesterId, const QString& password) override;
 
+protected:
+    bool fileStillServed() override;
+
 private:
     bool attach();
     void clearSharedFile();

@@ -87,6 +87,8 @@ void KTrafficUploadAbstract::onMsgNeedDataBlock(KCnxMsgIn* message)
         raiseError(TRAFFICERROR_READ);
         return;
     }
+    if (!fileStillServed())
+        return;
     _offset = offset;
     // What the contact says it received counts up from here, and never past the file: the count,
     // the progress and the time left stay numbers whatever the contact says.

@@ -36,6 +36,9 @@ public slots:
 
 protected:
     void onStateChanged(int previousState) override;
+    // Whether the file may be read on for the contact's next ask; false once it has raised why not.
+    virtual bool fileStillServed() { return true; }
+    QString fileName() const { return _reader.fileName(); }
     void setFileName(const QString& name) { _reader.setFileName(name); }
     void setSize(qint64 size) { _size = size; }
     // Within the busy-upload limits, over all contacts and on this computer, and within the

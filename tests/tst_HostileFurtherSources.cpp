@@ -62,6 +62,7 @@ private slots:
     void aForgerIsDropped_data();
     void aForgerIsDropped();
     void aSourceOfOneByteRunsIsDropped();
+    void theChosenSourcesAnswerEndsTheDownload_data();
     void theChosenSourcesAnswerEndsTheDownload();
 
 private:
@@ -93,7 +94,8 @@ void tst_HostileFurtherSources::initTestCase()
     _files.insert(QStringLiteral("tiny.bin"), randomBytes(FILE_SIZE, 41));
     _files.insert(QStringLiteral("window.bin"), randomBytes(WINDOW_FORGER_SIZE, 43));
     _files.insert(QStringLiteral("runs.bin"), randomBytes(FILE_SIZE, 47));
-    _files.insert(QStringLiteral("changed.bin"), randomBytes(FILE_SIZE, 53));
+    _files.insert(QStringLiteral("moved.bin"), randomBytes(FILE_SIZE, 53));
+    _files.insert(QStringLiteral("touched.bin"), randomBytes(FILE_SIZE, 59));
     QVERIFY(QDir().mkpath(share(QStringLiteral("bob"))));
     for (auto it = _files.cbegin(); it != _files.cend(); ++it)
         QVERIFY(writeFile(share(QStringLiteral("bob")) + u'/' + it.key(), it.value()));
@@ -188,12 +190,22 @@ void tst_HostileFurtherSources::aSourceOfOneByteRunsIsDropped()
              qPrintable(QStringLiteral("mallory was asked %1 times").arg(mallory->asks())));
 }
 
+void tst_HostileFurtherSources::theChosenSourcesAnswerEndsTheDownload_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("moved out of his share") << QStringLiteral("moved.bin") << QStringLiteral("Aborted (File not found)");
+    QTest::newRow("its date changed") << QStringLiteral("touched.bin") << QStringLiteral("Aborted (File modified)");
+}
+
 // Dave, a further source much faster than bob, sends the rest of the file; then, while bob is still
-// read again at samples of dave's bytes, bob's file leaves his share. The download ends with bob's
-// answer, as it would without dave, instead of staying "Downloading..." at its full size for ever.
+// read again at samples of dave's bytes, bob's file leaves his share or takes another date. The
+// download ends with bob's answer, as it would without dave, instead of staying "Downloading..." at
+// its full size for ever.
 void tst_HostileFurtherSources::theChosenSourcesAnswerEndsTheDownload()
 {
-    const QString name = QStringLiteral("changed.bin");
+    QFETCH(QString, name);
+    QFETCH(QString, state);
     QVERIFY(QDir().mkpath(share(QStringLiteral("dave"))));
     QVERIFY(writeFile(share(QStringLiteral("dave")) + u'/' + name, _files.value(name)));
     TestPeerProcess dave(_root.filePath(QStringLiteral("dave")));
@@ -201,17 +213,30 @@ void tst_HostileFurtherSources::theChosenSourcesAnswerEndsTheDownload()
                         share(QStringLiteral("dave"))},
                        PASSWORD));
     // Bob is read so slowly that his samples of dave's bytes take far longer than dave's sending.
+    _bob.reset();
     _bob = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("bob")));
     QVERIFY(_bob->start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"),
                          share(QStringLiteral("bob")), QStringLiteral("--upload-limit"), QStringLiteral("8")},
                         PASSWORD));
+    // The test peer ends with a download that failed: each row has its own.
+    _alice.reset();
+    _alice = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("alice")));
+    QVERIFY(_alice->start({QStringLiteral("--user"), QStringLiteral("alice")}, PASSWORD));
     _alice->send(QStringLiteral("download bob:films/%1 %2").arg(name, into()));
     QVERIFY2(_alice->waitFor(QStringLiteral("progress %1 %2/").arg(name).arg(FILE_SIZE), nullptr, DOWNLOAD_MS),
              qPrintable(_alice->story()));
     QVERIFY2(!_alice->lines().contains(QStringLiteral("complete ") + name), qPrintable(_alice->story()));
-    // Bob moves the file out of his share.
-    QVERIFY(QFile::rename(share(QStringLiteral("bob")) + u'/' + name, _root.filePath(name)));
-    QVERIFY2(_alice->waitFor(QStringLiteral("state %1 Aborted (File not found)").arg(name), nullptr, DOWNLOAD_MS),
+    QFile bobs(share(QStringLiteral("bob")) + u'/' + name);
+    if (name == QStringLiteral("moved.bin")) {
+        QVERIFY(bobs.rename(_root.filePath(name)));
+    } else {
+        // A date changed in place, the bytes left as they were.
+        QVERIFY(bobs.open(QIODevice::ReadWrite));
+        QVERIFY(bobs.setFileTime(bobs.fileTime(QFileDevice::FileModificationTime).addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+        bobs.close();
+    }
+    QVERIFY2(_alice->waitFor(QStringLiteral("state %1 %2").arg(name, state), nullptr, DOWNLOAD_MS),
              qPrintable(_alice->story()));
 }
 

@@ -9,6 +9,8 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
+#include "KSharePath.h"
+#include "KSharedFile.h"
 #include "KSharedFolderMe.h"
 #include "KTrafficPace.h"
 #include "KTrafficUpload.h"
@@ -64,6 +66,8 @@ private slots:
     void servesTheFile();
     void refusals_data();
     void refusals();
+    void aFileChangedInPlaceIsNotServed_data();
+    void aFileChangedInPlaceIsNotServed();
     void allowanceCutsBlocks();
     void allowanceLetOutWithinTheSecond();
     void waitsAgainWhenTheNewSecondGivesNothing();
@@ -250,6 +254,64 @@ void tst_KTrafficUpload::refusals()
     QCOMPARE(_traffic->uploadedTotal(), 0);
     // A request refused outright leaves no upload behind.
     QCOMPARE(_traffic->items().isEmpty(), answers == QList<qint32>{error});
+}
+
+void tst_KTrafficUpload::aFileChangedInPlaceIsNotServed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("error");
+    QTest::newRow("dated again") << QStringLiteral("date") << int(TRAFFICERROR_FILEMODIFIED);
+    QTest::newRow("written on in place") << QStringLiteral("append") << int(TRAFFICERROR_FILEMODIFIED);
+    QTest::newRow("removed") << QStringLiteral("remove") << int(TRAFFICERROR_FILENOTFOUND);
+}
+
+// The directory watch does not report a file dated or written again in place. Bob, told the file's
+// size and date when his request was taken, is not sent bytes of another file: his next ask is
+// answered with the change, and the folder looks again, so that the file is offered with its own.
+void tst_KTrafficUpload::aFileChangedInPlaceIsNotServed()
+{
+    QFETCH(QString, change);
+    QFETCH(int, error);
+    KTrafficUpload* upload = requestFile(5);
+    QVERIFY(upload);
+    QCOMPARE(sentToBob().size(), 1);
+    QFile file(_disk.filePath(QStringLiteral("clip.avi")));
+    const QDateTime earlier = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    if (change == QStringLiteral("remove")) {
+        QVERIFY(file.remove());
+    } else {
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        if (change == QStringLiteral("append"))
+            QVERIFY(file.write("more") == 4 && file.flush());
+        QVERIFY(file.setFileTime(earlier, QFileDevice::FileModificationTime));
+        file.close();
+    }
+    askData(upload, 0);
+    QTRY_COMPARE(upload->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(upload->error(), error);
+    const QList<Answer> answers = sentToBob();
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().type, quint16(TRAFFICMSG_ERROR));
+    QCOMPARE(answers.first().error, error);
+    QCOMPARE(_traffic->uploadedTotal(), 0);
+    if (error == TRAFFICERROR_FILENOTFOUND) {
+        QTRY_VERIFY(!KSharePath(MY_FILE, nullptr).target());
+        return;
+    }
+    auto* node = qobject_cast<KSharedFile*>(KSharePath(MY_FILE, nullptr).target());
+    QVERIFY(node);
+    QTRY_COMPARE(node->fileDate().toSecsSinceEpoch(), earlier.toSecsSinceEpoch());
+    QCOMPARE(node->size(), FILE_SIZE + (change == QStringLiteral("append") ? 4 : 0));
+    // Asked again, the file is served as it is now.
+    // Bob is told that the folder changed.
+    sentToBob();
+    KTrafficUpload* again = requestFile(6);
+    QVERIFY(again);
+    QCOMPARE(again->size(), node->size());
+    sentToBob();
+    askData(again, 0);
+    QTRY_COMPARE(again->offset(), node->size());
+    QCOMPARE(again->state(), int(TRAFFICSTATE_UPLOAD));
 }
 
 // With the limit applying, a second's allowance of 10240 bytes gives one whole block and one of
