@@ -248,14 +248,20 @@ void KMain::postHoverMove(QWidget* widget)
     // One move waits per widget, taken where the pointer is when it comes: a view whose rows come
     // or go by the thousand in a turn would otherwise get a move for each, and lay itself out
     // again for many of them.
+    // A hidden widget has no pointer over it, and a view lays all its rows out again to place one:
+    // a page not shown (the transfers of a computer uploading a large folder, their rows by the
+    // hundred thousand) would lay them out at every row it gains. Shown again, it takes the pointer's
+    // moves as they come.
     static const char* const pending = "hoverMovePending";
-    if (widget->property(pending).toBool())
+    if (!widget->isVisible() || widget->property(pending).toBool())
         return;
     widget->setProperty(pending, true);
     QMetaObject::invokeMethod(
         widget,
         [widget] {
             widget->setProperty(pending, false);
+            if (!widget->isVisible())
+                return;
             const QPointF pos = widget->mapFromGlobal(QCursor::pos());
             QHoverEvent move(QEvent::HoverMove, pos, QCursor::pos(), pos, Qt::NoModifier,
                              QPointingDevice::primaryPointingDevice());

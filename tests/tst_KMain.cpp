@@ -342,7 +342,7 @@ void tst_KMain::updatingAnimation()
 }
 
 // A view whose content moved under the pointer asks for a hover move to highlight the row now
-// under it: one comes, at the pointer.
+// under it: one comes, at the pointer, unless the view is hidden.
 void tst_KMain::hoverMoveAtTheCursor()
 {
     struct Watcher : QWidget {
@@ -374,6 +374,21 @@ void tst_KMain::hoverMoveAtTheCursor()
     QCOMPARE(widget.moves, QList<QPointF>{QPointF(widget.mapFromGlobal(QCursor::pos()))});
     App->postHoverMove(&widget);
     QTRY_COMPARE(widget.moves.size(), 2);
+
+    // A hidden widget gets none, hidden before it asks or before the move comes; shown, it does.
+    widget.moves.clear();
+    widget.hide();
+    App->postHoverMove(&widget);
+    QCoreApplication::processEvents();
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    App->postHoverMove(&widget);
+    widget.hide();
+    QCoreApplication::processEvents();
+    QCOMPARE(widget.moves.size(), 0);
+    widget.show();
+    App->postHoverMove(&widget);
+    QTRY_COMPARE(widget.moves.size(), 1);
 }
 
 void tst_KMain::checkSettings_data()
