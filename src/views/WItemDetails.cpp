@@ -343,7 +343,9 @@ void WItemDetails::setSystemPage()
         rows += fieldHtml(tr("Quota:"), quota, FIELD_RIGHT);
     if (!text(ITEMROLE_GROUPS).isEmpty())
         rows += fieldHtml(tr("Groups:"), text(ITEMROLE_GROUPS), FIELD_WHOLE);
-    m_system->setText(QStringLiteral("<table>") + rows + QStringLiteral("</table>"));
+    // Without the spacing the rich text puts between table rows: in the panel's fixed height, under
+    // the title, the four rows of one's own folder left the last one cut at the usual font sizes.
+    m_system->setText(QStringLiteral("<table cellspacing=0>") + rows + QStringLiteral("</table>"));
 }
 
 void WItemDetails::goToUrl(const QUrl& url)

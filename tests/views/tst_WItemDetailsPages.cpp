@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMovie>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTextBrowser>
@@ -34,6 +35,8 @@ private slots:
     void selectionTotal_data();
     void selectionTotal();
     void systemPageEscapesOtherPeoplesText();
+    void systemPageRowsFit_data();
+    void systemPageRowsFit();
     void trafficRows_data();
     void trafficRows();
     void customPageIsReducedAndItsLinksChecked();
@@ -208,6 +211,45 @@ void tst_WItemDetailsPages::systemPageEscapesOtherPeoplesText()
     // Description and hashtags share a row; the size has the row to itself.
     QVERIFY(html.contains(QLatin1String("&nbsp;&nbsp;&nbsp;</td><td>")));
     QVERIFY(html.contains(m_details->fieldHtml(QStringLiteral("Size:"), QStringLiteral("3 MB"), WItemDetails::FIELD_WHOLE)));
+}
+
+void tst_WItemDetailsPages::systemPageRowsFit_data()
+{
+    QTest::addColumn<int>("points");
+    for (int points : {8, 9, 10, 11, 12, 14})
+        QTest::addRow("%d pt", points) << points;
+}
+
+// One's own shared folder has the most rows of the usual ones: its description, size, access with
+// quota, and groups. In the panel's fixed height, under the title, all four show whole whatever
+// the font's size.
+void tst_WItemDetailsPages::systemPageRowsFit()
+{
+    QFETCH(int, points);
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    QFont font = before;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    delete m_details;
+    m_details = new WItemDetails(m_view, nullptr);
+    m_details->resize(600, m_details->height());
+    m_details->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_details));
+    QStandardItem* item = addRow(QStringLiteral("Documents"));
+    item->setData(QStringLiteral("Shared folder"), ITEMROLE_TYPE);
+    item->setData(QStringLiteral("204.5 KB (3 files)"), ITEMROLE_SIZETEXT);
+    item->setData(QStringLiteral("Read and write"), ITEMROLE_ACCESS);
+    item->setData(QStringLiteral("Unlimited"), ITEMROLE_QUOTA);
+    item->setData(QStringLiteral("All"), ITEMROLE_GROUPS);
+    select({0});
+    QCOMPARE(m_details->pages()->currentIndex(), int(WItemDetails::PAGE_SYSTEM));
+    const QLabel* page = m_details->systemPage();
+    QCOMPARE(page->text().count(QLatin1String("<tr>")), 4);
+    QVERIFY2(page->sizeHint().height() <= m_details->pages()->height(),
+             qPrintable(QStringLiteral("rows %1 px high in a page of %2 px")
+                            .arg(page->sizeHint().height())
+                            .arg(m_details->pages()->height())));
 }
 
 void tst_WItemDetailsPages::trafficRows_data()
