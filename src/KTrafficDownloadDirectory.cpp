@@ -617,15 +617,27 @@ void KTrafficDownloadDirectory::makeNextDownloads()
     // (a folder taken up, a contact gone) leave the views in several turns.
     int dropped = 0;
     const auto mayDrop = [&] { return dropped < sliceDownloads && !folderSliceOver(slice); };
-    for (; _complete.size() > keptCompleteDownloads && mayDrop(); ++dropped) {
-        KTrafficDownloadFile* oldest = _complete.first();
-        ++_retiredFiles;
-        _retiredSize = sizeSum(_retiredSize, oldest->size());
-        traffic()->deleteTrafficItem(oldest);
+    // Rows leave and join the views a batch at a time: every change of a folder's rows has a view
+    // lay them all out again and redraw the page, which, a file at a time, cost a large folder more
+    // than its files themselves.
+    const qsizetype batch = madeInBatchesOf();
+    // Only files that can still make progress hold a place: a failed or paused one does not.
+    const qsizetype progressing = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED)
+        - _inState.value(TRAFFICSTATE_ABORTED);
+    const bool dropComplete = _complete.size() >= keptCompleteDownloads + batch
+        || (progressing == 0 && _complete.size() > keptCompleteDownloads);
+    if (dropComplete) {
+        for (; _complete.size() > keptCompleteDownloads && mayDrop(); ++dropped) {
+            KTrafficDownloadFile* oldest = _complete.first();
+            ++_retiredFiles;
+            _retiredSize = sizeSum(_retiredSize, oldest->size());
+            traffic()->deleteTrafficItem(oldest);
+        }
     }
     for (; _failed.size() > keptFailedDownloads && !_deleting && mayDrop(); ++dropped)
         setAside(_failed.takeFirst());
-    if (_complete.size() > keptCompleteDownloads || (_failed.size() > keptFailedDownloads && !_deleting)) {
+    if ((dropComplete && _complete.size() > keptCompleteDownloads)
+        || (_failed.size() > keptFailedDownloads && !_deleting)) {
         scheduleMaking();
         return;
     }
@@ -633,10 +645,8 @@ void KTrafficDownloadDirectory::makeNextDownloads()
         forgetRecordWhenDone();
     if (_recordPending || _stopped || _waitingForPassword || _deleting)
         return;
-    // Only files that can still make progress hold a place: a failed or paused one does not.
-    const qsizetype progressing = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED)
-        - _inState.value(TRAFFICSTATE_ABORTED);
-    qsizetype room = qMin<qsizetype>(unfinishedDownloads - progressing, sliceDownloads);
+    const qsizetype free = unfinishedDownloads - progressing;
+    qsizetype room = qMin<qsizetype>(free, sliceDownloads);
     // What the folder received already comes first.
     while (_stateFiles && room > 0 && !folderSliceOver(slice)) {
         if (!_stateFiles->hasNext()) {
@@ -673,6 +683,9 @@ void KTrafficDownloadDirectory::makeNextDownloads()
         scheduleMaking();
     if (takenUpAgain)
         downloadStateChanged();
+    // While files progress, the next are made once there is room for a batch, or for all that are left.
+    if (progressing > 0 && free < batch && _files.size() - _made > free)
+        return;
     const qsizetype before = _made;
     while (room > 0 && _made < _files.size() && !folderSliceOver(slice)) {
         KTrafficFolderState::File& file = _files[_made++];

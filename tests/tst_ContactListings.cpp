@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <memory>
 
+#include <algorithm>
+#include <numeric>
+
 #include "ChatSession.h"
 #include "FileTree.h"
 #include "KConnectionShare.h"
@@ -110,6 +113,7 @@ private slots:
     void downloadsAreMadeInSlices();
     void largeFolderWaitsInItsList();
     void completeDownloadsLeaveInSlices();
+    void downloadsComeAndGoInBatches();
     void transferFileNamesAreLeftOut();
     void namesNoFileCanHaveAreLeftOut();
     void oneBudgetForAllHerListings_data();
@@ -749,6 +753,50 @@ void tst_ContactListings::completeDownloadsLeaveInSlices()
              qPrintable(QString::number(leftInTurn.size())));
     for (const int left : std::as_const(leftInTurn))
         QVERIFY2(left <= KTrafficDownloadDirectory::sliceDownloads, qPrintable(QString::number(left)));
+}
+
+// Files that complete one at a time (a folder of small ones) change the folder's downloads, and so
+// its rows, a batch at a time: every change has a view lay all the folder's rows out again.
+void tst_ContactListings::downloadsComeAndGoInBatches()
+{
+    const int files = 40;
+    KTrafficDownloadDirectory::unfinishedDownloads = 16;
+    KTrafficDownloadDirectory::keptCompleteDownloads = 4;
+    const qsizetype batch = KTrafficDownloadDirectory::madeInBatchesOf();
+    QCOMPARE(batch, 2);
+    KTrafficDownloadDirectory* large = requestFolder(QStringLiteral("Large"));
+    list(tree(COMPUTER + QStringLiteral("\\Large"), 1, files, false));
+    confirm(large);
+    QTRY_COMPARE(large->downloads().size(), 16);
+    int added = 0;
+    int removed = 0;
+    connect(large, &KTrafficDownloadDirectory::downloadAdded, this, [&added] { ++added; });
+    connect(large, &KTrafficDownloadDirectory::downloadRemoved, this, [&removed] { ++removed; });
+    QList<int> addedAtOnce;
+    QList<int> removedAtOnce;
+    while (large->state() != TRAFFICSTATE_COMPLETED) {
+        const QList<KTrafficDownloadFile*> made = large->downloads();
+        const auto next = std::find_if(made.cbegin(), made.cend(), [](const KTrafficDownloadFile* download) {
+            return !download->isCompleted();
+        });
+        QVERIFY(next != made.cend());
+        added = removed = 0;
+        (*next)->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+        // The folder's turn, and the next.
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+        if (added > 0)
+            addedAtOnce << added;
+        if (removed > 0)
+            removedAtOnce << removed;
+    }
+    QTRY_COMPARE(large->downloads().size(), 4);
+    QCOMPARE(large->fileCount(), files);
+    // All 24 files past the first 16 were made, and all but the 4 kept complete ones went, two by two.
+    QCOMPARE(std::accumulate(addedAtOnce.cbegin(), addedAtOnce.cend(), 0), files - 16);
+    QCOMPARE(addedAtOnce, QList<int>(addedAtOnce.size(), int(batch)));
+    QVERIFY2(std::all_of(removedAtOnce.cbegin(), removedAtOnce.cend(), [batch](int n) { return n >= batch; }),
+             qPrintable(QString::number(removedAtOnce.size())));
 }
 
 // Names that only this client gives the files of its own transfers, in any letter case, never
