@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <algorithm>
 
 #include "KActionList.h"
 #include "KMain.h"
@@ -455,6 +456,13 @@ int KTrafficItemModel::rowIn(const QList<T*>& siblings, const KTrafficItem* item
     const auto known = _rows.constFind(item);
     if (known != _rows.cend() && *known < siblings.size() && siblings.at(*known) == item)
         return *known;
+    // A transfer still waiting to join its root has no row: searched for at each of its changes, a
+    // root of many thousand rows (a large folder's uploads) cost more than the changes themselves.
+    if (known == _rows.cend()
+        && std::any_of(_joining.cbegin(), _joining.cend(), [item](const QList<KTrafficItem*>& joining) {
+               return std::find(joining.cbegin(), joining.cend(), item) != joining.cend();
+           }))
+        return -1;
     const qsizetype row = siblings.indexOf(item);
     if (row < 0)
         return -1;
