@@ -53,8 +53,8 @@ public:
     // The complete file downloads a folder keeps to show; the older ones are only counted.
     static int keptCompleteDownloads;
     // Complete downloads go, and further files are made, this many at a time at least (but a
-    // folder's last ones): an eighth of the unfinished ones, one when they are few.
-    static qsizetype madeInBatchesOf() { return qMax(1, unfinishedDownloads / 8); }
+    // folder's last ones): a quarter of the unfinished ones, one when they are few.
+    static qsizetype madeInBatchesOf() { return qMax(1, unfinishedDownloads / 4); }
     // Failed or paused file downloads make no progress: further files are made in their place. A
     // folder keeps this many failed ones to show; the older ones are set aside, their partial and
     // state files kept, and taken up again when the folder is resumed.

@@ -94,7 +94,9 @@ void KTrafficUploadAbstract::onMsgNeedDataBlock(KCnxMsgIn* message)
     // the progress and the time left stay numbers whatever the contact says.
     _transferred = qMin(received, _size);
     if (state() != TRAFFICSTATE_UPLOAD) {
-        if (!_reader.isOpen() && !_reader.open(QIODevice::ReadOnly)) {
+        // Unbuffered: blocks are read whole, at the offsets asked; the toolkit's buffer would only
+        // copy each once more.
+        if (!_reader.isOpen() && !_reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             raiseError(TRAFFICERROR_READ);
             return;
         }

@@ -763,15 +763,17 @@ void tst_ContactListings::downloadsComeAndGoInBatches()
     KTrafficDownloadDirectory::unfinishedDownloads = 16;
     KTrafficDownloadDirectory::keptCompleteDownloads = 4;
     const qsizetype batch = KTrafficDownloadDirectory::madeInBatchesOf();
-    QCOMPARE(batch, 2);
+    QVERIFY(batch > 1 && (files - 16) % batch == 0);
     KTrafficDownloadDirectory* large = requestFolder(QStringLiteral("Large"));
     list(tree(COMPUTER + QStringLiteral("\\Large"), 1, files, false));
     confirm(large);
     QTRY_COMPARE(large->downloads().size(), 16);
     int added = 0;
     int removed = 0;
-    connect(large, &KTrafficDownloadDirectory::downloadAdded, this, [&added] { ++added; });
-    connect(large, &KTrafficDownloadDirectory::downloadRemoved, this, [&removed] { ++removed; });
+    // The counts go with this function; the folder with the session, later.
+    QObject counting;
+    connect(large, &KTrafficDownloadDirectory::downloadAdded, &counting, [&added] { ++added; });
+    connect(large, &KTrafficDownloadDirectory::downloadRemoved, &counting, [&removed] { ++removed; });
     QList<int> addedAtOnce;
     QList<int> removedAtOnce;
     while (large->state() != TRAFFICSTATE_COMPLETED) {
@@ -792,7 +794,7 @@ void tst_ContactListings::downloadsComeAndGoInBatches()
     }
     QTRY_COMPARE(large->downloads().size(), 4);
     QCOMPARE(large->fileCount(), files);
-    // All 24 files past the first 16 were made, and all but the 4 kept complete ones went, two by two.
+    // All 24 files past the first 16 were made, and all but the 4 kept complete ones went, a batch at a time.
     QCOMPARE(std::accumulate(addedAtOnce.cbegin(), addedAtOnce.cend(), 0), files - 16);
     QCOMPARE(addedAtOnce, QList<int>(addedAtOnce.size(), int(batch)));
     QVERIFY2(std::all_of(removedAtOnce.cbegin(), removedAtOnce.cend(), [batch](int n) { return n >= batch; }),

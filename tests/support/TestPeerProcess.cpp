@@ -79,22 +79,28 @@ void TestPeerProcess::read()
 bool TestPeerProcess::waitFor(const QString& prefix, QString* rest, int timeoutMs)
 {
     bool found = false;
+    // Each look reads only the lines that came since the last: a program that tells hundreds of
+    // thousands of lines while it is waited for would otherwise have them all read again each time.
+    qsizetype from = _taken;
     // The wait also ends when the program does; only a matching line counts.
     (void)QTest::qWaitFor(
         [&] {
             const bool ended = _process.state() == QProcess::NotRunning;
             if (ended)
                 read();
-            found = take(prefix, rest);
+            found = take(prefix, rest, &from);
             return found || ended;
         },
         timeoutMs);
     return found;
 }
 
-bool TestPeerProcess::take(const QString& prefix, QString* rest)
+bool TestPeerProcess::take(const QString& prefix, QString* rest, qsizetype* from)
 {
-    for (qsizetype i = _taken; i < _lines.size(); ++i) {
+    const qsizetype first = from ? qMax(*from, _taken) : _taken;
+    if (from)
+        *from = _lines.size();
+    for (qsizetype i = first; i < _lines.size(); ++i) {
         if (_lines.at(i).startsWith(prefix)) {
             _taken = i + 1;
             if (rest)

@@ -51,8 +51,9 @@ public:
 
 private:
     void read();
-    // Takes the first report line not yet taken that begins with the text.
-    bool take(const QString& prefix, QString* rest);
+    // Takes the first report line not yet taken that begins with the text, from `from` on when
+    // given (which is then moved past the lines read).
+    bool take(const QString& prefix, QString* rest, qsizetype* from = nullptr);
 
     QString _root;
     QStringList _launcher;
