@@ -460,8 +460,8 @@ void cipher(benchmark::State& state)
 // request's round trip, and the data's until the file is renamed. The cost of writing and syncing
 // one state file, and of renaming one partial file, is timed beside them on the same disk.
 // Then a folder of 100,000 files of the same sizes as the 1,000 in a hundred subfolders, made on
-// its row's first run only: its files/s against the 1,000-file folder's, so that a cost per file
-// that grows with the folder shows. Then 50 downloads at once (five contacts sending ten files
+// its row's first run only: its files/s against the 1,000-file folder's taken just before and just
+// after it, so that a cost per file that grows with the folder shows. Then 50 downloads at once (five contacts sending ten files
 // each at a limited speed): the GUI thread's longest turn while they all write their state.
 // Goals: >= 300 files/s direct and >= 100 files/s through the relay (1,000 files); at 100,000
 // files at least 0.8 of the rate at 1,000; longest turn < 16 ms (10,000 files and 50
@@ -827,13 +827,38 @@ void smallDirect(benchmark::State& state)
     folderRate(state, QStringLiteral("small"), false, kSmallDirect);
 }
 
+// Each run's rate against the 1,000-file folder's just before and just after it: this machine's
+// speed drifts by a fifth over the minutes a run takes, so rates measured apart do not compare.
+std::vector<double> largeAgainstBeside;
+
+double rateOf(const FolderOutcome& outcome)
+{
+    return outcome.seconds > 0 ? outcome.files / outcome.seconds : 0.0;
+}
+
 void largeDirect(benchmark::State& state)
 {
     if (!folderWorld().largeReady()) {
         state.SkipWithError("the folder of 100,000 files could not be made");
         return;
     }
-    folderRate(state, QStringLiteral("large"), false, kLargeDirect);
+    for (auto _ : state) {
+        const double before = rateOf(downloadFolder(QStringLiteral("small"), false));
+        const FolderOutcome outcome = downloadFolder(QStringLiteral("large"), false);
+        const double after = rateOf(downloadFolder(QStringLiteral("small"), false));
+        if (outcome.seconds <= 0 || outcome.files <= 0 || before <= 0 || after <= 0) {
+            state.SkipWithError("a folder download did not complete");
+            return;
+        }
+        state.SetIterationTime(outcome.seconds / outcome.files);
+        report(kLargeDirect, outcome);
+        const double ratio = rateOf(outcome) / ((before + after) / 2);
+        largeAgainstBeside.push_back(ratio);
+        std::printf("%s: the 1,000-file folder just before %.1f files/s, just after %.1f; this run / their mean "
+                    "%.3f\n",
+                    kLargeDirect, before, after, ratio);
+        std::fflush(stdout);
+    }
 }
 
 void smallRelayed(benchmark::State& state)
@@ -969,12 +994,11 @@ int main(int argc, char** argv)
         std::printf("%s: %.1f files/s (median), / goal %.0f = %.3f (goal >= 1) %s\n", what.c_str(), rate, goal,
                     rate / goal, rate >= goal ? "met" : "MISSED");
     }
-    const auto small = folders::rates.find(folders::kSmallDirect);
-    const auto large = folders::rates.find(folders::kLargeDirect);
-    if (small != folders::rates.end() && large != folders::rates.end()) {
-        const double ratio = median(large->second) / median(small->second);
-        std::printf("files/s at 100,000 files / at 1,000 (medians): %.3f (goal >= 0.8) %s\n", ratio,
-                    ratio >= 0.8 ? "met" : "MISSED");
+    if (!folders::largeAgainstBeside.empty()) {
+        const double ratio = median(folders::largeAgainstBeside);
+        std::printf("files/s at 100,000 files / at 1,000 measured beside each run (median of %zu runs): %.3f "
+                    "(goal >= 0.8) %s\n",
+                    folders::largeAgainstBeside.size(), ratio, ratio >= 0.8 ? "met" : "MISSED");
     }
     // What the transfer itself costs, apart from waiting for a core on a loaded machine: with a
     // free core per peer the busier peer bounds the rate.
