@@ -683,8 +683,9 @@ void KTrafficDownloadDirectory::makeNextDownloads()
         scheduleMaking();
     if (takenUpAgain)
         downloadStateChanged();
-    // While files progress, the next are made once there is room for a batch, or for all that are left.
-    if (progressing > 0 && free < batch && _files.size() - _made > free)
+    // While files progress, the next are made once there is room for a batch, or for all that are
+    // left; a batch that ran out of time goes on.
+    if (progressing > 0 && free < batch && _files.size() - _made > free && !_batchGoesOn)
         return;
     const qsizetype before = _made;
     while (room > 0 && _made < _files.size() && !folderSliceOver(slice)) {
@@ -701,6 +702,9 @@ void KTrafficDownloadDirectory::makeNextDownloads()
         }
         file = KTrafficFolderState::File();
     }
+    _batchGoesOn = room > 0 && _made < _files.size();
+    if (_batchGoesOn)
+        scheduleMaking();
     if (_made == before)
         return;
     record();

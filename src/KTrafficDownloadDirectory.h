@@ -53,8 +53,8 @@ public:
     // The complete file downloads a folder keeps to show; the older ones are only counted.
     static int keptCompleteDownloads;
     // Complete downloads go, and further files are made, this many at a time at least (but a
-    // folder's last ones): a quarter of the unfinished ones, one when they are few.
-    static qsizetype madeInBatchesOf() { return qMax(1, unfinishedDownloads / 4); }
+    // folder's last ones): a quarter of the unfinished ones, one when those are fewer than 64.
+    static qsizetype madeInBatchesOf() { return unfinishedDownloads >= 64 ? unfinishedDownloads / 4 : 1; }
     // Failed or paused file downloads make no progress: further files are made in their place. A
     // folder keeps this many failed ones to show; the older ones are set aside, their partial and
     // state files kept, and taken up again when the folder is resumed.
@@ -312,6 +312,8 @@ private:
     QMap<int, qsizetype> _setAsideErrors;
     // How many of those set aside are still to be taken up again since the folder was resumed.
     qsizetype _toTakeUpAgain = 0;
+    // The last batch of files made ran out of its slice with room left: the next turn goes on.
+    bool _batchGoesOn = false;
     // The error the folder was stopped with (paused, or a record it could not write): its waiting
     // files share it, and no file is made meanwhile.
     int _stopped = TRAFFICERROR_NONE;

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include <algorithm>
-#include <numeric>
 
 #include "ChatSession.h"
 #include "FileTree.h"
@@ -759,44 +758,57 @@ void tst_ContactListings::completeDownloadsLeaveInSlices()
 // its rows, a batch at a time: every change has a view lay all the folder's rows out again.
 void tst_ContactListings::downloadsComeAndGoInBatches()
 {
-    const int files = 40;
-    KTrafficDownloadDirectory::unfinishedDownloads = 16;
+    const int unfinished = 64;
+    const int files = 2 * unfinished;
+    KTrafficDownloadDirectory::unfinishedDownloads = unfinished;
     KTrafficDownloadDirectory::keptCompleteDownloads = 4;
     const qsizetype batch = KTrafficDownloadDirectory::madeInBatchesOf();
-    QVERIFY(batch > 1 && (files - 16) % batch == 0);
+    QVERIFY(batch > 1 && (files - unfinished) % batch == 0);
     KTrafficDownloadDirectory* large = requestFolder(QStringLiteral("Large"));
     list(tree(COMPUTER + QStringLiteral("\\Large"), 1, files, false));
     confirm(large);
-    QTRY_COMPARE(large->downloads().size(), 16);
+    QTRY_COMPARE(large->downloads().size(), unfinished);
     int added = 0;
     int removed = 0;
     // The counts go with this function; the folder with the session, later.
     QObject counting;
     connect(large, &KTrafficDownloadDirectory::downloadAdded, &counting, [&added] { ++added; });
     connect(large, &KTrafficDownloadDirectory::downloadRemoved, &counting, [&removed] { ++removed; });
+    const auto unfinishedOne = [large]() -> KTrafficDownloadFile* {
+        for (KTrafficDownloadFile* download : large->downloads()) {
+            if (!download->isCompleted())
+                return download;
+        }
+        return nullptr;
+    };
     QList<int> addedAtOnce;
     QList<int> removedAtOnce;
+    int totalAdded = 0;
     while (large->state() != TRAFFICSTATE_COMPLETED) {
-        const QList<KTrafficDownloadFile*> made = large->downloads();
-        const auto next = std::find_if(made.cbegin(), made.cend(), [](const KTrafficDownloadFile* download) {
-            return !download->isCompleted();
-        });
-        QVERIFY(next != made.cend());
+        QTRY_VERIFY(large->state() == TRAFFICSTATE_COMPLETED || unfinishedOne());
+        if (large->state() == TRAFFICSTATE_COMPLETED)
+            break;
         added = removed = 0;
-        (*next)->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
-        // The folder's turn, and the next.
-        QTest::qWait(1);
-        QCoreApplication::processEvents();
+        unfinishedOne()->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+        // Until the folder has done what this file's end asks of it, in as many turns as it takes.
+        for (int before = -1; before != added + removed;) {
+            before = added + removed;
+            QTest::qWait(20);
+        }
         if (added > 0)
             addedAtOnce << added;
         if (removed > 0)
             removedAtOnce << removed;
+        totalAdded += added;
     }
     QTRY_COMPARE(large->downloads().size(), 4);
     QCOMPARE(large->fileCount(), files);
-    // All 24 files past the first 16 were made, and all but the 4 kept complete ones went, a batch at a time.
-    QCOMPARE(std::accumulate(addedAtOnce.cbegin(), addedAtOnce.cend(), 0), files - 16);
+    // Every file past the first ones was made, and all but the 4 kept complete ones went, a batch
+    // at a time; the last of them at once when the folder's last file ended.
+    QCOMPARE(totalAdded, files - unfinished);
     QCOMPARE(addedAtOnce, QList<int>(addedAtOnce.size(), int(batch)));
+    QVERIFY(!removedAtOnce.isEmpty());
+    removedAtOnce.removeLast();
     QVERIFY2(std::all_of(removedAtOnce.cbegin(), removedAtOnce.cend(), [batch](int n) { return n >= batch; }),
              qPrintable(QString::number(removedAtOnce.size())));
 }
