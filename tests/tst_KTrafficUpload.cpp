@@ -289,7 +289,9 @@ void tst_KTrafficUpload::aFileChangedInPlaceIsNotServed()
     askData(upload, 0);
     QTRY_COMPARE(upload->state(), int(TRAFFICSTATE_ABORTED));
     QCOMPARE(upload->error(), error);
-    const QList<Answer> answers = sentToBob();
+    // No byte, and one error; the folder's own notices of a change its watch saw may come beside.
+    QList<Answer> answers = sentToBob();
+    answers.removeIf([](const Answer& answer) { return answer.type != TRAFFICMSG_ERROR && answer.type != TRAFFICMSG_DATABLOCK; });
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.first().type, quint16(TRAFFICMSG_ERROR));
     QCOMPARE(answers.first().error, error);
