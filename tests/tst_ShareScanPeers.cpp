@@ -2,6 +2,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QScopeGuard>
@@ -364,7 +365,11 @@ void tst_ShareScanPeers::folderWithoutItsDirectoryIsNotServed()
     QCOMPARE(refused->error(), TRAFFICERROR_REMOTE | TRAFFICERROR_FILENOTFOUND);
     traffic->deleteTrafficItem(refused);
 
-    QVERIFY(QDir().mkpath(source) && writeFile(source + QStringLiteral("/clip.txt")));
+    // The drive comes back with its file whole: a file written after the watch saw it made would
+    // be listed by a scan between the two at its size then.
+    const QString staging = base + QStringLiteral("/staging");
+    QVERIFY(QDir().mkpath(staging) && writeFile(staging + QStringLiteral("/clip.txt")));
+    QVERIFY(QDir().mkpath(QFileInfo(source).path()) && QDir().rename(staging, source));
     // Offered again, with its file.
     QTRY_VERIFY_WITH_TIMEOUT(computer->searchChild(QStringLiteral("films")), LINK_MS);
     QTRY_VERIFY_WITH_TIMEOUT(
