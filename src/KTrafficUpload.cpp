@@ -123,8 +123,7 @@ bool KTrafficUpload::fileStillServed()
         return true;
     KSharedFolderMe* folder = _sharedFile ? qobject_cast<KSharedFolderMe*>(_sharedFile->sharedFolder()) : nullptr;
     if (!disk.isFile()) {
-        clearSharedFile();
-        raiseError(TRAFFICERROR_FILENOTFOUND);
+        sharedFileDeleted();
     } else {
         // The rescan's news of the change is this one.
         setSize(disk.size());
