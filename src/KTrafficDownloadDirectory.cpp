@@ -624,8 +624,9 @@ void KTrafficDownloadDirectory::makeNextDownloads()
     // Only files that can still make progress hold a place: a failed or paused one does not.
     const qsizetype progressing = _downloads.size() - _inState.value(TRAFFICSTATE_COMPLETED)
         - _inState.value(TRAFFICSTATE_ABORTED);
+    // A batch that ran out of time goes on.
     const bool dropComplete = _complete.size() >= keptCompleteDownloads + batch
-        || (progressing == 0 && _complete.size() > keptCompleteDownloads);
+        || ((progressing == 0 || _dropGoesOn) && _complete.size() > keptCompleteDownloads);
     if (dropComplete) {
         for (; _complete.size() > keptCompleteDownloads && mayDrop(); ++dropped) {
             KTrafficDownloadFile* oldest = _complete.first();
@@ -634,10 +635,10 @@ void KTrafficDownloadDirectory::makeNextDownloads()
             traffic()->deleteTrafficItem(oldest);
         }
     }
+    _dropGoesOn = dropComplete && _complete.size() > keptCompleteDownloads;
     for (; _failed.size() > keptFailedDownloads && !_deleting && mayDrop(); ++dropped)
         setAside(_failed.takeFirst());
-    if ((dropComplete && _complete.size() > keptCompleteDownloads)
-        || (_failed.size() > keptFailedDownloads && !_deleting)) {
+    if (_dropGoesOn || (_failed.size() > keptFailedDownloads && !_deleting)) {
         scheduleMaking();
         return;
     }

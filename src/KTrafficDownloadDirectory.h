@@ -314,6 +314,8 @@ private:
     qsizetype _toTakeUpAgain = 0;
     // The last batch of files made ran out of its slice with room left: the next turn goes on.
     bool _batchGoesOn = false;
+    // Likewise for the complete downloads that go.
+    bool _dropGoesOn = false;
     // The error the folder was stopped with (paused, or a record it could not write): its waiting
     // files share it, and no file is made meanwhile.
     int _stopped = TRAFFICERROR_NONE;
