@@ -1,5 +1,6 @@
 #include "views/WDialog.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -269,7 +270,15 @@ void WDialog::setVisible(bool visible)
         m_buttons->setParent(this);
     if (visible && !isVisible())
         makeRoomForBalloons();
+    // A window manager gives the keyboard back to the window under a modal dialog that goes; on a
+    // display without one nothing does, and the keys still reach that window's fields while none
+    // of them shows a caret.
+    QWidget* under = !visible && isVisible() && isModal() && isActiveWindow() && parentWidget()
+                         ? parentWidget()->window()
+                         : nullptr;
     QDialog::setVisible(visible);
+    if (under && under->isVisible() && (!QApplication::activeWindow() || QApplication::activeWindow() == this))
+        under->activateWindow();
 }
 
 void WDialog::keepRoomForBalloons(QWidget* spacer, QWidget* anchor, const QList<std::pair<QString, QString>>& messages)

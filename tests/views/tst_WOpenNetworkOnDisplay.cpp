@@ -112,6 +112,7 @@ private slots:
     void cleanup();
     void refusedPasswordIsToldOverTheMainWindow();
     void signInAtLoginStaysInTheTray();
+    void caretIsWhereTheKeysGo_data();
     void caretIsWhereTheKeysGo();
 
 private:
@@ -200,19 +201,41 @@ void tst_WOpenNetworkOnDisplay::signInAtLoginStaysInTheTray()
 
 // Typed on the keyboard, with names remembered so that the list completes the one typed: the name,
 // Tab Tab, then a wrong password. Each time the field that takes the keys is the one with the
-// focus, and the only one whose caret blinks.
+// focus, and the only one whose caret blinks. This display has no window manager: the dialog
+// itself gives the keyboard back when a question over it goes.
+void tst_WOpenNetworkOnDisplay::caretIsWhereTheKeysGo_data()
+{
+    QTest::addColumn<bool>("firstRun");
+    QTest::newRow("name clicked") << false;
+    QTest::newRow("first-run question answered") << true;
+}
+
 void tst_WOpenNetworkOnDisplay::caretIsWhereTheKeysGo()
 {
+    QFETCH(bool, firstRun);
     App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alice"), QStringLiteral(";"));
     App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alan"), QStringLiteral(";"));
-    const auto forget = qScopeGuard([] { App->GetSettings()->remove(QStringLiteral("WOpenNetwork")); });
+    const auto forget = qScopeGuard([] {
+        App->GetSettings()->remove(QStringLiteral("WOpenNetwork"));
+        App->firstRun = false;
+    });
+    App->firstRun = firstRun;
     QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("userName"));
     auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("password"));
-    QVERIFY(testsupport::clickAt(centreOf(name)));
+    if (firstRun) {
+        QPointer<WDialog> question = dialog->findChild<WDialog*>(QStringLiteral("firstRun"));
+        QVERIFY(question);
+        QVERIFY(QTest::qWaitForWindowActive(question));
+        QVERIFY(testsupport::clickAt(centreOf(question->buttonBox()->button(QDialogButtonBox::No))));
+        QTRY_VERIFY(question.isNull() || !question->isVisible());
+    } else {
+        QVERIFY(testsupport::clickAt(centreOf(name)));
+    }
     // The editable list of names takes the focus and hands the keys to its field.
     QTRY_COMPARE(QApplication::focusWidget(), name->parentWidget());
+    QVERIFY2(blinks(name), "no caret in the user name");
     QVERIFY(testsupport::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("alice")}));
     QTRY_COMPARE(name->text(), QStringLiteral("alice"));
     QVERIFY(testsupport::xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Tab"), QStringLiteral("Tab")}));
