@@ -376,7 +376,10 @@ void WOpenNetwork::onUsernameCurrentIndexChanged(int index)
 {
     if (QCompleter* completer = m_userNames->completer())
         completer->setCurrentRow(index);
-    m_userName->selectAll();
+    // The box also takes a typed name found in the list as the keyboard leaves it for the next
+    // field: selected then, the name would show a caret where no key goes.
+    if (focusWidget() == m_userNames)
+        m_userName->selectAll();
 }
 
 void WOpenNetwork::on_buttons_accepted()

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <optional>
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +50,7 @@ private slots:
     void clearPasswordIsMovedToTheStore();
     void uncheckingForgetsTheKeptPassword();
     void namesDifferingInCaseAreSeparate();
+    void aNameChosenInTheListIsSelected();
     void firstRunAsksToCreateAUser_data();
     void firstRunAsksToCreateAUser();
 
@@ -299,6 +301,30 @@ void tst_WOpenNetwork::namesDifferingInCaseAreSeparate()
     field(dialog, "userName")->setText("alice");
     QVERIFY(field(dialog, "password")->text().isEmpty());
     QVERIFY(!dialog->findChild<QCheckBox*>("savePassword")->isChecked());
+}
+
+// A name chosen in the list is selected, to be typed over; a typed name that the box finds in the
+// list as the keyboard leaves for the password is not: a selection shows a caret, and the keys
+// go elsewhere.
+void tst_WOpenNetwork::aNameChosenInTheListIsSelected()
+{
+    App->firstRun = false;
+    App->GetSettings()->setValue(ALICE_ENTRY, "no;");
+    App->GetSettings()->setValue("WOpenNetwork/users/alan", "no;");
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* names = dialog->findChild<QComboBox*>("userNames");
+    QLineEdit* name = field(dialog, "userName");
+    QTRY_COMPARE(QApplication::focusWidget(), names);
+    names->setCurrentIndex(names->findText("alan"));
+    QCOMPARE(name->selectedText(), QStringLiteral("alan"));
+
+    name->setText("alice");
+    QTest::keyClick(name, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != names);
+    QCOMPARE(names->currentText(), QStringLiteral("alice"));
+    QCOMPARE(names->currentIndex(), names->findText("alice"));
+    QVERIFY2(!name->hasSelectedText(), qPrintable(name->selectedText()));
 }
 
 void tst_WOpenNetwork::firstRunAsksToCreateAUser_data()

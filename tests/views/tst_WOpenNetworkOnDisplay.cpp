@@ -201,7 +201,7 @@ void tst_WOpenNetworkOnDisplay::signInAtLoginStaysInTheTray()
 
 // Typed on the keyboard, with names remembered so that the list completes the one typed: the name,
 // Tab Tab, then a wrong password. Each time the field that takes the keys is the one with the
-// focus, and the only one whose caret blinks. This display has no window manager: the dialog
+// focus, and the only one that shows a caret. This display has no window manager: the dialog
 // itself gives the keyboard back when a question over it goes.
 void tst_WOpenNetworkOnDisplay::caretIsWhereTheKeysGo_data()
 {
@@ -242,6 +242,8 @@ void tst_WOpenNetworkOnDisplay::caretIsWhereTheKeysGo()
     QTRY_COMPARE(QApplication::focusWidget(), password);
     QVERIFY2(blinks(password), "no caret where the keys go");
     QVERIFY2(!blinks(name), "a caret in the user name");
+    // A field that keeps a selection draws a steady caret in it, focus or not.
+    QVERIFY2(!name->hasSelectedText(), "the user name selected");
 
     QVERIFY(testsupport::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("wrong")}));
     QTRY_COMPARE(password->text(), QStringLiteral("wrong"));
@@ -250,6 +252,7 @@ void tst_WOpenNetworkOnDisplay::caretIsWhereTheKeysGo()
     QTRY_COMPARE(QApplication::focusWidget(), password);
     QVERIFY2(blinks(password), "no caret where the keys go after a wrong password");
     QVERIFY2(!blinks(name), "a caret in the user name after a wrong password");
+    QVERIFY2(!name->hasSelectedText(), "the user name selected after a wrong password");
     QVERIFY(testsupport::xdotool({QStringLiteral("type"), QStringLiteral("x")}));
     QTRY_VERIFY(password->text().endsWith(u'x'));
     QCOMPARE(name->text(), QStringLiteral("alice"));
