@@ -182,6 +182,10 @@ void WError::buildBalloon(const QString& title, const QString& text, QWidget* an
     setPalette(colours);
 
     fillBalloon(this, title, text);
+    // Under the application's style sheet a palette does not reach a widget's children: the
+    // labels would keep the application's black on the red body.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setPalette(colours);
     setAccessibleName(title);
     setAccessibleDescription(text);
 

@@ -354,6 +354,9 @@ void tst_WError::balloonLooks()
     QVERIFY(text->geometry().bottom() <= error->height() - 10);
     QVERIFY(text->geometry().right() <= error->width() - 9);
     QCOMPARE(title->font().weight(), QFont::Bold);
+    // White on the red body.
+    QCOMPARE(title->palette().color(QPalette::WindowText), App->colors.white);
+    QCOMPARE(text->palette().color(QPalette::WindowText), App->colors.white);
 }
 
 void tst_WError::french()
