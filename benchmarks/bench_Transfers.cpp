@@ -790,12 +790,17 @@ const char* const kSmallDirect = "folder 1,000 files direct";
 const char* const kLargeDirect = "folder 100,000 files direct";
 const std::map<std::string, double> kRateGoals{{kSmallDirect, 300}, {"folder 1,000 files relay", 100}};
 
+double rateOf(const FolderOutcome& outcome)
+{
+    return outcome.seconds > 0 ? outcome.files / outcome.seconds : 0.0;
+}
+
 void report(const char* what, const FolderOutcome& outcome)
 {
     if (outcome.seconds > 0)
-        rates[what].push_back(outcome.files / outcome.seconds);
+        rates[what].push_back(rateOf(outcome));
     std::printf("%s: %d files in %.2f s = %.1f files/s; downloader processor time %.2f s (%.2f ms per file)\n", what,
-                outcome.files, outcome.seconds, outcome.seconds > 0 ? outcome.files / outcome.seconds : 0.0,
+                outcome.files, outcome.seconds, rateOf(outcome),
                 outcome.downloaderCpu, outcome.files ? 1000 * outcome.downloaderCpu / outcome.files : 0.0);
     std::printf("%s: per file: wait after the previous one %.2f ms, request round trip %.2f ms, "
                 "data until complete %.2f ms\n",
@@ -830,11 +835,6 @@ void smallDirect(benchmark::State& state)
 // Each run's rate against the 1,000-file folder's just before and just after it: this machine's
 // speed drifts by a fifth over the minutes a run takes, so rates measured apart do not compare.
 std::vector<double> largeAgainstBeside;
-
-double rateOf(const FolderOutcome& outcome)
-{
-    return outcome.seconds > 0 ? outcome.files / outcome.seconds : 0.0;
-}
 
 void largeDirect(benchmark::State& state)
 {
