@@ -908,9 +908,13 @@ void tst_KNetworkTunnel::abortFromTheRelaySignsOut()
     useRelays(relay.tunnelXml(1), 1);
     QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
     QSignalSpy closed(App->network, &KNetwork::closed);
+    // The closing state may pass between two polls: record each state as it is entered.
+    QList<int> states;
+    QObject context;
+    connect(App->network, &KNetwork::stateChanged, &context, [&states] { states << KNetwork::state(); });
     relay.send(Writer(ABORTRELAY));
-    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_CLOSING), WAIT_MS);
     QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, WAIT_MS);
+    QCOMPARE(states, (QList<int>{int(NETWORK_CLOSING), int(NETWORK_CLOSED)}));
     QCOMPARE(App->network->error(), SERVERERROR_OK);
 }
 
