@@ -813,16 +813,24 @@ void report(const char* what, const FolderOutcome& outcome)
 
 // Files/s are set as the time of one file, so that the goals compare times: a goal of 300
 // files/s is a time per file at most 1/300 s.
+// A folder row's run, timed by its seconds per file and reported; false, with the row skipped,
+// when the download did not complete.
+bool timeRun(benchmark::State& state, const char* what, const FolderOutcome& outcome)
+{
+    if (outcome.seconds <= 0 || outcome.files <= 0) {
+        state.SkipWithError("the folder download did not complete");
+        return false;
+    }
+    state.SetIterationTime(outcome.seconds / outcome.files);
+    report(what, outcome);
+    return true;
+}
+
 void folderRate(benchmark::State& state, const QString& folder, bool relayOnly, const char* what)
 {
     for (auto _ : state) {
-        const FolderOutcome outcome = downloadFolder(folder, relayOnly);
-        if (outcome.seconds <= 0 || outcome.files <= 0) {
-            state.SkipWithError("the folder download did not complete");
+        if (!timeRun(state, what, downloadFolder(folder, relayOnly)))
             return;
-        }
-        state.SetIterationTime(outcome.seconds / outcome.files);
-        report(what, outcome);
     }
     printDiskSteps(folderWorld().root.filePath(QStringLiteral("disk-steps")));
 }
@@ -846,12 +854,12 @@ void largeDirect(benchmark::State& state)
         const double before = rateOf(downloadFolder(QStringLiteral("small"), false));
         const FolderOutcome outcome = downloadFolder(QStringLiteral("large"), false);
         const double after = rateOf(downloadFolder(QStringLiteral("small"), false));
-        if (outcome.seconds <= 0 || outcome.files <= 0 || before <= 0 || after <= 0) {
-            state.SkipWithError("a folder download did not complete");
+        if (before <= 0 || after <= 0) {
+            state.SkipWithError("a download of the 1,000-file folder beside it did not complete");
             return;
         }
-        state.SetIterationTime(outcome.seconds / outcome.files);
-        report(kLargeDirect, outcome);
+        if (!timeRun(state, kLargeDirect, outcome))
+            return;
         const double ratio = rateOf(outcome) / ((before + after) / 2);
         largeAgainstBeside.push_back(ratio);
         std::printf("%s: the 1,000-file folder just before %.1f files/s, just after %.1f; this run / their mean "
