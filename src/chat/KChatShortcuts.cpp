@@ -111,10 +111,10 @@ void KChatShortcuts::writeShortcuts()
         if (isBuiltInUrl(url) && _sequenceByUrl.contains(url))
             continue;
         const QSize size = _sizeBySequence.value(it.key(), QSize(-1, -1));
+        // One substitution for all four: a "%1" that the user typed is text, not a place to fill.
         text += QStringLiteral("<shortcut><sequence>%1</sequence><url>%2</url><width>%3</width><height>%4</height></shortcut>")
-                    .arg(it.key().toHtmlEscaped(), url.toHtmlEscaped())
-                    .arg(size.width())
-                    .arg(size.height());
+                    .arg(it.key().toHtmlEscaped(), url.toHtmlEscaped(), QString::number(size.width()),
+                         QString::number(size.height()));
     }
     text += QStringLiteral("</shortcuts>");
     // A character that XML does not allow leaves the file as it was.

@@ -27,9 +27,21 @@ QString myPicture(int number)
 QString entry(const QString& sequence, const QString& url, int width, int height)
 {
     return QStringLiteral("<shortcut><sequence>%1</sequence><url>%2</url><width>%3</width><height>%4</height></shortcut>")
-        .arg(sequence, url)
-        .arg(width)
-        .arg(height);
+        .arg(sequence, url, QString::number(width), QString::number(height));
+}
+
+// The user's own shortcuts of a set, each as "sequence url wxh".
+QStringList ownShortcuts(const KChatShortcuts& set)
+{
+    QStringList own;
+    for (auto it = set.urlBySequence().cbegin(); it != set.urlBySequence().cend(); ++it) {
+        if (KChatShortcuts::isBuiltInUrl(it.value()))
+            continue;
+        const QSize size = set.sizeBySequence().value(it.key());
+        own << QStringLiteral("%1 %2 %3x%4")
+                   .arg(it.key(), it.value(), QString::number(size.width()), QString::number(size.height()));
+    }
+    return own;
 }
 
 // The pictures of a document in order, each as "name wxh", and its text with a "#" per picture.
@@ -178,13 +190,19 @@ void tst_KChatShortcuts::storedEntries_data()
     QTest::newRow("built-in name outside the set") << entry(":y:", ":/smileys/other.png", 16, 16) << QStringList{};
     QTest::newRow("one good among bad ones")
         << entry(":a:", myPicture(1), 5, 6) + "<other/>" + entry(":b:", myPicture(2), -1, 6) << QStringList{":a:"};
+    // Typed text that looks like the places of a text to fill, or like markup.
+    QTest::newRow("percent one") << entry("%1", myPicture(1), 20, 30) << QStringList{"%1"};
+    QTest::newRow("percent two inside") << entry("x%2y", myPicture(1), 20, 30) << QStringList{"x%2y"};
+    QTest::newRow("markup characters")
+        << entry("&lt;b&gt;&amp;\"'", myPicture(1), 20, 30) << QStringList{"<b>&\"'"};
 }
 
+// What the file holds is loaded when it passes the checks, and saved again as it was read.
 void tst_KChatShortcuts::storedEntries()
 {
     QFETCH(QString, entries);
     QFETCH(QStringList, loaded);
-    const KChatShortcuts* set = reread(entries);
+    KChatShortcuts* set = reread(entries);
     QVERIFY(set);
     QStringList own;
     for (auto it = set->urlBySequence().cbegin(); it != set->urlBySequence().cend(); ++it) {
@@ -195,6 +213,10 @@ void tst_KChatShortcuts::storedEntries()
     QCOMPARE(set->urlBySequence().value(QStringLiteral(":-)")), QStringLiteral(":/smileys/happy.png"));
     QCOMPARE(set->urlBySequence().value(QStringLiteral(":)")), QStringLiteral(":/smileys/happy.png"));
     QCOMPARE(set->sequenceByUrl().value(QStringLiteral(":/smileys/happy.png")), QStringLiteral(":-)"));
+    const QStringList before = ownShortcuts(*set);
+    set->writeShortcuts();
+    const KChatShortcuts again(App->network->networkCache());
+    QCOMPARE(ownShortcuts(again), before);
 }
 
 void tst_KChatShortcuts::changes()
