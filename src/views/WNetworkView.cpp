@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <algorithm>
@@ -345,8 +346,6 @@ void WNetworkView::callMySelectionChanged()
 
 void WNetworkView::mySelectionChanged()
 {
-    if (m_following)
-        return;
     const QModelIndexList selected = selectionModel()->selectedRows();
     if (selected.size() == 1)
         emit pathRequested(pathOf(selected.constFirst()));
@@ -409,11 +408,13 @@ QString WNetworkView::pathOf(const QModelIndex& index) const
 
 void WNetworkView::setPath(const QString& path)
 {
-    m_following = true;
-    const auto selectNothing = [this] {
-        selectionModel()->clearSelection();
-        m_following = false;
-    };
+    // Selecting here follows the window and must never navigate: the selection is not heard
+    // while this runs, so that no reaction is even queued, however many follows a pass holds.
+    QItemSelectionModel* selection = selectionModel();
+    disconnect(selection, &QItemSelectionModel::selectionChanged, this, &WNetworkView::callMySelectionChanged);
+    const auto listenAgain = qScopeGuard([this, selection] {
+        connect(selection, &QItemSelectionModel::selectionChanged, this, &WNetworkView::callMySelectionChanged);
+    });
     QStringList rest;
     KObject* object = KNetwork::objectFromPath(path, &rest);
     QList<QModelIndex> rows;
@@ -425,7 +426,7 @@ void WNetworkView::setPath(const QString& path)
         }
     }
     if (rows.isEmpty()) {
-        selectNothing();
+        selectionModel()->clearSelection();
         return;
     }
     const qsizetype schemeEnd = path.indexOf(QLatin1String("://"));
@@ -444,7 +445,7 @@ void WNetworkView::setPath(const QString& path)
                                 : static_cast<KObject*>(App->network->groups()->groupFromId(id));
         const QList<QModelIndex> namedRows = m_model->indexesFromObject(named, true);
         if (namedRows.size() != 1) {
-            selectNothing();
+            selectionModel()->clearSelection();
             return;
         }
         const QModelIndex parentRow = m_proxy->mapFromSource(namedRows.constFirst());
@@ -455,8 +456,6 @@ void WNetworkView::setPath(const QString& path)
     // A selection cleared keeps its current row: shown again, that row is selected again.
     if (chosen != currentIndex() || !selectionModel()->isSelected(chosen))
         selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    // The queued reaction to this selection finds the flag still set and does not navigate.
-    QMetaObject::invokeMethod(this, [this] { m_following = false; }, Qt::QueuedConnection);
 }
 
 void WNetworkView::onValidation() const

@@ -101,7 +101,6 @@ private:
     QString m_filterText;
     // The rows that were open when the current filter started; they come back as they were.
     QList<QPersistentModelIndex> m_savedExpanded;
-    bool m_following = false;
     QPoint m_pressPos;
     QTimer* m_scrollTimer = nullptr;
     // The row a drag would drop on, highlighted with the rows it holds.

@@ -216,7 +216,17 @@ void tst_ContactsPane::followsTheMainWindow()
     QModelIndex current = view->currentIndex();
     QCOMPARE(current.data(NETWORKROLE_OBJECT).value<KObject*>(), bob);
     QCOMPARE(current.parent().data(NETWORKROLE_OBJECT).value<KObject*>(), work);
-    // Selecting to follow the window never asks it to navigate.
+    // Selecting to follow the window never asks it to navigate, also twice within one pass of the
+    // event loop.
+    QCoreApplication::processEvents();
+    QCOMPARE(paths.size(), 0);
+    KUser* carol = App->network->users()->userFromName(QStringLiteral("carol1"));
+    KGroup* friends = App->network->groups()->groupFromName(QStringLiteral("Friends"));
+    _pane->setPath(QStringLiteral("profile://-1:all/%1:Friends/%2:carol1").arg(friends->id()).arg(carol->id()));
+    QCOMPARE(view->currentIndex().data(NETWORKROLE_OBJECT).value<KObject*>(), carol);
+    _pane->setPath(QStringLiteral("profile://-1:all/%1:Work/%2:bobby1").arg(work->id()).arg(bob->id()));
+    QCOMPARE(view->currentIndex().data(NETWORKROLE_OBJECT).value<KObject*>(), bob);
+    QCOMPARE(view->currentIndex().parent().data(NETWORKROLE_OBJECT).value<KObject*>(), work);
     QCoreApplication::processEvents();
     QCOMPARE(paths.size(), 0);
     // A path that names no group: neither of his rows is the one shown.
