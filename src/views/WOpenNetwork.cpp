@@ -125,7 +125,12 @@ WOpenNetwork::WOpenNetwork(QWidget* parent)
         m_userName->selectAll();
         if (QCompleter* completer = m_userNames->completer())
             completer->setCurrentRow(int(names.indexOf(defaultUser)));
-        connect(m_userName, &QLineEdit::returnPressed, this, &WOpenNetwork::on_buttons_accepted);
+        // Return does what Ok does, and nothing while Ok is off (a name typed over the remembered
+        // one has no password) or away (while signing in, the overlay shows other buttons).
+        connect(m_userName, &QLineEdit::returnPressed, this, [this] {
+            if (QPushButton* ok = buttonBox()->button(QDialogButtonBox::Ok))
+                ok->click();
+        });
     }
     if (KNetwork::state() == NETWORK_OPENING || KNetwork::state() == NETWORK_CLOSING)
         on_network_stateChanged();
@@ -221,7 +226,10 @@ void WOpenNetwork::startOpenNetwork()
 
 void WOpenNetwork::onLoginMdpChanged()
 {
-    buttonBox()->button(QDialogButtonBox::Ok)->setEnabled(!m_userName->text().isEmpty() && !m_password->text().isEmpty());
+    // While signing in the fields still take keys, and a kept password may still arrive, but the
+    // overlay has no Ok: the one made when it goes gets its state then.
+    if (QPushButton* ok = buttonBox()->button(QDialogButtonBox::Ok))
+        ok->setEnabled(!m_userName->text().isEmpty() && !m_password->text().isEmpty());
 }
 
 void WOpenNetwork::setPasswordEditable(bool editable)
@@ -263,6 +271,10 @@ void WOpenNetwork::loadCurrentUser()
     } else if (entry == KRememberedUsers::SavePassword && !clearPassword.isEmpty()) {
         fill(clearPassword);
     } else if (entry == KRememberedUsers::SavePassword) {
+        // Another name's remembered password does not wait in the field for this one's: Ok would
+        // send it under this name.
+        if (m_fromMemory)
+            forgetFilledPassword();
         m_reading = name;
         KRememberedUsers::readPassword(name, this, [this, name, fill](const QString& password) {
             if (m_reading != name)
@@ -384,7 +396,9 @@ void WOpenNetwork::onUsernameCurrentIndexChanged(int index)
 
 void WOpenNetwork::on_buttons_accepted()
 {
-    if (KNetwork::state() != NETWORK_CLOSED)
+    // Signing in needs both texts, as Ok does. Ok's call comes queued, after keys typed right
+    // behind the click, which may have emptied a field.
+    if (KNetwork::state() != NETWORK_CLOSED || m_userName->text().isEmpty() || m_password->text().isEmpty())
         return;
     saveCurrentUser();
     KRememberedUsers::setDefaultUser(userName());
@@ -446,6 +460,7 @@ void WOpenNetwork::on_network_stateChanged()
         if (progress()) {
             deleteProgress();
             setTitleButtonsEnabled(true);
+            onLoginMdpChanged();
         }
         buttonBox()->button(QDialogButtonBox::Cancel)->setEnabled(true);
         const EServerCommandError code = App->network->error();

@@ -89,6 +89,16 @@ WBarButton* shortcut(WNetworkWindow* window, const QString& text)
     }
     return nullptr;
 }
+// alice as the last sign-in leaves her with "Save password": the name to sign in with next, her
+// password kept. Forgotten again when the returned guard goes.
+auto rememberAlice(MemoryCredentialStore& store)
+{
+    store.setSecret(KRememberedUsers::storeKey(QStringLiteral("alice")), PASSWORD);
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alice"), QStringLiteral("yes;"));
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/defaultUser"), QStringLiteral("alice"));
+    return qScopeGuard([] { App->GetSettings()->remove(QStringLiteral("WOpenNetwork")); });
+}
+
 // Whether the field shows a blinking caret on screen: what the screen shows of it changes within
 // a blink or two, while nothing else in it does.
 bool blinks(QLineEdit* field)
@@ -114,6 +124,7 @@ private slots:
     void signInAtLoginStaysInTheTray();
     void caretIsWhereTheKeysGo_data();
     void caretIsWhereTheKeysGo();
+    void passwordTypedOverTheRememberedName();
 
 private:
     testsupport::StandInService _service;
@@ -181,10 +192,7 @@ void tst_WOpenNetworkOnDisplay::refusedPasswordIsToldOverTheMainWindow()
 void tst_WOpenNetworkOnDisplay::signInAtLoginStaysInTheTray()
 {
     MemoryCredentialStore store;
-    store.setSecret(KRememberedUsers::storeKey(QStringLiteral("alice")), PASSWORD);
-    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alice"), QStringLiteral("yes;"));
-    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/defaultUser"), QStringLiteral("alice"));
-    const auto forget = qScopeGuard([] { App->GetSettings()->remove(QStringLiteral("WOpenNetwork")); });
+    const auto forget = rememberAlice(store);
     QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(true, false, nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), testsupport::SCREEN_WAIT_MS);
     // "Connected", and the dialog closes the usual while later.
@@ -256,6 +264,39 @@ void tst_WOpenNetworkOnDisplay::caretIsWhereTheKeysGo()
     QVERIFY(testsupport::xdotool({QStringLiteral("type"), QStringLiteral("x")}));
     QTRY_VERIFY(password->text().endsWith(u'x'));
     QCOMPARE(name->text(), QStringLiteral("alice"));
+}
+
+// With a remembered password the password field is off and the name selected: a click on the
+// field leaves the keys in the name, and a new password typed there goes over the name. Ok goes
+// grey, and Return does what Ok does: nothing. No sign-in starts, nothing is told, the typed text
+// is not remembered as a name, and the remembered password stays.
+void tst_WOpenNetworkOnDisplay::passwordTypedOverTheRememberedName()
+{
+    MemoryCredentialStore store;
+    const auto forget = rememberAlice(store);
+    QPointer<WOpenNetwork> dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("userName"));
+    auto* password = dialog->findChild<QLineEdit*>(QStringLiteral("password"));
+    QPushButton* ok = dialog->buttonBox()->button(QDialogButtonBox::Ok);
+    QTRY_COMPARE(password->text(), PASSWORD);
+    QVERIFY(!password->isEnabled());
+    QVERIFY(ok->isEnabled());
+
+    QVERIFY(testsupport::clickAt(centreOf(password)));
+    QVERIFY(testsupport::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("new-pass1")}));
+    QTRY_COMPARE(name->text(), QStringLiteral("new-pass1"));
+    QVERIFY(password->text().isEmpty());
+    QVERIFY(!ok->isEnabled());
+    // The key typed after Return shows that Return has been handled.
+    QVERIFY(testsupport::xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Return"), QStringLiteral("x")}));
+    QTRY_COMPARE(name->text(), QStringLiteral("new-pass1x"));
+    QCoreApplication::processEvents();
+    QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+    QVERIFY(dialog->findChildren<WError*>().isEmpty());
+    QCOMPARE(KRememberedUsers::defaultUser(), QStringLiteral("alice"));
+    QCOMPARE(KRememberedUsers::names(), QStringList{QStringLiteral("alice")});
+    QCOMPARE(store.secret(KRememberedUsers::storeKey(QStringLiteral("alice"))), PASSWORD);
 }
 
 QUILLMESH_TEST_MAIN(tst_WOpenNetworkOnDisplay)

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -150,6 +151,10 @@ private slots:
     void refusedKeptPasswordIsForgotten_data();
     void refusedKeptPasswordIsForgotten();
     void keptPasswordOutlivesALockOut();
+    void returnDoesNothingWhileOkIsOff_data();
+    void returnDoesNothingWhileOkIsOff();
+    void passwordEmptiedAfterOk_data();
+    void passwordEmptiedAfterOk();
     void passwordTheStoreRefusesIsToldOnce();
     void storeIsAskedOnlyWithSomethingToKeep_data();
     void storeIsAskedOnlyWithSomethingToKeep();
@@ -395,6 +400,116 @@ void tst_WOpenNetworkSession::keptPasswordOutlivesALockOut()
     QVERIFY(!field(dialog, "password")->isEnabled());
     QCOMPARE(App->GetSettings()->value(QStringLiteral("WOpenNetwork/users/keeper")).toString(), QStringLiteral("yes;"));
     QCOMPARE(store.secret(KRememberedUsers::storeKey(name)), PASSWORD);
+}
+
+void tst_WOpenNetworkSession::returnDoesNothingWhileOkIsOff_data()
+{
+    QTest::addColumn<QString>("typedOver"); // typed over the remembered name, which is selected
+    QTest::addColumn<QString>("chosen");    // another remembered name chosen in the list
+    QTest::newRow("the name typed over") << "new-pass1" << "";
+    QTest::newRow("another remembered name, its password still being read") << "" << "keeper";
+    QTest::newRow("the remembered password still being read") << "" << "";
+}
+
+// With a remembered password, the password field is off and the name selected: what the user types
+// goes over the name, the password goes and Ok with it. Return in the name then does what Ok does:
+// nothing. No sign-in reaches the service, under no name and with no password, the one of another
+// name least of all; nothing is remembered of the typed text, and the kept passwords stay.
+void tst_WOpenNetworkSession::returnDoesNothingWhileOkIsOff()
+{
+    QFETCH(QString, typedOver);
+    QFETCH(QString, chosen);
+    MemoryCredentialStore store;
+    store.setSecret(KRememberedUsers::storeKey(QStringLiteral("alice")), PASSWORD);
+    store.setSecret(KRememberedUsers::storeKey(QStringLiteral("keeper")), QStringLiteral("keeper-pass1"));
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/alice"), QStringLiteral("yes;"));
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/keeper"), QStringLiteral("yes;"));
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/defaultUser"), QStringLiteral("alice"));
+    const QString settingsBefore = allSettingValues();
+    const auto signIns = [this] { return _service.log().count("/commands/cmd_opennetwork.php"); };
+    const qsizetype signInsBefore = signIns();
+
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QLineEdit* name = field(dialog, "userName");
+    QLineEdit* password = field(dialog, "password");
+    QPushButton* ok = dialog->buttonBox()->button(QDialogButtonBox::Ok);
+    if (!typedOver.isEmpty() || !chosen.isEmpty()) {
+        QTRY_COMPARE(password->text(), PASSWORD);
+        QVERIFY(!password->isEnabled());
+        QCOMPARE(name->selectedText(), QStringLiteral("alice"));
+    }
+    if (!typedOver.isEmpty()) {
+        QTest::keyClicks(name, typedOver);
+        QCOMPARE(name->text(), typedOver);
+        QVERIFY(!savePassword(dialog)->isChecked());
+    }
+    if (!chosen.isEmpty()) {
+        auto* names = qobject_cast<QComboBox*>(name->parentWidget());
+        names->setCurrentIndex(names->findText(chosen));
+        QCOMPARE(name->text(), chosen);
+    }
+    QVERIFY(password->text().isEmpty());
+    QVERIFY(!ok->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+    QVERIFY(dialog->findChildren<WError*>().isEmpty());
+    QCOMPARE(allSettingValues(), settingsBefore);
+
+    // The kept passwords are there still: alice's, filled in again, turns Ok on, and Return signs
+    // in with it, the only sign-in.
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("alice"));
+    QTRY_COMPARE(password->text(), PASSWORD);
+    QVERIFY(ok->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(KNetwork::state(), int(NETWORK_OPENED), SERVICE_MS);
+    QTRY_COMPARE(signIns() - signInsBefore, 1);
+    QCOMPARE(store.secret(KRememberedUsers::storeKey(QStringLiteral("keeper"))), QStringLiteral("keeper-pass1"));
+}
+
+void tst_WOpenNetworkSession::passwordEmptiedAfterOk_data()
+{
+    QTest::addColumn<bool>("connecting"); // emptied while signing in, or right behind the click
+    QTest::newRow("right behind the click") << false;
+    QTest::newRow("while connecting") << true;
+}
+
+// Ok reaches the dialog queued, behind keys typed right after the click: a password emptied there
+// starts no sign-in. While signing in, the overlay shows Cancel alone and the fields still take
+// keys: a password emptied then leaves Ok off once the overlay goes. Return in the name then does
+// nothing.
+void tst_WOpenNetworkSession::passwordEmptiedAfterOk()
+{
+    QFETCH(bool, connecting);
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/users/nobody1"), QStringLiteral("no;"));
+    App->GetSettings()->setValue(QStringLiteral("WOpenNetwork/defaultUser"), QStringLiteral("nobody1"));
+    WOpenNetwork* dialog = WOpenNetwork::openNetwork(false, true, nullptr);
+    QLineEdit* password = field(dialog, "password");
+    password->setText(PASSWORD);
+    clickOk(dialog);
+    if (connecting) {
+        // Ok's queued sign-in, and nothing else: the answer cannot have come yet.
+        QCoreApplication::sendPostedEvents(dialog, QEvent::MetaCall);
+        QCOMPARE(KNetwork::state(), int(NETWORK_OPENING));
+        QVERIFY(!dialog->buttonBox()->button(QDialogButtonBox::Ok));
+    }
+    password->selectAll();
+    QTest::keyClick(password, Qt::Key_Backspace);
+    QVERIFY(password->text().isEmpty());
+
+    if (connecting) {
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<WError*>().size(), 1, SERVICE_MS);
+        QCOMPARE(dialog->findChildren<WError*>().constFirst()->code(), SERVERERROR_USERNOTFOUND);
+    } else {
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->findChildren<WError*>().isEmpty());
+    }
+    QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
+    QVERIFY(!dialog->buttonBox()->button(QDialogButtonBox::Ok)->isEnabled());
+    QTest::keyClick(field(dialog, "userName"), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(KNetwork::state(), int(NETWORK_CLOSED));
 }
 
 // A credential store that refuses the password: the sign-in goes on, and one message says that
