@@ -1,7 +1,6 @@
 #include "KCmdGetAvatar.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -67,6 +66,9 @@ void KCmdGetAvatar::start(const QString& userName)
 
 void KCmdGetAvatar::request(const QString& key, const QString& value)
 {
+    // The back-off is waited out before the run takes one of the few places of background
+    // commands: fetches that back off from a failing service keep nobody else waiting.
+    setStartDelay(backOffMs(_failures));
     clear();
     addParameter(QStringLiteral("accept"), QStringLiteral("XML"));
     addParameter(QStringLiteral("type"), _type);
@@ -76,8 +78,6 @@ void KCmdGetAvatar::request(const QString& key, const QString& value)
 
 void KCmdGetAvatar::run()
 {
-    if (!waitBackOff())
-        return;
     const bool cached = !cacheFolder().isEmpty() && QDir().mkpath(cacheFolder());
     if (_id > 0 && _version >= 0 && cached && readCache()) {
         setResult(SERVERERROR_OK);
@@ -102,22 +102,6 @@ qint64 KCmdGetAvatar::backOffMs(int failures)
     constexpr qint64 LARGEST_CUBE_ROOT = 1290;
     const qint64 n = failures;
     return n > LARGEST_CUBE_ROOT ? MAX_BACKOFF_MS : n * n * n * 1000;
-}
-
-// An abort ends the wait (and the run) at once.
-bool KCmdGetAvatar::waitBackOff()
-{
-    const qint64 delayMs = backOffMs(_failures);
-    if (delayMs == 0)
-        return true;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < delayMs) {
-        if (error() != SERVERERROR_INITIALIZED)
-            return false;
-        msleep(20);
-    }
-    return error() == SERVERERROR_INITIALIZED;
 }
 
 bool KCmdGetAvatar::readCache()

@@ -2,7 +2,7 @@
 // "GetAvatar": downloads the avatar of a service object, or of a user named by user name, and
 // keeps every downloaded avatar in an on-disk cache (one XML file per object), so a picture whose
 // version has not changed is read from disk. A background command, reused by its owner; every
-// failed exchange makes the next run of the same instance wait longer first.
+// failed exchange makes the next run of the same instance wait longer before it starts.
 #include <QByteArray>
 #include <QString>
 #include <limits>
@@ -40,7 +40,6 @@ protected:
 
 private:
     void request(const QString& key, const QString& value);
-    bool waitBackOff();
     bool readCache();
     void readAnswer(bool cached);
     QString cacheFile(int id) const;

@@ -32,6 +32,9 @@ public:
     void abort(bool processEvents);
 
     bool isBackground() const { return _background; }
+    // How long the command, once started, waits before it takes its place among the running
+    // commands; it holds no thread meanwhile, and an abort ends the wait.
+    qint64 startDelayMs() const { return _startDelayMs; }
     // From start() until the command has reported or been aborted. Main thread.
     bool running() const { return _running; }
     QString name() const { return _name; }
@@ -67,6 +70,8 @@ public slots:
 protected:
     void run() override;
     void setReferer(const QByteArray& referer) { _referer = referer; }
+    // Set before start(): how long the command waits, from then on, before each run.
+    void setStartDelay(qint64 delayMs) { _startDelayMs = delayMs; }
     // For subclasses that answer a run without an exchange (a cache hit): the status, unless an
     // abort came first. Worker thread.
     void setResult(EServerCommandError status);
@@ -83,4 +88,5 @@ private:
     // Written by the worker (decoded status) and by abort() on the main thread (ABORTED).
     std::atomic<EServerCommandError> _error {SERVERERROR_INITIALIZED};
     bool _running = false;
+    qint64 _startDelayMs = 0;
 };

@@ -2,9 +2,13 @@
 // Starts the threads of the service commands. A foreground command starts the moment it is
 // added, so any number run at once; background commands (avatar fetches, which a long contact
 // list asks for by the hundred) run at most MAX_BACKGROUND at a time and wait their turn in
-// order. At shutdown the list aborts and waits for those still running.
+// order. A command that must wait before it runs (an avatar fetch backing off from failures)
+// waits here, holding neither a thread nor a place, and joins its queue when its wait is over.
+// At shutdown the list aborts and waits for those still running.
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
 class KServerCommand;
 
@@ -29,14 +33,26 @@ public slots:
 
 private slots:
     void commandDone();
+    void queueDelayed();
 
 private:
+    struct Delayed {
+        QDeadlineTimer until;
+        KServerCommand* command;
+    };
+
+    QList<KServerCommand*>& queueOf(const KServerCommand* command);
+    void enqueue(KServerCommand* command);
     void startCommand(KServerCommand* command);
     // Takes a command that has reported off the running list.
     void forget(KServerCommand* command);
+    void armDelayTimer();
 
     QList<KServerCommand*> _normal;
     QList<KServerCommand*> _background;
+    // Started, waiting out their delay before they queue; soonest first. Not owned.
+    QList<Delayed> _delayed;
+    QTimer _delayTimer;
     // Started and not yet reported; not owned.
     QList<KServerCommand*> _running;
     int _runningBackground = 0;

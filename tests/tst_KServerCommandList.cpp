@@ -1,8 +1,11 @@
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
+#include "CommandSupport.h"
 #include "HttpsTestServer.h"
+#include "KCmdGetAvatar.h"
 #include "KMain.h"
 #include "KServerCommand.h"
 #include "KServerCommandList.h"
@@ -22,6 +25,7 @@ private slots:
     void init();
     void shutdownAbortsAndWaitsForRunningCommands();
     void backgroundCommandsTakeTurns();
+    void backingOffFetchesHoldNoPlace();
     void abortAllLeavesNothingRunning();
     // Last: what it leaves running is looked at once the run is over.
     void commandLeftRunningEndsBeforeTheLogCloses();
@@ -97,6 +101,65 @@ void tst_KServerCommandList::backgroundCommandsTakeTurns()
     QTRY_COMPARE_WITH_TIMEOUT(reported, count, 30000);
     QCOMPARE(App->commands->runningBackground(), 0);
     QTRY_VERIFY(!foreground.running());
+}
+
+// Avatar fetches that back off from a refusing service hold neither a place nor a thread while
+// they wait: a fresh fetch runs at once and reports, the back-off still spaces each fetch's runs,
+// and fetches whose wait is over take their turns within the cap as before.
+void tst_KServerCommandList::backingOffFetchesHoldNoPlace()
+{
+    using Fetches = std::vector<std::unique_ptr<KCmdGetAvatar>>;
+    constexpr int count = KServerCommandList::MAX_BACKGROUND + 1;
+    const auto start = [](const Fetches& fetches) {
+        for (const auto& fetch : fetches)
+            fetch->start(QStringLiteral("nobody"));
+    };
+    const auto requests = [this] { return _capture->requestsUnder("/commands/cmd_getavatar.php").size(); };
+    _capture->setReply(R"(<answer format="2" status="USER_NOT_FOUND"/>)");
+    Fetches firstSet;
+    Fetches secondSet;
+    for (int i = 0; i < count; ++i) {
+        firstSet.push_back(std::make_unique<KCmdGetAvatar>());
+        secondSet.push_back(std::make_unique<KCmdGetAvatar>());
+    }
+    start(firstSet);
+    start(secondSet);
+    for (const Fetches* fetches : {&firstSet, &secondSet}) {
+        for (const auto& fetch : *fetches) {
+            QVERIFY(testsupport::waitDone(fetch.get(), 30000));
+            QCOMPARE(fetch->failures(), 1);
+        }
+    }
+
+    QElapsedTimer backingOff;
+    backingOff.start();
+    start(firstSet);
+    QCOMPARE(App->commands->runningBackground(), 0);
+    KCmdGetAvatar fresh;
+    fresh.start(QStringLiteral("nobody"));
+    QVERIFY(fresh.isRunning() || fresh.isFinished());
+    QVERIFY(testsupport::waitDone(&fresh));
+    QCOMPARE(fresh.error(), SERVERERROR_USERNOTFOUND);
+    for (const auto& fetch : firstSet) {
+        QVERIFY(testsupport::waitDone(fetch.get(), 30000));
+        QCOMPARE(fetch->error(), SERVERERROR_USERNOTFOUND);
+        QCOMPARE(fetch->failures(), 2);
+    }
+    QVERIFY2(backingOff.elapsed() >= KCmdGetAvatar::backOffMs(1), qPrintable(QString::number(backingOff.elapsed())));
+    QCOMPARE(requests(), 3 * count + 1);
+
+    // Held by a silent service once their wait is over: as many run as may, the last waits.
+    _capture->setSilent(true);
+    start(secondSet);
+    QCOMPARE(App->commands->runningBackground(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(App->commands->runningBackground(), KServerCommandList::MAX_BACKGROUND, 30000);
+    const auto started = std::count_if(secondSet.cbegin(), secondSet.cend(), [](const auto& fetch) { return fetch->isRunning(); });
+    QCOMPARE(int(started), KServerCommandList::MAX_BACKGROUND);
+    App->commands->abortAll();
+    for (const auto& fetch : secondSet) {
+        QVERIFY(!fetch->running());
+        QCOMPARE(fetch->error(), SERVERERROR_ABORTED);
+    }
 }
 
 // Aborted together, waiting and running commands all report once, and so does one that a report
