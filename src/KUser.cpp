@@ -356,13 +356,15 @@ void KUser::startAvatarFetch()
 
 void KUser::getAvatarDone()
 {
-    if (!fetchedCurrentAvatar()) {
+    // A failed fetch, whatever the cause, is made again on the next demand, after the command's
+    // back-off; a fetch that succeeded for a version or gender the user no longer has is made
+    // again at once.
+    if (_avatarCmdGet->error() != SERVERERROR_OK) {
+        _avatarFetchVersion = -1;
+    } else if (!fetchedCurrentAvatar()) {
         startAvatarFetch();
         return;
     }
-    // A service out of reach is asked again on the next demand, after the command's back-off.
-    if (_avatarCmdGet->error() == SERVERERROR_DOESNOTRESPOND)
-        _avatarFetchVersion = -1;
     if (avatars)
         avatars->remove(id());
     emit avatarDataChanged();

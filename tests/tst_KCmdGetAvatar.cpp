@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QImage>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "CommandSupport.h"
+#include "HttpsTestServer.h"
 #include "KCmdGetAvatar.h"
 #include "KCmdPutAvatar.h"
 #include "KMain.h"
@@ -17,6 +19,7 @@
 #include "StandInService.h"
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "net/ServiceEndpoint.h"
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
@@ -57,6 +60,7 @@ private slots:
     void uploadIsServedToOtherAccounts();
     void everyFailureCounts();
     void userFetchDoesNotLoopOnAnotherVersion();
+    void failedFetchStartsAgainOnDemand();
 
 private:
     testsupport::StandInService _service;
@@ -215,6 +219,44 @@ void tst_KCmdGetAvatar::userFetchDoesNotLoopOnAnotherVersion()
     QVERIFY(changed.wait(15000));
     QCOMPARE(changed.size(), announced + 1);
     QVERIFY(!changed.wait(300));
+}
+
+// A refused fetch drops the picture and announces it; the next demand fetches again, after the
+// back-off. A fetch that fails while the version changes is announced the same way, not made
+// again before somebody asks.
+void tst_KCmdGetAvatar::failedFetchStartsAgainOnDemand()
+{
+    testsupport::HttpsTestServer refusing(_service.serverCertificateFile(), _service.serverKeyFile());
+    QVERIFY(refusing.listen());
+    refusing.setReply(R"(<answer format="2" status="USER_NOT_FOUND"/>)");
+    const auto fetches = [&refusing] { return refusing.requestsUnder("/commands/cmd_getavatar.php").size(); };
+    qputenv(net::SERVICE_HOST_ENV, refusing.hostPort().toUtf8());
+    App->network->createSessionModel();
+    const auto restore = qScopeGuard([this] {
+        App->network->deleteSessionModel();
+        _service.useForClient();
+    });
+    KUser* ann = App->network->users()->createUserFromXml(
+        testsupport::xmlElement(QStringLiteral("<accepteduser id='1235' name='ann' gender='F' avatar='7'/>")), true);
+    QSignalSpy changed(ann, &KObject::avatarDataChanged);
+    bool loading = false;
+    ann->avatarData(&loading);
+    QVERIFY(loading);
+    QVERIFY(changed.wait(15000));
+    QCOMPARE(fetches(), 1);
+
+    QElapsedTimer backingOff;
+    backingOff.start();
+    QVERIFY(ann->avatarData(&loading).isEmpty());
+    QVERIFY(loading);
+    ann->setAvatarVersion(8);
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(changed.wait(15000));
+    QVERIFY2(backingOff.elapsed() >= KCmdGetAvatar::backOffMs(1), qPrintable(QString::number(backingOff.elapsed())));
+    QCOMPARE(fetches(), 2);
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(ann->avatarData(&loading), QByteArray());
+    QVERIFY(loading);
 }
 
 QUILLMESH_TEST_MAIN(tst_KCmdGetAvatar)
