@@ -4,6 +4,8 @@
 #include "KServerCommand.h"
 #include "utils/log.h"
 
+#include <utility>
+
 KNetworkUpdate::KNetworkUpdate(KNetwork* network)
     : QObject(network)
     , _network(network)
@@ -78,13 +80,14 @@ void KNetworkUpdate::start()
 void KNetworkUpdate::onObjectUpdated()
 {
     _timer.start(FULL_REFRESH_MS);
-    if (_command) {
-        if (_command->error() != SERVERERROR_OK)
+    // Let go of the command before its records are applied: a record that asks for a refetch
+    // queues it, and the refetch then gets a command of its own rather than restarting this one.
+    if (KServerCommand* command = std::exchange(_command, nullptr)) {
+        if (command->error() != SERVERERROR_OK)
             _timer.start(RETRY_MS);
         else if (_network->isOpened())
-            _command->updateObjectsFromXml();
-        _command->deleteLater();
-        _command = nullptr;
+            command->updateObjectsFromXml();
+        command->deleteLater();
     }
     if (!_queue.isEmpty())
         start();

@@ -1,6 +1,8 @@
+#include <QScopeGuard>
 #include <QTest>
 
 #include "CommandSupport.h"
+#include "HttpsTestServer.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkUpdate.h"
@@ -10,6 +12,7 @@
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
+#include "net/ServiceEndpoint.h"
 
 namespace {
 const QString PASSWORD = QStringLiteral("pass-Word1");
@@ -34,6 +37,7 @@ private slots:
     void waitsWithoutDuplicatesUntilOpened();
     void sendsBatchesOfEightInOrder();
     void failedBatchRetriesSooner();
+    void refetchAskedForByAnAnswerIsMade();
 
 private:
     testsupport::StandInService _service;
@@ -115,6 +119,35 @@ void tst_KNetworkUpdate::failedBatchRetriesSooner()
     update->updateTimeout();
     QVERIFY(testsupport::waitDone(update->command()));
     QTRY_COMPARE(update->interval(), KNetworkUpdate::FULL_REFRESH_MS);
+}
+
+// A record that asks to be fetched again comes while its answer is applied: the refetch gets a
+// command of its own, is sent, and its answer is applied in turn.
+void tst_KNetworkUpdate::refetchAskedForByAnAnswerIsMade()
+{
+    QVERIFY(testsupport::signIn(QStringLiteral("alice"), PASSWORD));
+    testsupport::HttpsTestServer server(_service.serverCertificateFile(), _service.serverKeyFile());
+    QVERIFY(server.listen());
+    const auto refreshes = [&server] { return server.requestsUnder("/commands/cmd_getobjects.php"); };
+    server.setReply(R"(<answer format="2" status="OK"><accepteduser id="42" name="zed"><needupdate>1</needupdate></accepteduser></answer>)");
+    // The first refresh has been answered once its request is seen: the next ones get the record.
+    connect(&server, &testsupport::HttpsTestServer::requestReceived, &server, [&server, &refreshes] {
+        if (refreshes().size() == 1)
+            server.setReply(R"(<answer format="2" status="OK"><accepteduser id="42" name="zed" gender="M"/></answer>)");
+    });
+    qputenv(net::SERVICE_HOST_ENV, server.hostPort().toUtf8());
+    const auto restoreService = qScopeGuard([this] { _service.useForClient(); });
+
+    KNetworkUpdate* update = App->network->networkUpdate();
+    update->addObjectToUpdate(OBJECTTYPE_USER, 42, 't');
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->users()->userFromId(42) != nullptr, 15000);
+    QCOMPARE(App->network->users()->userFromId(42)->name(), QStringLiteral("zed"));
+    QTRY_COMPARE(update->command(), nullptr);
+    const QList<testsupport::HttpsTestServer::Request> sentRefreshes = refreshes();
+    QCOMPARE(sentRefreshes.size(), 2);
+    for (const testsupport::HttpsTestServer::Request& request : sentRefreshes)
+        QVERIFY2(request.body.startsWith("types%5B0%5D=USER&ids%5B0%5D=42&"), request.body.constData());
+    QCOMPARE(update->interval(), KNetworkUpdate::FULL_REFRESH_MS);
 }
 
 QUILLMESH_TEST_MAIN(tst_KNetworkUpdate)
