@@ -258,11 +258,23 @@ void KTrafficDownloadFile::completeWhenChecked()
         writeEnd();
         return;
     }
+    releaseFurtherSources();
     askFirstSourceForSamples();
     scheduleStateWrite();
     // The first source may have stopped meanwhile: then the download waits for her, or ends with
     // what she answered.
     updateStateFromSources();
+}
+
+void KTrafficDownloadFile::releaseFurtherSources()
+{
+    // Nothing is left for them to bring: each is let go as at the end of the download, its
+    // uploader told the file is complete, rather than holding a download place here and an upload
+    // slot there for as long as the first source is read again (or away).
+    for (KTrafficDownloadSource* source : QList<KTrafficDownloadSource*>(_sources)) {
+        if (!isFirstSource(source) && !source->isDropped())
+            source->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    }
 }
 
 bool KTrafficDownloadFile::samplesDue() const
@@ -338,14 +350,19 @@ void KTrafficDownloadFile::dropSource(const KTrafficDownloadSource* source, Drop
         : QStringLiteral("%1 sends too little of %2 to help").arg(name, file);
     qCWarning(utils::log::debug).noquote()
         << QStringLiteral("%1: no more a source of it, its %2 bytes are fetched again").arg(why).arg(removed);
-    dropped->drop();
+    dropped->drop(reason == Drop::OtherBytes);
     if (removed > 0)
         emit blockAdded(-removed);
     scheduleStateWrite();
-    // The holes it leaves are read by the others, also those that had nothing left to read.
-    for (KTrafficDownloadSource* each : std::as_const(_sources)) {
-        if (each != dropped && each->state() == TRAFFICSTATE_DOWNLOAD)
+    // The holes it leaves are read by the others, also those that had nothing left to read, and
+    // those let go when every byte was here, whose computers are asked for the file again.
+    for (KTrafficDownloadSource* each : QList<KTrafficDownloadSource*>(_sources)) {
+        if (each == dropped)
+            continue;
+        if (each->state() == TRAFFICSTATE_DOWNLOAD)
             QMetaObject::invokeMethod(each, &KTrafficDownloadSource::OnChangeOffset, Qt::QueuedConnection);
+        else if (removed > 0 && !isFirstSource(each))
+            each->takeUpAgain();
     }
 }
 
@@ -471,10 +488,14 @@ void KTrafficDownloadFile::verifyDestination()
 
 void KTrafficDownloadFile::sourceStateChanged(KTrafficItem* source, int)
 {
-    if (source->isCompleted()) {
+    // Only the first source completes with the file: a further one is also let go before.
+    if (source->isCompleted() && isFirstSource(static_cast<KTrafficDownloadSource*>(source))) {
         setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
         return;
     }
+    // The sources let go after it are no news to a complete download.
+    if (isCompleted())
+        return;
     if (source->state() == TRAFFICSTATE_ABORTED) {
         auto* mine = static_cast<KTrafficDownloadSource*>(source);
         if (mine->isAbortedAndNeedSearch()) {
@@ -495,12 +516,13 @@ bool KTrafficDownloadFile::waitsForFirstSource() const
 
 void KTrafficDownloadFile::updateStateFromSources()
 {
-    // A dropped source is no source any more; with every byte here, the others have nothing left
-    // to bring, and the download is what the first source is: downloading while she is read
-    // again, waiting while she is away, and ended with her answer when her file changed or went.
+    // A dropped source is no source any more, nor is a further one let go; with every byte here,
+    // the others have nothing left to bring, and the download is what the first source is:
+    // downloading while she is read again, waiting while she is away, and ended with her answer
+    // when her file changed or went.
     QList<const KTrafficDownloadSource*> counted;
     for (const KTrafficDownloadSource* source : std::as_const(_sources)) {
-        if (!source->isDropped())
+        if (!source->isDropped() && !(source->isCompleted() && !isFirstSource(source)))
             counted.append(source);
     }
     if (waitsForFirstSource())
@@ -706,9 +728,16 @@ void KTrafficDownloadFile::dropSearchUsers()
     _searchUsers.clear();
 }
 
+bool KTrafficDownloadFile::needsSources() const
+{
+    // Once every byte is here, only the first source's samples are left: another source would
+    // have nothing to bring.
+    return isControlledByMe() && !isCompleted() && !_blocks->isComplete(_size);
+}
+
 void KTrafficDownloadFile::scheduleSearchCrcInAll()
 {
-    if (!isControlledByMe() || isCompleted() || _searchInAll)
+    if (!needsSources() || _searchInAll)
         return;
     dropSearchUsers();
     _searchInAll = true;
@@ -721,8 +750,8 @@ void KTrafficDownloadFile::scheduleSearchCrcInUser(KUserAccepted* contact)
     // Without the CRC no search goes out, and the search among all that its arrival starts covers
     // the contact: noting it meanwhile would only keep a folder of small files on the search list,
     // one second each, at every share change of every contact.
-    if (!contact || _crc == 0 || !contact->connections()->isConnected() || !isControlledByMe() || isCompleted()
-        || _searchInAll || _searchUsers.contains(contact))
+    if (!contact || _crc == 0 || !contact->connections()->isConnected() || !needsSources() || _searchInAll
+        || _searchUsers.contains(contact))
         return;
     const KTrafficDownloadSource* source = sourceFromUser(contact);
     if (source && !source->isAbortedAndNeedSearch())
@@ -756,7 +785,7 @@ void KTrafficDownloadFile::sendSearchCrc()
         asked = _searchUsers;
         dropSearchUsers();
     }
-    if (_crc == 0)
+    if (_crc == 0 || !needsSources())
         return;
     for (KUserAccepted* contact : std::as_const(asked)) {
         for (KUserConnection* computer : contact->connections()->connections()) {
@@ -776,7 +805,7 @@ void KTrafficDownloadFile::onMsgSearchObjectOk(KCnxMsgIn* message)
     // An answer nobody was asked for adds nothing: a contact could otherwise make itself a
     // source of any download whose item id it guesses.
     const KUserConnection* from = message->connection();
-    if (!isControlledByMe() || !from || !from->user() || !_askedUsers.contains(from->user()->id()))
+    if (!needsSources() || !from || !from->user() || !_askedUsers.contains(from->user()->id()))
         return;
     QString text;
     *message >> text;

@@ -99,7 +99,7 @@ public:
     // Why a further source is no source of the download any more.
     enum class Drop { OtherBytes, TooLittle };
     // It stays stopped, whatever is done to the download, and every byte it wrote is fetched again
-    // from the others.
+    // from the others (those let go asked again).
     void dropSource(const KTrafficDownloadSource* source, Drop reason);
     void writeEnd();
     virtual void writeStateData(QDataStream& stream) const;
@@ -151,6 +151,7 @@ private:
     void sourceStateChanged(KTrafficItem* source, int previousState);
     // With every byte here, completes once the further sources' samples are checked.
     void completeWhenChecked();
+    void releaseFurtherSources();
     void askFirstSourceForSamples();
     // The download's state follows its sources; once every byte is here, only the first source,
     // which vouches for the rest, still counts.
@@ -163,6 +164,8 @@ private:
     void removeFiles();
     void onMsgFileCrc(KCnxMsgIn* message);
     void onMsgSearchObjectOk(KCnxMsgIn* message);
+    // Whether a further source could still bring something.
+    bool needsSources() const;
     void dropSearchUsers();
 
     KTrafficDownloadDirectory* _directory = nullptr;

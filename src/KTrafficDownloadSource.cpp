@@ -22,7 +22,7 @@ KTrafficDownloadSource::KTrafficDownloadSource(const KSharePath& path, KUserConn
     setDate(date);
     setPassword(password);
     _blockTimer.setSingleShot(true);
-    _blockTimer.setInterval(BLOCK_TIMEOUT_MS);
+    _blockTimer.setInterval(blockTimeoutMs);
     connect(&_blockTimer, &QTimer::timeout, this, &KTrafficDownloadSource::onBlockTimeout);
     _sampleTimer.setSingleShot(true);
     _sampleTimer.setInterval(SAMPLE_ASK_MS);
@@ -64,11 +64,26 @@ bool KTrafficDownloadSource::isAbortedAndNeedSearch() const
             || error() == (remote | TRAFFICERROR_ACCESSDENIED));
 }
 
-void KTrafficDownloadSource::drop()
+void KTrafficDownloadSource::drop(bool sentOtherBytes)
 {
     // Marked first: the download's state, which follows this change, no longer counts it.
     _dropped = true;
-    KTrafficItem::raiseError(TRAFFICERROR_FILEMODIFIED);
+    // Nothing says that her file is not the one: her uploader is told the file is complete here.
+    if (!sentOtherBytes)
+        setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    // Let go once every byte was here, she was told so then: only the row says it now.
+    else if (isCompleted())
+        setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_FILEMODIFIED);
+    else
+        KTrafficItem::raiseError(TRAFFICERROR_FILEMODIFIED);
+}
+
+void KTrafficDownloadSource::takeUpAgain()
+{
+    if (!isCompleted() || _dropped)
+        return;
+    setState(TRAFFICSTATE_STANDBY, TRAFFICERROR_NONE);
+    tryQueue();
 }
 
 void KTrafficDownloadSource::standby()
@@ -123,7 +138,7 @@ bool KTrafficDownloadSource::tryStart()
         return false;
     sendRequest();
     setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
-    _blockTimer.start(BLOCK_TIMEOUT_MS);
+    _blockTimer.start(blockTimeoutMs);
     return true;
 }
 
@@ -223,14 +238,17 @@ void KTrafficDownloadSource::onBlockTimeout()
         if (!remoteId())
             traffic()->changeItemId(this);
         sendRequest();
-        _blockTimer.start(BLOCK_TIMEOUT_MS);
+        _blockTimer.start(blockTimeoutMs);
         return;
     }
-    const qint64 quiet = _sinceActivity.isValid() ? _sinceActivity.elapsed() : BLOCK_TIMEOUT_MS;
-    if (quiet < BLOCK_TIMEOUT_MS) {
-        _blockTimer.start(int(BLOCK_TIMEOUT_MS - quiet));
+    const qint64 quiet = _sinceActivity.isValid() ? _sinceActivity.elapsed() : blockTimeoutMs;
+    if (quiet < blockTimeoutMs) {
+        _blockTimer.start(int(blockTimeoutMs - quiet));
         return;
     }
+    // The run ended here, not at the source: an uploader that a shared upload limit left waiting
+    // resumes only when it is asked again. Such a run says nothing of what the source brings.
+    _runFrom = -1;
     requestOffset(true);
 }
 
@@ -294,7 +312,7 @@ void KTrafficDownloadSource::sendNeed(qint64 offset)
     computer->sendMsg(message, true);
     _requestUnanswered = true;
     _sinceActivity.start();
-    _blockTimer.start(BLOCK_TIMEOUT_MS);
+    _blockTimer.start(blockTimeoutMs);
 }
 
 void KTrafficDownloadSource::askSamples()
@@ -420,7 +438,7 @@ void KTrafficDownloadSource::onMsgDataBlock(KCnxMsgIn* message)
     _requestUnanswered = false;
     _sinceActivity.start();
     if (!_blockTimer.isActive())
-        _blockTimer.start(BLOCK_TIMEOUT_MS);
+        _blockTimer.start(blockTimeoutMs);
     _offset += length;
     _transferred += length;
     addSpeedSample(length);

@@ -16,13 +16,16 @@ class KTrafficDownloadSource : public KTrafficItem {
 public:
     // A request that brings no block in this time is made again elsewhere when that helps.
     static constexpr int BLOCK_TIMEOUT_MS = 8000;
+    // Tests shorten it.
+    static inline int blockTimeoutMs = BLOCK_TIMEOUT_MS;
     // The samples of a turn not answered are asked again so often, so many times: over a second
     // and more, the time in which an uploader's allowance comes back.
     static constexpr int SAMPLE_ASK_MS = 100;
     static constexpr int SAMPLE_ASKS = 12;
-    // A further source whose last runs that it ended itself (a block past where it was asked, or
-    // nothing for a while) carried less than a block each on average slows its download more than
-    // it helps: it is dropped from it.
+    // A further source whose last runs that it ended itself (a block past where it was asked)
+    // carried less than a block each on average slows its download more than it helps: it is
+    // dropped from it. A run that nothing ended but this side's block timer is not counted: an
+    // uploader left waiting resumes only when it is asked again, however honest.
     static constexpr int STOPPED_RUNS = 4;
     static constexpr qint64 MIN_RUN_BYTES = 8192;
 
@@ -42,10 +45,14 @@ public:
     void tryQueue() override;
     bool tryStart() override;
     void msgEvent(short type, KCnxMsgIn* message) override;
-    // A further source that sent other bytes than the first source: told "File modified", it
-    // stays stopped whatever is done to its download.
-    void drop();
+    // A further source that is no source of the download any more stays stopped whatever is done
+    // to the download. One that sent other bytes than the first source is told "File modified";
+    // one that only brought too little is let go as at the end of the download.
+    void drop(bool sentOtherBytes);
     bool isDropped() const { return _dropped; }
+    // A further source let go with every byte of the file here, not dropped, is asked again when
+    // bytes are missing once more: its computer is asked for the file anew, as by a new source.
+    void takeUpAgain();
     void standby() override;
     void abort(int error) override;
     void raiseError(int error) override;

@@ -1,6 +1,7 @@
 #include "KTrafficUploadAbstract.h"
 
 #include <QScopedValueRollback>
+#include <utility>
 
 #include "KNetworkTraffic.h"
 #include "KUserAccepted.h"
@@ -183,6 +184,13 @@ void KTrafficUploadAbstract::startNewSecond()
     _waitingForAllowance = false;
     _pace.release();
     sendNextDataBlock();
+    // A peer that does only what the protocol makes it do forgets that the upload still waits: it
+    // resumes on its link's next readiness to write or on its contact's next ask.
+    if (KUserConnection::strictPeer) {
+        if (std::exchange(_waitingForAllowance, false))
+            _pace.release();
+        return;
+    }
     // Each part goes to the uploads in the order they wait: one that got some goes behind those
     // still waiting. In a fixed order, under a low limit, the first few would take every part and
     // the others would send nothing at all.

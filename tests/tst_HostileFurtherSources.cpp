@@ -176,7 +176,8 @@ void tst_HostileFurtherSources::aForgerIsDropped()
 }
 
 // Mallory answers each ask with one byte and one past it, on which alice asks again at once: after
-// a few such runs she is dropped, so that the download neither crawls nor asks her for ever.
+// a few such runs she is dropped, so that the download neither crawls nor asks her for ever. Nothing
+// says her file changed: she is told the file is complete, as a source is at the end.
 void tst_HostileFurtherSources::aSourceOfOneByteRunsIsDropped()
 {
     const QString name = QStringLiteral("runs.bin");
@@ -185,7 +186,10 @@ void tst_HostileFurtherSources::aSourceOfOneByteRunsIsDropped()
     QVERIFY2(_alice->waitFor(QStringLiteral("complete ") + name, nullptr, DOWNLOAD_MS), qPrintable(_alice->story()));
     QVERIFY2(cameWhole(name), qPrintable(_alice->story()));
     QVERIFY(alicesLog().contains(QStringLiteral("mallory sends too little of %1 to help").arg(name)));
-    QVERIFY(_alice->lines().contains(QStringLiteral("source-state %1 Mallory Aborted (File modified)").arg(name)));
+    QVERIFY2(_alice->lines().filter(QStringLiteral("source-state %1 Mallory Aborted").arg(name)).isEmpty(),
+             qPrintable(_alice->story()));
+    QVERIFY(mallory->stopped());
+    QCOMPARE(mallory->errorTold(), 0);
     QVERIFY2(mallory->asks() > 0 && mallory->asks() <= 2 * KTrafficDownloadSource::STOPPED_RUNS,
              qPrintable(QStringLiteral("mallory was asked %1 times").arg(mallory->asks())));
 }

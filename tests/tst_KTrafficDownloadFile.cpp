@@ -99,6 +99,7 @@ private slots:
     void overtakenBlocksAreAskedForAgain();
     void requestLostWithItsLinkIsMadeAgain();
     void answersFromAnotherComputerAreDropped();
+    void furtherSourcesAreLetGoOnceEveryByteIsHere();
     void stateFileRestores();
     void restoreWithoutPartialStartsOver();
     void legacyStateFile_data();
@@ -120,6 +121,7 @@ private:
     KNetworkTraffic* _traffic = nullptr;
     KUserAccepted* _bob = nullptr;
     KUserAccepted* _carol = nullptr;
+    KUserAccepted* _erin = nullptr;
 };
 
 void tst_KTrafficDownloadFile::init()
@@ -128,7 +130,8 @@ void tst_KTrafficDownloadFile::init()
     _traffic = App->network->networkTraffic();
     _bob = testsupport::createContact(12, QStringLiteral("bob"), BOB_ID);
     _carol = testsupport::createContact(13, QStringLiteral("carol"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5B2"));
-    QVERIFY(_bob && _carol);
+    _erin = testsupport::createContact(15, QStringLiteral("erin"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5D4"));
+    QVERIFY(_bob && _carol && _erin);
 }
 
 void tst_KTrafficDownloadFile::cleanup()
@@ -320,6 +323,8 @@ void tst_KTrafficDownloadFile::stateFollowsSources_data()
                                                             << 2 << 0;
     QTest::newRow("the first source reading samples, every byte here")
         << QList<int>{41, 20} << QList<int>{0, 0} << false << true << 41 << 0;
+    QTest::newRow("the first source away, a further one let go, bytes missing again")
+        << QList<int>{2, 1} << QList<int>{0, 0} << false << false << 2 << 0;
 }
 
 // A dropped source counts no more, and once every byte is here only the first source, which
@@ -529,6 +534,73 @@ void tst_KTrafficDownloadFile::answersFromAnotherComputerAreDropped()
     QCOMPARE(typeOf(sent.first()), quint16(TRAFFICMSG_ERROR));
     QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
     QCOMPARE(source->remoteId(), 0);
+}
+
+// Carol and erin, found by the file's CRC, bring every byte while bob, whom the download was asked
+// of, is away: each is told at once that the file is complete, and no further source is searched
+// for. Bob's samples then show that erin sent other bytes: her bytes are missing again, and carol's
+// computer is asked for the file anew, as a new source would ask; erin is told nothing more.
+void tst_KTrafficDownloadFile::furtherSourcesAreLetGoOnceEveryByteIsHere()
+{
+    testsupport::PeerComputer carols;
+    testsupport::PeerComputer erins;
+    QVERIFY(carols.attach(computerOf(_carol)));
+    QVERIFY(erins.attach(computerOf(_erin)));
+    constexpr qint64 size = 4 * 8192;
+    constexpr qint64 half = size / 2;
+    const QByteArray content = pattern(size);
+    KTrafficDownloadFile* download = newDownload(size, _disk.filePath(QStringLiteral("clip.avi")));
+    download->setCrc(0x1234);
+    QMap<KUserAccepted*, KTrafficDownloadSource*> further;
+    for (KUserAccepted* contact : {_carol, _erin}) {
+        const QString path = QStringLiteral("\\\\%1\\x\\clip.avi").arg(contact->name());
+        auto* source = new KTrafficDownloadSource(KSharePath(path, true), computerOf(contact), DATE, QString(), download);
+        download->addSource(source);
+        // As after the uploader's acceptance.
+        source->setRemoteId(70 + contact->id());
+        source->setState(TRAFFICSTATE_DOWNLOAD, TRAFFICERROR_NONE);
+        further.insert(contact, source);
+    }
+    KTrafficDownloadSource* carol = further.value(_carol);
+    KTrafficDownloadSource* erin = further.value(_erin);
+    const auto sentTo = [](testsupport::PeerComputer& computer) {
+        QList<std::shared_ptr<KCnxMsgIn>> sent;
+        QList<QPair<quint16, qint32>> typesAndIds;
+        if (computer.takeSent(sent)) {
+            for (const std::shared_ptr<KCnxMsgIn>& message : std::as_const(sent)) {
+                quint16 type = 0;
+                qint32 id = -1;
+                *message >> type >> id;
+                typesAndIds.append({type, id});
+            }
+        }
+        return typesAndIds;
+    };
+
+    download->writeData(0, content.left(half), carol);
+    QCOMPARE(carol->state(), int(TRAFFICSTATE_DOWNLOAD));
+    QByteArray forged = content.mid(half);
+    forged.fill('f');
+    download->writeData(half, forged, erin);
+    QVERIFY(!download->isCompleted());
+    QCOMPARE(carol->state(), int(TRAFFICSTATE_COMPLETED));
+    QCOMPARE(erin->state(), int(TRAFFICSTATE_COMPLETED));
+    QCOMPARE(download->stateString(), download->sources().first()->stateString());
+    QCOMPARE(sentTo(carols), (QList<QPair<quint16, qint32>>{{TRAFFICMSG_COMPLETED, 70 + _carol->id()}}));
+    QCOMPARE(sentTo(erins), (QList<QPair<quint16, qint32>>{{TRAFFICMSG_COMPLETED, 70 + _erin->id()}}));
+    download->scheduleSearchCrcInAll();
+    QVERIFY(!_traffic->needSearchCrcItems().contains(download));
+
+    for (qint64 offset : download->askSamples())
+        download->sampleRead(offset, content.mid(offset, 8192));
+    QVERIFY(erin->isDropped());
+    QCOMPARE(erin->stateString(), QStringLiteral("Aborted (File modified)"));
+    QCOMPARE(download->sizeTransfered(), half);
+    QCOMPARE(carol->state(), int(TRAFFICSTATE_QUEUED));
+    _traffic->startNextQueuedItem();
+    QCOMPARE(carol->state(), int(TRAFFICSTATE_REQUEST));
+    QCOMPARE(sentTo(carols), (QList<QPair<quint16, qint32>>{{TRAFFICMSG_REQUESTOBJECT, 0}}));
+    QVERIFY(sentTo(erins).isEmpty());
 }
 
 // What the state file records is what the partial file holds; restored, the download knows it.

@@ -49,11 +49,15 @@ private slots:
     void aContactWhoStartsSharingBecomesASource();
     void aSourceSendingOtherBytesIsDropped_data();
     void aSourceSendingOtherBytesIsDropped();
+    void aWholeDownloadLetsItsFurtherSourcesGo();
+    void aSourceLeftWaitingUntilAskedAgainStays();
 
 private:
     // The folder "films" that the contact shares.
     QString share(const QString& name) const { return _root.filePath(name + QStringLiteral("-share/films")); }
     bool startSharer(TestPeerProcess& peer, const QString& name);
+    // A peer of that name sharing its folder, with the further arguments.
+    bool startSharing(TestPeerProcess& peer, const QString& name, const QStringList& more);
     QStringList downloadArguments() const;
     static bool writeFile(const QString& path, const QByteArray& bytes);
 
@@ -104,8 +108,12 @@ void tst_SeveralSourcesEndToEnd::cleanup()
 
 bool tst_SeveralSourcesEndToEnd::startSharer(TestPeerProcess& peer, const QString& name)
 {
-    return peer.start(QStringList{QStringLiteral("--user"), name, QStringLiteral("--share"), share(name)} + LIMITED,
-                      PASSWORD);
+    return startSharing(peer, name, LIMITED);
+}
+
+bool tst_SeveralSourcesEndToEnd::startSharing(TestPeerProcess& peer, const QString& name, const QStringList& more)
+{
+    return peer.start(QStringList{QStringLiteral("--user"), name, QStringLiteral("--share"), share(name)} + more, PASSWORD);
 }
 
 QStringList tst_SeveralSourcesEndToEnd::downloadArguments() const
@@ -220,6 +228,82 @@ void tst_SeveralSourcesEndToEnd::aSourceSendingOtherBytesIsDropped()
     QVERIFY(log.open(QIODevice::ReadOnly));
     // Said once, by the contacts' names.
     QCOMPARE(log.readAll().count("carol sent other bytes of " + LARGE_NAME.toUtf8() + " than bob"), 1);
+}
+
+// Dave, much faster than bob, sends the rest of the file; bob, whom the download was asked of, is
+// still to be read again at samples of dave's bytes when he leaves. Dave is let go at the last byte,
+// told the file is complete: another download from him (one place for his computer here, one
+// upload slot for alice there) runs and ends while the first still waits for bob.
+void tst_SeveralSourcesEndToEnd::aWholeDownloadLetsItsFurtherSourcesGo()
+{
+    const QByteArray small = QByteArray(64 * 1024, 's');
+    QVERIFY(writeFile(share(QStringLiteral("dave")) + QStringLiteral("/small.bin"), small));
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(startSharing(bob, QStringLiteral("bob"), {QStringLiteral("--upload-limit"), QStringLiteral("8")}));
+    // One upload slot for each computer of a contact there, one download place for each computer
+    // here.
+    TestPeerProcess dave(_root.filePath(QStringLiteral("dave")));
+    QVERIFY(startSharing(dave, QStringLiteral("dave"), {QStringLiteral("--max-uploads-per-user"), QStringLiteral("1")}));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--max-downloads-per-user"),
+                         QStringLiteral("1")},
+                        PASSWORD));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    alice.send(QStringLiteral("download bob:films/%1 %2").arg(FILE_NAME, into));
+    QVERIFY2(alice.waitFor(QStringLiteral("source-state %1 Dave Completed").arg(FILE_NAME)), qPrintable(alice.story()));
+    QVERIFY2(!alice.lines().contains(QStringLiteral("complete ") + FILE_NAME), qPrintable(alice.story()));
+    bob.kill();
+    QVERIFY2(alice.waitFor(QStringLiteral("state %1 Offline user").arg(FILE_NAME)), qPrintable(alice.story()));
+    alice.send(QStringLiteral("download dave:films/small.bin %1").arg(into));
+    QVERIFY2(alice.waitFor(QStringLiteral("complete small.bin")), qPrintable(alice.story()));
+    QFile got(into + QStringLiteral("/small.bin"));
+    QVERIFY(got.open(QIODevice::ReadOnly));
+    QCOMPARE(got.readAll(), small);
+    QVERIFY2(!alice.lines().contains(QStringLiteral("complete ") + FILE_NAME), qPrintable(alice.story()));
+}
+
+// Dave, a peer that does only what the protocol makes it do, serves two files to alice under one
+// low upload limit: the upload that began first takes each second's allowance, and the other, of
+// which alice's download from bob made dave a further source, is left waiting until it is asked
+// again, run after run. Dave is not dropped for it: bob brings the file, and dave is told at the
+// end that it is complete, not that his file changed.
+void tst_SeveralSourcesEndToEnd::aSourceLeftWaitingUntilAskedAgainStays()
+{
+    constexpr qint64 size = 1024 * 1024;
+    QByteArray steady(size, Qt::Uninitialized);
+    QRandomGenerator(37).fillRange(reinterpret_cast<quint32*>(steady.data()), steady.size() / 4);
+    for (const char* name : {"bob", "dave"})
+        QVERIFY(writeFile(share(QString::fromLatin1(name)) + QStringLiteral("/steady.bin"), steady));
+    QVERIFY(writeFile(share(QStringLiteral("dave")) + QStringLiteral("/long.bin"), QByteArray(size, 'l')));
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(startSharing(bob, QStringLiteral("bob"), {QStringLiteral("--upload-limit"), QStringLiteral("64")}));
+    TestPeerProcess dave(_root.filePath(QStringLiteral("dave")));
+    QVERIFY(startSharing(dave, QStringLiteral("dave"),
+                         {QStringLiteral("--strict"), QStringLiteral("--upload-limit"), QStringLiteral("8"),
+                          QStringLiteral("--max-uploads-per-user"), QStringLiteral("2")}));
+    // A source that gets nothing asks again after a second, not eight: the runs dave is left
+    // waiting in come one after the other.
+    const QString alicesRoot = _root.filePath(QStringLiteral("alice"));
+    QFile::remove(alicesRoot + QStringLiteral("/peer.log"));
+    TestPeerProcess alice(alicesRoot);
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--max-downloads-per-user"),
+                         QStringLiteral("2"), QStringLiteral("--block-timeout-ms"), QStringLiteral("1000")},
+                        PASSWORD));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    alice.send(QStringLiteral("download dave:films/long.bin %1").arg(into));
+    QVERIFY2(alice.waitFor(QStringLiteral("source-state long.bin Dave Downloading")), qPrintable(alice.story()));
+    alice.send(QStringLiteral("download bob:films/steady.bin %1").arg(into));
+    QVERIFY2(alice.waitFor(QStringLiteral("source-state steady.bin Dave Downloading")), qPrintable(alice.story()));
+    QVERIFY2(alice.waitFor(QStringLiteral("complete steady.bin")), qPrintable(alice.story()));
+    QFile got(into + QStringLiteral("/steady.bin"));
+    QVERIFY(got.open(QIODevice::ReadOnly));
+    QVERIFY(got.readAll() == steady);
+    // The download's end is told before its sources'.
+    QVERIFY2(alice.waitFor(QStringLiteral("source-state steady.bin Dave Completed")), qPrintable(alice.story()));
+    QVERIFY2(alice.lines().filter(QStringLiteral("source-state steady.bin Dave Aborted")).isEmpty(), qPrintable(alice.story()));
+    QFile log(alicesRoot + QStringLiteral("/peer.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(!log.readAll().contains("dave sends too little"));
 }
 
 QTEST_GUILESS_MAIN(tst_SeveralSourcesEndToEnd)

@@ -104,6 +104,10 @@ void HostileSource::onMessage(qint16 type, KCnxMsgIn* message)
     }
     case TRAFFICMSG_COMPLETED:
     case TRAFFICMSG_ERROR:
+        if (quint16(type) == TRAFFICMSG_ERROR) {
+            qint32 uploadId = 0;
+            *message >> uploadId >> _errorTold;
+        }
         _streaming = false;
         _stopped = true;
         return;

@@ -37,8 +37,10 @@ public:
     // The asks for data the downloading computer made, and the bytes sent that differ from the file.
     int asks() const { return _asks; }
     qint64 forgedBytes() const { return _forgedBytes; }
-    // The downloading computer told her to stop (an error, or the file complete).
+    // The downloading computer told her to stop (an error, or the file complete), and the last
+    // error it told her (0: none).
     bool stopped() const { return _stopped; }
+    qint32 errorTold() const { return _errorTold; }
 
 private:
     void read();
@@ -61,5 +63,6 @@ private:
     int _tinyInPattern = 0;
     int _asks = 0;
     qint64 _forgedBytes = 0;
+    qint32 _errorTold = 0;
 };
 } // namespace testsupport

@@ -70,7 +70,7 @@
 //                      [--watch-turns] [--show-transfers] [--timeline] [--show-rescans]
 //                      [--max-downloads-per-user N] [--max-uploads N] [--max-uploads-per-user N]
 //                      [--strict] [--version-form VERSION] [--connection-id ID] [--closed-port]
-//                      [--private-ip ADDRESS] [--stall-ms MS]
+//                      [--private-ip ADDRESS] [--stall-ms MS] [--block-timeout-ms MS]
 //   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
 //   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
 //   given; --push sends FILE into the contact's folder and, started again, takes up the saved push;
@@ -83,14 +83,17 @@
 //   options set the options' limits of that name;
 //   --strict does only what the protocol makes a peer do: on its own dial it reads nothing before
 //   the answer to its identification, it answers every request over the link the request came on,
-//   and it takes every dial at once;
+//   it takes every dial at once, and an upload that its upload limit leaves waiting at a new second
+//   resumes only on its link's next readiness or its contact's next ask;
 //   --version-form speaks the protocol of that older version of the client (3.08.010, 3.06.000);
 //   --connection-id names this computer from now on (one of a client that knows one computer per
 //   user goes by the placeholder of its user id);
 //   --closed-port: nobody reaches this computer directly, as behind a router that forwards nothing,
 //   but it dials others;
 //   --stall-ms shortens the time within which a transfer must move its floor of progress (32 KiB in
-//   30 s) to keep what it holds: a push its room in the folder's quota, an upload its slot)
+//   30 s) to keep what it holds: a push its room in the folder's quota, an upload its slot;
+//   --block-timeout-ms shortens the time after which a download source that received nothing asks
+//   again, 8 s)
 //   (the password is the first line of standard input; --upload-limit turns on the options' upload
 //   speed limit at KIB KiB a second, at most 1024, so that a test can make a download last)
 #include <QCommandLineParser>
@@ -1090,9 +1093,13 @@ int main(int argc, char* argv[])
     const QCommandLineOption stallMs(QStringLiteral("stall-ms"),
                                      QStringLiteral("How long a transfer may move less than its floor of progress"),
                                      QStringLiteral("MS"));
+    const QCommandLineOption blockTimeoutMs(QStringLiteral("block-timeout-ms"),
+                                            QStringLiteral("How long a download source waits for a block before it asks again"),
+                                            QStringLiteral("MS"));
     parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, folderPassword,
                        watchTurns, showTransfers, timeline, showRescans, maxDownloadsPerUser, maxUploads,
-                       maxUploadsPerUser, strict, versionForm, connectionId, closedPort, privateIp, stallMs});
+                       maxUploadsPerUser, strict, versionForm, connectionId, closedPort, privateIp, stallMs,
+                       blockTimeoutMs});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -1149,6 +1156,12 @@ int main(int argc, char* argv[])
         if (ms <= 0)
             return fail(QStringLiteral("bad stall time %1").arg(parser.value(stallMs)));
         KTrafficPace::stallMs = ms;
+    }
+    if (parser.isSet(blockTimeoutMs)) {
+        const int ms = parser.value(blockTimeoutMs).toInt();
+        if (ms <= 0)
+            return fail(QStringLiteral("bad block timeout %1").arg(parser.value(blockTimeoutMs)));
+        KTrafficDownloadSource::blockTimeoutMs = ms;
     }
     if (parser.isSet(strict)) {
         KUserConnection::strictPeer = true;
