@@ -32,6 +32,14 @@ constexpr int QUICK_REFRESH_MS = 50;
 constexpr int TITLE_INDENT = 9;
 constexpr int TITLE_GROWTH = 4;
 constexpr int STATE_ICON = 16;
+// One's own shared folder has the most facts of the usual items: its description, its size, its
+// access with the quota, and its groups.
+constexpr int FOLDER_FACT_ROWS = 4;
+
+QString detailsTable(const QString& rows)
+{
+    return QStringLiteral("<table>") + rows + QStringLiteral("</table>");
+}
 
 // The custom page of a contact's item is written by that contact: the HTML is reduced to what
 // chat text may hold, and the browser loads nothing but the program's own pictures and the
@@ -65,7 +73,6 @@ WItemDetails::WItemDetails(QAbstractItemView* view, QWidget* parent)
     , m_system(new QLabel(nullptr))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setFixedHeight(sizeHint().height());
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(REFRESH_MS);
     m_quickRefresh.setSingleShot(true);
@@ -125,6 +132,8 @@ WItemDetails::WItemDetails(QAbstractItemView* view, QWidget* parent)
     grid->addWidget(m_pages, 1, 1, 1, 2);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(1, 1);
+    m_systemRowsHeight = systemRowsHeight();
+    setFixedHeight(sizeHint().height());
     for (QWidget* page : {static_cast<QWidget*>(m_main), static_cast<QWidget*>(m_traffic),
              static_cast<QWidget*>(m_custom), static_cast<QWidget*>(m_system)})
         m_pages->addWidget(page);
@@ -137,7 +146,23 @@ WItemDetails::WItemDetails(QAbstractItemView* view, QWidget* parent)
 
 QSize WItemDetails::sizeHint() const
 {
-    return QSize(100, LINES * fontMetrics().lineSpacing() + 8);
+    return QSize(100, std::max(LINES * fontMetrics().lineSpacing() + 8, m_systemRowsHeight));
+}
+
+// At small sizes of some fonts six lines leave the page too little room for the rows of one's own
+// shared folder with the table's spacing around each: the panel then takes the height they need.
+int WItemDetails::systemRowsHeight() const
+{
+    QString rows;
+    for (int row = 0; row < FOLDER_FACT_ROWS; ++row)
+        rows += fieldHtml(QStringLiteral("X"), QStringLiteral("X"), FIELD_WHOLE);
+    QLabel page;
+    page.setFont(m_system->font());
+    page.setTextFormat(m_system->textFormat());
+    page.setText(detailsTable(rows));
+    const QMargins margins = layout()->contentsMargins();
+    const int title = std::max(m_title->sizeHint().height(), m_rating->sizeHint().height());
+    return margins.top() + title + layout()->spacing() + page.sizeHint().height() + margins.bottom();
 }
 
 QModelIndex WItemDetails::singleSelection() const
@@ -260,7 +285,7 @@ void WItemDetails::setMainPage()
         }
         rows = fieldHtml(tr("Total size:"), KTranslator::fileWeightString(files, bytes), FIELD_WHOLE);
     }
-    m_main->setHtml(QStringLiteral("<table>") + rows + QStringLiteral("</table>"));
+    m_main->setHtml(detailsTable(rows));
     enablePage(m_main, true);
 }
 
@@ -293,7 +318,7 @@ void WItemDetails::setTrafficPage()
         rows += fieldHtml(tr("Speed:"), speed, remaining.isEmpty() ? FIELD_WHOLE : FIELD_LEFT);
     if (!remaining.isEmpty())
         rows += fieldHtml(tr("Remaining time:"), remaining, FIELD_RIGHT);
-    m_traffic->table()->setHtml(QStringLiteral("<table>") + rows + QStringLiteral("</table>"));
+    m_traffic->table()->setHtml(detailsTable(rows));
     m_traffic->table()->setDocumentMargin(2);
     m_traffic->update();
 }
@@ -343,9 +368,7 @@ void WItemDetails::setSystemPage()
         rows += fieldHtml(tr("Quota:"), quota, FIELD_RIGHT);
     if (!text(ITEMROLE_GROUPS).isEmpty())
         rows += fieldHtml(tr("Groups:"), text(ITEMROLE_GROUPS), FIELD_WHOLE);
-    // Without the spacing the rich text puts between table rows: in the panel's fixed height, under
-    // the title, the four rows of one's own folder left the last one cut at the usual font sizes.
-    m_system->setText(QStringLiteral("<table cellspacing=0>") + rows + QStringLiteral("</table>"));
+    m_system->setText(detailsTable(rows));
 }
 
 void WItemDetails::goToUrl(const QUrl& url)

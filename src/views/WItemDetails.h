@@ -76,6 +76,7 @@ private:
     void setSystemPage();
     void enablePage(QWidget* page, bool enabled);
     QAbstractItemModel* sourceModel() const;
+    int systemRowsHeight() const;
 
     QAbstractItemView* m_view;
     QTimer m_refresh;
@@ -90,4 +91,5 @@ private:
     QLabel* m_system;
     QWidget* m_chosen = nullptr;
     QString m_customHtml;
+    int m_systemRowsHeight = 0;
 };

@@ -49,7 +49,11 @@ void WStackedPage::addWidget(QWidget* widget)
     QPalette clear = widget->palette();
     clear.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::transparent));
     widget->setPalette(clear);
-    widget->resize(width() - PAGE_LEFT - PAGE_RIGHT_GAP, height());
+    // The stack alone sizes its pages: left to the proxy, a page took its widget's size hint each
+    // time it was shown (a short first text left it too narrow for every longer one), and a text
+    // wider than the stack widened it.
+    proxy->setMinimumSize(0, 0);
+    proxy->resize(width() - PAGE_LEFT - PAGE_RIGHT_GAP, height());
     proxy->hide();
     proxy->setPos(PAGE_LEFT, height());
 }
@@ -59,7 +63,7 @@ void WStackedPage::resizeEvent(QResizeEvent* event)
     QGraphicsView::resizeEvent(event);
     scene()->setSceneRect(0, 0, width() - PAGE_LEFT, height());
     for (QGraphicsProxyWidget* proxy : std::as_const(m_pages))
-        proxy->widget()->resize(width() - PAGE_LEFT - PAGE_RIGHT_GAP, height());
+        proxy->resize(width() - PAGE_LEFT - PAGE_RIGHT_GAP, height());
     if (QGraphicsProxyWidget* shown = page(m_current); shown && !isSliding())
         shown->setPos(PAGE_LEFT, 0);
 }

@@ -3,15 +3,16 @@
 // catalogue): signed in as alice against the stand-in service, with bob sharing a folder from the
 // headless client, as in the demo. At the first size the contacts pane shows bob's whole row; a
 // folder view shows every title and cell whole (its horizontal scroll bar reaching the columns
-// past its width); the toolbar of a selected folder shows its actions with their text beside their
-// icons, those that do not fit in its extension menu, also while the folder downloads; the
-// transfers page shows a folder download's name whole; a search shows where each result is, with
-// every cell whole.
+// past its width), and the details of one folder after another each whole; the toolbar of a
+// selected folder shows its actions with their text beside their icons, those that do not fit in
+// its extension menu, also while the folder downloads; the transfers page shows a folder
+// download's name whole; a search shows where each result is, with every cell whole.
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QStyle>
@@ -42,11 +43,13 @@
 #include "TestMain.h"
 #include "TestPeerProcess.h"
 #include "views/WFolders.h"
+#include "views/WItemDetails.h"
 #include "views/WLineEdit.h"
 #include "views/WTraffics.h"
 #include "views/WTreeView.h"
 #include "views/WNetworkWindow.h"
 #include "views/WObjectPage.h"
+#include "views/WStackedPage.h"
 #include "views/WToolBar.h"
 #include "views/WView.h"
 
@@ -109,6 +112,19 @@ QStringList cutInDetails(QTreeView* view)
             cut << QStringLiteral("%1: %2 of %3").arg(title).arg(header->sectionSize(column)).arg(needed);
     }
     return cut;
+}
+
+// What of the details panel's system page is cut: the page smaller than the panel's pages, or its
+// text larger than the page.
+QString cutInSystemPage(const WItemDetails* panel)
+{
+    const QLabel* page = panel->systemPage();
+    const QSize room(panel->pages()->width() - 11, panel->pages()->height());
+    if (page->size() != room || page->sizeHint().width() > page->width() || page->sizeHint().height() > page->height())
+        return QStringLiteral("text %1 x %2 in a page of %3 x %4 among pages of %5 x %6")
+            .arg(page->sizeHint().width()).arg(page->sizeHint().height()).arg(page->width()).arg(page->height())
+            .arg(room.width()).arg(room.height());
+    return QString();
 }
 
 // The actions of a toolbar that the user cannot reach: neither on the bar (a button with its text
@@ -259,6 +275,16 @@ void tst_MainWindowFirstLayout::firstLayoutShowsItAll()
                                  && rowNamed(details->model(), QStringLiteral("Data")).isValid(),
                              LINK_MS);
     QTRY_VERIFY2(cutInDetails(details).isEmpty(), qPrintable(cutInDetails(details).join(QStringLiteral("; "))));
+
+    // The facts of Notes, then of Data, in the details panel: each whole, whichever came first.
+    const WItemDetails* panel = page->view()->details();
+    for (const QString& name : {QStringLiteral("Notes"), QStringLiteral("Data")}) {
+        const QModelIndex folder = rowNamed(details->model(), name);
+        details->setCurrentIndex(folder);
+        QTRY_VERIFY(panel->pages()->currentIndex() == WItemDetails::PAGE_SYSTEM
+                    && panel->systemPage()->text().contains(folder.data(ITEMROLE_SIZETEXT).toString().toHtmlEscaped()));
+        QVERIFY2(cutInSystemPage(panel).isEmpty(), qPrintable(name + QStringLiteral(": ") + cutInSystemPage(panel)));
+    }
 
     // Both folders downloading, the data slowly: the toolbar of the data folder, selected, offers
     // all its actions.

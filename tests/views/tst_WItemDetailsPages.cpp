@@ -1,6 +1,7 @@
 // The item details panel: its title, the status line and selection totals, the transfer page, a
 // contact's custom page (reduced and with its links checked), the system facts, which page shows,
 // when it refreshes, and the rating and picture it writes back.
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -8,12 +9,17 @@
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
 
 #include "KItem.h"
 #include "KTranslator.h"
 #include "OpenedUrls.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "views/WItemDetails.h"
 #include "views/WItemDetailsMain.h"
 #include "views/WItemDetailsProgress.h"
@@ -49,6 +55,9 @@ private slots:
     void refreshesWait();
     void ratingAndPictureAreWrittenBack_data();
     void ratingAndPictureAreWrittenBack();
+    // Last: it leaves the English catalogue in use, where the others read the texts as written.
+    void systemPageShowsItsTextWhole_data();
+    void systemPageShowsItsTextWhole();
 
 private:
     QStandardItem* addRow(const QString& name);
@@ -479,6 +488,65 @@ void tst_WItemDetailsPages::ratingAndPictureAreWrittenBack()
     const QVariant reset = m_model->item(selected.constFirst())->data(ITEMROLE_PICTURE);
     QVERIFY(reset.isValid());
     QVERIFY(reset.value<QImage>().isNull());
+}
+
+void tst_WItemDetailsPages::systemPageShowsItsTextWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("grows"); // the selected folder grows, else another is selected
+    for (const char* language : {"english", "french"}) {
+        QTest::addRow("%s, a longer text after a shorter one", language) << language << false;
+        QTest::addRow("%s, a folder that grows while selected", language) << language << true;
+    }
+}
+
+// The system page is as large as the stack's pages whatever it showed first, and its table keeps
+// the toolkit's spacing: each label stands apart from its value.
+void tst_WItemDetailsPages::systemPageShowsItsTextWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, grows);
+    QVERIFY(testsupport::useLanguage(language));
+    const auto english = qScopeGuard([] { testsupport::useLanguage(QStringLiteral("english")); });
+    m_details->resize(931, m_details->height());
+    QStandardItem* empty = addRow(QStringLiteral("Empty"));
+    QStandardItem* full = addRow(QStringLiteral("Documents"));
+    for (QStandardItem* folder : {empty, full}) {
+        folder->setData(QStringLiteral("Shared folder"), ITEMROLE_TYPE);
+        folder->setData(KTranslator::fileWeightString(0, 0), ITEMROLE_SIZETEXT);
+    }
+    full->setData(KTranslator::fileWeightString(3, 209408), ITEMROLE_SIZETEXT);
+    full->setData(QStringLiteral("Read and write"), ITEMROLE_ACCESS);
+    full->setData(QStringLiteral("Unlimited"), ITEMROLE_QUOTA);
+    select({0});
+    QCOMPARE(m_details->pages()->currentIndex(), int(WItemDetails::PAGE_SYSTEM));
+    if (grows) {
+        for (const auto role : {ITEMROLE_SIZETEXT, ITEMROLE_ACCESS, ITEMROLE_QUOTA})
+            empty->setData(full->data(role), role);
+        QTRY_VERIFY(m_details->systemPage()->text().contains(KTranslator::fileWeightString(3, 209408).toHtmlEscaped()));
+    } else {
+        select({1});
+    }
+    const QLabel* page = m_details->systemPage();
+    const WStackedPage* stack = m_details->pages();
+    QCOMPARE(page->size(), QSize(stack->width() - 11, stack->height()));
+    QVERIFY2(page->sizeHint().width() <= page->width(),
+             qPrintable(QStringLiteral("text %1 px wide in a page of %2 px").arg(page->sizeHint().width()).arg(page->width())));
+
+    QTextDocument shown;
+    shown.setDefaultFont(page->font());
+    shown.setHtml(page->text());
+    const auto* table = qobject_cast<QTextTable*>(shown.rootFrame()->childFrames().value(0));
+    QVERIFY(table);
+    QCOMPARE(table->rows(), 3);
+    for (int row = 0; row < table->rows(); ++row) {
+        const QTextBlock label = table->cellAt(row, 0).firstCursorPosition().block();
+        const QTextBlock value = table->cellAt(row, 1).firstCursorPosition().block();
+        const qreal labelEnd = shown.documentLayout()->blockBoundingRect(label).left() + label.layout()->lineAt(0).naturalTextWidth();
+        const qreal valueStart = shown.documentLayout()->blockBoundingRect(value).left();
+        QVERIFY2(valueStart - labelEnd >= 2, qPrintable(QStringLiteral("\"%1\" ends at %2, \"%3\" starts at %4")
+                                                           .arg(label.text()).arg(labelEnd).arg(value.text()).arg(valueStart)));
+    }
 }
 
 QUILLMESH_TEST_MAIN(tst_WItemDetailsPages)

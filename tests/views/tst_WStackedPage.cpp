@@ -15,6 +15,8 @@ private slots:
     void newPageWaitsBelow();
     void slide();
     void switchWithoutSliding();
+    void pagesKeepTheStackSize_data();
+    void pagesKeepTheStackSize();
     void samePageChangesNothing();
     void noPage();
     void widgetThatIsNoPage();
@@ -76,6 +78,34 @@ void tst_WStackedPage::switchWithoutSliding()
     QCOMPARE(position(0), QPointF(8, 120));
     m_stack->setCurrentWidget(m_stack->widget(3), false);
     QCOMPARE(m_stack->currentIndex(), 3);
+}
+
+void tst_WStackedPage::pagesKeepTheStackSize_data()
+{
+    QTest::addColumn<bool>("animate");
+    QTest::newRow("sliding") << true;
+    QTest::newRow("at once") << false;
+}
+
+// A page is as large as the stack whatever its own text asks for: when it is shown, when its text
+// grows while shown, when it is shown again, and when the stack grows.
+void tst_WStackedPage::pagesKeepTheStackSize()
+{
+    QFETCH(bool, animate);
+    auto* label = static_cast<QLabel*>(m_stack->widget(3));
+    m_stack->setCurrentIndex(3, animate);
+    QTRY_VERIFY(!m_stack->isSliding());
+    QCOMPARE(label->size(), QSize(300 - 11, 120));
+    label->setText(QStringLiteral("a system page of a good many more words than it had"));
+    QCoreApplication::processEvents();
+    QCOMPARE(label->size(), QSize(300 - 11, 120));
+    m_stack->setCurrentIndex(1, animate);
+    m_stack->setCurrentIndex(3, animate);
+    QTRY_VERIFY(!m_stack->isSliding());
+    QCOMPARE(label->size(), QSize(300 - 11, 120));
+    m_stack->resize(400, 150);
+    QTRY_COMPARE(label->size(), QSize(400 - 11, 150));
+    QCOMPARE(m_stack->page(1)->size(), QSizeF(400 - 11, 150));
 }
 
 void tst_WStackedPage::samePageChangesNothing()

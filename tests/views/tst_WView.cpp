@@ -442,7 +442,8 @@ void tst_WView::detailsPanelNeedsRoom()
     setModel(ItemTableModel::numbered(3));
     WItemDetails* panel = m_view->details();
     const int p = panel->sizeHint().height();
-    QCOMPARE(p, 6 * panel->fontMetrics().lineSpacing() + 8);
+    // Six lines at least; more where the details' rows need it.
+    QVERIFY(p >= 6 * panel->fontMetrics().lineSpacing() + 8);
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->geometry(), QRect(0, 500 - p, 600, p));
     QCOMPARE(m_view->view()->geometry().bottom(), 500 - p - 1);
@@ -651,13 +652,15 @@ void tst_WView::reportIllegalSelectionEncodesTheAddress()
 void tst_WView::looks_data()
 {
     QTest::addColumn<int>("pixels");
-    QTest::newRow("small") << 11;
-    QTest::newRow("large") << 20;
+    QTest::addColumn<bool>("sixLines"); // the details panel is exactly six lines high
+    QTest::newRow("small") << 11 << false;
+    QTest::newRow("large") << 20 << true;
 }
 
 void tst_WView::looks()
 {
     QFETCH(int, pixels);
+    QFETCH(bool, sixLines);
     std::optional<testsupport::ApplicationFont> textSize(std::in_place, pixels);
     const QFont font = QApplication::font();
     setModel(ItemTableModel::numbered(5));
@@ -677,7 +680,11 @@ void tst_WView::looks()
     const QColor ground = App->colors.palette.color(QPalette::AlternateBase);
     QCOMPARE(image.pixel(300, top), ground.darker(120).rgb());
     QCOMPARE(image.pixel(590, top + 2), ground.rgb());
-    QCOMPARE(panel, 6 * QFontMetrics(font).lineSpacing() + 8);
+    // Six lines; at small sizes, as many more pixels as the rows of the details need.
+    if (sixLines)
+        QCOMPARE(panel, 6 * QFontMetrics(font).lineSpacing() + 8);
+    else
+        QVERIFY(panel >= 6 * QFontMetrics(font).lineSpacing() + 8);
     QCOMPARE(top, m_view->height() - panel);
 }
 
