@@ -163,10 +163,11 @@ KActionList::KActionList(QObject* parent)
     views::plugged<WNetworkWindow::Dialogs>().inviteUser = [](QWidget* parent) {
         (new WInviteUser(nullptr, QString(), QString(), parent))->show();
     };
-    // Shown without a nested event loop: the session may close the window under it.
+    // Modal, but shown without a nested event loop: the session may close the window under it.
     views::plugged<WNetworkWindow::Dialogs>().debug = [](QWidget* parent) {
         auto* dialog = new WDevelopperDialog(parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::ApplicationModal);
         dialog->show();
     };
     WUsers::setUserModels({[](QObject* parent) -> KItemModel* { return new KUserModel(parent); },

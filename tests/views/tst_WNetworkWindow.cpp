@@ -2,6 +2,7 @@
 // dialog, the first page, the pages each object allows, the path bar, back and forward over
 // vanished objects, the shortcuts, the status bar, and signing out through the tray's action.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,6 +43,7 @@
 #include "TestPeerProcess.h"
 #include "TestMain.h"
 #include "net/ServiceEndpoint.h"
+#include "debug/WDevelopperDialog.h"
 #include "views/WAvatar.h"
 #include "views/WBarButton.h"
 #include "views/WLinkButton.h"
@@ -153,6 +155,7 @@ private slots:
     void statusBarPresenceAndChat();
     void titleStripEscapesOtherPeoplesText();
     void demoContactComesOnline();
+    void developerDialogIsModal();
     void signOutThroughTheTray();
 
 private:
@@ -168,6 +171,7 @@ private:
 
 void tst_WNetworkWindow::initTestCase()
 {
+    QVERIFY(m_service.addUser(QStringLiteral("admin"), PASSWORD, 2, {QStringLiteral("--admin")}));
     QVERIFY(m_service.startWithAliceAndBob(PASSWORD));
 }
 
@@ -761,6 +765,57 @@ void tst_WNetworkWindow::demoContactComesOnline()
 
 // The tray's sign-out sends the sign-out with the transfer totals, the window goes, and the
 // sign-in dialog comes back once the disconnection dialog is gone.
+// An administrator's "Debug" button opens the developer dialog modal: a second click finds the
+// window blocked and opens no second copy.
+void tst_WNetworkWindow::developerDialogIsModal()
+{
+    testsupport::signOut();
+    m_service.useForClient();
+    QVERIFY(testsupport::signIn(QStringLiteral("admin"), PASSWORD));
+    const auto backToAlice = qScopeGuard([] { testsupport::signOut(); });
+    QVERIFY(window());
+    window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    WBarButton* debug = nullptr;
+    for (WBarButton* button : window()->shortcutBar()->findChildren<WBarButton*>()) {
+        if (button->text() == QLatin1String("Debug"))
+            debug = button;
+    }
+    QVERIFY(debug);
+    // Through the window system, which holds back input to windows that a modal one blocks.
+    const auto clickDebug = [debug] {
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, debug->mapTo(window(), debug->rect().center()));
+    };
+    const auto opened = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::count_if(windows.cbegin(), windows.cend(), [](QWidget* shown) {
+            return qobject_cast<WDevelopperDialog*>(shown) && shown->isVisible();
+        });
+    };
+    clickDebug();
+    QTRY_COMPARE(opened(), 1);
+    auto* dialog = qobject_cast<WDevelopperDialog*>(QApplication::activeModalWidget());
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(dialog->parentWidget(), window());
+    clickDebug();
+    QCoreApplication::processEvents();
+    QCOMPARE(opened(), 1);
+    // Closed, it goes, and the window takes clicks again.
+    QPointer<WDevelopperDialog> closed(dialog);
+    dialog->close();
+    QTRY_VERIFY(!closed);
+    QVERIFY(!QApplication::activeModalWidget());
+    clickDebug();
+    QTRY_COMPARE(opened(), 1);
+    // The session closing under it takes it away with the window.
+    QPointer<QWidget> open(QApplication::activeModalWidget());
+    QVERIFY(qobject_cast<WDevelopperDialog*>(open));
+    testsupport::signOut();
+    QTRY_VERIFY(!open);
+}
+
 void tst_WNetworkWindow::signOutThroughTheTray()
 {
     QVERIFY(signedIn());
