@@ -45,11 +45,16 @@ void KTrafficSourceCheck::close(const KTrafficDownloadSource* source, Further& f
         further.windows.remove(id);
         return;
     }
-    // Drawn among the window's bytes, from the system's source, once they are sent: whatever its
-    // blocks, nothing the source chose or saw tells it which bytes are read again.
-    const auto drawn = qint64(QRandomGenerator::system()->bounded(quint32(window.end - window.start)));
-    const qint64 offset = window.start + drawn;
-    _waiting.insert(offset, {source, offset, qMin(SAMPLE_BYTES, window.end - offset), id});
+    // The sample is the window's part of SAMPLE_BYTES from a byte drawn among the window's bytes
+    // and the SAMPLE_BYTES - 1 before it: each byte of the window then lies in it for exactly
+    // SAMPLE_BYTES of the draws, its first bytes as often as any other, so the source gains nothing
+    // by placing forged bytes where the window starts or ends. Drawn from the system's source once
+    // the bytes are sent: whatever its blocks, nothing the source chose or saw tells it which bytes
+    // are read again. Windows never share a byte, so neither do their samples' offsets.
+    const qint64 draws = window.end - window.start + SAMPLE_BYTES - 1;
+    const qint64 drawn = window.start - (SAMPLE_BYTES - 1) + qint64(QRandomGenerator::system()->bounded(quint32(draws)));
+    const qint64 offset = qMax(drawn, window.start);
+    _waiting.insert(offset, {source, offset, qMin(drawn + SAMPLE_BYTES, window.end) - offset, id});
 }
 
 QList<qint64> KTrafficSourceCheck::ask(int count)

@@ -3,13 +3,18 @@
 // the samples of it that are read again from the download's first source, the computer the user
 // chose, to compare. A further source's bytes are kept in windows: an unbroken stretch of what it
 // wrote, closed when it holds WINDOW_BYTES, when the source writes elsewhere or when it stops
-// downloading (runEnded). Each closed window gets one sample: SAMPLE_BYTES from a byte drawn at random among the
-// window's bytes once they were sent (less where the window ends first), so that neither the
-// source's choice of block sizes nor what it saw tells it which bytes are read again: a window of
-// which a source forged a fraction f escapes its sample with a chance of at most 1 - f. A window
-// whose sample matches is the first source's word for its bytes; a sample that differs drops its
-// source, and every byte it wrote is fetched again. The wire carries no hash of blocks: a source
-// that forges only a few bytes may go unseen.
+// downloading (runEnded). Each closed window gets one sample of at most SAMPLE_BYTES, placed at
+// random once the bytes were sent so that every byte of a window of L bytes is read again with the
+// same chance, SAMPLE_BYTES / (L + SAMPLE_BYTES - 1): 1 in 33 for a window of 256 KiB, 1 in 41 for
+// the longest (the block that reaches WINDOW_BYTES closes a window, and a block carries under
+// 64 KiB). Neither the source's choice of blocks nor where in a window it puts a byte changes that,
+// and a window of which a source forged a fraction f escapes its sample with a chance of at most
+// 1 - f. A window whose sample matches is the first source's word for its bytes; a sample that
+// differs drops its source, and every byte it wrote is fetched again. The wire carries no hash of
+// blocks, so a source that forges only a few bytes may go unseen: a forged byte escapes its
+// window's sample 32 to 40 times in 33 to 41, and a few forged bytes in a file of a few windows
+// most often go through. One forged byte in every window is caught within 23 to 28 windows half
+// the time, within 150 to 187 (under 60 MiB) ninety-nine times in a hundred.
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -22,7 +27,7 @@ class KTrafficSourceCheck {
 public:
     // About one sample in each such stretch of a source's bytes.
     static constexpr qint64 WINDOW_BYTES = 256 * 1024;
-    // What a sample compares, from its drawn byte on.
+    // What a sample compares at most.
     static constexpr qint64 SAMPLE_BYTES = 8192;
 
     struct Sample {

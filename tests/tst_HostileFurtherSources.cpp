@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -27,6 +28,13 @@ constexpr int DOWNLOAD_MS = 240000;
 // two hundred or so stretches mallory sends of this file, she goes unseen about once in a few
 // hundred thousand runs.
 constexpr qint64 WINDOW_FORGER_SIZE = 64 * 1024 * 1024;
+// Carol shares this file alone, without a limit, and stops once mallory sends: mallory then sends
+// all but what carol sent meanwhile (about 10 MiB in the sanitizer build), some 600 stretches of
+// 256 KiB, each with its first byte forged. A sample reads that byte in one stretch of 33 (in a
+// shorter stretch more often), wherever the stretch lies: she goes unseen with a chance of about
+// (32/33)^600, one in a hundred million.
+constexpr qint64 STRETCH_FORGER_SIZE = 160 * 1024 * 1024;
+const QString CAROLS_FILE = QStringLiteral("stretches.bin");
 constexpr qint64 FILE_SIZE = 16 * 1024 * 1024;
 // Bob is fast enough that what mallory sent is soon fetched again, and slower than mallory, who
 // streams on loopback without a limit, so that she sends most of the file.
@@ -68,7 +76,17 @@ private slots:
 private:
     QString share(const QString& name) const { return _root.filePath(name + QStringLiteral("-share/films")); }
     QString into() const { return _root.filePath(QStringLiteral("into")); }
-    // Mallory, linked directly to alice, takes the link over; alice then downloads the file from bob.
+    // Who shares the file: the contact alice downloads it from.
+    static QString chosen(const QString& name)
+    {
+        return name == CAROLS_FILE ? QStringLiteral("carol") : QStringLiteral("bob");
+    }
+    bool shareFile(const QString& contact, const QString& name) const;
+    // The contact's test peer, sharing her folder and uploading at most `limit` KiB a second, or
+    // without a limit when it is empty.
+    std::unique_ptr<TestPeerProcess> startSharing(const QString& contact, const QString& limit) const;
+    // Mallory, linked directly to alice, takes the link over; alice then downloads the file from
+    // the contact who shares it.
     std::unique_ptr<HostileSource> downloadWithMallory(const QString& name, HostileSource::Kind kind);
     bool cameWhole(const QString& name);
     QString alicesLog() const;
@@ -76,6 +94,7 @@ private:
     testsupport::StandInService _service;
     QTemporaryDir _root;
     std::unique_ptr<TestPeerProcess> _bob;
+    std::unique_ptr<TestPeerProcess> _carol;
     std::unique_ptr<TestPeerProcess> _alice;
     QMap<QString, QByteArray> _files;
     bool _signedInOnce = false;
@@ -85,9 +104,9 @@ void tst_HostileFurtherSources::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QVERIFY(_root.isValid());
-    for (const char* name : {"alice", "bob", "dave", "mallory"})
+    for (const char* name : {"alice", "bob", "carol", "dave", "mallory"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
-    for (const char* name : {"bob", "dave", "mallory"})
+    for (const char* name : {"bob", "carol", "dave", "mallory"})
         QVERIFY(_service.addContact(QStringLiteral("alice"), QString::fromLatin1(name), QStringLiteral("accepted")));
     QVERIFY(_service.start());
     _service.useForClient();
@@ -96,13 +115,12 @@ void tst_HostileFurtherSources::initTestCase()
     _files.insert(QStringLiteral("runs.bin"), randomBytes(FILE_SIZE, 47));
     _files.insert(QStringLiteral("moved.bin"), randomBytes(FILE_SIZE, 53));
     _files.insert(QStringLiteral("touched.bin"), randomBytes(FILE_SIZE, 59));
-    QVERIFY(QDir().mkpath(share(QStringLiteral("bob"))));
+    _files.insert(CAROLS_FILE, randomBytes(STRETCH_FORGER_SIZE, 61));
     for (auto it = _files.cbegin(); it != _files.cend(); ++it)
-        QVERIFY(writeFile(share(QStringLiteral("bob")) + u'/' + it.key(), it.value()));
-    _bob = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(_bob->start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"),
-                         share(QStringLiteral("bob")), QStringLiteral("--upload-limit"), BOBS_LIMIT},
-                        PASSWORD));
+        QVERIFY(shareFile(chosen(it.key()), it.key()));
+    _bob = startSharing(QStringLiteral("bob"), BOBS_LIMIT);
+    _carol = startSharing(QStringLiteral("carol"), QString());
+    QVERIFY(_bob && _carol);
     _alice = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("alice")));
     QVERIFY(_alice->start({QStringLiteral("--user"), QStringLiteral("alice")}, PASSWORD));
 }
@@ -124,6 +142,22 @@ void tst_HostileFurtherSources::cleanupTestCase()
     testsupport::signOut();
     _alice.reset();
     _bob.reset();
+    _carol.reset();
+}
+
+bool tst_HostileFurtherSources::shareFile(const QString& contact, const QString& name) const
+{
+    return QDir().mkpath(share(contact)) && writeFile(share(contact) + u'/' + name, _files.value(name));
+}
+
+std::unique_ptr<TestPeerProcess> tst_HostileFurtherSources::startSharing(const QString& contact,
+                                                                         const QString& limit) const
+{
+    auto peer = std::make_unique<TestPeerProcess>(_root.filePath(contact));
+    QStringList arguments = testsupport::sharingArguments(contact, share(contact));
+    if (!limit.isEmpty())
+        arguments << QStringLiteral("--upload-limit") << limit;
+    return peer->start(arguments, PASSWORD) ? std::move(peer) : nullptr;
 }
 
 std::unique_ptr<HostileSource> tst_HostileFurtherSources::downloadWithMallory(const QString& name,
@@ -133,7 +167,7 @@ std::unique_ptr<HostileSource> tst_HostileFurtherSources::downloadWithMallory(co
     if (!computer)
         return nullptr;
     auto mallory = std::make_unique<HostileSource>(computer, _files.value(name), QStringList{QStringLiteral("films"), name}, kind);
-    _alice->send(QStringLiteral("download bob:films/%1 %2").arg(name, into()));
+    _alice->send(QStringLiteral("download %1:films/%2 %3").arg(chosen(name), name, into()));
     return mallory;
 }
 
@@ -157,21 +191,33 @@ void tst_HostileFurtherSources::aForgerIsDropped_data()
                                                             << HostileSource::TINY_HONEST_LARGE_FORGED;
     QTest::newRow("one forged block in each 256 KiB") << QStringLiteral("window.bin")
                                                        << HostileSource::ONE_FORGED_BLOCK_PER_WINDOW;
+    QTest::newRow("the first byte of each stretch") << CAROLS_FILE << HostileSource::FIRST_BYTE_OF_EACH_STRETCH_FORGED;
 }
 
-// However mallory cuts what she sends into blocks, the samples fall on her bytes, not her blocks:
-// she is caught, and every byte she wrote is fetched again from bob.
+// However mallory cuts what she sends into blocks, and wherever in a stretch she forges, the
+// samples fall on her bytes alike: she is caught, and every byte she wrote is fetched again from
+// the contact alice chose.
 void tst_HostileFurtherSources::aForgerIsDropped()
 {
     QFETCH(QString, name);
     QFETCH(HostileSource::Kind, kind);
     const std::unique_ptr<HostileSource> mallory = downloadWithMallory(name, kind);
     QVERIFY(mallory);
+    if (chosen(name) == QStringLiteral("carol")) {
+        // Carol stops (as a computer swapped out would) until mallory has sent the rest of the
+        // file, which this process serves at full pace.
+        QTRY_VERIFY_WITH_TIMEOUT(mallory->asks() > 0, LINK_MS);
+        _carol->pause();
+        auto goOn = qScopeGuard([this] { _carol->resume(); });
+        const QString whole = QStringLiteral("progress %1 %2/%2").arg(name).arg(STRETCH_FORGER_SIZE);
+        QVERIFY2(testsupport::serveUntil([&] { return _alice->lines().contains(whole); }, DOWNLOAD_MS),
+                 qPrintable(_alice->story()));
+    }
     QVERIFY2(_alice->waitFor(QStringLiteral("complete ") + name, nullptr, DOWNLOAD_MS), qPrintable(_alice->story()));
     QVERIFY2(cameWhole(name), qPrintable(_alice->story()));
     QVERIFY2(mallory->forgedBytes() > 0, "mallory was never asked for data");
     QVERIFY(_alice->lines().contains(QStringLiteral("source-state %1 Mallory Aborted (File modified)").arg(name)));
-    QVERIFY(alicesLog().contains(QStringLiteral("mallory sent other bytes of %1 than bob").arg(name)));
+    QVERIFY(alicesLog().contains(QStringLiteral("mallory sent other bytes of %1 than %2").arg(name, chosen(name))));
     QVERIFY(mallory->stopped());
 }
 
@@ -210,18 +256,13 @@ void tst_HostileFurtherSources::theChosenSourcesAnswerEndsTheDownload()
 {
     QFETCH(QString, name);
     QFETCH(QString, state);
-    QVERIFY(QDir().mkpath(share(QStringLiteral("dave"))));
-    QVERIFY(writeFile(share(QStringLiteral("dave")) + u'/' + name, _files.value(name)));
-    TestPeerProcess dave(_root.filePath(QStringLiteral("dave")));
-    QVERIFY(dave.start({QStringLiteral("--user"), QStringLiteral("dave"), QStringLiteral("--share"),
-                        share(QStringLiteral("dave"))},
-                       PASSWORD));
+    QVERIFY(shareFile(QStringLiteral("dave"), name));
+    const std::unique_ptr<TestPeerProcess> dave = startSharing(QStringLiteral("dave"), QString());
+    QVERIFY(dave);
     // Bob is read so slowly that his samples of dave's bytes take far longer than dave's sending.
     _bob.reset();
-    _bob = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(_bob->start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"),
-                         share(QStringLiteral("bob")), QStringLiteral("--upload-limit"), QStringLiteral("8")},
-                        PASSWORD));
+    _bob = startSharing(QStringLiteral("bob"), QStringLiteral("8"));
+    QVERIFY(_bob);
     // The test peer ends with a download that failed: each row has its own.
     _alice.reset();
     _alice = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("alice")));

@@ -1,4 +1,5 @@
 #include <QTest>
+#include <cmath>
 
 #include "KTrafficSourceCheck.h"
 
@@ -29,6 +30,8 @@ private slots:
     void eachStretchGetsOneSample();
     void theSampleFallsOnAnyByte_data();
     void theSampleFallsOnAnyByte();
+    void everyByteOfAWindowIsReadAlike_data();
+    void everyByteOfAWindowIsReadAlike();
     void oneByteBlocksStayMerged();
     void aShortAnswerLeavesTheRestWaiting();
     void droppingGivesBackAllItWrote();
@@ -59,9 +62,14 @@ void tst_KTrafficSourceCheck::eachStretchGetsOneSample()
     for (qint64 offset : asked) {
         const KTrafficSourceCheck::Sample sample = *check.asked(offset);
         QCOMPARE(sample.source, carol);
-        // From the drawn byte on, never past its window.
-        const qint64 windowEnd = qMin((offset / WINDOW + 1) * WINDOW, (2 * perWindow + 5) * BLOCK);
-        QCOMPARE(sample.length, qMin(SAMPLE, windowEnd - offset));
+        // Up to a sample's length from the drawn byte, never outside its window.
+        const qint64 windowStart = offset / WINDOW * WINDOW;
+        const qint64 windowEnd = qMin(windowStart + WINDOW, (2 * perWindow + 5) * BLOCK);
+        QVERIFY(sample.length > 0 && offset + sample.length <= windowEnd);
+        if (offset > windowStart)
+            QCOMPARE(sample.length, qMin(SAMPLE, windowEnd - offset));
+        else
+            QVERIFY(sample.length <= SAMPLE);
         check.matched(offset, sample.length);
     }
     QVERIFY(check.settled());
@@ -79,8 +87,8 @@ void tst_KTrafficSourceCheck::theSampleFallsOnAnyByte_data()
 }
 
 // A window of one large block among many tiny ones: the sample is drawn among its bytes, not its
-// blocks, so it reads the large block about as often as the bytes from which a sample reaches it
-// (its own and a sample's length before it) weigh in the window, whatever the blocks' sizes.
+// blocks, so it reads the large block about as often as the draws that reach it (its bytes and a
+// sample's length before it) weigh among all draws, whatever the blocks' sizes.
 void tst_KTrafficSourceCheck::theSampleFallsOnAnyByte()
 {
     QFETCH(qint64, tiny);
@@ -105,9 +113,61 @@ void tst_KTrafficSourceCheck::theSampleFallsOnAnyByte()
         QCOMPARE(asked.size(), 1);
         inLarge += asked.first() + check.asked(asked.first())->length > largeAt && asked.first() < largeEnd ? 1 : 0;
     }
-    const double expected = double(largeEnd - qMax<qint64>(0, largeAt - SAMPLE + 1)) / double(windowBytes);
+    const double expected = double(large + SAMPLE - 1) / double(windowBytes + SAMPLE - 1);
     QVERIFY2(qAbs(double(inLarge) / TRIES - expected) < 0.1,
              qPrintable(QStringLiteral("%1 of %2 samples read the large block, %3 expected").arg(inLarge).arg(TRIES).arg(expected)));
+}
+
+void tst_KTrafficSourceCheck::everyByteOfAWindowIsReadAlike_data()
+{
+    // The blocks of each window; a window shorter than WINDOW is closed by the end of its run.
+    QTest::addColumn<QList<qint64>>("blocks");
+    QTest::newRow("a full window") << QList<qint64>{WINDOW};
+    QTest::newRow("closed by a large block") << QList<qint64>{WINDOW - 2 * BLOCK, 65000};
+    QTest::newRow("a short run") << QList<qint64>{5 * BLOCK};
+    QTest::newRow("a run shorter than a sample") << QList<qint64>{3000};
+}
+
+// A source knows where its windows start and end: each byte of a window, the first and the last
+// too, is read again as often as any other, in SAMPLE of every L + SAMPLE - 1 draws for a window
+// of L bytes. Many windows of one run, side by side, each get their own sample inside their own
+// bytes. Each count is within seven standard deviations of what is expected: a chance of failing
+// below 1e-11 a count.
+void tst_KTrafficSourceCheck::everyByteOfAWindowIsReadAlike()
+{
+    QFETCH(QList<qint64>, blocks);
+    constexpr int WINDOWS = 40000;
+    qint64 length = 0;
+    for (qint64 block : blocks)
+        length += block;
+    KTrafficSourceCheck check;
+    for (int w = 0; w < WINDOWS; ++w) {
+        qint64 at = w * length;
+        for (qint64 block : blocks) {
+            check.written(carol, at, block);
+            at += block;
+        }
+        check.runEnded(carol);
+    }
+    QCOMPARE(check.waiting(), WINDOWS);
+    // The first, middle and last bytes of each window.
+    const QList<qint64> places{0, length / 2, length - 1};
+    QList<int> read(places.size(), 0);
+    for (qint64 offset : check.ask(WINDOWS)) {
+        const KTrafficSourceCheck::Sample sample = *check.asked(offset);
+        const qint64 start = offset / length * length;
+        QVERIFY(sample.length > 0 && sample.length <= SAMPLE && offset + sample.length <= start + length);
+        for (qsizetype i = 0; i < places.size(); ++i)
+            read[i] += offset <= start + places.at(i) && start + places.at(i) < offset + sample.length ? 1 : 0;
+    }
+    const double chance = double(SAMPLE) / double(length + SAMPLE - 1);
+    const double expected = WINDOWS * chance;
+    const double tolerance = 7 * std::sqrt(expected * (1 - chance));
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        QVERIFY2(std::abs(read.at(i) - expected) < tolerance,
+                 qPrintable(QStringLiteral("byte %1 of %2 read %3 times in %4, %5 expected")
+                                .arg(places.at(i)).arg(length).arg(read.at(i)).arg(WINDOWS).arg(expected)));
+    }
 }
 
 // However a source breaks its bytes up, what the check keeps of it is its stretches, merged.
@@ -138,7 +198,9 @@ void tst_KTrafficSourceCheck::aShortAnswerLeavesTheRestWaiting()
     QCOMPARE(asked.last(), 100 * BLOCK);
     QCOMPARE(check.asked(100 * BLOCK)->length, 1);
     const qint64 length = check.asked(at)->length;
-    QCOMPARE(length, qMin(SAMPLE, 2 * SAMPLE - at));
+    QVERIFY(length > 0 && at + length <= 2 * SAMPLE);
+    if (at > 0)
+        QCOMPARE(length, qMin(SAMPLE, 2 * SAMPLE - at));
     // The first source's block held only the sample's first byte.
     check.matched(at, 1);
     QVERIFY(!check.asked(at));

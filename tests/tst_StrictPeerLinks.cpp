@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -75,22 +74,11 @@ bool writeRandomFile(const QString& path, qint64 size, quint32 seed)
     return true;
 }
 
-// The peer's exit code once it ends, waited for in a whole event loop: this process serves the
-// peer meanwhile, which the test library's waits, turning the loop once every 10 ms, slow to a
-// trickle. -1 when it did not end in time.
+// The peer's exit code once it ends, waited for while this process serves the peer. -1 when it
+// did not end in time.
 int waitServing(TestPeerProcess& peer)
 {
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (!peer.running())
-            loop.quit();
-    });
-    QTimer::singleShot(WAIT_MS, &loop, &QEventLoop::quit);
-    look.start(50);
-    if (peer.running())
-        loop.exec();
-    return peer.running() ? -1 : peer.waitForExit();
+    return testsupport::serveUntil([&peer] { return !peer.running(); }, WAIT_MS) ? peer.waitForExit() : -1;
 }
 } // namespace
 

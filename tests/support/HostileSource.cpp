@@ -18,6 +18,8 @@ constexpr qint64 HONEST_BLOCK = 8192;
 constexpr qint64 LARGE_FORGED_BLOCK = 65000;
 constexpr int TINY_BLOCKS_PER_LARGE = 64;
 constexpr qint64 FORGED_WINDOW = 256 * 1024;
+// The downloading computer's stretches of a further source's bytes.
+constexpr qint64 STRETCH_BYTES = 256 * 1024;
 // Where in each window of the file the forged block lies.
 constexpr qint64 FORGED_AT = 128 * 1024;
 } // namespace
@@ -90,6 +92,8 @@ void HostileSource::onMessage(qint16 type, KCnxMsgIn* message)
         *message >> uploadId >> _offset;
         ++_asks;
         _tinyInPattern = 0;
+        if (_offset != _sentEnd)
+            _stretchStart = _offset;
         if (_kind == ONE_BYTE_RUNS) {
             _streaming = false;
             if (_offset < _file.size())
@@ -134,6 +138,7 @@ void HostileSource::pump()
             }
             break;
         case ONE_FORGED_BLOCK_PER_WINDOW:
+        case FIRST_BYTE_OF_EACH_STRETCH_FORGED:
             sendBlock(_offset, qMin(HONEST_BLOCK, left), false);
             break;
         case ONE_BYTE_RUNS:
@@ -148,11 +153,15 @@ void HostileSource::sendBlock(qint64 offset, qint64 length, bool forged)
     for (qint64 i = 0; i < block.size(); ++i) {
         const qint64 at = offset + i;
         if (forged || (_kind == ONE_FORGED_BLOCK_PER_WINDOW && at % FORGED_WINDOW >= FORGED_AT
-                       && at % FORGED_WINDOW < FORGED_AT + HONEST_BLOCK)) {
+                       && at % FORGED_WINDOW < FORGED_AT + HONEST_BLOCK)
+            || (_kind == FIRST_BYTE_OF_EACH_STRETCH_FORGED && at == _stretchStart)) {
             block[i] = char(~block.at(i));
             ++_forgedBytes;
         }
     }
+    _sentEnd = offset + length;
+    if (_sentEnd - _stretchStart >= STRETCH_BYTES)
+        _stretchStart = _sentEnd;
     KCnxMsgOut* message = _computer->newOut();
     *message << TRAFFICMSG_DATABLOCK << _remoteId << offset << block;
     _socket->sendMsg(message, true);

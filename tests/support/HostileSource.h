@@ -27,6 +27,10 @@ public:
         ONE_FORGED_BLOCK_PER_WINDOW,
         // Each ask is answered with its one honest byte, then one byte past it.
         ONE_BYTE_RUNS,
+        // Honest blocks of 8 KiB but for the first byte of each stretch the downloading computer
+        // keeps of what she sends: a stretch opens where a run of hers starts, unless the run goes
+        // on where the last one stopped, and closes after the block that reaches 256 KiB.
+        FIRST_BYTE_OF_EACH_STRETCH_FORGED,
     };
 
     // `file` is the honest content, `path` the file's names below my computer, e.g. {"films", "a.bin"}.
@@ -58,6 +62,9 @@ private:
     QDateTime _date;
     qint32 _remoteId = 0;
     qint64 _offset = 0;
+    // Where the stretch she is sending opened, and where her last block ended.
+    qint64 _stretchStart = -1;
+    qint64 _sentEnd = -1;
     bool _streaming = false;
     bool _stopped = false;
     int _tinyInPattern = 0;

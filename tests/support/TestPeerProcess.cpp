@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <sys/prctl.h>
@@ -196,6 +198,22 @@ void TestPeerProcess::resume()
 {
     if (_process.state() != QProcess::NotRunning)
         ::kill(pid_t(_process.processId()), SIGCONT);
+}
+
+bool serveUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    look.start(50);
+    loop.exec();
+    return done();
 }
 
 QStringList sharingArguments(const QString& user, const QString& folder)

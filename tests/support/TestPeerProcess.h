@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace testsupport {
 class TestPeerProcess {
@@ -63,6 +64,11 @@ private:
     qsizetype _taken = 0;
     quint16 _port = 0;
 };
+
+// Runs a whole event loop until `done` holds, looking every 50 ms: this process serves its peers
+// meanwhile at full pace, which the test library's waits, turning the loop once every 10 ms, slow
+// to a trickle. False when it did not hold within the time.
+bool serveUntil(const std::function<bool()>& done, int timeoutMs);
 
 // The arguments of a peer that shares a folder, and of one that downloads a contact's file or
 // folder ("CONTACT:FOLDER/SUB/FILE", a folder ending with "/") into a local folder.
