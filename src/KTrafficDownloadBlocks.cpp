@@ -160,10 +160,9 @@ qint64 KTrafficDownloadBlocks::blockToDownloadForSource(const KTrafficDownloadSo
         if (found >= 0)
             return found;
     }
+    // Without a hole every byte is here: no source should be asking.
+    ASSERT_LOG_AS(firstStart >= 0 && firstStart < download()->size(), "firststart >= 0 && firststart < download()->size()");
     if (!firstTaken)
         return firstStart;
-    if (firstStart < 0)
-        return -1;
-    ASSERT_LOG_AS(firstStart >= 0 && firstStart < download()->size(), "firststart >= 0 && firststart < download()->size()");
     return firstStart + (firstLength / n) * me;
 }

@@ -266,10 +266,10 @@ void KTrafficDownloadSource::requestOffset(bool again)
 
 void KTrafficDownloadSource::streamOn(bool again)
 {
-    const qint64 offset = _download->blocks()->blockToDownloadForSource(this);
-    // Every byte is here while samples are still checked: nothing to read, which is no fault.
-    if (offset < 0 && _download->blocks()->isComplete(size()))
+    // Every byte received while samples are still checked: nothing to read, which is no fault.
+    if (_download->blocks()->blocksSize() > 0 && _download->blocks()->isComplete(size()))
         return;
+    const qint64 offset = _download->blocks()->blockToDownloadForSource(this);
     if (offset < 0 || offset > size()) {
         ASSERT_LOG_AS(offset >= 0 && offset <= size(), "qwOffset >= 0 && qwOffset <= size()");
         return;

@@ -283,6 +283,8 @@ void tst_HostileFurtherSources::theChosenSourcesAnswerEndsTheDownload()
     }
     QVERIFY2(_alice->waitFor(QStringLiteral("state %1 %2").arg(name, state), nullptr, DOWNLOAD_MS),
              qPrintable(_alice->story()));
+    // Every byte in, its sources had nowhere to read and asked nowhere.
+    QVERIFY2(!alicesLog().contains(QStringLiteral("ASSERT: firststart")), qPrintable(_alice->story()));
 }
 
 QUILLMESH_TEST_MAIN(tst_HostileFurtherSources)

@@ -21,6 +21,7 @@
 #include "KTrafficStateWriter.h"
 #include "KUserAccepted.h"
 #include "MemoryCredentialStore.h"
+#include "MessageRecorder.h"
 #include "OpenedUrls.h"
 #include "utils/CredentialStore.h"
 #include "PeerComputer.h"
@@ -261,13 +262,20 @@ void tst_KTrafficDownloadFile::blockChoice_data()
     QTest::addColumn<int>("busySources");
     QTest::addColumn<Ranges>("received");
     QTest::addColumn<QList<qint64>>("choices");
-    QTest::newRow("three sources share an empty file") << 3 * MiB << 3 << Ranges{} << QList<qint64>{0, MiB, 2 * MiB};
-    QTest::newRow("stripes of at most 2 MiB") << 30 * MiB << 3 << Ranges{} << QList<qint64>{0, 2 * MiB, 4 * MiB};
+    // How many times the choice found no hole, which no source should ask for.
+    QTest::addColumn<int>("assertions");
+    QTest::newRow("three sources share an empty file") << 3 * MiB << 3 << Ranges{} << QList<qint64>{0, MiB, 2 * MiB}
+                                                       << 0;
+    QTest::newRow("stripes of at most 2 MiB") << 30 * MiB << 3 << Ranges{} << QList<qint64>{0, 2 * MiB, 4 * MiB} << 0;
     // Source 1 owns 2-4 MiB, 6-8 MiB...: with the first stripe done, it goes on in its own.
-    QTest::newRow("own stripe inside a hole") << 10 * MiB << 2 << Ranges{{0, 2 * MiB}} << QList<qint64>{4 * MiB, 2 * MiB};
-    QTest::newRow("one source reads the first hole") << 10 * MiB << 1 << Ranges{{0, 100}} << QList<qint64>{100};
-    QTest::newRow("nothing left") << 1000LL << 1 << Ranges{{0, 1000}} << QList<qint64>{-1};
-    QTest::newRow("file smaller than the sources") << 2LL << 3 << Ranges{} << QList<qint64>{0, 0, 0};
+    QTest::newRow("own stripe inside a hole") << 10 * MiB << 2 << Ranges{{0, 2 * MiB}} << QList<qint64>{4 * MiB, 2 * MiB}
+                                              << 0;
+    QTest::newRow("one source reads the first hole") << 10 * MiB << 1 << Ranges{{0, 100}} << QList<qint64>{100} << 0;
+    QTest::newRow("the last byte left") << 1000LL << 2 << Ranges{{0, 999}} << QList<qint64>{999, 999} << 0;
+    QTest::newRow("nothing left") << 1000LL << 1 << Ranges{{0, 1000}} << QList<qint64>{-1} << 1;
+    QTest::newRow("nothing left, touching ranges") << 1000LL << 2 << Ranges{{0, 400}, {400, 1000}}
+                                                   << QList<qint64>{-1, -1} << 2;
+    QTest::newRow("file smaller than the sources") << 2LL << 3 << Ranges{} << QList<qint64>{0, 0, 0} << 0;
 }
 
 void tst_KTrafficDownloadFile::blockChoice()
@@ -276,6 +284,7 @@ void tst_KTrafficDownloadFile::blockChoice()
     QFETCH(int, busySources);
     QFETCH(Ranges, received);
     QFETCH(QList<qint64>, choices);
+    QFETCH(int, assertions);
     KTrafficDownloadFile* download = newDownload(size);
     download->blocks()->setBlocks(received);
     const QList<KUserAccepted*> contacts{_bob, _carol,
@@ -289,9 +298,16 @@ void tst_KTrafficDownloadFile::blockChoice()
     for (KTrafficDownloadSource* source : download->sources())
         source->setState(TRAFFICSTATE_REQUEST, TRAFFICERROR_NONE);
     QList<qint64> chosen;
+    MessageRecorder recorder;
     for (const KTrafficDownloadSource* source : download->sources())
         chosen << download->blocks()->blockToDownloadForSource(source);
     QCOMPARE(chosen, choices);
+    QStringList logged;
+    for (const MessageRecorder::Message& message : recorder.messages())
+        logged << message.text;
+    QCOMPARE(logged.filter(QStringLiteral("ASSERT:")).size(), assertions);
+    QCOMPARE(logged.filter(QStringLiteral("ASSERT: firststart >= 0 && firststart < download()->size() in file ")).size(),
+             assertions);
 }
 
 void tst_KTrafficDownloadFile::stateFollowsSources_data()
