@@ -1167,5 +1167,7 @@ void KTrafficDownloadDirectory::deleteByUser()
     for (const SetAside& aside : std::exchange(_setAside, {}))
         forgetStateFile(aside.statePath);
     forgetRecord();
+    // Off the disk before the folder goes from the user's sight, as each of its files would be alone.
+    traffic()->stateWriter()->flush();
     traffic()->deleteTrafficItem(this);
 }

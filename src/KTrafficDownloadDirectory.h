@@ -100,6 +100,8 @@ public:
     void endTakeUp(bool damaged);
     // Paused by the user: so are its files, also those taken up later.
     bool isPaused() const { return _stopped == TRAFFICERROR_PAUSED; }
+    // All its files go with it (deleted by the user, or at the session's end).
+    bool isDeleting() const { return _deleting; }
     // The state files below the local folder that were not taken up at sign-in: each becomes a
     // file download of the folder, before any waiting file is made, as there is room.
     void takeUpLater(std::unique_ptr<QDirIterator> stateFiles);

@@ -632,6 +632,10 @@ void KTrafficDownloadFile::deleteByUser()
     if (!(state() == TRAFFICSTATE_ABORTED && error() == (TRAFFICERROR_REMOTE | TRAFFICERROR_DELETED)))
         raiseError(TRAFFICERROR_DELETED);
     removeFiles();
+    // Off the disk before the row goes: a program killed once the user saw the download go never
+    // takes it up again. A folder deleted whole waits once, for all its files.
+    if (!_directory || !_directory->isDeleting())
+        traffic()->stateWriter()->flush();
     traffic()->deleteTrafficItem(this);
 }
 

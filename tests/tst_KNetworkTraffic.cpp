@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
@@ -144,6 +145,53 @@ private:
     std::thread _thread;
 };
 
+// Holds the state writer on a file whose temporary name is a pipe: the writer waits there until
+// the hold is let go, or until a while has passed, when whoever waits for the writer gets it back.
+class WriterHold {
+public:
+    static constexpr int HOLD_MS = 250;
+
+    WriterHold(KTrafficStateWriter* writer, const QString& path)
+        : _pipe(QFile::encodeName(path + KTrafficStateWriter::TEMPORARY_SUFFIX))
+    {
+        _made = ::mkfifo(_pipe.constData(), 0600) == 0;
+        writer->write(path, QByteArrayLiteral("held"));
+        _thread = std::thread([this] {
+            _letGo.tryAcquire(1, HOLD_MS);
+            // Opening waits for the writer to open its end; reading to the end lets it finish.
+            const int reader = ::open(_pipe.constData(), O_RDONLY);
+            char buffer[64];
+            while (reader >= 0 && ::read(reader, buffer, sizeof buffer) > 0) {
+            }
+            ::close(reader);
+        });
+    }
+    ~WriterHold()
+    {
+        _letGo.release();
+        _thread.join();
+    }
+    bool isMade() const { return _made; }
+
+private:
+    QByteArray _pipe;
+    bool _made = false;
+    QSemaphore _letGo;
+    std::thread _thread;
+};
+
+// The files below a folder and their bytes, as a program killed now would leave them.
+QMap<QString, QByteArray> filesBelow(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& entry : entriesBelow(folder)) {
+        QFile file(folder + u'/' + entry);
+        if (QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly))
+            files.insert(entry, file.readAll());
+    }
+    return files;
+}
+
 using Body = std::function<void(KCnxMsgOut&)>;
 // Sources queued for one contact after another: the contact's name and how many in a row.
 using QueuedRuns = QList<std::pair<QString, int>>;
@@ -221,6 +269,8 @@ private slots:
     void recordedFolderTakesUpOnlyItsFiles();
     void takeUpNoMoreAtOnceThanAFolderKeeps();
     void stateFileAskedToGoIsNotLeft();
+    void deletionIsOnDiskWhenItReturns_data();
+    void deletionIsOnDiskWhenItReturns();
     void filesToTakeUpAreBeingDownloaded();
     void deletingTheFilesShownKeepsThoseToTakeUp();
     void pushRecords();
@@ -1944,6 +1994,66 @@ void tst_KNetworkTraffic::stateFileAskedToGoIsNotLeft()
     writer->flush();
     QVERIFY(!QFile::exists(statePath));
     QVERIFY(!_traffic->hasLeftStateFile(target, share));
+}
+
+void tst_KNetworkTraffic::deletionIsOnDiskWhenItReturns_data()
+{
+    QTest::addColumn<bool>("wholeFolder");
+    QTest::newRow("a file of the folder") << false;
+    QTest::newRow("the folder") << true;
+}
+
+// The user deletes a file of a folder download, or the folder, while the state writer is busy
+// with another file: killed right then, the program leaves nothing on disk that the next session
+// would take up again of what went.
+void tst_KNetworkTraffic::deletionIsOnDiskWhenItReturns()
+{
+    QFETCH(bool, wholeFolder);
+    MemoryCredentialStore store;
+    KTrafficDownloadDirectory::unfinishedDownloads = 2;
+    QTemporaryDir disk;
+    const QString downloads = disk.filePath(QStringLiteral("downloads"));
+    QPointer<KTrafficDownloadDirectory> folder = takeFolder(downloads, 3);
+    QVERIFY(folder);
+    QTRY_COMPARE(folder->downloads().size(), 2);
+    QTRY_VERIFY(!folder->downloads().last()->isHeldBack());
+    KTrafficStateWriter* writer = _traffic->stateWriter();
+    writer->flush();
+    KTrafficDownloadFile* deleted = folder->downloads().first();
+    const QString sharePath = deleted->sharePath().toLocalPath();
+    QVERIFY(QFile::exists(deleted->statePath()));
+    QMap<QString, QByteArray> left;
+    {
+        WriterHold hold(writer, disk.filePath(QStringLiteral("held.state")));
+        QVERIFY(hold.isMade());
+        if (wholeFolder)
+            folder->deleteByUser();
+        else
+            deleted->deleteByUser();
+        left = filesBelow(downloads);
+    }
+    QStringList records = left.keys().filter(QStringLiteral(".downloading"));
+    if (wholeFolder) {
+        QVERIFY2(records.isEmpty(), qPrintable(records.join(u' ')));
+        return;
+    }
+    QCOMPARE(records, QStringList({QStringLiteral("Photos.downloading.list"), QStringLiteral("Photos.downloading.state"),
+                                   QStringLiteral("Photos/f1.jpg.downloading.state")}));
+    // The next session, started from what the kill left.
+    _traffic->deleteTrafficItem(folder);
+    writer->flush();
+    QVERIFY(QDir(downloads).removeRecursively());
+    for (auto file = left.cbegin(); file != left.cend(); ++file) {
+        QVERIFY(QDir().mkpath(QFileInfo(downloads + u'/' + file.key()).path()));
+        QFile restored(downloads + u'/' + file.key());
+        QVERIFY(restored.open(QIODevice::WriteOnly) && restored.write(file.value()) == file.value().size());
+    }
+    _traffic->readTraffics();
+    const QList<KTrafficDownloadDirectory*> folders = foldersOf(_traffic);
+    QCOMPARE(folders.size(), 1);
+    QCOMPARE(folders.first()->fileCount(), 2);
+    QVERIFY(!_traffic->isBeingDownloaded(sharePath));
+    _traffic->deleteTrafficItem(folders.first());
 }
 
 void tst_KNetworkTraffic::damagedFolderRecord_data()
