@@ -163,6 +163,7 @@ void tst_ContactListings::cleanup()
     KTrafficDownloadDirectory::maxFiles = 200000;
     KTrafficDownloadDirectory::maxListingBytes = qint64(64) << 20;
     KTrafficDownloadDirectory::sliceDownloads = 256;
+    KTrafficDownloadDirectory::sliceMs = 4;
     KTrafficDownloadDirectory::unfinishedDownloads = 256;
     KTrafficDownloadDirectory::keptCompleteDownloads = 1000;
     KConnectionShare::maxChildren = 200000;
@@ -762,6 +763,9 @@ void tst_ContactListings::downloadsComeAndGoInBatches()
     const int files = 2 * unfinished;
     KTrafficDownloadDirectory::unfinishedDownloads = unfinished;
     KTrafficDownloadDirectory::keptCompleteDownloads = 4;
+    // Batches, not slices: a slice that runs out of time on a loaded machine goes on at the next
+    // turn, and would be taken for a batch of its own.
+    KTrafficDownloadDirectory::sliceMs = 60000;
     const qsizetype batch = KTrafficDownloadDirectory::madeInBatchesOf();
     QVERIFY(batch > 1 && (files - unfinished) % batch == 0);
     KTrafficDownloadDirectory* large = requestFolder(QStringLiteral("Large"));
