@@ -450,10 +450,14 @@ void KTrafficDownloadFile::writeState()
     stream.setVersion(QDataStream::Qt_4_6);
     writeStateData(stream);
     // What the file holds already is not written again: a download that only changes state, as a
-    // small file does on its way to completion, writes its state once, when it is made.
-    if (content != _writtenState) {
+    // small file does on its way to completion, writes its state once, when it is made. A state
+    // the writer is still at, or failed to write, may not be there: it is asked for again, or a
+    // download resumed while that failure is on its way writes nothing, and is gone at the next
+    // sign-in.
+    KTrafficStateWriter* writer = traffic()->stateWriter();
+    if (content != _writtenState || !writer->isWritten(_stateFile.fileName())) {
         _writtenState = content;
-        traffic()->stateWriter()->write(_stateFile.fileName(), content);
+        writer->write(_stateFile.fileName(), content);
     }
     if (!password().isEmpty() && !_passwordStored) {
         _passwordStored = true;
@@ -466,10 +470,12 @@ void KTrafficDownloadFile::writeState()
 
 void KTrafficDownloadFile::stateFileFailed()
 {
-    // What failed is not on disk: a state equal to it must still be written, or a download resumed
-    // while nothing comes writes nothing, and is gone at the next sign-in.
-    _writtenState.clear();
-    raiseError(TRAFFICERROR_WRITE);
+    // The failure may be older than the download's last change (the user resumed it once the disk
+    // was mended): the state due since goes first, and the outcome of the newest write decides.
+    if (_writeStateTimer.isActive())
+        writeState();
+    if (traffic()->stateWriter()->hasFailed(_stateFile.fileName()))
+        raiseError(TRAFFICERROR_WRITE);
 }
 
 void KTrafficDownloadFile::writeStateData(QDataStream& stream) const

@@ -104,8 +104,8 @@ public:
     void writeEnd();
     virtual void writeStateData(QDataStream& stream) const;
     virtual void verifyDestination();
-    // The writer could not put the last state on disk: the download stops with a write error, and
-    // its next state is written whatever it holds.
+    // The writer could not put a state on disk: the download stops with a write error unless a
+    // newer state was asked for since, and its next state is written whatever it holds.
     void stateFileFailed();
 
     void standby() override;

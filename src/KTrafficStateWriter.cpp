@@ -37,6 +37,7 @@ void KTrafficStateWriter::write(const QString& path, std::function<QByteArray()>
 void KTrafficStateWriter::write(const QString& path, const QByteArray& content, std::function<QByteArray()> make)
 {
     const QMutexLocker lock(&_mutex);
+    _failed.remove(path);
     Waiting& waiting = _waiting[path];
     waiting.content = content;
     waiting.make = std::move(make);
@@ -52,6 +53,7 @@ void KTrafficStateWriter::write(const QString& path, const QByteArray& content, 
 void KTrafficStateWriter::remove(const QString& path)
 {
     const QMutexLocker lock(&_mutex);
+    _failed.remove(path);
     Waiting& waiting = _waiting[path];
     // The state waiting is dropped: what was asked for after it then finds the file as it will be
     // once the removal is done, which is how its asker left it.
@@ -79,6 +81,18 @@ bool KTrafficStateWriter::willExist(const QString& path) const
             return !_currentRemoves;
     }
     return QFile::exists(path);
+}
+
+bool KTrafficStateWriter::isWritten(const QString& path) const
+{
+    const QMutexLocker lock(&_mutex);
+    return !isBusyWith(path) && !_failed.contains(path);
+}
+
+bool KTrafficStateWriter::hasFailed(const QString& path) const
+{
+    const QMutexLocker lock(&_mutex);
+    return _failed.contains(path);
 }
 
 bool KTrafficStateWriter::isBusyWith(const QString& path) const
@@ -148,6 +162,12 @@ void KTrafficStateWriter::run()
         } else if (ok) {
             emit written(job.path);
         } else {
+            // Noted before it is announced, which may be heard at once; a job of the file asked
+            // for meanwhile replaces it.
+            lock.relock();
+            if (!_waiting.contains(job.path))
+                _failed.insert(job.path);
+            lock.unlock();
             emit writeFailed(job.path);
         }
         lock.relock();

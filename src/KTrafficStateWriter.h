@@ -8,11 +8,14 @@
 // waiting where the order allows it: a newer state replaces a waiting state in its place, a
 // download that ends before its state reached the disk costs no write, and a removal drops the
 // state still waiting and takes its own place at the end. Each write is announced, as done or
-// failed, on the thread the writer belongs to; so is a removal that failed.
+// failed, on the thread the writer belongs to; so is a removal that failed. The writer remembers a
+// failure until the file is asked for again: an announcement arrives late, and the asker may have
+// asked for a newer state meanwhile, which decides.
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QWaitCondition>
 #include <deque>
@@ -38,6 +41,12 @@ public:
     void remove(const QString& path);
     // Whether the file is there once every job asked for so far is done.
     bool willExist(const QString& path) const;
+    // Whether the last state asked for the file, if any, is on disk: nothing of the file waits or
+    // runs, and its last write did not fail.
+    bool isWritten(const QString& path) const;
+    // Whether the last write of the file failed, with nothing of it asked for since: the failure
+    // of an older state says nothing of a newer one.
+    bool hasFailed(const QString& path) const;
     // Waits until no job of that file waits or runs: for whoever makes or reads the file itself.
     void settle(const QString& path);
     // Waits until every job asked for so far is done.
@@ -75,6 +84,8 @@ private:
     // Every job asked for, in order; a job replaced since is skipped when its turn comes.
     std::deque<Job> _order;
     QHash<QString, Waiting> _waiting;
+    // Files whose last write failed, nothing of them asked for since.
+    QSet<QString> _failed;
     quint64 _lastNumber = 0;
     // The job under way: its file and whether it removes it.
     QString _current;

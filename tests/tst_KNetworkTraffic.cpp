@@ -286,6 +286,7 @@ private slots:
     void restoredWithItsPassword();
     void unrestoredStateFileIsNamed_data();
     void unrestoredStateFileIsNamed();
+    void stateWrittenAgainAfterAFailure_data();
     void stateWrittenAgainAfterAFailure();
 
 private:
@@ -3021,12 +3022,22 @@ void tst_KNetworkTraffic::unrestoredStateFileIsNamed()
                                  + statePath + u'"'});
 }
 
-// A state file that could not be written stops the download with a write error. Once the cause is
-// mended, the download resumed while its contact is away writes its state at once, although
-// nothing in it changed: the session may end before any data comes, and the download is there
-// at the next sign-in.
+void tst_KNetworkTraffic::stateWrittenAgainAfterAFailure_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("session ends") << QStringLiteral("ends");
+    QTest::newRow("failure heard before the next write") << QStringLiteral("heard");
+    QTest::newRow("failure heard after the next write") << QStringLiteral("written");
+}
+
+// A state file that could not be written stops the download with a write error, and the same state
+// is tried again, which fails too. The cause is mended and the user resumes the download, its
+// contact away, before that second failure is heard: the state is written at once, although
+// nothing in it changed, and the late failure leaves the resumed download alone. Whether the
+// session ends there or goes on, the download is there at the next sign-in.
 void tst_KNetworkTraffic::stateWrittenAgainAfterAFailure()
 {
+    QFETCH(QString, then);
     QTemporaryDir disk;
     downloadInto(disk.path());
     const QString target = disk.filePath(QStringLiteral("a.bin"));
@@ -3038,20 +3049,40 @@ void tst_KNetworkTraffic::stateWrittenAgainAfterAFailure()
     _traffic->addTrafficItem(download);
     download->tryQueue();
     const QString statePath = download->statePath();
-    QTRY_COMPARE(download->error(), int(TRAFFICERROR_WRITE));
+    KTrafficStateWriter* writer = _traffic->stateWriter();
+    // Each failure is heard only when its announcement is delivered, and only then.
+    const auto hearFailures = [this] { QCoreApplication::sendPostedEvents(_traffic, QEvent::MetaCall); };
+    download->writeState();
+    writer->flush();
+    hearFailures();
     QCOMPARE(download->state(), int(TRAFFICSTATE_ABORTED));
+    QCOMPARE(download->error(), int(TRAFFICERROR_WRITE));
+    // The stop is a change, written like any other: it fails as well, unheard yet.
+    download->writeState();
+    writer->flush();
     QVERIFY(!QFile::exists(statePath));
 
     QVERIFY(QDir(blocker).removeRecursively());
     download->doAction(TRAFFICITEMACTION_RESUMEDOWNLOAD, nullptr);
     QCOMPARE(download->state(), int(TRAFFICSTATE_STANDBY));
+    if (then != QStringLiteral("ends")) {
+        if (then == QStringLiteral("written"))
+            download->writeState();
+        hearFailures();
+        QCOMPARE(download->state(), int(TRAFFICSTATE_STANDBY));
+        writer->flush();
+        hearFailures();
+        QCOMPARE(download->state(), int(TRAFFICSTATE_STANDBY));
+        QVERIFY(QFile::exists(statePath));
+    }
     _traffic->deleteTrafficItem(download);
-    _traffic->stateWriter()->flush();
+    writer->flush();
     QVERIFY(QFile::exists(statePath));
     _traffic->readTraffics();
     KTrafficDownloadFile* restored = _traffic->downloadFromStatePath(statePath);
     QVERIFY(restored);
     QCOMPARE(restored->size(), qint64(1000));
+    QCOMPARE(restored->state(), int(TRAFFICSTATE_STANDBY));
 }
 
 #include "tst_KNetworkTraffic.moc"

@@ -70,6 +70,8 @@ private slots:
     void waitingStatesAreReplacedOrDropped();
     void slowContentIsMadeInItsTurn();
     void failureIsReported();
+    void failureStandsTillTheFileIsAskedForAgain();
+    void failureReplacedWhileUnderWayDoesNotStand();
     void removalTakesTheTemporaryAKillLeft();
     void removalWaitsForNoWrite();
     void jobsAreDoneInTheOrderAskedFor();
@@ -190,6 +192,69 @@ void tst_KTrafficStateWriter::failureIsReported()
     writer.remove(folder);
     QTRY_COMPARE(notRemoved.size(), 1);
     QCOMPARE(notRemoved.first().first().toString(), folder);
+}
+
+// A failed write is remembered, from before it is announced, until the file is asked for again:
+// whoever hears of it late can tell whether a newer state of the file decides, and whether the
+// last state asked for is on disk.
+void tst_KTrafficStateWriter::failureStandsTillTheFileIsAskedForAgain()
+{
+    const QString path = _disk.filePath(QStringLiteral("a.state"));
+    // A folder where the writer puts the state before renaming it makes every write fail.
+    const QString blocker = path + KTrafficStateWriter::TEMPORARY_SUFFIX;
+    QVERIFY(QDir().mkpath(blocker));
+    KTrafficStateWriter writer;
+    QList<bool> failedWhenAnnounced;
+    connect(&writer, &KTrafficStateWriter::writeFailed, this,
+            [&](const QString& failed) { failedWhenAnnounced << writer.hasFailed(failed); }, Qt::DirectConnection);
+    QVERIFY(writer.isWritten(path));
+    writer.write(path, QByteArray("one"));
+    writer.flush();
+    QCOMPARE(failedWhenAnnounced, QList<bool> {true});
+    QVERIFY(writer.hasFailed(path));
+    QVERIFY(!writer.isWritten(path));
+
+    QVERIFY(QDir(blocker).removeRecursively());
+    writer.write(path, QByteArray("two"));
+    QVERIFY(!writer.hasFailed(path));
+    writer.flush();
+    QVERIFY(writer.isWritten(path));
+    QCOMPARE(contentOf(path), QByteArray("two"));
+
+    // A removal asked for after a failure replaces it too.
+    QVERIFY(QDir().mkpath(blocker));
+    writer.write(path, QByteArray("three"));
+    writer.flush();
+    QVERIFY(writer.hasFailed(path));
+    writer.remove(path);
+    QVERIFY(!writer.hasFailed(path));
+    writer.flush();
+    QVERIFY(!QFile::exists(path));
+}
+
+// A newer state asked for while a write of the file is under way: that write's failure says
+// nothing of what the newer one puts on disk.
+void tst_KTrafficStateWriter::failureReplacedWhileUnderWayDoesNotStand()
+{
+    const QString path = _disk.filePath(QStringLiteral("a.state"));
+    const QString blocker = path + KTrafficStateWriter::TEMPORARY_SUFFIX;
+    QVERIFY(QDir().mkpath(blocker));
+    KTrafficStateWriter writer;
+    QSignalSpy failed(&writer, &KTrafficStateWriter::writeFailed);
+    // Made in its turn, while the writer is at that job: the newer state is asked for then, and it
+    // is made once the older one failed, mending the cause.
+    writer.write(path, std::function<QByteArray()>([&] {
+                     writer.write(path, std::function<QByteArray()>([&] {
+                                      QDir(blocker).removeRecursively();
+                                      return QByteArray("newer");
+                                  }));
+                     return QByteArray("older");
+                 }));
+    writer.flush();
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(contentOf(path), QByteArray("newer"));
+    QVERIFY(!writer.hasFailed(path));
+    QVERIFY(writer.isWritten(path));
 }
 
 // A program killed while it wrote a state left the file under its temporary name beside the state:
