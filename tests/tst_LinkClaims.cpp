@@ -227,6 +227,8 @@ void tst_LinkClaims::claimsOfAStalledComputerRefused()
     QVERIFY2(heard.isEmpty(), qPrintable(_bob->story()));
 
     QVERIFY2(_alice->waitFor(QStringLiteral("complete stalled.bin")), qPrintable(_alice->story()));
+    // The source's own last lines follow the download's: counted once her run has ended.
+    QVERIFY2(_alice->waitForExit() == 0, qPrintable(_alice->story()));
     const QStringList lines = _alice->lines();
     // Said as the source starts and as it ends.
     const QStringList links = lines.filter(QStringLiteral("link stalled.bin "));

@@ -160,7 +160,17 @@ QString TestPeerProcess::story() const
         // QTest cuts a long failure message short: the report also goes whole to standard error.
         std::fputs(text.constData() + tail, stderr);
     }
-    return _lines.join(u'\n') + QStringLiteral("\n--- transfers ---\n") + QString::fromUtf8(traffic.right(4000))
+    // QTest keeps the first KiB of a message: of a run of progress lines of one file, the last is
+    // enough, and leaves room for what came after.
+    QStringList lines;
+    for (qsizetype i = 0; i < _lines.size(); ++i) {
+        const QString& line = _lines.at(i);
+        const QString file = line.section(u' ', 0, 1);
+        if (!line.startsWith(QStringLiteral("progress ")) || i + 1 == _lines.size()
+            || _lines.at(i + 1).section(u' ', 0, 1) != file)
+            lines.append(line);
+    }
+    return lines.join(u'\n') + QStringLiteral("\n--- transfers ---\n") + QString::fromUtf8(traffic.right(4000))
         + QStringLiteral("\n--- end of log ---\n") + QString::fromUtf8(text.mid(tail));
 }
 
