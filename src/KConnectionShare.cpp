@@ -391,6 +391,24 @@ void KConnectionShare::onMsgDeleteObjects(KCnxMsgIn* message)
 
 // Browsing ----------------------------------------------------------------------------------------
 
+bool KConnectionShare::belowListingLeftOut(const KSharePath& path) const
+{
+    const KSharedItem* node = path.folder();
+    if (!node || !_connection || path.connexion() != _connection)
+        return false;
+    for (const QString& name : path.subpath()) {
+        const KSharedItem* child = node->searchChild(name);
+        if (!child)
+            break;
+        node = child;
+    }
+    int depth = 0;
+    qsizetype below = 0;
+    const KTrafficDownloadDirectory* directory =
+        KTrafficDownloadDirectory::awaitingListing(node, _connection, &depth, &below);
+    return directory && directory->leftListingOut();
+}
+
 // Listings and answers change only the nodes of the computer they came from.
 KSharedItem* KConnectionShare::answerTarget(const KSharePath& path) const
 {
@@ -463,7 +481,12 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
     QString text;
     qint32 count = 0;
     *message >> version >> text >> count;
-    KSharedItem* target = answerTarget(KSharePath(text, message));
+    const KSharePath path(text, message);
+    // The pages below what a folder download left out of its listing find no node; the download
+    // knows its listing is not whole.
+    if (!path.target() && belowListingLeftOut(path))
+        return;
+    KSharedItem* target = answerTarget(path);
     if (!target)
         return;
     int depth = 0;

@@ -134,6 +134,8 @@ public:
     // the tree; once a page passes the limits, no more is, and the folder download ends with an
     // error when the listing is over.
     bool takesListing(int depth, qint32 records);
+    // Its listing was cut, or entries of it were left out: the pages below them find no node.
+    bool leftListingOut() const { return _listingCut || _leftOut; }
     // Whether one entry of such a page, of that type and name, listed below a node whose path
     // below the folder takes so many characters, is taken into the tree. An entry named longer
     // than its file can be named here, or whose path is longer than maxPathLength, is left out,

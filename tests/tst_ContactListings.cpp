@@ -27,6 +27,7 @@
 #include "KTrafficStateWriter.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
+#include "MessageRecorder.h"
 #include "PeerComputer.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
@@ -123,6 +124,8 @@ private slots:
     void walkWaitsWhileHerOtherFilesGo();
     void allContactsShareOneTotal_data();
     void allContactsShareOneTotal();
+    void pagesBelowWhatWasLeftOutAreDropped_data();
+    void pagesBelowWhatWasLeftOutAreDropped();
 
 private:
     // The contact's computer lists these folders in pages, each closed by an empty page; from her
@@ -1154,6 +1157,42 @@ void tst_ContactListings::allContactsShareOneTotal()
         QCOMPARE(b1()->childCount(), 0);
         QCOMPARE(bobsListings(), 0);
     }
+}
+
+void tst_ContactListings::pagesBelowWhatWasLeftOutAreDropped_data()
+{
+    QTest::addColumn<qint64>("budget");
+    QTest::addColumn<int>("entries");
+    // The folder's first page (sixteen directories) finds no room: the folder waits for room, or,
+    // past what her budget holds alone, is cut; or its listing passes the entries a folder takes.
+    QTest::newRow("first page past the budget, the folder waiting") << qint64(10000) << 0;
+    QTest::newRow("first page past the budget, the folder cut") << qint64(4000) << 0;
+    QTest::newRow("listing past its entries") << qint64(0) << 10;
+}
+
+// The pages of the directories a folder download did not take name nodes that are not there: they
+// are dropped without a word, not each reported as a fault.
+void tst_ContactListings::pagesBelowWhatWasLeftOutAreDropped()
+{
+    QFETCH(qint64, budget);
+    QFETCH(int, entries);
+    if (budget > 0)
+        KListingBudget::maxBytes = budget;
+    if (entries > 0)
+        KTrafficDownloadDirectory::maxListingEntries = entries;
+    KTrafficDownloadDirectory* folder = requestFolder(QStringLiteral("One"));
+    MessageRecorder recorder;
+    list(tree(COMPUTER + QStringLiteral("\\One"), 40, 2, false));
+    waitUntilRead();
+    confirm(folder);
+    QTRY_VERIFY(folder->state() != TRAFFICSTATE_REQUEST);
+    QCOMPARE(folder->fileCount(), qint64(0));
+    QStringList faults;
+    for (const MessageRecorder::Message& message : recorder.warnings()) {
+        if (message.text.contains(QStringLiteral("ASSERT")))
+            faults << message.text;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 QUILLMESH_TEST_MAIN(tst_ContactListings)
