@@ -19,8 +19,10 @@
 // - what all contacts' listings hold together: eight contacts whose two computers each list
 //   folders with the longest texts, at most 400 MB more than plain lists, and a 200,000-file folder
 //   of another contact still taken whole beside them;
+// - 24 computers (twelve contacts' two each) listing folders with the longest texts, which give
+//   their room to one another as they come, their lists ended or not;
 // - in each, no turn of the event loop longer than a frame, and once her computers went, the
-//   memory back with the system.
+//   memory back with the system (the one turn that hands it back is printed beside).
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -63,6 +65,7 @@
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
+#include "utils/memory.h"
 
 namespace {
 constexpr int kFilesEach = 1000;
@@ -74,6 +77,9 @@ constexpr double kHostileGoalMb = 150;
 constexpr double kFourGoalMb = 300;
 constexpr double kContactsGoalMb = 400;
 const QString kComputer = QStringLiteral("\\\\bob\\01HZX5K7Q8R9S0T1V2W3X4Y5B1");
+// The records' ids lie far above those of the nodes the fixtures make, the markers that tell what
+// was read among them: a notice that removes a marker must find no record of that id first.
+constexpr qint32 kFirstRecordId = 10000000;
 
 double allocatedMb()
 {
@@ -115,6 +121,9 @@ struct Figures {
     double residentBeforeMb = 0;
     double leftMb = 0;
     double residentLeftMb = 0;
+    // The longest turn while her computers went and their memory went back to the system: their
+    // going in one turn (a relay link that drops takes them all), then the turns after it.
+    double leavingTurnMs = 0;
 };
 std::map<std::string, Figures> figures;
 
@@ -197,8 +206,8 @@ struct Lister {
         }
     }
 
-    // The records of a node in pages, then the page that closes its listing.
-    void listNode(const QString& path, const QList<testsupport::ItemRecord>& records)
+    // The records of a node in pages, then, unless the listing never ends, the page that ends it.
+    void listNode(const QString& path, const QList<testsupport::ItemRecord>& records, bool ended = true)
     {
         const qsizetype head = 2 * path.size() + 16;
         QList<testsupport::ItemRecord> page;
@@ -214,7 +223,8 @@ struct Lister {
         }
         if (!page.isEmpty())
             send(path, page);
-        send(path, {});
+        if (ended)
+            send(path, {});
     }
 };
 
@@ -258,9 +268,13 @@ bool failEveryFile(testsupport::PeerComputer& peer, const KTrafficDownloadDirect
 // pages back: the heap still taken, and what the process holds.
 void afterHerComputersGo(Figures& figure, const QList<KConnectionShare*>& computers, double before)
 {
+    QElapsedTimer going;
+    going.start();
     for (KConnectionShare* computer : computers)
         computer->OnReset();
-    waitUntil([] { return false; }, 500);
+    longestTurnNs = going.nsecsElapsed();
+    waitUntil([] { return false; }, 3 * utils::RETURN_DELAY_MS);
+    figure.leavingTurnMs = double(longestTurnNs) / 1e6;
     figure.leftMb = allocatedMb() - before;
     figure.residentLeftMb = residentMb() - figure.residentBeforeMb;
 }
@@ -274,10 +288,14 @@ struct Contacts {
     {
         for (int u = 0; u < contacts; ++u) {
             QString inside;
+            // Two digits of an id's alphabet each, which has no I, L, O or U.
+            const auto digits = [](int n) {
+                const QString alphabet = QStringLiteral("0123456789ABCDEFGHJKMNPQRSTVWXYZ");
+                return QString(alphabet.at(n / 32 % 32)) + alphabet.at(n % 32);
+            };
             for (int c = 0; c < computersEach; ++c)
                 inside += QStringLiteral("<connection connectionId='01HZX5K7Q8R9S0T1V2W3X4%1%2' version='3.08.022'/>")
-                              .arg(QString::number(u + 10, 36).toUpper().rightJustified(2, u'0'),
-                                   QString::number(c + 10, 36).toUpper().rightJustified(2, u'0'));
+                              .arg(digits(u + 10), digits(c + 10));
             auto* contact = qobject_cast<KUserAccepted*>(App->network->users()->createUserFromXml(
                 testsupport::xmlElement(QStringLiteral("<accepteduser id='%1' name='erin%2' gender='F'>%3</accepteduser>")
                                             .arg(40 + u)
@@ -297,11 +315,13 @@ struct Contacts {
     }
 
     // Each computer lists as many shared folders as a folder list may hold, with the longest tags
-    // and comments a record keeps, or none; answers the folders held.
-    qint64 list(bool fat)
+    // and comments a record keeps, or none; answers the folders held. Unless ended, no list ends:
+    // each computer stays "Updating content..." as long as it stays, as one whose answer never
+    // closes keeps it.
+    qint64 list(bool fat, bool ended = true)
     {
         const QString text = fat ? QString(KSharedCustom::MAX_TEXT, u't') : QString();
-        qint32 id = 1000;
+        qint32 id = kFirstRecordId;
         qint64 held = 0;
         for (qsizetype c = 0; c < shares.size(); ++c) {
             KUserShare::requestChildren(KSharePath(shares.at(c)), QString(), 0);
@@ -309,7 +329,7 @@ struct Contacts {
             for (int f = 0; f < KConnectionShare::maxFolders; ++f)
                 records.append({++id, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(f), 3, text, QString(), text});
             Lister lister{*peers.at(c), shares.at(c)};
-            lister.listNode(KSharePath(shares.at(c)).toLocalPath(), records);
+            lister.listNode(KSharePath(shares.at(c)).toLocalPath(), records, ended);
             if (!waitUntilRead(*peers.at(c), shares.at(c)) || lister.failed)
                 return -1;
             held += shares.at(c)->childCount();
@@ -369,7 +389,7 @@ void listing(benchmark::State& state, const std::string& name, const Shape& shap
             }
             return made;
         };
-        qint32 id = 1000;
+        qint32 id = kFirstRecordId;
         Lister lister{peer, share};
         for (const QString& pile : std::as_const(piles)) {
             QString base = kComputer + u'\\' + pile;
@@ -476,7 +496,7 @@ void view(benchmark::State& state, const std::string& name, int entries, int nam
         QList<testsupport::ItemRecord> page;
         for (int i = 0; i < entries; ++i) {
             const QString start = QStringLiteral("file%1.bin").arg(i, 5, 10, QLatin1Char('0'));
-            page.append({2000 + i, SHAREDTYPE_FILE, nameOf(start, nameLength)});
+            page.append({kFirstRecordId + i, SHAREDTYPE_FILE, nameOf(start, nameLength)});
             if (page.size() == kPage || recordBytes(page.last()) * page.size() > kPageBytes / 2 || i + 1 == entries) {
                 lister.send(path, page);
                 page.clear();
@@ -497,7 +517,7 @@ void view(benchmark::State& state, const std::string& name, int entries, int nam
 
 // So many contacts with so many computers each, each listing as many shared folders as a folder
 // list may hold, with the longest tags and comments a record keeps, or none.
-void computers(benchmark::State& state, const std::string& name, int contacts, int count, bool fat)
+void computers(benchmark::State& state, const std::string& name, int contacts, int count, bool fat, bool ended = true)
 {
     for (auto _ : state) {
         testsupport::ChatSession session;
@@ -513,7 +533,7 @@ void computers(benchmark::State& state, const std::string& name, int contacts, i
         longestTurnNs = 0;
         QElapsedTimer clock;
         clock.start();
-        figure.fileCount = others.list(fat);
+        figure.fileCount = others.list(fat, ended);
         if (figure.fileCount < 0) {
             state.SkipWithError("a folder list was not read");
             return;
@@ -595,6 +615,11 @@ std::vector<Case> cases()
          [](benchmark::State& state) { computers(state, "contacts/8/texts-4000", 8, 2, true); }, "contacts/8/plain",
          kContactsGoalMb},
         folderCase("folder/200000-files/beside-8-contacts-of-texts-4000", besideFat),
+        {"computers/24/texts-4000",
+         [](benchmark::State& state) { computers(state, "computers/24/texts-4000", 12, 2, true); }, {}, 0},
+        {"computers/24/texts-4000-never-ended",
+         [](benchmark::State& state) { computers(state, "computers/24/texts-4000-never-ended", 12, 2, true, false); },
+         {}, 0},
     };
 }
 } // namespace
@@ -615,11 +640,12 @@ int main(int argc, char** argv)
     for (const auto& [name, figure] : figures) {
         std::printf("%s: my copy of the contact's tree %.1f MB, the folder downloads %.1f MB, at most %.1f MB (%lld "
                     "entries or files, %lld file downloads made, %lld state files on disk, errors %s); longest turn "
-                    "%.1f ms (goal <= %d ms) %s; once her computers went: heap %+.1f MB, process %+.1f MB\n",
+                    "%.1f ms (goal <= %d ms) %s; once her computers went (longest turn %.1f ms): heap %+.1f MB, "
+                    "process %+.1f MB\n",
                     name.c_str(), figure.treeMb, figure.folderMb, figure.peakMb, qlonglong(figure.fileCount),
                     qlonglong(figure.downloads), figure.stateFiles, figure.errors.empty() ? "-" : figure.errors.c_str(),
                     figure.longestTurnMs, bench::FRAME_MS, figure.longestTurnMs <= bench::FRAME_MS ? "met" : "MISSED",
-                    figure.leftMb, figure.residentLeftMb);
+                    figure.leavingTurnMs, figure.leftMb, figure.residentLeftMb);
     }
     for (const Case& each : measured) {
         const auto measuredFigure = figures.find(each.name);

@@ -176,7 +176,14 @@ void KConnectionShare::OnReset()
     _foldersComing = false;
     _askAgain = false;
     _foldersRefused = false;
-    deleteChildren();
+    // What nothing needs is freed in turns: the folder lists of a computer that leaves may hold
+    // tens of megabytes of the longest texts.
+    QList<KSharedItem*> needed;
+    QList<KSharedItem*> unneeded;
+    for (KSharedItem* folder : children())
+        (folder->dropUnneededListings(nullptr) ? needed : unneeded).append(folder);
+    deleteChildren(needed);
+    dropChildren(unneeded);
     setChildrenVersion(0);
     changeState(~0u, false);
 }

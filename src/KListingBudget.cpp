@@ -12,6 +12,7 @@ qint64 KListingBudget::totalMaxBytes = qint64(304) << 20;
 QList<KListingBudget*> KListingBudget::s_all;
 qint64 KListingBudget::s_used = 0;
 qint64 KListingBudget::s_aside = 0;
+qint64 KListingBudget::s_dropping = 0;
 quint64 KListingBudget::s_freed = 0;
 quint64 KListingBudget::s_lookedAt = ~quint64(0);
 
@@ -24,29 +25,44 @@ KListingBudget::KListingBudget(KUserAccepted* owner)
 KListingBudget::~KListingBudget()
 {
     s_all.removeOne(this);
-    s_used -= _used;
+    changeUsed(-_used);
     s_aside -= _aside;
+}
+
+void KListingBudget::take(qint64 bytes)
+{
+    changeUsed(bytes);
+    utils::taken(bytes);
 }
 
 void KListingBudget::give(qint64 bytes)
 {
+    utils::freed(release(bytes));
+}
+
+qint64 KListingBudget::release(qint64 bytes)
+{
     bytes = qMin(bytes, _used);
-    _used -= bytes;
-    s_used -= bytes;
+    changeUsed(-bytes);
     if (_used <= maxBytes / 2)
         _refused = false;
     if (_used == 0)
         _refusedName = false;
-    utils::freed(bytes);
+    return bytes;
 }
 
 void KListingBudget::setAside(qint64 bytes)
 {
     bytes = qMin(bytes, _used);
-    _used -= bytes;
-    s_used -= bytes;
+    changeUsed(-bytes);
     _aside += bytes;
     s_aside += bytes;
+}
+
+void KListingBudget::changeUsed(qint64 bytes)
+{
+    _used += bytes;
+    s_used += bytes;
 }
 
 void KListingBudget::giveSetAside(qint64 bytes)
@@ -57,9 +73,31 @@ void KListingBudget::giveSetAside(qint64 bytes)
     utils::freed(bytes);
 }
 
+void KListingBudget::drop(qint64 held, qint64 setAside)
+{
+    setAside = qMin(setAside, _aside);
+    _aside -= setAside;
+    s_aside -= setAside;
+    s_dropping += release(held) + setAside;
+}
+
+void KListingBudget::droppedFreed(qint64 bytes)
+{
+    bytes = qMin(bytes, s_dropping);
+    s_dropping -= bytes;
+    utils::freed(bytes);
+}
+
 bool KListingBudget::makeRoom(qint64 bytes, bool besideSetAside, const KSharedItem* keep)
 {
-    const auto fitsNow = [&] { return fitsHers(bytes, besideSetAside) && fitsAll(bytes, besideSetAside); };
+    const auto fitsNow = [&] {
+        if (!fitsHers(bytes, besideSetAside))
+            return false;
+        // Nodes dropped and not freed yet are freed now, as far as they stand in the way.
+        if (!besideSetAside && !fitsAll(bytes, besideSetAside))
+            KSharedItem::freeDropped(bytes - roomInAll(besideSetAside));
+        return fitsAll(bytes, besideSetAside);
+    };
     if (fitsNow())
         return true;
     if (s_lookedAt == s_freed)

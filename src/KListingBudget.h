@@ -43,8 +43,8 @@ public:
     KListingBudget& operator=(const KListingBudget&) = delete;
 
     qint64 used() const { return _used; }
-    // What all contacts' listings hold, set aside or not.
-    static qint64 totalUsed() { return s_used + s_aside; }
+    // What all contacts' listings hold, set aside, dropped and not freed yet, or not.
+    static qint64 totalUsed() { return s_used + s_aside + s_dropping; }
     // Whether that much more may be held: what is set aside still takes room until it goes.
     bool fits(qint64 bytes) const { return fitsHers(bytes, false) && fitsAll(bytes, false); }
     // Whether that much may be held beside what is set aside: a folder download takes its files
@@ -57,15 +57,15 @@ public:
     // listing no more (listingsFreed), so that a contact who sends on costs no walk per page.
     bool makeRoom(qint64 bytes, bool besideSetAside, const KSharedItem* keep);
     static void listingsFreed() { ++s_freed; }
-    void take(qint64 bytes)
-    {
-        _used += bytes;
-        s_used += bytes;
-    }
+    void take(qint64 bytes);
     void give(qint64 bytes);
     // Held bytes that are going: no longer counted as held, but still room taken until given back.
     void setAside(qint64 bytes);
     void giveSetAside(qint64 bytes);
+    // Nodes held, or set aside, left her tree and are freed on later turns (KSharedItem::dropChildren):
+    // no longer hers, but room taken in all contacts' total until they are freed.
+    void drop(qint64 held, qint64 setAside);
+    static void droppedFreed(qint64 bytes);
     // A page or an entry was refused for want of room: true only the first time since the budget
     // last had room to spare, so that a contact who sends on is said once.
     bool refuse() { return !std::exchange(_refused, true); }
@@ -79,14 +79,19 @@ private:
     {
         return bytes <= maxBytes - _used - (besideSetAside ? 0 : _aside);
     }
-    static bool fitsAll(qint64 bytes, bool besideSetAside)
+    static qint64 roomInAll(bool besideSetAside)
     {
-        return bytes <= totalMaxBytes - s_used - (besideSetAside ? 0 : s_aside);
+        return totalMaxBytes - s_used - (besideSetAside ? 0 : s_aside + s_dropping);
     }
+    static bool fitsAll(qint64 bytes, bool besideSetAside) { return bytes <= roomInAll(besideSetAside); }
+    void changeUsed(qint64 bytes);
+    // Held bytes that she holds no more; answers how many.
+    qint64 release(qint64 bytes);
 
     static QList<KListingBudget*> s_all;
     static qint64 s_used;
     static qint64 s_aside;
+    static qint64 s_dropping;
     static quint64 s_freed;
     static quint64 s_lookedAt;
 

@@ -1,8 +1,11 @@
 #include "KSharedItem.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QReadWriteLock>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
@@ -10,6 +13,7 @@
 #include <type_traits>
 
 #include "KActionList.h"
+#include "KListingBudget.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTraffic.h"
@@ -64,6 +68,7 @@ qsizetype recordSize(const KSharedItem* item)
 } // namespace
 
 std::atomic<int> KSharedItem::nextId {1};
+QList<KSharedItem*> KSharedItem::s_dropped;
 QReadWriteLock KSharedItem::readWriteLock;
 
 KSharedItem::KSharedItem(ESharedType type, const QString& name, bool local, int id)
@@ -160,11 +165,31 @@ void KSharedItem::deleteChild(KSharedItem* child, bool silent)
 
 void KSharedItem::deleteChildren(bool silent)
 {
-    _childrenByName.clear();
-    destroyDetached(std::exchange(_children, {}), silent);
+    takeAllChildren(silent, Going::Now);
 }
 
 void KSharedItem::deleteChildren(const QList<KSharedItem*>& doomed, bool silent)
+{
+    takeChildren(doomed, silent, Going::Now);
+}
+
+void KSharedItem::dropChildren()
+{
+    takeAllChildren(false, Going::InTurns);
+}
+
+void KSharedItem::dropChildren(const QList<KSharedItem*>& going)
+{
+    takeChildren(going, false, Going::InTurns);
+}
+
+void KSharedItem::takeAllChildren(bool silent, Going going)
+{
+    _childrenByName.clear();
+    destroyDetached(std::exchange(_children, {}), silent, going);
+}
+
+void KSharedItem::takeChildren(const QList<KSharedItem*>& doomed, bool silent, Going how)
 {
     if (doomed.isEmpty())
         return;
@@ -179,7 +204,7 @@ void KSharedItem::deleteChildren(const QList<KSharedItem*>& doomed, bool silent)
     _children = std::move(kept);
     for (KSharedItem* child : std::as_const(going))
         unindexChild(child, child->name());
-    destroyDetached(going, silent);
+    destroyDetached(going, silent, how);
 }
 
 void KSharedItem::deleteNodes(const QList<KSharedItem*>& nodes, bool silent)
@@ -202,22 +227,76 @@ void KSharedItem::deleteNodes(const QList<KSharedItem*>& nodes, bool silent)
         father->deleteChildren(byFather.value(father), silent);
 }
 
-// Each child goes as deleteChild takes it, still knowing its father while it is announced.
-void KSharedItem::destroyDetached(const QList<KSharedItem*>& children, bool silent)
+// Each child goes as deleteChild takes it, still knowing its father while it is announced. One
+// that goes in turns is out of the tree and announced as gone at once, everything below it too,
+// and is freed later on its own.
+void KSharedItem::destroyDetached(const QList<KSharedItem*>& children, bool silent, Going going)
 {
     if (children.isEmpty())
         return;
     emit childrenAboutToBeRemoved(children);
     for (KSharedItem* child : children) {
-        child->deleteChildren(true);
+        child->takeAllChildren(true, going);
         emit child->aboutToBeDeleted(child);
         emit childAboutToBeRemoved(child);
-        child->releaseListing();
+        if (going == Going::Now)
+            child->releaseListing();
+        else
+            child->dropListing();
         child->_father = nullptr;
         if (keepsTotals())
             addToTotals(child, -1, !silent);
-        delete child;
+        if (going == Going::Now)
+            delete child;
+        else
+            s_dropped.append(child);
     }
+    if (going == Going::InTurns)
+        planDroppedFrees();
+}
+
+// The nodes of a contact's largest listings cost a frame's time by the thousand to free, the
+// longest texts most: they go a slice at a time, after whatever else is due.
+void KSharedItem::planDroppedFrees()
+{
+    static bool planned = false;
+    if (planned || s_dropped.isEmpty() || !QCoreApplication::instance())
+        return;
+    if (static bool atExit = false; !std::exchange(atExit, true))
+        qAddPostRoutine(freeAllDropped);
+    planned = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        planned = false;
+        QElapsedTimer slice;
+        slice.start();
+        while (!s_dropped.isEmpty() && slice.nsecsElapsed() < qint64(DROP_SLICE_MS) * 1000 * 1000)
+            KListingBudget::droppedFreed(freeLastDropped());
+        planDroppedFrees();
+    });
+}
+
+void KSharedItem::freeDropped(qint64 bytes)
+{
+    for (qint64 freed = 0; freed < bytes && !s_dropped.isEmpty();) {
+        const qint64 last = freeLastDropped();
+        KListingBudget::droppedFreed(last);
+        freed += last;
+    }
+}
+
+qint64 KSharedItem::freeLastDropped()
+{
+    KSharedItem* node = s_dropped.takeLast();
+    const qint64 bytes = node->_listingBytes;
+    delete node;
+    return bytes;
+}
+
+// What is left when the program ends goes with it, counted no more.
+void KSharedItem::freeAllDropped()
+{
+    while (!s_dropped.isEmpty())
+        freeLastDropped();
 }
 
 KSharedItem* KSharedItem::searchChild(int id) const
@@ -718,7 +797,7 @@ bool KSharedItem::dropUnneededListings(const KSharedItem* keep)
     if (!needed)
         return false;
     for (KSharedItem* child : std::as_const(unneeded)) {
-        child->deleteChildren();
+        child->dropChildren();
         child->setChildrenVersion(0);
     }
     return true;
@@ -759,6 +838,15 @@ void KSharedItem::chargeListing()
     else if (cost < _listingBytes)
         budget->give(_listingBytes - cost);
     _listingBytes = qint32(cost);
+}
+
+void KSharedItem::dropListing()
+{
+    if (KListingBudget* budget = listingBudget())
+        budget->drop(_listingSetAside ? 0 : _listingBytes, _listingSetAside ? _listingBytes : 0);
+    else
+        _listingBytes = 0;
+    _listingSetAside = false;
 }
 
 void KSharedItem::releaseListing()

@@ -90,6 +90,15 @@ public:
     // all at once first: a contact's folder of 200,000 files goes in one pass.
     void deleteChildren(bool silent = false);
     void deleteChildren(const QList<KSharedItem*>& doomed, bool silent = false);
+    // Takes children of a contact's tree out of it as deleteChildren does, announced the same way
+    // with all that lies below them, for listings nothing needs: they are freed on later turns of
+    // the event loop, a slice of a few milliseconds at a time, or as soon as the room they take is
+    // wanted (freeDropped). Until then they count in all contacts' total (KListingBudget).
+    void dropChildren();
+    void dropChildren(const QList<KSharedItem*>& going);
+    // Frees nodes dropped earlier until that many bytes of the listings they held are free, or
+    // none is left.
+    static void freeDropped(qint64 bytes);
     // Destroys nodes wherever they are, with their subtrees: those of one father leave it at once,
     // and a node inside another that goes goes with that one.
     static void deleteNodes(const QList<KSharedItem*>& nodes, bool silent = false);
@@ -257,8 +266,18 @@ private:
     QString pathOf(bool pretty) const;
     void indexChild(KSharedItem* child);
     void unindexChild(KSharedItem* child, const QString& name);
+    // Whether nodes taken out of the tree are freed at once or in turns.
+    enum class Going { Now, InTurns };
+    static constexpr int DROP_SLICE_MS = 4;
+    static QList<KSharedItem*> s_dropped;
+    void takeAllChildren(bool silent, Going going);
+    void takeChildren(const QList<KSharedItem*>& doomed, bool silent, Going going);
     // The children are out of the list and the index already.
-    void destroyDetached(const QList<KSharedItem*>& children, bool silent);
+    void destroyDetached(const QList<KSharedItem*>& children, bool silent, Going going);
+    static void planDroppedFrees();
+    // Frees the node dropped last; answers the bytes of listings it held.
+    static qint64 freeLastDropped();
+    static void freeAllDropped();
     // The child a record describes, read whole; null when it was skipped. *readable turns false
     // when the rest of the message cannot be read (an unknown type).
     KSharedItem* readChildRecord(KCnxMsgIn* message, bool* readable);
@@ -271,6 +290,8 @@ private:
     qint64 listingCost() const;
     void chargeListing();
     void releaseListing();
+    // What the node holds goes to the listings dropped and not freed yet, until it is freed.
+    void dropListing();
     // Whether the node's listing may go now (a computer's folder list whose answer is coming may not).
     virtual bool mayDropListing() const { return true; }
     // The connected computer of a contact's node, or null (and logged) for a request.

@@ -975,7 +975,7 @@ void tst_ContactListings::oneBudgetForAllHerListings()
     } else {
         // Nothing on her first computer is needed any more: its folder list went whole, the view's
         // folder with it.
-        QVERIFY(!held || held == b1());
+        QTRY_VERIFY(!held || held == b1());
         QCOMPARE(b1()->childCount(), 0);
         QCOMPARE(b1()->childrenVersion(), 0u);
     }
@@ -986,6 +986,8 @@ void tst_ContactListings::oneBudgetForAllHerListings()
     b1()->OnReset();
     b2()->OnReset();
     QCOMPARE(bobsListings(), 0);
+    // What nothing needed any more is freed in turns.
+    QTRY_COMPARE(KListingBudget::totalUsed(), 0);
 }
 
 // A folder download holds its folder's listing only until it took the files from it: the nodes

@@ -1,7 +1,9 @@
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "ChatSession.h"
@@ -215,15 +217,21 @@ void tst_KSharedItem::deletingTakesTheSubtree()
 
 void tst_KSharedItem::deletingManyAtOnce_data()
 {
-    mineAndContacts();
+    QTest::addColumn<bool>("mine");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("my folder") << true << false;
+    QTest::newRow("a contact's folder") << false << false;
+    QTest::newRow("a contact's folder, dropped") << false << true;
 }
 
 // Children that go at once leave the others in their order and found by name, even where two
 // share one; the views hear of them all first, then of each as it goes, depth first. Only my
-// nodes' totals change.
+// nodes' totals change. Dropped, they go from the tree and are announced just the same, and are
+// freed on later turns.
 void tst_KSharedItem::deletingManyAtOnce()
 {
     QFETCH(bool, mine);
+    QFETCH(bool, dropped);
     KSharedFolder* folder = this->folder(mine);
     KSharedItem* directory = mine ? static_cast<KSharedItem*>(addDirectory(folder, QStringLiteral("d")))
                                   : new KSharedDirectory(QStringLiteral("d"), false, _nextId++);
@@ -253,7 +261,13 @@ void tst_KSharedItem::deletingManyAtOnce()
     }
     // Given in any order, and with a node that is no child of the folder: the children go in
     // their own order.
-    folder->deleteChildren({last, first, inside, directory});
+    const QList<QPointer<KSharedItem>> going{inside, directory, first, last};
+    if (dropped)
+        folder->dropChildren({last, first, inside, directory});
+    else
+        folder->deleteChildren({last, first, inside, directory});
+    QCOMPARE(std::count(going.cbegin(), going.cend(), nullptr), dropped ? 0 : 4);
+    QTRY_COMPARE(std::count(going.cbegin(), going.cend(), nullptr), 4);
     QCOMPARE(announced.size(), 1);
     QCOMPARE(announced.first(), (QList<KSharedItem*>{directory, first, last}));
     QCOMPARE(events, (QList<KSharedItem*>{inside, directory, directory, first, first, last, last}));

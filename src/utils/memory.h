@@ -5,7 +5,11 @@
 #include <QtGlobal>
 
 namespace utils {
-// Some bytes were freed; once enough were, the free pages go back to the system on a later turn
-// of the event loop, once for all that was freed meanwhile.
+// How long the freeing must have stopped before the free pages go back to the system.
+constexpr int RETURN_DELAY_MS = 1000;
+// Some bytes were freed; once enough were, and the freeing stopped, the free pages go back to the
+// system, off the GUI thread, once for all that was freed meanwhile.
 void freed(qint64 bytes);
+// Some bytes were taken again: what is taken again after a free is no reason to return anything.
+void taken(qint64 bytes);
 } // namespace utils
