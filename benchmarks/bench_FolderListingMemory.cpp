@@ -18,7 +18,8 @@
 //   hers at once, at most 300 MB;
 // - what all contacts' listings hold together: eight contacts whose two computers each list
 //   folders with the longest texts, at most 400 MB more than plain lists, and a 200,000-file folder
-//   of another contact still taken whole beside them;
+//   of another contact still taken whole beside them, also when their lists never end (each of
+//   their computers then stays updating);
 // - 24 computers (twelve contacts' two each) listing folders with the longest texts, which give
 //   their room to one another as they come, their lists ended or not;
 // - in each, no turn of the event loop longer than a frame, and once her computers went, the
@@ -103,8 +104,9 @@ struct Shape {
     // Folder downloads of as many such folders at once.
     int folders = 1;
     // Taken while so many other contacts hold as much as their folder lists of the longest texts
-    // may make me hold.
+    // may make me hold; lists that end, or that never do.
     int fatContacts = 0;
+    bool fatListsEnd = true;
 };
 
 struct Figures {
@@ -351,7 +353,7 @@ void listing(benchmark::State& state, const std::string& name, const Shape& shap
         }
         KConnectionShare* share = computer->connectionShare();
         Contacts others;
-        if (!others.make(shape.fatContacts, 2) || others.list(true) < 0) {
+        if (!others.make(shape.fatContacts, 2) || others.list(true, shape.fatListsEnd) < 0) {
             state.SkipWithError("the other contacts' folder lists were not read");
             return;
         }
@@ -584,6 +586,8 @@ std::vector<Case> cases()
     four.folders = 4;
     Shape besideFat{200000, 12, 4, 0, 0};
     besideFat.fatContacts = 8;
+    Shape besideFatUpdating = besideFat;
+    besideFatUpdating.fatListsEnd = false;
     return {
         folderCase("folder/200000-files/memory", {200000, 12, 4, 0, 0}, {}, kGoalMb),
         folderCase("folder/10000-files/plain", {10000, 12, 4, 0, 0}),
@@ -615,6 +619,7 @@ std::vector<Case> cases()
          [](benchmark::State& state) { computers(state, "contacts/8/texts-4000", 8, 2, true); }, "contacts/8/plain",
          kContactsGoalMb},
         folderCase("folder/200000-files/beside-8-contacts-of-texts-4000", besideFat),
+        folderCase("folder/200000-files/beside-8-contacts-of-texts-4000-never-ended", besideFatUpdating),
         {"computers/24/texts-4000",
          [](benchmark::State& state) { computers(state, "computers/24/texts-4000", 12, 2, true); }, {}, 0},
         {"computers/24/texts-4000-never-ended",

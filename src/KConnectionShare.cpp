@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <limits>
 
+#include "KListingBudget.h"
 #include "KSharePath.h"
 #include "KSharedCustom.h"
 #include "KSharedFolderMe.h"
@@ -245,6 +246,26 @@ void KConnectionShare::endFolderList()
     KListingBudget::listingsFreed();
     if (std::exchange(_askAgain, false))
         requestFolders();
+}
+
+void KConnectionShare::dropFolderList(const KSharedItem* keep)
+{
+    if (isShown() || this == keep)
+        return;
+    QList<KSharedItem*> going;
+    for (KSharedItem* folder : children()) {
+        if (!folder->dropUnneededListings(keep))
+            going.append(folder);
+    }
+    _requestTimer.stop();
+    _retryAsks = false;
+    _askAgain = false;
+    // The rest of an answer coming is dropped; asked for again meanwhile, its end keeps no version.
+    if (_foldersComing)
+        _foldersRefused = true;
+    setChildrenVersion(0);
+    changeState(SHAREDSTATE_UPDATING, false);
+    dropChildren(going);
 }
 
 KUserAccepted* KConnectionShare::requester() const
@@ -496,6 +517,9 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
     KSharedItem* target = answerTarget(path);
     if (!target)
         return;
+    // What the page's records cost at most: every record a new node, every byte of the page a text
+    // held. Measured before any of it is read, so that a page past the budget changes nothing.
+    const qint64 cost = qint64(qMax(0, count)) * KListingBudget::NODE_BYTES + message->remaining();
     int depth = 0;
     qsizetype below = 0;
     KTrafficDownloadDirectory* directory =
@@ -507,10 +531,10 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
         qCWarning(utils::log::recieved).noquote() << "listing nobody asked for dropped:" << target->id();
         return;
     }
-    if (count > 0 && !fitsBudget(count, message, target)) {
+    if (count > 0 && !fitsBudget(cost, target)) {
         // A folder download that misses a page of its folder does not offer the rest as whole.
         if (directory && !target->testState(SHAREDSTATE_UPDATING))
-            directory->listingPastBudget();
+            directory->listingPastBudget(cost);
         else if (target != this)
             _cutListings.insert(target->id());
         if (target == this)
@@ -549,15 +573,13 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
     endFolderList();
 }
 
-// What a page's records cost at most: every record a new node, every byte of the page a text
-// held. Measured before any of it is read, so that a page past the budget changes nothing.
-bool KConnectionShare::fitsBudget(qint32 count, const KCnxMsgIn* message, const KSharedItem* target)
+bool KConnectionShare::fitsBudget(qint64 cost, const KSharedItem* target)
 {
     KUserAccepted* owner = user();
     if (!owner)
         return true;
     KListingBudget& budget = owner->listingBudget();
-    if (budget.makeRoom(qint64(count) * KListingBudget::NODE_BYTES + message->remaining(), false, target))
+    if (budget.makeRoom(cost, false, target))
         return true;
     if (budget.refuse())
         qCWarning(utils::log::recieved).noquote()
@@ -593,12 +615,16 @@ void KConnectionShare::takeDownloadPage(KSharedItem* node, KTrafficDownloadDirec
         node->updateChildrenFromMsg(message, node->childrenVersion(), count);
         return;
     }
+    KUserAccepted* owner = user();
+    const qint64 held = owner ? owner->listingBudget().used() : 0;
     readPageRecords(message, count, [&](qint32 id, qint32 type, const QString& name) {
         if (directory->takesEntry(below, type, name))
             node->updateChildFromMsg(message, id, type, name, Kept::ForDownload);
         else
             skipRecord(message, type);
     });
+    if (owner)
+        directory->listingTook(owner->listingBudget().used() - held);
 }
 
 void KConnectionShare::onMsgObjectListProtected(KCnxMsgIn* message)

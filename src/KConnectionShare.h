@@ -38,6 +38,11 @@ public:
     // answer are coming, since a second answer could end first and cut the first short. An ask
     // held back so is made once that answer has ended.
     bool mayAskFolders();
+    // The computer's folder list gives its room back to another contact's listing, unless a view
+    // shows it: the folders nothing needs go, an answer still coming is taken for nobody, and the
+    // whole list is asked for again when it is next needed (a view opens the computer, a change
+    // notice, the next link), as a computer's list always is.
+    void dropFolderList(const KSharedItem* keep);
 
     QIcon icon() const override;
     bool canBrowse() const override;
@@ -68,9 +73,9 @@ private:
     void onMsgObjectsModified(KCnxMsgIn* message);
     void onMsgObjectsDeleted(KCnxMsgIn* message);
     void onMsgObjectList(KCnxMsgIn* message);
-    // Whether a page of so many records for that node fits what the contact's listings may still
+    // Whether a page that costs so much for that node fits what the contact's listings may still
     // hold, once the listings nothing needs made room; said once when it does not.
-    bool fitsBudget(qint32 count, const KCnxMsgIn* message, const KSharedItem* target);
+    bool fitsBudget(qint64 cost, const KSharedItem* target);
     // Whether the path names a node that a folder download awaiting this computer's listing did
     // not take, its listing cut or entries left out.
     bool belowListingLeftOut(const KSharePath& path) const;

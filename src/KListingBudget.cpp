@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "KConnectionShare.h"
 #include "KSharedItem.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
+#include "net/KUserConnection.h"
+#include "net/KUserConnectionList.h"
 #include "utils/memory.h"
 
 qint64 KListingBudget::maxBytes = qint64(152) << 20;
@@ -59,10 +62,14 @@ void KListingBudget::setAside(qint64 bytes)
     s_aside += bytes;
 }
 
+// A contact who begins or ends holding listings changes the share the others may keep.
 void KListingBudget::changeUsed(qint64 bytes)
 {
+    const bool held = _used > 0;
     _used += bytes;
     s_used += bytes;
+    if (held != (_used > 0))
+        listingsFreed();
 }
 
 void KListingBudget::giveSetAside(qint64 bytes)
@@ -103,9 +110,12 @@ bool KListingBudget::makeRoom(qint64 bytes, bool besideSetAside, const KSharedIt
     if (s_lookedAt == s_freed)
         return false;
     QList<KListingBudget*> order = s_all;
-    std::sort(order.begin(), order.end(), [this](const KListingBudget* a, const KListingBudget* b) {
-        return (a == this) != (b == this) ? a == this : a->_used > b->_used;
-    });
+    const auto sortOrder = [&] {
+        std::sort(order.begin(), order.end(), [this](const KListingBudget* a, const KListingBudget* b) {
+            return (a == this) != (b == this) ? a == this : a->_used > b->_used;
+        });
+    };
+    sortOrder();
     for (KListingBudget* each : std::as_const(order)) {
         // Another contact's listings make room in the total only, never in hers.
         if (each != this && !fitsHers(bytes, besideSetAside))
@@ -115,6 +125,32 @@ bool KListingBudget::makeRoom(qint64 bytes, bool besideSetAside, const KSharedIt
         if (fitsNow())
             return true;
     }
+    if (fitsHers(bytes, besideSetAside)) {
+        const qint64 share = othersShare();
+        sortOrder();
+        for (KListingBudget* each : std::as_const(order)) {
+            if (each == this)
+                continue;
+            // Sorted: the others hold no more.
+            if (each->_used <= share)
+                break;
+            for (KUserConnection* computer : each->_owner->connections()->connections()) {
+                if (KConnectionShare* node = computer->connectionShare())
+                    node->dropFolderList(keep);
+                if (fitsNow())
+                    return true;
+                if (each->_used <= share)
+                    break;
+            }
+        }
+    }
     s_lookedAt = s_freed;
     return false;
+}
+
+qint64 KListingBudget::othersShare() const
+{
+    const auto others = std::count_if(s_all.cbegin(), s_all.cend(),
+                                      [this](const KListingBudget* each) { return each != this && each->_used > 0; });
+    return others > 0 ? qMax<qint64>(0, totalMaxBytes - maxBytes) / others : 0;
 }

@@ -8,7 +8,10 @@
 // the system, so that a contact who went away leaves no mark on this client's memory. All
 // contacts' listings together are bounded as well, so that many contacts who try hold no more than
 // a few could; before a page or a file is refused, the listings nothing needs now (no view shows
-// them, no transfer or answer holds them) give their room back, hers first.
+// them, no transfer or answer holds them) give their room back, hers first. Then, when what she
+// asks for fits her own budget, the other contacts' folder lists give theirs back too, those of
+// the contacts who hold the most first, down to an equal share of what her budget leaves of the
+// total: what one contact may hold never depends on what the others hold.
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -52,9 +55,11 @@ public:
     bool fitsBesideSetAside(qint64 bytes) const { return fitsHers(bytes, true) && fitsAll(bytes, true); }
     // Whether that much fits (beside what is set aside, or not), once the listings nothing needs
     // gave their room back: hers first, then, when all contacts' together are short, those of the
-    // contacts who hold the most. keep: the node that takes the bytes, which stays with what lies
+    // contacts who hold the most; and then, when it fits her own budget, the other contacts' folder
+    // lists past their share. keep: the node that takes the bytes, which stays with what lies
     // above it. A look that found too little is not made again until something may need its
-    // listing no more (listingsFreed), so that a contact who sends on costs no walk per page.
+    // listing no more, or the contacts holding listings changed (listingsFreed), so that a contact
+    // who sends on costs no walk per page.
     bool makeRoom(qint64 bytes, bool besideSetAside, const KSharedItem* keep);
     static void listingsFreed() { ++s_freed; }
     void take(qint64 bytes);
@@ -87,6 +92,9 @@ private:
     void changeUsed(qint64 bytes);
     // Held bytes that she holds no more; answers how many.
     qint64 release(qint64 bytes);
+    // What each other contact may keep of her folder lists while this one takes what her budget
+    // allows: an equal share of the rest of the total.
+    qint64 othersShare() const;
 
     static QList<KListingBudget*> s_all;
     static qint64 s_used;

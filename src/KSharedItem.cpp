@@ -784,7 +784,8 @@ void KSharedItem::removeView()
 // a transfer's node stays: a folder download walks it, a file download is found through it.
 bool KSharedItem::dropUnneededListings(const KSharedItem* keep)
 {
-    if (_keptForDownload || _listingSetAside || (_trafficItems && !_trafficItems->isEmpty()))
+    // My own shared folders are no listing: a look for room walks my other computers' nodes only.
+    if ((_local && !isUserShare()) || _keptForDownload || _listingSetAside || (_trafficItems && !_trafficItems->isEmpty()))
         return true;
     bool needed = _views > 0 || this == keep || isUserShare() || testState(SHAREDSTATE_UPDATING) || !mayDropListing();
     QList<KSharedItem*> unneeded;

@@ -213,6 +213,7 @@ public:
     // for again at its next opening.
     void addView() { ++_views; }
     void removeView();
+    bool isShown() const { return _views > 0; }
     // Drops the listings below the node that nothing needs now: no view shows them or a node in
     // them, no transfer holds them, no answer to an ask is coming for them; keep and what lies
     // above it stay. Each goes with its version, so that the next opening asks for all of it.

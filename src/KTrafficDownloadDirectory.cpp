@@ -156,6 +156,7 @@ void KTrafficDownloadDirectory::request()
     computer->sendMsg(message, true);
     _listed = 0;
     _listedBytes = 0;
+    _listingCost = 0;
     _listingCut = false;
     _leftOut = false;
     _listingAsked = true;
@@ -261,16 +262,20 @@ bool KTrafficDownloadDirectory::takesEntry(qsizetype below, qint32 type, const Q
     return true;
 }
 
-void KTrafficDownloadDirectory::listingPastBudget()
+// Other contacts' folder lists already gave their room back: what holds it is hers (her views,
+// her other folder downloads), or what nothing may drop, and goes in time.
+void KTrafficDownloadDirectory::listingPastBudget(qint64 bytes)
 {
-    if (!_listingCut && othersHoldRoom(false)) {
-        qCInfo(utils::log::recieved).noquote() << "folder listing waits for room among the contact's listings:" << id();
-        _listingCut = true;
-        _waitsForRoom = true;
+    if (_listingCut)
+        return;
+    _listingCost += bytes;
+    if (_listingCost > qMin(KListingBudget::maxBytes, KListingBudget::totalMaxBytes)) {
+        cutListing();
         return;
     }
-    if (!_waitsForRoom)
-        cutListing();
+    qCInfo(utils::log::recieved).noquote() << "folder listing waits for room among the contact's listings:" << id();
+    _listingCut = true;
+    _waitsForRoom = true;
 }
 
 bool KTrafficDownloadDirectory::othersHoldRoom(bool waitingFilesOnly) const
@@ -301,7 +306,9 @@ void KTrafficDownloadDirectory::onRoomTimer()
         takeNextFiles();
     } else if (_waitsForRoom) {
         const KUserConnection* computer = connection();
-        if (isPaused() || othersHoldRoom(false) || !computer || !computer->isConnected()) {
+        KUserAccepted* contact = user();
+        if (isPaused() || othersHoldRoom(false) || !computer || !computer->isConnected()
+            || (contact && !contact->listingBudget().makeRoom(_listingCost, true, sharePath().target()))) {
             _roomTimer.start();
             return;
         }

@@ -134,6 +134,8 @@ public:
     // the tree; once a page passes the limits, no more is, and the folder download ends with an
     // error when the listing is over.
     bool takesListing(int depth, qint32 records);
+    // What a page of the listing that it took makes the client hold (KListingBudget).
+    void listingTook(qint64 bytes) { _listingCost += bytes; }
     // Its listing was cut, or entries of it were left out: the pages below them find no node.
     bool leftListingOut() const { return _listingCut || _leftOut; }
     // Whether one entry of such a page, of that type and name, listed below a node whose path
@@ -144,9 +146,10 @@ public:
     bool takesEntry(qsizetype below, qint32 type, const QString& name);
     // The listing passed a limit: the rest of it is dropped, and the folder takes none of it.
     void cutListing();
-    // A page of the listing found no room among the contact's listings: the folder waits its turn
-    // while her other folder downloads hold some, and is cut otherwise.
-    void listingPastBudget();
+    // A page of the listing, that would make the client hold so many bytes, found no room among
+    // the contact's listings: the folder waits its turn while its listing would fit her budget
+    // alone, and is cut otherwise.
+    void listingPastBudget(qint64 bytes);
     // Whether the contact's other folder downloads hold room among her listings: files waiting in
     // their lists (which go as they are made), and, unless only those count, a listing asked for
     // or held until its files are taken, or a turn taken before this folder's.
@@ -280,12 +283,16 @@ private:
     // file could not be made.
     qint64 _listed = 0;
     qint64 _listedBytes = 0;
+    // What the pages of the listing taken so far make the client hold (KListingBudget), and once
+    // a page found no room, that page too: the room the folder waits for.
+    qint64 _listingCost = 0;
     bool _listingCut = false;
     bool _leftOut = false;
     bool _listingAsked = false;
-    // The contact's listings had no room for this folder while her other folder downloads held
-    // some: the listing waits its turn (queued) and is asked again once they hold none, or the
-    // walk waits while their files go. A folder left out is one that does not fit alone.
+    // The contact's listings had no room for this folder's listing, which would fit her budget
+    // alone: the listing waits its turn (queued) and is asked again once her other folder
+    // downloads hold none and there is room for what it reached; or the walk waits while their
+    // files go. A folder left out is one that does not fit alone.
     bool _waitsForRoom = false;
     bool _walkWaitsForRoom = false;
     // Its listing is in and held until its files are taken from it (by its own walk or another's).

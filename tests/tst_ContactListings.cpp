@@ -19,6 +19,7 @@
 #include "KNetworkTraffic.h"
 #include "KSharePath.h"
 #include "KSharedCustom.h"
+#include "KSharedDirectory.h"
 #include "KSharedFolder.h"
 #include "KSharedFolderMe.h"
 #include "KTrafficDownloadDirectory.h"
@@ -29,6 +30,7 @@
 #include "KUserShare.h"
 #include "MessageRecorder.h"
 #include "PeerComputer.h"
+#include "PeerSupport.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -124,6 +126,10 @@ private slots:
     void walkWaitsWhileHerOtherFilesGo();
     void allContactsShareOneTotal_data();
     void allContactsShareOneTotal();
+    void myFoldersAreNoListing();
+    void otherContactsGiveRoomBack_data();
+    void otherContactsGiveRoomBack();
+    void foldersWaitForHerViews();
     void pagesBelowWhatWasLeftOutAreDropped_data();
     void pagesBelowWhatWasLeftOutAreDropped();
 
@@ -136,15 +142,22 @@ private:
     KTrafficDownloadDirectory* requestFolder(const QString& name);
     // The contact confirms that the folder's listing is complete.
     void confirm(const KTrafficDownloadDirectory* folder);
+    // The same, for a listing that found no room: the folder waits its turn, queued, with no error
+    // and no file taken.
+    void confirmQueued(const KTrafficDownloadDirectory* folder);
     // Waits until the client has read all the computer sent: a notice sent behind it removes a node.
     void waitUntilRead(bool b2 = false);
-    // The versions that the asks for listings sent to the computer since the last call carried.
-    QList<quint32> askedVersions();
+    // The versions that the asks for listings sent to the computer (bob's first, by default) since
+    // the last call carried.
+    QList<quint32> askedVersions(testsupport::PeerComputer* peer = nullptr);
     KConnectionShare* b1() const { return _session->computer(_session->bob, 0)->connectionShare(); }
     KConnectionShare* b2() const { return _session->computer(_session->bob, 1)->connectionShare(); }
     // Bob's second computer over a link of its own, for the tests that need both.
     bool attachB2();
     qint64 bobsListings() const { return _session->bob->listingBudget().used(); }
+    // A folder "pile" of 80 files of the computer, its records' ids from first on, asked for and
+    // listed whole (what of it fits); null when the listing did not end.
+    KSharedItem* listPile(KConnectionShare* computer, testsupport::PeerComputer* peer, qint32 first);
 
     std::unique_ptr<testsupport::ChatSession> _session;
     std::unique_ptr<testsupport::PeerComputer> _peer;
@@ -242,6 +255,16 @@ void tst_ContactListings::confirm(const KTrafficDownloadDirectory* folder)
     QTRY_VERIFY(!received.isEmpty() || folder->error() != TRAFFICERROR_NONE);
 }
 
+void tst_ContactListings::confirmQueued(const KTrafficDownloadDirectory* folder)
+{
+    auto* done = new KCnxMsgOut;
+    *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(folder->id());
+    _peer->send(done);
+    QTRY_COMPARE(folder->state(), int(TRAFFICSTATE_QUEUED));
+    QCOMPARE(folder->error(), int(TRAFFICERROR_NONE));
+    QCOMPARE(folder->fileCount(), qint64(0));
+}
+
 void tst_ContactListings::waitUntilRead(bool b2)
 {
     QPointer<KSharedItem> marker = testsupport::contactFolder(b2 ? this->b2() : b1(), QStringLiteral("marker"), {});
@@ -257,10 +280,21 @@ bool tst_ContactListings::attachB2()
     return _peer2->attach(_session->computer(_session->bob, 1));
 }
 
-QList<quint32> tst_ContactListings::askedVersions()
+KSharedItem* tst_ContactListings::listPile(KConnectionShare* computer, testsupport::PeerComputer* peer, qint32 first)
+{
+    QList<ItemRecord> records;
+    for (int i = 0; i < 80; ++i)
+        records.append({first + i, SHAREDTYPE_FILE, QStringLiteral("f%1.bin").arg(i)});
+    KSharedItem* pile = testsupport::contactFolder(computer, QStringLiteral("pile"), {});
+    KUserShare::requestChildren(KSharePath(pile), QString(), 0);
+    list(peer, {{KSharePath(computer).toLocalPath() + QStringLiteral("\\pile"), records}}, 1);
+    return QTest::qWaitFor([pile] { return !pile->testState(SHAREDSTATE_UPDATING); }, 20000) ? pile : nullptr;
+}
+
+QList<quint32> tst_ContactListings::askedVersions(testsupport::PeerComputer* peer)
 {
     QList<std::shared_ptr<KCnxMsgIn>> sent;
-    if (!_peer->takeSent(sent))
+    if (!(peer ? peer : _peer.get())->takeSent(sent))
         return {0xFFFFFFFF};
     QList<quint32> versions;
     for (const std::shared_ptr<KCnxMsgIn>& message : std::as_const(sent)) {
@@ -883,9 +917,9 @@ void tst_ContactListings::oneBudgetForAllHerListings_data()
 
 // Everything a contact's listings make me hold, from all her computers, counts against one budget.
 // A listing that a view still shows stays, and a page past the budget is dropped whole (a folder
-// download that misses one ends "Files left out"); a listing that no view shows any more gives its
-// room back instead, and is asked for whole at its next opening. What is held never passes the
-// budget, and it all goes back when her computers go.
+// download that misses one, and would fit her budget alone, waits until the view closes); a listing
+// that no view shows any more gives its room back instead, and is asked for whole at its next
+// opening. What is held never passes the budget, and it all goes back when her computers go.
 void tst_ContactListings::oneBudgetForAllHerListings()
 {
     QFETCH(QString, first);
@@ -945,8 +979,15 @@ void tst_ContactListings::oneBudgetForAllHerListings()
         *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(download->id());
         _peer2->send(done);
         if (shown) {
-            QTRY_COMPARE(download->state(), int(TRAFFICSTATE_ABORTED));
-            QCOMPARE(download->error(), int(TRAFFICERROR_TOOMANYFILES));
+            // The folder would fit her budget alone: it waits its turn while her view is open, and
+            // asks for its listing again once the view closed (foldersWaitForHerViews).
+            QTRY_COMPARE(download->state(), int(TRAFFICSTATE_QUEUED));
+            QCOMPARE(download->error(), int(TRAFFICERROR_NONE));
+            QCOMPARE(download->fileCount(), qint64(0));
+            QCOMPARE(one->childCount(), firstCount);
+            one->removeView();
+            shown = false;
+            QTRY_COMPARE(download->state(), int(TRAFFICSTATE_REQUEST));
         } else {
             QTRY_COMPARE(received.size(), 1);
             QCOMPARE(download->error(), int(TRAFFICERROR_NONE));
@@ -1056,12 +1097,9 @@ void tst_ContactListings::folderPastTheBudgetWaitsItsTurn()
 
     KTrafficDownloadDirectory* two = requestFolder(QStringLiteral("Two"));
     list(tree(COMPUTER + QStringLiteral("\\Two"), 1, 80, false));
-    auto* done = new KCnxMsgOut;
-    *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(two->id());
-    _peer->send(done);
-    QTRY_COMPARE(two->state(), int(TRAFFICSTATE_QUEUED));
-    QCOMPARE(two->error(), int(TRAFFICERROR_NONE));
-    QCOMPARE(two->fileCount(), qint64(0));
+    confirmQueued(two);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(bobsListings(), waiting);
 
     // The first folder's files go (the user deleted it): the second asks for its listing again.
@@ -1129,25 +1167,15 @@ void tst_ContactListings::allContactsShareOneTotal()
     testsupport::PeerComputer carolsPeer;
     QVERIFY(carolsPeer.attach(_session->computer(_session->carol, 0)));
     KConnectionShare* carols = _session->computer(_session->carol, 0)->connectionShare();
-    const auto files = [](qint32 first) {
-        QList<ItemRecord> records;
-        for (int i = 0; i < 80; ++i)
-            records.append({first + i, SHAREDTYPE_FILE, QStringLiteral("f%1.bin").arg(i)});
-        return records;
-    };
-    KSharedItem* bobs = testsupport::contactFolder(b1(), QStringLiteral("pile"), {});
-    KUserShare::requestChildren(KSharePath(bobs), QString(), 0);
-    list({{COMPUTER + QStringLiteral("\\pile"), files(7100)}});
-    QTRY_VERIFY(!bobs->testState(SHAREDSTATE_UPDATING));
+    KSharedItem* bobs = listPile(b1(), _peer.get(), 7100);
+    QVERIFY(bobs);
     QCOMPARE(bobs->childCount(), 80);
     KListingBudget::totalMaxBytes = bobsListings() * 3 / 2;
     if (shown)
         bobs->addView();
 
-    KSharedItem* carolsPile = testsupport::contactFolder(carols, QStringLiteral("pile"), {});
-    KUserShare::requestChildren(KSharePath(carolsPile), QString(), 0);
-    list(&carolsPeer, {{KSharePath(carols).toLocalPath() + QStringLiteral("\\pile"), files(7300)}}, 1);
-    QTRY_VERIFY(!carolsPile->testState(SHAREDSTATE_UPDATING));
+    KSharedItem* carolsPile = listPile(carols, &carolsPeer, 7300);
+    QVERIFY(carolsPile);
     QVERIFY(KListingBudget::totalUsed() <= KListingBudget::totalMaxBytes);
     QVERIFY(_session->carol->listingBudget().used() < KListingBudget::maxBytes / 100);
     if (shown) {
@@ -1159,6 +1187,163 @@ void tst_ContactListings::allContactsShareOneTotal()
         QCOMPARE(b1()->childCount(), 0);
         QCOMPARE(bobsListings(), 0);
     }
+}
+
+// A look for room among all contacts' listings finds none of the user's own: her shared folders
+// are not listings, and stay whole when a contact's page finds no room anywhere.
+void tst_ContactListings::myFoldersAreNoListing()
+{
+    const QPointer<KSharedFolderMe> mine =
+        testsupport::shareFolder(testsupport::folderSettings(QStringLiteral("Mine"), _disk->path(), 3));
+    QVERIFY(mine);
+    const QPointer<KSharedItem> directory = testsupport::addDirectory(mine, QStringLiteral("d"));
+    testsupport::addFile(directory, QStringLiteral("f.bin"), 10);
+    KSharedItem* bobs = listPile(b1(), _peer.get(), 7100);
+    QVERIFY(bobs);
+    bobs->addView();
+    KListingBudget::totalMaxBytes = bobsListings() + 1000;
+
+    testsupport::PeerComputer carolsPeer;
+    QVERIFY(carolsPeer.attach(_session->computer(_session->carol, 0)));
+    KConnectionShare* carols = _session->computer(_session->carol, 0)->connectionShare();
+    KSharedItem* carolsPile = listPile(carols, &carolsPeer, 7300);
+    QVERIFY(carolsPile);
+    QVERIFY(carolsPile->childCount() < 80);
+    QVERIFY(mine && directory && mine->father());
+    QCOMPARE(childNames(mine), QStringList{QStringLiteral("d")});
+    QCOMPARE(childNames(directory), QStringList{QStringLiteral("f.bin")});
+    bobs->removeView();
+}
+
+void tst_ContactListings::otherContactsGiveRoomBack_data()
+{
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("their folder lists ended") << true;
+    // Answers that never close: each computer stays updating, asked again while it does.
+    QTest::newRow("their folder lists still updating") << false;
+}
+
+// Seven contacts whose folder lists of the longest texts fill all contacts' total: bob's folder,
+// which fits his own budget, is taken whole all the same. Their lists give their room back, the
+// largest first, down to an equal share of what his budget leaves; their computers are then
+// neither updating nor listed, and each list is asked for whole when it is next needed. A contact
+// whose folder list holds less than that share keeps it, while her answer is coming.
+void tst_ContactListings::otherContactsGiveRoomBack()
+{
+    QFETCH(bool, ended);
+    const QString text(KSharedCustom::MAX_TEXT, u't');
+    // Eight folders of the longest texts: about 130 KB.
+    constexpr qint64 FAT_LIST = 8 * 16500;
+    KListingBudget::totalMaxBytes = 7 * FAT_LIST;
+    KListingBudget::maxBytes = KListingBudget::totalMaxBytes / 2;
+    testsupport::PeerComputer carolsPeer;
+    QVERIFY(carolsPeer.attach(_session->computer(_session->carol, 0)));
+    KConnectionShare* carols = _session->computer(_session->carol, 0)->connectionShare();
+    // Her answer is still coming: nothing else would keep her list.
+    KUserShare::requestChildren(KSharePath(carols), QString(), 0);
+    carolsPeer.send(new KCnxMsgOut(testsupport::objectList(KSharePath(carols).toLocalPath(), 1,
+                                                           {{7900, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("music")}})));
+    QTRY_COMPARE(carols->childCount(), 1);
+    std::vector<std::unique_ptr<testsupport::PeerComputer>> peers;
+    QList<KConnectionShare*> fat;
+    for (int c = 0; c < 7; ++c) {
+        KUserAccepted* contact = testsupport::createContact(
+            60 + c, QStringLiteral("erin%1").arg(c), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y6%1").arg(c, 2, 10, QLatin1Char('0')));
+        QVERIFY(contact);
+        peers.push_back(std::make_unique<testsupport::PeerComputer>());
+        QVERIFY(peers.back()->attach(testsupport::computerOf(contact)));
+        fat.append(testsupport::computerOf(contact)->connectionShare());
+    }
+    // A list that stops is asked for again after this long while it is updating.
+    KConnectionShare::retryDelayMs = 500;
+    for (int c = 0; c < 7; ++c) {
+        KUserShare::requestChildren(KSharePath(fat.at(c)), QString(), 0);
+        const QString root = KSharePath(fat.at(c)).toLocalPath();
+        for (int f = 0; f < 8; ++f) {
+            const ItemRecord folder{8000 + 10 * c + f, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(f), 3, text, QString(), text};
+            peers.at(c)->send(new KCnxMsgOut(testsupport::objectList(root, 1, {folder})));
+        }
+        if (ended)
+            peers.at(c)->send(new KCnxMsgOut(testsupport::objectList(root, 1, {})));
+        QTRY_VERIFY(fat.at(c)->childCount() > 0);
+    }
+    waitUntilRead();
+    QVERIFY(KListingBudget::totalUsed() > KListingBudget::totalMaxBytes * 3 / 4);
+
+    KTrafficDownloadDirectory* folder = requestFolder(QStringLiteral("One"));
+    list(tree(COMPUTER + QStringLiteral("\\One"), 2, 60, false));
+    confirm(folder);
+    QTRY_COMPARE(folder->fileCount(), qint64(120));
+    QTRY_VERIFY(!folder->isCreatingDownloads());
+    QCOMPARE(folder->error(), int(TRAFFICERROR_NONE));
+    QVERIFY(KListingBudget::totalUsed() <= KListingBudget::totalMaxBytes);
+    QCOMPARE(carols->childCount(), 1);
+    int dropped = 0;
+    for (const KConnectionShare* share : std::as_const(fat)) {
+        if (share->childCount() == 0) {
+            ++dropped;
+            QVERIFY(!share->testState(SHAREDSTATE_UPDATING));
+            QCOMPARE(share->childrenVersion(), 0u);
+        }
+    }
+    QVERIFY(dropped > 0);
+
+    // A dropped list is asked for whole when a view opens the computer, and taken.
+    const qsizetype at = std::find_if(fat.cbegin(), fat.cend(), [](const KConnectionShare* share) {
+                             return share->childCount() == 0;
+                         }) - fat.cbegin();
+    testsupport::PeerComputer* peer = peers.at(at).get();
+    KConnectionShare* share = fat.at(at);
+    askedVersions(peer);
+    KUserShare::requestChildren(KSharePath(share), QString(), 0);
+    QVERIFY(share->testState(SHAREDSTATE_UPDATING));
+    // While the answer it dropped may still be coming, the ask waits for the computer's silence.
+    QList<quint32> asked;
+    QTRY_VERIFY(!(asked += askedVersions(peer)).isEmpty());
+    QCOMPARE(asked.first(), 0u);
+    const QString root = KSharePath(share).toLocalPath();
+    list(peer, {{root, {{8900, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f0")}}}}, 2);
+    QTRY_VERIFY(!share->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(childNames(share), QStringList{QStringLiteral("f0")});
+    QCOMPARE(share->childrenVersion(), 2u);
+}
+
+// Bob's own two open views of his folders hold his budget: his folder, which fits it alone, waits
+// its turn queued, and is asked for again once the views closed; it is then taken whole.
+void tst_ContactListings::foldersWaitForHerViews()
+{
+    KListingBudget::maxBytes = 100000;
+    QList<KSharedItem*> views;
+    for (const QString& name : {QStringLiteral("view1"), QStringLiteral("view2")}) {
+        KSharedItem* viewed = testsupport::contactFolder(b1(), name, {});
+        KUserShare::requestChildren(KSharePath(viewed), QString(), 0);
+        QList<ItemRecord> records;
+        for (int i = 0; i < 90; ++i)
+            records.append({(name == QStringLiteral("view1") ? 7100 : 7300) + i, SHAREDTYPE_FILE, QStringLiteral("f%1.bin").arg(i)});
+        list({{COMPUTER + u'\\' + name, records}});
+        QTRY_VERIFY(!viewed->testState(SHAREDSTATE_UPDATING));
+        viewed->addView();
+        views.append(viewed);
+    }
+    QVERIFY(bobsListings() > KListingBudget::maxBytes * 3 / 4);
+
+    KTrafficDownloadDirectory* folder = requestFolder(QStringLiteral("One"));
+    list(tree(COMPUTER + QStringLiteral("\\One"), 1, 80, false));
+    confirmQueued(folder);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(views.at(0)->childCount(), 90);
+    QCOMPARE(views.at(1)->childCount(), 90);
+
+    for (KSharedItem* viewed : std::as_const(views))
+        viewed->removeView();
+    QTRY_COMPARE(folder->state(), int(TRAFFICSTATE_REQUEST));
+    list(tree(COMPUTER + QStringLiteral("\\One"), 1, 80, false));
+    confirm(folder);
+    QTRY_COMPARE(folder->fileCount(), qint64(80));
+    QTRY_VERIFY(!folder->isCreatingDownloads());
+    QCOMPARE(folder->error(), int(TRAFFICERROR_NONE));
+    QVERIFY(bobsListings() <= KListingBudget::maxBytes);
 }
 
 void tst_ContactListings::pagesBelowWhatWasLeftOutAreDropped_data()
