@@ -421,15 +421,9 @@ void KConnectionShare::onMsgDeleteObjects(KCnxMsgIn* message)
 
 bool KConnectionShare::belowListingLeftOut(const KSharePath& path) const
 {
-    const KSharedItem* node = path.folder();
-    if (!node || !_connection || path.connexion() != _connection)
+    if (!path.folder() || !_connection || path.connexion() != _connection)
         return false;
-    for (const QString& name : path.subpath()) {
-        const KSharedItem* child = node->searchChild(name);
-        if (!child)
-            break;
-        node = child;
-    }
+    const KSharedItem* node = path.nearestNode();
     int depth = 0;
     qsizetype below = 0;
     const KTrafficDownloadDirectory* directory =

@@ -231,6 +231,20 @@ QString KSharePath::toPath(bool withComputer, bool pretty) const
 
 KSharedItem* KSharePath::target() const
 {
+    bool whole = false;
+    KSharedItem* node = walk(&whole);
+    return whole ? node : nullptr;
+}
+
+KSharedItem* KSharePath::nearestNode() const
+{
+    bool whole = false;
+    return walk(&whole);
+}
+
+KSharedItem* KSharePath::walk(bool* whole) const
+{
+    *whole = false;
     if (!isOk())
         return nullptr;
     if (_folder) {
@@ -238,12 +252,15 @@ KSharedItem* KSharePath::target() const
         for (const QString& name : _subpath) {
             if (name == CURRENT)
                 continue;
-            node = node->searchChild(name);
-            if (!node)
-                return nullptr;
+            KSharedItem* child = node->searchChild(name);
+            if (!child)
+                return node;
+            node = child;
         }
+        *whole = true;
         return node;
     }
+    *whole = true;
     if (_connectionShare)
         return _connectionShare;
     return _user->userShare();

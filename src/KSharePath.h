@@ -59,6 +59,8 @@ public:
 
     // The node the whole path names in the trees held here, or null.
     KSharedItem* target() const;
+    // The node the path names or, where it is not there, the deepest node on the way to it.
+    KSharedItem* nearestNode() const;
     KSharedFolder* targetFolder() const;
     // For a path into a connected contact's computer whose nodes are not listed yet: makes
     // placeholder folder and directory nodes for the missing names and answers the last one.
@@ -72,6 +74,8 @@ public:
     int userIsAllowed(const KUserAccepted* contact, int neededLevel, const QString& password) const;
 
 private:
+    // The deepest node of the path held here, and whether it is the one the whole path names.
+    KSharedItem* walk(bool* whole) const;
     int parse(const QString& text, const KUserConnection* connection, KConnectionShareAbstract* computer);
     void takeNames();
 

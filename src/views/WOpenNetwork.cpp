@@ -224,12 +224,17 @@ void WOpenNetwork::startOpenNetwork()
         on_buttons_accepted();
 }
 
+bool WOpenNetwork::hasBothTexts() const
+{
+    return !m_userName->text().isEmpty() && !m_password->text().isEmpty();
+}
+
 void WOpenNetwork::onLoginMdpChanged()
 {
     // While signing in the fields still take keys, and a kept password may still arrive, but the
     // overlay has no Ok: the one made when it goes gets its state then.
     if (QPushButton* ok = buttonBox()->button(QDialogButtonBox::Ok))
-        ok->setEnabled(!m_userName->text().isEmpty() && !m_password->text().isEmpty());
+        ok->setEnabled(hasBothTexts());
 }
 
 void WOpenNetwork::setPasswordEditable(bool editable)
@@ -398,7 +403,7 @@ void WOpenNetwork::on_buttons_accepted()
 {
     // Signing in needs both texts, as Ok does. Ok's call comes queued, after keys typed right
     // behind the click, which may have emptied a field.
-    if (KNetwork::state() != NETWORK_CLOSED || m_userName->text().isEmpty() || m_password->text().isEmpty())
+    if (KNetwork::state() != NETWORK_CLOSED || !hasBothTexts())
         return;
     saveCurrentUser();
     KRememberedUsers::setDefaultUser(userName());

@@ -55,6 +55,8 @@ protected:
 
 private:
     explicit WOpenNetwork(QWidget* parent);
+    // Signing in needs both: Ok is enabled exactly then.
+    bool hasBothTexts() const;
     void startOpenNetwork();
     void saveCurrentUser();
     static void passwordNotKept(const QString& reason);
