@@ -302,6 +302,11 @@ void tst_UploadSlotsEndToEnd::downloadsUnderALowLimitKeepTheirTurn()
                               QStringLiteral("--upload-limit"), QString::number(LOW_LIMIT_KIB),
                               QStringLiteral("--stall-ms"), QString::number(FLOOR_MS)};
     QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), docs) + serving, PASSWORD));
+    // Signed in before carol's turn begins, so that his ask comes while it lasts however slow a
+    // sign-in is on a loaded machine.
+    TestPeerProcess dave(_root.filePath(QStringLiteral("limited-dave")));
+    const QString intoDave = _root.filePath(QStringLiteral("limited-into-dave"));
+    QVERIFY(dave.start({QStringLiteral("--user"), QStringLiteral("dave")}, PASSWORD));
 
     TestPeerProcess carol(_root.filePath(QStringLiteral("limited-carol")));
     const QString intoCarol = _root.filePath(QStringLiteral("limited-into-carol"));
@@ -309,11 +314,7 @@ void tst_UploadSlotsEndToEnd::downloadsUnderALowLimitKeepTheirTurn()
         testsupport::downloadingArguments(QStringLiteral("carol"), QStringLiteral("bob:Limited/first.bin"), intoCarol),
         PASSWORD));
     QVERIFY2(waitForBytes(carol, QStringLiteral("first.bin")), qPrintable(withServer(carol, bob)));
-    TestPeerProcess dave(_root.filePath(QStringLiteral("limited-dave")));
-    const QString intoDave = _root.filePath(QStringLiteral("limited-into-dave"));
-    QVERIFY(dave.start(
-        testsupport::downloadingArguments(QStringLiteral("dave"), QStringLiteral("bob:Limited/second.bin"), intoDave),
-        PASSWORD));
+    dave.send(QStringLiteral("download bob:Limited/second.bin %1").arg(intoDave));
 
     QVERIFY2(carol.waitFor(QStringLiteral("complete first.bin")), qPrintable(withServer(carol, bob)));
     QVERIFY2(dave.waitFor(QStringLiteral("complete second.bin")), qPrintable(withServer(dave, bob)));
