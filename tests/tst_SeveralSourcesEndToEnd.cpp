@@ -152,8 +152,10 @@ void tst_SeveralSourcesEndToEnd::aContactWhoStartsSharingBecomesASource()
     QFile::remove(aside);
     QFile::remove(carols + u'/' + FILE_NAME);
     QVERIFY(QFile::copy(share(QStringLiteral("bob")) + u'/' + FILE_NAME, aside));
+    // Bob at half the others' rate: the rest of the file outlasts carol's rescan, her notice and
+    // the search it starts, however loaded the machine.
     TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
-    QVERIFY(startSharer(bob, QStringLiteral("bob")));
+    QVERIFY(startSharing(bob, QStringLiteral("bob"), {QStringLiteral("--upload-limit"), QStringLiteral("128")}));
     TestPeerProcess carol(_root.filePath(QStringLiteral("carol-later")));
     QVERIFY(carol.start(QStringList{QStringLiteral("--user"), QStringLiteral("carol"), QStringLiteral("--share"), carols}
                             + LIMITED,
