@@ -15,4 +15,13 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
 cmake --build build-test --parallel "$jobs"
 # Tests spend most of their time waiting on sockets, processes and timers (about a third of
 # their run is processor time), so twice as many run at once as there are cores.
-(cd build-test && ctest --no-tests=error --output-on-failure --parallel "$((jobs * 2))")
+status=0
+(cd build-test && ctest --no-tests=error --output-on-failure --parallel "$((jobs * 2))") || status=$?
+if [ "$status" -ne 0 ]; then
+  # A long log may be read only by its ends: the failed checks are said again last.
+  echo "test: the failed checks:"
+  awk '/^(FAIL!|XPASS) / { print; left = 4; loc = 1; next }
+       loc && /^ +Loc: / { print; loc = 0; left = 0; next }
+       left > 0 { print; left-- }' build-test/Testing/Temporary/LastTest.log | cut -c1-400
+fi
+exit "$status"
