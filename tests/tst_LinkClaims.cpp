@@ -192,12 +192,15 @@ void tst_LinkClaims::claimsOfAStalledComputerRefused()
         for (const QPointer<KCnxVpn>& claimant : claimants)
             delete claimant.data();
     });
-    // Whichever of them dialled, neither dials again.
-    const auto dials = [](const TestPeerProcess& peer, const QString& contact) {
-        return peer.lines().filter(QStringLiteral("dialled %1 ").arg(contact)).size();
+    // Whichever of them dialled, neither dials again while her run lasts. (Once it ends, bob
+    // dials her at once, as any link lost: those dials come after his "unlinked" line.)
+    const auto dials = [](const QStringList& lines, const QString& contact) {
+        return lines.filter(QStringLiteral("dialled %1 ").arg(contact)).size();
     };
-    const qsizetype alicesDials = dials(*_alice, QStringLiteral("bob"));
-    const qsizetype bobsDials = dials(*_bob, QStringLiteral("alice"));
+    const QString bobUnlinked = QStringLiteral("unlinked alice");
+    const qsizetype alicesDials = dials(_alice->lines(), QStringLiteral("bob"));
+    const qsizetype bobsDials = dials(_bob->lines(), QStringLiteral("alice"));
+    const qsizetype bobsUnlinks = _bob->lines().count(bobUnlinked);
     _alice->pause();
     auto resume = qScopeGuard([this] { _alice->resume(); });
     QElapsedTimer stalled;
@@ -233,8 +236,12 @@ void tst_LinkClaims::claimsOfAStalledComputerRefused()
     // Said as the source starts and as it ends.
     const QStringList links = lines.filter(QStringLiteral("link stalled.bin "));
     QVERIFY2(links.size() == 2 && links.filter(QStringLiteral(" direct")).size() == 2, qPrintable(lines.join(u'\n')));
-    QCOMPARE(dials(*_alice, QStringLiteral("bob")), alicesDials);
-    QCOMPARE(dials(*_bob, QStringLiteral("alice")), bobsDials);
+    QVERIFY2(dials(lines, QStringLiteral("bob")) == alicesDials, qPrintable(lines.join(u'\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(_bob->lines().count(bobUnlinked) > bobsUnlinks, LINK_MS);
+    const QStringList bobs = _bob->lines();
+    QVERIFY2(bobs.count(bobUnlinked) == bobsUnlinks + 1, qPrintable(_bob->story()));
+    QVERIFY2(dials(bobs.first(bobs.lastIndexOf(bobUnlinked)), QStringLiteral("alice")) == bobsDials,
+             qPrintable(_bob->story()));
     QVERIFY2(lines.filter(QStringLiteral("left stalled.bin")).isEmpty(), qPrintable(lines.join(u'\n')));
     QVERIFY2(lines.filter(QStringLiteral("resumed stalled.bin")).isEmpty(), qPrintable(lines.join(u'\n')));
     QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/stalled.bin")), _stalledDigest);
