@@ -201,13 +201,22 @@ void tst_HostileFurtherSources::aForgerIsDropped()
 {
     QFETCH(QString, name);
     QFETCH(HostileSource::Kind, kind);
+    const bool fromCarol = chosen(name) == QStringLiteral("carol");
+    // Carol serves slowly until mallory is asked: on loopback she would otherwise send the whole
+    // file before alice even searches for further sources.
+    if (fromCarol) {
+        _carol->send(QStringLiteral("upload-limit 1024"));
+        QVERIFY2(_carol->waitFor(QStringLiteral("upload-limit 1024")), qPrintable(_carol->story()));
+    }
     const std::unique_ptr<HostileSource> mallory = downloadWithMallory(name, kind);
     QVERIFY(mallory);
-    if (chosen(name) == QStringLiteral("carol")) {
+    if (fromCarol) {
         // Carol stops (as a computer swapped out would) until mallory has sent the rest of the
-        // file, which this process serves at full pace.
-        QTRY_VERIFY_WITH_TIMEOUT(mallory->asks() > 0, LINK_MS);
+        // file, which this process serves at full pace; then she brings again, at full pace too,
+        // what mallory forged.
+        QVERIFY2(QTest::qWaitFor([&mallory] { return mallory->asks() > 0; }, LINK_MS), qPrintable(_alice->story()));
         _carol->pause();
+        _carol->send(QStringLiteral("upload-limit 0"));
         auto goOn = qScopeGuard([this] { _carol->resume(); });
         const QString whole = QStringLiteral("progress %1 %2/%2").arg(name).arg(STRETCH_FORGER_SIZE);
         QVERIFY2(testsupport::serveUntil([&] { return _alice->lines().contains(whole); }, DOWNLOAD_MS),

@@ -61,6 +61,8 @@
 //                              offers, comma-separated ("row NAME none" when there is none)
 //   max-downloads N            -> "max-downloads N": the user sets the downloads' limit to N while
 //                              the transfers run
+//   upload-limit KIB           -> "upload-limit KIB": the user sets the upload speed limit to KIB
+//                              KiB a second (0: none) while the transfers run
 // It exits 0 once every download is complete, and non-zero with a message on a refusal or failure.
 //
 //   quillmesh-testpeer --user NAME [--share DIR]... [--download CONTACT:FOLDER/SUB/FILE --to DIR]...
@@ -547,7 +549,21 @@ private:
                 _row(QString::fromUtf8(command.mid(4)));
             else if (command.startsWith("max-downloads "))
                 setMaxDownloads(command.mid(14).toInt());
+            else if (command.startsWith("upload-limit "))
+                setUploadLimit(command.mid(13).toInt());
         }
+    }
+
+    static void setUploadLimit(int kib)
+    {
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        _TNetworkTrafficSettings options = traffic->settings();
+        options.limitUploadSpeed = kib > 0;
+        options.limitUploadSpeedWhileIdle = kib > 0;
+        if (kib > 0)
+            options.uploadSpeedLimit = kib;
+        traffic->setSettings(options);
+        say(QStringLiteral("upload-limit %1").arg(kib));
     }
 
     // As the user lowers or raises the option while transfers run.
