@@ -170,6 +170,14 @@ QString TestPeerProcess::story() const
             || _lines.at(i + 1).section(u' ', 0, 1) != file)
             lines.append(line);
     }
+    // What a failure is about comes last: the earliest lines give way first.
+    constexpr qsizetype LINES_ROOM = 800;
+    qsizetype kept = 0;
+    qsizetype from = lines.size();
+    while (from > 0 && kept + lines.at(from - 1).size() + 1 <= LINES_ROOM)
+        kept += lines.at(--from).size() + 1;
+    if (from > 0)
+        lines = QStringList{QStringLiteral("(%1 earlier lines)").arg(from)} + lines.mid(from);
     return lines.join(u'\n') + QStringLiteral("\n--- transfers ---\n") + QString::fromUtf8(traffic.right(4000))
         + QStringLiteral("\n--- end of log ---\n") + QString::fromUtf8(text.mid(tail));
 }
