@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
-#include <cmath>
 
 namespace {
 // A line width no text reaches: the line is laid out whole, as drawText() lays it out.
@@ -47,10 +46,12 @@ const KTextLayoutCache::Laid& KTextLayoutCache::laidOut(const QPainter* painter,
         QTextLine line = layout.createLine();
         line.setLineWidth(UNBOUNDED_LINE);
         layout.endLayout();
+        // drawText() places a line of one row by the ascent and descent of the line itself,
+        // which take in every font that draws one of its glyphs (a CJK fallback font reaches
+        // higher and lower than the Latin one), and without the font's leading; the static text
+        // puts its baseline that ascent below the point it is drawn at.
         laid->advance = line.isValid() ? line.horizontalAdvance() : 0;
-        const QFontMetricsF metrics(painter->font(), painter->device());
-        laid->leading = std::ceil(qMax<qreal>(0, metrics.leading()));
-        laid->height = laid->leading + metrics.ascent() + metrics.descent();
+        laid->height = line.isValid() ? line.ascent() + line.descent() : 0;
         laid->text.setTextFormat(Qt::PlainText);
         laid->text.setTextOption(option);
         laid->text.setText(laid->shown);
@@ -85,7 +86,7 @@ void KTextLayoutCache::draw(QPainter* painter, const QRect& rect, int alignment,
         painter->save();
         painter->setClipRect(rect, Qt::IntersectClip);
     }
-    painter->drawStaticText(QPointF(rect.x() + x, rect.y() + y + laid.leading), laid.text);
+    painter->drawStaticText(QPointF(rect.x() + x, rect.y() + y), laid.text);
     if (clipped)
         painter->restore();
 }

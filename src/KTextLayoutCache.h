@@ -40,10 +40,9 @@ private:
     struct Laid {
         QString shown;
         QStaticText text;
-        // What drawText() places the line by: its advance, its height and the leading above it.
+        // What drawText() places the line by: its advance and its height.
         qreal advance = 0;
         qreal height = 0;
-        qreal leading = 0;
         // Breaks, tabs and the like, which drawText() lays out by rules of its own: drawn by it.
         bool special = false;
     };
