@@ -665,6 +665,13 @@ You cannot use %1.</translation>
     </message>
 </context>
 <context>
+    <name>KSharedCustom</name>
+    <message>
+        <source>The new picture could not be written to the disk (it may be full), so the picture stays as it was.</source>
+        <translation>The new picture could not be written to the disk (it may be full), so the picture stays as it was.</translation>
+    </message>
+</context>
+<context>
     <name>KSharedDirectory</name>
     <message>
         <source>Folder</source>
@@ -3630,6 +3637,10 @@ Move the download folder
     <message>
         <source>Drop thumbnail or click here</source>
         <translation>Drop a thumbnail or click here</translation>
+    </message>
+    <message>
+        <source>Picture not stored</source>
+        <translation>Picture not stored</translation>
     </message>
 </context>
 <context>

@@ -665,6 +665,13 @@ Vous ne pouvez pas utiliser %1.</translation>
     </message>
 </context>
 <context>
+    <name>KSharedCustom</name>
+    <message>
+        <source>The new picture could not be written to the disk (it may be full), so the picture stays as it was.</source>
+        <translation>La nouvelle image n&apos;a pas pu être écrite sur le disque (il est peut-être plein)&#xa0;: l&apos;image reste telle qu&apos;elle était.</translation>
+    </message>
+</context>
+<context>
     <name>KSharedDirectory</name>
     <message>
         <source>Folder</source>
@@ -3630,6 +3637,10 @@ Déplacer le dossier de réception
     <message>
         <source>Drop thumbnail or click here</source>
         <translation>Déposez une miniature ou cliquez</translation>
+    </message>
+    <message>
+        <source>Picture not stored</source>
+        <translation>Image non enregistrée</translation>
     </message>
 </context>
 <context>

@@ -291,9 +291,17 @@ bool KAbstractSharedItemModel::setData(const QModelIndex& index, const QVariant&
     } else if (role == ITEMROLE_PICTURE) {
         const QImage picture = value.value<QImage>();
         QString file;
-        if (!picture.isNull())
+        if (!picture.isNull()) {
             file = item->custom() ? item->custom()->replaceThumbnailFile(picture)
                                   : KSharedCustom::createThumbnailFile(picture, item->isContainer());
+            // An empty path would clear the item's picture and delete the file it still has.
+            if (file.isEmpty()) {
+                qCWarning(utils::log::action).noquote()
+                    << "a custom picture could not be written into" << KSharedCustom::thumbnailsPath();
+                emit pictureNotStored(KSharedCustom::pictureNotStoredText());
+                return false;
+            }
+        }
         item->setCustom(QStringLiteral("<thumbnail>%1</thumbnail>").arg(file.toHtmlEscaped()));
     } else {
         return false;

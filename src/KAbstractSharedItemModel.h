@@ -61,6 +61,8 @@ signals:
     void uploadsRequested(const QList<TRequestPasswordFile>& files, const QString& password);
     // Dropped or chosen paths went past the limits above: nothing is uploaded, for that reason.
     void uploadRefused(const QString& reason);
+    // A picture given to one of my items could not be written: the item keeps the one it had.
+    void pictureNotStored(const QString& reason);
 
 public slots:
     void uploadItems(const QList<TRequestPasswordFile>& files, const QString& destination,

@@ -20,6 +20,7 @@
 #include "KUserMe.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
+#include "utils/saveFile.h"
 #include "utils/xml.h"
 #include "views/WLabelMovie.h"
 
@@ -157,10 +158,7 @@ bool KSharedCustom::save()
     if (_id == 0)
         _id = nextId++;
     QSaveFile file(customsPath() + u'/' + QString::number(_id) + QStringLiteral(".xml"));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(document.toByteArray(2));
-    return file.commit();
+    return file.open(QIODevice::WriteOnly) && utils::writeWhole(file, document.toByteArray(2));
 }
 
 void KSharedCustom::readCustomizations()
@@ -335,7 +333,7 @@ bool KSharedCustom::writePicture(const QImage& picture, bool container, const QS
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    return resizeImage(picture, container).save(&file, "PNG") && file.commit();
+    return resizeImage(picture, container).save(&file, "PNG") && utils::commitWhole(file);
 }
 
 QString KSharedCustom::createThumbnailFile(const QImage& picture, bool container)
@@ -360,6 +358,11 @@ QString KSharedCustom::replaceThumbnailFile(const QImage& picture)
         return createThumbnailFile(picture, container);
     QDir().mkpath(thumbnailsPath());
     return writePicture(picture, container, _thumbnail) ? _thumbnail : QString();
+}
+
+QString KSharedCustom::pictureNotStoredText()
+{
+    return tr("The new picture could not be written to the disk (it may be full), so the picture stays as it was.");
 }
 
 bool KSharedCustom::isThumbnailFile(const QString& path)

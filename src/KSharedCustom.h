@@ -76,6 +76,8 @@ public:
     // Whether a path names one of the account's numbered picture files: the only files that
     // clearing or replacing a picture may touch.
     static bool isThumbnailFile(const QString& path);
+    // What the user is told when a new picture could not be written: the item keeps its own.
+    static QString pictureNotStoredText();
 
     // Strips one outer paragraph element of rich text.
     static QString cleanComments(const QString& text);

@@ -171,6 +171,8 @@ private slots:
     void rename_data();
     void rename();
     void customiseAndRename();
+    void pictureNotWritten_data();
+    void pictureNotWritten();
     void actionsOfSelection_data();
     void actionsOfSelection();
     void deleteAndUnshare_data();
@@ -542,6 +544,67 @@ void tst_KAbstractSharedItemModel::customiseAndRename()
     QVERIFY(contact->setData(music, QStringLiteral("songs"), Qt::EditRole));
     QVERIFY(_music->testState(SHAREDSTATE_RENAMING));
     QCOMPARE(_music->name(), QStringLiteral("music"));
+}
+
+void tst_KAbstractSharedItemModel::pictureNotWritten_data()
+{
+    QTest::addColumn<bool>("hadPicture");
+    QTest::newRow("a new picture over the one it has") << true;
+    QTest::newRow("the first picture") << false;
+}
+
+// A picture that cannot be written (the disk full) leaves my item with the picture it had, its
+// saved customisation as it was, and the view is told; once the disk takes it, it is stored.
+void tst_KAbstractSharedItemModel::pictureNotWritten()
+{
+    QFETCH(bool, hadPicture);
+    KSharedFolderMe* mine = shareF();
+    QVERIFY(mine);
+    ListModel model(KUserMe::me()->connectionShareMe());
+    const QModelIndex row = rowOf(model, mine);
+    QString file;
+    QByteArray picture;
+    QByteArray saved;
+    if (hadPicture) {
+        QVERIFY(model.setData(row, testsupport::filledImage(40, 30), ITEMROLE_PICTURE));
+        file = mine->custom()->thumbnail();
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        picture = written.readAll();
+        QFile customs(KSharedCustom::customsPath() + u'/' + QString::number(mine->custom()->id()) + QStringLiteral(".xml"));
+        QVERIFY(customs.open(QIODevice::ReadOnly));
+        saved = customs.readAll();
+    }
+    QSignalSpy told(&model, &KAbstractSharedItemModel::pictureNotStored);
+    QImage other(50, 20, QImage::Format_RGB32);
+    other.fill(Qt::blue);
+    {
+        testsupport::FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("custom picture could not be written")));
+        QVERIFY(!model.setData(row, other, ITEMROLE_PICTURE));
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.at(0).at(0).toString(), KSharedCustom::pictureNotStoredText());
+    const QDir thumbnails(KSharedCustom::thumbnailsPath());
+    if (hadPicture) {
+        QCOMPARE(mine->custom()->thumbnail(), file);
+        QVERIFY(mine->hasThumbnailPicture());
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), picture);
+        QFile customs(KSharedCustom::customsPath() + u'/' + QString::number(mine->custom()->id()) + QStringLiteral(".xml"));
+        QVERIFY(customs.open(QIODevice::ReadOnly));
+        QCOMPARE(customs.readAll(), saved);
+        QCOMPARE(thumbnails.entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+    } else {
+        QVERIFY(!mine->custom());
+        QVERIFY(thumbnails.entryList(QDir::Files).isEmpty());
+    }
+
+    QVERIFY(model.setData(row, other, ITEMROLE_PICTURE));
+    QCOMPARE(QImage(mine->custom()->thumbnail()).size(), QSize(50, 20));
+    QCOMPARE(told.size(), 1);
 }
 
 void tst_KAbstractSharedItemModel::actionsOfSelection_data()

@@ -57,6 +57,8 @@ private slots:
     void newestFileWins();
     void pictureFiles();
     void replacingAPicture();
+    void failedWritesKeepTheOldFiles_data();
+    void failedWritesKeepTheOldFiles();
     void wire();
     void commonValues();
     void ratingPictures();
@@ -273,6 +275,50 @@ void tst_KSharedCustom::replacingAPicture()
     _file->setCustom(KSharedCustom::customText(QString(), QString(), QString(), foreign));
     QCOMPARE(QFileInfo(_file->custom()->replaceThumbnailFile(filledImage(8, 8))).fileName(), QStringLiteral("2.png"));
     QCOMPARE(QImage(foreign).size(), QSize(5, 5));
+}
+
+void tst_KSharedCustom::failedWritesKeepTheOldFiles_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<quint64>("limit");
+    QTest::newRow("customs file, nothing written") << false << quint64(0);
+    QTest::newRow("customs file, cut short") << false << quint64(100);
+    QTest::newRow("picture, nothing written") << true << quint64(0);
+    QTest::newRow("picture, cut short") << true << quint64(64);
+}
+
+// A write that the disk cannot take whole (full, or past a file-size limit) fails, and the
+// customs file or the picture it was to replace stays as it was, with nothing left beside it.
+void tst_KSharedCustom::failedWritesKeepTheOldFiles()
+{
+    QFETCH(bool, picture);
+    QFETCH(quint64, limit);
+    _file->setCustom(KSharedCustom::customText(QStringLiteral("3"), QStringLiteral("old tags")));
+    const QString first = _file->custom()->replaceThumbnailFile(filledImage(40, 40));
+    QVERIFY(!first.isEmpty());
+    _file->setCustom(KSharedCustom::customText(QString(), QString(), QString(), first));
+    QVERIFY(_file->custom()->save());
+    const QString customsName = QString::number(_file->custom()->id()) + QStringLiteral(".xml");
+    const QString customs = KSharedCustom::customsPath() + u'/' + customsName;
+    QFile old(picture ? first : customs);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+    QVERIFY(quint64(before.size()) > limit);
+
+    _file->setCustom(KSharedCustom::customText(QStringLiteral("5"), QStringLiteral("new tags")));
+    {
+        testsupport::FileSizeLimit full(limit);
+        QVERIFY(full.isSet());
+        if (picture)
+            QCOMPARE(_file->custom()->replaceThumbnailFile(filledImage(50, 40)), QString());
+        else
+            QVERIFY(!_file->custom()->save());
+    }
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), before);
+    QCOMPARE(QDir(KSharedCustom::thumbnailsPath()).entryList(QDir::Files), QStringList{QFileInfo(first).fileName()});
+    QCOMPARE(QDir(KSharedCustom::customsPath()).entryList(QDir::Files), QStringList{customsName});
 }
 
 // The block of an item record: equal values change nothing; received tags stay as they came.

@@ -1,6 +1,7 @@
 #include "views/WSharedCustomize.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include "chat/KChatHtmlFilter.h"
 #include "views/WLabelMovie.h"
 #include "views/WChatTextEdit.h"
+#include "views/WError.h"
 #include "views/WRating.h"
 #include "views/WTextInput.h"
 
@@ -174,21 +176,40 @@ void WSharedCustomize::updateThumbnail()
         showPicture(thumbnail->image());
 }
 
+bool WSharedCustomize::storePicture()
+{
+    if (m_locked || m_chosen.isNull() || !m_storedFile.isEmpty())
+        return true;
+    KSharedItem* single = m_items.size() == 1 ? m_items.constFirst() : nullptr;
+    // Only one of the account's numbered picture files is ever replaced in place.
+    m_storedInNewFile = m_thumbnailFile.isEmpty() || !single || !single->custom();
+    m_storedFile = m_storedInNewFile ? KSharedCustom::createThumbnailFile(m_chosen, m_container)
+                                     : single->custom()->replaceThumbnailFile(m_chosen);
+    if (!m_storedFile.isEmpty())
+        return true;
+    new WError(tr("Picture not stored"), KSharedCustom::pictureNotStoredText(), window(), m_thumbnail, false);
+    return false;
+}
+
+void WSharedCustomize::discardPicture()
+{
+    if (m_storedInNewFile && !m_storedFile.isEmpty())
+        QFile::remove(m_storedFile);
+    m_storedFile.clear();
+}
+
 QString WSharedCustomize::toXml()
 {
     QString thumbnail;
     if (!m_locked) {
         if (!m_chosen.isNull()) {
-            KSharedItem* single = m_items.size() == 1 ? m_items.constFirst() : nullptr;
-            // Only one of the account's numbered picture files is ever replaced in place.
-            thumbnail = !m_thumbnailFile.isEmpty() && single && single->custom()
-                            ? single->custom()->replaceThumbnailFile(m_chosen)
-                            : KSharedCustom::createThumbnailFile(m_chosen, m_container);
-        } else if (!m_defaultPicture) {
+            if (storePicture())
+                thumbnail = m_storedFile;
+        } else if (m_defaultPicture) {
+            thumbnail = QLatin1String("");
+        } else {
             thumbnail = m_thumbnailFile;
         }
-        if (thumbnail.isNull())
-            thumbnail = QLatin1String("");
     }
     QString rating;
     if (!m_several || m_rating->rating() != m_initialRating)

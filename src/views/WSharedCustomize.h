@@ -1,7 +1,8 @@
 #pragma once
 // The customisation of one or several shared items as a page: a custom picture, a rating, hashtags
 // and comments. toXml() turns the user's edits into a customisation text (saving a newly chosen
-// picture as a numbered picture file first); a picture becomes a file only then.
+// picture as a numbered picture file first); a picture becomes a file only then, or when
+// storePicture() is called.
 #include <QImage>
 #include <QList>
 #include <QPixmap>
@@ -18,7 +19,15 @@ class WSharedCustomize : public QWidget {
 public:
     WSharedCustomize(const QList<KSharedItem*>& items, bool withHeading, QWidget* parent);
 
+    // A picture that could not be written is left out of the text: the item keeps its own.
     QString toXml();
+    // Writes a newly chosen picture into its numbered file, once; false when it could not be
+    // written, which a balloon under the picture then says. The dialogs call it before they
+    // change anything, so that the user can try again or choose otherwise.
+    bool storePicture();
+    // Deletes the file a new picture was written into, when it was not there before: the item it
+    // was meant for was never made.
+    void discardPicture();
 
     WLabelMovie* thumbnailBox() const { return m_thumbnail; }
     WRating* ratingWidget() const { return m_rating; }
@@ -44,6 +53,9 @@ private:
     bool m_defaultPicture = true;
     QImage m_chosen;
     QString m_thumbnailFile;
+    // Where the chosen picture was written (empty until it was), and whether it made that file.
+    QString m_storedFile;
+    bool m_storedInNewFile = false;
     bool m_locked = false;
     bool m_container = false;
     bool m_several = false;

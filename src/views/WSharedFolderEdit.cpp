@@ -272,6 +272,7 @@ void WSharedFolderEdit::discardNewFolder()
 {
     if (!m_newFolder)
         return;
+    m_customize->discardPicture();
     m_newFolder->stopRead();
     delete m_newFolder;
     m_newFolder = nullptr;
@@ -638,6 +639,11 @@ void WSharedFolderEdit::acceptSharedFolder()
         new WError(tr("Invalid password"),
                    tr("The password of this shared folder could not be read. Type it again, or a new one."), this,
                    m_password, true);
+        return;
+    }
+    // Before anything changes: the user may then try again, or choose another picture.
+    if (!m_customize->storePicture()) {
+        setCurrentTab(1);
         return;
     }
     QDomDocument document;

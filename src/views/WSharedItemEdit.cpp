@@ -47,6 +47,8 @@ WSharedItemEdit* WSharedItemEdit::editSharedItem(KSharedItem* item, QWidget* par
 
 void WSharedItemEdit::acceptEdit()
 {
+    if (!m_page->storePicture())
+        return;
     const QString fragment = m_page->toXml();
     if (fragment.isEmpty())
         return;

@@ -150,7 +150,8 @@ void WView::setModel(KItemModel* model, QStyledItemDelegate* delegate)
         connect(shared, &KAbstractSharedItemModel::customizeRequested, this, &WView::customizeItems);
         connect(shared, &KAbstractSharedItemModel::editSharedFolderRequested, this, &WView::editSharedFolder);
         connect(shared, &KAbstractSharedItemModel::uploadPasswordRequested, this, &WView::requestUploadPassword);
-        connect(shared, &KAbstractSharedItemModel::uploadRefused, this, &WView::refuseUpload);
+        connect(shared, &KAbstractSharedItemModel::uploadRefused, this, &WView::reportFailure);
+        connect(shared, &KAbstractSharedItemModel::pictureNotStored, this, &WView::reportFailure);
     }
     connect(model, &QAbstractItemModel::dataChanged, this, &WView::updateSelectionActions);
     setViewMode(0);
@@ -538,7 +539,7 @@ void WView::requestUploadPassword(const QList<std::pair<QString, QString>>& file
 }
 
 // Told in a box over the view, as a folder refused for sharing is told; the box waits for no answer.
-void WView::refuseUpload(const QString& reason)
+void WView::reportFailure(const QString& reason)
 {
     auto* box = new QMessageBox(QMessageBox::Critical, KAbstractSharedItemModel::tr("${FULLPRODUCTNAME}"), reason,
                                 QMessageBox::Ok, this);

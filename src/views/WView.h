@@ -84,8 +84,9 @@ public slots:
     void editSharedFolder(KSharedItem* item);
     // Files dropped on a protected folder go once its password is typed.
     void requestUploadPassword(const QList<std::pair<QString, QString>>& files, const QString& destination);
-    // Dropped files and folders refused as a whole, and why.
-    void refuseUpload(const QString& reason);
+    // What a shared-item model could not do (dropped files and folders refused as a whole, a
+    // picture not written), and why.
+    void reportFailure(const QString& reason);
     void updateSections();
     void updateSelectionActions();
     void callContextMenu(const QPoint& pos);

@@ -14,11 +14,13 @@
 #include <QTextDocument>
 #include <QTranslator>
 #include <QtGlobal>
+#include <csignal>
 #include <cstdio>
 #include <limits>
 
 #include <fcntl.h>
 #include <linux/filter.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,6 +209,33 @@ bool vanish(const QAbstractSocket& socket)
     sock_filter dropAll {BPF_RET | BPF_K, 0, 0, 0};
     const sock_fprog program {1, &dropAll};
     return setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
+FileSizeLimit::FileSizeLimit(quint64 bytes)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (previousHandler == SIG_ERR)
+        return;
+    m_previous = limit.rlim_cur;
+    m_previousHandler = previousHandler;
+    limit.rlim_cur = qMin<rlim_t>(bytes, limit.rlim_max);
+    m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    if (!m_set)
+        std::signal(SIGXFSZ, m_previousHandler);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (!m_set)
+        return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = m_previous;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_previousHandler);
 }
 
 InotifyUse inotifyUse(const QString& process)

@@ -81,6 +81,23 @@ bool makePipeLink(const QString& pipe, const QString& link);
 // that a test that found something waiting on it can still tear down.
 void releasePipeReader(const QString& pipe);
 
+// While it lives, no file this process writes grows past `bytes` (RLIMIT_FSIZE): a write beyond
+// fails as on a full disk, for root too (whom permission bits do not stop), and the signal that
+// would end the process for it is ignored. Both are put back as they were.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(quint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    quint64 m_previous = 0;
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_set = false;
+};
+
 // Whatever comes for this end of a connection is dropped by its system without a word: no data,
 // acknowledgement, close or reset of the other end gets through, and this end acknowledges
 // nothing. Each end then looks to the other like a computer that restarted or left the network

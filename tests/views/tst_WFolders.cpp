@@ -31,6 +31,7 @@
 #include "KSearch.h"
 #include "KSearchItemModel.h"
 #include "KSharePath.h"
+#include "KSharedCustom.h"
 #include "KSharedFolder.h"
 #include "KSharedFile.h"
 #include "KSharedFolderMe.h"
@@ -65,6 +66,7 @@ private slots:
     void dropOnProtectedFolderAsksFirst();
     void dropPastTheLimitsIsRefused_data();
     void dropPastTheLimitsIsRefused();
+    void pictureNotWrittenIsTold();
     void closedWithASelection();
     void pictureDetailsTellItsDimensions();
 
@@ -382,6 +384,48 @@ void tst_WFolders::dropPastTheLimitsIsRefused()
     box->accept();
     QTRY_VERIFY(!page.findChild<QMessageBox*>());
     QVERIFY(uploads.isEmpty());
+}
+
+// A picture dropped on my folder that cannot be written (the disk full): the folder keeps the
+// picture it had, and a box over the page says so.
+void tst_WFolders::pictureNotWrittenIsTold()
+{
+    QVERIFY(QDir().mkpath(_disk.filePath(QStringLiteral("films"))));
+    KSharedFolderMe* films = testsupport::shareFolder(
+        testsupport::folderSettings(QStringLiteral("films"), _disk.filePath(QStringLiteral("films")), 3));
+    QVERIFY(films);
+    WFolders page(nullptr);
+    page.setPath(KSharedItemModel(nullptr).pathFromSharedPath(KUserMe::me()->connectionShareMe()->path()));
+    page.resize(600, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* model = qobject_cast<KAbstractSharedItemModel*>(page.view()->model());
+    QVERIFY(model);
+    const QModelIndex row = rowOf(*model, films);
+    QVERIFY(row.isValid());
+    QVERIFY(model->setData(row, testsupport::filledImage(40, 30), ITEMROLE_PICTURE));
+    const QString file = films->custom()->thumbnail();
+    const QImage before(file);
+    QVERIFY(!before.isNull());
+    QImage other(50, 20, QImage::Format_RGB32);
+    other.fill(Qt::blue);
+    QMimeData drop;
+    drop.setImageData(other);
+    {
+        testsupport::FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("custom picture could not be written")));
+        QVERIFY(model->dropMimeData(&drop, Qt::CopyAction, -1, -1, row));
+    }
+    QTRY_VERIFY(page.findChild<QMessageBox*>());
+    auto* box = page.findChild<QMessageBox*>();
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QCOMPARE(box->text(), QStringLiteral("The new picture could not be written to the disk (it may be full), so the "
+                                         "picture stays as it was."));
+    QCOMPARE(films->custom()->thumbnail(), file);
+    QCOMPARE(QImage(file), before);
+    box->accept();
 }
 
 QUILLMESH_TEST_MAIN(tst_WFolders)

@@ -6,6 +6,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@
 #include "views/WSharedCustomize.h"
 #include "views/WSharedItemEdit.h"
 #include "views/WChatTextEdit.h"
+#include "views/WError.h"
 #include "views/WTextInput.h"
 #include "views/WToolBar.h"
 
@@ -65,6 +67,7 @@ private slots:
     void pictureNumbering_data();
     void pictureNumbering();
     void pictureReplacedInPlace();
+    void pictureNotWrittenKeepsTheDialog();
     void resetWritesEmptyThumbnail();
     void pictureFileIsLocked();
     void severalItemsKeepTheirOwn();
@@ -150,6 +153,43 @@ void tst_WSharedCustomize::pictureReplacedInPlace()
     QCOMPARE(QDir(KSharedCustom::thumbnailsPath()).entryList(QDir::Files), QStringList{"7.png"});
     const QImage stored(seven);
     QCOMPARE(stored.pixelColor(stored.width() / 2, stored.height() / 2), QColor(Qt::blue));
+}
+
+// A new picture that cannot be written (the disk full): OK leaves the dialog open with a balloon
+// under the picture and applies nothing, the folder keeping its picture and its rating; OK once
+// the disk takes it again applies both.
+void tst_WSharedCustomize::pictureNotWrittenKeepsTheDialog()
+{
+    QDir().mkpath(KSharedCustom::thumbnailsPath());
+    const QString seven = QFileInfo(KSharedCustom::thumbnailsPath() + QStringLiteral("/7.png")).absoluteFilePath();
+    QVERIFY(picture(Qt::gray).save(seven));
+    _folder->setCustom(KSharedCustom::customText(QStringLiteral("2"), QString(), QString(), seven));
+    QPointer<WSharedItemEdit> dialog = WSharedItemEdit::editSharedItems({_folder}, nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    dialog->page()->setThumbnail(picture(Qt::blue));
+    dialog->page()->ratingWidget()->setRating(4);
+    {
+        testsupport::FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    }
+    QVERIFY(dialog->isVisible());
+    auto* balloon = dialog->findChild<WError*>();
+    QVERIFY(balloon);
+    QTRY_VERIFY(balloon->isVisible());
+    QCOMPARE(balloon->findChild<QLabel*>(QStringLiteral("text"))->text(),
+             QStringLiteral("The new picture could not be written to the disk (it may be full), so the picture stays "
+                            "as it was."));
+    QCOMPARE(_folder->custom()->thumbnail(), seven);
+    QCOMPARE(_folder->custom()->rating(), 2);
+    QCOMPARE(QImage(seven).pixelColor(60, 45), QColor(Qt::gray));
+    QCOMPARE(QDir(KSharedCustom::thumbnailsPath()).entryList(QDir::Files), QStringList{"7.png"});
+
+    dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(_folder->custom()->thumbnail(), seven);
+    QCOMPARE(_folder->custom()->rating(), 4);
+    QCOMPARE(QImage(seven).pixelColor(60, 45), QColor(Qt::blue));
 }
 
 void tst_WSharedCustomize::resetWritesEmptyThumbnail()

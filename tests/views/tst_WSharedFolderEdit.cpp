@@ -35,7 +35,10 @@
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "TestSupport.h"
+#include "KSharedCustom.h"
+#include "views/WError.h"
 #include "views/WGroupList.h"
+#include "views/WSharedCustomize.h"
 #include "views/WSharedFolderEdit.h"
 
 namespace {
@@ -101,6 +104,7 @@ private slots:
     void quotaOpens();
     void newFolderSharedWithGroup();
     void cancelWhileReadingSharesNothing();
+    void pictureNotWrittenSharesNothingYet();
     void titleOfTheProposedNameThenOfOk();
     void recursionDuringTheReadFollowsTheBox();
     void everyFieldNamed();
@@ -423,6 +427,7 @@ void tst_WSharedFolderEdit::cancelWhileReadingSharesNothing()
     writeFile(source + QStringLiteral("/draft.txt"), 10);
     QPointer<WSharedFolderEdit> editor = openOn(source);
     QVERIFY(editor);
+    editor->customize()->setThumbnail(testsupport::filledImage(40, 30));
     editor->buttonBox()->button(QDialogButtonBox::Ok)->click();
     QVERIFY(editor->newFolder());
     QVERIFY(!editor->tabButton(1)->isEnabled());
@@ -431,6 +436,43 @@ void tst_WSharedFolderEdit::cancelWhileReadingSharesNothing()
     QTRY_VERIFY(!editor);
     QVERIFY(!KUserMe::me()->connectionShareMe()->searchChild(QStringLiteral("Drafts")));
     QVERIFY(!QFile::exists(KSharedFolderMe::settingsFile(QStringLiteral("Drafts"))));
+    // Nor the picture it was to have.
+    QCOMPARE(QDir(KSharedCustom::thumbnailsPath()).entryList(QDir::Files), QStringList());
+}
+
+// A picture that cannot be written (the disk full) stops OK before the folder is read: the editor
+// shows its Customize tab with a balloon under the picture, and nothing is shared; OK once the
+// disk takes it again shares the folder with its picture.
+void tst_WSharedFolderEdit::pictureNotWrittenSharesNothingYet()
+{
+    const QString source = _disk->filePath(QStringLiteral("Garden"));
+    writeFile(source + QStringLiteral("/rose.txt"), 10);
+    QPointer<WSharedFolderEdit> editor = openOn(source);
+    QVERIFY(editor);
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    editor->customize()->setThumbnail(testsupport::filledImage(40, 30));
+    {
+        testsupport::FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        editor->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    }
+    QVERIFY(!editor->newFolder());
+    QCOMPARE(editor->currentIndex(), 1);
+    auto* balloon = editor->findChild<WError*>();
+    QVERIFY(balloon);
+    QTRY_VERIFY(balloon->isVisible());
+    QCOMPARE(balloon->accessibleName(), QStringLiteral("Picture not stored"));
+    QVERIFY(!KUserMe::me()->connectionShareMe()->searchChild(QStringLiteral("Garden")));
+    QCOMPARE(QDir(KSharedCustom::thumbnailsPath()).entryList(QDir::Files), QStringList());
+
+    QSignalSpy created(editor, &WSharedFolderEdit::sharedFolderCreated);
+    editor->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(created.count() == 1 || created.wait(30000));
+    auto* folder = qobject_cast<KSharedFolderMe*>(KUserMe::me()->connectionShareMe()->searchChild(QStringLiteral("Garden")));
+    QVERIFY(folder);
+    QVERIFY(folder->custom());
+    QVERIFY(!QImage(folder->custom()->thumbnail()).isNull());
+    QTRY_VERIFY(!editor);
 }
 
 void tst_WSharedFolderEdit::everyFieldNamed()
