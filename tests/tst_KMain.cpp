@@ -25,6 +25,8 @@ private slots:
     void firstStart();
     void palette_data();
     void palette();
+    void colourTable_data();
+    void colourTable();
     void fontSize_data();
     void fontSize();
     void settingsApplyAtNextStart();
@@ -90,6 +92,36 @@ void tst_KMain::palette()
     QCOMPARE(App->colors.orange, QColor("#EB7846"));
     QCOMPARE(App->styleSheet().size(), 150);
     QVERIFY(App->styleSheet().contains(dark ? "#7F7F7F" : "#ababab"));
+    App->darkMode = false;
+    App->applyPalette();
+}
+
+void tst_KMain::colourTable_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QColor>("colour");
+    const QList<QColor> light {Qt::white, Qt::black, QColor("#FBD387"), QColor("#FDF1D2"), QColor("#FFFF00"),
+        QColor("#EB7846"), QColor("#C91B00"), QColor("#000080"), QColor("#28A100"), QColor("#373737"),
+        QColor("#646464")};
+    for (int entry = 0; entry < light.size(); ++entry) {
+        QTest::addRow("light %d", entry) << false << entry << light.at(entry);
+        QTest::addRow("dark %d", entry) << true << entry << (entry == 7 ? QColor("#5555DC") : light.at(entry));
+    }
+}
+
+// The table's eleven colours, in their order, in both appearances.
+void tst_KMain::colourTable()
+{
+    QFETCH(bool, dark);
+    QFETCH(int, entry);
+    QFETCH(QColor, colour);
+    App->darkMode = dark;
+    App->applyPalette();
+    const utils::Colors& c = App->colors;
+    const QList<QColor> table {c.white, c.black, c.lightOrange, c.cream, c.yellow, c.orange, c.red, c.blue, c.green,
+        c.darkGrey, c.grey};
+    QCOMPARE(table.at(entry), colour);
     App->darkMode = false;
     App->applyPalette();
 }

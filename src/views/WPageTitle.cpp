@@ -94,16 +94,16 @@ void WPageTitle::objectModified()
 bool WPageTitle::updateColors()
 {
     const QPalette palette = App->palette();
-    const QColor orange = App->colors.orange;
+    const QColor lightOrange = App->colors.lightOrange;
     const QColor grey = palette.color(QPalette::AlternateBase).darker(120);
     QColor text = palette.color(QPalette::ButtonText);
-    QColor outline = orange;
+    QColor outline = lightOrange;
     if (m_object && m_object->type() == OBJECTTYPE_USER) {
         const auto* user = static_cast<const KUser*>(m_object.data());
         const auto* contact = qobject_cast<const KUserAccepted*>(user);
         const bool lit = user->userType() == USERTYPE_ME
             || (user->userType() == USERTYPE_ACCEPTED && contact && contact->connections()->isConnected());
-        outline = lit ? orange : grey;
+        outline = lit ? lightOrange : grey;
         if (!user->communityName().isEmpty()) {
             text = user->communityTextColor();
             outline = text;

@@ -739,7 +739,7 @@ void tst_WNetworkWindow::demoContactComesOnline()
     QTRY_COMPARE_WITH_TIMEOUT(window()->statusBar()->connectedLabel()->text(), QStringLiteral("1 connected user"), 60000);
     window()->cdPath(bobPath(QStringLiteral("profile")));
     QVERIFY(!window()->objectPage()->isGreyed());
-    QCOMPARE(window()->objectPage()->pageTitle()->outlineColor(), App->colors.orange);
+    QCOMPARE(window()->objectPage()->pageTitle()->outlineColor(), QColor(0xFB, 0xD3, 0x87));
     // bob's one computer: the folders tab opens its share at once.
     const KUserShare* share = static_cast<KUserAccepted*>(m_bob.data())->userShare();
     QTRY_COMPARE_WITH_TIMEOUT(share->childCount(), 1, 30000);
