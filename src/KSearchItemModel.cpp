@@ -89,7 +89,7 @@ void KSearchItemModel::beginRemoveItem(KSharedItem* item)
 {
     const int row = _search ? int(_search->results().indexOf(item)) : -1;
     if (row < 0) {
-        ASSERT_LOG(row >= 0);
+        ASSERT_LOG_AS(row >= 0, "i >= 0");
         return;
     }
     _removing = true;

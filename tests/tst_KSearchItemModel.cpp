@@ -1,6 +1,8 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -31,6 +33,8 @@ private slots:
     void waitingStatus();
     void flagsByAccess_data();
     void flagsByAccess();
+    void strayItemsAreReported_data();
+    void strayItemsAreReported();
 
 private:
     // bob's folder "music" at an access level, with these files and then a directory "albums".
@@ -163,6 +167,44 @@ void tst_KSearchItemModel::flagsByAccess()
     QVERIFY(!(file.flags() & Qt::ItemIsDropEnabled));
     directory->changeState(SHAREDSTATE_RENAMING, true);
     QCOMPARE(dir.flags(), Qt::NoItemFlags);
+}
+
+void tst_KSearchItemModel::strayItemsAreReported_data()
+{
+    QTest::addColumn<bool>("removal");
+    QTest::addColumn<QString>("assertion");
+    QTest::newRow("removal") << true << "i >= 0";
+    QTest::newRow("change") << false << "row >= 0";
+}
+
+// A removal or a change of an item the search does not hold is logged with the check's own text
+// and touches no row.
+void tst_KSearchItemModel::strayItemsAreReported()
+{
+    QFETCH(bool, removal);
+    QFETCH(QString, assertion);
+    KSharedFolder* music = bobsFolder({"a.mp3", "b.mp3"});
+    KSearch* running = search(QStringLiteral("folders://?/?/12:bob"));
+    KSearchItemModel model(nullptr);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setPath(running->path());
+    add(running, music->children().first());
+    KSharedItem* stray = music->children().at(1);
+    QSignalSpy removing(&model, &QAbstractItemModel::rowsAboutToBeRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("^ASSERT: ") + QRegularExpression::escape(assertion)
+                                            + QStringLiteral(" in file")));
+    if (removal) {
+        model.beginRemoveItem(stray);
+        model.endRemoveItem(stray);
+    } else {
+        model.updateItem(stray);
+    }
+    QCOMPARE(removing.size(), 0);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("a.mp3"));
 }
 
 QUILLMESH_TEST_MAIN(tst_KSearchItemModel)
