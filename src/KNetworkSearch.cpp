@@ -31,8 +31,17 @@ KSearch* KNetworkSearch::searchFromPath(const QString& path) const
     static const QString scheme = QStringLiteral("search://");
     if (!path.startsWith(scheme))
         return nullptr;
-    const QString last = path.mid(scheme.size()).split(u'/').last();
-    return _searches.value(last.section(u':', 0, 0).toInt());
+    // The id has its own segment after the place, and the title after it may hold a "/" of the
+    // text: from the end, the first segment that is the id of a search at the place before it.
+    const QStringList segments = path.mid(scheme.size()).split(u'/');
+    for (qsizetype i = segments.size() - 1; i >= 3; --i) {
+        bool number = false;
+        const int id = segments.at(i).section(u':', 0, 0).toInt(&number);
+        KSearch* search = number ? _searches.value(id).data() : nullptr;
+        if (search && search->place() == segments.first(i).join(u'/'))
+            return search;
+    }
+    return nullptr;
 }
 
 bool KNetworkSearch::msgEvent(short type, KCnxMsgIn* message)

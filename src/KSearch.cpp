@@ -120,12 +120,17 @@ bool KSearch::wasAsked(const KUserConnection* connection) const
     return connection && connection->user() && _askedIds.contains(connection->user()->id());
 }
 
-QString KSearch::path() const
+QString KSearch::place() const
 {
     QString place = _location.mid(FOLDERS_SCHEME.size());
     while (place.split(u'/').size() < 3)
         place += QStringLiteral("/?");
-    return SEARCH_SCHEME + place + u'/' + QString::number(_id) + u':'
+    return place;
+}
+
+QString KSearch::path() const
+{
+    return SEARCH_SCHEME + place() + u'/' + QString::number(_id) + u':'
         + QObject::tr("Search results for \"%1\"").arg(_text);
 }
 

@@ -38,8 +38,12 @@ public:
     QList<KSharedItem*> results() const { return _results; }
     // The contacts whose answers are still awaited (those gone meanwhile are null).
     const QList<QPointer<KUserAccepted>>& users() const { return _users; }
-    // The view path that shows the search.
+    // The view path that shows the search: "search://", its place, "/", the id, ":" and a title
+    // made of the text.
     QString path() const;
+    // The segments of the view path before the id: the location after its scheme, with "?" for
+    // the set, group and user it does not give.
+    QString place() const;
     // The search text as contacts receive it: stars around it and for each blank.
     static QString patternFromText(const QString& text);
 

@@ -491,21 +491,34 @@ void tst_KNetworkSearch::localSearchOfMyShares()
 
 void tst_KNetworkSearch::viewPaths_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("location");
+    // Empty: the search's own path; "%1" stands for its id.
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("names");
-    QTest::newRow("its own") << "" << true;
-    QTest::newRow("another scheme") << "folders://?/?/12:bob/1:x" << false;
-    QTest::newRow("no number") << "search://?/?/12:bob/abc:x" << false;
-    QTest::newRow("zero") << "search://?/?/12:bob/0:x" << false;
-    QTest::newRow("unknown id") << "search://?/?/12:bob/99999:x" << false;
+    const QString bob = QStringLiteral("folders://?/?/12:bob");
+    QTest::newRow("its own") << "x y" << bob << "" << true;
+    QTest::newRow("a slash in the text") << "AC/DC" << bob << "" << true;
+    QTest::newRow("a slash in the text, in a folder") << "AC/DC" << bob + "/1:x/music" << "" << true;
+    QTest::newRow("another scheme") << "x y" << bob << "folders://?/?/12:bob/1:x" << false;
+    QTest::newRow("no number") << "x y" << bob << "search://?/?/12:bob/abc:x" << false;
+    QTest::newRow("zero") << "x y" << bob << "search://?/?/12:bob/0:x" << false;
+    QTest::newRow("unknown id") << "x y" << bob << "search://?/?/12:bob/99999:x" << false;
+    QTest::newRow("its id at another place") << "x y" << bob << "search://-1:All/?/?/%1:x" << false;
 }
 
 void tst_KNetworkSearch::viewPaths()
 {
+    QFETCH(QString, text);
+    QFETCH(QString, location);
     QFETCH(QString, path);
     QFETCH(bool, names);
-    KSearch* search = hub()->search(QStringLiteral("x y"), QStringLiteral("folders://?/?/12:bob"));
-    QCOMPARE(search->path(), QStringLiteral("search://?/?/12:bob/%1:Search results for \"x y\"").arg(search->id()));
+    KSearch* search = hub()->search(text, location);
+    QCOMPARE(search->path(), QStringLiteral("search://%1/%2:Search results for \"%3\"")
+                                 .arg(location.mid(10))
+                                 .arg(search->id())
+                                 .arg(text));
+    path.replace(QStringLiteral("%1"), QString::number(search->id()));
     QCOMPARE(hub()->searchFromPath(path.isEmpty() ? search->path() : path), names ? search : nullptr);
     KSearch* short_ = hub()->search(QStringLiteral("x"), QStringLiteral("folders://-1:All"));
     QCOMPARE(short_->path(), QStringLiteral("search://-1:All/?/?/%1:Search results for \"x\"").arg(short_->id()));
