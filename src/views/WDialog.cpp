@@ -16,6 +16,7 @@
 #include "views/WProgress.h"
 
 namespace {
+constexpr int SUBTITLE_FLAGS = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 constexpr int MARGIN = 8;
 constexpr int INNER_MARGIN = 24;
 constexpr int DECORATION_COLUMN = 140;
@@ -79,6 +80,8 @@ void WDialog::setSubTitle(const QString& subTitle)
     if (subTitle == m_subTitle)
         return;
     m_subTitle = subTitle;
+    // A longer subtitle may wrap onto more lines, and the header's height follows it.
+    applyMargins();
     update();
 }
 
@@ -132,9 +135,22 @@ QFont WDialog::titleFont() const
 // stays free under the subtitle so that neither text ever reaches the band's top line.
 int WDialog::headerHeight() const
 {
+    const QRect subTitle = subTitleRect();
+    return subTitle.bottom() + 1 - m_topBase + fontMetrics().height() / 2;
+}
+
+// A subtitle wider than the header wraps onto further lines rather than being cut at the edge:
+// the header grows with it. It holds one line at least, so that a dialog without a subtitle, or
+// with a short one, keeps its height.
+QRect WDialog::subTitleRect() const
+{
     const QFontMetrics metrics = fontMetrics();
-    return metrics.height() / 2 + QFontMetrics(titleFont()).height() - 2 + metrics.lineSpacing()
-           + metrics.height() / 2;
+    const int left = titleLeft();
+    const int top = m_topBase + metrics.height() / 2 + QFontMetrics(titleFont()).height() - 2;
+    // From the title's left to x = width - 9, both included.
+    const int width = std::max(1, this->width() - 8 - left);
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), SUBTITLE_FLAGS, m_subTitle);
+    return QRect(left, top, width, std::max(metrics.lineSpacing(), wrapped.height() + metrics.leading()));
 }
 
 int WDialog::buttonAreaHeight() const
@@ -317,6 +333,8 @@ QSize WDialog::sizeHint() const
 void WDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    // The subtitle wraps at the new width.
+    applyMargins();
     const int height = m_buttons->sizeHint().height();
     // From x = MARGIN to x = width - MARGIN - 1, both included.
     m_buttons->setGeometry(MARGIN, this->height() - m_bottomBase - height, width() - 2 * MARGIN, height);
@@ -342,16 +360,15 @@ void WDialog::paintEvent(QPaintEvent*)
     painter.setBrush(palette.color(QPalette::Base));
     painter.drawRect(bandLeft, bandTop, width() - bandLeft, height() - bandTop);
 
-    const int left = titleLeft();
-    const int bottom = height() - 1 - buttonAreaHeight() - m_bottomBase;
-    QRect text(QPoint(left, m_topBase + fontMetrics().height() / 2), QPoint(width() - 9, bottom));
+    const QRect subTitle = subTitleRect();
+    const QRect title(QPoint(subTitle.left(), m_topBase + fontMetrics().height() / 2),
+                      QPoint(subTitle.right(), height() - 1 - buttonAreaHeight() - m_bottomBase));
     painter.setFont(titleFont());
     painter.setPen(palette.color(QPalette::ButtonText));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, m_title);
-    text.setTop(text.top() + QFontMetrics(titleFont()).height() - 2);
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignTop, m_title);
     painter.setFont(font());
     painter.setPen(App->colors.txtGray());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, m_subTitle);
+    painter.drawText(subTitle, SUBTITLE_FLAGS, m_subTitle);
     painter.end();
 
     applyMargins();

@@ -44,6 +44,8 @@ public:
     QFont titleFont() const;
     // Height of the painted header; the content band starts below it.
     int headerHeight() const;
+    // Where the subtitle is drawn, on as many lines as it needs at the dialog's width.
+    QRect subTitleRect() const;
     int topBase() const { return m_topBase; }
 
     // The busy overlay over the content. The buttons passed replace the shown ones until the

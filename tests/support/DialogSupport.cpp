@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QSet>
 #include <QTest>
 #include <QImage>
@@ -102,6 +103,34 @@ QString headerProblem(WDialog* dialog, const QImage& shown)
             if (image.pixel(x, y) != base)
                 return QStringLiteral("header text below the line") + at(x, y, image.pixelColor(x, y));
     return QString();
+}
+
+QString subTitleProblem(WDialog* dialog)
+{
+    const QFontMetrics metrics = dialog->fontMetrics();
+    const QRect shown = dialog->subTitleRect();
+    const QRect whole = metrics.boundingRect(QRect(shown.topLeft(), QSize(shown.width(), QWIDGETSIZE_MAX)),
+                                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, dialog->subTitle());
+    if (!shown.contains(whole))
+        return QStringLiteral("a subtitle of %1 x %2 px in %3 x %4 px")
+            .arg(whole.width())
+            .arg(whole.height())
+            .arg(shown.width())
+            .arg(shown.height());
+    const int left = dialog->decoration() ? dialog->decoration()->geometry().right() + 1 : 0;
+    if (shown.left() < left || shown.right() >= dialog->width() - 1)
+        return QStringLiteral("the subtitle leaves the header at the side");
+    if (shown.bottom() >= dialog->headerHeight() + dialog->topBase() - 1)
+        return QStringLiteral("the subtitle reaches the band");
+    const QImage image = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb window = image.pixel(image.width() - 2, 1);
+    for (int y = whole.bottom() - metrics.height() + 1; y <= whole.bottom(); ++y) {
+        for (int x = shown.left(); x <= shown.right(); ++x) {
+            if (image.pixel(x, y) != window)
+                return QString();
+        }
+    }
+    return QStringLiteral("the subtitle's last line is not drawn");
 }
 
 QStringList unnamedFocusStops(QWidget* window)

@@ -20,6 +20,10 @@ namespace testsupport {
 // screen shows of it), that picture is checked instead.
 QString headerProblem(WDialog* dialog, const QImage& shown);
 QString headerProblem(WDialog* dialog);
+// Checks that the header shows its whole subtitle: wrapped at the header's width, the text lies
+// inside the place the header gives it (right of the decoration, left of the edge, above the
+// band's line), and its last line is drawn. Empty when all holds, else what went wrong.
+QString subTitleProblem(WDialog* dialog);
 // Tabs once through the window from its focus widget and lists the focus stops that a screen
 // reader could not name (class and object name of each).
 QStringList unnamedFocusStops(QWidget* window);

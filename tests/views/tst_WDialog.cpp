@@ -124,9 +124,12 @@ void tst_WDialog::headerHoldsItsTexts_data()
 {
     QTest::addColumn<int>("pixels");
     QTest::addColumn<bool>("decorated");
+    // 0: the dialog's own width; else narrower than its subtitle.
+    QTest::addColumn<int>("width");
     for (const int pixels : {11, 22}) {
-        QTest::addRow("%d px", pixels) << pixels << false;
-        QTest::addRow("%d px with a decoration", pixels) << pixels << true;
+        QTest::addRow("%d px", pixels) << pixels << false << 0;
+        QTest::addRow("%d px with a decoration", pixels) << pixels << true << 0;
+        QTest::addRow("%d px, narrower than the subtitle", pixels) << pixels << true << 260;
     }
 }
 
@@ -134,6 +137,7 @@ void tst_WDialog::headerHoldsItsTexts()
 {
     QFETCH(int, pixels);
     QFETCH(bool, decorated);
+    QFETCH(int, width);
     const testsupport::ApplicationFont textSize(pixels);
     WDialog dialog(QDialogButtonBox::Ok, nullptr, 0);
     dialog.setTitle("Connection");
@@ -142,6 +146,8 @@ void tst_WDialog::headerHoldsItsTexts()
     (new QVBoxLayout(&dialog))->addWidget(content);
     if (decorated)
         dialog.setDecoration(square(48, Qt::red));
+    if (width > 0)
+        dialog.setFixedWidth(width);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
@@ -149,6 +155,7 @@ void tst_WDialog::headerHoldsItsTexts()
     QVERIFY(content->geometry().top() > dialog.headerHeight());
     QVERIFY(dialog.buttonBox()->geometry().top() > content->geometry().bottom());
     QVERIFY(dialog.buttonBox()->geometry().bottom() < dialog.height());
+    QCOMPARE(testsupport::subTitleProblem(&dialog), QString());
 }
 
 void tst_WDialog::decorationColumnMovesTheTitle()

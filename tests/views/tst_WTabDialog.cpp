@@ -49,6 +49,7 @@ private slots:
     void keyboard();
     void looks_data();
     void looks();
+    void tabsFollowAGrowingHeader();
 
 private:
     QPointer<WTabDialog> m_dialog;
@@ -202,6 +203,22 @@ void tst_WTabDialog::looks()
     // The long text is cut: nothing is written past the tab.
     for (int y = second->y() + 2; y < second->y() + second->height() - 2; ++y)
         QCOMPARE(image.pixelColor(second->x() + second->width() + 2, y), palette.color(QPalette::Base));
+}
+
+// A page whose subtitle takes the header a line more, as an options page's does in large text,
+// moves the tabs down with the band, in a dialog taller than it needs (which does not resize).
+void tst_WTabDialog::tabsFollowAGrowingHeader()
+{
+    m_dialog->resize(500, 500);
+    QTRY_COMPARE(m_dialog->size(), QSize(500, 500));
+    const int before = m_dialog->headerHeight();
+    m_dialog->setSubTitle(QStringLiteral("A subtitle that is far too long for one line of the header of a dialog of "
+                                         "this width, in any language that the program speaks"));
+    QCOMPARE(m_dialog->size(), QSize(500, 500));
+    QVERIFY(m_dialog->headerHeight() > before);
+    QCOMPARE(m_dialog->tabButton(0)->pos(), QPoint(8, m_dialog->headerHeight() + m_dialog->topBase() + 4));
+    QCOMPARE(testsupport::subTitleProblem(m_dialog), QString());
+    QCOMPARE(testsupport::headerProblem(m_dialog), QString());
 }
 
 QUILLMESH_TEST_MAIN(tst_WTabDialog)
