@@ -3,19 +3,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "KServerCommand.h"
 #include "KUserMe.h"
 #include "views/WInviteUser.h"
-
-namespace {
-QString withoutBlanks(const QString& text)
-{
-    return text.simplified().remove(QLatin1Char(' '));
-}
-} // namespace
 
 WInviteUserEmail::WInviteUserEmail(WInviteUser* wizard)
     : m_wizard(wizard)
@@ -75,9 +69,14 @@ void WInviteUserEmail::updatePreview()
     setPreview();
 }
 
+// People type addresses apart with commas, semicolons (as mail programs write lists) or blanks
+// alone; none of these is part of an address, so each part goes to the service on its own and is
+// checked there. Removing the blanks instead glued "a@x.fr b@y.fr" into one address.
 QStringList WInviteUserEmail::addresses(const QString& text)
 {
-    return withoutBlanks(text).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    return text.split(separators, Qt::SkipEmptyParts);
 }
 
 void WInviteUserEmail::setPreview()
@@ -87,7 +86,7 @@ void WInviteUserEmail::setPreview()
     const QString pronoun = me && me->gender() == USERGENDER_FEMALE ? tr("her") : tr("him");
     const QString sender = me ? me->displayName().toHtmlEscaped() : QString();
     const QString message = m_message->text().trimmed().toHtmlEscaped();
-    const QString address = withoutBlanks(m_emails->text()).section(QLatin1Char(','), 0, 0).toHtmlEscaped();
+    const QString address = addresses(m_emails->text()).value(0).toHtmlEscaped();
     if (!message.isEmpty()) {
         body.prepend(tr("Message from ${FROM}: ${MESSAGE}<br><br>"));
         body.replace(QStringLiteral("${MESSAGE}"), QStringLiteral("<b>") + message + QStringLiteral("</b>"));

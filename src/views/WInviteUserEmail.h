@@ -19,7 +19,7 @@ public:
     bool isComplete() const override;
     int nextId() const override;
 
-    // The addresses of the field: blanks removed, split at commas, empty parts dropped.
+    // The addresses of the field, in the order typed: the parts between commas, semicolons and blanks.
     static QStringList addresses(const QString& text);
 
 public slots:

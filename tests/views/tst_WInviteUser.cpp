@@ -31,6 +31,16 @@ QWizardPage* page(WInviteUser* wizard, const char* name)
 {
     return wizard->findChild<QWizardPage*>(QLatin1String(name));
 }
+
+// A new wizard, shown, moved on from the welcome page by its e-mail choice.
+WInviteUser* openEmailPage()
+{
+    auto* wizard = new WInviteUser(nullptr, QString(), QString(), nullptr);
+    wizard->show();
+    page(wizard, "welcomePage")->findChild<QRadioButton*>(QStringLiteral("byEmail"))->setChecked(true);
+    wizard->next();
+    return wizard;
+}
 } // namespace
 
 // The invitation wizard's ways, against the stand-in service: the welcome page's choices, the
@@ -49,6 +59,8 @@ private slots:
     // Loads catalogues: last.
     void previewOfTheEmail_data();
     void previewOfTheEmail();
+    void emailPageSubtitleIsWhole_data();
+    void emailPageSubtitleIsWhole();
 
 private:
     testsupport::StandInService _service;
@@ -78,7 +90,12 @@ void tst_WInviteUser::addressesOfTheEmailField_data()
     QTest::addColumn<QStringList>("addresses");
     QTest::newRow("blanks and double commas") << " a@b.c ,, d@e.f " << QStringList{"a@b.c", "d@e.f"};
     QTest::newRow("blanks only") << "   " << QStringList{};
-    QTest::newRow("blank inside") << "a @b.c" << QStringList{"a@b.c"};
+    QTest::newRow("blanks between two addresses") << "a@x.fr b@y.fr" << QStringList{"a@x.fr", "b@y.fr"};
+    QTest::newRow("semicolons") << "a@x.fr;b@y.fr ; c@z.fr;" << QStringList{"a@x.fr", "b@y.fr", "c@z.fr"};
+    QTest::newRow("a tab and a no-break space") << QStringLiteral("a@x.fr\tb@y.fr\u00A0c@z.fr")
+                                                << QStringList{"a@x.fr", "b@y.fr", "c@z.fr"};
+    // Each part is an address of its own, which the service then refuses.
+    QTest::newRow("a blank inside an address") << "a @b.c" << QStringList{"a", "@b.c"};
 }
 
 void tst_WInviteUser::addressesOfTheEmailField()
@@ -113,16 +130,13 @@ void tst_WInviteUser::hashtagWayAndKnownUsersGreyed()
 
 void tst_WInviteUser::invitationByEmail()
 {
-    QPointer<WInviteUser> wizard = new WInviteUser(nullptr, QString(), QString(), nullptr);
-    wizard->show();
-    page(wizard, "welcomePage")->findChild<QRadioButton*>(QStringLiteral("byEmail"))->setChecked(true);
-    wizard->next();
+    QPointer<WInviteUser> wizard = openEmailPage();
     QCOMPARE(wizard->currentPage(), page(wizard, "emailPage"));
     auto* emails = wizard->findChild<QLineEdit*>(QStringLiteral("emails"));
     auto* message = wizard->findChild<QLineEdit*>(QStringLiteral("emailMessage"));
     auto* preview = wizard->findChild<QTextBrowser*>(QStringLiteral("preview"));
     QVERIFY(!wizard->button(QWizard::FinishButton)->isEnabled());
-    emails->setText(QStringLiteral(" friend@example.org , other@example.org"));
+    emails->setText(QStringLiteral(" friend@example.org , other@example.org third@example.org"));
     message->setText(QStringLiteral(" <b>come</b> "));
     // Text typed by the user stays text in the preview.
     QVERIFY(preview->toPlainText().contains(QStringLiteral("<b>come</b>")));
@@ -132,6 +146,7 @@ void tst_WInviteUser::invitationByEmail()
     const QList<QStringList> mails = _service.rows(QStringLiteral("SELECT address FROM sent_mails ORDER BY id"));
     QVERIFY(mails.contains(QStringList{QStringLiteral("friend@example.org")}));
     QVERIFY(mails.contains(QStringList{QStringLiteral("other@example.org")}));
+    QVERIFY(mails.contains(QStringList{QStringLiteral("third@example.org")}));
     QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
     QTRY_VERIFY(wizard.isNull());
 }
@@ -181,6 +196,8 @@ void tst_WInviteUser::previewOfTheEmail_data()
                                             from + " invites you to join " + (female ? "her" : "him") + " on " + product,
                                             "the folders " + from + " shares with you"};
     QTest::newRow("english, no address") << "english" << "" << QStringList{"Hello email,"};
+    QTest::newRow("english, blanks between addresses") << "english" << "a@x.fr b@y.fr"
+                                                       << QStringList{"Hello a@x.fr,"};
     QTest::newRow("an address is text") << "english" << "<i>x</i>@example.org"
                                          << QStringList{"Hello <i>x</i>@example.org,"};
     QTest::newRow("french") << "french" << "ami@example.org"
@@ -198,10 +215,7 @@ void tst_WInviteUser::previewOfTheEmail()
     QFETCH(QStringList, shown);
     QVERIFY(testsupport::useLanguage(language));
     const auto english = qScopeGuard([] { testsupport::useLanguage(QStringLiteral("english")); });
-    QPointer<WInviteUser> wizard = new WInviteUser(nullptr, QString(), QString(), nullptr);
-    wizard->show();
-    page(wizard, "welcomePage")->findChild<QRadioButton*>(QStringLiteral("byEmail"))->setChecked(true);
-    wizard->next();
+    QPointer<WInviteUser> wizard = openEmailPage();
     QCOMPARE(wizard->currentPage(), page(wizard, "emailPage"));
     wizard->findChild<QLineEdit*>(QStringLiteral("emails"))->setText(typed);
     const QString text = wizard->findChild<QTextBrowser*>(QStringLiteral("preview"))->toPlainText();
@@ -209,6 +223,33 @@ void tst_WInviteUser::previewOfTheEmail()
              qPrintable(text));
     for (const QString& part : shown)
         QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral("\n-- in --\n") + text));
+}
+
+void tst_WInviteUser::emailPageSubtitleIsWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("english") << "english" << "and an optional message.";
+    QTest::newRow("french") << "french" << "virgules), et un message facultatif.";
+}
+
+// The e-mail page's subtitle, longer than the wizard made for the welcome page, is shown whole in
+// the header, its end (where the separators are named) too.
+void tst_WInviteUser::emailPageSubtitleIsWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, end);
+    QVERIFY(testsupport::useLanguage(language));
+    const auto english = qScopeGuard([] { testsupport::useLanguage(QStringLiteral("english")); });
+    QPointer<WInviteUser> wizard = openEmailPage();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard));
+    QCOMPARE(wizard->currentPage(), page(wizard, "emailPage"));
+    QVERIFY2(wizard->subTitle().endsWith(end), qPrintable(wizard->subTitle()));
+    QCOMPARE(testsupport::subTitleProblem(wizard), QString());
+    QCOMPARE(testsupport::headerProblem(wizard), QString());
+    // The page below the header keeps its fields.
+    auto* emails = wizard->findChild<QLineEdit*>(QStringLiteral("emails"));
+    QVERIFY(emails->mapTo(wizard, QPoint(0, 0)).y() > wizard->headerHeight());
 }
 
 QUILLMESH_TEST_MAIN(tst_WInviteUser)
