@@ -100,7 +100,8 @@ bool writeAtomically(const QString& path, const QByteArray& content, bool secret
         return false;
     if (secret)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return file.write(content) == content.size() && file.commit();
+    // commit() misses a failure of the last flush (a full disk), which would put the part written in place.
+    return file.write(content) == content.size() && file.flush() && file.commit();
 }
 
 bool stillValid(const CertificateFiles& files)

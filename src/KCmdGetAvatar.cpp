@@ -7,6 +7,7 @@
 
 #include "KMain.h"
 #include "KUser.h"
+#include "utils/saveFile.h"
 
 namespace {
 int textInt(const QDomElement& root, const QString& name)
@@ -154,7 +155,8 @@ void KCmdGetAvatar::readAnswer(bool cached)
             QTextStream stream(&file);
             document.save(stream, 2);
             stream.flush();
-            file.commit();
+            if (stream.status() == QTextStream::Ok)
+                utils::commitWhole(file);
         }
     }
     if (_version == 0) {

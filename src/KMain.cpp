@@ -32,6 +32,7 @@
 #include "utils/assert_log.h"
 #include "utils/log.h"
 #include "utils/resources.h"
+#include "utils/saveFile.h"
 
 KMain* App = nullptr;
 
@@ -366,9 +367,10 @@ void KMain::LaunchAtStartup()
         QStringLiteral("Terminal=false"),
         QStringLiteral("Hidden=false"),
     };
+    QByteArray text;
     for (const QString& line : lines)
-        entry.write(line.toUtf8() + '\n');
-    entry.commit();
+        text += line.toUtf8() + '\n';
+    utils::writeWhole(entry, text);
 }
 
 void KMain::timerEvent(QTimerEvent* e)

@@ -39,6 +39,7 @@
 #include "config.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "utils/saveFile.h"
 #include "views/WCloseNetwork.h"
 #include "views/WNetworkWindow.h"
 #include "views/WOpenNetwork.h"
@@ -764,8 +765,13 @@ void KNetwork::convertOldChatHistory() const
             qCWarning(utils::log::debug) << "cannot open file for migrating chat file";
             continue;
         }
-        file.write(document.toByteArray(1));
-        file.commit();
+        if (!utils::writeWhole(file, document.toByteArray(1))) {
+            qCWarning(utils::log::debug).noquote()
+                << "cannot write file for migrating chat file:" << file.errorString();
+            // Without its folder (nothing but the part written is in it) the file is converted at
+            // the next start.
+            QDir(folder.filePath(target)).removeRecursively();
+        }
     }
 }
 

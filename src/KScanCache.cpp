@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include "utils/saveFile.h"
+
 namespace {
 // The stream version of the file format (Qt 4.6): dates as a 32-bit Julian day.
 constexpr int STREAM_VERSION = 12;
@@ -128,5 +130,5 @@ bool KScanCache::write(const QString& cacheDirectory, const Map& map)
         return false;
     }
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(toBytes(map)) >= 0 && file.commit();
+    return file.open(QIODevice::WriteOnly) && utils::writeWhole(file, toBytes(map));
 }

@@ -41,6 +41,7 @@
 #include "utils/assert_log.h"
 #include "utils/log.h"
 #include "utils/safeName.h"
+#include "utils/saveFile.h"
 
 namespace {
 // The shortest time from the end of a rescan to one that the watches ask for, and so between two
@@ -479,7 +480,7 @@ bool KSharedFolderMe::writeSettingsFile()
         add(PASSWORD_SET_ELEMENT, flagText(true));
 
     QSaveFile file(settingsFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(document.toByteArray(2)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !utils::writeWhole(file, document.toByteArray(2))) {
         reportError(tr("The settings of the shared folder %1 could not be saved: %2").arg(name(), file.errorString()));
         return false;
     }

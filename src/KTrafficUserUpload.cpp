@@ -17,6 +17,7 @@
 #include "utils/CredentialStore.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "utils/saveFile.h"
 
 int KTrafficUserUpload::nextId = 1;
 
@@ -182,8 +183,7 @@ void KTrafficUserUpload::writeState()
     QSaveFile file(statePath());
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(document.toByteArray(2));
-    if (!file.commit())
+    if (!utils::writeWhole(file, document.toByteArray(2)))
         return;
     // Also a password given since (the one asked for when the contact refused the old one).
     if (!password().isEmpty() && password() != _storedPassword) {

@@ -26,6 +26,7 @@
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "utils/log.h"
+#include "utils/saveFile.h"
 
 namespace {
 const QString HISTORY_DOCTYPE = QStringLiteral("com.quillmesh.chatHistory");
@@ -604,8 +605,7 @@ bool KChat::rewriteHistoryFileWithCorrectEncoding(const QString& path)
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    out.write(text.toUtf8());
-    return out.commit();
+    return utils::writeWhole(out, text.toUtf8());
 }
 
 void KChat::deleteHistory()

@@ -12,6 +12,7 @@
 #include "KUserAccepted.h"
 #include "chat/KNetworkCache.h"
 #include "utils/assert_log.h"
+#include "utils/saveFile.h"
 
 namespace {
 const QString BUILTIN_PREFIX = QStringLiteral(":/smileys/");
@@ -127,7 +128,8 @@ void KChatShortcuts::writeShortcuts()
     QTextStream out(&file);
     document.save(out, 2);
     out.flush();
-    file.commit();
+    if (out.status() == QTextStream::Ok)
+        utils::commitWhole(file);
 }
 
 void KChatShortcuts::createShortcut(const QString& sequence, const QString& url, QSize size)

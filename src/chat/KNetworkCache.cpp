@@ -22,6 +22,7 @@
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "utils/saveFile.h"
 
 namespace {
 const QString FOLDER = QStringLiteral("ressources");
@@ -258,7 +259,8 @@ void KNetworkCache::writeRecipients() const
     }
     writer.writeEndElement();
     writer.writeEndDocument();
-    file.commit();
+    if (!writer.hasError())
+        utils::commitWhole(file);
 }
 
 void KNetworkCache::setRessourceData(const QString& name, const QByteArray& bytes)
@@ -269,10 +271,8 @@ void KNetworkCache::setRessourceData(const QString& name, const QByteArray& byte
     if (path.isEmpty())
         return;
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
-        file.commit();
-    }
+    if (file.open(QIODevice::WriteOnly))
+        utils::writeWhole(file, bytes);
 }
 
 QByteArray KNetworkCache::ressourceData(const QString& name)

@@ -32,6 +32,7 @@
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "utils/saveFile.h"
 #include "views/WNetworkWindow.h"
 
 namespace {
@@ -559,8 +560,7 @@ void KNetworkChat::writeMessagesToSend() const
     QSaveFile file(messagesToSendFilename());
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(document.toByteArray(1));
-    file.commit();
+    utils::writeWhole(file, document.toByteArray(1));
 }
 
 void KNetworkChat::readMessagesToSend()
@@ -667,7 +667,8 @@ void KNetworkChat::writeMessagesToDelete() const
     out << quint32(_messagesToDelete.size());
     for (int id : _messagesToDelete)
         out << qint32(id);
-    file.commit();
+    if (out.status() == QDataStream::Ok)
+        utils::commitWhole(file);
 }
 
 void KNetworkChat::readMessagesToDelete()

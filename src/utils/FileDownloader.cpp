@@ -8,6 +8,7 @@
 
 #include "net/ServiceEndpoint.h"
 #include "utils/log.h"
+#include "utils/saveFile.h"
 
 FileDownloader::FileDownloader(const QUrl& url, const QString& filePath, QObject* parent)
     : QObject(parent)
@@ -39,7 +40,7 @@ void FileDownloader::fileDownloaded(QNetworkReply* pReply)
         return;
     }
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pReply->readAll()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !utils::writeWhole(file, pReply->readAll())) {
         fail(file.errorString());
         return;
     }

@@ -9,7 +9,10 @@ class QSaveFile;
 
 namespace utils {
 // Flushes what the file still holds and commits it; false, with the old file left as it was,
-// when any of it could not be written.
+// when any of it could not be written. The part written is then dropped with the QSaveFile, and
+// its errorString() says why (the system's reason: "No space left on device", "File too large").
+// What wrote through a stream checks the stream's status first: a stream may lose a write cut
+// short that the file never records as an error.
 bool commitWhole(QSaveFile& file);
 // Writes the bytes into an open file and commits them, in the same way.
 bool writeWhole(QSaveFile& file, const QByteArray& bytes);

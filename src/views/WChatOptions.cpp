@@ -17,6 +17,7 @@
 #include "KNetwork.h"
 #include "chat/ECHATEMOTICONUSE.h"
 #include "chat/KNetworkChat.h"
+#include "utils/saveFile.h"
 #include "views/WGroupBox.h"
 
 namespace {
@@ -276,7 +277,7 @@ bool WChatOptions::replaceAlertFile(const QString& chosen, const QString& target
             return false;
         }
     }
-    return copy.commit();
+    return utils::commitWhole(copy);
 }
 
 void WChatOptions::apply()

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "KUserAccepted.h"
 #include "KUserMe.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "chat/KChatMessage.h"
 #include "chat/KGroupChat.h"
 #include "chat/KNetworkChat.h"
@@ -76,6 +78,7 @@ private slots:
     void oldBinaryHistory_data();
     void oldBinaryHistory();
     void oldBinaryHistoryConvertedOnce();
+    void conversionNotWrittenIsDoneAgain();
 
 private:
     KChatMessage* message(const QString& text, KUser* from = nullptr) const;
@@ -448,6 +451,28 @@ void tst_ChatHistory::oldBinaryHistoryConvertedOnce()
     const QByteArray before = readFile(chatFolder + QStringLiteral("chathistory_3_12/chat-000.xml"));
     App->network->convertOldChatHistory();
     QCOMPARE(readFile(chatFolder + QStringLiteral("chathistory_3_12/chat-000.xml")), before);
+}
+
+// A conversion that the disk cannot take (full, or past a file-size limit) leaves no history
+// folder, which would say it was done: the next sign-in converts the file.
+void tst_ChatHistory::conversionNotWrittenIsDoneAgain()
+{
+    const QString chatFolder = App->network->dataPath() + QStringLiteral("/chat/");
+    std::unique_ptr<KChatMessage> one(message(QStringLiteral("one")));
+    QVERIFY(writeFile(chatFolder + QStringLiteral("chathistory_3_12.dat"), oldHistory("1.0.2", {one.get()}, QDataStream::Qt_DefaultCompiledVersion)));
+    {
+        testsupport::FileSizeLimit full(0);
+        QVERIFY(full.isSet());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write file for migrating chat file")));
+        App->network->convertOldChatHistory();
+    }
+    QVERIFY(!QDir(chatFolder + QStringLiteral("chathistory_3_12")).exists());
+    QVERIFY(QFile::exists(chatFolder + QStringLiteral("chathistory_3_12.dat")));
+
+    App->network->convertOldChatHistory();
+    const QList<KChatMessage*> read = _session->bob->userChat()->readCompleteHistory();
+    QCOMPARE(texts(read), QStringLiteral("one"));
+    qDeleteAll(read);
 }
 
 QUILLMESH_TEST_MAIN(tst_ChatHistory)
