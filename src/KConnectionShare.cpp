@@ -419,16 +419,15 @@ void KConnectionShare::onMsgDeleteObjects(KCnxMsgIn* message)
 
 // Browsing ----------------------------------------------------------------------------------------
 
-bool KConnectionShare::belowListingLeftOut(const KSharePath& path) const
+KTrafficDownloadDirectory* KConnectionShare::belowListingLeftOut(const KSharePath& path) const
 {
     if (!path.folder() || !_connection || path.connexion() != _connection)
-        return false;
+        return nullptr;
     const KSharedItem* node = path.nearestNode();
     int depth = 0;
     qsizetype below = 0;
-    const KTrafficDownloadDirectory* directory =
-        KTrafficDownloadDirectory::awaitingListing(node, _connection, &depth, &below);
-    return directory && directory->leftListingOut();
+    KTrafficDownloadDirectory* directory = KTrafficDownloadDirectory::awaitingListing(node, _connection, &depth, &below);
+    return directory && directory->leftListingOut() ? directory : nullptr;
 }
 
 // Listings and answers change only the nodes of the computer they came from.
@@ -504,22 +503,26 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
     qint32 count = 0;
     *message >> version >> text >> count;
     const KSharePath path(text, message);
-    // The pages below what a folder download left out of its listing find no node; the download
-    // knows its listing is not whole.
-    if (!path.target() && belowListingLeftOut(path))
-        return;
-    KSharedItem* target = answerTarget(path);
-    if (!target)
-        return;
     // What the page's records cost at most: every record a new node, every byte of the page a text
     // held. Measured before any of it is read, so that a page past the budget changes nothing.
     const qint64 cost = qint64(qMax(0, count)) * KListingBudget::NODE_BYTES + message->remaining();
+    // The pages below what a folder download left out of its listing find no node; the download
+    // knows its listing is not whole.
+    if (!path.target()) {
+        if (KTrafficDownloadDirectory* directory = belowListingLeftOut(path)) {
+            directory->listingDropped(count, cost);
+            return;
+        }
+    }
+    KSharedItem* target = answerTarget(path);
+    if (!target)
+        return;
     int depth = 0;
     qsizetype below = 0;
     KTrafficDownloadDirectory* directory =
         KTrafficDownloadDirectory::awaitingListing(target, _connection, &depth, &below);
     if (directory) {
-        if (!directory->takesListing(depth, count))
+        if (!directory->takesListing(depth, count, cost))
             return;
     } else if (!target->testState(SHAREDSTATE_UPDATING)) {
         qCWarning(utils::log::recieved).noquote() << "listing nobody asked for dropped:" << target->id();

@@ -76,9 +76,9 @@ private:
     // Whether a page that costs so much for that node fits what the contact's listings may still
     // hold, once the listings nothing needs made room; said once when it does not.
     bool fitsBudget(qint64 cost, const KSharedItem* target);
-    // Whether the path names a node that a folder download awaiting this computer's listing did
-    // not take, its listing cut or entries left out.
-    bool belowListingLeftOut(const KSharePath& path) const;
+    // The folder download awaiting this computer's listing that did not take the node the path
+    // names, its listing cut or entries left out; null when none.
+    KTrafficDownloadDirectory* belowListingLeftOut(const KSharePath& path) const;
     // A page of the computer's folder list; false when some of its folders were refused.
     bool takeFolders(KCnxMsgIn* message, qint32 count);
     // A page of a node's listing that only a folder download asked for; below: the characters of

@@ -923,15 +923,30 @@ void KSharedItem::updateChildrenFromMsg(KCnxMsgIn* message, quint32 version, qin
     }
     if (count < 0)
         return;
+    // A placeholder whose listing is coming stays: the owner's list may leave out a folder she
+    // serves (shared after she answered, past the folders a computer's list gives, dropped for the
+    // listing budget), and the pages of its listing would find no node, what came before lost.
     QList<KSharedItem*> placeholders;
     for (KSharedItem* child : std::as_const(_children)) {
-        if (child->id() == -1)
+        if (child->id() == -1 && !child->awaitsListing())
             placeholders.append(child);
     }
     deleteChildren(placeholders);
     changeState(SHAREDSTATE_CREATINGDIRECTORY | SHAREDSTATE_UPDATING, false);
     KListingBudget::listingsFreed();
     emit childrenUpdated();
+}
+
+bool KSharedItem::awaitsListing() const
+{
+    if (testState(SHAREDSTATE_UPDATING))
+        return true;
+    for (KTrafficItem* item : transferList()) {
+        if (const auto* directory = qobject_cast<const KTrafficDownloadDirectory*>(item); directory && directory->awaitsListing())
+            return true;
+    }
+    return std::any_of(_children.cbegin(), _children.cend(),
+                       [](const KSharedItem* child) { return child->id() == -1 && child->awaitsListing(); });
 }
 
 void KSharedItem::sendChildrenList(KUserConnection* connection, const QList<const KSharedItem*>& children) const

@@ -295,6 +295,9 @@ private:
     void dropListing();
     // Whether the node's listing may go now (a computer's folder list whose answer is coming may not).
     virtual bool mayDropListing() const { return true; }
+    // Whether a placeholder's listing was asked for and is still to come: a view's (the node is
+    // updating) or a folder download's, at the node or below it among placeholders.
+    bool awaitsListing() const;
     // The connected computer of a contact's node, or null (and logged) for a request.
     KUserConnection* requestConnection() const;
     int folderAccess() const;

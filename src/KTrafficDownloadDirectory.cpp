@@ -147,9 +147,10 @@ void KTrafficDownloadDirectory::request()
     // taken up at sign-in may name a node not browsed yet.
     // A path read before the contact's computer was linked names no node: it is read again.
     KSharePath path(sharePath().toLocalPath(), computer);
-    if (KSharedItem* node = path.create()) {
+    _listingNode = path.create();
+    if (_listingNode) {
         setSharePath(path);
-        node->addTrafficItem(this);
+        _listingNode->addTrafficItem(this);
     }
     KCnxMsgOut* message = computer->newOut();
     *message << TRAFFICMSG_REQUESTDIRECTORY << qint32(id()) << sharePath() << password();
@@ -228,14 +229,32 @@ KTrafficDownloadDirectory* KTrafficDownloadDirectory::awaitingListing(const KSha
     return nullptr;
 }
 
-bool KTrafficDownloadDirectory::takesListing(int depth, qint32 records)
+bool KTrafficDownloadDirectory::takesListing(int depth, qint32 records, qint64 bytes)
 {
     if (!_listingCut && (depth >= MAX_TREE_DEPTH || records > maxListingEntries - _listed))
         cutListing();
-    if (_listingCut)
+    if (_listingCut) {
+        listingDropped(records, bytes);
         return false;
+    }
     _listed += qMax(0, records);
     return true;
+}
+
+// The contact sends the whole listing whatever was taken of it: asked again as soon as room grew
+// by a page, it would be sent whole again and again while others' room comes back a little at a
+// time.
+void KTrafficDownloadDirectory::listingDropped(qint32 records, qint64 bytes)
+{
+    if (!_waitsForRoom || records <= 0)
+        return;
+    _listingCost += bytes;
+    if (records > maxListingEntries - _listed) {
+        _waitsForRoom = false;
+        cutListing();
+        return;
+    }
+    _listed += records;
 }
 
 bool KTrafficDownloadDirectory::takesEntry(qsizetype below, qint32 type, const QString& name)
@@ -288,7 +307,7 @@ bool KTrafficDownloadDirectory::othersHoldRoom(bool waitingFilesOnly) const
             continue;
         }
         const auto* other = qobject_cast<const KTrafficDownloadDirectory*>(item);
-        if (!other || other->user() != contact)
+        if (!other || other->user() != contact || other->_stopped)
             continue;
         if (other->_files.size() > other->firstCharged())
             return true;
@@ -305,10 +324,16 @@ void KTrafficDownloadDirectory::onRoomTimer()
         _walkWaitsForRoom = false;
         takeNextFiles();
     } else if (_waitsForRoom) {
+        // Stopped, it looks again once resumed.
+        if (_stopped)
+            return;
         const KUserConnection* computer = connection();
         KUserAccepted* contact = user();
-        if (isPaused() || othersHoldRoom(false) || !computer || !computer->isConnected()
-            || (contact && !contact->listingBudget().makeRoom(_listingCost, true, sharePath().target()))) {
+        // Room for the whole listing, as far as it fits her budget alone: what its pages cost is
+        // counted at most, and the listing itself tells once more whether it fits.
+        const qint64 needed = qMin(_listingCost, qMin(KListingBudget::maxBytes, KListingBudget::totalMaxBytes));
+        if (othersHoldRoom(false) || !computer || !computer->isConnected()
+            || (contact && !contact->listingBudget().makeRoom(needed, true, _listingNode))) {
             _roomTimer.start();
             return;
         }
@@ -369,7 +394,9 @@ void KTrafficDownloadDirectory::onMsgRequestDirectoryOk(KCnxMsgIn*)
         dropListing();
         return;
     }
-    KSharedItem* node = sharePath().target();
+    // The node the listing filled, never what the path names once it went (the computer above it):
+    // a placeholder the contact's list left out stays while its listing comes (KSharedItem).
+    KSharedItem* node = _listingNode;
     if (node && node->isContainer()) {
         // Its files take the place of the listing they come from, which goes once they are taken.
         node->setListingAside();
@@ -449,6 +476,9 @@ void KTrafficDownloadDirectory::filesAdded()
 {
     // Its files are in the list: the tree they came from is of no more use to it.
     dropListing();
+    // Stopped while its walk went on: what the walk took holds no room either.
+    if (_stopped)
+        releaseWaitingFiles();
     recordFiles();
 }
 
@@ -888,7 +918,9 @@ void KTrafficDownloadDirectory::setStopped(int error)
     const int before = std::exchange(_stopped, error);
     if ((before == TRAFFICERROR_PAUSED) != (error == TRAFFICERROR_PAUSED))
         record();
-    if (!error)
+    if (error)
+        releaseWaitingFiles();
+    else
         scheduleMaking();
 }
 
@@ -1097,12 +1129,23 @@ void KTrafficDownloadDirectory::setSummaryState(int state, int error)
 void KTrafficDownloadDirectory::standby()
 {
     _toTakeUpAgain = _setAside.size();
+    const bool stopped = state() == TRAFFICSTATE_ABORTED;
     setStopped(TRAFFICERROR_NONE);
     if (_downloads.isEmpty() && waitingFiles() == 0 && _setAside.isEmpty()) {
+        // Its turn is still to come.
+        if (_waitsForRoom) {
+            setState(TRAFFICSTATE_QUEUED, TRAFFICERROR_NONE);
+            _roomTimer.start();
+            return;
+        }
         KTrafficItem::standby();
         // A damaged record without a file has nothing to resume: the folder says so again.
         if (_damaged)
             downloadStateChanged();
+        // Nothing of the folder came (refused, not found, or paused before its listing): resumed,
+        // it asks for its listing again, or at the contact's next link.
+        else if (stopped && fileCount() == 0 && !_recorded)
+            request();
         return;
     }
     for (KTrafficDownloadFile* download : QList<KTrafficDownloadFile*>(_downloads))
@@ -1132,13 +1175,13 @@ void KTrafficDownloadDirectory::abort(int error)
 
 void KTrafficDownloadDirectory::raiseError(int error)
 {
+    // Stopped, the folder makes no further file until it is resumed; paused, it stays so after a
+    // restart. One without files yet asks for nothing meanwhile, also when its turn comes.
+    setStopped(error);
     if (_downloads.isEmpty() && waitingFiles() == 0) {
         KTrafficItem::raiseError(error);
         return;
     }
-    // Stopped, the folder makes no further file until it is resumed; paused, it stays so after a
-    // restart.
-    setStopped(error);
     for (KTrafficDownloadFile* download : QList<KTrafficDownloadFile*>(_downloads))
         download->raiseError(error);
     downloadStateChanged();

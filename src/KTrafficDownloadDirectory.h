@@ -130,10 +130,15 @@ public:
     // the characters of its path below the folder, a separator after each name.
     static KTrafficDownloadDirectory* awaitingListing(const KSharedItem* node, const KUserConnection* computer,
                                                       int* depth, qsizetype* below);
-    // Whether a page of so many records listing a node that far below the folder is taken into
-    // the tree; once a page passes the limits, no more is, and the folder download ends with an
-    // error when the listing is over.
-    bool takesListing(int depth, qint32 records);
+    // Whether a page of so many records listing a node that far below the folder, that would make
+    // the client hold so many bytes, is taken into the tree; once a page passes the limits, no more
+    // is, and the folder download ends with an error when the listing is over.
+    bool takesListing(int depth, qint32 records, qint64 bytes);
+    // A page of the listing that the folder does not take, its listing cut or left out: while the
+    // folder waits for room, what it would hold counts into the room its whole listing needs, so
+    // that it asks again once there is room for all of it, and never when the listing would not
+    // fit the contact's budget alone.
+    void listingDropped(qint32 records, qint64 bytes);
     // What a page of the listing that it took makes the client hold (KListingBudget).
     void listingTook(qint64 bytes) { _listingCost += bytes; }
     // Its listing was cut, or entries of it were left out: the pages below them find no node.
@@ -284,19 +289,23 @@ private:
     qint64 _listed = 0;
     qint64 _listedBytes = 0;
     // What the pages of the listing taken so far make the client hold (KListingBudget), and once
-    // a page found no room, that page too: the room the folder waits for.
+    // a page found no room, that page and every later one at most: the room the folder waits for.
     qint64 _listingCost = 0;
     bool _listingCut = false;
     bool _leftOut = false;
     bool _listingAsked = false;
     // The contact's listings had no room for this folder's listing, which would fit her budget
     // alone: the listing waits its turn (queued) and is asked again once her other folder
-    // downloads hold none and there is room for what it reached; or the walk waits while their
-    // files go. A folder left out is one that does not fit alone.
+    // downloads hold none (but those stopped, which hold none) and there is room for the whole
+    // listing; or the walk waits while their files go. A folder left out is one that does not fit
+    // alone.
     bool _waitsForRoom = false;
     bool _walkWaitsForRoom = false;
     // Its listing is in and held until its files are taken from it (by its own walk or another's).
     bool _listingHeld = false;
+    // The node of my copy of the contact's tree that the listing asked for fills: gone, the
+    // listing did not all come.
+    QPointer<KSharedItem> _listingNode;
     QList<WalkStep> _walk;
     // The walk and the making wait behind whatever else is due, sockets and painting included.
     QTimer _sliceTimer;
@@ -328,7 +337,9 @@ private:
     // Likewise for the complete downloads that go.
     bool _dropGoesOn = false;
     // The error the folder was stopped with (paused, or a record it could not write): its waiting
-    // files share it, and no file is made meanwhile.
+    // files share it, and no file is made meanwhile. Its waiting files then hold no room among the
+    // contact's listings, as those of a folder taken up from its record: it may stay stopped for
+    // good, and her other folders would wait for it as long.
     int _stopped = TRAFFICERROR_NONE;
     // The folder keeps a record of itself once it has taken files, or was taken up from one.
     bool _recorded = false;

@@ -12,6 +12,7 @@
 
 #include "ChatSession.h"
 #include "FileTree.h"
+#include "KActionList.h"
 #include "KConnectionShare.h"
 #include "KListingBudget.h"
 #include "KMain.h"
@@ -122,7 +123,9 @@ private slots:
     void oneBudgetForAllHerListings();
     void folderDownloadGivesItsListingBack();
     void folderDownloadsListedTogether();
+    void folderPastTheBudgetWaitsItsTurn_data();
     void folderPastTheBudgetWaitsItsTurn();
+    void waitingFolderAsksOnceForAllOfIt();
     void walkWaitsWhileHerOtherFilesGo();
     void allContactsShareOneTotal_data();
     void allContactsShareOneTotal();
@@ -132,6 +135,8 @@ private slots:
     void foldersWaitForHerViews();
     void pagesBelowWhatWasLeftOutAreDropped_data();
     void pagesBelowWhatWasLeftOutAreDropped();
+    void placeholderTakesItsListing_data();
+    void placeholderTakesItsListing();
 
 private:
     // The contact's computer lists these folders in pages, each closed by an empty page; from her
@@ -150,6 +155,8 @@ private:
     // The versions that the asks for listings sent to the computer (bob's first, by default) since
     // the last call carried.
     QList<quint32> askedVersions(testsupport::PeerComputer* peer = nullptr);
+    // How many messages of that type were sent to bob's first computer since the last call.
+    int sentOfType(quint16 type);
     KConnectionShare* b1() const { return _session->computer(_session->bob, 0)->connectionShare(); }
     KConnectionShare* b2() const { return _session->computer(_session->bob, 1)->connectionShare(); }
     // Bob's second computer over a link of its own, for the tests that need both.
@@ -289,6 +296,18 @@ KSharedItem* tst_ContactListings::listPile(KConnectionShare* computer, testsuppo
     KUserShare::requestChildren(KSharePath(pile), QString(), 0);
     list(peer, {{KSharePath(computer).toLocalPath() + QStringLiteral("\\pile"), records}}, 1);
     return QTest::qWaitFor([pile] { return !pile->testState(SHAREDSTATE_UPDATING); }, 20000) ? pile : nullptr;
+}
+
+int tst_ContactListings::sentOfType(quint16 type)
+{
+    QList<std::shared_ptr<KCnxMsgIn>> sent;
+    if (!_peer->takeSent(sent))
+        return -1;
+    return int(std::count_if(sent.cbegin(), sent.cend(), [type](const std::shared_ptr<KCnxMsgIn>& message) {
+        quint16 each = 0;
+        *message >> each;
+        return each == type;
+    }));
 }
 
 QList<quint32> tst_ContactListings::askedVersions(testsupport::PeerComputer* peer)
@@ -1077,11 +1096,21 @@ void tst_ContactListings::folderDownloadsListedTogether()
     QVERIFY(bobsListings() <= KListingBudget::maxBytes);
 }
 
+void tst_ContactListings::folderPastTheBudgetWaitsItsTurn_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("the first folder deleted") << false;
+    // Paused, it makes none of its files until resumed, for as long as the user likes.
+    QTest::newRow("the first folder paused") << true;
+}
+
 // A folder download for which the contact's listings have no room while her other folder
 // downloads hold some (files waiting in their lists) is not left out: it waits its turn, queued,
-// and asks for its listing again once they hold none; it is then taken whole.
+// and asks for its listing again once they hold none, or once the one that holds them is paused;
+// it is then taken whole.
 void tst_ContactListings::folderPastTheBudgetWaitsItsTurn()
 {
+    QFETCH(bool, paused);
     KTrafficDownloadDirectory::unfinishedDownloads = 10;
     KTrafficDownloadDirectory* one = requestFolder(QStringLiteral("One"));
     list(tree(COMPUTER + QStringLiteral("\\One"), 1, 80, false));
@@ -1102,10 +1131,15 @@ void tst_ContactListings::folderPastTheBudgetWaitsItsTurn()
         return;
     QCOMPARE(bobsListings(), waiting);
 
-    // The first folder's files go (the user deleted it): the second asks for its listing again.
+    // The first folder's files go (the user deleted it), or it is paused: the second asks for its
+    // listing again.
     QPointer<KTrafficDownloadDirectory> first = one;
-    App->network->networkTraffic()->deleteTrafficItem(one);
-    QTRY_VERIFY(!first);
+    if (paused) {
+        QVERIFY(one->doAction(TRAFFICITEMACTION_PAUSEDOWNLOAD, nullptr));
+    } else {
+        App->network->networkTraffic()->deleteTrafficItem(one);
+        QTRY_VERIFY(!first);
+    }
     QTRY_COMPARE(two->state(), int(TRAFFICSTATE_REQUEST));
     list(tree(COMPUTER + QStringLiteral("\\Two"), 1, 80, false));
     confirm(two);
@@ -1113,6 +1147,64 @@ void tst_ContactListings::folderPastTheBudgetWaitsItsTurn()
     QTRY_VERIFY(!two->isCreatingDownloads());
     QVERIFY(two->state() != TRAFFICSTATE_ABORTED);
     QCOMPARE(two->error(), int(TRAFFICERROR_NONE));
+    if (paused) {
+        QVERIFY(first);
+        QCOMPARE(first->state(), int(TRAFFICSTATE_ABORTED));
+        QCOMPARE(first->error(), int(TRAFFICERROR_PAUSED));
+        QCOMPARE(first->waitingFiles(), qint64(70));
+    }
+}
+
+// A folder waits for room among her listings while room comes back a little at a time, as her
+// views close one by one: it asks for its listing again once, when there is room for all of it,
+// rather than each time room grew by a page (the contact sends the whole listing at each ask).
+void tst_ContactListings::waitingFolderAsksOnceForAllOfIt()
+{
+    QList<KSharedItem*> views;
+    for (int v = 0; v < 5; ++v) {
+        const QString name = QStringLiteral("view%1").arg(v);
+        KSharedItem* viewed = testsupport::contactFolder(b1(), name, {});
+        KUserShare::requestChildren(KSharePath(viewed), QString(), 0);
+        QList<ItemRecord> records;
+        for (int i = 0; i < 20; ++i)
+            records.append({7100 + 100 * v + i, SHAREDTYPE_FILE, QStringLiteral("f%1.bin").arg(i)});
+        list({{COMPUTER + u'\\' + name, records}});
+        QTRY_VERIFY(!viewed->testState(SHAREDSTATE_UPDATING));
+        viewed->addView();
+        views.append(viewed);
+    }
+    // Room for one view's listing beside them: more than a page of the folder, far less than the
+    // folder's 81 entries.
+    KListingBudget::maxBytes = bobsListings() + bobsListings() / 5;
+    KTrafficDownloadDirectory* folder = requestFolder(QStringLiteral("One"));
+    list(tree(COMPUTER + QStringLiteral("\\One"), 1, 80, false));
+    confirmQueued(folder);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(sentOfType(TRAFFICMSG_REQUESTDIRECTORY), 1);
+
+    int asks = 0;
+    for (KSharedItem* viewed : std::as_const(views)) {
+        if (folder->state() != TRAFFICSTATE_QUEUED)
+            break;
+        viewed->removeView();
+        // The folder's next look for room drops the listing no view shows any more, or it asks.
+        QTRY_VERIFY(viewed->childCount() == 0 || folder->state() == TRAFFICSTATE_REQUEST);
+        if (folder->state() != TRAFFICSTATE_REQUEST)
+            continue;
+        ++asks;
+        QVERIFY2(asks == 1, qPrintable(QStringLiteral("asked again with %1 views open").arg(views.size() - views.indexOf(viewed) - 1)));
+        list(tree(COMPUTER + QStringLiteral("\\One"), 1, 80, false));
+        auto* done = new KCnxMsgOut;
+        *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(folder->id());
+        _peer->send(done);
+        QTRY_VERIFY(folder->state() != TRAFFICSTATE_REQUEST);
+    }
+    QCOMPARE(asks, 1);
+    QTRY_COMPARE(folder->fileCount(), qint64(80));
+    QTRY_VERIFY(!folder->isCreatingDownloads());
+    QCOMPARE(folder->error(), int(TRAFFICERROR_NONE));
+    QCOMPARE(sentOfType(TRAFFICMSG_REQUESTDIRECTORY), 1);
 }
 
 // Two folders listed together: the second's walk finds no room for all its files beside the
@@ -1374,6 +1466,90 @@ void tst_ContactListings::pagesBelowWhatWasLeftOutAreDropped()
     confirm(folder);
     QTRY_VERIFY(folder->state() != TRAFFICSTATE_REQUEST);
     QCOMPARE(folder->fileCount(), qint64(0));
+    QStringList faults;
+    for (const MessageRecorder::Message& message : recorder.warnings()) {
+        if (message.text.contains(QStringLiteral("ASSERT")))
+            faults << message.text;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+void tst_ContactListings::placeholderTakesItsListing_data()
+{
+    QTest::addColumn<bool>("byView");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("namedAgain");
+    QTest::newRow("folder download, the computer's list names the folder") << false << true << false;
+    QTest::newRow("folder download, the list ends without it") << false << false << false;
+    QTest::newRow("folder download, named again before the confirmation") << false << false << true;
+    QTest::newRow("view, the list ends without it") << true << false << false;
+}
+
+// A folder asked for before her computer listed it (a download taken up at sign-in, from a link,
+// or a view opened on its path) has a placeholder node that its listing fills. Her computer's
+// list may end without naming it, and name it later: the placeholder stays while its listing
+// comes, whatever pages came before the list ended, and the folder is taken whole, without a
+// fault reported.
+void tst_ContactListings::placeholderTakesItsListing()
+{
+    QFETCH(bool, byView);
+    QFETCH(bool, named);
+    QFETCH(bool, namedAgain);
+    MessageRecorder recorder;
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    const QString one = COMPUTER + QStringLiteral("\\One");
+    KTrafficDownloadDirectory* folder = nullptr;
+    if (byView) {
+        KSharePath path(one, computer);
+        KSharedItem* node = path.create();
+        QVERIFY(node);
+        KUserShare::requestChildren(KSharePath(node), QString(), 0);
+    } else {
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        folder = new KTrafficDownloadDirectory(_disk->filePath(QStringLiteral("One")), KSharePath(one, computer), computer,
+                                               QString(), traffic);
+        traffic->addTrafficItem(folder);
+        connect(folder, &KTrafficDownloadDirectory::directoryReceived, folder,
+                &KTrafficDownloadDirectory::createAllDownloads);
+        folder->request();
+        QCOMPARE(folder->state(), int(TRAFFICSTATE_REQUEST));
+    }
+    const QPointer<KSharedItem> placeholder = b1()->searchChild(QStringLiteral("One"));
+    QVERIFY(placeholder);
+    QCOMPARE(placeholder->id(), -1);
+
+    QList<ItemRecord> files;
+    for (int i = 0; i < 3 * PAGE; ++i)
+        files.append({4000 + i, SHAREDTYPE_FILE, QStringLiteral("f%1.bin").arg(i)});
+    const auto listFolders = [this](bool withOne) {
+        QList<ItemRecord> folders{{4100, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}};
+        if (withOne)
+            folders.append({4101, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("One")});
+        KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+        list({{COMPUTER, folders}});
+        return QTest::qWaitFor([this] { return !b1()->testState(SHAREDSTATE_UPDATING); }, 20000);
+    };
+    // The folder's first page, then her computer's list, then the rest of the folder's pages.
+    _peer->send(new KCnxMsgOut(testsupport::objectList(one, 1, files.mid(0, PAGE))));
+    QVERIFY(listFolders(named));
+    if (namedAgain)
+        QVERIFY(listFolders(true));
+    for (qsizetype at = PAGE; at < files.size(); at += PAGE)
+        _peer->send(new KCnxMsgOut(testsupport::objectList(one, 1, files.mid(at, PAGE))));
+    _peer->send(new KCnxMsgOut(testsupport::objectList(one, 1, {})));
+    if (byView) {
+        QTRY_VERIFY(placeholder && !placeholder->testState(SHAREDSTATE_UPDATING));
+        QCOMPARE(placeholder->childCount(), int(files.size()));
+    } else {
+        confirm(folder);
+        QTRY_COMPARE(folder->fileCount(), qint64(files.size()));
+        QTRY_VERIFY(!folder->isCreatingDownloads());
+        QVERIFY(folder->state() != TRAFFICSTATE_ABORTED);
+        QCOMPARE(folder->error(), int(TRAFFICERROR_NONE));
+    }
+    // The node the listing filled, named by her list or still a placeholder.
+    QVERIFY(placeholder);
+    QCOMPARE(placeholder->id(), named || namedAgain ? 4101 : -1);
     QStringList faults;
     for (const MessageRecorder::Message& message : recorder.warnings()) {
         if (message.text.contains(QStringLiteral("ASSERT")))

@@ -61,6 +61,7 @@ private slots:
     void cleanup() { testsupport::signOut(); }
     void browseAndDownload();
     void unfinishedDownloadComesBackAtTheNextSignIn();
+    void folderPastTheBudgetWaitsItsTurn_data();
     void folderPastTheBudgetWaitsItsTurn();
 
 private:
@@ -194,35 +195,46 @@ void tst_SharedItemDownload::unfinishedDownloadComesBackAtTheNextSignIn()
     QCOMPARE(transfers.index(0, 0, downloads).data().toString(), QStringLiteral("long.bin"));
 }
 
+void tst_SharedItemDownload::folderPastTheBudgetWaitsItsTurn_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("the other folder goes on") << false;
+    // Its files then last longer than it takes to pause it.
+    QTest::newRow("the other folder paused") << true;
+}
+
 // Two folders of bob's downloaded at once through the download dialog, his computer a peer that
 // does only what the protocol makes it do, sending at 8 KiB/s. His listings have room for either
 // folder alone, not for both: the one that finds no room waits its turn, queued, and once the
-// other's files came it is listed again and takes its files itself. Both folders come whole, byte
-// for byte.
+// other's files came, or the user paused the other, it is listed again and takes its files itself.
+// Both folders come whole, byte for byte, the paused one once resumed.
 void tst_SharedItemDownload::folderPastTheBudgetWaitsItsTurn()
 {
-    const QString one = _root.filePath(QStringLiteral("one"));
-    const QString two = _root.filePath(QStringLiteral("two"));
+    QFETCH(bool, paused);
+    // Each row's folders of their own names: what a row downloaded stays.
+    const QString oneName = paused ? QStringLiteral("one-p") : QStringLiteral("one");
+    const QString twoName = paused ? QStringLiteral("two-p") : QStringLiteral("two");
+    const QString one = _root.filePath(oneName);
+    const QString two = _root.filePath(twoName);
     QMap<QString, QByteArray> contents;
     for (int i = 0; i < 12; ++i) {
-        const QString name = QStringLiteral("one/a%1.bin").arg(i);
+        const QString name = QStringLiteral("%1/a%2.bin").arg(oneName).arg(i);
         contents.insert(name, writeFile(_root.filePath(name), 4096, 300 + i));
     }
     for (int i = 0; i < 60; ++i) {
-        const QString name = QStringLiteral("two/b%1.bin").arg(i);
-        contents.insert(name, writeFile(_root.filePath(name), 1 + i, 400 + i));
+        const QString name = QStringLiteral("%1/b%2.bin").arg(twoName).arg(i);
+        contents.insert(name, writeFile(_root.filePath(name), paused ? 1024 : 1 + i, 400 + i));
     }
-    testsupport::TestPeerProcess bob(_root.filePath(QStringLiteral("bob-budget")));
+    testsupport::TestPeerProcess bob(_root.filePath(paused ? QStringLiteral("bob-pause") : QStringLiteral("bob-budget")));
     QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), one,
                        QStringLiteral("--share"), two, QStringLiteral("--strict"), QStringLiteral("--upload-limit"),
                        QStringLiteral("8")},
                       PASSWORD));
     KConnectionShare* computer = signInAndReachBob(bob);
     QVERIFY(computer);
-    QTRY_VERIFY_WITH_TIMEOUT(computer->searchChild(QStringLiteral("one")) && computer->searchChild(QStringLiteral("two")),
-                             LINK_MS);
-    KSharedItem* first = computer->searchChild(QStringLiteral("one"));
-    KSharedItem* second = computer->searchChild(QStringLiteral("two"));
+    QTRY_VERIFY_WITH_TIMEOUT(computer->searchChild(oneName) && computer->searchChild(twoName), LINK_MS);
+    KSharedItem* first = computer->searchChild(oneName);
+    KSharedItem* second = computer->searchChild(twoName);
     KListingBudget& budget = computer->user()->listingBudget();
     const qint64 maxBytes = KListingBudget::maxBytes;
     const int unfinished = KTrafficDownloadDirectory::unfinishedDownloads;
@@ -257,7 +269,23 @@ void tst_SharedItemDownload::folderPastTheBudgetWaitsItsTurn()
     QCOMPARE(waiting->error(), int(TRAFFICERROR_NONE));
     // Whichever listing found no room (both are asked for at once) waits for the other's files.
     const QString name = QFileInfo(waiting->localFolder()).fileName();
-    QVERIFY2(name == QStringLiteral("one") || name == QStringLiteral("two"), qPrintable(name));
+    QVERIFY2(name == oneName || name == twoName, qPrintable(name));
+    if (paused) {
+        QPointer<KTrafficDownloadDirectory> other;
+        for (KTrafficItem* item : traffic->items()) {
+            auto* directory = qobject_cast<KTrafficDownloadDirectory*>(item);
+            if (directory && directory != waiting)
+                other = directory;
+        }
+        QVERIFY(other);
+        QVERIFY(other->doAction(TRAFFICITEMACTION_PAUSEDOWNLOAD, nullptr));
+        // The waiting folder comes whole while the other stays paused.
+        QTRY_COMPARE_WITH_TIMEOUT(waiting->state(), int(TRAFFICSTATE_COMPLETED), LINK_MS);
+        QVERIFY(other);
+        QCOMPARE(other->state(), int(TRAFFICSTATE_ABORTED));
+        QCOMPARE(other->error(), int(TRAFFICERROR_PAUSED));
+        QVERIFY(other->doAction(TRAFFICITEMACTION_RESUMEDOWNLOAD, nullptr));
+    }
 
     // Every file of both folders arrives, and neither folder leaves one out.
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
@@ -272,7 +300,7 @@ void tst_SharedItemDownload::folderPastTheBudgetWaitsItsTurn()
     for (auto each = contents.cbegin(); each != contents.cend(); ++each)
         QVERIFY2(contentOf(QDir(downloads).filePath(each.key())) == each.value(), qPrintable(each.key()));
     QVERIFY(waiting);
-    QCOMPARE(waiting->fileCount(), qint64(name == QStringLiteral("one") ? 12 : 60));
+    QCOMPARE(waiting->fileCount(), qint64(name == oneName ? 12 : 60));
     QTRY_COMPARE(waiting->state(), int(TRAFFICSTATE_COMPLETED));
 }
 
