@@ -137,6 +137,8 @@ private slots:
     void pagesBelowWhatWasLeftOutAreDropped();
     void placeholderTakesItsListing_data();
     void placeholderTakesItsListing();
+    void resumedFolderAsksAgain_data();
+    void resumedFolderAsksAgain();
 
 private:
     // The contact's computer lists these folders in pages, each closed by an empty page; from her
@@ -1556,6 +1558,49 @@ void tst_ContactListings::placeholderTakesItsListing()
             faults << message.text;
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+void tst_ContactListings::resumedFolderAsksAgain_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("refused by the contact") << true;
+    QTest::newRow("paused before its listing came") << false;
+}
+
+// A folder download that stopped before it took any file asks for its listing again when the user
+// resumes it, and is then taken whole.
+void tst_ContactListings::resumedFolderAsksAgain()
+{
+    QFETCH(bool, refused);
+    KTrafficDownloadDirectory* folder = requestFolder(QStringLiteral("One"));
+    QCOMPARE(sentOfType(TRAFFICMSG_REQUESTDIRECTORY), 1);
+    if (refused) {
+        auto* error = new KCnxMsgOut;
+        *error << TRAFFICMSG_ERROR << qint32(folder->id()) << qint32(TRAFFICERROR_FILENOTFOUND);
+        _peer->send(error);
+        QTRY_COMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
+        QCOMPARE(folder->error(), int(TRAFFICERROR_FILENOTFOUND | TRAFFICERROR_REMOTE));
+    } else {
+        QVERIFY(folder->doAction(TRAFFICITEMACTION_PAUSEDOWNLOAD, nullptr));
+        // Its listing comes all the same, for nobody.
+        list(tree(COMPUTER + QStringLiteral("\\One"), 1, 10, false));
+        auto* done = new KCnxMsgOut;
+        *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(folder->id());
+        _peer->send(done);
+        waitUntilRead();
+        QCOMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
+        QCOMPARE(folder->error(), int(TRAFFICERROR_PAUSED));
+    }
+    QCOMPARE(folder->fileCount(), qint64(0));
+
+    QVERIFY(folder->doAction(TRAFFICITEMACTION_RESUMEDOWNLOAD, nullptr));
+    QCOMPARE(folder->state(), int(TRAFFICSTATE_REQUEST));
+    QCOMPARE(sentOfType(TRAFFICMSG_REQUESTDIRECTORY), 1);
+    list(tree(COMPUTER + QStringLiteral("\\One"), 1, 10, false));
+    confirm(folder);
+    QTRY_COMPARE(folder->fileCount(), qint64(10));
+    QTRY_VERIFY(!folder->isCreatingDownloads());
+    QCOMPARE(folder->error(), int(TRAFFICERROR_NONE));
 }
 
 QUILLMESH_TEST_MAIN(tst_ContactListings)
