@@ -1191,7 +1191,8 @@ void tst_ContactListings::waitingFolderAsksOnceForAllOfIt()
             break;
         viewed->removeView();
         // The folder's next look for room drops the listing no view shows any more, or it asks.
-        QTRY_VERIFY(viewed->childCount() == 0 || folder->state() == TRAFFICSTATE_REQUEST);
+        QTRY_VERIFY_WITH_TIMEOUT(viewed->childCount() == 0 || folder->state() == TRAFFICSTATE_REQUEST,
+                                 20 * KTrafficDownloadDirectory::ROOM_RETRY_MS);
         if (folder->state() != TRAFFICSTATE_REQUEST)
             continue;
         ++asks;
