@@ -54,6 +54,17 @@ qsizetype recordBytes(const ItemRecord& record)
     return 2 * (record.name.size() + record.tags.size() + record.comments.size()) + 80;
 }
 
+// The assertions among the warnings logged.
+QStringList assertionsLogged(const MessageRecorder& recorder)
+{
+    QStringList faults;
+    for (const MessageRecorder::Message& message : recorder.warnings()) {
+        if (message.text.contains(QStringLiteral("ASSERT")))
+            faults << message.text;
+    }
+    return faults;
+}
+
 // One folder of a contact's tree as its owner lists it.
 struct Listed {
     QString path;
@@ -1469,11 +1480,7 @@ void tst_ContactListings::pagesBelowWhatWasLeftOutAreDropped()
     confirm(folder);
     QTRY_VERIFY(folder->state() != TRAFFICSTATE_REQUEST);
     QCOMPARE(folder->fileCount(), qint64(0));
-    QStringList faults;
-    for (const MessageRecorder::Message& message : recorder.warnings()) {
-        if (message.text.contains(QStringLiteral("ASSERT")))
-            faults << message.text;
-    }
+    const QStringList faults = assertionsLogged(recorder);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
@@ -1553,11 +1560,7 @@ void tst_ContactListings::placeholderTakesItsListing()
     // The node the listing filled, named by her list or still a placeholder.
     QVERIFY(placeholder);
     QCOMPARE(placeholder->id(), named || namedAgain ? 4101 : -1);
-    QStringList faults;
-    for (const MessageRecorder::Message& message : recorder.warnings()) {
-        if (message.text.contains(QStringLiteral("ASSERT")))
-            faults << message.text;
-    }
+    const QStringList faults = assertionsLogged(recorder);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
