@@ -1112,18 +1112,22 @@ void tst_ContactListings::folderDownloadsListedTogether()
 void tst_ContactListings::folderPastTheBudgetWaitsItsTurn_data()
 {
     QTest::addColumn<bool>("paused");
-    QTest::newRow("the first folder deleted") << false;
+    QTest::addColumn<bool>("waitingPaused");
+    QTest::newRow("the first folder deleted") << false << false;
     // Paused, it makes none of its files until resumed, for as long as the user likes.
-    QTest::newRow("the first folder paused") << true;
+    QTest::newRow("the first folder paused") << true << false;
+    // Its turn comes while it is paused: it asks for nothing until resumed.
+    QTest::newRow("the waiting folder paused, the first deleted") << false << true;
 }
 
 // A folder download for which the contact's listings have no room while her other folder
 // downloads hold some (files waiting in their lists) is not left out: it waits its turn, queued,
 // and asks for its listing again once they hold none, or once the one that holds them is paused;
-// it is then taken whole.
+// it is then taken whole. Paused while it waits, it stays paused, and waits again once resumed.
 void tst_ContactListings::folderPastTheBudgetWaitsItsTurn()
 {
     QFETCH(bool, paused);
+    QFETCH(bool, waitingPaused);
     KTrafficDownloadDirectory::unfinishedDownloads = 10;
     KTrafficDownloadDirectory* one = requestFolder(QStringLiteral("One"));
     list(tree(COMPUTER + QStringLiteral("\\One"), 1, 80, false));
@@ -1143,6 +1147,8 @@ void tst_ContactListings::folderPastTheBudgetWaitsItsTurn()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(bobsListings(), waiting);
+    if (waitingPaused)
+        QVERIFY(two->doAction(TRAFFICITEMACTION_PAUSEDOWNLOAD, nullptr));
 
     // The first folder's files go (the user deleted it), or it is paused: the second asks for its
     // listing again.
@@ -1152,6 +1158,16 @@ void tst_ContactListings::folderPastTheBudgetWaitsItsTurn()
     } else {
         App->network->networkTraffic()->deleteTrafficItem(one);
         QTRY_VERIFY(!first);
+    }
+    if (waitingPaused) {
+        sentOfType(TRAFFICMSG_REQUESTDIRECTORY);
+        // Past the looks for room it would have made.
+        QTest::qWait(3 * KTrafficDownloadDirectory::ROOM_RETRY_MS / 2);
+        QCOMPARE(two->state(), int(TRAFFICSTATE_ABORTED));
+        QCOMPARE(two->error(), int(TRAFFICERROR_PAUSED));
+        QCOMPARE(sentOfType(TRAFFICMSG_REQUESTDIRECTORY), 0);
+        QVERIFY(two->doAction(TRAFFICITEMACTION_RESUMEDOWNLOAD, nullptr));
+        QCOMPARE(two->state(), int(TRAFFICSTATE_QUEUED));
     }
     QTRY_COMPARE(two->state(), int(TRAFFICSTATE_REQUEST));
     list(tree(COMPUTER + QStringLiteral("\\Two"), 1, 80, false));
