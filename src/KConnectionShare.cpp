@@ -426,7 +426,8 @@ KTrafficDownloadDirectory* KConnectionShare::belowListingLeftOut(const KSharePat
     const KSharedItem* node = path.nearestNode();
     int depth = 0;
     qsizetype below = 0;
-    KTrafficDownloadDirectory* directory = KTrafficDownloadDirectory::awaitingListing(node, _connection, &depth, &below);
+    KTrafficDownloadDirectory* directory =
+        KTrafficDownloadDirectory::awaitingListing(node, _connection, &depth, &below);
     return directory && directory->leftListingOut() ? directory : nullptr;
 }
 

@@ -942,7 +942,8 @@ bool KSharedItem::awaitsListing() const
     if (testState(SHAREDSTATE_UPDATING))
         return true;
     for (KTrafficItem* item : transferList()) {
-        if (const auto* directory = qobject_cast<const KTrafficDownloadDirectory*>(item); directory && directory->awaitsListing())
+        const auto* directory = qobject_cast<const KTrafficDownloadDirectory*>(item);
+        if (directory && directory->awaitsListing())
             return true;
     }
     return std::any_of(_children.cbegin(), _children.cend(),

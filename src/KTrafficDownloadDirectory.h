@@ -136,8 +136,8 @@ public:
     bool takesListing(int depth, qint32 records, qint64 bytes);
     // A page of the listing that the folder does not take, its listing cut or left out: while the
     // folder waits for room, what it would hold counts into the room its whole listing needs, so
-    // that it asks again once there is room for all of it, and never when the listing would not
-    // fit the contact's budget alone.
+    // that it asks again once there is room for all of it (or for all her budget holds alone); a
+    // listing past the entries a folder takes is cut there and then.
     void listingDropped(qint32 records, qint64 bytes);
     // What a page of the listing that it took makes the client hold (KListingBudget).
     void listingTook(qint64 bytes) { _listingCost += bytes; }

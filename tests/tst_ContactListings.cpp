@@ -1223,7 +1223,8 @@ void tst_ContactListings::waitingFolderAsksOnceForAllOfIt()
         if (folder->state() != TRAFFICSTATE_REQUEST)
             continue;
         ++asks;
-        QVERIFY2(asks == 1, qPrintable(QStringLiteral("asked again with %1 views open").arg(views.size() - views.indexOf(viewed) - 1)));
+        const qsizetype open = views.size() - views.indexOf(viewed) - 1;
+        QVERIFY2(asks == 1, qPrintable(QStringLiteral("asked again with %1 views open").arg(open)));
         list(tree(COMPUTER + QStringLiteral("\\One"), 1, 80, false));
         auto* done = new KCnxMsgOut;
         *done << TRAFFICMSG_REQUESTDIRECTORYOK << qint32(folder->id());
@@ -1532,8 +1533,8 @@ void tst_ContactListings::placeholderTakesItsListing()
         KUserShare::requestChildren(KSharePath(node), QString(), 0);
     } else {
         KNetworkTraffic* traffic = App->network->networkTraffic();
-        folder = new KTrafficDownloadDirectory(_disk->filePath(QStringLiteral("One")), KSharePath(one, computer), computer,
-                                               QString(), traffic);
+        folder = new KTrafficDownloadDirectory(_disk->filePath(QStringLiteral("One")), KSharePath(one, computer),
+                                               computer, QString(), traffic);
         traffic->addTrafficItem(folder);
         connect(folder, &KTrafficDownloadDirectory::directoryReceived, folder,
                 &KTrafficDownloadDirectory::createAllDownloads);

@@ -225,7 +225,7 @@ void tst_SharedItemDownload::folderPastTheBudgetWaitsItsTurn()
         const QString name = QStringLiteral("%1/b%2.bin").arg(twoName).arg(i);
         contents.insert(name, writeFile(_root.filePath(name), paused ? 1024 : 1 + i, 400 + i));
     }
-    testsupport::TestPeerProcess bob(_root.filePath(paused ? QStringLiteral("bob-pause") : QStringLiteral("bob-budget")));
+    testsupport::TestPeerProcess bob(_root.filePath(QStringLiteral("bob-budget-") + oneName));
     QVERIFY(bob.start({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--share"), one,
                        QStringLiteral("--share"), two, QStringLiteral("--strict"), QStringLiteral("--upload-limit"),
                        QStringLiteral("8")},
