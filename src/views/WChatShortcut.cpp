@@ -63,8 +63,10 @@ WChatShortcut::WChatShortcut(const QString& url, QWidget* parent)
 
 void WChatShortcut::sequenceChanged()
 {
+    // Blanks alone make no sequence: the shortcuts file does not keep them, and the shortcut
+    // would be gone at the next sign-in.
     if (QPushButton* ok = buttonBox()->button(QDialogButtonBox::Ok))
-        ok->setEnabled(!_sequence->text().isEmpty());
+        ok->setEnabled(!_sequence->text().trimmed().isEmpty());
 }
 
 void WChatShortcut::acceptShortcut()

@@ -207,7 +207,8 @@ void WChatShortcuts::itemChanged(QListWidgetItem* item)
     KChatShortcuts* shortcuts = KChatViews::shortcuts();
     if (sequence == old || !shortcuts)
         return;
-    if (sequence.isEmpty()) {
+    // Blanks alone are taken as no sequence, as in the single picture's editor.
+    if (sequence.trimmed().isEmpty()) {
         const QSignalBlocker blocker(_list);
         item->setText(old);
         return;

@@ -149,6 +149,7 @@ void tst_ChatShortcutEditors::renamingInTheList_data()
     QTest::newRow("used by another picture") << "yy" << "xx" << "The key sequence is already used.";
     QTest::newRow("too long") << "abcdefgh" << "xx" << "The key sequence is too long.";
     QTest::newRow("emptied") << "" << "xx" << "";
+    QTest::newRow("blanks only") << "   " << "xx" << "";
 }
 
 // Renamed in the list's own editor: F2, a sequence typed, Return. A refused sequence comes back and
@@ -237,18 +238,27 @@ void tst_ChatShortcutEditors::singlePictureEditor_data()
 {
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("okEnabled");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("new, lower-cased") << "" << "ABC" << true << "abc";
-    QTest::newRow("renamed") << "old" << "New" << true << "new";
-    QTest::newRow("same again") << "old" << "old" << true << "old";
-    QTest::newRow("in use") << "old" << ":-)" << false << "old";
+    QTest::newRow("new, lower-cased") << "" << "ABC" << true << true << "abc";
+    QTest::newRow("renamed") << "old" << "New" << true << true << "new";
+    QTest::newRow("same again") << "old" << "old" << true << true << "old";
+    QTest::newRow("in use") << "old" << ":-)" << true << false << "old";
+    // The shortcuts file keeps no blanks-only sequence: the shortcut would be gone at the next
+    // sign-in.
+    QTest::newRow("blanks only") << "old" << "  " << false << false << "old";
+    QTest::newRow("blanks only, new") << "" << " " << false << false << "";
+    // Typed in a chat, this one would match the character that stands for its own picture, again
+    // and again.
+    QTest::newRow("no-break space alone") << "old" << QString(QChar(0xA0)) << false << false << "old";
 }
 
 void tst_ChatShortcutEditors::singlePictureEditor()
 {
     QFETCH(QString, current);
     QFETCH(QString, typed);
+    QFETCH(bool, okEnabled);
     QFETCH(bool, closes);
     QFETCH(QString, stored);
     const QString picture = myPicture(current, Qt::cyan);
@@ -259,11 +269,23 @@ void tst_ChatShortcutEditors::singlePictureEditor()
     QCOMPARE(field->text(), current);
     field->clear();
     QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
     QSignalSpy accepted(dialog.data(), &QDialog::accepted);
-    dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
-    QCOMPARE(dialog->findChild<WError*>() != nullptr, !closes);
+    QPushButton* ok = dialog->buttonBox()->button(QDialogButtonBox::Ok);
+    QCOMPARE(ok->isEnabled(), okEnabled);
+    ok->click();
+    if (!okEnabled)
+        QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(dialog->findChild<WError*>() != nullptr, okEnabled && !closes);
     if (closes)
         QTRY_COMPARE(accepted.count(), 1);
+    else
+        QVERIFY(dialog->isVisible() && accepted.isEmpty());
+    if (stored.isEmpty()) {
+        QCOMPARE(int(_shortcuts->urlBySequence().size()), before);
+        dialog->close();
+        return;
+    }
     // A picture without a sequence becomes a picture of mine under the new sequence.
     const QString url = _shortcuts->urlBySequence().value(stored);
     QVERIFY(!url.isEmpty());
