@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -23,6 +24,19 @@ constexpr int DECORATION_COLUMN = 140;
 constexpr int DECORATION_GAP = 4;
 constexpr int NO_LAYOUT_MARGIN = 3;
 constexpr int CLOSE_DELAY_MS = 200;
+
+// The first line of the dialog that the user types into, in the keyboard's order; null when it has
+// none. Spin boxes and editable combo boxes count through their own line.
+QLineEdit* firstTypedLine(QWidget* dialog, const QWidget* buttons)
+{
+    for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
+        auto* line = qobject_cast<QLineEdit*>(w);
+        if (line && !line->isReadOnly() && dialog->isAncestorOf(line) && !buttons->isAncestorOf(line)
+            && (line->focusPolicy() & Qt::TabFocus) && line->isEnabled() && line->isVisibleTo(dialog))
+            return line;
+    }
+    return nullptr;
+}
 } // namespace
 
 WDialog::WDialog(QWidget* parent, int flags)
@@ -286,6 +300,13 @@ void WDialog::setVisible(bool visible)
         m_buttons->setParent(this);
     if (visible && !isVisible())
         makeRoomForBalloons();
+    // The button box comes first in the keyboard's order, so the toolkit gives the first focus to
+    // the default button: keys typed at once went nowhere, and the first space pressed OK. A dialog
+    // that chose no focus of its own opens with the caret in its first field.
+    if (visible && !isVisible() && !focusWidget()) {
+        if (QLineEdit* line = firstTypedLine(this, m_buttons))
+            line->setFocus(Qt::OtherFocusReason);
+    }
     // A window manager gives the keyboard back to the window under a modal dialog that goes; on a
     // display without one nothing does, and the keys still reach that window's fields while none
     // of them shows a caret.

@@ -49,6 +49,7 @@ private slots:
     void init();
     void cleanup();
     void okHandsOnTheTrimmedText();
+    void typedAtOnceGoesIntoTheField();
     void maximumLength();
     void focusStopsAreNamed();
     void noAnswerWithoutOk_data();
@@ -87,6 +88,21 @@ void tst_WInputDialog::okHandsOnTheTrimmedText()
     QCOMPARE(validated.first().first().toString(), QStringLiteral("abc"));
     QTRY_COMPARE(finished.size(), 1);
     QTRY_VERIFY(!m_dialog);
+}
+
+// Keys typed as soon as the dialog shows, through its window as the keyboard sends them: they
+// replace the selected text, and the space among them presses no button.
+void tst_WInputDialog::typedAtOnceGoesIntoTheField()
+{
+    QSignalSpy validated(m_dialog.data(), &WInputDialog::textValidated);
+    QSignalSpy finished(m_dialog.data(), &QDialog::finished);
+    for (const char key : {'a', ' ', 'b'})
+        QTest::keyClick(m_dialog->windowHandle(), key);
+    QCOMPARE(m_dialog->lineEdit()->text(), QStringLiteral("a b"));
+    QCOMPARE(validated.size(), 0);
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(m_dialog->isVisible());
+    QVERIFY(m_dialog->buttonBox()->isEnabled());
 }
 
 void tst_WInputDialog::maximumLength()
