@@ -12,7 +12,7 @@ PACKAGES=(
   libqt6svg6 qt6-image-formats-plugins
   zlib1g-dev libdeflate-dev libssl-dev openssl libgl-dev
   libbenchmark-dev
-  desktop-file-utils shared-mime-info xvfb xauth xdotool dbus gnome-keyring fonts-dejavu-core fonts-droid-fallback
+  desktop-file-utils shared-mime-info xvfb xauth xdotool trayer dbus gnome-keyring fonts-dejavu-core fonts-droid-fallback
   breeze-icon-theme famfamfam-flag-gif
   "$@"
 )

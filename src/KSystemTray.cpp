@@ -40,9 +40,9 @@ KSystemTray::KSystemTray(KNetwork* network)
     connect(&mTimer, &QTimer::timeout, this, &KSystemTray::on_mTimer_timeout);
     connect(&mIcon, &QSystemTrayIcon::activated, this, &KSystemTray::on_mIcon_activated);
     on_network_stateChanged();
-    // Where the desktop has no tray the icon stays hidden and nothing else changes.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        mIcon.setVisible(true);
+    // Visible also while the desktop has no tray: the toolkit docks a visible icon once a tray
+    // comes up (a panel started after a client started at login), never one left hidden.
+    mIcon.setVisible(true);
 }
 
 KSystemTray::~KSystemTray()

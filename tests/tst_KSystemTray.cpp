@@ -24,11 +24,25 @@
 #include "net/KCnxVpn.h"
 #include "net/KUserConnection.h"
 
-// The tray icon on a desktop without a tray: invisible, yet its state, blinking, tool tips and
-// clicks behave.
+namespace {
+QtMessageHandler logged = nullptr;
+
+// The offscreen platform can tell no tray's coming: the toolkit says so each time an icon is made
+// visible there. Every other message goes on to the log.
+void withoutOffscreenTrayNotice(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (!text.contains(QLatin1String("QPlatformNativeInterface::systemTrayWindowChanged")))
+        logged(type, context, text);
+}
+} // namespace
+
+// The tray icon on a desktop without a tray: visible, waiting for a tray that may come, and its
+// state, blinking, tool tips and clicks behave.
 class tst_KSystemTray : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { logged = qInstallMessageHandler(withoutOffscreenTrayNotice); }
+    void cleanupTestCase() { qInstallMessageHandler(logged); }
     void cleanup() { App->network->setState(NETWORK_CLOSED); }
 
     void followsSessionState_data();
@@ -57,7 +71,9 @@ void tst_KSystemTray::followsSessionState()
     QFETCH(QString, toolTip);
     QFETCH(bool, blinking);
     KSystemTray tray(App->network);
-    QVERIFY(!tray.trayIcon()->isVisible());
+    // Visible from the start, though no tray is there: a tray that comes up later docks it.
+    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    QVERIFY(tray.trayIcon()->isVisible());
     App->network->setState(ENetworkState(state));
     QCOMPARE(tray.trayIcon()->toolTip(), toolTip);
     QCOMPARE(tray.isBlinking(), blinking);
