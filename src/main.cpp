@@ -1,6 +1,5 @@
 #include <QAction>
 #include <QLoggingCategory>
-#include <QStyleFactory>
 #include <cstdlib>
 #include <ctime>
 
@@ -15,6 +14,7 @@
 #include "utils/singleapp/SingleappManager.h"
 #include "views/WDebugDialog.h"
 #include "views/WFolders.h"
+#include "views/WFusionStyle.h"
 #include "views/WNetworkWindow.h"
 #include "views/WOpenNetwork.h"
 #include "views/WOptionContainer.h"
@@ -58,7 +58,7 @@ int main(int argc, char* argv[])
     // The terminal gets warnings and worse. QT_LOGGING_RULES shows more ("*.debug=true", or one
     // category such as "conn.debug=true"): its rules are applied after these.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new WFusionStyle);
     KMain app(argc, argv);
     app.init();
 

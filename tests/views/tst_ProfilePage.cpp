@@ -1,13 +1,18 @@
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "CommandSupport.h"
 #include "DialogSupport.h"
@@ -28,6 +33,7 @@
 #include "views/WAvatar.h"
 #include "views/WChooseSharedFolders.h"
 #include "views/WError.h"
+#include "views/WFusionStyle.h"
 #include "views/WGroupBox.h"
 #include "views/WGroupProfile.h"
 #include "views/WProfile.h"
@@ -62,6 +68,47 @@ bool awaitValidation(const QString& address)
     return testsupport::waitDone(&command, SERVICE_MS) && command.error() == SERVERERROR_OK;
 }
 
+// Where the style places the thumb of a vertical bar (or its track, for the groove).
+QRect partOf(const QScrollBar* bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+}
+
+// The rows of a vertical bar's track that the eye takes for its thumb: those, down its middle,
+// that stand out most from the page behind the bar. First and last row.
+std::pair<int, int> rowsStandingOut(QScrollBar* bar, QColor page)
+{
+    const QImage drawn = bar->grab().toImage();
+    const QRect track = partOf(bar, QStyle::SC_ScrollBarGroove);
+    QList<int> contrast;
+    for (int y = track.top(); y <= track.bottom(); ++y) {
+        const QColor shown = drawn.pixelColor(track.center().x(), y);
+        contrast << qAbs(shown.red() - page.red()) + qAbs(shown.green() - page.green()) + qAbs(shown.blue() - page.blue());
+    }
+    const auto [least, most] = std::minmax_element(contrast.cbegin(), contrast.cend());
+    const int threshold = (*least + *most) / 2;
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < contrast.size(); ++i) {
+        if (contrast.at(i) > threshold) {
+            first = first < 0 ? track.top() + i : first;
+            last = track.top() + i;
+        }
+    }
+    return {first, last};
+}
+
 QList<int> toolbarIds(WObjectProfile* profile)
 {
     QList<int> ids;
@@ -91,6 +138,7 @@ private slots:
     void avatarEditableOnlyForMe();
     void avatarUploadEnds_data();
     void avatarUploadEnds();
+    void scrollBarShowsWhereThePageIs();
 
 private:
     testsupport::StandInService _service;
@@ -99,6 +147,8 @@ private:
 
 void tst_ProfilePage::initTestCase()
 {
+    // The program's style, as the entry point sets it.
+    QApplication::setStyle(new WFusionStyle);
     for (const char* name : {"alice", "bobby1", "ivy001", "mia001"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
     QVERIFY(_service.addContact(QStringLiteral("alice"), QStringLiteral("bobby1"), QStringLiteral("accepted")));
@@ -356,6 +406,29 @@ void tst_ProfilePage::avatarUploadEnds()
         QVERIFY(error);
         QCOMPARE(error->findChild<QLabel*>(QStringLiteral("text"))->text(), QStringLiteral("Cannot update the avatar"));
         QCOMPARE(me->avatarVersion(), version);
+    }
+}
+
+// A page taller than the view: what the eye takes for the thumb is the thumb, at the top of the page
+// and at its bottom.
+void tst_ProfilePage::scrollBarShowsWhereThePageIs()
+{
+    _page->resize(600, 300);
+    _page->setPath(userPath(QStringLiteral("alice")));
+    WUserProfile* profile = _page->userProfile();
+    QTRY_COMPARE_WITH_TIMEOUT(profile->value(QStringLiteral("User name:"))->text(), QStringLiteral("alice"), SERVICE_MS);
+    auto* area = profile->findChild<QScrollArea*>();
+    QScrollBar* bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+    // Behind the bar, the page: its margin, where no box lies.
+    const QColor page = area->viewport()->grab().toImage().pixelColor(2, 2);
+    for (const int value : {bar->minimum(), bar->maximum()}) {
+        bar->setValue(value);
+        const QRect thumb = partOf(bar, QStyle::SC_ScrollBarSlider);
+        const auto [first, last] = rowsStandingOut(bar, page);
+        QVERIFY2(qAbs(first - thumb.top()) <= 2 && qAbs(last - thumb.bottom()) <= 2,
+                 qPrintable(QStringLiteral("at %1 of %2: thumb %3 to %4, the rows from %5 to %6 stand out")
+                                .arg(value).arg(bar->maximum()).arg(thumb.top()).arg(thumb.bottom()).arg(first).arg(last)));
     }
 }
 
