@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRect>
 #include <QScreen>
 #include <QTest>
@@ -134,13 +133,7 @@ void tst_FirstRunOnDisplay::cleanup()
 
 void tst_FirstRunOnDisplay::startClient()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    setTestLanguage(environment);
-    _client.setProcessEnvironment(environment);
-    _client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _client.setStandardOutputFile(QProcess::nullDevice());
-    _client.start(qEnvironmentVariable("QUILLMESH_CLIENT_BIN"), {});
-    QVERIFY(_client.waitForStarted(WAIT_MS));
+    QVERIFY(testsupport::startClient(_client));
 }
 
 void tst_FirstRunOnDisplay::signIn(const QString& dialog, const QString& password, QRect* mainWindow)

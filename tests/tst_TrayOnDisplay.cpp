@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRect>
 #include <QScreen>
 #include <QStandardPaths>
@@ -82,13 +81,7 @@ void tst_TrayOnDisplay::iconDocksInATrayThatComesLater()
     // Signed out, the tray shows this picture, steady.
     const QImage signedOut(QStringLiteral(":/tray/closed_16x16.png"));
     QVERIFY(!signedOut.isNull());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    setTestLanguage(environment);
-    _client.setProcessEnvironment(environment);
-    _client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _client.setStandardOutputFile(QProcess::nullDevice());
-    _client.start(qEnvironmentVariable("QUILLMESH_CLIENT_BIN"), {});
-    QVERIFY(_client.waitForStarted(SCREEN_WAIT_MS));
+    QVERIFY(startClient(_client));
     // A fresh home: the first-run question is the program's first window, shown once its icon
     // was made.
     QVERIFY(!waitForWindow(QStringLiteral("^First run$")).isEmpty());

@@ -8,12 +8,15 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QScreen>
 #include <QTest>
 #include <QList>
 #include <QSize>
 #include <vector>
+
+#include "TestSupport.h"
 
 namespace testsupport {
 bool xdotool(const QStringList& arguments, QString* output)
@@ -86,6 +89,17 @@ QStringList pointerTo(const QPoint& point)
     return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
 }
 } // namespace
+
+bool startClient(QProcess& client)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    setTestLanguage(environment);
+    client.setProcessEnvironment(environment);
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.setStandardOutputFile(QProcess::nullDevice());
+    client.start(qEnvironmentVariable("QUILLMESH_CLIENT_BIN"), {});
+    return client.waitForStarted(SCREEN_WAIT_MS);
+}
 
 bool clickAt(const QPoint& point)
 {

@@ -8,6 +8,7 @@
 
 class QFont;
 class QPoint;
+class QProcess;
 class QRect;
 
 namespace testsupport {
@@ -34,4 +35,7 @@ QString windowAt(const QPoint& point);
 // pixel by pixel, so another program's windows can be read as well as the test's own. A "&" marks
 // the letter of a shortcut, underlined as a button shows it ("&Yes").
 bool screenShowsWord(const QRect& area, const QString& word, const QFont& font);
+// Starts the real client (QUILLMESH_CLIENT_BIN) on the display, in the test's home and language,
+// its errors on the test's own; false when it did not start.
+bool startClient(QProcess& client);
 } // namespace testsupport
