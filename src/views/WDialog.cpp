@@ -26,7 +26,7 @@ constexpr int NO_LAYOUT_MARGIN = 3;
 constexpr int CLOSE_DELAY_MS = 200;
 
 // The first line of the dialog that the user types into, in the keyboard's order; null when it has
-// none. Spin boxes and editable combo boxes count through their own line.
+// none.
 QLineEdit* firstTypedLine(QWidget* dialog, const QWidget* buttons)
 {
     for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
