@@ -18,6 +18,8 @@
 #include <QSoundEffect>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QTime>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
 #include <utility>
@@ -118,6 +120,7 @@ KMain::KMain(int& argc, char** argv)
 {
     utils::initResources();
     networkManager = new QNetworkAccessManager(this);
+    _distantLogClock.start();
     App = this;
     connect(this, &KMain::distantLog, this, &KMain::doDistantLog, Qt::QueuedConnection);
     qInstallMessageHandler(utils::msgHandler);
@@ -176,6 +179,7 @@ KMain::~KMain()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // From here on the message handler only prints: there is nothing left to send the remote log.
     App = nullptr;
+    utils::writeRepeatedLinesLeft();
 }
 
 void KMain::init()
@@ -402,8 +406,41 @@ void KMain::shutdownOperatingSystem() {}
 
 void KMain::doDistantLog(QString line, int severity)
 {
-    if (_distantLogsInFlight >= DISTANT_LOG_IN_FLIGHT || !networkManager)
+    // What was held back is told first, in its turn.
+    sendUnsentCount();
+    if (!networkManager || _distantLogsInFlight >= DISTANT_LOG_IN_FLIGHT
+        || !_distantLogPace.take(_distantLogClock.elapsed())) {
+        _distantLogPace.notSent(severity);
+        sendUnsentCount();
         return;
+    }
+    sendDistantLog(line, severity);
+}
+
+void KMain::sendUnsentCount()
+{
+    // Waiting on a reply, the count goes when one is over.
+    if (_distantLogPace.unsent() == 0 || _unsentCountWaits || !networkManager
+        || _distantLogsInFlight >= DISTANT_LOG_IN_FLIGHT)
+        return;
+    const qint64 now = _distantLogClock.elapsed();
+    if (!_distantLogPace.take(now)) {
+        _unsentCountWaits = true;
+        QTimer::singleShot(int(_distantLogPace.untilFree(now)), this, [this] {
+            _unsentCountWaits = false;
+            sendUnsentCount();
+        });
+        return;
+    }
+    const QMessageLogContext context(nullptr, 0, nullptr, utils::log::debug().categoryName());
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    sendDistantLog(utils::distantLogLine(context, QStringLiteral("%1 log lines not sent").arg(_distantLogPace.unsent()), time),
+                   _distantLogPace.unsentSeverity());
+    _distantLogPace.countSent();
+}
+
+void KMain::sendDistantLog(const QString& line, int severity)
+{
     QByteArray query = "line=" + QUrl::toPercentEncoding(line) + "&severity=" + QByteArray::number(severity);
     // While signed in, the service can tell whose client wrote the line.
     const KUserMe* me = KNetwork::state() == NETWORK_OPENED ? KUserMe::me() : nullptr;
@@ -419,5 +456,6 @@ void KMain::doDistantLog(QString line, int severity)
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         --_distantLogsInFlight;
         reply->deleteLater();
+        sendUnsentCount();
     });
 }

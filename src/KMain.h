@@ -11,6 +11,7 @@
 
 #include "IconCache.h"
 #include "utils/Colors.h"
+#include "utils/DistantLogPace.h"
 
 class KTranslator;
 class KNetwork;
@@ -67,11 +68,13 @@ public:
     static QString soundFile(const QString& name);
     // The autostart entry's command line for the package at `appImage`, quoted for a desktop entry.
     static QString autostartExec(const QString& appImage);
-    // Log lines on their way to the remote log at most; further lines are dropped until one is
-    // through, so that a burst of warnings (which a contact's messages can cause) costs neither
-    // memory nor the service's attention without end.
-    static constexpr int DISTANT_LOG_IN_FLIGHT = 8;
+    // Log lines on their way to the remote log at most, as many as the pace lets go at once
+    // (utils::DistantLogPace); further lines are counted, not sent, until one is through, so that a
+    // service that does not answer costs no memory without end.
+    static constexpr int DISTANT_LOG_IN_FLIGHT = utils::DistantLogPace::BURST;
     int distantLogsInFlight() const { return _distantLogsInFlight; }
+    // Lines the remote log did not get, whose count waits for a request to be free.
+    qint64 distantLogsUnsent() const { return _distantLogPace.unsent(); }
 
     bool controlUploads = false;
     IconCache iconCache;
@@ -107,12 +110,22 @@ protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
+    // One request to the remote log.
+    void sendDistantLog(const QString& line, int severity);
+    // The count of the lines not sent goes as soon as a request may.
+    void sendUnsentCount();
+
     QPoint lastCursorPos;
     int unchangedTicks = 0;
     int idleTimerId = 0;
     QSettings* settingsStore = nullptr;
     QNetworkAccessManager* networkManager = nullptr;
     int _distantLogsInFlight = 0;
+    // The remote log's pace, on its own clock, and whether the count of the lines it held back
+    // waits for a request to be free.
+    utils::DistantLogPace _distantLogPace;
+    QElapsedTimer _distantLogClock;
+    bool _unsentCountWaits = false;
     // One player per sound file, kept while the file stays as it was read.
     struct SoundPlayer {
         QSoundEffect* effect = nullptr;

@@ -1,16 +1,19 @@
 #include "utils/log.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimer>
 #include <QTime>
 #include <atomic>
 #include <cstdio>
 
 #include "KMain.h"
 #include "config.h"
+#include "utils/LogRepeats.h"
 #include "utils/logmask.h"
 
 namespace utils {
@@ -69,6 +72,77 @@ QRecursiveMutex& handlerMutex()
     return mutex;
 }
 bool handlerRunning = false;
+
+// Warnings and criticals that come again and again are written once a window (LogRepeats), under
+// the handler's lock. Fatal messages end the run: each is written.
+LogRepeats& logRepeats()
+{
+    static LogRepeats repeats;
+    return repeats;
+}
+// The summaries' timer runs, or is asked for, on the main thread.
+bool logRepeatsTimed = false;
+
+bool mayRepeat(QtMsgType type)
+{
+    return type == QtWarningMsg || type == QtCriticalMsg;
+}
+
+qint64 logClockMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+QString logTime()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// The line that stands for the lines of a kind that were only counted, written as they would have
+// been, with its own time.
+void writeSummary(const LogRepeats::Summary& summary, const QString& time)
+{
+    const QMessageLogContext context(summary.file.isEmpty() ? nullptr : summary.file.constData(), summary.line,
+                                     summary.function.isEmpty() ? nullptr : summary.function.constData(),
+                                     summary.category.constData());
+    const QString text = QStringLiteral("%1 (the last of %2 such lines since %3)").arg(summary.text).arg(summary.count).arg(summary.since);
+    const QString tag = logFileTag(context.file);
+    messageHandlerDistantlog(summary.type, context, text, time, tag);
+    messageHandlerCout(summary.type, context, text, time, tag);
+}
+
+void timeLogRepeats();
+
+// On the main thread, at a window's end: its summary, then the timer for the next.
+void writeDueSummaries()
+{
+    {
+        QMutexLocker lock(&handlerMutex());
+        handlerRunning = true;
+        const QString time = logTime();
+        for (const LogRepeats::Summary& summary : logRepeats().due(logClockMs(), time))
+            writeSummary(summary, time);
+        handlerRunning = false;
+    }
+    timeLogRepeats();
+}
+
+void timeLogRepeats()
+{
+    qint64 wait = -1;
+    {
+        QMutexLocker lock(&handlerMutex());
+        wait = App ? logRepeats().nextDue(logClockMs()) : -1;
+        logRepeatsTimed = wait >= 0;
+    }
+    if (wait >= 0)
+        QTimer::singleShot(int(wait), App, &writeDueSummaries);
+}
 } // namespace
 
 void msgHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
@@ -81,13 +155,31 @@ void msgHandler(QtMsgType type, const QMessageLogContext& context, const QString
     handlerRunning = false;
 }
 
+void writeRepeatedLinesLeft()
+{
+    QMutexLocker lock(&handlerMutex());
+    handlerRunning = true;
+    const QString time = logTime();
+    for (const LogRepeats::Summary& summary : logRepeats().takeAll())
+        writeSummary(summary, time);
+    handlerRunning = false;
+}
+
 void messageHandlerImplementation(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     // Whoever wrote the message (the toolkit too: a link it could not open, with the session id
     // in it), no secret leaves through the console or the remote log.
     const QString safe = maskSecretsInText(text);
     const QtMsgType effective = demotedType(type, safe);
-    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    const QString time = logTime();
+    if (mayRepeat(effective) && !logRepeats().admit(effective, context, safe, logClockMs(), time)) {
+        // Counted: the window's end writes it, on the main thread, which any thread may ask for.
+        if (!logRepeatsTimed && App) {
+            logRepeatsTimed = true;
+            QMetaObject::invokeMethod(App, &timeLogRepeats, Qt::QueuedConnection);
+        }
+        return;
+    }
     const QString tag = logFileTag(context.file);
     messageHandlerDistantlog(effective, context, safe, time, tag);
     messageHandlerCout(effective, context, safe, time, tag);

@@ -29,6 +29,8 @@ class QMessageLogContext;
 namespace utils {
 void msgHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 void messageHandlerImplementation(QtMsgType type, const QMessageLogContext& context, const QString& text);
+// At the end of the run: the lines of a kind still only counted are said with their count.
+void writeRepeatedLinesLeft();
 void messageHandlerDistantlog(QtMsgType type, const QMessageLogContext& context, const QString& text,
                               const QString& time, const QString& fileTag);
 void messageHandlerCout(QtMsgType type, const QMessageLogContext& context, const QString& text,

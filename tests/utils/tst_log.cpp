@@ -1,8 +1,10 @@
 #include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryFile>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -21,6 +24,8 @@
 #include "TestCertificates.h"
 #include "TestMain.h"
 #include "net/ServiceEndpoint.h"
+#include "utils/DistantLogPace.h"
+#include "utils/LogRepeats.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
 
@@ -47,6 +52,8 @@ private slots:
     void distantLogOverHttps_data();
     void distantLogOverHttps();
     void distantLogBurstIsBounded();
+    void aFloodOfWarningsKeepsThePace();
+    void repeatedWarningsAreWrittenOnceAWindow();
 };
 
 // Qt Test puts its own handler in place of the application's; these tests need the real one.
@@ -55,11 +62,16 @@ static QtMessageHandler testHandler = nullptr;
 void tst_log::initTestCase()
 {
     testHandler = qInstallMessageHandler(utils::msgHandler);
+    // Each line is written and sent, but where a test looks at what a flood leaves.
+    utils::LogRepeats::windowMs = 0;
+    utils::DistantLogPace::requestMs = 0;
 }
 
 void tst_log::cleanupTestCase()
 {
     qInstallMessageHandler(testHandler);
+    utils::LogRepeats::windowMs = utils::LogRepeats::WINDOW_MS;
+    utils::DistantLogPace::requestMs = utils::DistantLogPace::REQUEST_MS;
 }
 
 void tst_log::fileTag_data()
@@ -460,6 +472,148 @@ void tst_log::distantLogBurstIsBounded()
     const qsizetype waiting = App->findChildren<QNetworkReply*>().size();
     QVERIFY2(waiting <= KMain::DISTANT_LOG_IN_FLIGHT, qPrintable(QString::number(waiting)));
     QVERIFY(waiting > 0);
+}
+
+namespace {
+// The lines the remote log got, as sent.
+QStringList distantLines(const testsupport::HttpsTestServer& server)
+{
+    QStringList lines;
+    for (const auto& request : server.requestsUnder("/rest/distantlogs")) {
+        const QUrlQuery query(QUrl::fromEncoded(request.target).query(QUrl::FullyEncoded));
+        lines << query.queryItemValue("line", QUrl::FullyDecoded);
+    }
+    return lines;
+}
+
+// The service that the remote log reaches while the test runs.
+struct DistantLogService {
+    testsupport::TestCertificates certs;
+    std::unique_ptr<testsupport::HttpsTestServer> server;
+
+    bool start()
+    {
+        if (!certs.isValid())
+            return false;
+        server = std::make_unique<testsupport::HttpsTestServer>(certs.certFile(), certs.keyFile());
+        if (!server->listen())
+            return false;
+        qputenv(net::SERVICE_HOST_ENV, server->hostPort().toUtf8());
+        qputenv(net::DEV_CA_FILE_ENV, certs.caFile().toUtf8());
+        return true;
+    }
+    ~DistantLogService()
+    {
+        qunsetenv(net::SERVICE_HOST_ENV);
+        qunsetenv(net::DEV_CA_FILE_ENV);
+    }
+};
+} // namespace
+
+// A thousand warnings of as many kinds, as fast as they come: the remote log gets the burst's ten
+// requests and one more a second, the lines past them counted and sent as one line; whatever the
+// machine's speed, every line is either sent or counted.
+void tst_log::aFloodOfWarningsKeepsThePace()
+{
+    utils::DistantLogPace::requestMs = utils::DistantLogPace::REQUEST_MS;
+    const auto noPace = qScopeGuard([] { utils::DistantLogPace::requestMs = 0; });
+    DistantLogService service;
+    QVERIFY(service.start());
+    // Lines that the tests before left unsent are told first.
+    QTRY_VERIFY_WITH_TIMEOUT(App->distantLogsUnsent() == 0 && App->distantLogsInFlight() == 0, 30000);
+    const qsizetype before = service.server->requestsUnder("/rest/distantlogs").size();
+    constexpr int WARNINGS = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    for (int n = 0; n < WARNINGS; ++n)
+        QMessageLogger("/w/src/KFlood.cpp", n + 1, "void flood()", "conn").warning().noquote() << "flood" << n;
+    const QRegularExpression flood(QStringLiteral("\\tconn\\tflood \\d+\\t/w/src/KFlood\\.cpp:"));
+    const QRegularExpression notSent(QStringLiteral("\\tdebg\\t(\\d+) log lines not sent$"));
+    int sent = 0;
+    int counted = 0;
+    const auto tally = [&] {
+        sent = 0;
+        counted = 0;
+        for (const QString& line : distantLines(*service.server).mid(before)) {
+            sent += flood.match(line).hasMatch() ? 1 : 0;
+            counted += notSent.match(line).captured(1).toInt();
+        }
+        return sent + counted;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(tally(), WARNINGS, 60000);
+    const qint64 seconds = clock.elapsed() / 1000;
+    const qsizetype requests = service.server->requestsUnder("/rest/distantlogs").size() - before;
+    QVERIFY2(requests <= utils::DistantLogPace::BURST + seconds + 1,
+             qPrintable(QStringLiteral("%1 requests in %2 s").arg(requests).arg(seconds)));
+    QVERIFY2(sent <= utils::DistantLogPace::BURST + seconds && counted > 0,
+             qPrintable(QStringLiteral("%1 sent, %2 counted in %3 s").arg(sent).arg(counted).arg(seconds)));
+}
+
+// Two kinds of warning that a contact's lists can cause, a thousand of each: the console and the
+// remote log keep the first line of each, then one line a window in place of those that follow,
+// with their count.
+void tst_log::repeatedWarningsAreWrittenOnceAWindow()
+{
+    utils::LogRepeats::windowMs = 2000;
+    const auto everyLine = qScopeGuard([] { utils::LogRepeats::windowMs = 0; });
+    DistantLogService service;
+    QVERIFY(service.start());
+    constexpr int EACH = 1000;
+    const QRegularExpression summary(QStringLiteral("^(.*) \\(the last of (\\d+) such lines since \\d\\d:\\d\\d:\\d\\d\\)$"));
+    // Per kind: the lines written as they came, and the lines the summaries stand for.
+    struct Tally {
+        QStringList written;
+        int counted = 0;
+    };
+    const auto tally = [&summary](const QStringList& texts, const QString& kind) {
+        Tally each;
+        for (const QString& text : texts) {
+            if (!text.startsWith(kind))
+                continue;
+            const QRegularExpressionMatch match = summary.match(text);
+            if (match.hasMatch())
+                each.counted += match.captured(2).toInt();
+            else
+                each.written << text;
+        }
+        return each;
+    };
+    const auto distantTexts = [&service] {
+        QStringList texts;
+        for (const QString& line : distantLines(*service.server))
+            texts << line.section(u'\t', 3, 3);
+        return texts;
+    };
+    bool allCounted = false;
+    const QByteArray console = printedBy([&] {
+        for (int n = 0; n < EACH; ++n) {
+            QMessageLogger("/w/src/KPages.cpp", 10, "void page()", "conn").warning().noquote()
+                << QStringLiteral("page %1 of alice's list dropped").arg(n);
+            QMessageLogger("/w/src/KPages.cpp", 20, "void record()", "user").critical().noquote()
+                << QStringLiteral("record %1 refused").arg(n);
+        }
+        allCounted = QTest::qWaitFor(
+            [&] {
+                const QStringList texts = distantTexts();
+                return tally(texts, "page ").counted == EACH - 1 && tally(texts, "record ").counted == EACH - 1;
+            },
+            60000);
+    });
+    QVERIFY2(allCounted, qPrintable(distantTexts().join(u'\n')));
+    QStringList consoleTexts;
+    for (const QByteArray& line : console.split('\n')) {
+        const QString text = QString::fromUtf8(line).remove(QRegularExpression(QStringLiteral("\x1b\\[\\d+m")));
+        if (text.contains(QLatin1String("KPages")))
+            consoleTexts << text.section(u'\t', 1, 1);
+    }
+    for (const QStringList& texts : {consoleTexts, distantTexts()}) {
+        for (const QString& kind : {QStringLiteral("page "), QStringLiteral("record ")}) {
+            const Tally each = tally(texts, kind);
+            QVERIFY2(each.written == QStringList{kind == QLatin1String("page ") ? "page 0 of alice's list dropped" : "record 0 refused"},
+                     qPrintable(texts.join(u'\n')));
+            QCOMPARE(each.counted, EACH - 1);
+        }
+    }
 }
 
 QUILLMESH_TEST_MAIN(tst_log)
