@@ -332,27 +332,59 @@ void KTrafficDownloadFile::sampleRead(qint64 offset, const QByteArray& data)
         writeEnd();
 }
 
+qint64 KTrafficDownloadFile::forgetWritten(const KTrafficDownloadSource* source)
+{
+    qint64 removed = 0;
+    const QMap<qint64, qint64> ranges = _check.drop(source);
+    for (auto it = ranges.cbegin(); it != ranges.cend(); ++it)
+        removed += _blocks->removeRange(it.key(), it.value());
+    return removed;
+}
+
 void KTrafficDownloadFile::dropSource(const KTrafficDownloadSource* source, Drop reason)
 {
     auto* dropped = const_cast<KTrafficDownloadSource*>(source);
     if (!_sources.contains(dropped))
         return;
-    qint64 removed = 0;
-    const QMap<qint64, qint64> ranges = _check.drop(source);
-    for (auto it = ranges.cbegin(); it != ranges.cend(); ++it)
-        removed += _blocks->removeRange(it.key(), it.value());
+    const qint64 removed = forgetWritten(source);
+    // A sample found other bytes: someone forges this file, and whoever else answered the search
+    // may be with her, each forging too little for a sample to see. From now on only the computer
+    // the user chose is trusted: every byte another source wrote is fetched again from her (a
+    // matching sample vouched only for the bytes it read), and the others are let go; no further
+    // source is looked for.
+    qint64 othersRemoved = 0;
+    const bool caught = reason == Drop::OtherBytes && !_underAttack;
+    if (caught) {
+        _underAttack = true;
+        for (KTrafficDownloadSource* other : std::as_const(_sources)) {
+            if (other != dropped && !isFirstSource(other))
+                othersRemoved += forgetWritten(other);
+        }
+    }
     const KUserAccepted* contact = dropped->user();
     const KUserAccepted* chosen = _sources.first()->user();
     const QString file = QFileInfo(_targetPath).fileName();
     const QString name = contact ? contact->name() : QStringLiteral("?");
+    const QString chosenName = chosen ? chosen->name() : QStringLiteral("?");
     const QString why = reason == Drop::OtherBytes
-        ? QStringLiteral("%1 sent other bytes of %2 than %3").arg(name, file, chosen ? chosen->name() : QStringLiteral("?"))
+        ? QStringLiteral("%1 sent other bytes of %2 than %3").arg(name, file, chosenName)
         : QStringLiteral("%1 sends too little of %2 to help").arg(name, file);
+    const QString others = caught && _sources.size() > 2
+        ? QStringLiteral("; the %1 bytes the other further sources sent are fetched again from %2, and they are let go")
+              .arg(othersRemoved)
+              .arg(chosenName)
+        : QString();
     qCWarning(utils::log::debug).noquote()
-        << QStringLiteral("%1: no more a source of it, its %2 bytes are fetched again").arg(why).arg(removed);
+        << QStringLiteral("%1: no more a source of it, its %2 bytes are fetched again").arg(why).arg(removed) + others;
     dropped->drop(reason == Drop::OtherBytes);
-    if (removed > 0)
-        emit blockAdded(-removed);
+    if (caught) {
+        for (KTrafficDownloadSource* other : QList<KTrafficDownloadSource*>(_sources)) {
+            if (!isFirstSource(other) && !other->isDropped())
+                other->drop(false);
+        }
+    }
+    if (removed + othersRemoved > 0)
+        emit blockAdded(-(removed + othersRemoved));
     scheduleStateWrite();
     // The holes it leaves are read by the others, also those that had nothing left to read, and
     // those let go when every byte was here, whose computers are asked for the file again.
@@ -741,8 +773,8 @@ void KTrafficDownloadFile::dropSearchUsers()
 bool KTrafficDownloadFile::needsSources() const
 {
     // Once every byte is here, only the first source's samples are left: another source would
-    // have nothing to bring.
-    return isControlledByMe() && !isCompleted() && !_blocks->isComplete(_size);
+    // have nothing to bring. Once a source was caught sending other bytes, none is trusted.
+    return isControlledByMe() && !isCompleted() && !_underAttack && !_blocks->isComplete(_size);
 }
 
 void KTrafficDownloadFile::scheduleSearchCrcInAll()

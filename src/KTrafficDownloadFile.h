@@ -99,7 +99,8 @@ public:
     // Why a further source is no source of the download any more.
     enum class Drop { OtherBytes, TooLittle };
     // It stays stopped, whatever is done to the download, and every byte it wrote is fetched again
-    // from the others (those let go asked again).
+    // from the others (those let go asked again). The first one that sent other bytes ends every
+    // further source's part: all they wrote is fetched again from the first source alone.
     void dropSource(const KTrafficDownloadSource* source, Drop reason);
     void writeEnd();
     virtual void writeStateData(QDataStream& stream) const;
@@ -167,11 +168,15 @@ private:
     // Whether a further source could still bring something.
     bool needsSources() const;
     void dropSearchUsers();
+    // What a further source wrote is forgotten, to be fetched again; the bytes that were recorded.
+    qint64 forgetWritten(const KTrafficDownloadSource* source);
 
     KTrafficDownloadDirectory* _directory = nullptr;
     QList<KTrafficDownloadSource*> _sources;
     KTrafficDownloadBlocks* _blocks;
     KTrafficSourceCheck _check;
+    // A sample found other bytes: only the first source is read from now on.
+    bool _underAttack = false;
     QString _targetPath;
     QFile _localFile;
     QFile _stateFile;

@@ -69,13 +69,17 @@ void KTrafficDownloadSource::drop(bool sentOtherBytes)
     // Marked first: the download's state, which follows this change, no longer counts it.
     _dropped = true;
     // Nothing says that her file is not the one: her uploader is told the file is complete here.
-    if (!sentOtherBytes)
+    if (!sentOtherBytes) {
         setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
-    // Let go once every byte was here, she was told so then: only the row says it now.
-    else if (isCompleted())
+    } else if (isCompleted()) {
+        // Let go once every byte was here, she was told the file is complete: she is told now, as
+        // while she sent, that it is not the one.
+        if (_toldCompleteId)
+            traffic()->sendErrorToUser(connection(), _toldCompleteId, TRAFFICERROR_FILEMODIFIED);
         setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_FILEMODIFIED);
-    else
+    } else {
         KTrafficItem::raiseError(TRAFFICERROR_FILEMODIFIED);
+    }
 }
 
 void KTrafficDownloadSource::takeUpAgain()
@@ -450,6 +454,9 @@ void KTrafficDownloadSource::onStateChanged(int previousState)
 {
     if (state() == TRAFFICSTATE_COMPLETED && remoteId())
         KNetworkTraffic::sendTrafficMsg(connection(), TRAFFICMSG_COMPLETED, {remoteId()});
+    // The uploader's id is forgotten with the exchange, but a source told the file is complete
+    // may still have to tell her that it is not hers.
+    _toldCompleteId = state() == TRAFFICSTATE_COMPLETED ? remoteId() : 0;
     if (!isBusy())
         _blockTimer.stop();
     if (previousState == TRAFFICSTATE_DOWNLOAD && state() != TRAFFICSTATE_DOWNLOAD) {

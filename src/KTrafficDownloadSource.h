@@ -46,8 +46,9 @@ public:
     bool tryStart() override;
     void msgEvent(short type, KCnxMsgIn* message) override;
     // A further source that is no source of the download any more stays stopped whatever is done
-    // to the download. One that sent other bytes than the first source is told "File modified";
-    // one that only brought too little is let go as at the end of the download.
+    // to the download. One that sent other bytes than the first source is told "File modified",
+    // also when it was let go before; one that only brought too little, or that a download which
+    // caught another lets go, is let go as at the end of the download.
     void drop(bool sentOtherBytes);
     bool isDropped() const { return _dropped; }
     // A further source let go with every byte of the file here, not dropped, is asked again when
@@ -112,4 +113,6 @@ private:
     int _turnAsks = 0;
     QTimer _sampleTimer;
     bool _dropped = false;
+    // The uploader told that the file is complete, while this source stays so (0: none).
+    qint32 _toldCompleteId = 0;
 };

@@ -10,7 +10,8 @@
 // 64 KiB). Neither the source's choice of blocks nor where in a window it puts a byte changes that,
 // and a window of which a source forged a fraction f escapes its sample with a chance of at most
 // 1 - f. A window whose sample matches is the first source's word for its bytes; a sample that
-// differs drops its source, and every byte it wrote is fetched again. The wire carries no hash of
+// differs drops its source, and the download then fetches every byte that any further source
+// wrote again from the first (KTrafficDownloadFile::dropSource). The wire carries no hash of
 // blocks, so a source that forges only a few bytes may go unseen: a forged byte escapes its
 // window's sample 32 to 40 times in 33 to 41, and a few forged bytes in a file of a few windows
 // most often go through. One forged byte in every window is caught within 23 to 28 windows half

@@ -5,6 +5,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "ContactFlooder.h"
@@ -12,6 +14,7 @@
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KTrafficDownloadSource.h"
+#include "PeerSession.h"
 #include "SessionSupport.h"
 #include "StandInService.h"
 #include "TestMain.h"
@@ -35,6 +38,9 @@ constexpr qint64 WINDOW_FORGER_SIZE = 64 * 1024 * 1024;
 // (32/33)^600, one in a hundred million.
 constexpr qint64 STRETCH_FORGER_SIZE = 160 * 1024 * 1024;
 const QString CAROLS_FILE = QStringLiteral("stretches.bin");
+// Carol's too: the size of the file of three forgers at once.
+const QString CROWD_FILE = QStringLiteral("crowd.bin");
+constexpr qint64 CROWD_SIZE = 4 * 1024 * 1024;
 constexpr qint64 FILE_SIZE = 16 * 1024 * 1024;
 // Bob is fast enough that what mallory sent is soon fetched again, and slower than mallory, who
 // streams on loopback without a limit, so that she sends most of the file.
@@ -72,6 +78,7 @@ private slots:
     void aSourceOfOneByteRunsIsDropped();
     void theChosenSourcesAnswerEndsTheDownload_data();
     void theChosenSourcesAnswerEndsTheDownload();
+    void aDownloadThatCaughtOneForgerTrustsNoOther();
 
 private:
     QString share(const QString& name) const { return _root.filePath(name + QStringLiteral("-share/films")); }
@@ -79,7 +86,7 @@ private:
     // Who shares the file: the contact alice downloads it from.
     static QString chosen(const QString& name)
     {
-        return name == CAROLS_FILE ? QStringLiteral("carol") : QStringLiteral("bob");
+        return name == CAROLS_FILE || name == CROWD_FILE ? QStringLiteral("carol") : QStringLiteral("bob");
     }
     bool shareFile(const QString& contact, const QString& name) const;
     // The contact's test peer, sharing her folder and uploading at most `limit` KiB a second, or
@@ -89,6 +96,7 @@ private:
     // the contact who shares it.
     std::unique_ptr<HostileSource> downloadWithMallory(const QString& name, HostileSource::Kind kind);
     bool cameWhole(const QString& name);
+    bool startAlice();
     QString alicesLog() const;
 
     testsupport::StandInService _service;
@@ -104,9 +112,9 @@ void tst_HostileFurtherSources::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QVERIFY(_root.isValid());
-    for (const char* name : {"alice", "bob", "carol", "dave", "mallory"})
+    for (const char* name : {"alice", "bob", "carol", "dave", "mallory", "trent", "eve"})
         QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
-    for (const char* name : {"bob", "carol", "dave", "mallory"})
+    for (const char* name : {"bob", "carol", "dave", "mallory", "trent", "eve"})
         QVERIFY(_service.addContact(QStringLiteral("alice"), QString::fromLatin1(name), QStringLiteral("accepted")));
     QVERIFY(_service.start());
     _service.useForClient();
@@ -116,13 +124,22 @@ void tst_HostileFurtherSources::initTestCase()
     _files.insert(QStringLiteral("moved.bin"), randomBytes(FILE_SIZE, 53));
     _files.insert(QStringLiteral("touched.bin"), randomBytes(FILE_SIZE, 59));
     _files.insert(CAROLS_FILE, randomBytes(STRETCH_FORGER_SIZE, 61));
+    _files.insert(CROWD_FILE, randomBytes(CROWD_SIZE, 67));
     for (auto it = _files.cbegin(); it != _files.cend(); ++it)
         QVERIFY(shareFile(chosen(it.key()), it.key()));
     _bob = startSharing(QStringLiteral("bob"), BOBS_LIMIT);
     _carol = startSharing(QStringLiteral("carol"), QString());
     QVERIFY(_bob && _carol);
+}
+
+// Each test has an alice of its own: it reads her log for the warning its forger causes, which a
+// run writes once a minute when it comes again from the same place; and a test peer whose download
+// failed ends with it.
+bool tst_HostileFurtherSources::startAlice()
+{
+    _alice.reset();
     _alice = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("alice")));
-    QVERIFY(_alice->start({QStringLiteral("--user"), QStringLiteral("alice")}, PASSWORD));
+    return _alice->start({QStringLiteral("--user"), QStringLiteral("alice")}, PASSWORD);
 }
 
 // Each test after the first signs mallory in anew: the link she took over is cut when she lets it
@@ -201,6 +218,7 @@ void tst_HostileFurtherSources::aForgerIsDropped()
 {
     QFETCH(QString, name);
     QFETCH(HostileSource::Kind, kind);
+    QVERIFY(startAlice());
     const bool fromCarol = chosen(name) == QStringLiteral("carol");
     // Carol serves slowly until mallory is asked: on loopback she would otherwise send the whole
     // file before alice even searches for further sources.
@@ -236,6 +254,7 @@ void tst_HostileFurtherSources::aForgerIsDropped()
 void tst_HostileFurtherSources::aSourceOfOneByteRunsIsDropped()
 {
     const QString name = QStringLiteral("runs.bin");
+    QVERIFY(startAlice());
     const std::unique_ptr<HostileSource> mallory = downloadWithMallory(name, HostileSource::ONE_BYTE_RUNS);
     QVERIFY(mallory);
     QVERIFY2(_alice->waitFor(QStringLiteral("complete ") + name, nullptr, DOWNLOAD_MS), qPrintable(_alice->story()));
@@ -272,10 +291,7 @@ void tst_HostileFurtherSources::theChosenSourcesAnswerEndsTheDownload()
     _bob.reset();
     _bob = startSharing(QStringLiteral("bob"), QStringLiteral("8"));
     QVERIFY(_bob);
-    // The test peer ends with a download that failed: each row has its own.
-    _alice.reset();
-    _alice = std::make_unique<TestPeerProcess>(_root.filePath(QStringLiteral("alice")));
-    QVERIFY(_alice->start({QStringLiteral("--user"), QStringLiteral("alice")}, PASSWORD));
+    QVERIFY(startAlice());
     _alice->send(QStringLiteral("download bob:films/%1 %2").arg(name, into()));
     QVERIFY2(_alice->waitFor(QStringLiteral("progress %1 %2/").arg(name).arg(FILE_SIZE), nullptr, DOWNLOAD_MS),
              qPrintable(_alice->story()));
@@ -296,5 +312,97 @@ void tst_HostileFurtherSources::theChosenSourcesAnswerEndsTheDownload()
     QVERIFY2(!alicesLog().contains(QStringLiteral("ASSERT: firststart")), qPrintable(_alice->story()));
 }
 
-QUILLMESH_TEST_MAIN(tst_HostileFurtherSources)
+// Three further sources forge at once: mallory nearly all she sends, trent and eve, each in a
+// process of their own, only the first 64 bytes of each stretch they send, which a sample reads in
+// about one stretch of 33. Carol, whom alice asked, stops until they have sent the whole file, so
+// that every sample is read once every byte is here. The first sample that finds other bytes
+// (mallory's, nearly always) ends the part of all three: every byte any of them wrote is fetched
+// again from carol, the file ends byte-exact, and none of them is asked again; the one caught, let
+// go at the last byte, is told that her file is not the one, as while she sent.
+void tst_HostileFurtherSources::aDownloadThatCaughtOneForgerTrustsNoOther()
+{
+    const QString name = CROWD_FILE;
+    QVERIFY(startAlice());
+    // Each takes over her link to alice before alice searches for further sources.
+    std::map<QString, std::unique_ptr<testsupport::PeerSession>> accomplices;
+    for (const QString& who : {QStringLiteral("trent"), QStringLiteral("eve")}) {
+        auto peer = std::make_unique<testsupport::PeerSession>();
+        QVERIFY(peer->start());
+        QVERIFY(peer->open(who, PASSWORD));
+        peer->send(QStringLiteral("forge alice %1 %2 films/%3")
+                       .arg(int(HostileSource::FIRST_BYTES_OF_EACH_STRETCH_FORGED))
+                       .arg(share(QStringLiteral("carol")) + u'/' + name, name));
+        QVERIFY(peer->waitFor(QStringLiteral("forging")));
+        accomplices.emplace(who, std::move(peer));
+    }
+    // Carol serves slowly until the three are asked: alone she would bring the file first.
+    _carol->send(QStringLiteral("upload-limit 16"));
+    QVERIFY2(_carol->waitFor(QStringLiteral("upload-limit 16")), qPrintable(_carol->story()));
+    const std::unique_ptr<HostileSource> mallory = downloadWithMallory(name, HostileSource::TINY_HONEST_LARGE_FORGED);
+    QVERIFY(mallory);
+    const auto said = [this](const QString& prefix) {
+        const QStringList lines = _alice->lines();
+        return std::any_of(lines.cbegin(), lines.cend(), [&prefix](const QString& line) { return line.startsWith(prefix); });
+    };
+    for (const QString& who : {QStringLiteral("Mallory"), QStringLiteral("Trent"), QStringLiteral("Eve")}) {
+        QVERIFY2(testsupport::serveUntil([&] { return said(QStringLiteral("source-state %1 %2 Downloading").arg(name, who)); },
+                                         LINK_MS),
+                 qPrintable(_alice->story()));
+    }
+    _carol->pause();
+    _carol->send(QStringLiteral("upload-limit 0"));
+    auto goOn = qScopeGuard([this] { _carol->resume(); });
+    QVERIFY2(testsupport::serveUntil([&] { return said(QStringLiteral("progress %1 %2/%2").arg(name).arg(CROWD_SIZE)); },
+                                     DOWNLOAD_MS),
+             qPrintable(_alice->story()));
+    // What each forger was asked and sent by the time the file was whole, when each was let go.
+    struct Forger {
+        int asks = 0;
+        qint64 forged = 0;
+        bool stopped = false;
+        int errorTold = 0;
+    };
+    const auto forgers = [&] {
+        std::map<QString, Forger> each;
+        each[QStringLiteral("Mallory")] = {mallory->asks(), mallory->forgedBytes(), mallory->stopped(), mallory->errorTold()};
+        for (const auto& [who, peer] : accomplices) {
+            peer->send(QStringLiteral("forged"));
+            QString answer;
+            if (peer->waitFor(QStringLiteral("forged "), &answer)) {
+                const QStringList values = answer.split(u' ');
+                each[who.at(0).toUpper() + who.mid(1)] = {values.value(0).toInt(), values.value(1).toLongLong(),
+                                                          values.value(2) == QLatin1String("1"), values.value(3).toInt()};
+            }
+        }
+        return each;
+    };
+    const std::map<QString, Forger> whole = forgers();
+    _carol->resume();
+    goOn.dismiss();
+    QVERIFY2(testsupport::serveUntil([&] { return said(QStringLiteral("complete ") + name); }, DOWNLOAD_MS),
+             qPrintable(_alice->story()));
+    QVERIFY2(cameWhole(name), qPrintable(_alice->story()));
+    const std::map<QString, Forger> after = forgers();
+    QCOMPARE(after.size(), std::size_t(3));
+    int caught = 0;
+    for (const auto& [who, forger] : after) {
+        QVERIFY2(whole.at(who).forged > 0, qPrintable(who + QStringLiteral(" forged nothing")));
+        QVERIFY2(forger.stopped, qPrintable(who + QStringLiteral(" was never let go")));
+        QVERIFY2(forger.asks == whole.at(who).asks, qPrintable(who + QStringLiteral(" was asked again")));
+        if (said(QStringLiteral("source-state %1 %2 Aborted (File modified)").arg(name, who))) {
+            ++caught;
+            QVERIFY2(alicesLog().contains(QStringLiteral("%1 sent other bytes of %2 than carol").arg(who.toLower(), name)),
+                     qPrintable(_alice->story()));
+            QCOMPARE(forger.errorTold, int(TRAFFICERROR_FILEMODIFIED));
+        } else {
+            QCOMPARE(forger.errorTold, 0);
+        }
+    }
+    QCOMPARE(caught, 1);
+    for (const auto& [who, peer] : accomplices)
+        QVERIFY(peer->quit());
+}
+
+QUILLMESH_PEER_TEST_MAIN(tst_HostileFurtherSources)
 #include "tst_HostileFurtherSources.moc"
+

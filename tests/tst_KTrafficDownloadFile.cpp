@@ -554,8 +554,10 @@ void tst_KTrafficDownloadFile::answersFromAnotherComputerAreDropped()
 
 // Carol and erin, found by the file's CRC, bring every byte while bob, whom the download was asked
 // of, is away: each is told at once that the file is complete, and no further source is searched
-// for. Bob's samples then show that erin sent other bytes: her bytes are missing again, and carol's
-// computer is asked for the file anew, as a new source would ask; erin is told nothing more.
+// for. Bob's samples then show that erin sent other bytes: she is told that her file is not the
+// one, as she would have been while sending. Carol's sample matched, but it read only a part of her
+// bytes, and she answered the same search as erin: every byte of both is missing again, to come
+// from bob alone; carol is not asked again, nor told anything more.
 void tst_KTrafficDownloadFile::furtherSourcesAreLetGoOnceEveryByteIsHere()
 {
     testsupport::PeerComputer carols;
@@ -607,16 +609,32 @@ void tst_KTrafficDownloadFile::furtherSourcesAreLetGoOnceEveryByteIsHere()
     download->scheduleSearchCrcInAll();
     QVERIFY(!_traffic->needSearchCrcItems().contains(download));
 
-    for (qint64 offset : download->askSamples())
+    const QList<qint64> samples = download->askSamples();
+    QCOMPARE(samples.size(), 2);
+    // Carol's first, then erin's.
+    for (qint64 offset : samples)
         download->sampleRead(offset, content.mid(offset, 8192));
     QVERIFY(erin->isDropped());
     QCOMPARE(erin->stateString(), QStringLiteral("Aborted (File modified)"));
-    QCOMPARE(download->sizeTransfered(), half);
-    QCOMPARE(carol->state(), int(TRAFFICSTATE_QUEUED));
+    QList<std::shared_ptr<KCnxMsgIn>> toErin;
+    QVERIFY(erins.takeSent(toErin));
+    QCOMPARE(toErin.size(), 1);
+    quint16 type = 0;
+    qint32 uploader = 0;
+    qint32 error = 0;
+    *toErin.first() >> type >> uploader >> error;
+    QCOMPARE(type, quint16(TRAFFICMSG_ERROR));
+    QCOMPARE(uploader, 70 + _erin->id());
+    QCOMPARE(error, TRAFFICERROR_FILEMODIFIED);
+    QCOMPARE(download->sizeTransfered(), 0);
+    QVERIFY(download->blocks()->blocks().isEmpty());
+    QVERIFY(carol->isDropped());
+    QCOMPARE(carol->state(), int(TRAFFICSTATE_COMPLETED));
     _traffic->startNextQueuedItem();
-    QCOMPARE(carol->state(), int(TRAFFICSTATE_REQUEST));
-    QCOMPARE(sentTo(carols), (QList<QPair<quint16, qint32>>{{TRAFFICMSG_REQUESTOBJECT, 0}}));
-    QVERIFY(sentTo(erins).isEmpty());
+    QCOMPARE(carol->state(), int(TRAFFICSTATE_COMPLETED));
+    QVERIFY(sentTo(carols).isEmpty());
+    download->scheduleSearchCrcInAll();
+    QVERIFY(!_traffic->needSearchCrcItems().contains(download));
 }
 
 // What the state file records is what the partial file holds; restored, the download knows it.

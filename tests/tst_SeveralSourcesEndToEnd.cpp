@@ -197,7 +197,7 @@ void tst_SeveralSourcesEndToEnd::aSourceSendingOtherBytesIsDropped_data()
 
 // Carol answers the search with a file of the same size and CRC but other bytes. Bob, the contact
 // the download was asked of, is read again at samples of what carol sends: she is dropped, what
-// she sent is fetched again from bob and dave, and the file ends byte-exact.
+// she and dave sent is fetched again from bob, and the file ends byte-exact.
 void tst_SeveralSourcesEndToEnd::aSourceSendingOtherBytesIsDropped()
 {
     QFETCH(QByteArray, carols);

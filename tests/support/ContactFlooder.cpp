@@ -113,7 +113,11 @@ ContactFlooder::Targets ContactFlooder::shareTargets()
 
 KUserConnection* ContactFlooder::directLink(const StandInService& service, const QString& contactName, int timeoutMs)
 {
-    KUserConnection* computer = linkedComputer(service, contactName, timeoutMs);
+    return directLink(linkedComputer(service, contactName, timeoutMs), timeoutMs);
+}
+
+KUserConnection* ContactFlooder::directLink(KUserConnection* computer, int timeoutMs)
+{
     if (!computer)
         return nullptr;
     const bool direct = QTest::qWaitFor(

@@ -55,6 +55,8 @@ public:
     // Signed in: my computer linked directly to the computer of the service's user of that name, a
     // contact; linked again when a flood ended the last link. Null when none is linked in time.
     static KUserConnection* directLink(const StandInService& service, const QString& contactName, int timeoutMs);
+    // The computer, linked to mine, once its link is direct; null when it is not in time.
+    static KUserConnection* directLink(KUserConnection* computer, int timeoutMs);
     // Over the computer's direct link, which must be up: a change notice has the computer ask for my
     // folder list, which is answered with that many folders, sixteen to a page, and never closed,
     // so that the computer takes every page. The link is the caller's from then on, as after

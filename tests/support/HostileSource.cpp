@@ -22,6 +22,8 @@ constexpr qint64 FORGED_WINDOW = 256 * 1024;
 constexpr qint64 STRETCH_BYTES = 256 * 1024;
 // Where in each window of the file the forged block lies.
 constexpr qint64 FORGED_AT = 128 * 1024;
+// The bytes forged at each stretch's start by the kind that forges more than its first.
+constexpr qint64 FORGED_STRETCH_START = 64;
 } // namespace
 
 HostileSource::HostileSource(KUserConnection* computer, const QByteArray& file, const QStringList& path, Kind kind)
@@ -139,6 +141,7 @@ void HostileSource::pump()
             break;
         case ONE_FORGED_BLOCK_PER_WINDOW:
         case FIRST_BYTE_OF_EACH_STRETCH_FORGED:
+        case FIRST_BYTES_OF_EACH_STRETCH_FORGED:
             sendBlock(_offset, qMin(HONEST_BLOCK, left), false);
             break;
         case ONE_BYTE_RUNS:
@@ -154,7 +157,9 @@ void HostileSource::sendBlock(qint64 offset, qint64 length, bool forged)
         const qint64 at = offset + i;
         if (forged || (_kind == ONE_FORGED_BLOCK_PER_WINDOW && at % FORGED_WINDOW >= FORGED_AT
                        && at % FORGED_WINDOW < FORGED_AT + HONEST_BLOCK)
-            || (_kind == FIRST_BYTE_OF_EACH_STRETCH_FORGED && at == _stretchStart)) {
+            || (_kind == FIRST_BYTE_OF_EACH_STRETCH_FORGED && at == _stretchStart)
+            || (_kind == FIRST_BYTES_OF_EACH_STRETCH_FORGED && at >= _stretchStart
+                && at < _stretchStart + FORGED_STRETCH_START)) {
             block[i] = char(~block.at(i));
             ++_forgedBytes;
         }

@@ -31,6 +31,8 @@ public:
         // keeps of what she sends: a stretch opens where a run of hers starts, unless the run goes
         // on where the last one stopped, and closes after the block that reaches 256 KiB.
         FIRST_BYTE_OF_EACH_STRETCH_FORGED,
+        // The same, with the first 64 bytes of each stretch forged.
+        FIRST_BYTES_OF_EACH_STRETCH_FORGED,
     };
 
     // `file` is the honest content, `path` the file's names below my computer, e.g. {"films", "a.bin"}.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -9,9 +10,12 @@
 #include <QTest>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "ContactFlooder.h"
+#include "HostileSource.h"
 #include "KConnectionShare.h"
 #include "KConnectionShareMe.h"
 #include "KGroup.h"
@@ -123,6 +127,10 @@ private:
             sendRaw(words.value(1), words.value(2), decoded(words.value(3)));
         else if (command == QLatin1String("shown"))
             shown(words.value(1), words.value(2), decoded(words.value(3)));
+        else if (command == QLatin1String("forge"))
+            forge(words.value(1), words.value(2).toInt(), words.value(3), words.value(4));
+        else if (command == QLatin1String("forged"))
+            forged();
         else if (command == QLatin1String("quit"))
             quit();
         else
@@ -241,8 +249,33 @@ private:
         report(found ? QStringLiteral("shown yes") : QStringLiteral("shown no ") + encoded(chat ? chat->history()->toHtml() : QString()));
     }
 
+    void forge(const QString& userName, int kind, const QString& fileName, const QString& path)
+    {
+        QFile file(fileName);
+        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        auto* contact = qobject_cast<KUserAccepted*>(App->network->users() ? App->network->users()->userFromName(userName) : nullptr);
+        KUserConnection* computer = ContactFlooder::directLink(linkedComputer(contact, PeerSession::WAIT_MS), PeerSession::WAIT_MS);
+        if (content.isEmpty() || !computer) {
+            report(QStringLiteral("forge failed"));
+            return;
+        }
+        _forger = std::make_unique<HostileSource>(computer, content, path.split(u'/'), HostileSource::Kind(kind));
+        report(QStringLiteral("forging"));
+    }
+
+    void forged()
+    {
+        report(_forger ? QStringLiteral("forged %1 %2 %3 %4")
+                             .arg(_forger->asks())
+                             .arg(_forger->forgedBytes())
+                             .arg(int(_forger->stopped()))
+                             .arg(_forger->errorTold())
+                       : QStringLiteral("forged none"));
+    }
+
     void quit()
     {
+        _forger.reset();
         delete _page.data();
         signOut();
         report(QStringLiteral("bye"));
@@ -252,6 +285,7 @@ private:
     QSocketNotifier _input;
     QByteArray _pending;
     QPointer<WChat> _page;
+    std::unique_ptr<HostileSource> _forger;
 };
 } // namespace
 

@@ -18,6 +18,11 @@
 //                          client that skips the page would, unchecked
 //   shown KIND NAME TEXT -> "shown yes", or "shown no HTML" after a minute: whether the chat page
 //                          shows the chat with TEXT in its history's HTML (both percent-encoded)
+//   forge USER KIND FILE PATH -> "forging" or "forge failed": takes over the direct link to the
+//                          contact's computer as a HostileSource of that kind (its number) that
+//                          holds the file FILE under PATH ("films/a.bin") of my share
+//   forged              -> "forged ASKS FORGED STOPPED ERROR": what that source was asked and
+//                          sent, and what it was told (HostileSource.h)
 //   quit                -> "bye", then the process ends (signs out at once)
 //   events              -> "connected USER", "disconnected USER" (a contact's computers)
 // A test program that uses it starts with QUILLMESH_PEER_TEST_MAIN (TestMain.h).

@@ -31,7 +31,11 @@ KUserConnection* linkedComputer(const StandInService& service, const QString& co
     if (!store.open(service.storeFile()))
         return nullptr;
     const auto account = store.accountByName(contactName);
-    KUserAccepted* contact = account ? App->network->userAcceptedById(quint32(account->id)) : nullptr;
+    return linkedComputer(account ? App->network->userAcceptedById(quint32(account->id)) : nullptr, timeoutMs);
+}
+
+KUserConnection* linkedComputer(KUserAccepted* contact, int timeoutMs)
+{
     if (!contact)
         return nullptr;
     KUserConnection* linked = nullptr;

@@ -6,6 +6,7 @@
 
 #include "PeerSupport.h"
 
+class KUserAccepted;
 class KUserConnection;
 class KUserMe;
 
@@ -18,6 +19,8 @@ bool startAndSignIn(StandInService& service, const QString& userName, const QStr
 // Signed in: the computer of the service's user of that name, a contact, once it is linked to
 // this one; null when none is linked in time.
 KUserConnection* linkedComputer(const StandInService& service, const QString& contactName, int timeoutMs);
+// A computer of the contact, once one is linked to this one; null when none is linked in time.
+KUserConnection* linkedComputer(KUserAccepted* contact, int timeoutMs);
 // In the session model made by the test: the signed-in user "alice" (id 3) on this computer,
 // whose address record has the given connection id and key, with the given child records.
 KUserMe* createMe(const QString& connectionId, const QString& key, const QString& children = QString());
