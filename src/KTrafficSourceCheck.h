@@ -14,8 +14,14 @@
 // wrote again from the first (KTrafficDownloadFile::dropSource). The wire carries no hash of
 // blocks, so a source that forges only a few bytes may go unseen: a forged byte escapes its
 // window's sample 32 to 40 times in 33 to 41, and a few forged bytes in a file of a few windows
-// most often go through. One forged byte in every window is caught within 23 to 28 windows half
-// the time, within 150 to 187 (under 60 MiB) ninety-nine times in a hundred.
+// most often go through. One forged byte in every window is caught within 23 to 29 windows half
+// the time, within 150 to 187 (under 60 MiB) ninety-nine times in a hundred; one forged 8 KiB
+// block in every window within 12 to 14 and 74 to 93. Each is the least n for which
+// 1 - (1 - p)^n reaches 1/2 or 99/100 for L = WINDOW_BYTES and for the longest window, L =
+// WINDOW_BYTES + 65,534, where p = (SAMPLE_BYTES - 1 + k) / (L + SAMPLE_BYTES - 1) is the chance
+// that a window's sample reads one of k forged bytes in a row (tools/sample_odds.py). Several
+// forgers of one download count as one, with the windows of all of them: the first caught ends
+// the part of all.
 #include <QHash>
 #include <QList>
 #include <QMap>
