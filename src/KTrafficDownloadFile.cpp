@@ -371,11 +371,10 @@ void KTrafficDownloadFile::dropSource(const KTrafficDownloadSource* source, Drop
         : QStringLiteral("%1 sends too little of %2 to help").arg(name, file);
     const QString others = caught && _sources.size() > 2
         ? QStringLiteral("; the %1 bytes the other further sources sent are fetched again from %2, and they are let go")
-              .arg(othersRemoved)
-              .arg(chosenName)
+              .arg(QString::number(othersRemoved), chosenName)
         : QString();
     qCWarning(utils::log::debug).noquote()
-        << QStringLiteral("%1: no more a source of it, its %2 bytes are fetched again").arg(why).arg(removed) + others;
+        << QStringLiteral("%1: no more a source of it, its %2 bytes are fetched again").arg(why, QString::number(removed)) + others;
     dropped->drop(reason == Drop::OtherBytes);
     if (caught) {
         for (KTrafficDownloadSource* other : QList<KTrafficDownloadSource*>(_sources)) {

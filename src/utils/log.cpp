@@ -110,7 +110,8 @@ void writeSummary(const LogRepeats::Summary& summary, const QString& time)
     const QMessageLogContext context(summary.file.isEmpty() ? nullptr : summary.file.constData(), summary.line,
                                      summary.function.isEmpty() ? nullptr : summary.function.constData(),
                                      summary.category.constData());
-    const QString text = QStringLiteral("%1 (the last of %2 such lines since %3)").arg(summary.text).arg(summary.count).arg(summary.since);
+    const QString text = QStringLiteral("%1 (the last of %2 such lines since %3)")
+                             .arg(summary.text, QString::number(summary.count), summary.since);
     const QString tag = logFileTag(context.file);
     messageHandlerDistantlog(summary.type, context, text, time, tag);
     messageHandlerCout(summary.type, context, text, time, tag);
@@ -172,9 +173,10 @@ void messageHandlerImplementation(QtMsgType type, const QMessageLogContext& cont
     const QString safe = maskSecretsInText(text);
     const QtMsgType effective = demotedType(type, safe);
     const QString time = logTime();
-    if (mayRepeat(effective) && !logRepeats().admit(effective, context, safe, logClockMs(), time)) {
+    // Once the application object is gone, no window ends: each line is written.
+    if (App && mayRepeat(effective) && !logRepeats().admit(effective, context, safe, logClockMs(), time)) {
         // Counted: the window's end writes it, on the main thread, which any thread may ask for.
-        if (!logRepeatsTimed && App) {
+        if (!logRepeatsTimed) {
             logRepeatsTimed = true;
             QMetaObject::invokeMethod(App, &timeLogRepeats, Qt::QueuedConnection);
         }

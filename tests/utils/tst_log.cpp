@@ -560,10 +560,12 @@ void tst_log::repeatedWarningsAreWrittenOnceAWindow()
     QVERIFY(service.start());
     constexpr int EACH = 1000;
     const QRegularExpression summary(QStringLiteral("^(.*) \\(the last of (\\d+) such lines since \\d\\d:\\d\\d:\\d\\d\\)$"));
-    // Per kind: the lines written as they came, and the lines the summaries stand for.
+    // Per kind: the lines written as they came, and the lines the summaries stand for, each with
+    // the text of the last of them.
     struct Tally {
         QStringList written;
         int counted = 0;
+        QStringList last;
     };
     const auto tally = [&summary](const QStringList& texts, const QString& kind) {
         Tally each;
@@ -571,9 +573,10 @@ void tst_log::repeatedWarningsAreWrittenOnceAWindow()
             if (!text.startsWith(kind))
                 continue;
             const QRegularExpressionMatch match = summary.match(text);
-            if (match.hasMatch())
+            if (match.hasMatch()) {
                 each.counted += match.captured(2).toInt();
-            else
+                each.last << match.captured(1);
+            } else
                 each.written << text;
         }
         return each;
@@ -589,8 +592,9 @@ void tst_log::repeatedWarningsAreWrittenOnceAWindow()
         for (int n = 0; n < EACH; ++n) {
             QMessageLogger("/w/src/KPages.cpp", 10, "void page()", "conn").warning().noquote()
                 << QStringLiteral("page %1 of alice's list dropped").arg(n);
+            // A name a contact chose may hold what looks like a placeholder.
             QMessageLogger("/w/src/KPages.cpp", 20, "void record()", "user").critical().noquote()
-                << QStringLiteral("record %1 refused").arg(n);
+                << QStringLiteral("record ") + QString::number(n) + QStringLiteral(" of %1%2 refused");
         }
         allCounted = QTest::qWaitFor(
             [&] {
@@ -609,9 +613,13 @@ void tst_log::repeatedWarningsAreWrittenOnceAWindow()
     for (const QStringList& texts : {consoleTexts, distantTexts()}) {
         for (const QString& kind : {QStringLiteral("page "), QStringLiteral("record ")}) {
             const Tally each = tally(texts, kind);
-            QVERIFY2(each.written == QStringList{kind == QLatin1String("page ") ? "page 0 of alice's list dropped" : "record 0 refused"},
+            QVERIFY2(each.written == QStringList{kind == QLatin1String("page ") ? "page 0 of alice's list dropped" : "record 0 of %1%2 refused"},
                      qPrintable(texts.join(u'\n')));
             QCOMPARE(each.counted, EACH - 1);
+            const QRegularExpression ofTheKind(kind == QLatin1String("page ") ? QStringLiteral("^page \\d+ of alice's list dropped$")
+                                                                              : QStringLiteral("^record \\d+ of %1%2 refused$"));
+            for (const QString& text : each.last)
+                QVERIFY2(ofTheKind.match(text).hasMatch(), qPrintable(text));
         }
     }
 }
