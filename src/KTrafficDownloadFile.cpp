@@ -350,7 +350,7 @@ void KTrafficDownloadFile::dropSource(const KTrafficDownloadSource* source, Drop
     // A sample found other bytes: someone forges this file, and whoever else answered the search
     // may be with her, each forging too little for a sample to see. From now on only the computer
     // the user chose is trusted: every byte another source wrote is fetched again from her (a
-    // matching sample vouched only for the bytes it read), and the others are let go; no further
+    // sample that matched read only a part of its stretch), and the others are let go; no further
     // source is looked for.
     qint64 othersRemoved = 0;
     const bool caught = reason == Drop::OtherBytes && !_underAttack;
@@ -386,7 +386,8 @@ void KTrafficDownloadFile::dropSource(const KTrafficDownloadSource* source, Drop
         emit blockAdded(-(removed + othersRemoved));
     scheduleStateWrite();
     // The holes it leaves are read by the others, also those that had nothing left to read, and
-    // those let go when every byte was here, whose computers are asked for the file again.
+    // those let go when every byte was here, whose computers are asked for the file again; once a
+    // source was caught, by the first source alone.
     for (KTrafficDownloadSource* each : QList<KTrafficDownloadSource*>(_sources)) {
         if (each == dropped)
             continue;
