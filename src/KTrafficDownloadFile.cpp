@@ -76,6 +76,11 @@ void KTrafficDownloadFile::setSize(qint64 size)
     ASSERT_LOG(_size == -1);
     _size = size;
     emit_modified();
+    // A download made without its size (from a link) learns it from its first source's answer,
+    // after its queueing and its contact's connection, the moments that ask for the CRC otherwise:
+    // asked now, or it would never look for further sources.
+    if (user() && user()->connections()->isConnected())
+        requestCrc();
 }
 
 void KTrafficDownloadFile::setBlocks(const QMap<qint64, qint64>& blocks)

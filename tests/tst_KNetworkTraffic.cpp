@@ -278,8 +278,8 @@ private slots:
     void pushReceived_data();
     void pushReceived();
     void sourceAnswersOnlyFromThoseAsked();
-    void sizeLearntAsksTheCrcAtTheNextTurn_data();
-    void sizeLearntAsksTheCrcAtTheNextTurn();
+    void sizeLearntAsksTheCrcOnce_data();
+    void sizeLearntAsksTheCrcOnce();
     void shareChangeSearchesThatContact();
     void searchesGoOneASecond();
     void olderPeerDownloads();
@@ -2652,47 +2652,43 @@ void tst_KNetworkTraffic::pushReceived()
     announce(10, QStringLiteral("drop"));
     QCOMPARE(received().size(), 2);
 }
-void tst_KNetworkTraffic::sizeLearntAsksTheCrcAtTheNextTurn_data()
+void tst_KNetworkTraffic::sizeLearntAsksTheCrcOnce_data()
 {
-    QTest::addColumn<bool>("reconnected");
-    QTest::newRow("at the next queueing") << false;
-    QTest::newRow("at the contact's next connection") << true;
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("large enough") << qint64(0x80000) << 1;
+    QTest::newRow("one byte short") << qint64(0x7FFFF) << 0;
 }
 
-// A download of a size not known yet asks nothing of the file's CRC; once its first answer has
-// given the size, it asks at its next queueing or at its contact's next connection, not at once.
-void tst_KNetworkTraffic::sizeLearntAsksTheCrcAtTheNextTurn()
+// A download from a link knows neither size nor date: it asks nothing of the file's CRC until its
+// first source's answer gives the size, and then at once, once; neither its next queueing nor its
+// contact's next connection asks again while that question is out.
+void tst_KNetworkTraffic::sizeLearntAsksTheCrcOnce()
 {
-    QFETCH(bool, reconnected);
+    QFETCH(qint64, size);
+    QFETCH(int, asked);
     QTemporaryDir disk;
+    downloadInto(disk.path());
     testsupport::PeerComputer bobs;
     QVERIFY(bobs.attach(computerOf(_bob)));
-    auto* download = new KTrafficDownloadFile(disk.filePath(QStringLiteral("big.bin")),
-                                              KSharePath(BOB + QStringLiteral("films\\big.bin"), nullptr),
-                                              computerOf(_bob), -1, PUSHED, QString(), _traffic);
-    _traffic->addTrafficItem(download);
-    const auto crcAsked = [&bobs] {
-        QList<std::shared_ptr<KCnxMsgIn>> sent;
-        bobs.takeSent(sent);
-        int asked = 0;
-        for (const auto& message : std::as_const(sent)) {
-            quint16 type = 0;
-            *message >> type;
-            asked += type == TRAFFICMSG_REQUESTFILECRC;
-        }
-        return asked;
-    };
+    _traffic->downloadItemFromUrl(BOB + QStringLiteral("films\\big.bin"));
+    KTrafficDownloadSource* source = _traffic->downloadSourceFromPath(BOB + QStringLiteral("films\\big.bin"));
+    QVERIFY(source);
+    KTrafficDownloadFile* download = source->download();
+    QCOMPARE(download->size(), -1);
+    QCOMPARE(source->state(), int(TRAFFICSTATE_QUEUED));
+    _traffic->startNextQueuedItem();
+    QCOMPARE(source->state(), int(TRAFFICSTATE_REQUEST));
+    QVERIFY(!sentTypes(bobs).contains(TRAFFICMSG_REQUESTFILECRC));
+    deliver([&](KCnxMsgOut& m) { m << qint32(source->id()) << qint32(77) << size << PUSHED; },
+            TRAFFICMSG_REQUESTOBJECTOK);
+    QCOMPARE(source->state(), int(TRAFFICSTATE_DOWNLOAD));
+    QCOMPARE(download->size(), size);
+    QCOMPARE(sentTypes(bobs).count(TRAFFICMSG_REQUESTFILECRC), asked);
+    download->standby();
     download->tryQueue();
-    QCOMPARE(crcAsked(), 0);
-    download->setSize(1 << 20);
-    QCOMPARE(crcAsked(), 0);
-    if (reconnected) {
-        emit download->UserConnected();
-    } else {
-        download->standby();
-        download->tryQueue();
-    }
-    QCOMPARE(crcAsked(), 1);
+    emit download->UserConnected();
+    QCOMPARE(sentTypes(bobs).count(TRAFFICMSG_REQUESTFILECRC), 0);
 }
 
 // A contact's answer to a search for sources makes it a source only of a download of mine that

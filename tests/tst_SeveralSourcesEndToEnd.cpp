@@ -45,6 +45,7 @@ class tst_SeveralSourcesEndToEnd : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
+    void limitedSourcesEachBringAShare_data();
     void limitedSourcesEachBringAShare();
     void aContactWhoStartsSharingBecomesASource();
     void aSourceSendingOtherBytesIsDropped_data();
@@ -55,7 +56,6 @@ private slots:
 private:
     // The folder "films" that the contact shares.
     QString share(const QString& name) const { return _root.filePath(name + QStringLiteral("-share/films")); }
-    bool startSharer(TestPeerProcess& peer, const QString& name);
     // A peer of that name sharing its folder, with the further arguments.
     bool startSharing(TestPeerProcess& peer, const QString& name, const QStringList& more);
     QStringList downloadArguments() const;
@@ -106,11 +106,6 @@ void tst_SeveralSourcesEndToEnd::cleanup()
     QDir(_root.filePath(QStringLiteral("into"))).removeRecursively();
 }
 
-bool tst_SeveralSourcesEndToEnd::startSharer(TestPeerProcess& peer, const QString& name)
-{
-    return startSharing(peer, name, LIMITED);
-}
-
 bool tst_SeveralSourcesEndToEnd::startSharing(TestPeerProcess& peer, const QString& name, const QStringList& more)
 {
     return peer.start(QStringList{QStringLiteral("--user"), name, QStringLiteral("--share"), share(name)} + more, PASSWORD);
@@ -122,20 +117,34 @@ QStringList tst_SeveralSourcesEndToEnd::downloadArguments() const
             QStringLiteral("bob:films/") + FILE_NAME, QStringLiteral("--to"), _root.filePath(QStringLiteral("into"))};
 }
 
+void tst_SeveralSourcesEndToEnd::limitedSourcesEachBringAShare_data()
+{
+    QTest::addColumn<QStringList>("how");
+    QTest::addColumn<QStringList>("sharing");
+    const QStringList asLink{QStringLiteral("--as-link")};
+    QTest::newRow("size from the listing") << QStringList{} << QStringList{};
+    // As from a link: the size comes only with bob's answer to the request.
+    QTest::newRow("started as a link") << asLink << QStringList{};
+    QTest::newRow("started as a link, strict sharers") << asLink << QStringList{QStringLiteral("--strict")};
+}
+
 // Bob, carol and dave each serve the file slowly: carol and dave are found by its CRC, and each of
 // the three brings a fair part of the bytes of a file that ends byte-exact.
 void tst_SeveralSourcesEndToEnd::limitedSourcesEachBringAShare()
 {
+    QFETCH(QStringList, how);
+    QFETCH(QStringList, sharing);
     std::vector<std::unique_ptr<TestPeerProcess>> sharers;
     for (const char* name : {"bob", "carol", "dave"}) {
         sharers.push_back(std::make_unique<TestPeerProcess>(_root.filePath(QString::fromLatin1(name))));
-        QVERIFY(startSharer(*sharers.back(), QString::fromLatin1(name)));
+        QVERIFY(startSharing(*sharers.back(), QString::fromLatin1(name), LIMITED + sharing));
     }
     TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
-    QVERIFY(alice.start(downloadArguments(), PASSWORD));
+    QVERIFY(alice.start(downloadArguments() + how, PASSWORD));
     QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QCOMPARE(testsupport::fileDigest(_root.filePath(QStringLiteral("into/")) + FILE_NAME), _digest);
     const QMap<QString, qint64> shares = sourceShares(alice.lines());
+    QVERIFY2(shares.size() == 3, qPrintable(alice.story()));
     QCOMPARE(shares.keys(), (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dave")}));
     for (auto it = shares.cbegin(); it != shares.cend(); ++it)
         QVERIFY2(it.value() >= FILE_SIZE / 6, qPrintable(QStringLiteral("%1 brought %2").arg(it.key()).arg(it.value())));

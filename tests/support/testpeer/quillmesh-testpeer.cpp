@@ -72,7 +72,7 @@
 //                      [--watch-turns] [--show-transfers] [--timeline] [--show-rescans]
 //                      [--max-downloads-per-user N] [--max-uploads N] [--max-uploads-per-user N]
 //                      [--strict] [--version-form VERSION] [--connection-id ID] [--closed-port]
-//                      [--private-ip ADDRESS] [--stall-ms MS] [--block-timeout-ms MS]
+//                      [--private-ip ADDRESS] [--stall-ms MS] [--block-timeout-ms MS] [--as-link]
 //   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
 //   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
 //   given; --push sends FILE into the contact's folder and, started again, takes up the saved push;
@@ -95,7 +95,11 @@
 //   --stall-ms shortens the time within which a transfer must move its floor of progress (32 KiB in
 //   30 s) to keep what it holds: a push its room in the folder's quota, an upload its slot;
 //   --block-timeout-ms shortens the time after which a download source that received nothing asks
-//   again, 8 s)
+//   again, 8 s;
+//   --as-link makes each new file download, of --download or of the "download" command, as the
+//   program makes one from a link: into the download's folder, without the file's size, date or
+//   folder password (size and date come with the contact's first answer), where it is otherwise
+//   made with the size and date of its folder's listing)
 //   (the password is the first line of standard input; --upload-limit turns on the options' upload
 //   speed limit at KIB KiB a second, at most 1024, so that a test can make a download last)
 #include <QCommandLineParser>
@@ -612,12 +616,13 @@ private:
 
 class TestPeer : public QObject {
 public:
-    TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool waitDirect, bool watchTurns, bool timeline)
+    TestPeer(QList<Wanted> wanted, QList<Push> pushes, bool waitDirect, bool watchTurns, bool timeline, bool asLink)
         : _wanted(std::move(wanted))
         , _pushes(std::move(pushes))
         , _waitDirect(waitDirect)
         , _watchTurns(watchTurns)
         , _timeline(timeline)
+        , _asLink(asLink)
         , _endsWhenDone(!_wanted.isEmpty() || !_pushes.isEmpty())
         , _turns(static_cast<TimedApp*>(QCoreApplication::instance()))
     {
@@ -800,9 +805,11 @@ private:
         }
         if (!linkedAsWanted(w, computer))
             return false;
+        const QString text = sharePathText(contact, computer, w.names);
+        if (_asLink)
+            return startAsLink(w, text);
         // The file's size and date come from the listing of its folder, as a browse gives them to
         // the program: a download that knows its size looks for further sources from its start.
-        const QString text = sharePathText(contact, computer, w.names);
         const KSharePath path(text, computer);
         const auto* file = qobject_cast<const KSharedFile*>(path.target());
         if (!file && !w.listingAsked.isValid()) {
@@ -822,6 +829,32 @@ private:
         traffic->addTrafficItem(download);
         follow(w, download);
         download->tryQueue();
+        return true;
+    }
+
+    // The download made as the program makes one from a link: neither size nor date nor folder
+    // password, which only a listing would give, into the download folder, here the wanted one. It
+    // is followed from its registration, before it is queued.
+    bool startAsLink(Wanted& w, const QString& text)
+    {
+        KNetworkTraffic* traffic = App->network->networkTraffic();
+        _TNetworkTrafficSettings options = traffic->settings();
+        const QString kept = options.downloadPath;
+        options.downloadPath = w.folder;
+        traffic->setSettings(options);
+        const QMetaObject::Connection made =
+            connect(traffic, &KNetworkTraffic::trafficItemAdded, this, [this, &w](KTrafficItem* item) {
+                if (auto* download = qobject_cast<KTrafficDownloadFile*>(item); download && !w.download)
+                    follow(w, download);
+            });
+        traffic->downloadItemFromUrl(text);
+        disconnect(made);
+        options.downloadPath = kept;
+        traffic->setSettings(options);
+        if (!w.download) {
+            exitCode = fail(QStringLiteral("%1: no download from the link").arg(w.names.last()));
+            w.done = true;
+        }
         return true;
     }
 
@@ -1050,6 +1083,7 @@ private:
     bool _waitDirect;
     bool _watchTurns;
     bool _timeline;
+    bool _asLink;
     bool _endsWhenDone;
     TurnWatch _turns;
     std::unique_ptr<WTraffics> _page;
@@ -1112,10 +1146,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption blockTimeoutMs(QStringLiteral("block-timeout-ms"),
                                             QStringLiteral("How long a download source waits for a block before it asks again"),
                                             QStringLiteral("MS"));
+    const QCommandLineOption asLink(QStringLiteral("as-link"),
+                                    QStringLiteral("Make each file download as a link makes it: no size, no date"));
     parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, folderPassword,
                        watchTurns, showTransfers, timeline, showRescans, maxDownloadsPerUser, maxUploads,
                        maxUploadsPerUser, strict, versionForm, connectionId, closedPort, privateIp, stallMs,
-                       blockTimeoutMs});
+                       blockTimeoutMs, asLink});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -1262,8 +1298,8 @@ int main(int argc, char* argv[])
         App->network->networkServer()->listener().close();
     }
     say(QStringLiteral("listening=%1").arg(port));
-    TestPeer peer(wanted, pushes, parser.isSet(waitDirect), parser.isSet(watchTurns),
-                  parser.isSet(timeline));
+    TestPeer peer(wanted, pushes, parser.isSet(waitDirect), parser.isSet(watchTurns), parser.isSet(timeline),
+                  parser.isSet(asLink));
     if (parser.isSet(showTransfers))
         peer.showTransfers();
     LoadProbe probe([&peer](const QString& line) { peer.addDownload(line); },
