@@ -54,8 +54,10 @@ public:
     static int queuePassBudgetMs;
     static constexpr int NEW_SECOND_INTERVAL = 1000;
     // A second's upload allowance is let out in this many equal parts, one at each step of the
-    // second, each at least two whole blocks.
-    static constexpr int ALLOWANCE_SLICES = 10;
+    // second, each at least two whole blocks. Small parts: when the receiver moves to another
+    // offset (its stripe met another source's bytes), what was sent of the part past that point is
+    // lost; at the highest limit, 1 MiB a second, a part is 26 KiB.
+    static constexpr int ALLOWANCE_SLICES = 40;
     static constexpr int QUEUE_INTERVAL = 100;
     static constexpr int ANIMATION_INTERVAL = 500;
     static constexpr qint64 MAX_UPLOAD_BLOCK = 8192;

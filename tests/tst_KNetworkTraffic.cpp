@@ -489,7 +489,7 @@ void tst_KNetworkTraffic::uploadAllowance()
     QCOMPARE(_traffic->uploadAllowance(), qint64(10240));
 }
 
-// A limit of 1 MiB a second is let out a tenth at a time: the first tenth at once, the rest as the
+// A limit of 1 MiB a second is let out a part at a time: the first part at once, the rest as the
 // second goes by, each part announced, and never more than the limit within the second.
 void tst_KNetworkTraffic::allowanceLetOutOverTheSecond()
 {
