@@ -82,6 +82,9 @@ protected:
     QByteArray dequeueMsgToWrite() override;
     void decipherPayloads(std::span<const KBlowFish::Stretch> payloads) override;
     void encipherPayloads(std::span<const KBlowFish::Stretch> payloads) override;
+    // The relay paces each computer by its writes and bounds what piles up toward a computer: the
+    // writes of many computers to one stay small.
+    bool writeBatchMayGrow() const override { return false; }
 
 private:
     KNetwork* network() const;

@@ -28,6 +28,12 @@ constexpr int kLengthBytes = 2;
 // several blocks instead of per block. It is small beside the kernel's own send buffer, so a
 // message queued meanwhile waits no noticeably longer than behind a single frame.
 constexpr qsizetype kWriteBatchBytes = 64 * 1024;
+// While the system takes each write whole, a batch waits in no buffer on this side of the link,
+// and a larger one holds back nothing queued after it that the system's own buffer would not: the
+// batch grows to this, and the cipher's helper thread, woken once per batch, is woken a quarter as
+// often on a fast link (and the system called a quarter as often). A write the system does not
+// take whole (a slow link) brings the batch back to the size above.
+constexpr qsizetype kFastWriteBatchBytes = 256 * 1024;
 // Bytes the socket takes from the system at most before its frames are read. Unbounded, a
 // receiver that falls behind a fast sender pulls in all the system holds for the connection
 // (tens of megabytes on loopback) at once; bounded, the rest waits in the system and TCP slows
@@ -312,6 +318,7 @@ void KCnxVpn::OnWriteBytes()
     if ((_priorityQueue.empty() && _normalQueue.empty()) || bytesToWrite() != 0)
         return;
     const QPointer<KCnxVpn> alive(this);
+    const qsizetype batchBytes = _writesTakenWhole && writeBatchMayGrow() ? kFastWriteBatchBytes : kWriteBatchBytes;
     QByteArray batch;
     // Where each payload lies in the batch: all are enciphered together once the batch is made.
     std::vector<std::pair<qsizetype, qsizetype>> where;
@@ -337,12 +344,11 @@ void KCnxVpn::OnWriteBytes()
         if (batch.isEmpty()) {
             batch = std::move(data);
         } else {
-            if (batch.capacity() < kWriteBatchBytes + KCnxMsgOut::MAX_PAYLOAD + kLengthBytes)
-                batch.reserve(kWriteBatchBytes + KCnxMsgOut::MAX_PAYLOAD + kLengthBytes);
+            if (batch.capacity() < batchBytes + KCnxMsgOut::MAX_PAYLOAD + kLengthBytes)
+                batch.reserve(batchBytes + KCnxMsgOut::MAX_PAYLOAD + kLengthBytes);
             batch.append(data);
         }
-        if (lastOfBatch || batch.size() >= kWriteBatchBytes
-            || (_priorityQueue.empty() && _normalQueue.empty()))
+        if (lastOfBatch || batch.size() >= batchBytes || (_priorityQueue.empty() && _normalQueue.empty()))
             break;
     }
     if (batch.isEmpty())
@@ -360,7 +366,10 @@ void KCnxVpn::OnWriteBytes()
     // A failed write may end the link within the flush. Its owners delete it only later
     // (deleteLater): Qt goes on using the socket when the flush's signals return.
     flush();
-    if (alive && bytesToWrite() == 0 && pendingWriteCount() > 0)
+    if (!alive)
+        return;
+    _writesTakenWhole = bytesToWrite() == 0;
+    if (_writesTakenWhole && pendingWriteCount() > 0)
         scheduleWrite();
 }
 

@@ -96,6 +96,8 @@ protected:
     // here; the relay connection, which has none, ciphers the peer payloads it carries instead.
     virtual void decipherPayloads(std::span<const KBlowFish::Stretch> payloads);
     virtual void encipherPayloads(std::span<const KBlowFish::Stretch> payloads);
+    // Whether a write may grow past the usual batch while the system takes each whole.
+    virtual bool writeBatchMayGrow() const { return true; }
     // The clean-up of a disconnection, without deleting the socket.
     void clearQueues();
     // Wakes the idle writer on the next pass of the event loop; false when it is already due.
@@ -128,6 +130,8 @@ private:
 
     std::uint32_t _peerIp = 0;
     bool _writeScheduled = false;
+    // The system took the last write whole: the next batch may be larger.
+    bool _writesTakenWhole = false;
     // The socket's bytesWritten is being emitted: its slots must not end the link.
     bool _inBytesWritten = false;
     // The next turn of reading is asked for: the read signal leaves the bytes to it.
