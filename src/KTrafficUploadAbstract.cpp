@@ -95,8 +95,8 @@ void KTrafficUploadAbstract::onMsgNeedDataBlock(KCnxMsgIn* message)
     // the progress and the time left stay numbers whatever the contact says.
     _transferred = qMin(received, _size);
     if (state() != TRAFFICSTATE_UPLOAD) {
-        // Unbuffered: blocks are read whole, at the offsets asked; the toolkit's buffer would only
-        // copy each once more.
+        // Unbuffered: blocks are read at the offsets asked, several at a time into a buffer of
+        // this upload's own (readBlock); the toolkit's buffer would only copy each once more.
         if (!_reader.isOpen() && !_reader.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             raiseError(TRAFFICERROR_READ);
             return;
@@ -109,7 +109,24 @@ void KTrafficUploadAbstract::onMsgNeedDataBlock(KCnxMsgIn* message)
         raiseError(TRAFFICERROR_READ);
         return;
     }
+    _readAhead.clear();
+    _readAheadAt = offset;
     sendNextDataBlock();
+}
+
+QByteArray KTrafficUploadAbstract::readBlock(qint64 length)
+{
+    const qint64 skip = _offset - _readAheadAt;
+    if (skip < 0 || skip + length > _readAhead.size()) {
+        if (_reader.pos() != _offset && !_reader.seek(_offset))
+            return QByteArray();
+        _readAhead = _reader.read(qMin(qMax(length, READ_AHEAD_BYTES), _size - _offset));
+        _readAheadAt = _offset;
+        if (_readAhead.size() < length)
+            return QByteArray();
+        return QByteArray::fromRawData(_readAhead.constData(), length);
+    }
+    return QByteArray::fromRawData(_readAhead.constData() + skip, length);
 }
 
 // However often the contact asks, a block goes only while the link has room: the next follows
@@ -128,7 +145,7 @@ void KTrafficUploadAbstract::sendNextDataBlock()
         waitForAllowance();
         return;
     }
-    const QByteArray data = _reader.read(granted);
+    const QByteArray data = readBlock(granted);
     if (data.size() != granted) {
         raiseError(TRAFFICERROR_READ);
         return;
@@ -227,6 +244,7 @@ void KTrafficUploadAbstract::onStateChanged(int previousState)
         disconnect(_allowanceReleased);
         disconnect(_readyWrite);
         _reader.close();
+        _readAhead.clear();
         _waitingForAllowance = false;
         _pace.release();
     }

@@ -60,8 +60,18 @@ private:
     void waitForAllowance();
     // Behind every upload that waits for the upload allowance now.
     void waitLastForAllowance();
+    // The file's bytes from the current offset on, for one block; empty when they cannot be read.
+    // Valid until the next call.
+    QByteArray readBlock(qint64 length);
+
+    // Blocks are read from the file this much at a time: one system call per several blocks.
+    static constexpr qint64 READ_AHEAD_BYTES = 64 * 1024;
 
     QFile _reader;
+    // What was read of the file ahead of the blocks sent, from _readAheadAt on; dropped at each ask,
+    // so that every ask reads the file as it is then.
+    QByteArray _readAhead;
+    qint64 _readAheadAt = 0;
     qint64 _offset = 0;
     qint64 _transferred = 0;
     qint64 _size = -1;
