@@ -627,7 +627,7 @@ public:
         , _turns(static_cast<TimedApp*>(QCoreApplication::instance()))
     {
         connect(&_tick, &QTimer::timeout, this, [this] { step(); });
-        _tick.start(200);
+        _tick.start(STARTING_TICK_MS);
         watchDials();
         // Files pushed here by contacts.
         KNetworkTraffic* traffic = App->network->networkTraffic();
@@ -736,12 +736,15 @@ private:
     {
         watchDials();
         bool allDone = true;
+        bool starting = false;
         for (Wanted& w : _wanted) {
             if (w.done)
                 continue;
             allDone = false;
-            if (!w.download && !w.directory && !start(w))
+            if (!w.download && !w.directory && !start(w)) {
+                starting = starting || !w.done;
                 continue;
+            }
             if (_watchTurns)
                 _turns.start();
             if (!_started.isValid())
@@ -761,8 +764,10 @@ private:
             if (p.done)
                 continue;
             allDone = false;
-            if (!p.upload && !startPush(p))
+            if (!p.upload && !startPush(p)) {
+                starting = starting || !p.done;
                 continue;
+            }
             const qint64 done = p.upload->sizeTransfered();
             if (done != p.lastProgress && (!_progressClock.isValid() || _progressClock.elapsed() >= 1000)) {
                 p.lastProgress = done;
@@ -771,6 +776,12 @@ private:
         }
         if (!_progressClock.isValid() || _progressClock.elapsed() >= 1000)
             _progressClock.start();
+        // A transfer starts as soon as what it waits for is here (the contact's computer, the
+        // listing that gives a file's size), as the user's click would: the time a transfer takes
+        // from the sign-in is then the program's, not this loop's.
+        const int interval = starting ? STARTING_TICK_MS : REPORTING_TICK_MS;
+        if (_tick.interval() != interval)
+            _tick.setInterval(interval);
         if (allDone && _endsWhenDone)
             finish(exitCode);
     }
@@ -1077,6 +1088,9 @@ private:
             App->network->close();
         });
     }
+
+    static constexpr int STARTING_TICK_MS = 10;
+    static constexpr int REPORTING_TICK_MS = 200;
 
     QList<Wanted> _wanted;
     QList<Push> _pushes;
