@@ -10,9 +10,12 @@
 // per peer. Run with --benchmark_repetitions=3 (or more) for medians.
 // Then four contacts (bob, carol, dave, erin) each serve the same 64 MiB file at an upload limit
 // of 1024 KiB/s; alice asks bob and finds the three others by the file's CRC. Goals: at least 0.9
-// of the sum of the limits directly, 0.8 through the relay alone; with erin quitting halfway, the
-// file whole from the three others, her unread blocks taken up within the block timer; and erin
-// found as a source when she starts sharing the file while the download runs.
+// of the sum of the limits directly, timed from the first data and, as a user runs it, from the
+// downloader's sign-in (the folder's listing, the queue and the first search by CRC included);
+// 0.8 through the relay alone; with erin quitting halfway, the file whole from the three others,
+// her unread blocks taken up within the block timer; and erin found as a source when she starts
+// sharing the file while the download runs. The figures are printed again after the table with
+// their medians (--benchmark_repetitions=5).
 // The stand-in service and the test peer are taken from QUILLMESH_SERVICE_BIN and
 // QUILLMESH_TESTPEER_BIN, or else from the bin folder beside the benchmark's own.
 #include <QCoreApplication>
@@ -329,10 +332,14 @@ double limitedDownload(Limited how)
                          + relay,
                      kPassword))
         return failed();
+    // Signed in: from here on the time is the user's, who then picks the file and clicks.
+    QElapsedTimer fromSignIn;
+    fromSignIn.start();
     if (!alice.waitFor(QStringLiteral("state mid.bin Downloading"), nullptr, wait))
         return failed();
     QElapsedTimer clock;
     clock.start();
+    const double firstData = double(fromSignIn.nsecsElapsed()) / 1e9;
     qint64 markBytes = 0;
     double markSeconds = 0;
     double joinSeconds = 0;
@@ -374,6 +381,7 @@ double limitedDownload(Limited how)
     if (!alice.waitFor(QStringLiteral("complete mid.bin"), nullptr, wait))
         return failed();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const double userSeconds = double(fromSignIn.nsecsElapsed()) / 1e9;
     alice.waitForExit(60000);
     const QString result = into + QStringLiteral("/mid.bin");
     const bool exact = testsupport::fileDigest(result) == testsupport::fileDigest(w.limitedShare(QStringLiteral("bob")) + QStringLiteral("/mid.bin"));
@@ -383,7 +391,8 @@ double limitedDownload(Limited how)
         : how == Limited::relay            ? "four limited, relay"
                                            : "three limited, a fourth shares later";
     const double mib = double(kLimitedSize) / double(1 << 20);
-    std::printf("%s: %.1f s, %.2f MiB/s, %s\n", what, seconds, mib / seconds, exact ? "byte-exact" : "NOT byte-exact");
+    std::printf("%s: %.1f s, %.2f MiB/s, %s; from the sign-in %.1f s, of which %.2f s before the first data\n", what,
+                seconds, mib / seconds, exact ? "byte-exact" : "NOT byte-exact", userSeconds, firstData);
     for (const QString& line : alice.lines()) {
         if (line.startsWith(QStringLiteral("source mid.bin ")))
             std::printf("%s: source %s brought %.1f %% of the bytes\n", what, qPrintable(line.section(u' ', 2, 2)),
@@ -394,6 +403,8 @@ double limitedDownload(Limited how)
     switch (how) {
     case Limited::all:
         figure("four limited sources: throughput / sum of the limits", mib / seconds / limitsMiBs(4), 0.9);
+        figure("four limited sources as a user runs them, from the sign-in: throughput / sum of the limits",
+               mib / userSeconds / limitsMiBs(4), 0.9);
         break;
     case Limited::relay:
         figure("four limited sources through the relay: throughput / sum of the limits", mib / seconds / limitsMiBs(4),
@@ -1016,9 +1027,22 @@ int main(int argc, char** argv)
                         median(cipherCpuSeconds) / median(seconds));
     }
     folders::printTurnSummary();
-    // The figures of the limited sources again, after the table.
-    for (const LimitedFigure& each : limitedFigures)
+    // The figures of the limited sources again, after the table: each run's, then their median.
+    std::map<std::string, std::vector<double>> runsOf;
+    std::vector<std::string> labels;
+    for (const LimitedFigure& each : limitedFigures) {
         std::printf("%s: %.3f (goal >= %.2f) %s\n", each.label.c_str(), each.ratio, each.goal,
                     each.ratio >= each.goal ? "met" : "MISSED");
+        if (runsOf[each.label].empty())
+            labels.push_back(each.label);
+        runsOf[each.label].push_back(each.ratio);
+    }
+    for (const std::string& label : labels) {
+        const auto goal = std::find_if(limitedFigures.cbegin(), limitedFigures.cend(),
+                                       [&label](const LimitedFigure& each) { return each.label == label; })->goal;
+        const double middle = median(runsOf[label]);
+        std::printf("%s (median of %zu runs): %.3f (goal >= %.2f) %s\n", label.c_str(), runsOf[label].size(), middle,
+                    goal, middle >= goal ? "met" : "MISSED");
+    }
     return result;
 }
