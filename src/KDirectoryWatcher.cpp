@@ -2,19 +2,32 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QSet>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <cerrno>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "utils/log.h"
 
 namespace {
 // Refusals come one folder after another while folders are shared: they are said once they stop.
 constexpr int REFUSED_WATCHES_SAID_AFTER_MS = 2000;
+// What a directory's watch reports: entries made, removed or renamed in it, a file in it written
+// and closed (a copy's end) or given new times or rights (a copy that sets the original's times
+// last), and the directory itself going. Writes into open files are left out: they come by the
+// thousand while a file is copied.
+constexpr uint32_t DIRECTORY_EVENTS = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB
+    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// The watch no longer stands for the directory at its path: the directory went, moved, or its
+// file system was unmounted.
+constexpr uint32_t WATCH_ENDED_EVENTS = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-// The system watches a directory, not a path: two paths to one directory would get one watch,
-// whose changes the toolkit reports under one of the paths only.
+// The system watches a directory, not a path: two paths to one directory would get one watch.
 QString watchedDirectoryKey(const QString& path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -23,15 +36,34 @@ QString watchedDirectoryKey(const QString& path)
 } // namespace
 
 KDirectoryWatcher* KDirectoryWatcher::_instance = nullptr;
+int KDirectoryWatcher::lookAgainMs = 300000;
 
 KDirectoryWatcher::KDirectoryWatcher()
-    : _watcher(new QFileSystemWatcher(this))
-    , _refusedSaid(new QTimer(this))
+    : _refusedSaid(new QTimer(this))
+    , _lookAgain(new QTimer(this))
 {
-    connect(_watcher, &QFileSystemWatcher::directoryChanged, this, &KDirectoryWatcher::directoryChanged);
     _refusedSaid->setSingleShot(true);
     _refusedSaid->setInterval(REFUSED_WATCHES_SAID_AFTER_MS);
     connect(_refusedSaid, &QTimer::timeout, this, &KDirectoryWatcher::sayRefused);
+    _lookAgain->setSingleShot(true);
+    connect(_lookAgain, &QTimer::timeout, this, &KDirectoryWatcher::lookAgain);
+    openInstance();
+}
+
+KDirectoryWatcher::~KDirectoryWatcher()
+{
+    delete _notifier;
+    if (_inotify >= 0)
+        ::close(_inotify);
+}
+
+void KDirectoryWatcher::openInstance()
+{
+    _inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (_inotify < 0)
+        return;
+    _notifier = new QSocketNotifier(_inotify, QSocketNotifier::Read, this);
+    connect(_notifier, &QSocketNotifier::activated, this, &KDirectoryWatcher::readEvents);
 }
 
 KDirectoryWatcher* KDirectoryWatcher::instance()
@@ -49,60 +81,160 @@ void KDirectoryWatcher::release()
     _instance = nullptr;
 }
 
-void KDirectoryWatcher::watch(const QString& path, QObject* receiver, std::function<void()> onChange)
+QString KDirectoryWatcher::watch(const QString& path, QObject* receiver, OnChange onChange, Missing missing)
+{
+    return watch(QStringList {path}, receiver, onChange, missing).constFirst();
+}
+
+QStringList KDirectoryWatcher::watch(const QStringList& paths, QObject* receiver, const OnChange& onChange,
+                                     Missing missing)
 {
     KDirectoryWatcher* self = instance();
-    const QString key = watchedDirectoryKey(path);
-    const bool known = self->_directories.contains(key);
-    Directory& directory = self->_directories[key];
-    QStringList& paths = self->_pathsOf[receiver];
-    if (!paths.contains(key)) {
-        paths.append(key);
-        directory.askers.append({receiver, std::move(onChange)});
+    QStringList keys;
+    keys.reserve(paths.size());
+    for (const QString& path : paths) {
+        const QString key = watchedDirectoryKey(path);
+        if (self->ask(key, receiver, onChange, missing))
+            self->tryToWatch(key, self->_directories[key]);
+        keys.append(key);
     }
-    if (!known || directory.state == State::GONE || (directory.state == State::MISSING && QFileInfo(key).isDir()))
-        self->tryToWatch(key, directory);
     if (receiver != self)
         self->lookOut();
+    return keys;
+}
+
+bool KDirectoryWatcher::ask(const QString& key, QObject* receiver, const OnChange& onChange, Missing missing)
+{
+    const auto known = _directories.find(key);
+    const bool fresh = known == _directories.end();
+    Directory& directory = fresh ? _directories[key] : *known;
+    if (missing == Missing::Said)
+        directory.quiet = false;
+    QSet<QString>& paths = _pathsOf[receiver];
+    if (!paths.contains(key)) {
+        paths.insert(key);
+        directory.askers.append({receiver, onChange});
+    }
+    return fresh || directory.state == State::GONE
+        || (directory.state == State::MISSING && QFileInfo(key).isDir());
 }
 
 bool KDirectoryWatcher::tryToWatch(const QString& key, Directory& directory)
 {
-    // The toolkit looks at the path before it asks the system, and watches as a file what was no
-    // directory at that moment. A directory made again in between would be watched for nothing of
-    // its entries: only a directory seen here is handed over, and a file's watch is given back.
-    // Either way the directory came after the look, and its parent's change follows.
-    bool watched = false;
-    bool refused = false;
-    if (QFileInfo(key).isDir()) {
-        // The toolkit warns of each directory it cannot watch; those that exist are said together below.
-        utils::asDebugMessages([&] { watched = _watcher->addPath(key); });
-        if (watched && !_watcher->directories().contains(key)) {
-            _watcher->removePath(key);
-            watched = false;
-        } else if (!watched) {
-            const QFileInfo there(key);
-            refused = there.isDir() && there.isReadable();
+    const QByteArray encoded = QFile::encodeName(key);
+    struct stat status;
+    const bool there = ::stat(encoded.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    int watch = -1;
+    int error = ENOENT;
+    if (there) {
+        if (_inotify < 0)
+            openInstance();
+        if (_inotify >= 0) {
+            watch = ::inotify_add_watch(_inotify, encoded.constData(), DIRECTORY_EVENTS);
+            error = errno;
         }
     }
-    if (watched) {
+    if (watch >= 0) {
         directory.state = State::WATCHED;
+        directory.watch = watch;
+        QStringList& keys = _keysOfWatch[watch];
+        if (!keys.contains(key))
+            keys.append(key);
         return true;
     }
-    if (refused) {
+    directory.watch = -1;
+    // Out of watches (ENOSPC) or kernel memory for them, or no instance at all: the system refuses.
+    // Anything else (gone meanwhile, no right to read it) is a directory that is not there to watch.
+    if (there && (_inotify < 0 || error == ENOSPC || error == ENOMEM)) {
+        // Looked at again, one refused before is no news.
+        if (directory.state != State::REFUSED)
+            _refusedSaid->start();
         directory.state = State::REFUSED;
-        _refusedSaid->start();
+        if (!_lookAgain->isActive())
+            _lookAgain->start(lookAgainMs);
     } else if (directory.state != State::GONE) {
         directory.state = State::MISSING;
-        qCWarning(utils::log::debug).noquote() << "cannot watch the directory" << key;
+        if (!directory.quiet)
+            qCWarning(utils::log::debug).noquote() << "cannot watch the directory" << key;
     }
     return false;
 }
 
-void KDirectoryWatcher::sayRefused() const
+void KDirectoryWatcher::stopWatch(const QString& key, int watch)
+{
+    const auto found = _keysOfWatch.find(watch);
+    if (found == _keysOfWatch.end())
+        return;
+    found->removeAll(key);
+    if (!found->isEmpty())
+        return;
+    _keysOfWatch.erase(found);
+    ::inotify_rm_watch(_inotify, watch);
+}
+
+void KDirectoryWatcher::readEvents()
+{
+    // Every event waiting is read before anybody is told: a directory is told once for all of its
+    // events, in the order in which their first came.
+    alignas(struct inotify_event) char buffer[16384];
+    QList<int> order;
+    QHash<int, bool> ended;
+    bool overflow = false;
+    for (;;) {
+        const ssize_t length = ::read(_inotify, buffer, sizeof buffer);
+        if (length <= 0)
+            break;
+        for (qsizetype at = 0; at + qsizetype(sizeof(inotify_event)) <= length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += qsizetype(sizeof(inotify_event)) + event->len;
+            if (event->mask & IN_Q_OVERFLOW) {
+                overflow = true;
+                continue;
+            }
+            const auto seen = ended.find(event->wd);
+            if (seen == ended.end()) {
+                order.append(event->wd);
+                ended.insert(event->wd, (event->mask & WATCH_ENDED_EVENTS) != 0);
+            } else if (event->mask & WATCH_ENDED_EVENTS) {
+                *seen = true;
+            }
+        }
+    }
+    // A watch that ended stands for nothing any more (one that moved still watches the directory
+    // where it went). One made again at its place is another directory: watched at once when it is
+    // already there, else once the nearest directory above it shows it.
+    QStringList told;
+    bool went = false;
+    for (const int watch : std::as_const(order)) {
+        const QStringList keys = _keysOfWatch.value(watch);
+        if (ended.value(watch) && !keys.isEmpty()) {
+            _keysOfWatch.remove(watch);
+            ::inotify_rm_watch(_inotify, watch);
+            for (const QString& key : keys) {
+                const auto found = _directories.find(key);
+                if (found == _directories.end() || found->state != State::WATCHED || found->watch != watch)
+                    continue;
+                found->state = State::GONE;
+                tryToWatch(key, *found);
+                went = true;
+            }
+        }
+        told.append(keys);
+    }
+    if (went)
+        lookOut();
+    // Changes were lost: every directory may have changed.
+    if (overflow)
+        told = _directories.keys();
+    told.removeDuplicates();
+    for (const QString& key : std::as_const(told))
+        tellAskers(key);
+}
+
+void KDirectoryWatcher::sayRefused()
 {
     QSet<QObject*> unwatched;
-    for (const Directory& directory : _directories) {
+    for (const Directory& directory : std::as_const(_directories)) {
         if (directory.state != State::REFUSED)
             continue;
         for (const Asker& asker : directory.askers) {
@@ -110,14 +242,39 @@ void KDirectoryWatcher::sayRefused() const
                 unwatched.insert(asker.receiver);
         }
     }
-    if (unwatched.isEmpty())
+    // One that misses no change any more is said again should it miss some later.
+    _saidRefused.intersect(unwatched);
+    const qsizetype fresh = unwatched.size() - _saidRefused.size();
+    if (fresh <= 0)
         return;
-    const QString folders = unwatched.size() == 1 ? QStringLiteral("1 shared folder is")
-                                                   : QStringLiteral("%1 shared folders are").arg(unwatched.size());
+    _saidRefused = unwatched;
+    const QString folders = fresh == 1 ? QStringLiteral("1 shared folder is")
+                                       : QStringLiteral("%1 shared folders are").arg(fresh);
+    const QString used = _inotify < 0 ? QStringLiteral("instances are used up (the limit fs.inotify.max_user_instances)")
+                                      : QStringLiteral("watches are used up (the limit fs.inotify.max_user_watches)");
     qCWarning(utils::log::debug).noquote()
-        << folders
-               + QStringLiteral(" not watched for changes: the user's inotify watches are used up. Raise the limit "
-                                "fs.inotify.max_user_watches, then sign in again.");
+        << folders + QStringLiteral(" not wholly watched for changes: the user's inotify ") + used
+               + QStringLiteral(". The directories left unwatched are rescanned every %1 s, and watched once the "
+                                "system allows it.")
+                     .arg(lookAgainMs / 1000.0);
+}
+
+// The fallback for directories the system will not watch: each is tried again, and its askers
+// look at it whether it is watched now or not.
+void KDirectoryWatcher::lookAgain()
+{
+    QStringList refused;
+    for (auto each = _directories.cbegin(); each != _directories.cend(); ++each) {
+        if (each->state == State::REFUSED)
+            refused.append(each.key());
+    }
+    for (const QString& key : std::as_const(refused)) {
+        const auto found = _directories.find(key);
+        if (found != _directories.end() && found->state == State::REFUSED)
+            tryToWatch(key, *found);
+    }
+    for (const QString& key : std::as_const(refused))
+        tellAskers(key);
 }
 
 void KDirectoryWatcher::unwatch(QObject* receiver)
@@ -126,21 +283,23 @@ void KDirectoryWatcher::unwatch(QObject* receiver)
         return;
     for (const QString& path : _instance->_pathsOf.take(receiver))
         _instance->drop(receiver, path);
+    _instance->_saidRefused.remove(receiver);
     _instance->lookOut();
 }
 
-void KDirectoryWatcher::unwatch(QObject* receiver, const QString& canonicalPath)
+void KDirectoryWatcher::unwatch(QObject* receiver, const QStringList& directories)
 {
-    if (!_instance)
+    if (!_instance || directories.isEmpty())
         return;
-    _instance->drop(receiver, canonicalPath);
+    for (const QString& key : directories)
+        _instance->drop(receiver, key);
     _instance->lookOut();
 }
 
 void KDirectoryWatcher::drop(QObject* receiver, const QString& key)
 {
     if (const auto paths = _pathsOf.find(receiver); paths != _pathsOf.end()) {
-        paths->removeAll(key);
+        paths->remove(key);
         if (paths->isEmpty())
             _pathsOf.erase(paths);
     }
@@ -151,7 +310,7 @@ void KDirectoryWatcher::drop(QObject* receiver, const QString& key)
     if (!found->askers.isEmpty())
         return;
     if (found->state == State::WATCHED)
-        _watcher->removePath(key);
+        stopWatch(key, found->watch);
     _directories.erase(found);
 }
 
@@ -168,7 +327,7 @@ void KDirectoryWatcher::lookOut()
                 above = QFileInfo(above).path();
             needed.insert(watchedDirectoryKey(above));
         }
-        const QStringList current = _pathsOf.value(this);
+        const QSet<QString> current = _pathsOf.value(this);
         bool changed = false;
         for (const QString& key : current) {
             if (!needed.contains(key)) {
@@ -179,11 +338,11 @@ void KDirectoryWatcher::lookOut()
         for (const QString& key : std::as_const(needed)) {
             if (current.contains(key))
                 continue;
-            Directory& lookout = _directories[key];
-            _pathsOf[this].append(key);
-            lookout.askers.append({this, [this, key] { lookoutChanged(key); }});
-            if (lookout.state != State::WATCHED && lookout.state != State::REFUSED)
-                tryToWatch(key, lookout);
+            if (ask(key, this, [this](const QString& lookout) { lookoutChanged(lookout); }, Missing::Quiet)) {
+                Directory& lookout = _directories[key];
+                if (lookout.state != State::WATCHED && lookout.state != State::REFUSED)
+                    tryToWatch(key, lookout);
+            }
             changed = true;
         }
         if (!changed)
@@ -213,35 +372,21 @@ QString KDirectoryWatcher::settle(const QString& key)
     if (canonical.isEmpty() || canonical == key)
         return key;
     const Directory moved = _directories.take(key);
-    _watcher->removePath(key);
+    if (moved.state == State::WATCHED)
+        stopWatch(key, moved.watch);
     Directory& target = _directories[canonical];
+    target.quiet = target.quiet && moved.quiet;
     for (const Asker& asker : moved.askers) {
-        QStringList& paths = _pathsOf[asker.receiver];
-        paths.removeAll(key);
+        QSet<QString>& paths = _pathsOf[asker.receiver];
+        paths.remove(key);
         if (paths.contains(canonical))
             continue;
-        paths.append(canonical);
+        paths.insert(canonical);
         target.askers.append(asker);
     }
     if (target.state != State::WATCHED)
         tryToWatch(canonical, target);
     return canonical;
-}
-
-void KDirectoryWatcher::directoryChanged(const QString& path)
-{
-    const auto found = _directories.find(path);
-    if (found == _directories.end())
-        return;
-    // The toolkit forgets a directory that went or was renamed away. One made again at its place is
-    // another directory: watched at once when it is already there, else once the nearest directory
-    // above it shows it.
-    if (found->state == State::WATCHED && !_watcher->directories().contains(path)) {
-        found->state = State::GONE;
-        tryToWatch(path, *found);
-        lookOut();
-    }
-    tellAskers(path);
 }
 
 void KDirectoryWatcher::tellAskers(const QString& key)
@@ -252,7 +397,8 @@ void KDirectoryWatcher::tellAskers(const QString& key)
     // A receiver may stop watching, or another one start, from its own call.
     const QList<Asker> askers = found->askers;
     for (const Asker& asker : askers) {
-        if (_pathsOf.value(asker.receiver).contains(key))
-            asker.onChange();
+        const auto paths = _pathsOf.constFind(asker.receiver);
+        if (paths != _pathsOf.cend() && paths->contains(key))
+            asker.onChange(key);
     }
 }

@@ -117,7 +117,7 @@ void KSharedFile::updateFromFileInfo(qint64 size, const QDateTime& modified)
     const QDateTime utc = modified.toUTC();
     if (size == this->size() && utc == _fileDate)
         return;
-    setSize(size);
+    resize(size);
     _fileDate = utc;
     _crc.store(0);
     emit_modified();

@@ -40,8 +40,8 @@ public:
     // thread); a failed computation (0) is not kept, so the next call tries again.
     quint32 createAndWaitCrc();
 
-    // New size and modification time read from disk. A file that changed loses its CRC, so that a
-    // stale CRC never names it as a copy of another file.
+    // New size and modification time read from disk; the sizes of the directories above follow. A
+    // file that changed loses its CRC, so that a stale CRC never names it as a copy of another file.
     void updateFromFileInfo(qint64 size, const QDateTime& modified);
 
     QIcon icon() const override;

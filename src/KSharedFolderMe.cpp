@@ -44,9 +44,23 @@
 #include "utils/saveFile.h"
 
 namespace {
-// The shortest time from the end of a rescan to one that the watches ask for, and so between two
-// notices of one folder's changes that contacts get.
-constexpr qint64 WATCHED_RESCANS_SPACING_MS = 1000;
+// The changes the watches show are rescanned once they have been quiet this long, so that a copy
+// in progress is found when it settles; it is also the shortest time from one rescan for changes
+// to the next, and so between two notices of one folder's changes that contacts get.
+constexpr qint64 QUIET_MS = 1000;
+// While changes keep coming, they are rescanned this long after the first of them at the latest.
+constexpr qint64 MOST_WAIT_MS = 3000;
+// A file modified this recently, or this far ahead, when a walk listed it may still be written
+// into: its directory is listed again once it is quiet.
+constexpr qint64 STILL_WRITTEN_MS = 2000;
+
+bool stillWritten(const utils::DirectoryEntry& entry, qint64 listedMs)
+{
+    if (entry.directory || entry.name.endsWith(KTrafficDownloadFile::STATE_SUFFIX))
+        return false;
+    const qint64 age = listedMs - entry.modified.toMSecsSinceEpoch();
+    return age > -STILL_WRITTEN_MS && age < STILL_WRITTEN_MS;
+}
 
 // A download running into one of my folders shows there as its state file: that file's node
 // carries the download, found by the state file's path. Every node below one given is looked at.
@@ -226,13 +240,13 @@ KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     _source = QDir::toNativeSeparators(childText(element, QStringLiteral("source")));
     connect(&_readWatcher, &QFutureWatcher<void>::finished, this, &KSharedFolderMe::readSourceFinished);
     connect(&_updateWatcher, &QFutureWatcher<void>::finished, this, &KSharedFolderMe::updateSourceFinished);
-    _watchedRescanTimer.setSingleShot(true);
-    _watchedRescanTimer.setTimerType(Qt::PreciseTimer);
-    connect(&_watchedRescanTimer, &QTimer::timeout, this, &KSharedFolderMe::rescanForWatches);
-    // Entries created, removed or renamed directly in the source, or the source itself going.
+    _quietTimer.setSingleShot(true);
+    connect(&_quietTimer, &QTimer::timeout, this, &KSharedFolderMe::rescanForChanges);
+    // The directory that holds the source shows the source going, coming back or being replaced;
+    // the source and every directory below it show their own entries, once the read listed them.
     const QFileInfo source(_source);
     if (!source.dir().isRoot() || source.path() != _source)
-        KDirectoryWatcher::watch(source.path(), this, [this] { watchedDirectoryChanged(); });
+        _parentWatch = KDirectoryWatcher::watch(source.path(), this, [this](const QString& watch) { watchedChanged(watch); });
     if (source.isDir())
         watchSource();
     const QDomElement recursive = element.firstChildElement(QStringLiteral("recursive"));
@@ -329,9 +343,18 @@ void KSharedFolderMe::startupStepDone(int step)
     if (_startupPending != 0)
         return;
     setBrowsable(QFileInfo(_source).isDir());
-    // Made while it was read, the source was not there to be watched.
-    if (canBrowse())
+    if (canBrowse()) {
+        // Made while it was read, the source was not there to be watched.
         watchSource();
+        // Each directory was listed before it was watched: a look at its date finds what changed
+        // in between, and one holding files still being written is listed again.
+        const QStringList directories = directoriesBelow(this, false);
+        watchDirectories(directories, false);
+        directoriesToLook(directories + QStringList {_source}, Look::CHECK);
+        directoriesToLook(std::exchange(_unsettled, {}), Look::LIST);
+        changesCame();
+    }
+    _unsettled.clear();
     emit readFinished();
     for (KSharedItem* node : std::exchange(_incompleteFiles, {}))
         attachRunningDownloads(node);
@@ -550,6 +573,7 @@ void KSharedFolderMe::changeSettings(const QDomElement& element)
     const bool recursive = childFlag(element, QStringLiteral("recursive"));
     if (recursive != _recursive) {
         _recursive = recursive;
+        _wholeRescan = true;
         postUpdate();
     }
     saveSettingsAndResume();
@@ -677,7 +701,7 @@ void KSharedFolderMe::pauseUpdate()
     _updateWatcher.waitForFinished();
     clearItemsToUpdate();
     if (_updateRunning)
-        _updateWanted = true;
+        walkCut();
 }
 
 void KSharedFolderMe::resumeUpdate()
@@ -860,6 +884,18 @@ struct KSharedFolderMe::WalkPath {
 
     // The walk path of a walk that starts at a directory.
     static WalkPath from(const QString& path) { return WalkPath {{QFileInfo(path).canonicalFilePath()}}; }
+    // The walk path of a walk that starts at the source and has come down to a directory below it.
+    static WalkPath along(const QString& source, const QString& path)
+    {
+        WalkPath walk = from(source);
+        QString at = source;
+        for (const QStringView name : QStringView(path).mid(source.size()).split(u'/', Qt::SkipEmptyParts)) {
+            at += u'/';
+            at += name;
+            walk.canonical.append(QFileInfo(at).canonicalFilePath());
+        }
+        return walk;
+    }
     // The canonical path of a directory listed in the last one: only a link's needs the disk, any
     // other directory's is its name below the directory listing it.
     QString canonicalOf(const utils::DirectoryEntry& entry) const
@@ -880,7 +916,7 @@ struct KSharedFolderMe::WalkPath {
 
 void KSharedFolderMe::postUpdate()
 {
-    QMetaObject::invokeMethod(this, &KSharedFolderMe::updateSource, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &KSharedFolderMe::askRescan, Qt::QueuedConnection);
 }
 
 // A directory gets a node only in a recursive folder, outside the excluded directories, and not
@@ -943,6 +979,8 @@ struct KSharedFolderMe::WalkRun {
     QMutex mutex;
     QWaitCondition finished;
     int running = 0;
+    // Rescan: the directories listed for their changes, each once.
+    QSet<const KSharedItem*> targeted;
     // Read: the subdirectories listed in each directory.
     QHash<KSharedItem*, QList<KSharedItem*>> directories;
     // Read: the incomplete files found.
@@ -970,11 +1008,20 @@ struct KSharedFolderMe::WalkRun {
     }
 };
 
+struct KSharedFolderMe::Target {
+    KSharedItem* node;
+    QString path;
+    QString cacheDirectory;
+    Look look;
+};
+
 void KSharedFolderMe::readWalk()
 {
     const utils::LowestPriority lowest;
-    if (!QFileInfo(_source).isDir())
+    const QFileInfo source(_source);
+    if (!source.isDir())
         return;
+    _sourceDate = source.lastModified().toUTC();
     WalkRun run;
     run.start([&] { readSourceFromFather(run, this, _source, cacheFolder(), WalkPath::from(_source)); });
     run.wait();
@@ -1032,7 +1079,10 @@ void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, co
     QList<KSharedItem*> directories;
     QList<KSharedItem*> incomplete;
     ListedNames names;
+    const qint64 listedMs = QDateTime::currentMSecsSinceEpoch();
+    bool written = false;
     listDirectory(path, walk, names, reading, [&](const utils::DirectoryEntry& entry) {
+        written = written || stillWritten(entry, listedMs);
         KSharedItem* node
             = newNode(entry, dateAdded(map, KScanCache::Key(entry.name, entry.directory), QDateTime(), changed));
         if (entry.directory) {
@@ -1050,90 +1100,304 @@ void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, co
     QMutexLocker locker(&run.mutex);
     run.directories.insert(father, directories);
     run.incomplete.append(incomplete);
+    if (written)
+        _unsettled.append(path);
 }
 
 void KSharedFolderMe::watchSource()
 {
-    const QFileInfo source(_source);
-    const QString canonical = source.canonicalFilePath();
-    // Reached through a link that leads elsewhere now: the directory it led to is none of the
-    // folder's, unless it is the one that holds the source, which stays watched.
-    if (!_watchedSource.isEmpty() && _watchedSource != canonical
-        && _watchedSource != QFileInfo(source.path()).canonicalFilePath())
-        KDirectoryWatcher::unwatch(this, _watchedSource);
-    _watchedSource = canonical;
-    KDirectoryWatcher::watch(_source, this, [this] { watchedDirectoryChanged(); });
+    watchDirectories({_source}, true);
 }
 
-// The source or the directory that holds it changed. A source that went and is there again (made
-// again, or back in its place) is a new directory: it is watched and scanned afresh.
+void KSharedFolderMe::watchDirectories(const QStringList& paths, bool said)
+{
+    if (paths.isEmpty())
+        return;
+    const QStringList watches = KDirectoryWatcher::watch(
+        paths, this, [this](const QString& watch) { watchedChanged(watch); },
+        said ? KDirectoryWatcher::Missing::Said : KDirectoryWatcher::Missing::Quiet);
+    QStringList left;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths.at(i);
+        QString& watch = _watchOfPath[path];
+        if (watch == watches.at(i))
+            continue;
+        // Reached through a link that leads elsewhere now: the directory it led to may be none of
+        // the folder's any more.
+        if (!watch.isEmpty()) {
+            _pathsOfWatch[watch].removeOne(path);
+            left.append(watch);
+        }
+        watch = watches.at(i);
+        _pathsOfWatch[watch].append(path);
+    }
+    QStringList unwatched;
+    for (const QString& watch : std::as_const(left)) {
+        if (_pathsOfWatch.value(watch).isEmpty() && _pathsOfWatch.remove(watch) && watch != _parentWatch)
+            unwatched.append(watch);
+    }
+    KDirectoryWatcher::unwatch(this, unwatched);
+}
+
+void KSharedFolderMe::forgetDirectories(const QStringList& paths)
+{
+    QStringList unwatched;
+    for (const QString& path : paths) {
+        const QString watch = _watchOfPath.take(path);
+        const auto found = _pathsOfWatch.find(watch);
+        if (found == _pathsOfWatch.end())
+            continue;
+        found->removeOne(path);
+        if (!found->isEmpty())
+            continue;
+        _pathsOfWatch.erase(found);
+        if (watch != _parentWatch)
+            unwatched.append(watch);
+    }
+    KDirectoryWatcher::unwatch(this, unwatched);
+}
+
+namespace {
+void collectDirectories(const KSharedItem* node, const QString& path, QStringList& paths)
+{
+    for (const KSharedItem* child : node->children()) {
+        if (!child->isDirectory())
+            continue;
+        const QString below = path + u'/' + child->name();
+        paths.append(below);
+        collectDirectories(child, below, paths);
+    }
+}
+} // namespace
+
+QStringList KSharedFolderMe::directoriesBelow(const KSharedItem* node, bool withItself) const
+{
+    QStringList paths;
+    if (!node->isContainer())
+        return paths;
+    const QString path = node == this ? _source : node->localPath();
+    if (withItself)
+        paths.append(path);
+    collectDirectories(node, path, paths);
+    return paths;
+}
+
+// The directory that holds the source changed: the source may have gone, come back or been
+// replaced, and the whole folder is rescanned. Any other changed directory is listed; one the
+// watcher knows by another name now (it appeared where a link led) is found by a whole rescan.
+void KSharedFolderMe::watchedChanged(const QString& watch)
+{
+    const auto paths = _pathsOfWatch.constFind(watch);
+    if (watch == _parentWatch || paths == _pathsOfWatch.cend())
+        _wholeRescan = true;
+    if (paths != _pathsOfWatch.cend())
+        directoriesToLook(*paths, Look::LIST);
+    changesCame();
+}
+
 void KSharedFolderMe::watchedDirectoryChanged()
+{
+    _wholeRescan = true;
+    changesCame();
+}
+
+void KSharedFolderMe::directoriesToLook(const QStringList& paths, Look look)
+{
+    for (const QString& path : paths) {
+        Look& wanted = _directoriesToLook[path];
+        wanted = std::max(wanted, look);
+    }
+}
+
+// A source that went and is there again (made again, or back in its place, a drive mounted) is a
+// new directory: it is watched and scanned afresh at once, before contacts can list it empty.
+void KSharedFolderMe::changesCame()
 {
     if (!canBrowse() && _startupPending == 0 && _readStopped.load() == 0 && QFileInfo(_source).isDir()) {
         watchSource();
         setBrowsable(true);
         _sourceBack = true;
-    }
-    // A program that keeps making and removing files would have the folder walked without end,
-    // and every contact told of each walk: what the watches show is rescanned a second after the
-    // last rescan ended at the earliest, and always once after the last change.
-    if (_watchedRescanTimer.isActive() || _watchedChangeWaiting)
-        return;
-    const qint64 since = _lastRescanEnd.isValid() ? _lastRescanEnd.elapsed() : WATCHED_RESCANS_SPACING_MS;
-    if (!_updateRunning && since < WATCHED_RESCANS_SPACING_MS) {
-        _watchedRescanTimer.start(int(WATCHED_RESCANS_SPACING_MS - since));
+        _wholeRescan = true;
+        askRescan();
         return;
     }
-    rescanForWatches();
+    // A copy makes change after change: the rescan waits until they have been quiet a while, so
+    // that it finds the copy settled, or, while they keep coming (a program that keeps making and
+    // removing files), a few seconds after the first of them.
+    if (!_changesWaiting.isValid())
+        _changesWaiting.start();
+    _quietTimer.start(int(std::clamp(MOST_WAIT_MS - _changesWaiting.elapsed(), qint64(0), QUIET_MS)));
 }
 
-void KSharedFolderMe::rescanForWatches()
+void KSharedFolderMe::rescanForChanges()
 {
     if (_updateRunning) {
-        _watchedChangeWaiting = true;
+        _rescanAfterThis = true;
         return;
     }
-    updateSource();
+    _changesWaiting.invalidate();
+    askRescan();
 }
 
 void KSharedFolderMe::updateSource()
+{
+    _wholeRescan = true;
+    askRescan();
+}
+
+void KSharedFolderMe::askRescan()
 {
     if (!canBrowse() || _updateWanted)
         return;
     _updateWanted = true;
     if (_updateRunning || _pauseCount.load() != 0)
         return;
+    startRescan();
+}
+
+void KSharedFolderMe::startRescan()
+{
     // A link on the way to the source may have been pointed at another directory since it was
-    // watched: the walk reads that one, and its changes are watched from now on.
-    if (const QFileInfo source(_source); source.isDir() && source.canonicalFilePath() != _watchedSource)
+    // watched: the walk reads that one, its directories are watched from now on, and contacts are
+    // told of what it holds.
+    if (const QFileInfo source(_source); source.isDir() && source.canonicalFilePath() != _watchOfPath.value(_source)) {
         watchSource();
+        _wholeRescan = true;
+        _rewatchAll = true;
+    }
     ASSERT_LOG(_itemsToAdd.isEmpty() && _itemsToDelete.isEmpty() && _itemsToModify.isEmpty());
     clearItemsToUpdate();
     _updateWanted = false;
+    _walkWhole = std::exchange(_wholeRescan, false);
+    _walkDirectories = std::exchange(_directoriesToLook, {});
+    QList<Target> targets;
+    if (!_walkWhole) {
+        targets = targetsOf(_walkDirectories);
+        if (targets.isEmpty())
+            return;
+    }
     _updateRunning = true;
-    _updateWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this] { updateWalk(); }));
+    _updateWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this, targets] { updateWalk(targets); }));
 }
 
-void KSharedFolderMe::updateWalk()
+void KSharedFolderMe::walkCut()
+{
+    _updateWanted = true;
+    _wholeRescan = _wholeRescan || _walkWhole;
+    for (auto each = _walkDirectories.cbegin(); each != _walkDirectories.cend(); ++each)
+        directoriesToLook({each.key()}, each.value());
+}
+
+// Each directory to look at by its node; one that is no longer in the tree, or no directory any
+// more, by the nearest directory above it, whose listing shows what took its place.
+QList<KSharedFolderMe::Target> KSharedFolderMe::targetsOf(const QHash<QString, Look>& directories)
+{
+    QHash<const KSharedItem*, qsizetype> found;
+    QList<Target> targets;
+    for (auto each = directories.cbegin(); each != directories.cend(); ++each) {
+        QString path = each.key();
+        Look look = each.value();
+        KSharedItem* node = searchItemFromLocalPath(path);
+        while (!node || !node->isContainer()) {
+            look = Look::LIST;
+            const QString above = QFileInfo(path).path();
+            if (above == path || above.size() < _source.size()) {
+                node = this;
+                break;
+            }
+            path = above;
+            node = searchItemFromLocalPath(path);
+        }
+        if (const auto known = found.constFind(node); known != found.cend()) {
+            Target& target = targets[*known];
+            target.look = std::max(target.look, look);
+            continue;
+        }
+        found.insert(node, targets.size());
+        targets.append(Target {node, node == this ? _source : node->localPath(), cacheDirectoryOf(node), look});
+    }
+    return targets;
+}
+
+QString KSharedFolderMe::cacheDirectoryOf(const KSharedItem* node) const
+{
+    QString below;
+    for (const KSharedItem* each = node; each && each != this; each = each->father())
+        below.prepend(u'/' + each->name());
+    return cacheFolder() + below;
+}
+
+void KSharedFolderMe::updateWalk(const QList<Target>& targets)
 {
     const utils::LowestPriority lowest;
-    if (!QFileInfo(_source).isDir()) {
+    const QFileInfo source(_source);
+    if (!source.isDir()) {
         removeFolder(cacheFolder());
         _knownCaches->clear();
         _itemsToDelete.append(this);
         return;
     }
     WalkRun run;
-    run.start([&] { compareSourceFromFather(run, this, _source, cacheFolder(), WalkPath::from(_source)); });
+    if (targets.isEmpty()) {
+        _sourceDate = source.lastModified().toUTC();
+        run.start([&] { compareSourceFromFather(run, this, _source, cacheFolder(), WalkPath::from(_source), true); });
+    } else {
+        for (const Target& target : targets)
+            run.targeted.insert(target.node);
+        for (const Target& target : targets)
+            run.start([this, &run, target] { compareTarget(run, target); });
+    }
     run.wait();
+}
+
+// One directory whose watch showed changes, or that was listed before it was watched: listed as a
+// rescan lists it, without its subdirectories, each of which has a watch of its own. One that went
+// meanwhile is taken out by its father's listing.
+void KSharedFolderMe::compareTarget(WalkRun& run, const Target& target)
+{
+    if (_pauseCount.load() != 0)
+        return;
+    const QFileInfo directory(target.path);
+    if (!directory.isDir()) {
+        KSharedItem* father = target.node->father();
+        if (target.node == this || !father)
+            return;
+        {
+            QMutexLocker locker(&run.mutex);
+            if (run.targeted.contains(father))
+                return;
+            run.targeted.insert(father);
+        }
+        const Target above {father, QFileInfo(target.path).path(), QFileInfo(target.cacheDirectory).path(), Look::LIST};
+        run.start([this, &run, above] { compareTarget(run, above); });
+        return;
+    }
+    const QDateTime modified = directory.lastModified().toUTC();
+    auto* node = target.node == this ? nullptr : static_cast<KSharedDirectory*>(target.node);
+    const QDateTime known = node ? node->fileDate() : _sourceDate;
+    if (target.look == Look::CHECK && modified == known)
+        return;
+    {
+        QMutexLocker locker(&run.mutex);
+        if (node && modified != known)
+            _directoriesToRedate.append(qMakePair(target.node, modified));
+        if (directory.isSymLink())
+            _linksSeen.append(qMakePair(target.path, directory.canonicalFilePath()));
+    }
+    if (!node)
+        _sourceDate = modified;
+    compareSourceFromFather(run, target.node, target.path, target.cacheDirectory,
+                            WalkPath::along(_source, target.path), false);
 }
 
 // Existing subdirectories are compared by walks of their own, which get a copy of the walk path.
 // The cache file is read only when the directory holds a name that has no node yet (its date added
 // may be in the file) or when the file is not known to hold exactly the names listed: a directory
 // where nothing was added or removed costs its listing and one status call.
+// Directories whose listing found files new or changed, or still being written, are listed again
+// once they are quiet. Those reached through a link are told with where the link leads now.
 void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
-                                              const QString& cacheDirectory, const WalkPath& walk)
+                                              const QString& cacheDirectory, const WalkPath& walk, bool deep)
 {
     const auto running = [this] { return _pauseCount.load() == 0; };
     // Paused or stopped before this directory's turn: the main thread waits for the walk, which
@@ -1142,6 +1406,9 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
         return;
     QList<QPair<KSharedItem*, KSharedItem*>> added;
     QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> modified;
+    QList<QPair<KSharedItem*, QDateTime>> redated;
+    QList<QPair<QString, QString>> links;
+    bool written = false;
     const QList<KSharedItem*> children = father->children();
     // The first child of each name, as searchChild() would find it, without a search per entry.
     QHash<QString, KSharedItem*> byName;
@@ -1152,16 +1419,26 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
             byName.insert(child->name(), child);
     }
     const QDateTime start = QDateTime::currentDateTimeUtc();
+    const qint64 startMs = start.toMSecsSinceEpoch();
     ListedNames names;
     // The listed names are the marked children and these.
     QList<utils::DirectoryEntry> unknown;
     listDirectory(path, walk, names, running, [&](const utils::DirectoryEntry& entry) {
+        written = written || stillWritten(entry, startMs);
         KSharedItem* existing = byName.value(entry.name);
         if (existing && (entry.directory ? existing->isDirectory() : existing->isFile())) {
             existing->setScanMark(true);
             if (entry.directory) {
-                run.start([this, &run, existing, path = entry.path, cache = cacheDirectory + u'/' + entry.name,
-                           inner = walk.below(entry)] { compareSourceFromFather(run, existing, path, cache, inner); });
+                if (entry.modified != static_cast<const KSharedDirectory*>(existing)->fileDate())
+                    redated.append(qMakePair(existing, entry.modified));
+                if (entry.symLink)
+                    links.append(qMakePair(entry.path, walk.canonicalOf(entry)));
+                if (deep) {
+                    run.start([this, &run, existing, path = entry.path, cache = cacheDirectory + u'/' + entry.name,
+                               inner = walk.below(entry)] {
+                        compareSourceFromFather(run, existing, path, cache, inner, true);
+                    });
+                }
             } else if (!existing->testState(SHAREDSTATE_INCOMPLETE)) {
                 auto* file = static_cast<KSharedFile*>(existing);
                 if (entry.size != file->size() || entry.modified != file->fileDate())
@@ -1202,11 +1479,17 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
                 finishCache(cacheDirectory, map, changed, stamp, names);
         }
     }
+    const bool unsettled = written || !modified.isEmpty()
+        || std::any_of(added.cbegin(), added.cend(), [](const auto& pair) { return pair.second->isFile(); });
     // Nodes made for a paused walk are still handed over, so that clearItemsToUpdate() drops them.
     QMutexLocker locker(&run.mutex);
     _itemsToAdd.append(added);
     _itemsToModify.append(modified);
     _itemsToDelete.append(deleted);
+    _directoriesToRedate.append(redated);
+    _linksSeen.append(links);
+    if (unsettled)
+        _unsettled.append(path);
 }
 
 void KSharedFolderMe::compareSourceFromCreated(KSharedItem* father, const QString& path,
@@ -1262,6 +1545,34 @@ void KSharedFolderMe::clearItemsToUpdate()
     _itemsToAdd.clear();
     _itemsToModify.clear();
     _itemsToDelete.clear();
+    _directoriesToRedate.clear();
+    _unsettled.clear();
+    _linksSeen.clear();
+}
+
+// Directories listed side by side may find changes inside one that another found gone: they go
+// with it.
+void KSharedFolderMe::dropChangesInGoneDirectories()
+{
+    if (_itemsToDelete.isEmpty())
+        return;
+    const QSet<const KSharedItem*> doomed(_itemsToDelete.cbegin(), _itemsToDelete.cend());
+    const auto going = [&doomed](const KSharedItem* node) {
+        for (; node; node = node->father()) {
+            if (doomed.contains(node))
+                return true;
+        }
+        return false;
+    };
+    _itemsToModify.removeIf([&going](const auto& pair) { return going(pair.first); });
+    _directoriesToRedate.removeIf([&going](const auto& pair) { return going(pair.first); });
+    _itemsToAdd.removeIf([&going](const auto& pair) {
+        if (!going(pair.first))
+            return false;
+        pair.second->deleteChildren(true);
+        delete pair.second;
+        return true;
+    });
 }
 
 // OBJECTSDELETED counts its ids in 16 bits and a frame holds less than 64 KiB: a long list goes
@@ -1292,6 +1603,7 @@ void KSharedFolderMe::sourceGone()
     _itemsToDelete.clear();
     _updateWanted = false;
     _sourceBack = false;
+    forgetDirectories(directoriesBelow(this, false));
     deleteChildren(false);
     raiseVersions();
     setBrowsable(false);
@@ -1306,17 +1618,27 @@ void KSharedFolderMe::updateSourceFinished()
 {
     ASSERT_LOG(_updateRunning);
     _updateRunning = false;
-    _lastRescanEnd.start();
-    if (std::exchange(_watchedChangeWaiting, false))
-        _watchedRescanTimer.start(int(WATCHED_RESCANS_SPACING_MS));
+    // Changes that came meanwhile waited for the end of this rescan: the next one comes a quiet
+    // time after it.
+    if (std::exchange(_rescanAfterThis, false)) {
+        _changesWaiting.start();
+        _quietTimer.start(int(QUIET_MS));
+    }
     if (_pauseCount.load() != 0) {
-        _updateWanted = true;
+        walkCut();
         return;
     }
     ASSERT_LOG(!_updateWatcher.isRunning());
+    const bool whole = std::exchange(_walkWhole, false);
+    _walkDirectories.clear();
+    const QStringList unsettled = std::exchange(_unsettled, {});
+    const QList<QPair<QString, QString>> links = std::exchange(_linksSeen, {});
+    dropChangesInGoneDirectories();
+    QStringList made;
     // Contacts dropped a folder whose source went: its return is news even when it came back empty.
     const bool back = std::exchange(_sourceBack, false);
-    if (back || !_itemsToAdd.isEmpty() || !_itemsToModify.isEmpty() || !_itemsToDelete.isEmpty()) {
+    if (back || !_itemsToAdd.isEmpty() || !_itemsToModify.isEmpty() || !_itemsToDelete.isEmpty()
+        || !_directoriesToRedate.isEmpty()) {
         pauseTasks();
         if (back)
             raiseVersions();
@@ -1325,6 +1647,14 @@ void KSharedFolderMe::updateSourceFinished()
             file->updateFromFileInfo(info.first, info.second);
         }
         _itemsToModify.clear();
+        for (const auto& [node, date] : std::as_const(_directoriesToRedate)) {
+            auto* directory = static_cast<KSharedDirectory*>(node);
+            if (directory->fileDate() == date)
+                continue;
+            directory->raiseVersions();
+            directory->updateFromFileInfo(date);
+        }
+        _directoriesToRedate.clear();
         if (!_itemsToDelete.isEmpty()) {
             QList<qint32> ids;
             for (const KSharedItem* node : std::as_const(_itemsToDelete))
@@ -1336,8 +1666,12 @@ void KSharedFolderMe::updateSourceFinished()
                 resumeTasks();
                 return;
             }
-            for (const KSharedItem* node : std::as_const(_itemsToDelete))
+            QStringList gone;
+            for (const KSharedItem* node : std::as_const(_itemsToDelete)) {
                 node->father()->raiseVersions();
+                gone.append(directoriesBelow(node, true));
+            }
+            forgetDirectories(gone);
             KSharedItem::deleteNodes(_itemsToDelete, false);
             _itemsToDelete.clear();
         }
@@ -1346,11 +1680,34 @@ void KSharedFolderMe::updateSourceFinished()
             parent->addChild(node);
             node->raiseVersions();
             attachRunningDownloads(node);
+            made.append(directoriesBelow(node, true));
         }
         resumeTasks();
         sendModifiedToUsersWhoHaveAccess();
         emit_modified();
     }
+    // New directories are watched from now on: what came into them between their listing and
+    // their watch is found by listing them once more, when that is quiet, as directories where
+    // files were new, changed or still being written.
+    watchDirectories(made, false);
+    directoriesToLook(made, Look::LIST);
+    directoriesToLook(unsettled, Look::LIST);
+    // A link of the folder that leads elsewhere now leads to directories that are none of those
+    // watched: a whole rescan reads them, and they are watched afresh.
+    const bool relinked = std::any_of(links.cbegin(), links.cend(), [this](const QPair<QString, QString>& link) {
+        const auto known = _watchOfPath.constFind(link.first);
+        return known != _watchOfPath.cend() && *known != link.second;
+    });
+    if (relinked) {
+        _rewatchAll = true;
+        _wholeRescan = _wholeRescan || !whole;
+    }
+    if (_rewatchAll && whole) {
+        _rewatchAll = false;
+        watchDirectories(directoriesBelow(this, false), false);
+    }
+    if (!_directoriesToLook.isEmpty() || _wholeRescan)
+        changesCame();
     if (_updateWanted) {
         _updateWanted = false;
         postUpdate();
@@ -1364,6 +1721,7 @@ void KSharedFolderMe::setExcludedFolders(const QStringList& folders)
     if (same)
         return;
     _excludedFolders = folders;
+    _wholeRescan = true;
     postUpdate();
 }
 

@@ -104,8 +104,11 @@ public:
     // Stops the start-up read and drops its nodes: readFinished() will not come.
     void stopRead();
     bool isUpdateRunning() const { return _updateRunning; }
-    // A change the directory watches show, or one they do not report but was found otherwise (a
-    // file written or dated again in place): rescanned as the watches' changes are, spaced out.
+    // A rescan runs, or one was asked for that waits for it or for the end of a pause.
+    bool isUpdatePending() const { return _updateRunning || _updateWanted; }
+    // A change that the directory watches do not show but was found otherwise (a file written or
+    // dated again in place): the whole folder is rescanned, as the watches' changes are, once
+    // changes have been quiet a while.
     void watchedDirectoryChanged();
     // A new list of excluded directories (full disk paths); a changed list asks for a rescan.
     void setExcludedFolders(const QStringList& folders);
@@ -154,6 +157,11 @@ private:
     struct WalkPath;
     // The directories of one walk still being listed, and what they found.
     struct WalkRun;
+    // A directory that a rescan lists for the changes its watch showed.
+    struct Target;
+    // How a directory whose watch showed changes is looked at: listed, or first only its date
+    // compared with the one known, for a directory listed before it was watched.
+    enum class Look { CHECK, LIST };
     // The names one directory listed, and the cache files known to hold exactly those names.
     struct ListedNames;
     struct KnownCaches;
@@ -161,12 +169,16 @@ private:
     // Pool side of the scan.
     void readSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
                               const WalkPath& walk);
+    // Deep: every directory below is compared too. Otherwise each of them has a watch of its own,
+    // and those reached through a link are only told with where the link leads now.
     void compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
-                                 const WalkPath& walk);
+                                 const WalkPath& walk, bool deep);
     void compareSourceFromCreated(KSharedItem* father, const QString& path, const QString& cacheDirectory,
                                   const WalkPath& walk);
     void readWalk();
-    void updateWalk();
+    // The whole folder when no targets are given.
+    void updateWalk(const QList<Target>& targets);
+    void compareTarget(WalkRun& run, const Target& target);
     void listDirectory(const QString& path, const WalkPath& walk, ListedNames& names, const std::function<bool()>& go,
                        const std::function<void(const utils::DirectoryEntry&)>& visit) const;
     // Prunes and, when needed, writes the cache of a directory whose listing is complete.
@@ -177,10 +189,28 @@ private:
     KSharedItem* newNode(const utils::DirectoryEntry& entry, const QDateTime& added);
     // Main-thread side.
     void clearItemsToUpdate();
+    void dropChangesInGoneDirectories();
     void sendDeleted(const QList<qint32>& ids) const;
     void sourceGone();
     void watchSource();
-    void rescanForWatches();
+    // Watching the folder's directories, by their disk paths: every directory of a recursive folder
+    // is watched for its own entries. Said: one the user chose, whose absence the log tells.
+    void watchDirectories(const QStringList& paths, bool said);
+    void forgetDirectories(const QStringList& paths);
+    // The disk paths of the directories at and below a node of the folder.
+    QStringList directoriesBelow(const KSharedItem* node, bool withItself) const;
+    void watchedChanged(const QString& watch);
+    // Changes wait for a quiet time before they are rescanned.
+    void changesCame();
+    void rescanForChanges();
+    void directoriesToLook(const QStringList& paths, Look look);
+    // Asks for a rescan of what waits: the whole folder, or the directories whose changes came.
+    void askRescan();
+    void startRescan();
+    // What a rescan cut by a pause was to look at waits again.
+    void walkCut();
+    QList<Target> targetsOf(const QHash<QString, Look>& directories);
+    QString cacheDirectoryOf(const KSharedItem* node) const;
     void postUpdate();
 
     static QList<KGroup*> groupsOf(const QDomElement& element);
@@ -223,18 +253,38 @@ private:
     QFutureWatcher<void> _updateWatcher;
     bool _updateWanted = false;
     bool _updateRunning = false;
-    // The source's canonical path when it was watched: a link on the way may lead elsewhere since.
-    QString _watchedSource;
-    // The rescans that the watches ask for come a while after the end of the last: the changes
-    // shown meanwhile wait for the timer, or, during a rescan, for its end.
-    QElapsedTimer _lastRescanEnd;
-    QTimer _watchedRescanTimer;
-    bool _watchedChangeWaiting = false;
+    // The watches of the folder's directories, by the watcher's name of each (a canonical path):
+    // the disk paths of the folder that lead there (several through links), and the reverse. The
+    // directory that holds the source is watched for the source going or coming back.
+    QHash<QString, QStringList> _pathsOfWatch;
+    QHash<QString, QString> _watchOfPath;
+    QString _parentWatch;
+    // What the next rescan looks at: the whole folder, or the directories whose watches showed
+    // changes; and what the running one looks at, which waits again should a pause cut it.
+    bool _wholeRescan = false;
+    QHash<QString, Look> _directoriesToLook;
+    bool _walkWhole = false;
+    QHash<QString, Look> _walkDirectories;
+    // Every directory is watched anew after the next rescan: the source's link leads elsewhere.
+    bool _rewatchAll = false;
+    // Changes wait until they have been quiet a while, or since the first of them was shown for a
+    // few seconds at the latest; the quiet time also spaces two rescans for changes.
+    QTimer _quietTimer;
+    QElapsedTimer _changesWaiting;
+    bool _rescanAfterThis = false;
+    // The source directory's date when a walk last listed it (walks only).
+    QDateTime _sourceDate;
     // The source came back after it went: the next rescan tells contacts even if it finds nothing.
     bool _sourceBack = false;
     QList<QPair<KSharedItem*, KSharedItem*>> _itemsToAdd;
     QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> _itemsToModify;
     QList<KSharedItem*> _itemsToDelete;
+    // Directories whose date changed, the directories where the walk found files new, changed or
+    // still being written (listed again once they are quiet), and the directories it reached
+    // through links with where the links lead now.
+    QList<QPair<KSharedItem*, QDateTime>> _directoriesToRedate;
+    QStringList _unsettled;
+    QList<QPair<QString, QString>> _linksSeen;
     // Lets a rescan of an unchanged directory skip reading its cache file.
     std::unique_ptr<KnownCaches> _knownCaches;
 };

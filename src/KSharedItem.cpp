@@ -122,16 +122,28 @@ T movedTotal(T total, T value, int sign)
 // For this node and each ancestor, in that order.
 void KSharedItem::addToTotals(const KSharedItem* child, int sign, bool announce)
 {
+    moveTotals(child->_fileCount, child->_size, child->_newFileCount, sign, announce);
+}
+
+void KSharedItem::moveTotals(qint32 files, qint64 size, qint32 newFiles, int sign, bool announce)
+{
     for (KSharedItem* node = this; node; node = node->_father) {
-        node->_fileCount = movedTotal(node->_fileCount, child->_fileCount, sign);
-        node->_size = movedTotal(node->_size, child->_size, sign);
-        node->_newFileCount = movedTotal(node->_newFileCount, child->_newFileCount, sign);
+        node->_fileCount = movedTotal(node->_fileCount, files, sign);
+        node->_size = movedTotal(node->_size, size, sign);
+        node->_newFileCount = movedTotal(node->_newFileCount, newFiles, sign);
         if (!announce)
             continue;
         node->emit_modified();
-        if (child->_newFileCount != 0)
+        if (newFiles != 0)
             emit node->newFileCountModified();
     }
+}
+
+void KSharedItem::resize(qint64 size)
+{
+    const qint64 before = std::exchange(_size, size);
+    if (_father && _father->keepsTotals() && size != before)
+        _father->moveTotals(0, movedTotal(size, before, -1), 0, 1, true);
 }
 
 void KSharedItem::addChild(KSharedItem* child, bool silent)

@@ -256,6 +256,8 @@ public slots:
 
 protected:
     void setSize(qint64 size) { _size = size; }
+    // A new size of an attached node: the totals above it follow, and announce it.
+    void resize(qint64 size);
     void setFileCount(qint32 count) { _fileCount = count; }
     void setNewFileCount(qint32 count) { _newFileCount = count; }
 
@@ -264,6 +266,7 @@ private:
     // and directories keep the totals their records carry.
     bool keepsTotals() const;
     void addToTotals(const KSharedItem* child, int sign, bool announce);
+    void moveTotals(qint32 files, qint64 size, qint32 newFiles, int sign, bool announce);
     QString pathOf(bool pretty) const;
     void indexChild(KSharedItem* child);
     void unindexChild(KSharedItem* child, const QString& name);

@@ -19,9 +19,14 @@ bool touch(const QString& path)
 // Something that asks for directories and counts the changes it is told of.
 struct Asker : QObject {
     int changes = 0;
+    // The directories it was told of, by the names the watcher gave them.
+    QStringList told;
     void watch(const QString& path)
     {
-        KDirectoryWatcher::watch(path, this, [this] { ++changes; });
+        KDirectoryWatcher::watch(path, this, [this](const QString& directory) {
+            ++changes;
+            told.append(directory);
+        });
     }
     ~Asker() override { KDirectoryWatcher::unwatch(this); }
 };
@@ -228,12 +233,12 @@ void tst_KDirectoryWatcher::askerStoppingAnotherDuringAChange()
     Asker first, second;
     auto third = std::make_unique<Asker>();
     int thirdCalls = 0;
-    KDirectoryWatcher::watch(dir(QStringLiteral("a")), &first, [&] {
+    KDirectoryWatcher::watch(dir(QStringLiteral("a")), &first, [&](const QString&) {
         KDirectoryWatcher::unwatch(&first);
         third.reset();
         second.watch(dir(QStringLiteral("b")));
     });
-    KDirectoryWatcher::watch(dir(QStringLiteral("a")), third.get(), [&] { ++thirdCalls; });
+    KDirectoryWatcher::watch(dir(QStringLiteral("a")), third.get(), [&](const QString&) { ++thirdCalls; });
     second.watch(dir(QStringLiteral("a")));
     QVERIFY(touch(dir(QStringLiteral("a/new.txt"))));
     QTRY_VERIFY(second.changes > 0);

@@ -23,11 +23,19 @@ bool touch(const QString& path)
     return file.open(QIODevice::WriteOnly);
 }
 
-// A byte more at the end of a file: the folder's watches are not told, a rescan finds it.
-bool grow(const QString& path)
+// A file written an hour ago: no longer being written, so nothing but a change looks at it again.
+bool makeFile(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::Append) && file.write("x", 1) == 1;
+    return file.open(QIODevice::Append) && file.write("x", 1) == 1 && file.flush()
+        && file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+}
+
+// A byte more at the end of a file, without opening it: the folder's watches are not told (they
+// are of a file written and closed), a rescan finds it.
+bool grow(const QString& path)
+{
+    return QFile::resize(path, QFileInfo(path).size() + 1);
 }
 } // namespace
 
@@ -57,7 +65,7 @@ private:
         return _parent + QStringLiteral("/f%1").arg(index, 3, 10, QLatin1Char('0'));
     }
     // What the peer reported of a folder's rescans from its report line `since` on: the folder's
-    // node count after each change a rescan made (several for one rescan), or "gone".
+    // node count after each rescan that changed it, or "gone".
     QStringList rescansOf(int index, qsizetype since) const;
 
     testsupport::StandInService _service;
@@ -73,7 +81,7 @@ void tst_SharedFolderWatching::initTestCase()
     _parent = _root.filePath(QStringLiteral("shares"));
     QStringList arguments {QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--show-rescans")};
     for (int i = 0; i < FOLDERS; ++i) {
-        QVERIFY(QDir().mkpath(folder(i) + QStringLiteral("/sub")) && grow(folder(i) + QStringLiteral("/top.bin")));
+        QVERIFY(QDir().mkpath(folder(i) + QStringLiteral("/sub")) && makeFile(folder(i) + QStringLiteral("/top.bin")));
         arguments << QStringLiteral("--share") << folder(i);
     }
     _peer = std::make_unique<testsupport::TestPeerProcess>(_root.filePath(QStringLiteral("alice")));
@@ -163,7 +171,7 @@ void tst_SharedFolderWatching::directoryByTwoPaths()
 {
     QFETCH(bool, linkFirst);
     const QString base = _root.filePath(linkFirst ? QStringLiteral("link first") : QStringLiteral("link last"));
-    QVERIFY(QDir().mkpath(base + QStringLiteral("/real/sub")) && grow(base + QStringLiteral("/real/sub/top.bin")));
+    QVERIFY(QDir().mkpath(base + QStringLiteral("/real/sub")) && makeFile(base + QStringLiteral("/real/sub/top.bin")));
     QVERIFY(QFile::link(QStringLiteral("real"), base + QStringLiteral("/alias")));
     const QStringList throughLink {QStringLiteral("--share"), base + QStringLiteral("/alias/sub")};
     const QStringList direct {QStringLiteral("--share"), base + QStringLiteral("/real")};
@@ -180,8 +188,9 @@ void tst_SharedFolderWatching::directoryByTwoPaths()
 }
 
 // Past the user's inotify watches, lowered in a user namespace of the peer's own, the folders that
-// cannot be watched are said in one line with their number and the limit to raise; neither the
-// toolkit's complaint nor ours comes for each of them.
+// cannot be watched are said in one line with their number and the limit to raise; neither a
+// complaint of the system's nor ours comes for each of them, nor again when they are rescanned.
+// A file made in a folder that is not watched is found at its next rescan.
 void tst_SharedFolderWatching::refusedWatchesAreSaidOnce()
 {
     constexpr int WATCHES = 10;
@@ -192,7 +201,8 @@ void tst_SharedFolderWatching::refusedWatchesAreSaidOnce()
         != 0)
         QSKIP("This machine gives no user namespace whose inotify watches can be lowered");
     const QString base = _root.filePath(QStringLiteral("limited"));
-    QStringList arguments {QStringLiteral("--user"), QStringLiteral("bob")};
+    QStringList arguments {QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--show-rescans"),
+                           QStringLiteral("--unwatched-rescan-ms"), QStringLiteral("500")};
     for (int i = 0; i < SHARED; ++i) {
         const QString folder = base + QStringLiteral("/shares/f%1").arg(i);
         QVERIFY(QDir().mkpath(folder));
@@ -206,10 +216,14 @@ void tst_SharedFolderWatching::refusedWatchesAreSaidOnce()
         QFile file(base + QStringLiteral("/peer.log"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    const QRegularExpression said(QStringLiteral("(\\d+) shared folders are not watched for changes: the user's "
-                                                 "inotify watches are used up\\. Raise the limit "
-                                                 "fs\\.inotify\\.max_user_watches, then sign in again\\."));
-    QTRY_VERIFY2_WITH_TIMEOUT(said.match(log()).hasMatch(), qPrintable(bob.story()), 60000);
+    const QRegularExpression said(QStringLiteral("(\\d+) shared folders are not wholly watched for changes: the "
+                                                 "user's inotify watches are used up \\(the limit "
+                                                 "fs\\.inotify\\.max_user_watches\\)\\. The directories left "
+                                                 "unwatched are rescanned every 0\\.5 s, and watched once the "
+                                                 "system allows it\\."));
+    QTRY_VERIFY2_WITH_TIMEOUT(said.match(log()).hasMatch(), qPrintable(log().right(3000)), 60000);
+    QVERIFY(touch(base + QStringLiteral("/shares/f%1/new.txt").arg(SHARED - 1)));
+    QVERIFY2(bob.waitFor(QStringLiteral("rescanned f%1 1").arg(SHARED - 1)), qPrintable(bob.story()));
     const QString text = log();
     qsizetype lines = 0;
     for (QRegularExpressionMatchIterator it = said.globalMatch(text); it.hasNext(); it.next())

@@ -40,8 +40,8 @@
 //                              its identification and was not read; TEXT is the log line saying so
 //   shared COUNT MS            once signed in, before "listening=": COUNT folders of --share and
 //                              --share-writable were shared, in MS milliseconds
-//   rescanned NAME N           with --show-rescans: each change a rescan makes to my folder NAME,
-//                              which then holds N nodes ("rescanned NAME gone": its source went)
+//   rescanned NAME N           with --show-rescans: each rescan that changed my folder NAME, once
+//                              applied; it then holds N nodes ("rescanned NAME gone": its source went)
 // After the password, standard input takes commands, one a line, for load measurements:
 //   mark                       -> "marked RSS": the peak of resident memory (in KiB, RSS now) and
 //                              the longest turn of the main thread are taken again from now
@@ -73,6 +73,7 @@
 //                      [--max-downloads-per-user N] [--max-uploads N] [--max-uploads-per-user N]
 //                      [--strict] [--version-form VERSION] [--connection-id ID] [--closed-port]
 //                      [--private-ip ADDRESS] [--stall-ms MS] [--block-timeout-ms MS] [--as-link]
+//                      [--unwatched-rescan-ms MS]
 //   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
 //   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
 //   given; --push sends FILE into the contact's folder and, started again, takes up the saved push;
@@ -99,7 +100,9 @@
 //   --as-link makes each new file download, of --download or of the "download" command, as the
 //   program makes one from a link: into the download's folder, without the file's size, date or
 //   folder password (size and date come with the contact's first answer), where it is otherwise
-//   made with the size and date of its folder's listing)
+//   made with the size and date of its folder's listing;
+//   --unwatched-rescan-ms shortens the time after which the directories of my folders that the
+//   system refuses to watch are rescanned, 5 minutes)
 //   (the password is the first line of standard input; --upload-limit turns on the options' upload
 //   speed limit at KIB KiB a second, at most 1024, so that a test can make a download last)
 #include <QCommandLineParser>
@@ -124,6 +127,7 @@
 #include <unistd.h>
 
 #include "KActionList.h"
+#include "KDirectoryWatcher.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkListen.h"
@@ -1162,10 +1166,13 @@ int main(int argc, char* argv[])
                                             QStringLiteral("MS"));
     const QCommandLineOption asLink(QStringLiteral("as-link"),
                                     QStringLiteral("Make each file download as a link makes it: no size, no date"));
+    const QCommandLineOption unwatchedRescanMs(
+        QStringLiteral("unwatched-rescan-ms"),
+        QStringLiteral("How often the directories the system refuses to watch are rescanned"), QStringLiteral("MS"));
     parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, folderPassword,
                        watchTurns, showTransfers, timeline, showRescans, maxDownloadsPerUser, maxUploads,
                        maxUploadsPerUser, strict, versionForm, connectionId, closedPort, privateIp, stallMs,
-                       blockTimeoutMs, asLink});
+                       blockTimeoutMs, asLink, unwatchedRescanMs});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -1229,6 +1236,12 @@ int main(int argc, char* argv[])
             return fail(QStringLiteral("bad block timeout %1").arg(parser.value(blockTimeoutMs)));
         KTrafficDownloadSource::blockTimeoutMs = ms;
     }
+    if (parser.isSet(unwatchedRescanMs)) {
+        const int ms = parser.value(unwatchedRescanMs).toInt();
+        if (ms <= 0)
+            return fail(QStringLiteral("bad rescan time %1").arg(parser.value(unwatchedRescanMs)));
+        KDirectoryWatcher::lookAgainMs = ms;
+    }
     if (parser.isSet(strict)) {
         KUserConnection::strictPeer = true;
         logHandler = qInstallMessageHandler(reportUnread);
@@ -1255,9 +1268,17 @@ int main(int argc, char* argv[])
     const auto reportRescans = [&parser, &showRescans](KSharedFolderMe* folder) {
         if (!parser.isSet(showRescans))
             return;
-        QObject::connect(folder, &KSharedItem::modified, folder, [folder] {
-            const QString held = folder->canBrowse() ? QString::number(nodesBelow(folder)) : QStringLiteral("gone");
-            say(QStringLiteral("rescanned %1 %2").arg(folder->name(), held));
+        // What one rescan changes is applied in one turn of the event loop, and announced node by
+        // node: it is reported once, as that turn ends.
+        auto due = std::make_shared<bool>(false);
+        QObject::connect(folder, &KSharedItem::modified, folder, [folder, due] {
+            if (std::exchange(*due, true))
+                return;
+            QTimer::singleShot(0, folder, [folder, due] {
+                *due = false;
+                const QString held = folder->canBrowse() ? QString::number(nodesBelow(folder)) : QStringLiteral("gone");
+                say(QStringLiteral("rescanned %1 %2").arg(folder->name(), held));
+            });
         });
     };
     QElapsedTimer sharing;
