@@ -1,14 +1,15 @@
-# quillmesh_add_test(<source> [KEYRING] [XVFB] [EVERY_CATALOGUE] [LABELS ...] [SOURCES ...] [LIBS ...])
+# quillmesh_add_test(<source> [KEYRING] [XVFB] [EVERY_CATALOGUE] [WATCH_LIMIT] [LABELS ...] [SOURCES ...] [LIBS ...])
 # The one way tests are registered. The test name mirrors the source path below tests/
 # (tests/net/tst_KCnxVpn.cpp -> net/tst_KCnxVpn). Every test runs through run_isolated.sh,
 # which gives it a fresh HOME, XDG folders and runtime folder, and on the offscreen platform.
 # KEYRING runs it against a private credential store too (run_keyring.sh) and labels it "keyring".
 # XVFB runs it on an X server of its own instead (run_xvfb.sh) and labels it "xvfb".
+# WATCH_LIMIT runs it where the system refuses inotify watches past a few (run_watch_limited.sh).
 # EVERY_CATALOGUE runs it once more in each language shipped besides English (languages/*.ts),
 # as <name>:<locale>, with QUILLMESH_TEST_CATALOGUE naming the locale (TestMain.h loads it before
 # the application builds its texts).
 function(quillmesh_add_test source)
-    cmake_parse_arguments(T "KEYRING;XVFB;EVERY_CATALOGUE" "" "LABELS;SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "KEYRING;XVFB;EVERY_CATALOGUE;WATCH_LIMIT" "" "LABELS;SOURCES;LIBS" ${ARGN})
     get_filename_component(abs ${source} ABSOLUTE)
     file(RELATIVE_PATH rel ${QUILLMESH_TESTS_DIR} ${abs})
     get_filename_component(dir ${rel} DIRECTORY)
@@ -43,6 +44,9 @@ function(quillmesh_add_test source)
     if(T_XVFB)
         list(APPEND wrappers ${QUILLMESH_TESTS_DIR}/run_xvfb.sh)
         list(APPEND T_LABELS xvfb)
+    endif()
+    if(T_WATCH_LIMIT)
+        list(APPEND wrappers ${QUILLMESH_TESTS_DIR}/run_watch_limited.sh)
     endif()
     set(runs ${name})
     set(environments "")

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <memory>
 
+#include "FileTree.h"
 #include "KDirectoryWatcher.h"
 #include "TestMain.h"
 #include "TestSupport.h"
@@ -42,6 +43,9 @@ private slots:
 
     void oneInstanceOneWatchPerDirectory();
     void changesGoToThoseWhoAsked();
+    void changesOfAFile_data();
+    void changesOfAFile();
+    void manyAtOnceAreNamedAsWatched();
     void theLastToStopEndsTheWatch();
     void oneDirectoryByTwoPaths_data();
     void oneDirectoryByTwoPaths();
@@ -105,6 +109,68 @@ void tst_KDirectoryWatcher::changesGoToThoseWhoAsked()
     QVERIFY(touch(dir(QStringLiteral("beside.txt"))));
     QTRY_VERIFY(parent.changes > 0);
     QCOMPARE(inner.changes, 0);
+}
+
+// What is done to a file in a directory is a change of that directory: the file made, written in
+// place and closed (the end of a copy into it), given the times of another (a copy that keeps
+// them sets them last), renamed or removed.
+void tst_KDirectoryWatcher::changesOfAFile_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("made") << "make";
+    QTest::newRow("written in place and closed") << "write";
+    QTest::newRow("times set") << "times";
+    QTest::newRow("renamed") << "rename";
+    QTest::newRow("removed") << "remove";
+}
+
+void tst_KDirectoryWatcher::changesOfAFile()
+{
+    QFETCH(QString, change);
+    const QString file = dir(QStringLiteral("a/inner/f.txt"));
+    if (change != QLatin1String("make"))
+        QVERIFY(touch(file));
+    Asker inner, other;
+    inner.watch(dir(QStringLiteral("a/inner")));
+    other.watch(dir(QStringLiteral("b")));
+    if (change == QLatin1String("make")) {
+        QVERIFY(touch(file));
+    } else if (change == QLatin1String("write")) {
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        QCOMPARE(written.write("more"), 4);
+    } else if (change == QLatin1String("times")) {
+        QVERIFY(testsupport::setTimes(file, QDateTime::currentDateTimeUtc().addDays(-30)));
+    } else if (change == QLatin1String("rename")) {
+        QVERIFY(QFile::rename(file, dir(QStringLiteral("a/inner/g.txt"))));
+    } else {
+        QVERIFY(QFile::remove(file));
+    }
+    QTRY_VERIFY(inner.changes > 0);
+    QCOMPARE(inner.told.first(), QFileInfo(dir(QStringLiteral("a/inner"))).canonicalFilePath());
+    // Changes come in their order: once b's has come, another of inner's would have come before it.
+    QVERIFY(touch(dir(QStringLiteral("b/new.txt"))));
+    QTRY_VERIFY(other.changes > 0);
+    QCOMPARE(other.told, QStringList {QFileInfo(dir(QStringLiteral("b"))).canonicalFilePath()});
+}
+
+// Directories asked for together are named in their order by their canonical paths, which each
+// change then names; each gets one watch.
+void tst_KDirectoryWatcher::manyAtOnceAreNamedAsWatched()
+{
+    const int before = testsupport::inotifyUse().watches;
+    Asker asker;
+    QStringList told;
+    const QStringList names = KDirectoryWatcher::watch(
+        {dir(QStringLiteral("a")), dir(QStringLiteral("alias/inner")), dir(QStringLiteral("b"))}, &asker,
+        [&told](const QString& directory) { told.append(directory); });
+    const QString real = QFileInfo(_disk->path()).canonicalFilePath();
+    QCOMPARE(names, (QStringList {real + QStringLiteral("/a"), real + QStringLiteral("/a/inner"), real + QStringLiteral("/b")}));
+    QCOMPARE(testsupport::inotifyUse().watches, before + 3);
+    QVERIFY(touch(dir(QStringLiteral("a/inner/new.txt"))));
+    QTRY_COMPARE(told, QStringList {real + QStringLiteral("/a/inner")});
+    KDirectoryWatcher::unwatch(&asker, {names.at(0), names.at(2)});
+    QCOMPARE(testsupport::inotifyUse().watches, before + 1);
 }
 
 void tst_KDirectoryWatcher::theLastToStopEndsTheWatch()

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ChatSession.h"
+#include "FileTree.h"
 #include "KConnectionShare.h"
 #include "KConnectionShareMe.h"
 #include "KMain.h"
@@ -76,6 +77,12 @@ private slots:
     void readWritesTheCache();
     void restartKeepsDatesAdded();
     void renameCreateAndRemove();
+    void changesBelowTheTop_data();
+    void changesBelowTheTop();
+    void sizesAndDatesFollowTheFiles();
+    void fileStillWrittenIsListedAgain_data();
+    void fileStillWrittenIsListedAgain();
+    void linkInsideLeadsElsewhere();
     void changedFile();
     void fileReplacedByDirectory();
     void unchangedRescanSendsNothing();
@@ -125,7 +132,7 @@ KSharedFolderMe* tst_KSharedFolderMeScan::share(const QString& more)
 bool tst_KSharedFolderMeScan::rescan(KSharedFolderMe* folder)
 {
     folder->updateSource();
-    return QTest::qWaitFor([folder] { return !folder->isUpdateRunning(); });
+    return QTest::qWaitFor([folder] { return !folder->isUpdatePending(); });
 }
 
 void tst_KSharedFolderMeScan::readListsWhatIsShared()
@@ -233,6 +240,155 @@ void tst_KSharedFolderMeScan::renameCreateAndRemove()
     QCOMPARE(deleted, (QList<qint32>{std::min(renamedId, goneId), std::max(renamedId, goneId)}));
     QVERIFY(types.size() >= 2 && types.last() == SHARINGMSG_OBJECTSMODIFIED);
     QVERIFY(types.count(SHARINGMSG_OBJECTSMODIFIED) >= types.count(SHARINGMSG_OBJECTSDELETED));
+}
+
+// Whatever changes below the top of a folder reaches the tree, and contacts hear of it: every
+// directory is watched, those made, moved in or renamed from their first rescan on, and a file
+// written into one of them later is found too. A directory that goes takes its watch with it.
+void tst_KSharedFolderMeScan::changesBelowTheTop_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<int>("watches");
+    QTest::newRow("file two levels down") << "two levels down"
+                                          << QStringList {"a/", "a/b/", "a/b/new.txt", "a/b/old.txt"} << 0;
+    QTest::newRow("directory made, then filled") << "made"
+                                                 << QStringList {"a/", "a/b/", "a/b/old.txt", "a/c/", "a/c/1.txt"} << 1;
+    QTest::newRow("directory moved in, then filled")
+        << "moved in" << QStringList {"a/", "a/b/", "a/b/old.txt", "a/x/", "a/x/y/", "a/x/y/1.txt", "a/x/y/z.txt"} << 2;
+    QTest::newRow("directory renamed, then filled") << "renamed"
+                                                    << QStringList {"a/", "a/bb/", "a/bb/1.txt", "a/bb/old.txt"} << 0;
+    QTest::newRow("directory removed") << "removed" << QStringList {"a/"} << -1;
+}
+
+void tst_KSharedFolderMeScan::changesBelowTheTop()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, tree);
+    QFETCH(int, watches);
+    QVERIFY(writeFile(disk(QStringLiteral("a/b/old.txt"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    testsupport::LinkAcceptor* bob = _session->link(_session->bob, 0);
+    QVERIFY(bob);
+    const int before = testsupport::inotifyUse().watches;
+    const auto holds = [folder](const QString& name) { return treeOf(folder).contains(name); };
+    if (change == QLatin1String("two levels down")) {
+        QVERIFY(writeFile(disk(QStringLiteral("a/b/new.txt"))));
+    } else if (change == QLatin1String("made")) {
+        QVERIFY(QDir().mkdir(disk(QStringLiteral("a/c"))));
+        QTRY_VERIFY(holds(QStringLiteral("a/c/")));
+        QVERIFY(writeFile(disk(QStringLiteral("a/c/1.txt"))));
+    } else if (change == QLatin1String("moved in")) {
+        QVERIFY(writeFile(_disk->filePath(QStringLiteral("outside/x/y/z.txt"))));
+        QVERIFY(QDir().rename(_disk->filePath(QStringLiteral("outside/x")), disk(QStringLiteral("a/x"))));
+        QTRY_VERIFY(holds(QStringLiteral("a/x/y/z.txt")));
+        QVERIFY(writeFile(disk(QStringLiteral("a/x/y/1.txt"))));
+    } else if (change == QLatin1String("renamed")) {
+        QVERIFY(QDir().rename(disk(QStringLiteral("a/b")), disk(QStringLiteral("a/bb"))));
+        QTRY_VERIFY(holds(QStringLiteral("a/bb/")));
+        QVERIFY(writeFile(disk(QStringLiteral("a/bb/1.txt"))));
+    } else {
+        QVERIFY(QDir(disk(QStringLiteral("a/b"))).removeRecursively());
+    }
+    QTRY_COMPARE(treeOf(folder), tree);
+    QTRY_COMPARE(testsupport::inotifyUse().watches, before + watches);
+    QTRY_VERIFY(!folder->isUpdatePending());
+    QVERIFY(testsupport::sentTypes(bob, _session->computer(_session->bob, 0)).contains(SHARINGMSG_OBJECTSMODIFIED));
+}
+
+// After each rescan a directory holds the sum of the sizes and the count of the files below it,
+// up to this computer's node, and has its date on disk.
+void tst_KSharedFolderMeScan::sizesAndDatesFollowTheFiles()
+{
+    QVERIFY(writeFile(disk(QStringLiteral("d/e/f.bin")), QByteArray(100, 'f')));
+    QVERIFY(writeFile(disk(QStringLiteral("d/g.bin")), QByteArray(50, 'g')));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    KSharedItem* computer = folder->father();
+    const qint64 elsewhere = computer->size() - folder->size();
+    auto* d = qobject_cast<KSharedDirectory*>(folder->searchChild(QStringLiteral("d")));
+    auto* e = qobject_cast<KSharedDirectory*>(d->searchChild(QStringLiteral("e")));
+    QVERIFY(d && e);
+    QCOMPARE(d->size(), 150);
+
+    // Grown in place: only a rescan finds it.
+    QVERIFY(writeFile(disk(QStringLiteral("d/e/f.bin")), QByteArray(1000, 'f')));
+    QVERIFY(rescan(folder));
+    QCOMPARE(e->size(), 1000);
+    QCOMPARE(d->size(), 1050);
+    QCOMPARE(folder->size(), 1050);
+    QCOMPARE(computer->size(), elsewhere + 1050);
+    QCOMPARE(folder->fileCount(), 2);
+
+    QVERIFY(writeFile(disk(QStringLiteral("d/e/h.bin")), QByteArray(10, 'h')));
+    QTRY_COMPARE(folder->fileCount(), 3);
+    QTRY_VERIFY(!folder->isUpdatePending());
+    QCOMPARE(d->size(), 1060);
+    QCOMPARE(e->fileDate(), QFileInfo(disk(QStringLiteral("d/e"))).lastModified().toUTC());
+    // A directory dated again on disk, with nothing else changed, takes that date.
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-10);
+    QVERIFY(testsupport::setTimes(disk(QStringLiteral("d")), old));
+    QVERIFY(rescan(folder));
+    QCOMPARE(d->fileDate(), QFileInfo(disk(QStringLiteral("d"))).lastModified().toUTC());
+    QCOMPARE(d->fileDate().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+}
+
+// A file still being written when its directory is listed is listed again once it is quiet: the
+// rest of it shows, whether its writer closes it at the end (the end of a copy) or keeps it open.
+void tst_KSharedFolderMeScan::fileStillWrittenIsListedAgain_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("closed once written") << true;
+    QTest::newRow("kept open") << false;
+}
+
+void tst_KSharedFolderMeScan::fileStillWrittenIsListedAgain()
+{
+    QFETCH(bool, closed);
+    QVERIFY(QDir(disk(QString())).mkdir(QStringLiteral("d")));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    QFile copy(disk(QStringLiteral("d/copy.bin")));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    QVERIFY(copy.write(QByteArray(1000, 'a')) == 1000 && copy.flush());
+    // The rest comes while the rescan that found the start is applied, before anything else can
+    // look: only listing the directory again finds it.
+    bool more = false;
+    connect(folder, &KSharedItem::modified, this, [&] {
+        const KSharedItem* found = folder->searchItemFromLocalPath(disk(QStringLiteral("d/copy.bin")));
+        if (more || !found)
+            return;
+        more = true;
+        QCOMPARE(found->size(), 1000);
+        QVERIFY(copy.write(QByteArray(5000, 'b')) == 5000 && copy.flush());
+        if (closed)
+            copy.close();
+    });
+    QTRY_VERIFY(more);
+    QTRY_COMPARE(folder->searchItemFromLocalPath(disk(QStringLiteral("d/copy.bin")))->size(), 6000);
+    QCOMPARE(folder->size(), 6000);
+}
+
+// A link inside the folder pointed at another directory: the folder holds what that one holds,
+// and follows its changes.
+void tst_KSharedFolderMeScan::linkInsideLeadsElsewhere()
+{
+    QVERIFY(writeFile(_disk->filePath(QStringLiteral("one/one.txt"))));
+    QVERIFY(writeFile(_disk->filePath(QStringLiteral("two/two.txt"))));
+    QVERIFY(QFile::link(_disk->filePath(QStringLiteral("one")), disk(QStringLiteral("l"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    QCOMPARE(treeOf(folder), (QStringList {"l/", "l/one.txt"}));
+    // As `ln -sfn` does it: a new link renamed over the old one.
+    QVERIFY(QFile::link(_disk->filePath(QStringLiteral("two")), disk(QStringLiteral("l.new"))));
+    QVERIFY(::rename(QFile::encodeName(disk(QStringLiteral("l.new"))).constData(),
+                     QFile::encodeName(disk(QStringLiteral("l"))).constData())
+            == 0);
+    QTRY_COMPARE(treeOf(folder), (QStringList {"l/", "l/two.txt"}));
+    QTRY_VERIFY(!folder->isUpdatePending());
+    QVERIFY(writeFile(_disk->filePath(QStringLiteral("two/three.txt"))));
+    QTRY_COMPARE(treeOf(folder), (QStringList {"l/", "l/three.txt", "l/two.txt"}));
 }
 
 // A new size or time is a modification: no removal, the CRC is forgotten, the versions go up.

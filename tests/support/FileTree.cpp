@@ -5,6 +5,9 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace testsupport {
 QStringList entriesBelow(const QString& folder)
 {
@@ -25,5 +28,13 @@ QByteArray fileDigest(const QString& path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result();
+}
+
+bool setTimes(const QString& path, const QDateTime& time)
+{
+    const qint64 ms = time.toMSecsSinceEpoch();
+    const struct timespec times[2] = {{time_t(ms / 1000), long(ms % 1000) * 1000000},
+                                      {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 // What a test finds on disk below a folder.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -9,4 +10,7 @@ namespace testsupport {
 QStringList entriesBelow(const QString& folder);
 // The SHA-256 of a file's bytes; empty when it cannot be read.
 QByteArray fileDigest(const QString& path);
+// Gives a file or directory both its access and modification times, in one call, as a copy that
+// keeps the original's times does at its end.
+bool setTimes(const QString& path, const QDateTime& time);
 } // namespace testsupport
