@@ -99,7 +99,7 @@ QStringList tst_SharedFolderWatching::rescansOf(int index, qsizetype since) cons
     QStringList found;
     for (const QString& line : _peer->lines().mid(since)) {
         if (line.startsWith(prefix))
-            found << line.mid(prefix.size());
+            found << line.mid(prefix.size()).section(u' ', 0, 0);
     }
     return found;
 }
@@ -182,8 +182,8 @@ void tst_SharedFolderWatching::directoryByTwoPaths()
              qPrintable(bob.story()));
     QVERIFY(grow(base + QStringLiteral("/real/sub/top.bin")));
     QVERIFY(touch(base + QStringLiteral("/real/new.txt")));
-    QTRY_VERIFY2_WITH_TIMEOUT(bob.lines().contains(QStringLiteral("rescanned real 3"))
-                                  && bob.lines().contains(QStringLiteral("rescanned sub 1")),
+    QTRY_VERIFY2_WITH_TIMEOUT(!bob.lines().filter(QRegularExpression(QStringLiteral("^rescanned real 3 "))).isEmpty()
+                                  && !bob.lines().filter(QRegularExpression(QStringLiteral("^rescanned sub 1 "))).isEmpty(),
                               qPrintable(bob.story()), testsupport::TestPeerProcess::WAIT_MS);
 }
 

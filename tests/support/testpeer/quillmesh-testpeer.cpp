@@ -40,8 +40,9 @@
 //                              its identification and was not read; TEXT is the log line saying so
 //   shared COUNT MS            once signed in, before "listening=": COUNT folders of --share and
 //                              --share-writable were shared, in MS milliseconds
-//   rescanned NAME N           with --show-rescans: each rescan that changed my folder NAME, once
-//                              applied; it then holds N nodes ("rescanned NAME gone": its source went)
+//   rescanned NAME N BYTES     with --show-rescans: each rescan that changed my folder NAME, once
+//                              applied; it then holds N nodes and BYTES in its files ("rescanned NAME
+//                              gone": its source went)
 // After the password, standard input takes commands, one a line, for load measurements:
 //   mark                       -> "marked RSS": the peak of resident memory (in KiB, RSS now) and
 //                              the longest turn of the main thread are taken again from now
@@ -1276,7 +1277,9 @@ int main(int argc, char* argv[])
                 return;
             QTimer::singleShot(0, folder, [folder, due] {
                 *due = false;
-                const QString held = folder->canBrowse() ? QString::number(nodesBelow(folder)) : QStringLiteral("gone");
+                const QString held = folder->canBrowse()
+                    ? QStringLiteral("%1 %2").arg(nodesBelow(folder)).arg(folder->size())
+                    : QStringLiteral("gone");
                 say(QStringLiteral("rescanned %1 %2").arg(folder->name(), held));
             });
         });
