@@ -5,7 +5,12 @@
 // processor time while nothing happens for ten seconds after sharing the thousand, as a share of
 // one core. Then a folder whose entries keep changing: a program makes and removes files in it for
 // ten seconds; the time is the peer's processor time per second of it, as a share of one core
-// (goal: at most a tenth). Run with --benchmark_repetitions=3 (or more) for medians.
+// (goal: at most a tenth). Then one folder of 100,000 files in 1,000 directories (ten of a hundred
+// each), every directory watched: the peer's processor time while nothing happens for ten seconds
+// once it has settled after sharing, as a share of one core (goal: at most a hundredth); and a file
+// made two levels down in it, the time until a contact that shows that directory, this program
+// signed in as bob, lists the file (goal: 5 s at most). Run with --benchmark_repetitions=3 (or
+// more) for medians.
 // Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of a Release build's bin).
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,36 +20,71 @@
 #include <QThread>
 #include <cstdio>
 
+#include "KConnectionShare.h"
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KSharePath.h"
+#include "KSharedItem.h"
+#include "KUserAccepted.h"
+#include "KUserShare.h"
 #include "QuietClient.h"
 #include "RatioReporter.h"
 #include "StandInService.h"
 #include "TestPeerProcess.h"
 #include "TestSupport.h"
+#include "net/KUserConnection.h"
 
 namespace {
 const QString kWatchingPassword = QStringLiteral("bench-Pass1");
 constexpr int kIdleMs = 10000;
 
+// A stand-in service with alice and bob, and a folder for the run; false, the run skipped, when
+// either could not be had.
+bool setUp(benchmark::State& state, testsupport::StandInService& service, const QTemporaryDir& root)
+{
+    if (root.isValid() && service.startWithAliceAndBob(kWatchingPassword))
+        return true;
+    state.SkipWithError("the stand-in service could not be set up (QUILLMESH_SERVICE_BIN names it)");
+    return false;
+}
+
+// alice shares the folders; false, the run skipped, when she did not start.
+bool startSharing(benchmark::State& state, testsupport::TestPeerProcess& alice, const QStringList& folders)
+{
+    QStringList arguments {QStringLiteral("--user"), QStringLiteral("alice")};
+    for (const QString& folder : folders)
+        arguments << QStringLiteral("--share") << folder;
+    if (alice.start(arguments, kWatchingPassword))
+        return true;
+    state.SkipWithError("the test peer did not start (QUILLMESH_TESTPEER_BIN names it)");
+    return false;
+}
+
+// The peer's processor time while nothing happens for a while, as a share of one core.
+double idleShare(const testsupport::TestPeerProcess& peer)
+{
+    const double before = peer.cpuSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    QTest::qWait(kIdleMs);
+    return (peer.cpuSeconds() - before) / (double(idle.elapsed()) / 1000.0);
+}
+
 void share(benchmark::State& state, int folders)
 {
     testsupport::StandInService service;
     QTemporaryDir root;
-    if (!root.isValid() || !service.startWithAliceAndBob(kWatchingPassword)) {
-        state.SkipWithError("the stand-in service could not be set up (QUILLMESH_SERVICE_BIN names it)");
+    if (!setUp(state, service, root))
         return;
-    }
-    QStringList arguments {QStringLiteral("--user"), QStringLiteral("alice")};
+    QStringList shared;
     for (int i = 0; i < folders; ++i) {
-        const QString folder = root.filePath(QStringLiteral("shares/folder %1").arg(i));
-        QDir().mkpath(folder);
-        arguments << QStringLiteral("--share") << folder;
+        shared << root.filePath(QStringLiteral("shares/folder %1").arg(i));
+        QDir().mkpath(shared.constLast());
     }
     for (auto _ : state) {
         testsupport::TestPeerProcess alice(root.filePath(QStringLiteral("alice")));
-        if (!alice.start(arguments, kWatchingPassword)) {
-            state.SkipWithError("the test peer did not start (QUILLMESH_TESTPEER_BIN names it)");
+        if (!startSharing(state, alice, shared))
             return;
-        }
         const QStringList shared = alice.lines().filter(QStringLiteral("shared "));
         if (shared.isEmpty()) {
             state.SkipWithError("the test peer did not report its sharing");
@@ -55,15 +95,8 @@ void share(benchmark::State& state, int folders)
         const testsupport::InotifyUse use = testsupport::inotifyUse(QString::number(alice.processId()));
         std::printf("%d folders: %d inotify instances, %d watches; sharing took %.0f ms\n", folders, use.instances,
                     use.watches, ms);
-        if (folders >= 1000) {
-            const double before = alice.cpuSeconds();
-            QElapsedTimer idle;
-            idle.start();
-            QTest::qWait(kIdleMs);
-            const double cpu = alice.cpuSeconds() - before;
-            std::printf("%d folders: processor time while idle: %.2f %% of a core\n", folders,
-                        100.0 * cpu / (double(idle.elapsed()) / 1000.0));
-        }
+        if (folders >= 1000)
+            std::printf("%d folders: processor time while idle: %.2f %% of a core\n", folders, 100.0 * idleShare(alice));
         std::fflush(stdout);
     }
 }
@@ -73,19 +106,14 @@ void busyFolder(benchmark::State& state)
 {
     testsupport::StandInService service;
     QTemporaryDir root;
-    if (!root.isValid() || !service.startWithAliceAndBob(kWatchingPassword)) {
-        state.SkipWithError("the stand-in service could not be set up (QUILLMESH_SERVICE_BIN names it)");
+    if (!setUp(state, service, root))
         return;
-    }
     const QString folder = root.filePath(QStringLiteral("busy"));
     QDir().mkpath(folder);
     for (auto _ : state) {
         testsupport::TestPeerProcess alice(root.filePath(QStringLiteral("alice")));
-        if (!alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--share"), folder},
-                         kWatchingPassword)) {
-            state.SkipWithError("the test peer did not start (QUILLMESH_TESTPEER_BIN names it)");
+        if (!startSharing(state, alice, {folder}))
             return;
-        }
         const double before = alice.cpuSeconds();
         QElapsedTimer busy;
         busy.start();
@@ -104,6 +132,113 @@ void busyFolder(benchmark::State& state)
         std::fflush(stdout);
     }
 }
+
+// The folder of the rows below: ten directories of a hundred directories of a hundred files,
+// made once for all of them.
+constexpr int kBigDirectories = 10;
+constexpr int kBigFiles = 100;
+QString bigFolder()
+{
+    static QTemporaryDir disk;
+    static bool made = false;
+    const QString folder = disk.filePath(QStringLiteral("big"));
+    for (int top = 0; !made && top < kBigDirectories; ++top) {
+        for (int below = 0; below < 100; ++below) {
+            const QString directory = folder + QStringLiteral("/t%1/s%2").arg(top).arg(below);
+            QDir().mkpath(directory);
+            for (int file = 0; file < kBigFiles; ++file)
+                QFile(directory + QStringLiteral("/file %1.bin").arg(file)).open(QIODevice::WriteOnly);
+        }
+    }
+    made = true;
+    return folder;
+}
+
+// Sharing it, alice has read it, watched each directory and looked at them once more.
+constexpr int kSettleMs = 8000;
+
+void bigFolderIdle(benchmark::State& state)
+{
+    testsupport::StandInService service;
+    QTemporaryDir root;
+    if (!setUp(state, service, root))
+        return;
+    const QString folder = bigFolder();
+    for (auto _ : state) {
+        testsupport::TestPeerProcess alice(root.filePath(QStringLiteral("alice")));
+        if (!startSharing(state, alice, {folder}))
+            return;
+        QTest::qWait(kSettleMs);
+        const testsupport::InotifyUse use = testsupport::inotifyUse(QString::number(alice.processId()));
+        const double share = idleShare(alice);
+        state.SetIterationTime(share);
+        std::printf("100,000 files in 1,000 folders: %d inotify instances, %d watches; processor time while idle: "
+                    "%.2f %% of a core\n",
+                    use.instances, use.watches, 100.0 * share);
+        std::fflush(stdout);
+    }
+}
+
+// This program, signed in as bob, shows alice's directory big/t5/s50 as a folder page does: it
+// lists it again whenever alice says her folder changed.
+void bigFolderChangeReachesContact(benchmark::State& state)
+{
+    testsupport::StandInService service;
+    QTemporaryDir root;
+    if (!setUp(state, service, root))
+        return;
+    const QString folder = bigFolder();
+    testsupport::TestPeerProcess alice(root.filePath(QStringLiteral("alice")));
+    if (!startSharing(state, alice, {folder}))
+        return;
+    if (!testsupport::signIn(QStringLiteral("bob"), kWatchingPassword, 60000)) {
+        state.SkipWithError("bob did not sign in");
+        return;
+    }
+    KUserAccepted* contact = App->network->userAcceptedById(quint32(service.accountId(QStringLiteral("alice"))));
+    KSharedItem* shown = nullptr;
+    if (contact && QTest::qWaitFor([contact] { return contact->connections()->isConnected(); }, 60000)) {
+        KSharedItem* node = nullptr;
+        for (KUserConnection* computer : contact->connections()->connections()) {
+            if (computer->isConnected())
+                node = computer->connectionShare();
+        }
+        for (const QString& name : {QStringLiteral("big"), QStringLiteral("t5"), QStringLiteral("s50")}) {
+            if (!node || !QTest::qWaitFor([node, &name] { return node->searchChild(name); }, 60000)) {
+                node = nullptr;
+                break;
+            }
+            node = node->searchChild(name);
+            KUserShare::requestChildren(KSharePath(node), QString(), 0);
+        }
+        if (node && QTest::qWaitFor([node] { return node->childCount() == kBigFiles; }, 60000))
+            shown = node;
+    }
+    if (!shown) {
+        state.SkipWithError("bob could not list alice's folder");
+        testsupport::signOut();
+        return;
+    }
+    QObject::connect(contact->userShare(), &KUserShare::rootChildNeedRequest, shown, [shown](KSharedItem* changed) {
+        if (changed->isAncestorOf(shown))
+            KUserShare::requestChildren(KSharePath(shown), QString(), 0);
+    });
+    QTest::qWait(kSettleMs);
+    int made = 0;
+    for (auto _ : state) {
+        const QString name = QStringLiteral("new %1.txt").arg(made++);
+        QElapsedTimer reached;
+        reached.start();
+        QFile(folder + QStringLiteral("/t5/s50/") + name).open(QIODevice::WriteOnly);
+        const bool seen = QTest::qWaitFor([shown, &name] { return shown->searchChild(name); }, 60000);
+        state.SetIterationTime(double(reached.elapsed()) / 1000.0);
+        std::printf("a file two levels down reached bob's page in %lld ms%s\n", reached.elapsed(), seen ? "" : " (never)");
+        std::fflush(stdout);
+        // Apart, as a user makes them.
+        QTest::qWait(2000);
+    }
+    testsupport::signOut();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,6 +255,15 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("100,000 files in 1,000 folders/processor time per second while idle", bigFolderIdle)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("100,000 files in 1,000 folders/a change two levels down reaches a contact",
+                                 bigFolderChangeReachesContact)
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("one second", bench::oneSecond)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     return bench::runWithGoals(
         argc, argv,
@@ -128,5 +272,11 @@ int main(int argc, char** argv)
           "share/100 folders of one parent/iterations:1/manual_time", 1.5, true, false},
          {"busy folder: processor time / one second (goal <= 0.1 of a core)",
           "busy folder/processor time per second/iterations:1/manual_time", "one second/iterations:1/manual_time", 0.1,
-          true, false}});
+          true, false},
+         {"100,000 files in 1,000 folders, idle: processor time / one second (goal <= 0.01 of a core)",
+          "100,000 files in 1,000 folders/processor time per second while idle/iterations:1/manual_time",
+          "one second/iterations:1/manual_time", 0.01, true, false},
+         {"100,000 files in 1,000 folders: a change two levels down reaches a contact, seconds (goal <= 5)",
+          "100,000 files in 1,000 folders/a change two levels down reaches a contact/iterations:5/manual_time",
+          "one second/iterations:1/manual_time", 5.0, true, false}});
 }

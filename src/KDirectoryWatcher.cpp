@@ -174,13 +174,14 @@ void KDirectoryWatcher::stopWatch(const QString& key, int watch)
 
 void KDirectoryWatcher::readEvents()
 {
-    // Every event waiting is read before anybody is told: a directory is told once for all of its
-    // events, in the order in which their first came.
+    // The events waiting are read before anybody is told: a directory is told once for all of its
+    // events, in the order in which their first came. A program that makes them faster than they
+    // are read leaves the rest for the next turn of the event loop.
     alignas(struct inotify_event) char buffer[16384];
     QList<int> order;
     QHash<int, bool> ended;
     bool overflow = false;
-    for (;;) {
+    for (int reads = 0; reads < 8; ++reads) {
         const ssize_t length = ::read(_inotify, buffer, sizeof buffer);
         if (length <= 0)
             break;
