@@ -224,12 +224,13 @@ void bigFolderChangeReachesContact(benchmark::State& state)
             KUserShare::requestChildren(KSharePath(shown), QString(), 0);
     });
     QTest::qWait(kSettleMs);
-    int made = 0;
+    QStringList made;
     for (auto _ : state) {
-        const QString name = QStringLiteral("new %1.txt").arg(made++);
+        const QString name = QStringLiteral("new %1.txt").arg(made.size());
+        made << folder + QStringLiteral("/t5/s50/") + name;
         QElapsedTimer reached;
         reached.start();
-        QFile(folder + QStringLiteral("/t5/s50/") + name).open(QIODevice::WriteOnly);
+        QFile(made.constLast()).open(QIODevice::WriteOnly);
         const bool seen = QTest::qWaitFor([shown, &name] { return shown->searchChild(name); }, 60000);
         state.SetIterationTime(double(reached.elapsed()) / 1000.0);
         std::printf("a file two levels down reached bob's page in %lld ms%s\n", reached.elapsed(), seen ? "" : " (never)");
@@ -237,6 +238,8 @@ void bigFolderChangeReachesContact(benchmark::State& state)
         // Apart, as a user makes them.
         QTest::qWait(2000);
     }
+    for (const QString& file : std::as_const(made))
+        QFile::remove(file);
     testsupport::signOut();
 }
 } // namespace
