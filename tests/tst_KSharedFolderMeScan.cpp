@@ -312,8 +312,8 @@ void tst_KSharedFolderMeScan::sizesAndDatesFollowTheFiles()
     QVERIFY(d && e);
     QCOMPARE(d->size(), 150);
 
-    // Grown in place: only a rescan finds it.
-    QVERIFY(writeFile(disk(QStringLiteral("d/e/f.bin")), QByteArray(1000, 'f')));
+    // Grown without being opened, which no watch tells: a rescan finds it.
+    QVERIFY(QFile::resize(disk(QStringLiteral("d/e/f.bin")), 1000));
     QVERIFY(rescan(folder));
     QCOMPARE(e->size(), 1000);
     QCOMPARE(d->size(), 1050);
@@ -589,11 +589,12 @@ void tst_KSharedFolderMeScan::foldersOfOneParentWatchApart()
     QTRY_COMPARE(treeOf(folder), (QStringList {"new.txt"}));
     QVERIFY(QDir(disk(QString())).mkdir(QStringLiteral("d")));
     QTRY_COMPARE(treeOf(folder), (QStringList {"d/", "new.txt"}));
-    QTRY_VERIFY(!folder->isUpdateRunning());
-    // Below the source: only a rescan for the parent's change finds it.
-    QVERIFY(writeFile(disk(QStringLiteral("d/deep.txt"))));
+    QTRY_VERIFY(!folder->isUpdatePending());
+    // Grown without being opened, which no watch tells: only a rescan for the parent's change
+    // finds it.
+    QVERIFY(QFile::resize(disk(QStringLiteral("new.txt")), 5));
     QVERIFY(writeFile(_disk->filePath(QStringLiteral("beside.txt"))));
-    QTRY_COMPARE(treeOf(folder), (QStringList {"d/", "d/deep.txt", "new.txt"}));
+    QTRY_COMPARE(folder->searchChild(QStringLiteral("new.txt"))->size(), 5);
 }
 
 void tst_KSharedFolderMeScan::pausedRescanRunsOnceAfterLastResume()
@@ -621,17 +622,19 @@ void tst_KSharedFolderMeScan::pausedRescanRunsOnceAfterLastResume()
 // is over, also when the pause ends before the cut rescan has told its end.
 void tst_KSharedFolderMeScan::rescanCutByAPauseRunsAgain()
 {
+    // Written long ago: the folder has no cause to look at it again.
     QVERIFY(writeFile(disk(QStringLiteral("d/a.txt"))));
+    QVERIFY(testsupport::setTimes(disk(QStringLiteral("d/a.txt")), QDateTime::currentDateTimeUtc().addSecs(-3600)));
     KSharedFolderMe* folder = share();
     QVERIFY(folder);
-    // Below the watched directories: only the rescan asked for here can find it.
-    QVERIFY(writeFile(disk(QStringLiteral("d/new.txt"))));
+    // Grown without being opened, which no watch tells: only the rescan asked for here finds it.
+    QVERIFY(QFile::resize(disk(QStringLiteral("d/a.txt")), 5));
     folder->updateSource();
     QVERIFY(folder->isUpdateRunning());
     folder->pauseUpdate();
     folder->resumeUpdate();
-    QTRY_VERIFY(folder->searchItemFromLocalPath(disk(QStringLiteral("d/new.txt"))));
-    QTRY_VERIFY(!folder->isUpdateRunning());
+    QTRY_COMPARE(folder->searchItemFromLocalPath(disk(QStringLiteral("d/a.txt")))->size(), 5);
+    QTRY_VERIFY(!folder->isUpdatePending());
 }
 
 // An excluded directory's node and cache go at the next rescan; admitted again, it comes back with
