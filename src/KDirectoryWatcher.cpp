@@ -227,7 +227,8 @@ void KDirectoryWatcher::readEvents()
     // Changes were lost: every directory may have changed.
     if (overflow)
         told = _directories.keys();
-    told.removeDuplicates();
+    if (told.size() > 1)
+        told.removeDuplicates();
     for (const QString& key : std::as_const(told))
         tellAskers(key);
 }

@@ -344,15 +344,20 @@ void KSharedFolderMe::startupStepDone(int step)
         return;
     setBrowsable(QFileInfo(_source).isDir());
     if (canBrowse()) {
-        // Made while it was read, the source was not there to be watched.
+        // Made while it was read, the source was not there to be watched; watched before, it told
+        // its changes meanwhile.
+        const bool sourceWatched = _watchOfPath.contains(_source);
         watchSource();
-        // Each directory was listed before it was watched: a look at its date finds what changed
-        // in between, and one holding files still being written is listed again.
-        const QStringList directories = directoriesBelow(this, false);
+        // Each directory below was listed before it was watched: a look at its date finds what
+        // changed in between, and one holding files still being written is listed again.
+        QStringList directories = directoriesBelow(this, false);
         watchDirectories(directories, false);
-        directoriesToLook(directories + QStringList {_source}, Look::CHECK);
+        if (!sourceWatched)
+            directories.append(_source);
+        directoriesToLook(directories, Look::CHECK);
         directoriesToLook(std::exchange(_unsettled, {}), Look::LIST);
-        changesCame();
+        if (!_directoriesToLook.isEmpty())
+            changesCame();
     }
     _unsettled.clear();
     emit readFinished();
@@ -1223,14 +1228,23 @@ void KSharedFolderMe::changesCame()
     }
     // A copy makes change after change: the rescan waits until they have been quiet a while, so
     // that it finds the copy settled, or, while they keep coming (a program that keeps making and
-    // removing files), a few seconds after the first of them.
+    // removing files), a few seconds after the first of them. Changes come by the thousand a
+    // second then: each only notes its time, and the timer looks at it when it is due.
+    _lastChange.start();
     if (!_changesWaiting.isValid())
         _changesWaiting.start();
-    _quietTimer.start(int(std::clamp(MOST_WAIT_MS - _changesWaiting.elapsed(), qint64(0), QUIET_MS)));
+    if (!_quietTimer.isActive())
+        _quietTimer.start(int(QUIET_MS));
 }
 
 void KSharedFolderMe::rescanForChanges()
 {
+    const qint64 quiet = _lastChange.isValid() ? _lastChange.elapsed() : QUIET_MS;
+    const qint64 waited = _changesWaiting.isValid() ? _changesWaiting.elapsed() : MOST_WAIT_MS;
+    if (quiet < QUIET_MS && waited < MOST_WAIT_MS) {
+        _quietTimer.start(int(std::min(QUIET_MS - quiet, MOST_WAIT_MS - waited)));
+        return;
+    }
     if (_updateRunning) {
         _rescanAfterThis = true;
         return;

@@ -270,6 +270,7 @@ private:
     // Changes wait until they have been quiet a while, or since the first of them was shown for a
     // few seconds at the latest; the quiet time also spaces two rescans for changes.
     QTimer _quietTimer;
+    QElapsedTimer _lastChange;
     QElapsedTimer _changesWaiting;
     bool _rescanAfterThis = false;
     // The source directory's date when a walk last listed it (walks only).
