@@ -241,6 +241,8 @@ KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     connect(&_readWatcher, &QFutureWatcher<void>::finished, this, &KSharedFolderMe::readSourceFinished);
     connect(&_updateWatcher, &QFutureWatcher<void>::finished, this, &KSharedFolderMe::updateSourceFinished);
     _quietTimer.setSingleShot(true);
+    // A coarse timer may come a little early, when the changes have not been quiet long enough yet.
+    _quietTimer.setTimerType(Qt::PreciseTimer);
     connect(&_quietTimer, &QTimer::timeout, this, &KSharedFolderMe::rescanForChanges);
     // The directory that holds the source shows the source going, coming back or being replaced;
     // the source and every directory below it show their own entries, once the read listed them.
