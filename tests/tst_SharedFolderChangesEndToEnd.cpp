@@ -55,20 +55,31 @@ void tst_SharedFolderChangesEndToEnd::initTestCase()
 
 void tst_SharedFolderChangesEndToEnd::changesReachTheNextFolderDownload_data()
 {
+    // The peers' folders: short names, since with a home path past some length the font library
+    // leaks while it reads its configuration, which the leak checker reports at the peer's end.
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("filled");
-    QTest::newRow("a file written two levels down") << false;
-    QTest::newRow("a folder filled file by file") << true;
+    // Both peers doing only what the protocol makes them do: what alice is told and asks for is
+    // what a peer of the protocol's own is told and asks for.
+    QTest::addColumn<bool>("strict");
+    QTest::newRow("a file written two levels down") << "deep" << false << false;
+    QTest::newRow("a folder filled file by file") << "filled" << true << false;
+    QTest::newRow("a folder filled file by file, strict peers") << "strict" << true << true;
 }
 
 void tst_SharedFolderChangesEndToEnd::changesReachTheNextFolderDownload()
 {
+    QFETCH(QString, folder);
     QFETCH(bool, filled);
-    const QString base = _root.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QFETCH(bool, strict);
+    const QStringList more = strict ? QStringList {QStringLiteral("--strict")} : QStringList();
+    const QString base = _root.filePath(folder);
     const QString shared = base + QStringLiteral("/S");
     constexpr int OLD = 300000;
     QVERIFY(writeFile(shared + QStringLiteral("/a/b/old.bin"), OLD));
     testsupport::TestPeerProcess bob(base + QStringLiteral("/bob"));
-    QVERIFY2(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), shared) << QStringLiteral("--show-rescans"),
+    QVERIFY2(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), shared) << QStringLiteral("--show-rescans")
+                           << more,
                        PASSWORD),
              qPrintable(bob.story()));
     // Nodes: a, b, old.bin, then what comes.
@@ -95,10 +106,10 @@ void tst_SharedFolderChangesEndToEnd::changesReachTheNextFolderDownload()
     }
     const QString into = base + QStringLiteral("/downloads");
     testsupport::TestPeerProcess alice(base + QStringLiteral("/alice"));
-    QVERIFY2(alice.start(testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:S/"), into),
+    QVERIFY2(alice.start(testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:S/"), into) + more,
                          PASSWORD),
              qPrintable(alice.story()));
-    QCOMPARE(alice.waitForExit(), 0);
+    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
     QCOMPARE(contentOf(into + QStringLiteral("/S")), contentOf(shared));
 }
 
