@@ -14,10 +14,12 @@
 #include "KTrafficDownloadDirectory.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
+#include "net/KBlowFish.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 #include "utils/assert_log.h"
+#include "utils/cpuTime.h"
 #include "utils/log.h"
 
 namespace {
@@ -100,6 +102,8 @@ int KConnectionShare::requestDelayMs = 500;
 int KConnectionShare::retryDelayMs = 8000;
 int KConnectionShare::maxChildren = 200000;
 int KConnectionShare::maxFolders = 4096;
+int KConnectionShare::relistWaitMs = 4000;
+int KConnectionShare::relistWaitMostMs = 600000;
 
 KConnectionShare::KConnectionShare(KUserConnection* connection)
     : KConnectionShareAbstract(connection->connectionId(), false)
@@ -109,8 +113,10 @@ KConnectionShare::KConnectionShare(KUserConnection* connection)
     connect(connection, &KUserConnection::disconnected, this, &KConnectionShare::OnReset);
     _requestTimer.setSingleShot(true);
     _retryTimer.setSingleShot(true);
-    connect(&_requestTimer, &QTimer::timeout, this, &KConnectionShare::requestFolders);
+    _noticeTimer.setSingleShot(true);
+    connect(&_requestTimer, &QTimer::timeout, this, &KConnectionShare::askOwn);
     connect(&_retryTimer, &QTimer::timeout, this, &KConnectionShare::checkFolderList);
+    connect(&_noticeTimer, &QTimer::timeout, this, &KConnectionShare::actOnNotices);
 }
 
 KConnectionShare::~KConnectionShare()
@@ -122,7 +128,15 @@ KConnectionShare::~KConnectionShare()
 
 bool KConnectionShare::msgEvent(qint16 type, KCnxMsgIn* message)
 {
-    switch (quint16(type)) {
+    // Her answers and notices cost what deciphering them took and what reading them takes, counted
+    // against all her listings; her requests of my shares are bounded where they are served.
+    const auto kind = quint16(type);
+    const bool hers = kind != SHARINGMSG_REQUESTOBJECTS && kind != SHARINGMSG_DELETEOBJECTS
+        && kind != SHARINGMSG_RENAMEOBJECT && kind != SHARINGMSG_CREATEDIRECTORY;
+    const QPointer<KUserAccepted> owner = hers ? user() : nullptr;
+    const qint64 started = owner ? utils::threadCpuNs() : 0;
+    const qint64 bytes = owner ? message->remaining() : 0;
+    switch (kind) {
     case SHARINGMSG_REQUESTOBJECTS:
         onMsgRequestObjects(message);
         break;
@@ -165,6 +179,8 @@ bool KConnectionShare::msgEvent(qint16 type, KCnxMsgIn* message)
     default:
         break;
     }
+    if (owner)
+        owner->listingBudget().spent(utils::threadCpuNs() - started + qint64(double(bytes) * KBlowFish::nsPerByte()));
     return true;
 }
 
@@ -173,10 +189,18 @@ void KConnectionShare::OnReset()
     // A computer that went is asked for nothing until it comes back.
     _requestTimer.stop();
     _retryTimer.stop();
+    _noticeTimer.stop();
+    _retryWanted = false;
     _retryAsks = false;
     _foldersComing = false;
     _askAgain = false;
+    _askedByUser = false;
     _foldersRefused = false;
+    _folderRecords = 0;
+    _noticePending = false;
+    _noticedFolders.clear();
+    // The waits of a list dropped stay: a computer that links again is no reason to ask sooner.
+    _wholeSince.invalidate();
     // What nothing needs is freed in turns: the folder lists of a computer that leaves may hold
     // tens of megabytes of the longest texts.
     QList<KSharedItem*> needed;
@@ -196,16 +220,52 @@ void KConnectionShare::requestFolders()
         KUserShare::requestChildren(path, QString(), 0);
 }
 
+qint64 KConnectionShare::holdMs() const
+{
+    qint64 hold = _relistAt.isForever() ? 0 : _relistAt.remainingTime();
+    if (KUserAccepted* owner = user())
+        hold = qMax(hold, owner->listingBudget().paidBackInMs());
+    return hold;
+}
+
+void KConnectionShare::askOwn()
+{
+    if (const qint64 hold = holdMs(); hold > 0) {
+        _requestTimer.start(int(qMin<qint64>(hold, std::numeric_limits<int>::max())));
+        return;
+    }
+    if (std::exchange(_retryWanted, false)) {
+        _retryTimer.start(retryDelayMs);
+        _retryAsks = true;
+    }
+    _asking = true;
+    requestFolders();
+    _asking = false;
+}
+
+void KConnectionShare::listDropped()
+{
+    const auto waitAfter = [](int drops) {
+        return qMin<qint64>(relistWaitMostMs, qint64(relistWaitMs) << qMin(drops - 1, 30));
+    };
+    // A list that stayed whole for as long as the longest wait was no lever: the waits begin again.
+    if (_wholeSince.isValid() && _wholeSince.elapsed() >= relistWaitMostMs)
+        _drops = 0;
+    _wholeSince.invalidate();
+    _drops = qMin(_drops + 1, 31);
+    _relistAt.setRemainingTime(waitAfter(_drops));
+}
+
 void KConnectionShare::OnRequestSharedFolders()
 {
     const KSharePath path(this);
     if (!path.isOk() || !path.target())
         return;
     // An ask already to come, and no later than this one would be, covers this one too.
-    if (!_requestTimer.isActive() || _requestTimer.remainingTime() > requestDelayMs)
-        _requestTimer.start(requestDelayMs);
-    _retryTimer.start(retryDelayMs);
-    _retryAsks = true;
+    const qint64 due = qMax<qint64>(requestDelayMs, holdMs());
+    if (!_requestTimer.isActive() || _requestTimer.remainingTime() > due)
+        _requestTimer.start(int(qMin<qint64>(due, std::numeric_limits<int>::max())));
+    _retryWanted = true;
 }
 
 // An answer whose pages keep coming is waited for. One whose pages stopped ends here, whoever
@@ -221,31 +281,50 @@ void KConnectionShare::checkFolderList()
             _retryTimer.start(int(retryDelayMs - _lastFolderPage.elapsed()));
             return;
         }
-        _foldersComing = false;
-        _foldersRefused = false;
-        if (std::exchange(_askAgain, false) || testState(SHAREDSTATE_UPDATING))
-            requestFolders();
+        if (_foldersRefused)
+            listDropped();
+        const bool waited = testState(SHAREDSTATE_UPDATING) && !_askAgain;
+        answerGone();
+        if (waited)
+            askOwn();
         return;
     }
     if (retry && testState(SHAREDSTATE_UPDATING))
-        requestFolders();
+        askOwn();
 }
 
 bool KConnectionShare::mayAskFolders()
 {
-    if (!_foldersComing)
+    if (!_foldersComing) {
+        _ownAsk = _asking;
         return true;
+    }
     _askAgain = true;
+    _askedByUser = _askedByUser || !_asking;
     return false;
+}
+
+void KConnectionShare::answerGone()
+{
+    _foldersComing = false;
+    _foldersRefused = false;
+    _folderRecords = 0;
+    if (!std::exchange(_askAgain, false))
+        return;
+    if (std::exchange(_askedByUser, false))
+        requestFolders();
+    else
+        askOwn();
 }
 
 void KConnectionShare::endFolderList()
 {
-    _foldersComing = false;
-    _foldersRefused = false;
+    if (_foldersRefused)
+        listDropped();
+    else
+        _wholeSince.start();
     KListingBudget::listingsFreed();
-    if (std::exchange(_askAgain, false))
-        requestFolders();
+    answerGone();
 }
 
 void KConnectionShare::dropFolderList(const KSharedItem* keep)
@@ -258,11 +337,14 @@ void KConnectionShare::dropFolderList(const KSharedItem* keep)
             going.append(folder);
     }
     _requestTimer.stop();
+    _retryWanted = false;
     _retryAsks = false;
     _askAgain = false;
+    _askedByUser = false;
     // The rest of an answer coming is dropped; asked for again meanwhile, its end keeps no version.
     if (_foldersComing)
         _foldersRefused = true;
+    listDropped();
     setChildrenVersion(0);
     changeState(SHAREDSTATE_UPDATING, false);
     dropChildren(going);
@@ -442,13 +524,34 @@ KSharedItem* KConnectionShare::answerTarget(const KSharePath& path) const
     return target;
 }
 
+// What notices start waits while what her pages cost is not paid back, every notice of that time
+// then acted on at once.
 void KConnectionShare::onMsgObjectsModified(KCnxMsgIn* message)
 {
     qint32 id = 0;
     *message >> id;
-    KSharedItem* folder = searchChild(id);
+    const KSharedItem* folder = searchChild(id);
     if (folder && folder->isSharedFolder())
-        emit rootChildNeedRequest(folder);
+        _noticedFolders.insert(id);
+    _noticePending = true;
+    if (!_noticeTimer.isActive())
+        actOnNotices();
+}
+
+void KConnectionShare::actOnNotices()
+{
+    KUserAccepted* owner = user();
+    if (const qint64 hold = owner ? owner->listingBudget().paidBackInMs() : 0; hold > 0) {
+        _noticeTimer.start(int(qMin<qint64>(hold, std::numeric_limits<int>::max())));
+        return;
+    }
+    if (!std::exchange(_noticePending, false))
+        return;
+    for (const qint32 id : std::exchange(_noticedFolders, {})) {
+        KSharedItem* folder = searchChild(id);
+        if (folder && folder->isSharedFolder())
+            emit rootChildNeedRequest(folder);
+    }
     OnRequestSharedFolders();
     // The user's shares changed: downloads look there again for the files they lack.
     if (KSharedItem* root = father())
@@ -506,7 +609,7 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
     const KSharePath path(text, message);
     // What the page's records cost at most: every record a new node, every byte of the page a text
     // held. Measured before any of it is read, so that a page past the budget changes nothing.
-    const qint64 cost = qint64(qMax(0, count)) * KListingBudget::NODE_BYTES + message->remaining();
+    qint64 cost = qint64(qMax(0, count)) * KListingBudget::NODE_BYTES + message->remaining();
     // The pages below what a folder download left out of its listing find no node; the download
     // knows its listing is not whole.
     if (!path.target()) {
@@ -528,6 +631,35 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
     } else if (!target->testState(SHAREDSTATE_UPDATING)) {
         qCWarning(utils::log::recieved).noquote() << "listing nobody asked for dropped:" << target->id();
         return;
+    }
+    // A computer's answer is read no further than the folders its list takes: pages past them, or
+    // past a page that named more, cost only their deciphering.
+    qint32 unread = 0;
+    if (target == this && count > 0) {
+        _foldersComing = true;
+        _lastFolderPage.start();
+        // Whoever asked, an answer that stops before its end is found out within the interval.
+        if (!_retryTimer.isActive() || _retryTimer.remainingTime() > retryDelayMs)
+            _retryTimer.start(retryDelayMs);
+        const qint64 room = qMax<qint64>(0, maxFolders - _folderRecords);
+        _folderRecords += count;
+        if (room == 0) {
+            _foldersRefused = true;
+            return;
+        }
+        unread = count - qint32(qMin<qint64>(count, room));
+    }
+    // A computer that lists folders held again (an answer to an ask with the version held, or one
+    // of a computer that sends all again) needs room only for what they grow by: else each refresh
+    // would take other contacts' lists for room it does not use.
+    if (target == this && count > 0 && childCount() > 0) {
+        KCnxMsgIn page(*message);
+        qint16 type = 0;
+        quint32 pageVersion = 0;
+        QString pageText;
+        qint32 records = 0;
+        page >> type >> pageVersion >> pageText >> records;
+        cost = recordsGrowth(&page, count - unread);
     }
     if (count > 0 && !fitsBudget(cost, target)) {
         // A folder download that misses a page of its folder does not offer the rest as whole.
@@ -553,12 +685,7 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
         return;
     }
     if (count > 0) {
-        _foldersComing = true;
-        _lastFolderPage.start();
-        // Whoever asked, an answer that stops before its end is found out within the interval.
-        if (!_retryTimer.isActive() || _retryTimer.remainingTime() > retryDelayMs)
-            _retryTimer.start(retryDelayMs);
-        if (!takeFolders(message, count)) {
+        if (!takeFolders(message, count - unread) || unread > 0) {
             _foldersRefused = true;
             qCWarning(utils::log::recieved).noquote()
                 << "folders past those a computer shares, or named past what a folder may be, dropped";
@@ -577,7 +704,12 @@ bool KConnectionShare::fitsBudget(qint64 cost, const KSharedItem* target)
     if (!owner)
         return true;
     KListingBudget& budget = owner->listingBudget();
-    if (budget.makeRoom(cost, false, target))
+    // A list that was not taken whole before (it went to make room for other contacts' listings,
+    // or passed her budget) and is asked for again on this client's own takes the room there is,
+    // and no more from the others' lists: else whole lists would change places with each other at
+    // every ask, nobody looking at them. The user opening the computer asks as before.
+    const bool othersLists = target != this || !_ownAsk || _drops == 0;
+    if (budget.makeRoom(cost, false, target, othersLists))
         return true;
     if (budget.refuse())
         qCWarning(utils::log::recieved).noquote()

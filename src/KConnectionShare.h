@@ -3,6 +3,7 @@
 // user's share tree. It holds what that computer lists while the computer is connected and
 // forgets it when the computer goes. Every sharing message of the computer comes here: its
 // requests are served against my own tree, its answers and notices are applied below this node.
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
@@ -26,8 +27,14 @@ public:
     static int maxChildren;
     // The shared folders a computer's folder list gives, asked for by itself at each link-up: a
     // computer whose owner shared more would watch more folders than a system lets one program
-    // watch by default.
+    // watch by default. An answer is read no further than that many records.
     static int maxFolders;
+    // A folder list that was not taken whole (dropped to make room, or pages of it refused) is asked
+    // for again on this client's own only after this long, twice as long each time it is dropped
+    // again, up to the most: else a computer that announces a change every few seconds makes this
+    // client take in its whole list every few seconds.
+    static int relistWaitMs;
+    static int relistWaitMostMs;
 
     explicit KConnectionShare(KUserConnection* connection);
     ~KConnectionShare() override;
@@ -41,7 +48,8 @@ public:
     // The computer's folder list gives its room back to another contact's listing, unless a view
     // shows it: the folders nothing needs go, an answer still coming is taken for nobody, and the
     // whole list is asked for again when it is next needed (a view opens the computer, a change
-    // notice, the next link), as a computer's list always is.
+    // notice, the next link), as a computer's list always is, though on this client's own only
+    // after the wait of a list dropped.
     void dropFolderList(const KSharedItem* keep);
 
     QIcon icon() const override;
@@ -55,7 +63,9 @@ signals:
     void rootChildNeedRequest(KSharedItem* folder);
 
 public slots:
-    // Asks for the computer's folder list shortly, and again later while it has not come.
+    // Asks for the computer's folder list shortly, and again later while it has not come: not
+    // before the wait of a list dropped ends, nor while what the contact's pages cost holds her
+    // back (holdMs).
     void OnRequestSharedFolders();
     // Empties the node, so that the next listing of the computer is complete, and asks for nothing
     // more until the computer is back.
@@ -87,8 +97,20 @@ private:
                           KCnxMsgIn* message, qint32 count);
     // The answer to an ask for the folder list has ended: an ask held back meanwhile goes now.
     void endFolderList();
+    // The answer went, and with it the rest of what came for it; an ask held back behind it goes:
+    // the user's at once, this client's own as askOwn allows.
+    void answerGone();
     // The check, retryDelayMs after an ask or the first page of an answer, that the list came.
     void checkFolderList();
+    // An ask of the folder list made on this client's own: not before what holds it back ends.
+    void askOwn();
+    // How long this client's own asks of the list still wait: the wait of a list dropped, and what
+    // the contact's pages cost (KListingBudget).
+    qint64 holdMs() const;
+    // The list was not taken whole: the next wait is longer.
+    void listDropped();
+    // What change notices start, once what the contact's pages cost allows it.
+    void actOnNotices();
     void onMsgObjectListProtected(KCnxMsgIn* message);
     void onMsgObjectListNotFound(KCnxMsgIn* message);
     void onMsgRequestRefused(KCnxMsgIn* message, quint32 pending);
@@ -99,17 +121,37 @@ private:
     KSharedItem* answerTarget(const KSharePath& path) const;
     // The contact on whose behalf a request is served.
     KUserAccepted* requester() const;
+    // Asks the computer for its folder list now.
     void requestFolders();
     // Not while the pages of the folder list are coming: the rest of them would fill a list cut.
     bool mayDropListing() const override { return !_foldersComing; }
+    void listingDropped() override { listDropped(); }
 
     QPointer<KUserConnection> _connection;
     // One ask of the folder list to come, and one check that it came, for any number of reasons to
     // ask: a computer that sends change notices without end makes no more than that.
     QTimer _requestTimer;
     QTimer _retryTimer;
-    // The check was set by an ask of this node's own, which it makes again when no list came.
+    // The ask to come sets the check once it goes; the check was set by an ask of this node's own,
+    // which it makes again when no list came.
+    bool _retryWanted = false;
     bool _retryAsks = false;
+    // An ask of this node's own is being made; an ask held back behind an answer was the user's;
+    // the last ask that went was this node's own.
+    bool _asking = false;
+    bool _askedByUser = false;
+    bool _ownAsk = false;
+    // The list's drops in a row, when it may be asked for again on this client's own, and since
+    // when it is held whole.
+    int _drops = 0;
+    QDeadlineTimer _relistAt;
+    QElapsedTimer _wholeSince;
+    // The records the answer being read carried so far.
+    qint64 _folderRecords = 0;
+    // Change notices waiting for the contact's pages to be paid back, and the folders they named.
+    QTimer _noticeTimer;
+    bool _noticePending = false;
+    QSet<qint32> _noticedFolders;
     // The folder list being answered: pages of it came and its end has not; when the last page
     // came; whether an ask waits for its end; whether some of its folders were refused, so that
     // its end keeps the version held and the next ask brings them again.

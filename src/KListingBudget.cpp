@@ -1,6 +1,7 @@
 #include "KListingBudget.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "KConnectionShare.h"
 #include "KSharedItem.h"
@@ -12,12 +13,13 @@
 
 qint64 KListingBudget::maxBytes = qint64(152) << 20;
 qint64 KListingBudget::totalMaxBytes = qint64(304) << 20;
+int KListingBudget::timeSharePerMille = 10;
+int KListingBudget::burstMs = 500;
 QList<KListingBudget*> KListingBudget::s_all;
 qint64 KListingBudget::s_used = 0;
 qint64 KListingBudget::s_aside = 0;
 qint64 KListingBudget::s_dropping = 0;
 quint64 KListingBudget::s_freed = 0;
-quint64 KListingBudget::s_lookedAt = ~quint64(0);
 
 KListingBudget::KListingBudget(KUserAccepted* owner)
     : _owner(owner)
@@ -95,7 +97,7 @@ void KListingBudget::droppedFreed(qint64 bytes)
     utils::freed(bytes);
 }
 
-bool KListingBudget::makeRoom(qint64 bytes, bool besideSetAside, const KSharedItem* keep)
+bool KListingBudget::makeRoom(qint64 bytes, bool besideSetAside, const KSharedItem* keep, bool othersLists)
 {
     const auto fitsNow = [&] {
         if (!fitsHers(bytes, besideSetAside))
@@ -107,7 +109,8 @@ bool KListingBudget::makeRoom(qint64 bytes, bool besideSetAside, const KSharedIt
     };
     if (fitsNow())
         return true;
-    if (s_lookedAt == s_freed)
+    quint64& lookedAt = _lookedAt[othersLists ? 1 : 0];
+    if (lookedAt == s_freed)
         return false;
     QList<KListingBudget*> order = s_all;
     const auto sortOrder = [&] {
@@ -120,12 +123,19 @@ bool KListingBudget::makeRoom(qint64 bytes, bool besideSetAside, const KSharedIt
         // Another contact's listings make room in the total only, never in hers.
         if (each != this && !fitsHers(bytes, besideSetAside))
             break;
-        if (KUserShare* share = each->_owner->userShare())
-            share->dropUnneededListings(keep);
+        if (KUserShare* share = each->_owner->userShare()) {
+            if (each == this || othersLists) {
+                share->dropUnneededListings(keep);
+            } else {
+                // Their computers' folder lists stay: only what nothing needs below their folders goes.
+                for (KSharedItem* computer : share->children())
+                    computer->dropUnneededListings(keep);
+            }
+        }
         if (fitsNow())
             return true;
     }
-    if (fitsHers(bytes, besideSetAside)) {
+    if (othersLists && fitsHers(bytes, besideSetAside)) {
         const qint64 share = othersShare();
         sortOrder();
         for (KListingBudget* each : std::as_const(order)) {
@@ -144,8 +154,34 @@ bool KListingBudget::makeRoom(qint64 bytes, bool besideSetAside, const KSharedIt
             }
         }
     }
-    s_lookedAt = s_freed;
+    lookedAt = s_freed;
     return false;
+}
+
+namespace {
+// What of a debt is left once so long paid back at the share.
+qint64 stillOwed(qint64 owedNs, const QElapsedTimer& since)
+{
+    if (owedNs <= 0 || !since.isValid())
+        return 0;
+    const qint64 paid = since.nsecsElapsed() / 1000 * KListingBudget::timeSharePerMille;
+    return qMax<qint64>(0, owedNs - paid);
+}
+} // namespace
+
+void KListingBudget::spent(qint64 ns)
+{
+    _owedNs = stillOwed(_owedNs, _owedSince) + qMax<qint64>(0, ns);
+    _owedSince.start();
+}
+
+qint64 KListingBudget::paidBackInMs() const
+{
+    const qint64 over = stillOwed(_owedNs, _owedSince) - qint64(burstMs) * 1000000;
+    if (over <= 0 || timeSharePerMille <= 0)
+        return over <= 0 ? 0 : std::numeric_limits<int>::max();
+    // Rounded up: a wait that ends early finds a little still owed and waits again.
+    return (over / timeSharePerMille + 999) / 1000 + 1;
 }
 
 qint64 KListingBudget::othersShare() const

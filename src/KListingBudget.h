@@ -12,6 +12,13 @@
 // asks for fits her own budget, the other contacts' folder lists give theirs back too, those of
 // the contacts who hold the most first, down to an equal share of what her budget leaves of the
 // total: what one contact may hold never depends on what the others hold.
+// Her listings are counted in processor time too: deciphering and reading her pages and notices,
+// from all her computers together, whatever their sizes and however often they come. Beyond a
+// burst, what they cost is paid back at a small share of one core, and until it is, nothing asks her
+// computers for their lists on this client's own (at a link-up, after a change notice, or again),
+// nor acts on her change notices: she can make this client ask her, and read what she sends,
+// no more than that share of its time. What the user asks for goes at once, and is counted.
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -36,6 +43,11 @@ public:
     static constexpr qint64 CUSTOM_BYTES = 128;
     // What a file waiting in a folder download's list costs beside its paths.
     static constexpr qint64 FILE_BYTES = 96;
+    // The share of one core, in thousandths, at which the processor time her listings took is paid
+    // back (0: never), and what they may take beyond that before anything waits: a folder list of
+    // hundreds of folders costs a few milliseconds.
+    static int timeSharePerMille;
+    static int burstMs;
 
     // What a text held costs: its characters and the block that holds them.
     static qint64 textBytes(const QString& text) { return text.isNull() ? 0 : 2 * qint64(text.size()) + 32; }
@@ -56,11 +68,13 @@ public:
     // Whether that much fits (beside what is set aside, or not), once the listings nothing needs
     // gave their room back: hers first, then, when all contacts' together are short, those of the
     // contacts who hold the most; and then, when it fits her own budget, the other contacts' folder
-    // lists past their share. keep: the node that takes the bytes, which stays with what lies
-    // above it. A look that found too little is not made again until something may need its
-    // listing no more, or the contacts holding listings changed (listingsFreed), so that a contact
-    // who sends on costs no walk per page.
-    bool makeRoom(qint64 bytes, bool besideSetAside, const KSharedItem* keep);
+    // lists past their share. Without othersLists, the other contacts' computers keep their folder
+    // lists (only what nothing needs below their folders goes). keep: the node that takes the
+    // bytes, which stays with what lies above it. A look of hers that found too little is not made again until
+    // something may need its listing no more, or the contacts holding listings changed
+    // (listingsFreed), so that a contact who sends on costs no walk per page; another contact's look
+    // is made all the same.
+    bool makeRoom(qint64 bytes, bool besideSetAside, const KSharedItem* keep, bool othersLists = true);
     static void listingsFreed() { ++s_freed; }
     void take(qint64 bytes);
     void give(qint64 bytes);
@@ -77,6 +91,10 @@ public:
     // An entry was refused for a name no file can have: true only the first time while any of
     // her listings is held.
     bool refuseName() { return !std::exchange(_refusedName, true); }
+    // Her pages or notices took that much processor time.
+    void spent(qint64 ns);
+    // How long what they took still holds back what this client does for her on its own; 0: nothing.
+    qint64 paidBackInMs() const;
 
 private:
     // Within her own budget, and within all contacts' total.
@@ -101,11 +119,15 @@ private:
     static qint64 s_aside;
     static qint64 s_dropping;
     static quint64 s_freed;
-    static quint64 s_lookedAt;
 
     KUserAccepted* _owner;
     qint64 _used = 0;
     qint64 _aside = 0;
     bool _refused = false;
     bool _refusedName = false;
+    // When her last look that found too little was made, with the others' folder lists or without.
+    quint64 _lookedAt[2] = {~quint64(0), ~quint64(0)};
+    // What her listings took and is not paid back yet, as it stood when last counted.
+    qint64 _owedNs = 0;
+    QElapsedTimer _owedSince;
 };

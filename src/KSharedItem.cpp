@@ -131,10 +131,16 @@ void KSharedItem::moveTotals(qint32 files, qint64 size, qint32 newFiles, int sig
         node->_fileCount = movedTotal(node->_fileCount, files, sign);
         node->_size = movedTotal(node->_size, size, sign);
         node->_newFileCount = movedTotal(node->_newFileCount, newFiles, sign);
-        if (!announce)
-            continue;
+    }
+    if (announce)
+        announceTotals(newFiles != 0);
+}
+
+void KSharedItem::announceTotals(bool newFiles)
+{
+    for (KSharedItem* node = this; node; node = node->_father) {
         node->emit_modified();
-        if (newFiles != 0)
+        if (newFiles)
             emit node->newFileCountModified();
     }
 }
@@ -247,6 +253,10 @@ void KSharedItem::destroyDetached(const QList<KSharedItem*>& children, bool sile
     if (children.isEmpty())
         return;
     emit childrenAboutToBeRemoved(children);
+    // The totals change with each child and are announced once: a computer's folder list that goes
+    // takes thousands of folders, and everything that follows a contact's shares hears of it.
+    const bool totals = keepsTotals();
+    bool newFiles = false;
     for (KSharedItem* child : children) {
         child->takeAllChildren(true, going);
         emit child->aboutToBeDeleted(child);
@@ -256,13 +266,17 @@ void KSharedItem::destroyDetached(const QList<KSharedItem*>& children, bool sile
         else
             child->dropListing();
         child->_father = nullptr;
-        if (keepsTotals())
-            addToTotals(child, -1, !silent);
+        if (totals) {
+            addToTotals(child, -1, false);
+            newFiles = newFiles || child->_newFileCount != 0;
+        }
         if (going == Going::Now)
             delete child;
         else
             s_dropped.append(child);
     }
+    if (totals && !silent)
+        announceTotals(newFiles);
     if (going == Going::InTurns)
         planDroppedFrees();
 }
@@ -704,6 +718,25 @@ void KSharedItem::updateFromMsg(KCnxMsgIn* message, Kept kept)
         emit newFileCountModified();
 }
 
+qint64 KSharedItem::recordsGrowth(KCnxMsgIn* message, qint32 count) const
+{
+    qint64 growth = 0;
+    for (qint32 i = 0; i < count && message->status() == QDataStream::Ok; ++i) {
+        qint32 id = 0;
+        qint32 type = 0;
+        QString name;
+        *message >> id >> type >> name;
+        if (!isRecordType(type))
+            break;
+        const std::unique_ptr<KSharedItem> scratch{newNodeOfType(type, name, false, -1)};
+        scratch->updateFromMsg(message);
+        const KSharedItem* held = searchChild(name);
+        const qint64 holds = held && held->_type == type ? held->_listingBytes : 0;
+        growth += qMax<qint64>(0, scratch->listingCost() - holds);
+    }
+    return growth;
+}
+
 bool KSharedItem::isRecordType(qint32 type)
 {
     return type == SHAREDTYPE_SHAREDFOLDER || type == SHAREDTYPE_DIRECTORY || type == SHAREDTYPE_FILE;
@@ -812,6 +845,7 @@ bool KSharedItem::dropUnneededListings(const KSharedItem* keep)
     for (KSharedItem* child : std::as_const(unneeded)) {
         child->dropChildren();
         child->setChildrenVersion(0);
+        child->listingDropped();
     }
     return true;
 }

@@ -191,6 +191,10 @@ public:
     // Reads the records of an object list about this node, whose count the caller read; a count
     // of 0 closes the list.
     void updateChildrenFromMsg(KCnxMsgIn* message, quint32 version, qint32 count);
+    // What taking so many records would add to what this node's children hold of their owner's
+    // listing (KListingBudget): each record's cost, less what the child of its name costs already.
+    // Reads them.
+    qint64 recordsGrowth(KCnxMsgIn* message, qint32 count) const;
     // Lists to a contact the children it may see that changed after the version it holds, in
     // messages of at most LIST_RECORDS records and LIST_BYTES bytes, then an empty closing list.
     // Answers the children listed: a whole tree is listed one node at a time, as the link has
@@ -267,6 +271,8 @@ private:
     bool keepsTotals() const;
     void addToTotals(const KSharedItem* child, int sign, bool announce);
     void moveTotals(qint32 files, qint64 size, qint32 newFiles, int sign, bool announce);
+    // This node and each ancestor announce that their totals changed.
+    void announceTotals(bool newFiles);
     QString pathOf(bool pretty) const;
     void indexChild(KSharedItem* child);
     void unindexChild(KSharedItem* child, const QString& name);
@@ -301,6 +307,9 @@ private:
     // Whether a placeholder's listing was asked for and is still to come: a view's (the node is
     // updating) or a folder download's, at the node or below it among placeholders.
     bool awaitsListing() const;
+    // The node's listing went to make room (a computer's list then waits longer before it is asked
+    // for again on this client's own).
+    virtual void listingDropped() { }
     // The connected computer of a contact's node, or null (and logged) for a request.
     KUserConnection* requestConnection() const;
     int folderAccess() const;

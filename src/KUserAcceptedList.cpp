@@ -74,8 +74,19 @@ void KUserAcceptedList::emit_userShareModified()
     // A share root's owner is always a contact: only its absence can be logged.
     KUserAccepted* contact = share ? share->user() : nullptr;
     ASSERT_LOG_AS(contact, "u");
-    if (contact)
-        emit userShareModified(contact);
+    if (!contact || _sharesChanged.contains(contact))
+        return;
+    if (_sharesChanged.isEmpty())
+        QMetaObject::invokeMethod(this, &KUserAcceptedList::announceShareChanges, Qt::QueuedConnection);
+    _sharesChanged.append(contact);
+}
+
+void KUserAcceptedList::announceShareChanges()
+{
+    for (const QPointer<KUserAccepted>& contact : std::exchange(_sharesChanged, {})) {
+        if (contact)
+            emit userShareModified(contact);
+    }
 }
 
 void KUserAcceptedList::removeUser(KUserAccepted* user)

@@ -4,6 +4,7 @@
 // keeps the connected direct links alive while the session is open.
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 class KCnxMsgOut;
@@ -42,7 +43,9 @@ signals:
     void userAboutToBeDeleted(KUserAccepted* user);
     void UserConnected(KUserAccepted* user);
     void UserDisconnected(KUserAccepted* user);
-    // The contact's share root announced a change: downloads look for their file there again.
+    // The contact's share root announced a change: downloads look for their file there again. Said
+    // once per pass of the event loop for any number of changes: a listing changes a contact's tree
+    // record by record, and every download listens.
     void userShareModified(KUserAccepted* user);
 
 public slots:
@@ -57,8 +60,10 @@ public slots:
 private:
     void onUserConnected(KUserAccepted* user);
     void onUserDisconnected(KUserAccepted* user);
+    void announceShareChanges();
 
     QList<KUserAccepted*> _users;
+    QList<QPointer<KUserAccepted>> _sharesChanged;
     KUserAcceptedSet* _connectedUsers;
     QTimer _stillAliveTimer;
     QTimer _reconnectTimer;

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QPointer>
@@ -150,6 +151,12 @@ private slots:
     void placeholderTakesItsListing();
     void resumedFolderAsksAgain_data();
     void resumedFolderAsksAgain();
+    void droppedFolderListWaitsLonger();
+    void folderListReadNoFurtherThanItsFolders();
+    void herPagesHoldBackWhatIsDoneForHer();
+    void droppedListsTakeNoRoomBackOnTheirOwn();
+    void listsListedAgainNeedRoomForWhatTheyAdd();
+    void herFruitlessLookStopsNobodyElse();
 
 private:
     // The contact's computer lists these folders in pages, each closed by an empty page; from her
@@ -205,8 +212,12 @@ void tst_ContactListings::cleanup()
     KConnectionShare::maxChildren = 200000;
     KConnectionShare::maxFolders = 4096;
     KConnectionShare::requestDelayMs = KConnectionShare::retryDelayMs = 3600000;
+    KConnectionShare::relistWaitMs = 4000;
+    KConnectionShare::relistWaitMostMs = 600000;
     KListingBudget::maxBytes = qint64(152) << 20;
     KListingBudget::totalMaxBytes = qint64(304) << 20;
+    KListingBudget::timeSharePerMille = 10;
+    KListingBudget::burstMs = 500;
     if (KNetworkTraffic* traffic = App->network->networkTraffic()) {
         QList<KTrafficItem*> folders;
         for (KTrafficItem* item : traffic->items()) {
@@ -1623,6 +1634,266 @@ void tst_ContactListings::resumedFolderAsksAgain()
     QTRY_COMPARE(folder->fileCount(), qint64(10));
     QTRY_VERIFY(!folder->isCreatingDownloads());
     QCOMPARE(folder->error(), int(TRAFFICERROR_NONE));
+}
+
+// A computer whose folder list passes her budget, and which tells of a change as soon as it has
+// sent it, is asked for it again on this client's own only after a wait that doubles with each
+// drop, whole each time; the user opening the computer asks at once.
+void tst_ContactListings::droppedFolderListWaitsLonger()
+{
+    KConnectionShare::requestDelayMs = 10;
+    KConnectionShare::relistWaitMs = 300;
+    // What her pages cost in time holds nothing back here.
+    KListingBudget::burstMs = 3600000;
+    KListingBudget::maxBytes = 60000;
+    const QString text(KSharedCustom::MAX_TEXT, u't');
+    QList<ItemRecord> fat;
+    for (int i = 0; i < 8; ++i)
+        fat.append({7000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i), 3, text, QString(), text});
+    // As at a link-up.
+    b1()->OnRequestSharedFolders();
+    QElapsedTimer sinceList;
+    qint64 wait = 0;
+    for (int drop = 0; drop < 4; ++drop) {
+        QList<quint32> asked;
+        QTRY_VERIFY_WITH_TIMEOUT(!(asked += askedVersions()).isEmpty(), 30000);
+        QVERIFY2(drop == 0 || sinceList.elapsed() >= wait,
+                 qPrintable(QStringLiteral("asked %1 ms after drop %2").arg(sinceList.elapsed()).arg(drop)));
+        QCOMPARE(asked, QList<quint32>{0});
+        // The last wait is one no test outlasts: the user's ask below goes before it ends.
+        if (drop == 3)
+            KConnectionShare::relistWaitMs = KConnectionShare::relistWaitMostMs;
+        list({{COMPUTER, fat}});
+        sinceList.start();
+        wait = qMin<qint64>(KConnectionShare::relistWaitMostMs, qint64(KConnectionShare::relistWaitMs) << drop);
+        auto* notice = new KCnxMsgOut;
+        *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(7000);
+        _peer->send(notice);
+        waitUntilRead();
+        QVERIFY(bobsListings() <= KListingBudget::maxBytes);
+    }
+    QCOMPARE(askedVersions(), QList<quint32>());
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    QCOMPARE(askedVersions(), QList<quint32>{0});
+}
+
+// An answer to an ask for a computer's folder list is read no further than the folders a list
+// takes: a page past them changes nothing, not even a folder held, and the list, not taken whole,
+// keeps the version held and waits before it is asked for again on this client's own.
+void tst_ContactListings::folderListReadNoFurtherThanItsFolders()
+{
+    KConnectionShare::maxFolders = 20;
+    KConnectionShare::requestDelayMs = 10;
+    QList<ItemRecord> folders;
+    for (int i = 0; i < KConnectionShare::maxFolders; ++i)
+        folders.append({3000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i)});
+    ItemRecord changed = folders.at(3);
+    changed.access = 7;
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, folders + QList<ItemRecord>{changed}}}, 5);
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(b1()->childCount(), KConnectionShare::maxFolders);
+    const auto* folder = qobject_cast<const KSharedFolder*>(b1()->searchChild(changed.name));
+    QVERIFY(folder);
+    QCOMPARE(folder->access(), 3);
+    QCOMPARE(b1()->childrenVersion(), 0u);
+
+    askedVersions();
+    auto* notice = new KCnxMsgOut;
+    *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(3000);
+    _peer->send(notice);
+    waitUntilRead();
+    QTest::qWait(20 * KConnectionShare::requestDelayMs);
+    QCOMPARE(askedVersions(), QList<quint32>());
+}
+
+// What her pages cost in processor time, from either of her computers, holds back what this client
+// does for her on its own: the asks her change notices bring, from both her computers, and what
+// they start (views of her folders listing them again). Another contact's notice is acted on at
+// once, and so is the user's own ask.
+void tst_ContactListings::herPagesHoldBackWhatIsDoneForHer()
+{
+    QVERIFY(attachB2());
+    testsupport::PeerComputer carolsPeer;
+    QVERIFY(carolsPeer.attach(_session->computer(_session->carol, 0)));
+    KConnectionShare::requestDelayMs = 10;
+    KListingBudget::burstMs = 0;
+    // A thousandth of a core: whatever her list cost, she waits a thousand times as long.
+    KListingBudget::timeSharePerMille = 1;
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, {{60, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}}}});
+    waitUntilRead();
+    QElapsedTimer since;
+    since.start();
+    const qint64 held = _session->bob->listingBudget().paidBackInMs();
+    QVERIFY(held > 0);
+    askedVersions();
+
+    // The user opens her second computer.
+    KUserShare::requestChildren(KSharePath(b2()), QString(), 0);
+    QCOMPARE(askedVersions(_peer2.get()), QList<quint32>{0});
+    list(_peer2.get(), {{KSharePath(b2()).toLocalPath(), {}}}, 1);
+
+    qint64 needed = -1;
+    const QObject watch;
+    connect(b1(), &KConnectionShare::rootChildNeedRequest, &watch, [&] { needed = since.elapsed(); });
+    for (testsupport::PeerComputer* computer : {_peer.get(), _peer2.get()}) {
+        auto* notice = new KCnxMsgOut;
+        *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(60);
+        computer->send(notice);
+    }
+    auto* carols = new KCnxMsgOut;
+    *carols << SHARINGMSG_OBJECTSMODIFIED << qint32(1);
+    carolsPeer.send(carols);
+    QList<quint32> asked;
+    QTRY_VERIFY(!(asked += askedVersions(&carolsPeer)).isEmpty());
+    for (testsupport::PeerComputer* computer : {_peer.get(), _peer2.get()}) {
+        QList<quint32> hers;
+        QTRY_VERIFY_WITH_TIMEOUT(!(hers += askedVersions(computer)).isEmpty(), int(held) + 60000);
+        QVERIFY2(since.elapsed() >= held, qPrintable(QStringLiteral("%1 of %2 ms").arg(since.elapsed()).arg(held)));
+    }
+    QVERIFY2(needed >= held, qPrintable(QStringLiteral("%1 of %2 ms").arg(needed).arg(held)));
+}
+
+// Two contacts' computers whose folder lists of the longest texts do not fit all contacts' total
+// together: erin's, listed second, takes the room of bob's. Asked for again on this client's own
+// after his notice, bob's list takes the room left and no more, so that erin's stays whole; the user
+// opening bob's computer takes room from erin's list as before.
+void tst_ContactListings::droppedListsTakeNoRoomBackOnTheirOwn()
+{
+    KConnectionShare::relistWaitMs = 50;
+    KListingBudget::maxBytes = KListingBudget::totalMaxBytes = 200000;
+    const QString text(KSharedCustom::MAX_TEXT, u't');
+    const auto fat = [&](qint32 first) {
+        QList<ItemRecord> records;
+        for (int i = 0; i < 8; ++i)
+            records.append({first + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i), 3, text, QString(), text});
+        return records;
+    };
+    KUserAccepted* erin = testsupport::createContact(60, QStringLiteral("erin"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y6A0"));
+    QVERIFY(erin);
+    testsupport::PeerComputer erinsPeer;
+    QVERIFY(erinsPeer.attach(testsupport::computerOf(erin)));
+    KConnectionShare* erins = testsupport::computerOf(erin)->connectionShare();
+    const QString erinsRoot = KSharePath(erins).toLocalPath();
+    KConnectionShare::requestDelayMs = 10;
+    // Both as at their link-up.
+    QList<quint32> asked;
+    b1()->OnRequestSharedFolders();
+    QTRY_VERIFY(!(asked += askedVersions()).isEmpty());
+    list({{COMPUTER, fat(7000)}});
+    QTRY_COMPARE(b1()->childCount(), 8);
+    erins->OnRequestSharedFolders();
+    QTRY_VERIFY(!(asked += askedVersions(&erinsPeer)).isEmpty());
+    list(&erinsPeer, {{erinsRoot, fat(7100)}}, 1);
+    QTRY_VERIFY(!erins->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(erins->childCount(), 8);
+    QCOMPARE(b1()->childCount(), 0);
+
+    auto* notice = new KCnxMsgOut;
+    *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(7000);
+    _peer->send(notice);
+    asked.clear();
+    QTRY_VERIFY(!(asked += askedVersions()).isEmpty());
+    list({{COMPUTER, fat(7000)}});
+    waitUntilRead();
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QVERIFY2(b1()->childCount() < 8, qPrintable(QString::number(b1()->childCount())));
+    QCOMPARE(erins->childCount(), 8);
+    QVERIFY(KListingBudget::totalUsed() <= KListingBudget::totalMaxBytes);
+
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    QCOMPARE(askedVersions(), QList<quint32>{0});
+    list({{COMPUTER, fat(7000)}});
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(b1()->childCount(), 8);
+    QCOMPARE(erins->childCount(), 0);
+}
+
+// Bob's and erin's folder lists of the longest texts fill all contacts' total but for less than a
+// page. Bob's computer, told of a change, lists all its folders again, as it may: the pages need
+// room only for what they add to the folders held, so that erin's list stays, and bob's is whole.
+void tst_ContactListings::listsListedAgainNeedRoomForWhatTheyAdd()
+{
+    const QString text(KSharedCustom::MAX_TEXT, u't');
+    const auto fat = [&](qint32 first) {
+        QList<ItemRecord> records;
+        for (int i = 0; i < 8; ++i)
+            records.append({first + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i), 3, text, QString(), text});
+        return records;
+    };
+    KUserAccepted* erin = testsupport::createContact(60, QStringLiteral("erin"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y6A0"));
+    QVERIFY(erin);
+    testsupport::PeerComputer erinsPeer;
+    QVERIFY(erinsPeer.attach(testsupport::computerOf(erin)));
+    KConnectionShare* erins = testsupport::computerOf(erin)->connectionShare();
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, fat(7000)}}, 1);
+    KUserShare::requestChildren(KSharePath(erins), QString(), 0);
+    list(&erinsPeer, {{KSharePath(erins).toLocalPath(), fat(7100)}}, 1);
+    QTRY_VERIFY(!erins->testState(SHAREDSTATE_UPDATING));
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(b1()->childCount(), 8);
+    QCOMPARE(erins->childCount(), 8);
+    KListingBudget::maxBytes = KListingBudget::totalMaxBytes = KListingBudget::totalUsed() + 8000;
+    askedVersions();
+
+    KConnectionShare::requestDelayMs = 10;
+    auto* notice = new KCnxMsgOut;
+    *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(7000);
+    _peer->send(notice);
+    QList<quint32> asked;
+    QTRY_VERIFY(!(asked += askedVersions()).isEmpty());
+    QCOMPARE(asked, QList<quint32>{1});
+    list({{COMPUTER, fat(7000)}}, 2);
+    QTRY_COMPARE(b1()->childrenVersion(), 2u);
+    QCOMPARE(b1()->childCount(), 8);
+    QCOMPARE(erins->childCount(), 8);
+    QVERIFY(KListingBudget::totalUsed() <= KListingBudget::totalMaxBytes);
+}
+
+// Bob's computer sends on past his own budget, so that each of his pages finds no room; between
+// two of carol's pages, his last look for room came last. Carol's folder, which fits her budget, is
+// taken whole all the same: other contacts' folder lists give their room back to her.
+void tst_ContactListings::herFruitlessLookStopsNobodyElse()
+{
+    KListingBudget::maxBytes = 60000;
+    KListingBudget::totalMaxBytes = 115000;
+    const QString text(KSharedCustom::MAX_TEXT, u't');
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    for (int i = 0; i < 8; ++i) {
+        const ItemRecord folder{7000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i), 3, text, QString(), text};
+        _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 1, {folder})));
+    }
+    waitUntilRead();
+    QVERIFY(b1()->testState(SHAREDSTATE_UPDATING));
+    QVERIFY(b1()->childCount() < 8);
+    const qint64 bobs = bobsListings();
+    QVERIFY(bobs > KListingBudget::maxBytes / 2);
+
+    testsupport::PeerComputer carolsPeer;
+    KUserConnection* carols = _session->computer(_session->carol, 0);
+    QVERIFY(carolsPeer.attach(carols));
+    const QString pile = KSharePath(carols->connectionShare()).toLocalPath() + QStringLiteral("\\pile");
+    KSharedItem* node = testsupport::contactFolder(carols->connectionShare(), QStringLiteral("pile"), {});
+    KUserShare::requestChildren(KSharePath(node), QString(), 0);
+    QList<ItemRecord> files;
+    for (int i = 0; i < 80; ++i)
+        files.append({7300 + i, SHAREDTYPE_FILE, QStringLiteral("f%1.bin").arg(i)});
+    carolsPeer.send(new KCnxMsgOut(testsupport::objectList(pile, 1, files.mid(0, PAGE))));
+    QTRY_COMPARE(node->childCount(), PAGE);
+    // Room for carol's first page beside bob's listings, not for all of her folder.
+    KListingBudget::totalMaxBytes = KListingBudget::totalUsed() + 4000;
+    const ItemRecord more{7008, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f8"), 3, text, QString(), text};
+    _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 1, {more})));
+    waitUntilRead();
+    QCOMPARE(bobsListings(), bobs);
+    for (int first = PAGE; first < files.size(); first += PAGE)
+        carolsPeer.send(new KCnxMsgOut(testsupport::objectList(pile, 1, files.mid(first, PAGE))));
+    carolsPeer.send(new KCnxMsgOut(testsupport::objectList(pile, 1, {})));
+    QTRY_VERIFY(!node->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(node->childCount(), 80);
+    QVERIFY(KListingBudget::totalUsed() <= KListingBudget::totalMaxBytes);
 }
 
 QUILLMESH_TEST_MAIN(tst_ContactListings)

@@ -2755,7 +2755,7 @@ void tst_KNetworkTraffic::shareChangeSearchesThatContact()
     _traffic->addTrafficItem(download);
     QSignalSpy changes(App->network->users()->acceptedList(), &KUserAcceptedList::userShareModified);
     testsupport::contactFolder(computerOf(_carol)->connectionShare(), QStringLiteral("films"), {});
-    QVERIFY(!changes.isEmpty());
+    QTRY_VERIFY(!changes.isEmpty());
     QCOMPARE(changes.last().first().value<KUserAccepted*>(), _carol);
     QVERIFY(!_traffic->needSearchCrcItems().contains(download));
 

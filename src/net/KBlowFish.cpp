@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "utils/assert_log.h"
+#include "utils/cpuTime.h"
 
 namespace {
 const QString kNoKey = QStringLiteral("NoKey");
@@ -18,6 +19,8 @@ const QString kNoKey = QStringLiteral("NoKey");
 constexpr qsizetype kMinSharedBytes = 32 * 1024;
 // What the caller and the helper take at a time: a few tens of microseconds of work.
 constexpr qsizetype kPieceBytes = 8 * 1024;
+// Deciphered once to time the cipher: long enough to dwarf the clock's own cost.
+constexpr qsizetype kTimedBytes = 256 * 1024;
 
 // Helpers of the cipher alone: a pool shared with slow background work (pictures, disk scans)
 // could leave the caller waiting behind it.
@@ -122,6 +125,24 @@ qsizetype KBlowFish::encodedSize(qsizetype size) const
 void KBlowFish::pad(QByteArray& data) const
 {
     data.append(encodedSize(data.size()) - data.size(), '\0');
+}
+
+double KBlowFish::nsPerByte()
+{
+    // Every byte costs the same whatever the key and the bytes.
+    static const double measured = [] {
+        KBlowFish cipher;
+        cipher.setKey(QStringLiteral("the cipher timed"));
+        QByteArray bytes(kTimedBytes, '\x5a');
+        const qint64 before = utils::threadCpuNs();
+        cipher.cipherBlocks<false>(bytes.data(), bytes.size());
+        const qint64 spent = utils::threadCpuNs() - before;
+        // The bytes are read, so that the work is done.
+        [[maybe_unused]] static volatile char seen = 0;
+        seen = bytes.at(bytes.size() / 2);
+        return double(qMax<qint64>(1, spent)) / double(bytes.size());
+    }();
+    return measured;
 }
 
 void KBlowFish::encodeAll(std::span<const Stretch> stretches) const

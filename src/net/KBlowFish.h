@@ -52,6 +52,10 @@ public:
     void encodeAll(std::span<const Stretch> stretches) const;
     void decodeAll(std::span<const Stretch> stretches) const;
 
+    // The processor time deciphering one byte takes on this machine, measured once: what a
+    // received message cost before anybody read it.
+    static double nsPerByte();
+
 private:
     std::uint32_t F(std::uint32_t w) const;
     template <bool Forward>

@@ -16,6 +16,7 @@
 
 #include "ContactFlooder.h"
 #include "HostileSource.h"
+#include "HostileLister.h"
 #include "KConnectionShare.h"
 #include "KConnectionShareMe.h"
 #include "KGroup.h"
@@ -131,6 +132,10 @@ private:
             forge(words.value(1), words.value(2).toInt(), words.value(3), words.value(4));
         else if (command == QLatin1String("forged"))
             forged();
+        else if (command == QLatin1String("fatlists"))
+            listFat(words.value(1), words.value(2).toInt(), words.value(3).toInt(), words.value(4).toInt());
+        else if (command == QLatin1String("asks"))
+            report(QStringLiteral("asks %1").arg(_lister ? _lister->asks().size() : -1));
         else if (command == QLatin1String("quit"))
             quit();
         else
@@ -273,9 +278,21 @@ private:
                        : QStringLiteral("forged none"));
     }
 
+    // Over a direct link to the contact's computer, this computer answers every ask for its
+    // folder list with that many folders of such texts, and announces a change that often.
+    void listFat(const QString& userName, int folders, int textLength, int everyMs)
+    {
+        auto* contact = qobject_cast<KUserAccepted*>(App->network->users() ? App->network->users()->userFromName(userName) : nullptr);
+        KUserConnection* computer = ContactFlooder::directLink(linkedComputer(contact, PeerSession::WAIT_MS), PeerSession::WAIT_MS);
+        if (computer)
+            _lister = std::make_unique<HostileLister>(computer, HostileLister::Shape{folders, textLength, everyMs});
+        report(_lister && _lister->linked() ? QStringLiteral("fatlists started") : QStringLiteral("fatlists failed"));
+    }
+
     void quit()
     {
         _forger.reset();
+        _lister.reset();
         delete _page.data();
         signOut();
         report(QStringLiteral("bye"));
@@ -286,6 +303,7 @@ private:
     QByteArray _pending;
     QPointer<WChat> _page;
     std::unique_ptr<HostileSource> _forger;
+    std::unique_ptr<HostileLister> _lister;
 };
 } // namespace
 

@@ -23,6 +23,11 @@
 //                          holds the file FILE under PATH ("films/a.bin") of my share
 //   forged              -> "forged ASKS FORGED STOPPED ERROR": what that source was asked and
 //                          sent, and what it was told (HostileSource.h)
+//   fatlists USER FOLDERS TEXT MS  -> "fatlists started" or "fatlists failed": over a direct link to
+//                          the contact's computer, answers every ask for this computer's folder list
+//                          with FOLDERS folders whose tags and comments have TEXT characters, and
+//                          announces a change every MS milliseconds (HostileLister)
+//   asks                -> "asks N": the asks for that folder list that came so far
 //   quit                -> "bye", then the process ends (signs out at once)
 //   events              -> "connected USER", "disconnected USER" (a contact's computers)
 // A test program that uses it starts with QUILLMESH_PEER_TEST_MAIN (TestMain.h).

@@ -74,7 +74,7 @@
 //                      [--max-downloads-per-user N] [--max-uploads N] [--max-uploads-per-user N]
 //                      [--strict] [--version-form VERSION] [--connection-id ID] [--closed-port]
 //                      [--private-ip ADDRESS] [--stall-ms MS] [--block-timeout-ms MS] [--as-link]
-//                      [--unwatched-rescan-ms MS]
+//                      [--unwatched-rescan-ms MS] [--listing-budget KIB] [--relist-wait-ms MS]
 //   (a download path that ends with "/" names a folder: the whole tree comes into DIR/SUB, and the
 //   reports name the folder; --share-writable shares DIR for writing, with a quota in bytes when
 //   given; --push sends FILE into the contact's folder and, started again, takes up the saved push;
@@ -103,7 +103,10 @@
 //   folder password (size and date come with the contact's first answer), where it is otherwise
 //   made with the size and date of its folder's listing;
 //   --unwatched-rescan-ms shortens the time after which the directories of my folders that the
-//   system refuses to watch are rescanned, 5 minutes)
+//   system refuses to watch are rescanned, 5 minutes;
+//   --listing-budget sets what one contact's listings may make this computer hold (all contacts'
+//   together twice that), --relist-wait-ms the first wait before a contact's folder list that was
+//   not taken whole is asked for again on this computer's own, 4 s, twice as long after each drop)
 //   (the password is the first line of standard input; --upload-limit turns on the options' upload
 //   speed limit at KIB KiB a second, at most 1024, so that a test can make a download last)
 #include <QCommandLineParser>
@@ -128,7 +131,9 @@
 #include <unistd.h>
 
 #include "KActionList.h"
+#include "KConnectionShare.h"
 #include "KDirectoryWatcher.h"
+#include "KListingBudget.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkListen.h"
@@ -151,6 +156,7 @@
 #include "KUserList.h"
 #include "KUserShare.h"
 #include "PeerSupport.h"
+#include "utils/cpuTime.h"
 #include "views/WTraffics.h"
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
@@ -346,9 +352,7 @@ void placeNode(const KUserAccepted* contact, const KUserConnection* computer, co
 // else the machine ran meanwhile.
 qint64 threadCpuMicroseconds()
 {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    return utils::threadCpuNs() / 1000;
 }
 
 qint64 monotonicNanoseconds()
@@ -1170,10 +1174,17 @@ int main(int argc, char* argv[])
     const QCommandLineOption unwatchedRescanMs(
         QStringLiteral("unwatched-rescan-ms"),
         QStringLiteral("How often the directories the system refuses to watch are rescanned"), QStringLiteral("MS"));
+    const QCommandLineOption listingBudget(QStringLiteral("listing-budget"),
+                                           QStringLiteral("What one contact's listings may make this computer hold"),
+                                           QStringLiteral("KIB"));
+    const QCommandLineOption relistWaitMs(
+        QStringLiteral("relist-wait-ms"),
+        QStringLiteral("How long a contact's folder list not taken whole waits before it is asked for again"),
+        QStringLiteral("MS"));
     parser.addOptions({user, share, download, to, relayOnly, waitDirect, uploadLimit, writable, push, into, folderPassword,
                        watchTurns, showTransfers, timeline, showRescans, maxDownloadsPerUser, maxUploads,
                        maxUploadsPerUser, strict, versionForm, connectionId, closedPort, privateIp, stallMs,
-                       blockTimeoutMs, asLink, unwatchedRescanMs});
+                       blockTimeoutMs, asLink, unwatchedRescanMs, listingBudget, relistWaitMs});
     parser.addHelpOption();
     parser.process(app);
     if (!parser.isSet(user))
@@ -1242,6 +1253,19 @@ int main(int argc, char* argv[])
         if (ms <= 0)
             return fail(QStringLiteral("bad rescan time %1").arg(parser.value(unwatchedRescanMs)));
         KDirectoryWatcher::lookAgainMs = ms;
+    }
+    if (parser.isSet(listingBudget)) {
+        const qint64 kib = parser.value(listingBudget).toLongLong();
+        if (kib <= 0)
+            return fail(QStringLiteral("bad listing budget %1").arg(parser.value(listingBudget)));
+        KListingBudget::maxBytes = kib * 1024;
+        KListingBudget::totalMaxBytes = 2 * KListingBudget::maxBytes;
+    }
+    if (parser.isSet(relistWaitMs)) {
+        const int ms = parser.value(relistWaitMs).toInt();
+        if (ms <= 0)
+            return fail(QStringLiteral("bad relist wait %1").arg(parser.value(relistWaitMs)));
+        KConnectionShare::relistWaitMs = ms;
     }
     if (parser.isSet(strict)) {
         KUserConnection::strictPeer = true;
