@@ -341,10 +341,12 @@ void KConnectionShare::dropFolderList(const KSharedItem* keep)
     _retryAsks = false;
     _askAgain = false;
     _askedByUser = false;
-    // The rest of an answer coming is dropped; asked for again meanwhile, its end keeps no version.
+    // The rest of an answer coming is dropped; asked for again meanwhile, its end keeps no version,
+    // and counts the drop.
     if (_foldersComing)
         _foldersRefused = true;
-    listDropped();
+    else
+        listDropped();
     setChildrenVersion(0);
     changeState(SHAREDSTATE_UPDATING, false);
     dropChildren(going);
@@ -706,8 +708,9 @@ bool KConnectionShare::fitsBudget(qint64 cost, const KSharedItem* target)
     KListingBudget& budget = owner->listingBudget();
     // A list that was not taken whole before (it went to make room for other contacts' listings,
     // or passed her budget) and is asked for again on this client's own takes the room there is,
-    // and no more from the others' lists: else whole lists would change places with each other at
-    // every ask, nobody looking at them. The user opening the computer asks as before.
+    // and from the others' lists only what they hold past an equal share, when hers stays within it:
+    // else whole lists would change places with each other at every ask, nobody looking at them.
+    // The user opening the computer asks as before.
     const bool othersLists = target != this || !_ownAsk || _drops == 0;
     if (budget.makeRoom(cost, false, target, othersLists))
         return true;

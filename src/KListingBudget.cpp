@@ -135,7 +135,10 @@ bool KListingBudget::makeRoom(qint64 bytes, bool besideSetAside, const KSharedIt
         if (fitsNow())
             return true;
     }
-    if (othersLists && fitsHers(bytes, besideSetAside)) {
+    // Without othersLists, a contact who stays within her share once it fits may still take room
+    // from those past theirs: they could not take it back on their own, so nothing changes places,
+    // and a list that others' fat lists pushed out comes back.
+    if ((othersLists || _used + bytes <= othersShare()) && fitsHers(bytes, besideSetAside)) {
         const qint64 share = othersShare();
         sortOrder();
         for (KListingBudget* each : std::as_const(order)) {

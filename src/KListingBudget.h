@@ -69,11 +69,12 @@ public:
     // gave their room back: hers first, then, when all contacts' together are short, those of the
     // contacts who hold the most; and then, when it fits her own budget, the other contacts' folder
     // lists past their share. Without othersLists, the other contacts' computers keep their folder
-    // lists (only what nothing needs below their folders goes). keep: the node that takes the
-    // bytes, which stays with what lies above it. A look of hers that found too little is not made again until
-    // something may need its listing no more, or the contacts holding listings changed
-    // (listingsFreed), so that a contact who sends on costs no walk per page; another contact's look
-    // is made all the same.
+    // lists (only what nothing needs below their folders goes), unless she stays within that share
+    // with the bytes, and then only those past their share give room. keep: the node that takes the
+    // bytes, which stays with what lies above it. A look of hers that found too little is not made
+    // again until something may need its listing no more, or the contacts holding listings changed
+    // (listingsFreed), so that a contact who sends on costs no walk per page; another contact's
+    // look is made all the same.
     bool makeRoom(qint64 bytes, bool besideSetAside, const KSharedItem* keep, bool othersLists = true);
     static void listingsFreed() { ++s_freed; }
     void take(qint64 bytes);

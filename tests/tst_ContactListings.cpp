@@ -155,6 +155,7 @@ private slots:
     void folderListReadNoFurtherThanItsFolders();
     void herPagesHoldBackWhatIsDoneForHer();
     void droppedListsTakeNoRoomBackOnTheirOwn();
+    void pushedOutListComesBackWithinItsShare();
     void listsListedAgainNeedRoomForWhatTheyAdd();
     void herFruitlessLookStopsNobodyElse();
 
@@ -1808,6 +1809,79 @@ void tst_ContactListings::droppedListsTakeNoRoomBackOnTheirOwn()
     QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
     QCOMPARE(b1()->childCount(), 8);
     QCOMPARE(erins->childCount(), 0);
+}
+
+// Carol's small folder list went to make room; bob's and erin's lists of the longest texts then
+// fill all contacts' total. Asked for again after her change notice, carol's list stays within an
+// equal share and takes the room of a list past it; bob's, asked for again after his, is past it
+// and takes nothing back.
+void tst_ContactListings::pushedOutListComesBackWithinItsShare()
+{
+    KConnectionShare::relistWaitMs = 50;
+    KListingBudget::maxBytes = 150000;
+    KListingBudget::totalMaxBytes = 280000;
+    const QString text(KSharedCustom::MAX_TEXT, u't');
+    const auto fat = [&](qint32 first) {
+        QList<ItemRecord> records;
+        for (int i = 0; i < 8; ++i)
+            records.append({first + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i), 3, text, QString(), text});
+        return records;
+    };
+    testsupport::PeerComputer carolsPeer;
+    QVERIFY(carolsPeer.attach(_session->computer(_session->carol, 0)));
+    KConnectionShare* carols = _session->computer(_session->carol, 0)->connectionShare();
+    const QString carolsRoot = KSharePath(carols).toLocalPath();
+    const QList<ItemRecord> small{{90, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("a")},
+                                  {91, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("b")},
+                                  {92, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("c")}};
+    KUserShare::requestChildren(KSharePath(carols), QString(), 0);
+    list(&carolsPeer, {{carolsRoot, small}}, 1);
+    QTRY_VERIFY(!carols->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(carols->childCount(), 3);
+    carols->dropFolderList(nullptr);
+    QCOMPARE(carols->childCount(), 0);
+
+    KUserAccepted* erin = testsupport::createContact(60, QStringLiteral("erin"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y6A0"));
+    QVERIFY(erin);
+    testsupport::PeerComputer erinsPeer;
+    QVERIFY(erinsPeer.attach(testsupport::computerOf(erin)));
+    KConnectionShare* erins = testsupport::computerOf(erin)->connectionShare();
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, fat(7000)}}, 1);
+    KUserShare::requestChildren(KSharePath(erins), QString(), 0);
+    list(&erinsPeer, {{KSharePath(erins).toLocalPath(), fat(7100)}}, 1);
+    QTRY_VERIFY(!erins->testState(SHAREDSTATE_UPDATING));
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(b1()->childCount(), 8);
+    QCOMPARE(erins->childCount(), 8);
+    KListingBudget::totalMaxBytes = KListingBudget::totalUsed() + 500;
+    KConnectionShare::requestDelayMs = 10;
+    askedVersions(&carolsPeer);
+    askedVersions();
+
+    auto* carolsNotice = new KCnxMsgOut;
+    *carolsNotice << SHARINGMSG_OBJECTSMODIFIED << qint32(90);
+    carolsPeer.send(carolsNotice);
+    QList<quint32> asked;
+    QTRY_VERIFY(!(asked += askedVersions(&carolsPeer)).isEmpty());
+    QCOMPARE(asked, QList<quint32>{0});
+    list(&carolsPeer, {{carolsRoot, small}}, 2);
+    QTRY_VERIFY(!carols->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(carols->childCount(), 3);
+    QCOMPARE(b1()->childCount() + erins->childCount(), 8);
+    QVERIFY(KListingBudget::totalUsed() <= KListingBudget::totalMaxBytes);
+
+    KConnectionShare* pushedOut = b1()->childCount() == 0 ? b1() : erins;
+    testsupport::PeerComputer* itsPeer = pushedOut == b1() ? _peer.get() : &erinsPeer;
+    auto* notice = new KCnxMsgOut;
+    *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(pushedOut == b1() ? 7000 : 7100);
+    itsPeer->send(notice);
+    asked.clear();
+    QTRY_VERIFY(!(asked += askedVersions(itsPeer)).isEmpty());
+    list(itsPeer, {{KSharePath(pushedOut).toLocalPath(), fat(pushedOut == b1() ? 7000 : 7100)}}, 2);
+    QTRY_VERIFY(!pushedOut->testState(SHAREDSTATE_UPDATING));
+    QCOMPARE(carols->childCount(), 3);
+    QVERIFY(KListingBudget::totalUsed() <= KListingBudget::totalMaxBytes);
 }
 
 // Bob's and erin's folder lists of the longest texts fill all contacts' total but for less than a
