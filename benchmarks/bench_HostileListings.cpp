@@ -107,18 +107,6 @@ struct World {
 
 World* world = nullptr;
 
-double residentMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
-
 struct Figures {
     double settleCores = 0;
     double longestSettleMs = 0;
@@ -129,6 +117,8 @@ struct Figures {
     double residentEndMb = 0;
     double residentLowMb = 0;
     double residentHighMb = 0;
+    double beyondLowMb = 0;
+    double beyondHighMb = 0;
     double slopeMbPerSecond = 0;
     double longestFolderMs = 0;
     double longestStayMs = 0;
@@ -239,17 +229,31 @@ void besideFatLists(benchmark::State& state, const std::string& name, int contac
         stay.start();
         cpu = bob.cpuSeconds();
         const qint64 stayMs = qint64(staySeconds()) * 1000;
-        figure.residentStartMb = figure.residentLowMb = figure.residentHighMb = residentMb(bob.processId());
-        samples.emplace_back(0, figure.residentStartMb);
-        while (stay.elapsed() < stayMs) {
-            QTest::qWait(int(qMin<qint64>(kSampleMs, stayMs - stay.elapsed())));
-            const double mb = residentMb(bob.processId());
-            samples.emplace_back(double(stay.elapsed()) / 1e3, mb);
+        // Resident memory beside what the listings hold by their budget's count: what the budget
+        // allows comes and goes as lists are dropped and taken again; the rest is what may creep.
+        const auto sample = [&](double at) {
+            bob.send(QStringLiteral("listings"));
+            if (!bob.waitFor(QStringLiteral("listings "), &rest))
+                return;
+            const double listings = rest.section(u' ', 0, 0).toDouble() / 1024;
+            const double mb = rest.section(u' ', 1, 1).toDouble() / 1024;
+            if (samples.empty()) {
+                figure.residentStartMb = figure.residentLowMb = figure.residentHighMb = mb;
+                figure.beyondLowMb = figure.beyondHighMb = mb - listings;
+            }
+            samples.emplace_back(at, mb);
             figure.residentLowMb = qMin(figure.residentLowMb, mb);
             figure.residentHighMb = qMax(figure.residentHighMb, mb);
+            figure.beyondLowMb = qMin(figure.beyondLowMb, mb - listings);
+            figure.beyondHighMb = qMax(figure.beyondHighMb, mb - listings);
+        };
+        sample(0);
+        while (stay.elapsed() < stayMs) {
+            QTest::qWait(int(qMin<qint64>(kSampleMs, stayMs - stay.elapsed())));
+            sample(double(stay.elapsed()) / 1e3);
         }
         figure.stayCores = (bob.cpuSeconds() - cpu) / (double(stay.nsecsElapsed()) / 1e9);
-        figure.residentEndMb = samples.back().second;
+        figure.residentEndMb = samples.empty() ? 0 : samples.back().second;
         figure.slopeMbPerSecond = slope(samples);
         bob.send(QStringLiteral("measure"));
         if (bob.waitFor(QStringLiteral("measured "), &rest))
@@ -318,12 +322,13 @@ int main(int argc, char** argv)
     for (const auto& [name, f] : figures) {
         std::printf("%s: in the %d s after their links bob at %.2f cores (longest turn %.0f ms); %lld files in %.1f s, "
                     "bob at %.2f cores (longest turn %.0f ms); over the %d s stay bob at "
-                    "%.2f cores, resident %.1f -> %.1f MB (%.1f to %.1f, %+.3f MB/s), longest turn %.0f ms; %lld asks "
+                    "%.2f cores, resident %.1f -> %.1f MB (%.1f to %.1f, %+.3f MB/s; beside the listings held %.1f to %.1f), "
+                    "longest turn %.0f ms; %lld asks "
                     "of %d computers' lists\n",
                     name.c_str(), settleSeconds(), f.settleCores, f.longestSettleMs, qlonglong(f.files),
                     f.folderSeconds, f.folderCores, f.longestFolderMs, staySeconds(),
                     f.stayCores, f.residentStartMb, f.residentEndMb, f.residentLowMb, f.residentHighMb,
-                    f.slopeMbPerSecond, f.longestStayMs, qlonglong(f.asks), f.computers);
+                    f.slopeMbPerSecond, f.beyondLowMb, f.beyondHighMb, f.longestStayMs, qlonglong(f.asks), f.computers);
     }
     printGoals();
     return result;

@@ -635,20 +635,21 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
         return;
     }
     // A computer's answer is read no further than the folders its list takes: pages past them, or
-    // past a page that named more, cost only their deciphering.
+    // past a page that named more, cost only their deciphering, and do not keep the answer waited
+    // for, so that pages sent on past them for ever hold no ask back.
     qint32 unread = 0;
     if (target == this && count > 0) {
         _foldersComing = true;
-        _lastFolderPage.start();
-        // Whoever asked, an answer that stops before its end is found out within the interval.
-        if (!_retryTimer.isActive() || _retryTimer.remainingTime() > retryDelayMs)
-            _retryTimer.start(retryDelayMs);
         const qint64 room = qMax<qint64>(0, maxFolders - _folderRecords);
         _folderRecords += count;
         if (room == 0) {
             _foldersRefused = true;
             return;
         }
+        _lastFolderPage.start();
+        // Whoever asked, an answer that stops before its end is found out within the interval.
+        if (!_retryTimer.isActive() || _retryTimer.remainingTime() > retryDelayMs)
+            _retryTimer.start(retryDelayMs);
         unread = count - qint32(qMin<qint64>(count, room));
     }
     // A computer that lists folders held again (an answer to an ask with the version held, or one

@@ -153,6 +153,7 @@ private slots:
     void resumedFolderAsksAgain();
     void droppedFolderListWaitsLonger();
     void folderListReadNoFurtherThanItsFolders();
+    void pagesPastTheFoldersHoldNoAskBack();
     void herPagesHoldBackWhatIsDoneForHer();
     void droppedListsTakeNoRoomBackOnTheirOwn();
     void pushedOutListComesBackWithinItsShare();
@@ -1706,6 +1707,34 @@ void tst_ContactListings::folderListReadNoFurtherThanItsFolders()
     waitUntilRead();
     QTest::qWait(20 * KConnectionShare::requestDelayMs);
     QCOMPARE(askedVersions(), QList<quint32>());
+}
+
+// A computer that sends pages past the folders a list takes, without end and faster than the
+// interval in which an answer that stopped is found out, holds back no ask: the user's ask made
+// meanwhile goes once the pages it reads stopped for that interval.
+void tst_ContactListings::pagesPastTheFoldersHoldNoAskBack()
+{
+    KConnectionShare::maxFolders = 20;
+    KConnectionShare::retryDelayMs = 300;
+    QList<ItemRecord> folders;
+    for (int i = 0; i < KConnectionShare::maxFolders; ++i)
+        folders.append({3000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i)});
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    QCOMPARE(askedVersions(), QList<quint32>{0});
+    _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 1, folders)));
+    QTRY_COMPARE(b1()->childCount(), KConnectionShare::maxFolders);
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    QCOMPARE(askedVersions(), QList<quint32>());
+
+    QList<quint32> asked;
+    for (int page = 0; page < 600 && asked.isEmpty(); ++page) {
+        const ItemRecord more{4000 + page, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("g%1").arg(page)};
+        _peer->send(new KCnxMsgOut(testsupport::objectList(COMPUTER, 1, {more})));
+        QTest::qWait(20);
+        asked += askedVersions();
+    }
+    QCOMPARE(asked, QList<quint32>{0});
+    QCOMPARE(b1()->childCount(), KConnectionShare::maxFolders);
 }
 
 // What her pages cost in processor time, from either of her computers, holds back what this client

@@ -54,6 +54,8 @@
 //                              the downloads asked for here are complete
 //   nodes CONTACT              -> "nodes CONTACT N": the nodes my mirror of the contact's shares
 //                              holds below the contact's computers; the answer shows the thread free
+//   listings                   -> "listings KIB RSS": what all contacts' listings hold, as their
+//                              budget counts it, and the resident memory now, both in KiB
 //   delete NAME                -> "deleted NAME yes": the user deletes the download of the file of
 //                              that name from a folder download ("deleted NAME no" when there is
 //                              none that is not complete)
@@ -556,6 +558,8 @@ private:
                 _download(QString::fromUtf8(command.mid(9)));
             else if (command.startsWith("nodes "))
                 countNodes(QString::fromUtf8(command.mid(6)));
+            else if (command == "listings")
+                say(QStringLiteral("listings %1 %2").arg(KListingBudget::totalUsed() / 1024).arg(statusKib("VmRSS:")));
             else if (command.startsWith("delete "))
                 _deleteFile(QString::fromUtf8(command.mid(7)));
             else if (command.startsWith("row "))
