@@ -33,6 +33,7 @@
 #include "net/ServiceEndpoint.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
+#include "utils/memory.h"
 #include "utils/resources.h"
 #include "utils/saveFile.h"
 
@@ -119,6 +120,7 @@ KMain::KMain(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     utils::initResources();
+    utils::keepLargeBlocksMapped();
     networkManager = new QNetworkAccessManager(this);
     _distantLogClock.start();
     App = this;

@@ -177,6 +177,10 @@ private:
     // The versions that the asks for listings sent to the computer (bob's first, by default) since
     // the last call carried.
     QList<quint32> askedVersions(testsupport::PeerComputer* peer = nullptr);
+    // Eight shared folders with the longest tags and comments, of ids from first on.
+    static QList<ItemRecord> fatFolders(qint32 first);
+    // A further contact, erin, whose computer the peer plays: her computer's node, or null.
+    static KConnectionShare* attachErin(testsupport::PeerComputer& peer);
     // How many messages of that type were sent to bob's first computer since the last call.
     int sentOfType(quint16 type);
     KConnectionShare* b1() const { return _session->computer(_session->bob, 0)->connectionShare(); }
@@ -350,6 +354,23 @@ QList<quint32> tst_ContactListings::askedVersions(testsupport::PeerComputer* pee
             versions.append(version);
     }
     return versions;
+}
+
+QList<ItemRecord> tst_ContactListings::fatFolders(qint32 first)
+{
+    const QString text(KSharedCustom::MAX_TEXT, u't');
+    QList<ItemRecord> records;
+    for (int i = 0; i < 8; ++i)
+        records.append({first + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i), 3, text, QString(), text});
+    return records;
+}
+
+KConnectionShare* tst_ContactListings::attachErin(testsupport::PeerComputer& peer)
+{
+    KUserAccepted* erin = testsupport::createContact(60, QStringLiteral("erin"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y6A0"));
+    if (!erin || !peer.attach(testsupport::computerOf(erin)))
+        return nullptr;
+    return testsupport::computerOf(erin)->connectionShare();
 }
 
 // A computer's listing changes my mirror only as the answer to a request of mine: its folder list
@@ -1648,10 +1669,7 @@ void tst_ContactListings::droppedFolderListWaitsLonger()
     // What her pages cost in time holds nothing back here.
     KListingBudget::burstMs = 3600000;
     KListingBudget::maxBytes = 60000;
-    const QString text(KSharedCustom::MAX_TEXT, u't');
-    QList<ItemRecord> fat;
-    for (int i = 0; i < 8; ++i)
-        fat.append({7000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i), 3, text, QString(), text});
+    const QList<ItemRecord> fat = fatFolders(7000);
     // As at a link-up.
     b1()->OnRequestSharedFolders();
     QElapsedTimer sinceList;
@@ -1793,29 +1811,20 @@ void tst_ContactListings::droppedListsTakeNoRoomBackOnTheirOwn()
 {
     KConnectionShare::relistWaitMs = 50;
     KListingBudget::maxBytes = KListingBudget::totalMaxBytes = 200000;
-    const QString text(KSharedCustom::MAX_TEXT, u't');
-    const auto fat = [&](qint32 first) {
-        QList<ItemRecord> records;
-        for (int i = 0; i < 8; ++i)
-            records.append({first + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i), 3, text, QString(), text});
-        return records;
-    };
-    KUserAccepted* erin = testsupport::createContact(60, QStringLiteral("erin"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y6A0"));
-    QVERIFY(erin);
     testsupport::PeerComputer erinsPeer;
-    QVERIFY(erinsPeer.attach(testsupport::computerOf(erin)));
-    KConnectionShare* erins = testsupport::computerOf(erin)->connectionShare();
+    KConnectionShare* erins = attachErin(erinsPeer);
+    QVERIFY(erins);
     const QString erinsRoot = KSharePath(erins).toLocalPath();
     KConnectionShare::requestDelayMs = 10;
     // Both as at their link-up.
     QList<quint32> asked;
     b1()->OnRequestSharedFolders();
     QTRY_VERIFY(!(asked += askedVersions()).isEmpty());
-    list({{COMPUTER, fat(7000)}});
+    list({{COMPUTER, fatFolders(7000)}});
     QTRY_COMPARE(b1()->childCount(), 8);
     erins->OnRequestSharedFolders();
     QTRY_VERIFY(!(asked += askedVersions(&erinsPeer)).isEmpty());
-    list(&erinsPeer, {{erinsRoot, fat(7100)}}, 1);
+    list(&erinsPeer, {{erinsRoot, fatFolders(7100)}}, 1);
     QTRY_VERIFY(!erins->testState(SHAREDSTATE_UPDATING));
     QCOMPARE(erins->childCount(), 8);
     QCOMPARE(b1()->childCount(), 0);
@@ -1825,7 +1834,7 @@ void tst_ContactListings::droppedListsTakeNoRoomBackOnTheirOwn()
     _peer->send(notice);
     asked.clear();
     QTRY_VERIFY(!(asked += askedVersions()).isEmpty());
-    list({{COMPUTER, fat(7000)}});
+    list({{COMPUTER, fatFolders(7000)}});
     waitUntilRead();
     QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
     QVERIFY2(b1()->childCount() < 8, qPrintable(QString::number(b1()->childCount())));
@@ -1834,7 +1843,7 @@ void tst_ContactListings::droppedListsTakeNoRoomBackOnTheirOwn()
 
     KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
     QCOMPARE(askedVersions(), QList<quint32>{0});
-    list({{COMPUTER, fat(7000)}});
+    list({{COMPUTER, fatFolders(7000)}});
     QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
     QCOMPARE(b1()->childCount(), 8);
     QCOMPARE(erins->childCount(), 0);
@@ -1849,13 +1858,6 @@ void tst_ContactListings::pushedOutListComesBackWithinItsShare()
     KConnectionShare::relistWaitMs = 50;
     KListingBudget::maxBytes = 150000;
     KListingBudget::totalMaxBytes = 280000;
-    const QString text(KSharedCustom::MAX_TEXT, u't');
-    const auto fat = [&](qint32 first) {
-        QList<ItemRecord> records;
-        for (int i = 0; i < 8; ++i)
-            records.append({first + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i), 3, text, QString(), text});
-        return records;
-    };
     testsupport::PeerComputer carolsPeer;
     QVERIFY(carolsPeer.attach(_session->computer(_session->carol, 0)));
     KConnectionShare* carols = _session->computer(_session->carol, 0)->connectionShare();
@@ -1870,15 +1872,13 @@ void tst_ContactListings::pushedOutListComesBackWithinItsShare()
     carols->dropFolderList(nullptr);
     QCOMPARE(carols->childCount(), 0);
 
-    KUserAccepted* erin = testsupport::createContact(60, QStringLiteral("erin"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y6A0"));
-    QVERIFY(erin);
     testsupport::PeerComputer erinsPeer;
-    QVERIFY(erinsPeer.attach(testsupport::computerOf(erin)));
-    KConnectionShare* erins = testsupport::computerOf(erin)->connectionShare();
+    KConnectionShare* erins = attachErin(erinsPeer);
+    QVERIFY(erins);
     KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
-    list({{COMPUTER, fat(7000)}}, 1);
+    list({{COMPUTER, fatFolders(7000)}}, 1);
     KUserShare::requestChildren(KSharePath(erins), QString(), 0);
-    list(&erinsPeer, {{KSharePath(erins).toLocalPath(), fat(7100)}}, 1);
+    list(&erinsPeer, {{KSharePath(erins).toLocalPath(), fatFolders(7100)}}, 1);
     QTRY_VERIFY(!erins->testState(SHAREDSTATE_UPDATING));
     QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
     QCOMPARE(b1()->childCount(), 8);
@@ -1907,7 +1907,7 @@ void tst_ContactListings::pushedOutListComesBackWithinItsShare()
     itsPeer->send(notice);
     asked.clear();
     QTRY_VERIFY(!(asked += askedVersions(itsPeer)).isEmpty());
-    list(itsPeer, {{KSharePath(pushedOut).toLocalPath(), fat(pushedOut == b1() ? 7000 : 7100)}}, 2);
+    list(itsPeer, {{KSharePath(pushedOut).toLocalPath(), fatFolders(pushedOut == b1() ? 7000 : 7100)}}, 2);
     QTRY_VERIFY(!pushedOut->testState(SHAREDSTATE_UPDATING));
     QCOMPARE(carols->childCount(), 3);
     QVERIFY(KListingBudget::totalUsed() <= KListingBudget::totalMaxBytes);
@@ -1918,22 +1918,13 @@ void tst_ContactListings::pushedOutListComesBackWithinItsShare()
 // room only for what they add to the folders held, so that erin's list stays, and bob's is whole.
 void tst_ContactListings::listsListedAgainNeedRoomForWhatTheyAdd()
 {
-    const QString text(KSharedCustom::MAX_TEXT, u't');
-    const auto fat = [&](qint32 first) {
-        QList<ItemRecord> records;
-        for (int i = 0; i < 8; ++i)
-            records.append({first + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("f%1").arg(i), 3, text, QString(), text});
-        return records;
-    };
-    KUserAccepted* erin = testsupport::createContact(60, QStringLiteral("erin"), QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y6A0"));
-    QVERIFY(erin);
     testsupport::PeerComputer erinsPeer;
-    QVERIFY(erinsPeer.attach(testsupport::computerOf(erin)));
-    KConnectionShare* erins = testsupport::computerOf(erin)->connectionShare();
+    KConnectionShare* erins = attachErin(erinsPeer);
+    QVERIFY(erins);
     KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
-    list({{COMPUTER, fat(7000)}}, 1);
+    list({{COMPUTER, fatFolders(7000)}}, 1);
     KUserShare::requestChildren(KSharePath(erins), QString(), 0);
-    list(&erinsPeer, {{KSharePath(erins).toLocalPath(), fat(7100)}}, 1);
+    list(&erinsPeer, {{KSharePath(erins).toLocalPath(), fatFolders(7100)}}, 1);
     QTRY_VERIFY(!erins->testState(SHAREDSTATE_UPDATING));
     QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
     QCOMPARE(b1()->childCount(), 8);
@@ -1948,7 +1939,7 @@ void tst_ContactListings::listsListedAgainNeedRoomForWhatTheyAdd()
     QList<quint32> asked;
     QTRY_VERIFY(!(asked += askedVersions()).isEmpty());
     QCOMPARE(asked, QList<quint32>{1});
-    list({{COMPUTER, fat(7000)}}, 2);
+    list({{COMPUTER, fatFolders(7000)}}, 2);
     QTRY_COMPARE(b1()->childrenVersion(), 2u);
     QCOMPARE(b1()->childCount(), 8);
     QCOMPARE(erins->childCount(), 8);

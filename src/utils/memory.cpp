@@ -38,6 +38,18 @@ void planReturn()
 }
 } // namespace
 
+// glibc raises the size from which a block gets its own mapping to that of the largest mapped
+// block freed, up to 32 MB: the links' read and write buffers, of hundreds of KiB, then come from
+// the heap between the small blocks of the listings, and the holes they leave as contacts' lists
+// come and go are not all given back. Beside eight contacts who re-send their lists, resident
+// memory rose 77 MB in 5 minutes with the listings' own bytes held within their budget, and 11 MB
+// with the size kept at its default.
+void keepLargeBlocksMapped()
+{
+    constexpr int MAPPED_FROM = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, MAPPED_FROM);
+}
+
 void freed(qint64 bytes)
 {
     if (bytes <= 0)

@@ -12,4 +12,7 @@ constexpr int RETURN_DELAY_MS = 1000;
 void freed(qint64 bytes);
 // Some bytes were taken again: what is taken again after a free is no reason to return anything.
 void taken(qint64 bytes);
+// The allocator keeps serving large blocks from their own mappings, as at the start, whatever
+// blocks were freed since (once, at the start of the process).
+void keepLargeBlocksMapped();
 } // namespace utils
