@@ -181,6 +181,9 @@ private:
     static QList<ItemRecord> fatFolders(qint32 first);
     // A further contact, erin, whose computer the peer plays: her computer's node, or null.
     static KConnectionShare* attachErin(testsupport::PeerComputer& peer);
+    // Erin attached, bob's computer and hers list eight fat folders each, asked for by the user;
+    // her computer's node once both are held whole, or null.
+    KConnectionShare* holdBobsAndErinsFatLists(testsupport::PeerComputer& erinsPeer);
     // How many messages of that type were sent to bob's first computer since the last call.
     int sentOfType(quint16 type);
     KConnectionShare* b1() const { return _session->computer(_session->bob, 0)->connectionShare(); }
@@ -371,6 +374,20 @@ KConnectionShare* tst_ContactListings::attachErin(testsupport::PeerComputer& pee
     if (!erin || !peer.attach(testsupport::computerOf(erin)))
         return nullptr;
     return testsupport::computerOf(erin)->connectionShare();
+}
+
+KConnectionShare* tst_ContactListings::holdBobsAndErinsFatLists(testsupport::PeerComputer& erinsPeer)
+{
+    KConnectionShare* erins = attachErin(erinsPeer);
+    if (!erins)
+        return nullptr;
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, fatFolders(7000)}}, 1);
+    KUserShare::requestChildren(KSharePath(erins), QString(), 0);
+    list(&erinsPeer, {{KSharePath(erins).toLocalPath(), fatFolders(7100)}}, 1);
+    const bool held = QTest::qWaitFor(
+        [&] { return !erins->testState(SHAREDSTATE_UPDATING) && !b1()->testState(SHAREDSTATE_UPDATING); }, 20000);
+    return held && b1()->childCount() == 8 && erins->childCount() == 8 ? erins : nullptr;
 }
 
 // A computer's listing changes my mirror only as the answer to a request of mine: its folder list
@@ -1873,16 +1890,8 @@ void tst_ContactListings::pushedOutListComesBackWithinItsShare()
     QCOMPARE(carols->childCount(), 0);
 
     testsupport::PeerComputer erinsPeer;
-    KConnectionShare* erins = attachErin(erinsPeer);
+    KConnectionShare* erins = holdBobsAndErinsFatLists(erinsPeer);
     QVERIFY(erins);
-    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
-    list({{COMPUTER, fatFolders(7000)}}, 1);
-    KUserShare::requestChildren(KSharePath(erins), QString(), 0);
-    list(&erinsPeer, {{KSharePath(erins).toLocalPath(), fatFolders(7100)}}, 1);
-    QTRY_VERIFY(!erins->testState(SHAREDSTATE_UPDATING));
-    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
-    QCOMPARE(b1()->childCount(), 8);
-    QCOMPARE(erins->childCount(), 8);
     KListingBudget::totalMaxBytes = KListingBudget::totalUsed() + 500;
     KConnectionShare::requestDelayMs = 10;
     askedVersions(&carolsPeer);
@@ -1919,16 +1928,8 @@ void tst_ContactListings::pushedOutListComesBackWithinItsShare()
 void tst_ContactListings::listsListedAgainNeedRoomForWhatTheyAdd()
 {
     testsupport::PeerComputer erinsPeer;
-    KConnectionShare* erins = attachErin(erinsPeer);
+    KConnectionShare* erins = holdBobsAndErinsFatLists(erinsPeer);
     QVERIFY(erins);
-    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
-    list({{COMPUTER, fatFolders(7000)}}, 1);
-    KUserShare::requestChildren(KSharePath(erins), QString(), 0);
-    list(&erinsPeer, {{KSharePath(erins).toLocalPath(), fatFolders(7100)}}, 1);
-    QTRY_VERIFY(!erins->testState(SHAREDSTATE_UPDATING));
-    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
-    QCOMPARE(b1()->childCount(), 8);
-    QCOMPARE(erins->childCount(), 8);
     KListingBudget::maxBytes = KListingBudget::totalMaxBytes = KListingBudget::totalUsed() + 8000;
     askedVersions();
 

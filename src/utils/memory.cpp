@@ -42,7 +42,7 @@ void planReturn()
 // block freed, up to 32 MB: the links' read and write buffers, of hundreds of KiB, then come from
 // the heap between the small blocks of the listings, and the holes they leave as contacts' lists
 // come and go are not all given back. Beside eight contacts who re-send their lists, resident
-// memory rose 77 MB in 5 minutes with the listings' own bytes held within their budget, and 11 MB
+// memory rose 77 MB in 5 minutes with the listings' own bytes held within their budget, and 4 MB
 // with the size kept at its default.
 void keepLargeBlocksMapped()
 {
