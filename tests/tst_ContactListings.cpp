@@ -1785,12 +1785,14 @@ void tst_ContactListings::herPagesHoldBackWhatIsDoneForHer()
     KListingBudget::burstMs = 0;
     // A thousandth of a core: whatever her list cost, she waits a thousand times as long.
     KListingBudget::timeSharePerMille = 1;
+    // Started before her pages are read: what they cost is paid back no sooner than the hold said
+    // after them, which is rounded up by up to 2 ms.
+    QElapsedTimer since;
+    since.start();
     KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
     list({{COMPUTER, {{60, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}}}});
     waitUntilRead();
-    QElapsedTimer since;
-    since.start();
-    const qint64 held = _session->bob->listingBudget().paidBackInMs();
+    const qint64 held = _session->bob->listingBudget().paidBackInMs() - 2;
     QVERIFY(held > 0);
     askedVersions();
 
