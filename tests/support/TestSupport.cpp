@@ -12,8 +12,10 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
 #include <QTranslator>
 #include <QtGlobal>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <limits>
@@ -28,6 +30,7 @@
 #include "KMain.h"
 #include "KServerCommandList.h"
 #include "KTranslator.h"
+#include "utils/log.h"
 
 namespace testsupport {
 
@@ -177,12 +180,42 @@ bool useCatalogueOfTheRun()
     return true;
 }
 
+namespace {
+QtMessageHandler testLog = nullptr;
+std::atomic_bool testLogOpen = false;
+
+// The test log names each line after the test function running, which the main thread changes
+// between functions: a line written meanwhile from another thread (a server command, the state
+// writer) read a name being freed, and the test program crashed after its function passed. Such
+// lines are written by the main thread; the last of them may come after the log closed.
+void writtenByMainThread(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (type == QtFatalMsg || !app || QThread::currentThread() == app->thread()) {
+        (testLogOpen ? testLog : utils::msgHandler)(type, context, text);
+        return;
+    }
+    const QByteArray file = context.file;
+    const QByteArray function = context.function;
+    const QByteArray category = context.category;
+    const int line = context.line;
+    QMetaObject::invokeMethod(app, [=] {
+        const QMessageLogContext copy(file.constData(), line, function.constData(), category.constData());
+        (testLogOpen ? testLog : utils::msgHandler)(type, copy, text);
+    }, Qt::QueuedConnection);
+}
+} // namespace
+
 int execTests(QObject* test, int argc, char** argv)
 {
     QTest::qInit(test, argc, argv);
+    testLog = qInstallMessageHandler(writtenByMainThread);
+    testLogOpen = true;
     const int failures = QTest::qRun();
     if (App && App->commands)
         App->commands->abortAll();
+    testLogOpen = false;
+    qInstallMessageHandler(testLog);
     QTest::qCleanup();
     return failures;
 }
