@@ -119,5 +119,5 @@ void KNetworkSearch::onMsgNoObjectFound(KCnxMsgIn* message)
     qint32 searchId = 0;
     *message >> searchId;
     if (KSearch* search = searchAnswered(searchId, message))
-        search->removeUser(message->connection()->user());
+        search->removeComputer(message->connection());
 }

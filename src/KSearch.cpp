@@ -1,6 +1,7 @@
 #include "KSearch.h"
 
 #include <QTimer>
+#include <algorithm>
 
 #include "KGroup.h"
 #include "KItemModel.h"
@@ -109,8 +110,11 @@ void KSearch::ask(const QList<KUserAccepted*>& users)
         _askedIds.insert(user->id());
         connect(user, &KUserAccepted::disconnected, this, &KSearch::call_removeUser);
         for (KUserConnection* computer : user->connections()->connections()) {
-            if (computer->isConnected())
-                computer->sendMessage(SEARCHMSG_SEARCHOBJECTS, qint32(_id), pattern);
+            if (!computer->isConnected())
+                continue;
+            _computers.append(computer);
+            connect(computer, &KUserConnection::disconnected, this, &KSearch::call_removeComputer);
+            computer->sendMessage(SEARCHMSG_SEARCHOBJECTS, qint32(_id), pattern);
         }
     }
 }
@@ -179,10 +183,41 @@ void KSearch::call_removeUser()
     removeUser(qobject_cast<KUserAccepted*>(sender()));
 }
 
+void KSearch::call_removeComputer()
+{
+    removeComputer(qobject_cast<KUserConnection*>(sender()));
+}
+
+// Each computer of a contact searches its own shares and ends with its own mark: the contact has
+// answered only once every computer asked has, or went.
+void KSearch::removeComputer(KUserConnection* computer)
+{
+    if (!computer || !_computers.removeOne(computer))
+        return;
+    disconnect(computer, &KUserConnection::disconnected, this, &KSearch::call_removeComputer);
+    KUserAccepted* user = computer->user();
+    const bool awaited = std::any_of(_computers.cbegin(), _computers.cend(),
+                                     [user](const QPointer<KUserConnection>& other) { return other && other->user() == user; });
+    if (!awaited)
+        removeUser(user);
+}
+
+void KSearch::forgetComputers(const KUserAccepted* user)
+{
+    _computers.removeIf([this, user](const QPointer<KUserConnection>& computer) {
+        if (computer && user && computer->user() != user)
+            return false;
+        if (computer)
+            disconnect(computer, &KUserConnection::disconnected, this, &KSearch::call_removeComputer);
+        return true;
+    });
+}
+
 void KSearch::removeUser(KUserAccepted* user)
 {
     if (user) {
         disconnect(user, &KUserAccepted::disconnected, this, &KSearch::call_removeUser);
+        forgetComputers(user);
         if (_users.removeOne(user))
             emit userRemoved(user);
     }
@@ -200,6 +235,7 @@ void KSearch::finishSearch()
             disconnect(user, &KUserAccepted::disconnected, this, &KSearch::call_removeUser);
     }
     _users.clear();
+    forgetComputers(nullptr);
     _state = SEARCHSTATE_FINISHED;
     emit searchFinished();
 }

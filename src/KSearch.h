@@ -47,8 +47,12 @@ public:
     // The search text as contacts receive it: stars around it and for each blank.
     static QString patternFromText(const QString& text);
 
-    // A contact (or I) answered or went; the search ends when nobody is left.
+    // A contact (or I) is awaited no more: gone, or answered from every computer asked; null for
+    // the end of the local search of my shares. The search ends when nobody is left.
     void removeUser(KUserAccepted* user);
+    // A computer that was asked sent its end mark, or went: its contact is no longer awaited once
+    // none of her computers that were asked is.
+    void removeComputer(KUserConnection* computer);
     // Whether an answer from this computer belongs to the search: one of the users it asked.
     bool wasAsked(const KUserConnection* connection) const;
 
@@ -68,10 +72,13 @@ signals:
 
 private slots:
     void call_removeUser();
+    void call_removeComputer();
     void emit_itemModified();
 
 private:
     void searchMyShares();
+    // No end mark is awaited any more from the computers of the user (of every user when null).
+    void forgetComputers(const KUserAccepted* user);
     void ask(const QList<KUserAccepted*>& users);
 
     int _id;
@@ -81,6 +88,8 @@ private:
     QString _text;
     ESearchState _state = SEARCHSTATE_SEARCHING;
     QList<QPointer<KUserAccepted>> _users;
+    // The computers asked whose end marks are still awaited.
+    QList<QPointer<KUserConnection>> _computers;
     QSet<int> _askedIds;
     QList<KSharedItem*> _results;
 };

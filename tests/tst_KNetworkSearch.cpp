@@ -87,6 +87,7 @@ private slots:
     void wildcardsAsQDirMatches_data();
     void wildcardsAsQDirMatches();
     void nobodyToAsk();
+    void searchAtOneContact_data();
     void searchAtOneContact();
     void answersFromOthersAreIgnored();
     void searchInsideOneFolder_data();
@@ -372,17 +373,27 @@ void tst_KNetworkSearch::nobodyToAsk()
     QCOMPARE(hub()->searchFromPath(search->path()), search);
 }
 
-// Bob's two computers are both asked; the first end mark ends the wait for bob, and with him the
-// search, after which his other computer's results count no more.
+void tst_KNetworkSearch::searchAtOneContact_data()
+{
+    QTest::addColumn<bool>("secondGoes");
+    QTest::newRow("both send their end marks") << false;
+    QTest::newRow("the second goes") << true;
+}
+
+// Bob's two computers are both asked, each searching its own shares: the search holds what each
+// found, and waits for bob until each has sent its end mark or gone; after that, nothing counts.
 void tst_KNetworkSearch::searchAtOneContact()
 {
+    QFETCH(bool, secondGoes);
     testsupport::LinkAcceptor* first = _session->link(_session->bob, 0);
     testsupport::LinkAcceptor* second = _session->link(_session->bob, 1);
     QVERIFY(first && second);
-    KSharedFolder* music = contactFolder(_session->bob, 0, QStringLiteral("music"), {QStringLiteral("two words.mp3")});
+    KSharedFolder* music = contactFolder(_session->bob, 0, QStringLiteral("music"),
+                                         {QStringLiteral("two words.mp3"), QStringLiteral("two words again.mp3")});
     KSharedFolder* other = contactFolder(_session->bob, 1, QStringLiteral("music"), {QStringLiteral("words two.mp3")});
     KSearch* search = hub()->search(QStringLiteral("two words"), QStringLiteral("folders://?/?/12:bob"));
     QSignalSpy added(search, &KSearch::itemAdded);
+    QSignalSpy finished(search, &KSearch::searchFinished);
     for (auto [far, index] : {std::pair(first, 0), std::pair(second, 1)}) {
         const QList<testsupport::SentMessage> sent = testsupport::sentTo(far, _session->computer(_session->bob, index));
         QCOMPARE(sent.size(), 1);
@@ -402,15 +413,28 @@ void tst_KNetworkSearch::searchAtOneContact()
     QCOMPARE(search->results(), QList<KSharedItem*>{hit});
     QCOMPARE(added.size(), 1);
     receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_NOOBJECTFOUND << qint32(search->id()));
+    QCOMPARE(search->state(), KSearch::SEARCHSTATE_SEARCHING);
+    KSharedItem* theirs = other->children().first();
+    receive(_session->bob, 1, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id()) << qint32(theirs->id()) << theirs->path());
+    QCOMPARE(search->results(), (QList<KSharedItem*>{hit, theirs}));
+    QCOMPARE(finished.size(), 0);
+    if (secondGoes)
+        _session->disconnect(_session->bob, 1);
+    else
+        receive(_session->bob, 1, KCnxMsgOut() << SEARCHMSG_NOOBJECTFOUND << qint32(search->id()));
     QCOMPARE(search->state(), KSearch::SEARCHSTATE_FINISHED);
-    KSharedItem* late = other->children().first();
-    receive(_session->bob, 1, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id()) << qint32(late->id()) << late->path());
-    QCOMPARE(search->results().size(), 1);
+    QCOMPARE(finished.size(), 1);
+    // A computer that goes takes its nodes, and the results among them, with it.
+    const QList<KSharedItem*> held = search->results();
+    QCOMPARE(held.size(), secondGoes ? 1 : 2);
+    KSharedItem* late = music->children().last();
+    receive(_session->bob, 0, KCnxMsgOut() << SEARCHMSG_OBJECTFOUND << qint32(search->id()) << qint32(late->id()) << late->path());
+    QCOMPARE(search->results(), held);
     // A result that goes leaves the list.
     QSignalSpy removed(search, &KSearch::itemRemoved);
     music->deleteChild(hit);
     QCOMPARE(removed.size(), 1);
-    QVERIFY(search->results().isEmpty());
+    QCOMPARE(search->results(), held.mid(1));
 }
 
 // Results count only from contacts the search asked, and only for their own trees.
