@@ -1197,6 +1197,11 @@ KTrafficDownloadSource* KNetworkTraffic::downloadSourceFromPath(const QString& p
     return _sourcesByPath.value(path.toLower());
 }
 
+QList<KTrafficDownloadSource*> KNetworkTraffic::downloadSourcesFromPath(const QString& path) const
+{
+    return _sourcesByPath.values(path.toLower());
+}
+
 bool KNetworkTraffic::isBeingDownloaded(const QString& path) const
 {
     const KTrafficDownloadSource* source = _sourcesByPath.value(path.toLower());

@@ -111,6 +111,8 @@ public:
     // path with backslashes.
     void downloadItemFromUrl(const QString& link);
     KTrafficDownloadSource* downloadSourceFromPath(const QString& path) const;
+    // Every download source that takes the file from that share path, of downloads complete or not.
+    QList<KTrafficDownloadSource*> downloadSourcesFromPath(const QString& path) const;
     // True while a download that is not complete yet takes the file from that share path, or a
     // folder download has it still to make or to take up: a file is never downloaded twice at once,
     // while one downloaded before may be downloaded again.

@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 
 #include "KMain.h"
@@ -858,13 +859,26 @@ void KTrafficDownloadFile::onMsgSearchObjectOk(KCnxMsgIn* message)
     *message >> text;
     const KSharePath path(text, message);
     KNetworkTraffic* scheduler = traffic();
-    if (KTrafficDownloadSource* known = scheduler->downloadSourceFromPath(path.toLocalPath())) {
-        if (_sources.contains(known) && known->isAbortedAndNeedSearch()) {
-            known->standby();
-            known->tryQueue();
+    const QList<KTrafficDownloadSource*> known = scheduler->downloadSourcesFromPath(path.toLocalPath());
+    const auto mine = std::find_if(known.cbegin(), known.cend(),
+                                   [this](const KTrafficDownloadSource* source) { return _sources.contains(source); });
+    if (mine != known.cend()) {
+        if ((*mine)->isAbortedAndNeedSearch()) {
+            (*mine)->standby();
+            (*mine)->tryQueue();
         }
         return;
     }
+    // Her computer serves one upload of a file to this computer: taken here too, the source would
+    // take that upload from another download that may still read her file, through its first
+    // source until it is complete, or through a further one while it takes further sources. A
+    // complete download's sources, and those let go, leave it free for this one.
+    const auto readBy = [](const KTrafficDownloadSource* source) {
+        const KTrafficDownloadFile* other = source->download();
+        return !other->isCompleted() && (other->needsSources() || other->isFirstSource(source));
+    };
+    if (std::any_of(known.cbegin(), known.cend(), readBy))
+        return;
     // A file waiting in a folder download's list is that folder's to download: taken as a source
     // here, it would be refused to the folder when its turn comes.
     if (scheduler->folderWaitingFor(path.toLocalPath()))

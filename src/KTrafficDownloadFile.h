@@ -120,6 +120,8 @@ public:
 
     // Sends the scheduled search for further sources; the scheduler paces it.
     void sendSearchCrc();
+    // Whether a further source could still bring something.
+    bool needsSources() const;
 
 signals:
     void sourceAboutToBeAdded(KTrafficDownloadSource* source);
@@ -165,8 +167,6 @@ private:
     void removeFiles();
     void onMsgFileCrc(KCnxMsgIn* message);
     void onMsgSearchObjectOk(KCnxMsgIn* message);
-    // Whether a further source could still bring something.
-    bool needsSources() const;
     void dropSearchUsers();
     // What a further source wrote is forgotten, to be fetched again; the bytes that were recorded.
     qint64 forgetWritten(const KTrafficDownloadSource* source);

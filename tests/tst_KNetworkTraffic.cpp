@@ -278,6 +278,8 @@ private slots:
     void pushReceived_data();
     void pushReceived();
     void sourceAnswersOnlyFromThoseAsked();
+    void aFileAnotherDownloadReadsIsNotTaken_data();
+    void aFileAnotherDownloadReadsIsNotTaken();
     void sizeLearntAsksTheCrcOnce_data();
     void sizeLearntAsksTheCrcOnce();
     void shareChangeSearchesThatContact();
@@ -2737,6 +2739,54 @@ void tst_KNetworkTraffic::sourceAnswersOnlyFromThoseAsked()
     answerFromCarol(download);
     QCOMPARE(download->sources().size(), 2);
     QCOMPARE(download->sources().last()->user(), _carol);
+}
+
+void tst_KNetworkTraffic::aFileAnotherDownloadReadsIsNotTaken_data()
+{
+    // Where the download of carol's file from carol herself is.
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("reading it") << "reading" << false;
+    QTest::newRow("every byte in, samples still read there") << "whole" << false;
+    QTest::newRow("complete") << "complete" << true;
+}
+
+// Carol's computer serves one upload of her file to this computer: a download from bob that finds
+// her file does not take it from another download that still reads it there, and takes it once
+// that download is complete.
+void tst_KNetworkTraffic::aFileAnotherDownloadReadsIsNotTaken()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, taken);
+    QTemporaryDir disk;
+    testsupport::PeerComputer bobs;
+    QVERIFY(bobs.attach(computerOf(_bob)));
+    testsupport::PeerComputer carols;
+    QVERIFY(carols.attach(computerOf(_carol)));
+    testsupport::contactFolder(computerOf(_bob)->connectionShare(), QStringLiteral("films"), {QStringLiteral("big.bin")});
+    testsupport::contactFolder(computerOf(_carol)->connectionShare(), QStringLiteral("films"), {QStringLiteral("big.bin")});
+    const QString carolsFile = QStringLiteral("\\\\carol\\01HZX5K7Q8R9S0T1V2W3X4Y5B2\\films\\big.bin");
+    constexpr qint64 size = 1 << 20;
+    auto* hers = new KTrafficDownloadFile(disk.filePath(QStringLiteral("hers.bin")), KSharePath(carolsFile, nullptr),
+                                          computerOf(_carol), size, PUSHED, QString(), _traffic);
+    _traffic->addTrafficItem(hers);
+    if (other == QLatin1String("whole"))
+        hers->setBlocks({{0, size}});
+    else if (other == QLatin1String("complete"))
+        hers->sources().first()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+    QCOMPARE(hers->isCompleted(), other == QLatin1String("complete"));
+    auto* download = new KTrafficDownloadFile(disk.filePath(QStringLiteral("big.bin")),
+                                              KSharePath(BOB + QStringLiteral("films\\big.bin"), nullptr),
+                                              computerOf(_bob), size, PUSHED, QString(), _traffic);
+    _traffic->addTrafficItem(download);
+    download->setCrc(0x1234);
+    download->scheduleSearchCrcInUser(_carol);
+    download->sendSearchCrc();
+    KCnxMsgOut answer;
+    answer << TRAFFICMSG_SEARCHOBJECTOK << qint32(download->id()) << carolsFile;
+    QVERIFY(testsupport::deliverFrom(_carol, answer));
+    QCOMPARE(download->sources().size(), taken ? 2 : 1);
+    QCOMPARE(hers->sources().size(), 1);
 }
 
 // A connected contact whose shares change (a folder added, a change told) is asked for a running

@@ -47,6 +47,7 @@ private slots:
     void cleanup();
     void limitedSourcesEachBringAShare_data();
     void limitedSourcesEachBringAShare();
+    void aSecondDownloadFindsTheSourcesAgain();
     void aContactWhoStartsSharingBecomesASource();
     void aSourceSendingOtherBytesIsDropped_data();
     void aSourceSendingOtherBytesIsDropped();
@@ -154,6 +155,33 @@ void tst_SeveralSourcesEndToEnd::limitedSourcesEachBringAShare()
     QCOMPARE(shares.keys(), (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dave")}));
     for (auto it = shares.cbegin(); it != shares.cend(); ++it)
         QVERIFY2(it.value() >= least, qPrintable(QStringLiteral("%1 brought %2").arg(it.key()).arg(it.value())));
+}
+
+// Alice downloads the file from bob, carol and dave, then again into another folder while the
+// first download is still listed, complete: carol and dave are sources of the second as well.
+void tst_SeveralSourcesEndToEnd::aSecondDownloadFindsTheSourcesAgain()
+{
+    std::vector<std::unique_ptr<TestPeerProcess>> sharers;
+    for (const char* name : {"bob", "carol", "dave"}) {
+        sharers.push_back(std::make_unique<TestPeerProcess>(_root.filePath(QString::fromLatin1(name))));
+        QVERIFY(startSharing(*sharers.back(), QString::fromLatin1(name), LIMITED));
+    }
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice")}, PASSWORD));
+    qsizetype seen = 0;
+    for (const char* folder : {"into/first", "into/second"}) {
+        const QString into = _root.filePath(QString::fromLatin1(folder));
+        alice.send(QStringLiteral("download bob:films/%1 %2").arg(FILE_NAME, into));
+        QVERIFY2(alice.waitFor(QStringLiteral("complete ") + FILE_NAME), qPrintable(alice.story()));
+        QCOMPARE(testsupport::fileDigest(into + u'/' + FILE_NAME), _digest);
+        const QStringList lines = alice.lines();
+        const QMap<QString, qint64> shares = sourceShares(lines.mid(seen));
+        seen = lines.size();
+        QVERIFY2(shares.keys() == (QStringList{QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dave")}),
+                 qPrintable(alice.story()));
+        for (auto it = shares.cbegin(); it != shares.cend(); ++it)
+            QVERIFY2(it.value() > 0, qPrintable(QStringLiteral("%1 brought nothing to %2").arg(it.key(), into)));
+    }
 }
 
 // Carol is connected from the start but shares the file only once the download runs, after the
