@@ -42,9 +42,14 @@ void KServerCommandList::abortAll()
             : !_delayed.isEmpty()                    ? _delayed.first().command
                                                      : _running.first();
         command->abort(false);
-        // A command reports once: whatever list still holds it now is done with it.
         removeCommand(command);
-        forget(command);
+        // Its report took its run off the list, unless something kept the report from this list:
+        // a command that no longer runs is done with it either way. One that its owner started
+        // again from the report runs on, and is aborted in its turn.
+        if (!command->running()) {
+            while (_running.contains(command))
+                forget(command);
+        }
     }
 }
 
@@ -131,6 +136,9 @@ void KServerCommandList::commandDone()
 
 void KServerCommandList::forget(KServerCommand* command)
 {
-    if (_running.removeAll(command) > 0 && command->isBackground())
+    // One report ends one run. An owner hears the report before this list does (it connected
+    // first), and may already have started the command again: that run holds an entry and a
+    // place of its own, which its own report gives back.
+    if (_running.removeOne(command) && command->isBackground())
         --_runningBackground;
 }

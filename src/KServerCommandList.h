@@ -44,7 +44,7 @@ private:
     QList<KServerCommand*>& queueOf(const KServerCommand* command);
     void enqueue(KServerCommand* command);
     void startCommand(KServerCommand* command);
-    // Takes a command that has reported off the running list.
+    // Takes one run of a command that has reported off the running list.
     void forget(KServerCommand* command);
     void armDelayTimer();
 
@@ -53,7 +53,7 @@ private:
     // Started, waiting out their delay before they queue; soonest first. Not owned.
     QList<Delayed> _delayed;
     QTimer _delayTimer;
-    // Started and not yet reported; not owned.
+    // Started and not yet reported, once for each run; not owned.
     QList<KServerCommand*> _running;
     int _runningBackground = 0;
 };

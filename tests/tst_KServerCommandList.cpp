@@ -25,6 +25,8 @@ private slots:
     void init();
     void shutdownAbortsAndWaitsForRunningCommands();
     void backgroundCommandsTakeTurns();
+    void restartedFromItsReportHoldsOnePlace_data();
+    void restartedFromItsReportHoldsOnePlace();
     void backingOffFetchesHoldNoPlace();
     void abortAllLeavesNothingRunning();
     // Last: what it leaves running is looked at once the run is over.
@@ -101,6 +103,55 @@ void tst_KServerCommandList::backgroundCommandsTakeTurns()
     QTRY_COMPARE_WITH_TIMEOUT(reported, count, 30000);
     QCOMPARE(App->commands->runningBackground(), 0);
     QTRY_VERIFY(!foreground.running());
+}
+
+void tst_KServerCommandList::restartedFromItsReportHoldsOnePlace_data()
+{
+    QTest::addColumn<int>("commands");
+    QTest::addColumn<int>("restarts");
+    QTest::newRow("one command restarted eight times") << 1 << KServerCommandList::MAX_BACKGROUND;
+    QTest::newRow("eight commands restarted once each") << KServerCommandList::MAX_BACKGROUND << 1;
+}
+
+// An owner that starts its background command again from its done() (an avatar fetch whose
+// user changed meanwhile) hears the report before the list does: each run still holds one place,
+// and once they are over every place is free again.
+void tst_KServerCommandList::restartedFromItsReportHoldsOnePlace()
+{
+    QFETCH(int, commands);
+    QFETCH(int, restarts);
+    std::vector<std::unique_ptr<KServerCommand>> restarting;
+    int over = 0;
+    for (int i = 0; i < commands; ++i) {
+        restarting.push_back(std::make_unique<KServerCommand>(true));
+        KServerCommand* command = restarting.back().get();
+        connect(command, &KServerCommand::done, this, [command, restarts, &over, runs = 0]() mutable {
+            QVERIFY(App->commands->runningBackground() <= KServerCommandList::MAX_BACKGROUND);
+            if (++runs > restarts) {
+                ++over;
+                return;
+            }
+            command->clear();
+            command->start(QStringLiteral("Again"));
+        });
+        command->start(QStringLiteral("Restarting"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(over, commands, 30000);
+    for (const auto& command : restarting)
+        QVERIFY(!command->running());
+    QCOMPARE(App->commands->runningBackground(), 0);
+
+    // Every place is there to take: as many fetches as may run start at once.
+    _capture->setSilent(true);
+    std::vector<std::unique_ptr<KServerCommand>> further;
+    for (int i = 0; i < KServerCommandList::MAX_BACKGROUND; ++i) {
+        further.push_back(std::make_unique<KServerCommand>(true));
+        further.back()->start(QStringLiteral("Further"));
+        QVERIFY(further.back()->isRunning() || further.back()->isFinished());
+    }
+    QCOMPARE(App->commands->runningBackground(), KServerCommandList::MAX_BACKGROUND);
+    App->commands->abortAll();
+    QCOMPARE(App->commands->runningBackground(), 0);
 }
 
 // Avatar fetches that back off from a refusing service hold neither a place nor a thread while
