@@ -18,6 +18,7 @@
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
+#include "utils/LogRepeats.h"
 #include "utils/assert_log.h"
 #include "utils/cpuTime.h"
 #include "utils/log.h"
@@ -715,9 +716,11 @@ bool KConnectionShare::fitsBudget(qint64 cost, const KSharedItem* target)
     const bool othersLists = target != this || !_ownAsk || _drops == 0;
     if (budget.makeRoom(cost, false, target, othersLists))
         return true;
-    if (budget.refuse())
+    if (budget.refuse()) {
+        const utils::LogRepeats::About about(owner->id());
         qCWarning(utils::log::recieved).noquote()
             << "listing past what one contact's listings may hold, dropped:" << owner->name();
+    }
     return false;
 }
 

@@ -27,6 +27,7 @@
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
 #include "utils/CredentialStore.h"
+#include "utils/LogRepeats.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
 #include "utils/safeName.h"
@@ -454,9 +455,11 @@ bool KTrafficDownloadDirectory::takeFile(const QString& localPath, const KShareP
                 _walkWaitsForRoom = true;
                 return false;
             }
-            if (budget.refuse())
+            if (budget.refuse()) {
+                const utils::LogRepeats::About about(contact->id());
                 qCWarning(utils::log::recieved).noquote()
                     << "folder download past what one contact's listings may hold, files left out:" << contact->name();
+            }
             _leftOut = true;
             return false;
         }

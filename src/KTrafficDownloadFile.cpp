@@ -21,6 +21,7 @@
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
 #include "utils/CredentialStore.h"
+#include "utils/LogRepeats.h"
 #include "utils/assert_log.h"
 #include "utils/localFiles.h"
 #include "utils/log.h"
@@ -379,6 +380,7 @@ void KTrafficDownloadFile::dropSource(const KTrafficDownloadSource* source, Drop
         ? QStringLiteral("; the %1 bytes the other further sources sent are fetched again from %2, and they are let go")
               .arg(QString::number(othersRemoved), chosenName)
         : QString();
+    const utils::LogRepeats::About about(contact ? contact->id() : utils::LogRepeats::NO_CONTACT);
     qCWarning(utils::log::debug).noquote()
         << QStringLiteral("%1: no more a source of it, its %2 bytes are fetched again").arg(why, QString::number(removed)) + others;
     dropped->drop(reason == Drop::OtherBytes);

@@ -4,17 +4,39 @@
 #include <algorithm>
 
 namespace utils {
-QByteArray LogRepeats::keyOf(const QMessageLogContext& context, const QString& text)
+namespace {
+thread_local int logLinesAboutContact = LogRepeats::NO_CONTACT;
+} // namespace
+
+LogRepeats::About::About(int contact)
+    : _outer(logLinesAboutContact)
 {
+    logLinesAboutContact = contact;
+}
+
+LogRepeats::About::~About()
+{
+    logLinesAboutContact = _outer;
+}
+
+int LogRepeats::About::contact()
+{
+    return logLinesAboutContact;
+}
+
+QByteArray LogRepeats::keyOf(const QMessageLogContext& context, const QString& text, int contact)
+{
+    // The contact first, ended by a character no number holds.
+    const QByteArray about = QByteArray::number(contact) + '\x1f';
     if (context.file && *context.file)
-        return QByteArray(context.file) + ':' + QByteArray::number(context.line);
-    return QByteArray(context.category ? context.category : "") + '\t' + text.toUtf8();
+        return about + context.file + ':' + QByteArray::number(context.line);
+    return about + (context.category ? context.category : "") + '\t' + text.toUtf8();
 }
 
 bool LogRepeats::admit(QtMsgType type, const QMessageLogContext& context, const QString& text, qint64 nowMs,
-                       const QString& time)
+                       const QString& time, int contact)
 {
-    const QByteArray key = keyOf(context, text);
+    const QByteArray key = keyOf(context, text, contact);
     auto found = _kinds.find(key);
     if (found == _kinds.end() || (found->windowEnd <= nowMs && found->last.count == 0)) {
         if (found == _kinds.end() && _kinds.size() >= MAX_KINDS) {

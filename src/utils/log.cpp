@@ -174,7 +174,8 @@ void messageHandlerImplementation(QtMsgType type, const QMessageLogContext& cont
     const QtMsgType effective = demotedType(type, safe);
     const QString time = logTime();
     // Once the application object is gone, no window ends: each line is written.
-    if (App && mayRepeat(effective) && !logRepeats().admit(effective, context, safe, logClockMs(), time)) {
+    if (App && mayRepeat(effective)
+        && !logRepeats().admit(effective, context, safe, logClockMs(), time, LogRepeats::About::contact())) {
         // Counted: the window's end writes it, on the main thread, which any thread may ask for.
         if (!logRepeatsTimed) {
             logRepeatsTimed = true;

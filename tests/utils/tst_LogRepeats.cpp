@@ -67,29 +67,43 @@ void tst_LogRepeats::whatMakesAKind_data()
     QTest::addColumn<int>("firstLine");
     QTest::addColumn<QByteArray>("firstCategory");
     QTest::addColumn<QString>("firstText");
+    QTest::addColumn<int>("firstContact");
     QTest::addColumn<QByteArray>("secondFile");
     QTest::addColumn<int>("secondLine");
     QTest::addColumn<QByteArray>("secondCategory");
     QTest::addColumn<QString>("secondText");
+    QTest::addColumn<int>("secondContact");
     QTest::addColumn<bool>("sameKind");
     const QByteArray file = "/w/src/KUserConnection.cpp";
+    const int none = LogRepeats::NO_CONTACT;
     // A contact names herself in it: whatever she calls herself, it is the same line of the code.
-    QTest::newRow("same place, other texts") << file << 40 << QByteArray("conn") << "alice sent a bad record" << file
-                                             << 40 << QByteArray("conn") << "mallory\u202e sent a bad record" << true;
-    QTest::newRow("another line of the file") << file << 40 << QByteArray("conn") << "bad record" << file << 41
-                                              << QByteArray("conn") << "bad record" << false;
-    QTest::newRow("another file") << file << 40 << QByteArray("conn") << "bad record"
+    QTest::newRow("same place, other texts") << file << 40 << QByteArray("conn") << "alice sent a bad record" << none
+                                             << file << 40 << QByteArray("conn") << "mallory\u202e sent a bad record"
+                                             << none << true;
+    QTest::newRow("same place, one contact") << file << 40 << QByteArray("conn") << "mallory sent a bad record" << 7
+                                             << file << 40 << QByteArray("conn") << "mallory\u202e sent a bad record"
+                                             << 7 << true;
+    // Neither hides the other.
+    QTest::newRow("same place, two contacts") << file << 40 << QByteArray("conn") << "mallory sent other bytes" << 7
+                                              << file << 40 << QByteArray("conn") << "carol sent other bytes" << 8
+                                              << false;
+    QTest::newRow("same place, a contact and none") << file << 40 << QByteArray("conn") << "mallory sent other bytes"
+                                                    << 7 << file << 40 << QByteArray("conn") << "bad record" << none
+                                                    << false;
+    QTest::newRow("another line of the file") << file << 40 << QByteArray("conn") << "bad record" << none << file << 41
+                                              << QByteArray("conn") << "bad record" << none << false;
+    QTest::newRow("another file") << file << 40 << QByteArray("conn") << "bad record" << none
                                   << QByteArray("/w/src/KNetworkTunnel.cpp") << 40 << QByteArray("conn") << "bad record"
-                                  << false;
+                                  << none << false;
     QTest::newRow("from nowhere known, same text") << QByteArray() << 0 << QByteArray("qt.network.ssl") << "handshake failed"
-                                                   << QByteArray() << 0 << QByteArray("qt.network.ssl")
-                                                   << "handshake failed" << true;
+                                                   << none << QByteArray() << 0 << QByteArray("qt.network.ssl")
+                                                   << "handshake failed" << none << true;
     QTest::newRow("from nowhere known, other texts") << QByteArray() << 0 << QByteArray("default") << "cannot open a.png"
-                                                     << QByteArray() << 0 << QByteArray("default") << "cannot open b.png"
-                                                     << false;
+                                                     << none << QByteArray() << 0 << QByteArray("default")
+                                                     << "cannot open b.png" << none << false;
     QTest::newRow("from nowhere known, other categories")
-        << QByteArray() << 0 << QByteArray("default") << "failed" << QByteArray() << 0 << QByteArray("qt.qpa") << "failed"
-        << false;
+        << QByteArray() << 0 << QByteArray("default") << "failed" << none << QByteArray() << 0 << QByteArray("qt.qpa")
+        << "failed" << none << false;
 }
 
 void tst_LogRepeats::whatMakesAKind()
@@ -98,15 +112,19 @@ void tst_LogRepeats::whatMakesAKind()
     QFETCH(int, firstLine);
     QFETCH(QByteArray, firstCategory);
     QFETCH(QString, firstText);
+    QFETCH(int, firstContact);
     QFETCH(QByteArray, secondFile);
     QFETCH(int, secondLine);
     QFETCH(QByteArray, secondCategory);
     QFETCH(QString, secondText);
+    QFETCH(int, secondContact);
     QFETCH(bool, sameKind);
     LogRepeats repeats;
     const auto file = [](const QByteArray& name) { return name.isEmpty() ? nullptr : name.constData(); };
-    QVERIFY(repeats.admit(QtWarningMsg, at(file(firstFile), firstLine, firstCategory.constData()), firstText, 0, "t"));
-    QCOMPARE(repeats.admit(QtWarningMsg, at(file(secondFile), secondLine, secondCategory.constData()), secondText, 1, "t"),
+    QVERIFY(repeats.admit(QtWarningMsg, at(file(firstFile), firstLine, firstCategory.constData()), firstText, 0, "t",
+                          firstContact));
+    QCOMPARE(repeats.admit(QtWarningMsg, at(file(secondFile), secondLine, secondCategory.constData()), secondText, 1, "t",
+                           secondContact),
              !sameKind);
 }
 

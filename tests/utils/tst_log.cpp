@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -549,9 +550,10 @@ void tst_log::aFloodOfWarningsKeepsThePace()
              qPrintable(QStringLiteral("%1 sent, %2 counted in %3 s").arg(sent).arg(counted).arg(seconds)));
 }
 
-// Two kinds of warning that a contact's lists can cause, a thousand of each: the console and the
-// remote log keep the first line of each, then one line a window in place of those that follow,
-// with their count.
+// Two kinds of warning that a contact's lists can cause, and one place that names the contact a
+// line is about, for two contacts, a thousand lines of each: the console and the remote log keep
+// the first line of each kind and of each contact, then one line a window in place of those that
+// follow, with their count and the text of the last.
 void tst_log::repeatedWarningsAreWrittenOnceAWindow()
 {
     utils::LogRepeats::windowMs = 2000;
@@ -595,11 +597,17 @@ void tst_log::repeatedWarningsAreWrittenOnceAWindow()
             // A name a contact chose may hold what looks like a placeholder.
             QMessageLogger("/w/src/KPages.cpp", 20, "void record()", "user").critical().noquote()
                 << QStringLiteral("record ") + QString::number(n) + QStringLiteral(" of %1%2 refused");
+            for (const auto& [id, name] : {std::pair(7, "mallory"), std::pair(8, "carol")}) {
+                const utils::LogRepeats::About about(id);
+                QMessageLogger("/w/src/KPages.cpp", 30, "void source()", "debg").warning().noquote()
+                    << QStringLiteral("%1 sent other bytes of part %2").arg(QLatin1String(name)).arg(n);
+            }
         }
         allCounted = QTest::qWaitFor(
             [&] {
                 const QStringList texts = distantTexts();
-                return tally(texts, "page ").counted == EACH - 1 && tally(texts, "record ").counted == EACH - 1;
+                return tally(texts, "page ").counted == EACH - 1 && tally(texts, "record ").counted == EACH - 1
+                    && tally(texts, "mallory ").counted == EACH - 1 && tally(texts, "carol ").counted == EACH - 1;
             },
             60000);
     });
@@ -610,14 +618,19 @@ void tst_log::repeatedWarningsAreWrittenOnceAWindow()
         if (text.contains(QLatin1String("KPages")))
             consoleTexts << text.section(u'\t', 1, 1);
     }
+    // Each kind: its first line, and what the text of each line of it looks like.
+    const QList<std::tuple<QString, QString, QString>> kinds {
+        {"page ", "page 0 of alice's list dropped", "^page \\d+ of alice's list dropped$"},
+        {"record ", "record 0 of %1%2 refused", "^record \\d+ of %1%2 refused$"},
+        {"mallory ", "mallory sent other bytes of part 0", "^mallory sent other bytes of part \\d+$"},
+        {"carol ", "carol sent other bytes of part 0", "^carol sent other bytes of part \\d+$"},
+    };
     for (const QStringList& texts : {consoleTexts, distantTexts()}) {
-        for (const QString& kind : {QStringLiteral("page "), QStringLiteral("record ")}) {
+        for (const auto& [kind, first, pattern] : kinds) {
             const Tally each = tally(texts, kind);
-            QVERIFY2(each.written == QStringList{kind == QLatin1String("page ") ? "page 0 of alice's list dropped" : "record 0 of %1%2 refused"},
-                     qPrintable(texts.join(u'\n')));
+            QVERIFY2(each.written == QStringList{first}, qPrintable(texts.join(u'\n')));
             QCOMPARE(each.counted, EACH - 1);
-            const QRegularExpression ofTheKind(kind == QLatin1String("page ") ? QStringLiteral("^page \\d+ of alice's list dropped$")
-                                                                              : QStringLiteral("^record \\d+ of %1%2 refused$"));
+            const QRegularExpression ofTheKind(pattern);
             for (const QString& text : each.last)
                 QVERIFY2(ofTheKind.match(text).hasMatch(), qPrintable(text));
         }
