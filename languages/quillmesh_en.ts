@@ -3642,6 +3642,18 @@ Move the download folder
         <source>Picture not stored</source>
         <translation>Picture not stored</translation>
     </message>
+    <message>
+        <source>Hashtags can hold at most %L1 characters.</source>
+        <translation>Hashtags can hold at most %L1 characters.</translation>
+    </message>
+    <message>
+        <source>Comments can hold at most %L1 characters, their formatting included.</source>
+        <translation>Comments can hold at most %L1 characters, their formatting included.</translation>
+    </message>
+    <message>
+        <source>Text too long</source>
+        <translation>Text too long</translation>
+    </message>
 </context>
 <context>
     <name>WSharedFolderEdit</name>

@@ -3642,6 +3642,18 @@ Déplacer le dossier de réception
         <source>Picture not stored</source>
         <translation>Image non enregistrée</translation>
     </message>
+    <message>
+        <source>Hashtags can hold at most %L1 characters.</source>
+        <translation>Les hashtags peuvent contenir au plus %L1 caractères.</translation>
+    </message>
+    <message>
+        <source>Comments can hold at most %L1 characters, their formatting included.</source>
+        <translation>Les commentaires peuvent contenir au plus %L1 caractères, mise en forme comprise.</translation>
+    </message>
+    <message>
+        <source>Text too long</source>
+        <translation>Texte trop long</translation>
+    </message>
 </context>
 <context>
     <name>WSharedFolderEdit</name>

@@ -41,6 +41,8 @@ QString childText(const QDomElement& element, const QString& name, bool* present
     return child.text();
 }
 
+// My own texts are longer only in a customs file that this program did not write: the
+// customisation dialog refuses longer ones.
 QString capped(const QString& text)
 {
     return text.size() > KSharedCustom::MAX_TEXT ? text.left(KSharedCustom::MAX_TEXT) : text;

@@ -18,7 +18,8 @@ class KSharedCustom : public QObject {
 public:
     static constexpr int MAX_RATING = 5;
     // Longest tags and comment kept, on my nodes as on a contact's: a record must fit in one peer
-    // message with room to spare, and a contact's records cost no more than mine.
+    // message with room to spare, and a contact's records cost no more than mine. A contact's are
+    // cut to it; longer ones of mine are refused where they are typed, so that none is cut.
     static constexpr int MAX_TEXT = 4000;
     // Largest custom picture, in both directions.
     static constexpr int MAX_PICTURE = 256;

@@ -263,12 +263,16 @@ void WError::placeUnderAnchor()
 {
     QWidget* anchor = m_anchor;
     QWidget* parent = parentWidget();
-    const QPoint position = balloonPosition(anchor, parent);
+    QPoint position = balloonPosition(anchor, parent);
     setMaximumWidth(balloonMaximumWidth(anchor, parent));
-    move(position);
     QSize size = sizeHint();
     if (size.width() > maximumWidth())
         size = QSize(maximumWidth(), heightForWidth(maximumWidth()));
+    // Read whole: with no room below the anchor (a field at the bottom of its window), the
+    // balloon is lifted over the anchor's lower part rather than cut by the window's edge.
+    if (position.y() + size.height() > parent->height() && size.height() <= parent->height())
+        position.setY(parent->height() - size.height());
+    move(position);
     resize(size);
     show();
     raise();

@@ -198,6 +198,42 @@ void WSharedCustomize::discardPicture()
     m_storedFile.clear();
 }
 
+QString WSharedCustomize::tagsText() const
+{
+    if (m_several && !m_hashtagsEdited)
+        return QString();
+    const QString tags = m_hashtags->text().simplified();
+    return tags.isNull() ? QLatin1String("") : tags;
+}
+
+QString WSharedCustomize::commentsText() const
+{
+    // An empty field gives no markup at all: the item then has no comments.
+    const QString smallHtml = m_comments->toHtml();
+    if (m_several && smallHtml == m_startingComments)
+        return QString();
+    return smallHtml.isNull() ? QLatin1String("") : smallHtml;
+}
+
+bool WSharedCustomize::checkTexts()
+{
+    // Measured as the item keeps them, markup included.
+    const int most = KSharedCustom::MAX_TEXT;
+    QWidget* field = nullptr;
+    QString text;
+    if (tagsText().toLower().size() > most) {
+        field = m_hashtags;
+        text = tr("Hashtags can hold at most %L1 characters.").arg(most);
+    } else if (KSharedCustom::cleanComments(commentsText()).size() > most) {
+        field = m_comments;
+        text = tr("Comments can hold at most %L1 characters, their formatting included.").arg(most);
+    }
+    if (!field)
+        return true;
+    new WError(tr("Text too long"), text, window(), field, false);
+    return false;
+}
+
 QString WSharedCustomize::toXml()
 {
     QString thumbnail;
@@ -214,16 +250,8 @@ QString WSharedCustomize::toXml()
     QString rating;
     if (!m_several || m_rating->rating() != m_initialRating)
         rating = QString::number(m_rating->rating());
-    QString tags;
-    if (!m_several || m_hashtagsEdited)
-        tags = m_hashtags->text().simplified();
-    if (tags.isNull() && (!m_several || m_hashtagsEdited))
-        tags = QLatin1String("");
-    QString comments;
-    // An empty field gives no markup at all: the item then has no comments.
-    const QString smallHtml = m_comments->toHtml();
-    if (!m_several || smallHtml != m_startingComments)
-        comments = smallHtml.isNull() ? QLatin1String("") : smallHtml;
+    const QString tags = tagsText();
+    const QString comments = commentsText();
     if (rating.isNull() && tags.isNull() && comments.isNull() && thumbnail.isNull())
         return QString();
     return KSharedCustom::customText(rating, tags, comments, thumbnail);

@@ -25,6 +25,10 @@ public:
     // written, which a balloon under the picture then says. The dialogs call it before they
     // change anything, so that the user can try again or choose otherwise.
     bool storePicture();
+    // False when the hashtags or the comments are longer than an item keeps, which a balloon on
+    // the field then says; nothing is cut, so that the user can shorten them. The dialogs call it
+    // before they change anything.
+    bool checkTexts();
     // Deletes the file a new picture was written into, when it was not there before: the item it
     // was meant for was never made.
     void discardPicture();
@@ -44,6 +48,9 @@ public slots:
 private:
     QPixmap placeholder(bool several) const;
     void showPicture(const QImage& image);
+    // The hashtags and the comments as the text gives them; null when it leaves them out.
+    QString tagsText() const;
+    QString commentsText() const;
 
     WLabelMovie* m_thumbnail = nullptr;
     WRating* m_rating = nullptr;

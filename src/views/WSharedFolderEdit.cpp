@@ -641,8 +641,9 @@ void WSharedFolderEdit::acceptSharedFolder()
                    m_password, true);
         return;
     }
-    // Before anything changes: the user may then try again, or choose another picture.
-    if (!m_customize->storePicture()) {
+    // Before anything changes: the user may then shorten a text, try again, or choose another
+    // picture.
+    if (!m_customize->checkTexts() || !m_customize->storePicture()) {
         setCurrentTab(1);
         return;
     }

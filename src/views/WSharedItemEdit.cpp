@@ -47,7 +47,7 @@ WSharedItemEdit* WSharedItemEdit::editSharedItem(KSharedItem* item, QWidget* par
 
 void WSharedItemEdit::acceptEdit()
 {
-    if (!m_page->storePicture())
+    if (!m_page->checkTexts() || !m_page->storePicture())
         return;
     const QString fragment = m_page->toXml();
     if (fragment.isEmpty())

@@ -29,7 +29,9 @@ WError* balloonUnder(QWidget* anchor)
         if (error->dialog() || !error->isVisible())
             continue;
         const QRect shown(error->mapToGlobal(QPoint(0, 0)), error->size());
-        if (shown.top() == foot.y() && shown.left() <= foot.x() + anchor->width() / 2 && shown.right() >= foot.x())
+        const QWidget* parent = error->parentWidget();
+        const bool lifted = shown.top() < foot.y() && shown.bottom() == parent->mapToGlobal(QPoint(0, parent->height() - 1)).y();
+        if ((shown.top() == foot.y() || lifted) && shown.left() <= foot.x() + anchor->width() / 2 && shown.right() >= foot.x())
             return error;
     }
     return nullptr;

@@ -28,7 +28,8 @@ QString subTitleProblem(WDialog* dialog);
 // reader could not name (class and object name of each).
 QStringList unnamedFocusStops(QWidget* window);
 // The error balloon on screen where the error display puts one for this field: its top just
-// under the field, across the field's left part. Null when there is none.
+// under the field (or lifted to end at its window's bottom edge when there is no room below),
+// across the field's left part. Null when there is none.
 WError* balloonUnder(QWidget* anchor);
 // Whether a picture is mostly empty: a speck (an overlay meant for a corner of a larger picture)
 // rather than a picture of its own.

@@ -288,21 +288,25 @@ void tst_WError::balloonDiesWithItsAnchor()
 void tst_WError::balloonPlace_data()
 {
     QTest::addColumn<int>("anchorX");
+    QTest::addColumn<int>("anchorY");
     QTest::addColumn<int>("x");
-    QTest::newRow("under the anchor, 16 px to the left") << 100 << 84;
-    QTest::newRow("never left of the parent") << 4 << 0;
-    QTest::newRow("near the right edge") << 340 << 324;
+    QTest::newRow("under the anchor, 16 px to the left") << 100 << 40 << 84;
+    QTest::newRow("never left of the parent") << 4 << 40 << 0;
+    QTest::newRow("near the right edge") << 340 << 40 << 324;
+    QTest::newRow("near the bottom edge: lifted to end inside the parent") << 100 << 270 << 84;
 }
 
 void tst_WError::balloonPlace()
 {
     QFETCH(int, anchorX);
+    QFETCH(int, anchorY);
     QFETCH(int, x);
-    m_anchor->setGeometry(anchorX, 40, 50, 24);
+    m_anchor->setGeometry(anchorX, anchorY, 50, 24);
     auto* error = new WError("Invalid name", "The name cannot contain these characters: /\\:*?\"<>|", m_window,
                              m_anchor, false);
-    QCOMPARE(error->pos(), QPoint(x, 40 + 24 - 3));
+    QCOMPARE(error->pos(), QPoint(x, std::min(anchorY + 24 - 3, m_window->height() - error->height())));
     QVERIFY(error->geometry().right() <= m_window->width() - 8 - 1);
+    QVERIFY(error->geometry().bottom() <= m_window->height() - 1);
 }
 
 void tst_WError::balloonUnderTheCurrentItem()

@@ -77,6 +77,8 @@ private slots:
     void hostileCommentsFiltered_data();
     void hostileCommentsFiltered();
     void severalItemsKeepTheirOwnComments();
+    void longTextsHeldInTheDialog_data();
+    void longTextsHeldInTheDialog();
     void thumbnailBox_data();
     void thumbnailBox();
     void folderPictureInTheBox_data();
@@ -363,6 +365,81 @@ void tst_WSharedCustomize::severalItemsKeepTheirOwnComments()
     page.comments()->edit()->setPlainText(QStringLiteral("both"));
     QCOMPARE(QTextDocumentFragment::fromHtml(fields(page.toXml()).value(QStringLiteral("comments"))).toPlainText(),
              QStringLiteral("both"));
+}
+
+void tst_WSharedCustomize::longTextsHeldInTheDialog_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("length");
+    QTest::newRow("comments of 5,000 characters") << "comments" << 5000;
+    QTest::newRow("hashtags of 5,000 characters") << "hashtags" << 5000;
+    QTest::newRow("comments as long as kept") << "comments" << int(KSharedCustom::MAX_TEXT);
+    QTest::newRow("hashtags as long as kept") << "hashtags" << int(KSharedCustom::MAX_TEXT);
+}
+
+// A text longer than an item keeps is refused where it was typed: OK leaves the dialog open with
+// a balloon on the field, changes nothing and writes nothing; the text stays whole in the field,
+// and once shortened to what is kept, it is saved whole.
+void tst_WSharedCustomize::longTextsHeldInTheDialog()
+{
+    QFETCH(QString, field);
+    QFETCH(int, length);
+    QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
+    const bool comments = field == QLatin1String("comments");
+    QString typed;
+    for (int i = 0; typed.size() < length; ++i)
+        typed += QStringLiteral("w%1 ").arg(i % 10);
+    typed.truncate(length - 1);
+    typed += u'z';
+    QPointer<WSharedItemEdit> dialog = WSharedItemEdit::editSharedItems({_folder}, nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    WSharedCustomize* page = dialog->page();
+    const auto fieldText = [&] { return comments ? page->comments()->toPlainText() : page->hashtags()->text(); };
+    const auto stored = [&] {
+        return !_folder->custom() ? QString()
+            : comments            ? QTextDocumentFragment::fromHtml(_folder->custom()->comments()).toPlainText()
+                                  : _folder->custom()->tags();
+    };
+    if (comments) {
+        page->comments()->edit()->setFocus();
+        page->comments()->edit()->insertPlainText(typed.left(length - 1));
+        QTest::keyClick(page->comments()->edit(), Qt::Key_Z);
+    } else {
+        page->hashtags()->setFocus();
+        page->hashtags()->insert(typed.left(length - 1));
+        QTest::keyClick(page->hashtags(), Qt::Key_Z);
+    }
+    QCOMPARE(fieldText(), typed);
+    dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    if (length > KSharedCustom::MAX_TEXT) {
+        QVERIFY(dialog->isVisible());
+        auto* balloon = dialog->findChild<WError*>();
+        QVERIFY(balloon);
+        QTRY_VERIFY(balloon->isVisible());
+        QCOMPARE(balloon->findChild<QLabel*>(QStringLiteral("text"))->text(),
+                 comments ? QStringLiteral("Comments can hold at most 4,000 characters, their formatting included.")
+                          : QStringLiteral("Hashtags can hold at most 4,000 characters."));
+        QCOMPARE(stored(), QString());
+        QVERIFY(!QFileInfo::exists(KSharedCustom::customsPath()) || QDir(KSharedCustom::customsPath()).isEmpty());
+        QCOMPARE(fieldText(), typed);
+        typed.truncate(KSharedCustom::MAX_TEXT);
+        if (comments)
+            page->comments()->edit()->setPlainText(typed);
+        else
+            page->hashtags()->setText(typed);
+        dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    }
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(stored(), typed);
+    // Saved whole: the customs file holds what was typed.
+    const QStringList files = QDir(KSharedCustom::customsPath()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile file(KSharedCustom::customsPath() + u'/' + files.first());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    QVERIFY(document.setContent(&file));
+    const QString saved = document.documentElement().firstChildElement(comments ? "comments" : "tags").text();
+    QCOMPARE(comments ? QTextDocumentFragment::fromHtml(saved).toPlainText() : saved, typed);
 }
 
 void tst_WSharedCustomize::thumbnailBox_data()

@@ -40,6 +40,8 @@
 #include "views/WGroupList.h"
 #include "views/WSharedCustomize.h"
 #include "views/WSharedFolderEdit.h"
+#include "views/WChatTextEdit.h"
+#include "views/WTextInput.h"
 
 namespace {
 void writeFile(const QString& path, qint64 size)
@@ -105,6 +107,7 @@ private slots:
     void newFolderSharedWithGroup();
     void cancelWhileReadingSharesNothing();
     void pictureNotWrittenSharesNothingYet();
+    void longCommentsShareNothingYet();
     void titleOfTheProposedNameThenOfOk();
     void recursionDuringTheReadFollowsTheBox();
     void everyFieldNamed();
@@ -472,6 +475,39 @@ void tst_WSharedFolderEdit::pictureNotWrittenSharesNothingYet()
     QVERIFY(folder);
     QVERIFY(folder->custom());
     QVERIFY(!QImage(folder->custom()->thumbnail()).isNull());
+    QTRY_VERIFY(!editor);
+}
+
+// Comments longer than a folder keeps stop OK before the folder is read, as a picture not written
+// does: the Customize tab with a balloon on the comments, which stay whole; shortened to what is
+// kept, they are shared whole.
+void tst_WSharedFolderEdit::longCommentsShareNothingYet()
+{
+    QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
+    const QString source = _disk->filePath(QStringLiteral("Garden"));
+    writeFile(source + QStringLiteral("/rose.txt"), 10);
+    QPointer<WSharedFolderEdit> editor = openOn(source);
+    QVERIFY(editor);
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    const QString typed = QString(KSharedCustom::MAX_TEXT + 1000, u'r');
+    editor->customize()->comments()->edit()->insertPlainText(typed);
+    editor->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(!editor->newFolder());
+    QCOMPARE(editor->currentIndex(), 1);
+    auto* balloon = editor->findChild<WError*>();
+    QVERIFY(balloon);
+    QTRY_VERIFY(balloon->isVisible());
+    QCOMPARE(balloon->accessibleName(), QStringLiteral("Text too long"));
+    QCOMPARE(editor->customize()->comments()->toPlainText(), typed);
+    QVERIFY(!KUserMe::me()->connectionShareMe()->searchChild(QStringLiteral("Garden")));
+
+    editor->customize()->comments()->edit()->setPlainText(typed.left(KSharedCustom::MAX_TEXT));
+    QSignalSpy created(editor, &WSharedFolderEdit::sharedFolderCreated);
+    editor->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(created.count() == 1 || created.wait(30000));
+    auto* folder = qobject_cast<KSharedFolderMe*>(KUserMe::me()->connectionShareMe()->searchChild(QStringLiteral("Garden")));
+    QVERIFY(folder && folder->custom());
+    QCOMPARE(folder->custom()->comments(), typed.left(KSharedCustom::MAX_TEXT));
     QTRY_VERIFY(!editor);
 }
 
