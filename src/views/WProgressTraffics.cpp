@@ -87,7 +87,8 @@ void WProgressTraffics::doNextTraffic()
 {
     QElapsedTimer slice;
     slice.start();
-    while (slice.elapsed() <= SLICE_MS) {
+    // Answered during a transfer's action (one may run an event loop of its own), it stops there.
+    while (m_timer->isActive() && slice.elapsed() <= SLICE_MS) {
         if (m_items.isEmpty()) {
             m_timer->stop();
             accept();
@@ -102,6 +103,12 @@ void WProgressTraffics::doNextTraffic()
         if (id >= 0 && item->actions().contains(id))
             item->doAction(id, this);
     }
+}
+
+void WProgressTraffics::done(int result)
+{
+    m_timer->stop();
+    WDialog::done(result);
 }
 
 void WProgressTraffics::removeTraffic(KTrafficItem* item)

@@ -29,6 +29,9 @@ public:
 public slots:
     void doNextTraffic();
     void removeTraffic(KTrafficItem* item);
+    // An answer (Abort, Escape, the window closed) stops the batch at once, not once the dialog
+    // has faded out: what is not handled by then stays as it was.
+    void done(int result) override;
 
 private:
     int m_id;

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
 
 #include "KActionList.h"
 #include "KMain.h"
@@ -35,9 +37,12 @@ public:
     bool doAction(int id, QWidget* parent) override
     {
         run << id;
+        if (whenRun)
+            whenRun();
         return KTrafficItem::doAction(id, parent);
     }
     QList<int> run;
+    std::function<void()> whenRun;
 };
 
 QStringList namesOf(const QList<TOverwriteFile>& files)
@@ -61,6 +66,8 @@ private slots:
     void overwriteWithoutConflictIsNeverShown();
     void batchActsOnEachOffered();
     void batchSkipsADeletedTransfer();
+    void batchAbortStopsAtOnce_data();
+    void batchAbortStopsAtOnce();
     void countDown();
     void countDownCancelled();
 
@@ -200,6 +207,52 @@ void tst_TransferDialogs::batchSkipsADeletedTransfer()
     QCOMPARE(batch->remaining(), 1);
     QTRY_VERIFY(!batch);
     QCOMPARE(first->run, QList<int>{TRAFFICITEMACTION_PAUSEDOWNLOAD});
+}
+
+void tst_TransferDialogs::batchAbortStopsAtOnce_data()
+{
+    QTest::addColumn<int>("clickedAt"); // the transfer whose action sees the click; -1 before the first
+    QTest::newRow("between two passes") << -1;
+    QTest::newRow("during a transfer's action") << 4;
+}
+
+// Abort stops a long batch at once, though the dialog stays on screen a moment longer: the
+// transfers handled until the click stay handled, none is handled after it (a deleted transfer
+// cannot be resumed), and the view repaints again once the dialog is gone.
+void tst_TransferDialogs::batchAbortStopsAtOnce()
+{
+    QFETCH(int, clickedAt);
+    QList<KTrafficItem*> items;
+    QList<Transfer*> transfers;
+    for (int i = 0; i < 1000; ++i) {
+        auto* transfer = new Transfer(TRAFFICTYPE_DOWNLOAD, _traffic);
+        _traffic->addTrafficItem(transfer);
+        transfers << transfer;
+        items << transfer;
+    }
+    QTreeView view;
+    QPointer<WProgressTraffics> batch = WProgressTraffics::doAction(TRAFFICITEMACTION_PAUSETRAFFICS, items, &view);
+    // On screen, as after its first two seconds: it then closes only after its short delay.
+    batch->show();
+    QSignalSpy rejected(batch.data(), &QDialog::rejected);
+    QAbstractButton* abort = batch->buttonBox()->button(QDialogButtonBox::Abort);
+    QVERIFY(abort);
+    if (clickedAt < 0)
+        abort->click();
+    else
+        transfers.at(clickedAt)->whenRun = [abort] { abort->click(); };
+    QTRY_VERIFY(!batch);
+    QVERIFY(view.updatesEnabled());
+    QList<int> handled;
+    for (int i = 0; i < transfers.size(); ++i) {
+        if (!transfers.at(i)->run.isEmpty())
+            handled << i;
+    }
+    QList<int> expected;
+    for (int i = 0; i <= clickedAt; ++i)
+        expected << i;
+    QCOMPARE(handled, expected);
+    QCOMPARE(rejected.size(), 1);
 }
 
 void tst_TransferDialogs::countDown()
