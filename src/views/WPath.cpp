@@ -5,6 +5,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkSearch.h"
+#include "KSearch.h"
 #include "utils/assert_log.h"
 #include "utils/resources.h"
 
@@ -43,7 +47,17 @@ void WPath::setPath(const QString& path)
             parentScheme = QStringLiteral("users");
         else if (scheme == QLatin1String("search"))
             parentScheme = QStringLiteral("folders");
-        const QStringList parts = path.mid(pi + SEPARATOR.size()).split(u'/');
+        const QString rest = path.mid(pi + SEPARATOR.size());
+        QStringList parts = rest.split(u'/');
+        // A search's title holds its text, which may hold a "/": the place searched gives the
+        // segments before it, and the title is one.
+        const KNetworkSearch* searches = App && App->network ? App->network->networkSearch() : nullptr;
+        const KSearch* search = searches ? searches->searchFromPath(path) : nullptr;
+        if (search) {
+            const QString place = search->place();
+            parts = place.split(u'/');
+            parts.append(rest.mid(place.size() + 1));
+        }
         QString running = QStringLiteral(":/");
         for (qsizetype i = 0; i < parts.size(); ++i) {
             const QString& part = parts.at(i);

@@ -1,9 +1,15 @@
 // The path bar: breadcrumbs of a navigation path, what a click on each asks for, and the back
 // arrow that replaces the leading breadcrumbs when the bar is too narrow.
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "KMain.h"
+#include "KNetwork.h"
+#include "KNetworkSearch.h"
+#include "KSearch.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "views/WPath.h"
 
 namespace {
@@ -22,6 +28,8 @@ private slots:
     void cleanup();
     void breadcrumbs_data();
     void breadcrumbs();
+    void searchTitleIsOneBreadcrumb_data();
+    void searchTitleIsOneBreadcrumb();
     void clickRequestsTheBreadcrumbsPath();
     void draggingOffRequestsNothing();
     void narrowBarHidesLeadingBreadcrumbs();
@@ -86,6 +94,45 @@ void tst_WPath::breadcrumbs()
     QCOMPARE(gotTexts, texts);
     QCOMPARE(gotPaths, paths);
     QCOMPARE(gotNext, nextNames);
+}
+
+void tst_WPath::searchTitleIsOneBreadcrumb_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("paths"); // all but the last, which is the search's own
+    QTest::newRow("a slash, at the contacts")
+        << "AC/DC" << "folders://-1:All users" << QStringList {"All users", "Search results for \"AC/DC\""}
+        << QStringList {"folders://-1:All users"};
+    QTest::newRow("slashes and an id, in a folder")
+        << "live/12:30/" << "folders://?/?/5:bob/01AB:laptop/music"
+        << QStringList {"bob", "laptop", "music", "Search results for \"live/12:30/\""}
+        << QStringList {"folders://?/?/5:bob", "folders://?/?/5:bob/01AB:laptop", "folders://?/?/5:bob/01AB:laptop/music"};
+}
+
+// A search's title holds its text, "/" included: the place searched gives the breadcrumbs before
+// it, each leading to a folder page, and the title is the last one, whole.
+void tst_WPath::searchTitleIsOneBreadcrumb()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, location);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, paths);
+    QVERIFY(testsupport::useLanguage(QStringLiteral("english")));
+    App->network->createSessionModel();
+    const auto session = qScopeGuard([] { App->network->deleteSessionModel(); });
+    const KSearch* search = App->network->networkSearch()->search(text, location);
+    m_bar->setPath(search->path());
+    QStringList gotTexts;
+    QStringList gotPaths;
+    for (const WPath::TPathFolder& folder : m_bar->folders()) {
+        gotTexts << folder.text;
+        gotPaths << folder.path;
+    }
+    QCOMPARE(gotTexts, texts);
+    QCOMPARE(gotPaths, paths << search->path());
+    QCOMPARE(m_bar->folders().at(texts.size() - 2).nextName, texts.last());
 }
 
 void tst_WPath::clickRequestsTheBreadcrumbsPath()
