@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <utility>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,28 @@ QString watchedDirectoryKey(const QString& path)
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
+
+// The user's limit of inotify watches, for all of the user's programs together, with its name; 0
+// when the system does not say. A user namespace (a container) may set a lower limit of its own,
+// which binds as well.
+int inotifyWatchLimitOfUser(QString& name)
+{
+    int limit = 0;
+    const std::pair<const char*, const char*> limits[] = {
+        {"/proc/sys/fs/inotify/max_user_watches", "fs.inotify.max_user_watches"},
+        {"/proc/sys/user/max_inotify_watches", "user.max_inotify_watches"},
+    };
+    for (const auto& [file, setting] : limits) {
+        QFile proc(QString::fromLatin1(file));
+        bool read = false;
+        const int value = proc.open(QIODevice::ReadOnly) ? proc.readAll().trimmed().toInt(&read) : 0;
+        if (read && value > 0 && (limit == 0 || value < limit)) {
+            limit = value;
+            name = QString::fromLatin1(setting);
+        }
+    }
+    return limit;
+}
 } // namespace
 
 KDirectoryWatcher* KDirectoryWatcher::_instance = nullptr;
@@ -47,7 +70,14 @@ KDirectoryWatcher::KDirectoryWatcher()
     connect(_refusedSaid, &QTimer::timeout, this, &KDirectoryWatcher::sayRefused);
     _lookAgain->setSingleShot(true);
     connect(_lookAgain, &QTimer::timeout, this, &KDirectoryWatcher::lookAgain);
+    readBudget();
     openInstance();
+}
+
+void KDirectoryWatcher::readBudget()
+{
+    _limit = inotifyWatchLimitOfUser(_limitName);
+    _budget = _limit > 0 ? _limit / 2 : -1;
 }
 
 KDirectoryWatcher::~KDirectoryWatcher()
@@ -126,7 +156,9 @@ bool KDirectoryWatcher::tryToWatch(const QString& key, Directory& directory)
     const bool there = ::stat(encoded.constData(), &status) == 0 && S_ISDIR(status.st_mode);
     int watch = -1;
     int error = ENOENT;
-    if (there) {
+    // The user's other programs keep the other half of the user's watches.
+    const bool overBudget = there && _budget >= 0 && _keysOfWatch.size() >= _budget;
+    if (there && !overBudget) {
         if (_inotify < 0)
             openInstance();
         if (_inotify >= 0) {
@@ -143,9 +175,11 @@ bool KDirectoryWatcher::tryToWatch(const QString& key, Directory& directory)
         return true;
     }
     directory.watch = -1;
-    // Out of watches (ENOSPC) or kernel memory for them, or no instance at all: the system refuses.
-    // Anything else (gone meanwhile, no right to read it) is a directory that is not there to watch.
-    if (there && (_inotify < 0 || error == ENOSPC || error == ENOMEM)) {
+    // Past the budget, out of watches (ENOSPC) or kernel memory for them, or no instance at all:
+    // refused. Anything else (gone meanwhile, no right to read it) is a directory that is not there
+    // to watch.
+    if (there && (overBudget || _inotify < 0 || error == ENOSPC || error == ENOMEM)) {
+        _refusedBySystem = _refusedBySystem || !overBudget;
         // Looked at again, one refused before is no news.
         if (directory.state != State::REFUSED)
             _refusedSaid->start();
@@ -235,6 +269,7 @@ void KDirectoryWatcher::readEvents()
 
 void KDirectoryWatcher::sayRefused()
 {
+    const bool bySystem = std::exchange(_refusedBySystem, false);
     QSet<QObject*> unwatched;
     for (const Directory& directory : std::as_const(_directories)) {
         if (directory.state != State::REFUSED)
@@ -252,19 +287,32 @@ void KDirectoryWatcher::sayRefused()
     _saidRefused = unwatched;
     const QString folders = fresh == 1 ? QStringLiteral("1 shared folder is")
                                        : QStringLiteral("%1 shared folders are").arg(fresh);
+    const QString rescanned = QStringLiteral("The directories left unwatched are rescanned every %1 s")
+                                  .arg(lookAgainMs / 1000.0);
+    if (!bySystem && _inotify >= 0) {
+        qCWarning(utils::log::debug).noquote()
+            << folders
+                + QStringLiteral(" not wholly watched for changes: this client takes at most half of the user's inotify "
+                                 "watches (%1 of %2, the limit %3), and leaves the rest to the user's other programs. ")
+                      .arg(_budget)
+                      .arg(_limit)
+                      .arg(_limitName)
+                + rescanned + QStringLiteral(", and watched once fewer are needed or the limit is raised.");
+        return;
+    }
     const QString used = _inotify < 0 ? QStringLiteral("instances are used up (the limit fs.inotify.max_user_instances)")
                                       : QStringLiteral("watches are used up (the limit fs.inotify.max_user_watches)");
     qCWarning(utils::log::debug).noquote()
-        << folders + QStringLiteral(" not wholly watched for changes: the user's inotify ") + used
-               + QStringLiteral(". The directories left unwatched are rescanned every %1 s, and watched once the "
-                                "system allows it.")
-                     .arg(lookAgainMs / 1000.0);
+        << folders + QStringLiteral(" not wholly watched for changes: the user's inotify ") + used + QStringLiteral(". ")
+               + rescanned + QStringLiteral(", and watched once the system allows it.");
 }
 
 // The fallback for directories the system will not watch: each is tried again, and its askers
 // look at it whether it is watched now or not.
 void KDirectoryWatcher::lookAgain()
 {
+    // The user may have raised the limit meanwhile.
+    readBudget();
     QStringList refused;
     for (auto each = _directories.cbegin(); each != _directories.cend(); ++each) {
         if (each->state == State::REFUSED)

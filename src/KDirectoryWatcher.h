@@ -34,10 +34,12 @@ public:
     // canonical path, which is answered. A receiver that asks again for a directory it asked for is
     // not told twice; a directory that went, or was missing, is then tried again.
     // A directory that does not exist is watched once it exists (a drive mounted later, a folder
-    // made again): its nearest directory that exists is watched meanwhile. Directories that the
-    // system refuses to watch (the user's inotify watches or instances are used up) are tried again
-    // every lookAgainMs, and their receivers are told each time as if they had changed; the
-    // receivers that miss changes so are said once in the log, together, once refusals stop coming.
+    // made again): its nearest directory that exists is watched meanwhile. The watcher takes at
+    // most half of the user's inotify watches, and leaves the rest to the user's other programs.
+    // Directories past that, or that the system refuses to watch (the user's inotify watches or
+    // instances are used up), are tried again every lookAgainMs, and their receivers are told each
+    // time as if they had changed; the receivers that miss changes so are said once in the log,
+    // together, once refusals stop coming.
     static QString watch(const QString& path, QObject* receiver, OnChange onChange, Missing missing = Missing::Said);
     // The same for many directories at once, answering their names in the order of the paths.
     static QStringList watch(const QStringList& paths, QObject* receiver, const OnChange& onChange,
@@ -79,6 +81,8 @@ private:
     };
 
     void openInstance();
+    // Half of the user's limit of inotify watches, read again whenever refused directories are.
+    void readBudget();
     void readEvents();
     // Tries to watch a directory that is not watched; true when it now is.
     bool tryToWatch(const QString& key, Directory& directory);
@@ -109,6 +113,12 @@ private:
     QHash<QObject*, QSet<QString>> _pathsOf;
     // Receivers already said to miss changes; said again only once they missed none for a while.
     QSet<QObject*> _saidRefused;
+    // The watches this watcher may hold (none known: -1), the user's limit and its name.
+    int _budget = -1;
+    int _limit = 0;
+    QString _limitName;
+    // Since the refusals were last said, some came from the system, not from the budget.
+    bool _refusedBySystem = false;
     QTimer* _refusedSaid;
     QTimer* _lookAgain;
     static KDirectoryWatcher* _instance;

@@ -187,10 +187,11 @@ void tst_SharedFolderWatching::directoryByTwoPaths()
                               qPrintable(bob.story()), testsupport::TestPeerProcess::WAIT_MS);
 }
 
-// Past the user's inotify watches, lowered in a user namespace of the peer's own, the folders that
-// cannot be watched are said in one line with their number and the limit to raise; neither a
+// Past half of the user's inotify watches, lowered in a user namespace of the peer's own, the
+// folders that are not watched are said in one line with their number and the limit; neither a
 // complaint of the system's nor ours comes for each of them, nor again when they are rescanned.
-// A file made in a folder that is not watched is found at its next rescan.
+// The peer holds half of the watches, and a file made in a folder that is not watched is found at
+// its next rescan.
 void tst_SharedFolderWatching::refusedWatchesAreSaidOnce()
 {
     constexpr int WATCHES = 10;
@@ -216,11 +217,13 @@ void tst_SharedFolderWatching::refusedWatchesAreSaidOnce()
         QFile file(base + QStringLiteral("/peer.log"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    const QRegularExpression said(QStringLiteral("(\\d+) shared folders are not wholly watched for changes: the "
-                                                 "user's inotify watches are used up \\(the limit "
-                                                 "fs\\.inotify\\.max_user_watches\\)\\. The directories left "
-                                                 "unwatched are rescanned every 0\\.5 s, and watched once the "
-                                                 "system allows it\\."));
+    const QRegularExpression said(
+        QStringLiteral("(\\d+) shared folders are not wholly watched for changes: this client takes at most half of "
+                       "the user's inotify watches \\(%1 of %2, the limit user\\.max_inotify_watches\\), and leaves "
+                       "the rest to the user's other programs\\. The directories left unwatched are rescanned every "
+                       "0\\.5 s, and watched once fewer are needed or the limit is raised\\.")
+            .arg(WATCHES / 2)
+            .arg(WATCHES));
     QTRY_VERIFY2_WITH_TIMEOUT(said.match(log()).hasMatch(), qPrintable(log().right(3000)), 60000);
     QVERIFY(touch(base + QStringLiteral("/shares/f%1/new.txt").arg(SHARED - 1)));
     QVERIFY2(bob.waitFor(QStringLiteral("rescanned f%1 1").arg(SHARED - 1)), qPrintable(bob.story()));
@@ -229,8 +232,9 @@ void tst_SharedFolderWatching::refusedWatchesAreSaidOnce()
     for (QRegularExpressionMatchIterator it = said.globalMatch(text); it.hasNext(); it.next())
         ++lines;
     QCOMPARE(lines, 1);
-    // Their parent and the first sources take the watches; every further source is refused.
-    QCOMPARE(said.match(text).captured(1).toInt(), SHARED + 1 - WATCHES);
+    // Their parent and the first sources take half of the watches; every further source is left.
+    QCOMPARE(said.match(text).captured(1).toInt(), SHARED + 1 - WATCHES / 2);
+    QCOMPARE(testsupport::inotifyUse(QString::number(bob.processId())).watches, WATCHES / 2);
     QVERIFY2(!text.contains(QLatin1String("inotify_add_watch")) && !text.contains(QLatin1String("cannot watch")),
              qPrintable(text.right(3000)));
 }
