@@ -1202,6 +1202,29 @@ QList<KTrafficDownloadSource*> KNetworkTraffic::downloadSourcesFromPath(const QS
     return _sourcesByPath.values(path.toLower());
 }
 
+void KNetworkTraffic::distrustAsFurtherSource(const KUserAccepted* contact)
+{
+    if (contact && !_distrustedSources.contains(contact->id()))
+        _distrustedSources.insert(contact->id(), false);
+}
+
+// What she forged cost the download that caught her its further sources' bytes; taken again, she
+// would cost the next one as much, at a moment of her choosing.
+bool KNetworkTraffic::refusesAsFurtherSource(const KUserAccepted* contact)
+{
+    const auto distrusted = contact ? _distrustedSources.find(contact->id()) : _distrustedSources.end();
+    if (distrusted == _distrustedSources.end())
+        return false;
+    if (!distrusted.value()) {
+        distrusted.value() = true;
+        qCInfo(utils::log::debug).noquote()
+            << QStringLiteral("%1 sent other bytes as a further source: no answer of %1 to a search for further "
+                              "sources is taken again in this session")
+                   .arg(contact->name());
+    }
+    return true;
+}
+
 bool KNetworkTraffic::isBeingDownloaded(const QString& path) const
 {
     const KTrafficDownloadSource* source = _sourcesByPath.value(path.toLower());

@@ -113,6 +113,12 @@ public:
     KTrafficDownloadSource* downloadSourceFromPath(const QString& path) const;
     // Every download source that takes the file from that share path, of downloads complete or not.
     QList<KTrafficDownloadSource*> downloadSourcesFromPath(const QString& path) const;
+    // A contact caught sending other bytes than the computer the user chose is taken as a further
+    // source of no download again for the rest of the session, from none of her computers.
+    void distrustAsFurtherSource(const KUserAccepted* contact);
+    // Whether her answer to a search for further sources is refused; the first refusal of each
+    // contact is said in the log.
+    bool refusesAsFurtherSource(const KUserAccepted* contact);
     // True while a download that is not complete yet takes the file from that share path, or a
     // folder download has it still to make or to take up: a file is never downloaded twice at once,
     // while one downloaded before may be downloaded again.
@@ -331,6 +337,9 @@ private:
     // A completed download gives its path up to a new download of the same file, and both stay
     // until they are cleared, in any order: a path may hold several sources, the newest first.
     QMultiMap<QString, KTrafficDownloadSource*> _sourcesByPath;
+    // The contacts caught sending other bytes as further sources, by user id, each with whether a
+    // refusal of hers was said.
+    QHash<int, bool> _distrustedSources;
     QMap<QString, KTrafficDownloadFile*> _filesByStatePath;
     QMap<QString, KTrafficUserUpload*> _uploadsByDestination;
     QMultiMap<QString, KTrafficUploadAbstract*> _uploadsByPath;

@@ -369,6 +369,8 @@ void KTrafficDownloadFile::dropSource(const KTrafficDownloadSource* source, Drop
         }
     }
     const KUserAccepted* contact = dropped->user();
+    if (reason == Drop::OtherBytes)
+        traffic()->distrustAsFurtherSource(contact);
     const KUserAccepted* chosen = _sources.first()->user();
     const QString file = QFileInfo(_targetPath).fileName();
     const QString name = contact ? contact->name() : QStringLiteral("?");
@@ -856,6 +858,8 @@ void KTrafficDownloadFile::onMsgSearchObjectOk(KCnxMsgIn* message)
     // source of any download whose item id it guesses.
     const KUserConnection* from = message->connection();
     if (!needsSources() || !from || !from->user() || !_askedUsers.contains(from->user()->id()))
+        return;
+    if (traffic()->refusesAsFurtherSource(from->user()))
         return;
     QString text;
     *message >> text;

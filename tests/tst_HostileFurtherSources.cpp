@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "ContactFlooder.h"
 #include "HostileSource.h"
@@ -42,6 +43,14 @@ const QString CAROLS_FILE = QStringLiteral("stretches.bin");
 const QString CROWD_FILE = QStringLiteral("crowd.bin");
 constexpr qint64 CROWD_SIZE = 4 * 1024 * 1024;
 constexpr qint64 FILE_SIZE = 16 * 1024 * 1024;
+// Dave shares both, and so do three honest contacts; mallory answers for each.
+const QString FIRST_OF_PAIR = QStringLiteral("first.bin");
+const QString SECOND_OF_PAIR = QStringLiteral("second.bin");
+constexpr qint64 PAIR_SIZE = 4 * 1024 * 1024;
+const QStringList HONEST_SHARERS{QStringLiteral("frank"), QStringLiteral("grace"), QStringLiteral("heidi")};
+// Each of dave and the honest three at this rate: the pair's bytes take some seconds, so that
+// mallory is asked for some of the first one.
+const QString PAIR_LIMIT = QStringLiteral("256");
 // Bob is fast enough that what mallory sent is soon fetched again, and slower than mallory, who
 // streams on loopback without a limit, so that she sends most of the file.
 const QString BOBS_LIMIT = QStringLiteral("16384");
@@ -79,6 +88,7 @@ private slots:
     void theChosenSourcesAnswerEndsTheDownload_data();
     void theChosenSourcesAnswerEndsTheDownload();
     void aDownloadThatCaughtOneForgerTrustsNoOther();
+    void aForgerCaughtOnceIsNotTakenAgain();
 
 private:
     QString share(const QString& name) const { return _root.filePath(name + QStringLiteral("-share/films")); }
@@ -86,6 +96,8 @@ private:
     // Who shares the file: the contact alice downloads it from.
     static QString chosen(const QString& name)
     {
+        if (name == FIRST_OF_PAIR || name == SECOND_OF_PAIR)
+            return QStringLiteral("dave");
         return name == CAROLS_FILE || name == CROWD_FILE ? QStringLiteral("carol") : QStringLiteral("bob");
     }
     bool shareFile(const QString& contact, const QString& name) const;
@@ -112,10 +124,14 @@ void tst_HostileFurtherSources::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QVERIFY(_root.isValid());
-    for (const char* name : {"alice", "bob", "carol", "dave", "mallory", "trent", "eve"})
-        QVERIFY(_service.addUser(QString::fromLatin1(name), PASSWORD));
-    for (const char* name : {"bob", "carol", "dave", "mallory", "trent", "eve"})
-        QVERIFY(_service.addContact(QStringLiteral("alice"), QString::fromLatin1(name), QStringLiteral("accepted")));
+    const QStringList contacts = QStringList{QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("dave"),
+                                             QStringLiteral("mallory"), QStringLiteral("trent"), QStringLiteral("eve")}
+        + HONEST_SHARERS;
+    QVERIFY(_service.addUser(QStringLiteral("alice"), PASSWORD));
+    for (const QString& name : contacts) {
+        QVERIFY(_service.addUser(name, PASSWORD));
+        QVERIFY(_service.addContact(QStringLiteral("alice"), name, QStringLiteral("accepted")));
+    }
     QVERIFY(_service.start());
     _service.useForClient();
     _files.insert(QStringLiteral("tiny.bin"), randomBytes(FILE_SIZE, 41));
@@ -125,8 +141,14 @@ void tst_HostileFurtherSources::initTestCase()
     _files.insert(QStringLiteral("touched.bin"), randomBytes(FILE_SIZE, 59));
     _files.insert(CAROLS_FILE, randomBytes(STRETCH_FORGER_SIZE, 61));
     _files.insert(CROWD_FILE, randomBytes(CROWD_SIZE, 67));
+    _files.insert(FIRST_OF_PAIR, randomBytes(PAIR_SIZE, 71));
+    _files.insert(SECOND_OF_PAIR, randomBytes(PAIR_SIZE, 73));
     for (auto it = _files.cbegin(); it != _files.cend(); ++it)
         QVERIFY(shareFile(chosen(it.key()), it.key()));
+    for (const QString& name : HONEST_SHARERS) {
+        for (const QString& file : {FIRST_OF_PAIR, SECOND_OF_PAIR})
+            QVERIFY(shareFile(name, file));
+    }
     _bob = startSharing(QStringLiteral("bob"), BOBS_LIMIT);
     _carol = startSharing(QStringLiteral("carol"), QString());
     QVERIFY(_bob && _carol);
@@ -401,6 +423,62 @@ void tst_HostileFurtherSources::aDownloadThatCaughtOneForgerTrustsNoOther()
     QCOMPARE(caught, 1);
     for (const auto& [who, peer] : accomplices)
         QVERIFY(peer->quit());
+}
+
+// Mallory forges only the first 256 KiB she sends, and is caught at her first sample: the first
+// download of the pair fetches again from dave what every further source sent. She answers the
+// search of the second as well, and is not taken: the second comes from dave and the three honest
+// contacts, who keep what they bring, and she is asked for nothing. Both end byte-exact, and the
+// log says once why her answers are not taken.
+void tst_HostileFurtherSources::aForgerCaughtOnceIsNotTakenAgain()
+{
+    std::vector<std::unique_ptr<TestPeerProcess>> honest;
+    for (const QString& name : HONEST_SHARERS) {
+        honest.push_back(std::make_unique<TestPeerProcess>(_root.filePath(name)));
+        QVERIFY(honest.back()->start(testsupport::sharingArguments(name, share(name))
+                                         + QStringList{QStringLiteral("--strict"), QStringLiteral("--upload-limit"), PAIR_LIMIT},
+                                     PASSWORD));
+    }
+    const std::unique_ptr<TestPeerProcess> dave = startSharing(QStringLiteral("dave"), PAIR_LIMIT);
+    QVERIFY(dave);
+    // Her log of this session alone: what is said once is counted there.
+    _alice.reset();
+    QFile::remove(_root.filePath(QStringLiteral("alice/peer.log")));
+    QVERIFY(startAlice());
+    const std::unique_ptr<HostileSource> mallory = downloadWithMallory(FIRST_OF_PAIR, HostileSource::FIRST_STRETCH_FORGED);
+    QVERIFY(mallory);
+    const auto complete = [this](const QString& name) {
+        return testsupport::serveUntil([&] { return _alice->lines().contains(QStringLiteral("complete ") + name); },
+                                       DOWNLOAD_MS);
+    };
+    QVERIFY2(complete(FIRST_OF_PAIR), qPrintable(_alice->story()));
+    QVERIFY2(cameWhole(FIRST_OF_PAIR), qPrintable(_alice->story()));
+    QVERIFY2(_alice->lines().contains(QStringLiteral("source-state %1 Mallory Aborted (File modified)").arg(FIRST_OF_PAIR)),
+             qPrintable(_alice->story()));
+    const int searches = mallory->searches();
+    const int asks = mallory->asks();
+    const qsizetype firstLines = _alice->lines().size();
+    _alice->send(QStringLiteral("download dave:films/%1 %2").arg(SECOND_OF_PAIR, into()));
+    QVERIFY2(complete(SECOND_OF_PAIR), qPrintable(_alice->story()));
+    QVERIFY2(cameWhole(SECOND_OF_PAIR), qPrintable(_alice->story()));
+    QVERIFY2(mallory->searches() > searches, "mallory was not asked for the second file");
+    QCOMPARE(mallory->asks(), asks);
+    QMap<QString, qint64> brought;
+    for (const QString& line : _alice->lines().mid(firstLines)) {
+        if (line.startsWith(QStringLiteral("source %1 ").arg(SECOND_OF_PAIR)))
+            brought.insert(line.section(u' ', 2, 2), line.section(u' ', 3).toLongLong());
+    }
+    QVERIFY2(!brought.contains(QStringLiteral("Mallory")), qPrintable(_alice->story()));
+    for (const QString& name : HONEST_SHARERS) {
+        const QString contact = name.at(0).toUpper() + name.mid(1);
+        QVERIFY2(brought.value(contact) > 0, qPrintable(contact + QStringLiteral(" brought nothing\n") + _alice->story()));
+    }
+    const QString log = alicesLog();
+    QCOMPARE(log.count(QStringLiteral("mallory sent other bytes of %1 than dave").arg(FIRST_OF_PAIR)), 1);
+    QCOMPARE(log.count(QStringLiteral("mallory sent other bytes of %1").arg(SECOND_OF_PAIR)), 0);
+    QCOMPARE(log.count(QStringLiteral("mallory sent other bytes as a further source: no answer of mallory to a search "
+                                      "for further sources is taken again in this session")),
+             1);
 }
 
 QUILLMESH_PEER_TEST_MAIN(tst_HostileFurtherSources)

@@ -280,6 +280,7 @@ private slots:
     void sourceAnswersOnlyFromThoseAsked();
     void aFileAnotherDownloadReadsIsNotTaken_data();
     void aFileAnotherDownloadReadsIsNotTaken();
+    void aContactCaughtForgingIsNotTakenAgain();
     void sizeLearntAsksTheCrcOnce_data();
     void sizeLearntAsksTheCrcOnce();
     void shareChangeSearchesThatContact();
@@ -2787,6 +2788,47 @@ void tst_KNetworkTraffic::aFileAnotherDownloadReadsIsNotTaken()
     QVERIFY(testsupport::deliverFrom(_carol, answer));
     QCOMPARE(download->sources().size(), taken ? 2 : 1);
     QCOMPARE(hers->sources().size(), 1);
+}
+
+// Once carol was caught sending other bytes, her answers to the searches of every download of
+// the session are refused, and the log says so once; dave's are taken.
+void tst_KNetworkTraffic::aContactCaughtForgingIsNotTakenAgain()
+{
+    QTemporaryDir disk;
+    testsupport::PeerComputer bobs;
+    QVERIFY(bobs.attach(computerOf(_bob)));
+    testsupport::PeerComputer carols;
+    QVERIFY(carols.attach(computerOf(_carol)));
+    testsupport::PeerComputer daves;
+    QVERIFY(daves.attach(computerOf(_dave)));
+    const QStringList names{QStringLiteral("one.bin"), QStringLiteral("two.bin")};
+    for (KUserAccepted* contact : {_bob, _carol, _dave})
+        testsupport::contactFolder(computerOf(contact)->connectionShare(), QStringLiteral("films"), names);
+    _traffic->distrustAsFurtherSource(_carol);
+    MessageRecorder recorder;
+    for (const QString& name : names) {
+        auto* download = new KTrafficDownloadFile(disk.filePath(name), KSharePath(BOB + QStringLiteral("films\\") + name, nullptr),
+                                                  computerOf(_bob), 1 << 20, PUSHED, QString(), _traffic);
+        _traffic->addTrafficItem(download);
+        download->setCrc(0x1234);
+        download->scheduleSearchCrcInUser(_carol);
+        download->scheduleSearchCrcInUser(_dave);
+        download->sendSearchCrc();
+        for (KUserAccepted* contact : {_carol, _dave}) {
+            KCnxMsgOut answer;
+            answer << TRAFFICMSG_SEARCHOBJECTOK << qint32(download->id())
+                   << QStringLiteral("\\\\%1\\%2\\films\\%3").arg(contact->name(), computerOf(contact)->connectionShare()->name(), name);
+            QVERIFY(testsupport::deliverFrom(contact, answer));
+        }
+        QCOMPARE(download->sources().size(), 2);
+        QCOMPARE(download->sources().last()->user(), _dave);
+    }
+    const QList<MessageRecorder::Message> said = recorder.messages();
+    QCOMPARE(std::count_if(said.cbegin(), said.cend(),
+                           [](const MessageRecorder::Message& message) {
+                               return message.text.contains(QLatin1String("carol sent other bytes as a further source"));
+                           }),
+             1);
 }
 
 // A connected contact whose shares change (a folder added, a change told) is asked for a running

@@ -74,8 +74,12 @@ void HostileSource::onMessage(qint16 type, KCnxMsgIn* message)
         *message >> requesterId >> name >> size;
         // Whatever the CRC: she claims to have the file.
         if (size == _file.size()) {
+            QString named = _path;
+            if (_searches > 0)
+                named = _path.section(u'\\', 0, -2) + QStringLiteral("\\%1\\").arg(_searches) + _path.section(u'\\', -1);
+            ++_searches;
             KCnxMsgOut* answer = _computer->newOut();
-            *answer << TRAFFICMSG_SEARCHOBJECTOK << requesterId << _path;
+            *answer << TRAFFICMSG_SEARCHOBJECTOK << requesterId << named;
             _socket->sendMsg(answer, true);
         }
         return;
@@ -142,6 +146,7 @@ void HostileSource::pump()
         case ONE_FORGED_BLOCK_PER_WINDOW:
         case FIRST_BYTE_OF_EACH_STRETCH_FORGED:
         case FIRST_BYTES_OF_EACH_STRETCH_FORGED:
+        case FIRST_STRETCH_FORGED:
             sendBlock(_offset, qMin(HONEST_BLOCK, left), false);
             break;
         case ONE_BYTE_RUNS:
@@ -159,11 +164,13 @@ void HostileSource::sendBlock(qint64 offset, qint64 length, bool forged)
                        && at % FORGED_WINDOW < FORGED_AT + HONEST_BLOCK)
             || (_kind == FIRST_BYTE_OF_EACH_STRETCH_FORGED && at == _stretchStart)
             || (_kind == FIRST_BYTES_OF_EACH_STRETCH_FORGED && at >= _stretchStart
-                && at < _stretchStart + FORGED_STRETCH_START)) {
+                && at < _stretchStart + FORGED_STRETCH_START)
+            || (_kind == FIRST_STRETCH_FORGED && _sentBytes + i < STRETCH_BYTES)) {
             block[i] = char(~block.at(i));
             ++_forgedBytes;
         }
     }
+    _sentBytes += block.size();
     _sentEnd = offset + length;
     if (_sentEnd - _stretchStart >= STRETCH_BYTES)
         _stretchStart = _sentEnd;

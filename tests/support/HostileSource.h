@@ -33,6 +33,9 @@ public:
         FIRST_BYTE_OF_EACH_STRETCH_FORGED,
         // The same, with the first 64 bytes of each stretch forged.
         FIRST_BYTES_OF_EACH_STRETCH_FORGED,
+        // Honest blocks of 8 KiB but for the first 256 KiB she sends, all forged: her first sample
+        // catches her, when the other further sources have brought most of the file.
+        FIRST_STRETCH_FORGED,
     };
 
     // `file` is the honest content, `path` the file's names below my computer, e.g. {"films", "a.bin"}.
@@ -40,7 +43,10 @@ public:
     // The link goes: the session links again as after any cut.
     ~HostileSource() override;
 
-    // The asks for data the downloading computer made, and the bytes sent that differ from the file.
+    // The searches for further sources she answered (each under a path of its own: she chooses
+    // the names, and no name already known keeps her out), the asks for data the downloading
+    // computer made, and the bytes sent that differ from the file.
+    int searches() const { return _searches; }
     int asks() const { return _asks; }
     qint64 forgedBytes() const { return _forgedBytes; }
     // The downloading computer told her to stop (an error, or the file complete), and the last
@@ -70,6 +76,8 @@ private:
     bool _streaming = false;
     bool _stopped = false;
     int _tinyInPattern = 0;
+    qint64 _sentBytes = 0;
+    int _searches = 0;
     int _asks = 0;
     qint64 _forgedBytes = 0;
     qint32 _errorTold = 0;
