@@ -3,7 +3,9 @@
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
+#include <numeric>
 
 #include "FakeRelay.h"
 #include "KConnectionShare.h"
@@ -111,6 +113,8 @@ private slots:
     void lossMovesToTheNextServer_data();
     void lossMovesToTheNextServer();
     void relayedLinkCarriesWrappedMessages();
+    void fullReadBufferEndingInALength_data();
+    void fullReadBufferEndingInALength();
     void pacingPerComputer();
     void relayedBytesLeaveWithTheRelaysReport();
     void computerThatDoesNotDrainIsBounded();
@@ -562,6 +566,60 @@ void tst_KNetworkTunnel::relayedLinkCarriesWrappedMessages()
     QTRY_COMPARE_WITH_TIMEOUT(bob()->statusText(), QStringLiteral("relayed hello"), WAIT_MS);
 
     // The relay's error for that computer drops the relayed link at once.
+    relay.send(Writer(ERROR).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
+    QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), WAIT_MS);
+}
+
+// A round of frame sizes whose sum is one byte short of the relay socket's read buffer: each time a
+// slow reader finds that buffer full, it ends with the first byte of a frame's length alone.
+void tst_KNetworkTunnel::fullReadBufferEndingInALength_data()
+{
+    QTest::addColumn<QList<int>>("round");
+    QTest::newRow("frames of one odd size") << QList<int>(63, 4161);
+    QTest::newRow("largest frames and short ones") << QList<int> {65535, 65535, 65535, 64718} + QList<int>(20, 41);
+}
+
+// The relay far ahead of a reader that takes a millisecond a message: every message bob's computer
+// sent through it comes, in order.
+void tst_KNetworkTunnel::fullReadBufferEndingInALength()
+{
+    QFETCH(QList<int>, round);
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* computer = acceptRelayedLink(relay, BOB_COMPUTER);
+    QVERIFY(computer);
+    QCOMPARE(std::accumulate(round.cbegin(), round.cend(), qint64(0)), tunnel()->readBufferSize() - 1);
+    // Unenciphered, a payload may have any length.
+    const QString myKey = KUserMe::me()->address()->_key;
+    KUserMe::me()->address()->_key = QStringLiteral("NoKey");
+    QStringList texts;
+    const QMetaObject::Connection reader = connect(bob(), &KUserAccepted::statusTextModified, this,
+                                                   [&texts](const QString& text) {
+                                                       texts << text;
+                                                       QThread::msleep(1);
+                                                   });
+    const auto restore = qScopeGuard([myKey, reader] {
+        KUserMe::me()->address()->_key = myKey;
+        disconnect(reader);
+    });
+    // The frame's length, the relay's header and the payload's byte count.
+    constexpr int routedFrameBytes = 26;
+    QList<QByteArray> frames;
+    QStringList sent;
+    for (int n = 0; n < 3 * round.size(); ++n) {
+        KCnxMsgOut inner;
+        inner << NETWORKMSG_STATUSTEXTCHANGED << QString::number(n);
+        const QByteArray payload = inner.toByteArray();
+        const QByteArray filler(round[n % round.size()] - routedFrameBytes - payload.size(), 'f');
+        frames << Writer(MESSAGEFROM).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)).bytes(payload + filler).payload();
+        sent << QString::number(n);
+    }
+    // Room in the system for all of it, twice over.
+    tunnel()->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 2 * 3 * tunnel()->readBufferSize());
+    relay.sendAtOnce(frames);
+    QTRY_COMPARE_WITH_TIMEOUT(texts.size(), sent.size(), 30000);
+    QCOMPARE(texts, sent);
     relay.send(Writer(ERROR).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
     QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), WAIT_MS);
 }

@@ -99,6 +99,7 @@ void KCnxVpn::SetupConnection(const QString& key)
     _peerIp = peerAddress().toIPv4Address();
     _writeScheduled = false;
     _frameRemaining = 0;
+    _lengthFirstByte = -1;
     setReadBufferSize(kReadBufferBytes);
     turnOnOptions();
     // Options set before the connection exists are lost: an outgoing link sets them again.
@@ -275,17 +276,31 @@ bool KCnxVpn::readFrames(QList<QByteArray>& frames)
             readFramePart(frames);
             continue;
         }
-        if (bytesAvailable() < kLengthBytes)
+        // The first byte of a length that came alone is taken, not left where it is: once the
+        // socket's buffer was found full, Qt reads from the system again only when a read empties
+        // that buffer (or asks for more than it holds), and a full buffer that ended one byte into
+        // a length would never be read again, the link up and silent for good.
+        const bool firstByteHeld = _lengthFirstByte >= 0;
+        if (!firstByteHeld && bytesAvailable() < kLengthBytes) {
+            char first = 0;
+            if (getChar(&first))
+                _lengthFirstByte = quint8(first);
             return true;
+        }
         char length[kLengthBytes];
-        peek(length, kLengthBytes);
+        if (firstByteHeld) {
+            length[0] = char(std::exchange(_lengthFirstByte, -1));
+            getChar(&length[1]);
+        } else {
+            peek(length, kLengthBytes);
+        }
         const int frameLength = qFromLittleEndian<std::uint16_t>(length);
         if (frameLength < kLengthBytes) {
             qCWarning(utils::log::connection) << "invalid frame length" << frameLength << "from"
                                               << QHostAddress(_peerIp).toString();
             return false;
         }
-        if (bytesAvailable() >= frameLength) {
+        if (!firstByteHeld && bytesAvailable() >= frameLength) {
             // The whole frame is at hand: one read, which the socket hands over without a copy
             // when the frame fills one of its buffer chunks, and the length dropped in place.
             QByteArray payload = read(frameLength);
@@ -294,7 +309,8 @@ bool KCnxVpn::readFrames(QList<QByteArray>& frames)
                 frames.append(std::move(payload));
             continue;
         }
-        read(length, kLengthBytes);
+        if (!firstByteHeld)
+            read(length, kLengthBytes);
         _frameRemaining = frameLength - kLengthBytes;
         _buffer.clear();
     }
@@ -505,6 +521,7 @@ void KCnxVpn::clearQueues()
     _badFrame = false;
     _buffer.clear();
     _frameRemaining = 0;
+    _lengthFirstByte = -1;
     _writeScheduled = false;
 }
 

@@ -141,6 +141,8 @@ private:
     bool _refused = false;
     QByteArray _buffer;
     int _frameRemaining = 0;
+    // Between frames: the first byte of the next frame's length when it came alone; -1: none.
+    int _lengthFirstByte = -1;
     std::deque<KCnxMsgIn*> _pending;
     // Deciphered payloads of the last batch not yet handed on, in order.
     std::deque<QByteArray> _received;

@@ -5,7 +5,9 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 #include <memory>
+#include <numeric>
 
 #include "net/KBlowFish.h"
 #include "net/KCnxMsgIn.h"
@@ -114,6 +116,26 @@ QByteArray burstOf(int count)
     return bytes;
 }
 
+// Frames of the given sizes (the length included), each a message of type 0x0100 + its number
+// % 256 as far as it has room for one, the rest of it filler.
+QByteArray framesOfSizes(const QList<int>& sizes, QList<quint16>* types)
+{
+    QByteArray bytes;
+    for (qsizetype n = 0; n < sizes.size(); ++n) {
+        const int size = sizes[n];
+        QByteArray frame(size, 'f');
+        qToLittleEndian(quint16(size), frame.data());
+        if (size >= 4) {
+            frame[2] = char(n);
+            frame[3] = char(0x01);
+        }
+        // A payload too short for a type reads as none.
+        *types << (size >= 4 ? quint16(0x0100 + n % 256) : quint16(0));
+        bytes += frame;
+    }
+    return bytes;
+}
+
 // The frames a raw server receives from an outgoing KCnxVpn, until count frames are in.
 QList<QByteArray> rawFrames(QTcpSocket* peer, int count)
 {
@@ -147,6 +169,8 @@ private slots:
     void burstIsHandedOnOverSeveralTurns_data();
     void burstIsHandedOnOverSeveralTurns();
     void linksShareTheTurn();
+    void fullReadBufferEndingInALength_data();
+    void fullReadBufferEndingInALength();
     void setUpWithFramesAtHandHandsOnTheFirst();
     void writtenFrames_data();
     void writtenFrames();
@@ -345,6 +369,40 @@ void tst_KCnxVpn::linksShareTheTurn()
     QCOMPARE(other.types.size(), 100);
     QCOMPARE(qMin(busyInFirstPass, otherInFirstPass), 1);
     QVERIFY2(busyWhenOtherDone < 200, qPrintable(QString::number(busyWhenOtherDone)));
+}
+
+// A round of frame sizes whose sum is one byte short of the socket's read buffer: each time a
+// slow reader finds that buffer full, it ends with the first byte of a frame's length alone.
+void tst_KCnxVpn::fullReadBufferEndingInALength_data()
+{
+    QTest::addColumn<QList<int>>("round");
+    QTest::newRow("frames of one odd size") << QList<int>(63, 4161);
+    QTest::newRow("largest frames and short ones") << QList<int> {65535, 65535, 65535, 65475} + QList<int>(21, 3);
+}
+
+// A sender far ahead of a reader that takes a millisecond a message: the socket's read buffer is
+// full each time the reader comes back to it, and every frame still comes, in order.
+void tst_KCnxVpn::fullReadBufferEndingInALength()
+{
+    QFETCH(QList<int>, round);
+    Acceptor acceptor { QString() };
+    RawPeer peer(acceptor);
+    QVERIFY(peer.connected(acceptor));
+    QCOMPARE(std::accumulate(round.cbegin(), round.cend(), qint64(0)), acceptor.socket->readBufferSize() - 1);
+    QList<int> sizes;
+    for (int n = 0; n < 3; ++n)
+        sizes += round;
+    QList<quint16> types;
+    const QByteArray bytes = framesOfSizes(sizes, &types);
+    // All of it is in the system before the reader starts: each time the socket's buffer has room,
+    // the system has more than fills it.
+    acceptor.socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 2 * bytes.size());
+    peer.raw.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 2 * bytes.size());
+    peer.raw.write(bytes);
+    while (peer.raw.bytesToWrite() > 0 && peer.raw.waitForBytesWritten(5000)) { }
+    connect(acceptor.socket.data(), &KCnxVpn::MsgReadyRead, this, [] { QThread::msleep(1); });
+    QTRY_COMPARE_WITH_TIMEOUT(acceptor.types.size(), types.size(), 30000);
+    QCOMPARE(acceptor.types, types);
 }
 
 // A link set up with frames already received hands on the first at once, however long taking

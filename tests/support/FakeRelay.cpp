@@ -56,6 +56,18 @@ void FakeRelay::send(const QByteArray& payload)
         _client->write(frame(payload));
 }
 
+void FakeRelay::sendAtOnce(const QList<QByteArray>& payloads)
+{
+    if (!_client)
+        return;
+    QByteArray bytes;
+    for (const QByteArray& payload : payloads)
+        bytes += frame(payload);
+    _client->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 2 * bytes.size());
+    _client->write(bytes);
+    while (_client->bytesToWrite() > 0 && _client->waitForBytesWritten(5000)) { }
+}
+
 QList<QByteArray> FakeRelay::received(quint16 type) const
 {
     QList<QByteArray> result;

@@ -22,6 +22,9 @@ public:
 
     void send(const QByteArray& payload);
     void send(const standin::relay::Writer& message) { send(message.payload()); }
+    // Writes them all and returns once the system took them (or no longer takes any), the client
+    // reading none meanwhile: each time its side reads, it then finds more than fills its buffers.
+    void sendAtOnce(const QList<QByteArray>& payloads);
     // Waits until a payload of that type has come; the first such payload not yet taken.
     QByteArray waitFor(quint16 type, int timeoutMs = 10000);
     // Payloads of that type received so far, not taken.
