@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHoverEvent>
@@ -166,6 +167,9 @@ KMain::KMain(int& argc, char** argv)
 KMain::~KMain()
 {
     killTimer(idleTimerId);
+    // First, while every object of the run is as it was: waiting for the last remote-log lines
+    // runs the event loop a little longer.
+    sendLastDistantLogs();
     delete network;
     delete actions;
     delete commands;
@@ -181,7 +185,22 @@ KMain::~KMain()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // From here on the message handler only prints: there is nothing left to send the remote log.
     App = nullptr;
+}
+
+void KMain::sendLastDistantLogs()
+{
+    _distantLogsEnding = true;
+    // Each summary is handed to the remote log, and so is every line still on its way to it.
     utils::writeRepeatedLinesLeft();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    sendUnsentCount();
+    if (!distantLogsPending())
+        return;
+    QEventLoop waiting;
+    _lastDistantLogs = &waiting;
+    QTimer::singleShot(DISTANT_LOG_QUIT_MS, &waiting, &QEventLoop::quit);
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    _lastDistantLogs = nullptr;
 }
 
 void KMain::init()
@@ -422,11 +441,12 @@ void KMain::doDistantLog(QString line, int severity)
 void KMain::sendUnsentCount()
 {
     // Waiting on a reply, the count goes when one is over.
-    if (_distantLogPace.unsent() == 0 || _unsentCountWaits || !networkManager
+    if (_distantLogPace.unsent() == 0 || (_unsentCountWaits && !_distantLogsEnding) || !networkManager
         || _distantLogsInFlight >= DISTANT_LOG_IN_FLIGHT)
         return;
     const qint64 now = _distantLogClock.elapsed();
-    if (!_distantLogPace.take(now)) {
+    // At the end of the run it is the last request: it goes, whatever the pace.
+    if (!_distantLogPace.take(now) && !_distantLogsEnding) {
         _unsentCountWaits = true;
         QTimer::singleShot(int(_distantLogPace.untilFree(now)), this, [this] {
             _unsentCountWaits = false;
@@ -459,5 +479,7 @@ void KMain::sendDistantLog(const QString& line, int severity)
         --_distantLogsInFlight;
         reply->deleteLater();
         sendUnsentCount();
+        if (_lastDistantLogs && !distantLogsPending())
+            _lastDistantLogs->quit();
     });
 }

@@ -21,6 +21,7 @@ class QMovie;
 class QFileIconProvider;
 class QSettings;
 class QSoundEffect;
+class QEventLoop;
 class QNetworkAccessManager;
 class QTimerEvent;
 class QWidget;
@@ -75,6 +76,8 @@ public:
     int distantLogsInFlight() const { return _distantLogsInFlight; }
     // Lines the remote log did not get, whose count waits for a request to be free.
     qint64 distantLogsUnsent() const { return _distantLogPace.unsent(); }
+    // How long the end of the run waits at most for its last remote-log lines to go.
+    static constexpr int DISTANT_LOG_QUIT_MS = 3000;
 
     bool controlUploads = false;
     IconCache iconCache;
@@ -114,6 +117,10 @@ private:
     void sendDistantLog(const QString& line, int severity);
     // The count of the lines not sent goes as soon as a request may.
     void sendUnsentCount();
+    // At the end of the run: the lines of a kind only counted so far, what waits to be sent and
+    // the count of what was held back go to the remote log, and the run waits for them a while.
+    void sendLastDistantLogs();
+    bool distantLogsPending() const { return _distantLogsInFlight > 0 || _distantLogPace.unsent() > 0; }
 
     QPoint lastCursorPos;
     int unchangedTicks = 0;
@@ -126,6 +133,10 @@ private:
     utils::DistantLogPace _distantLogPace;
     QElapsedTimer _distantLogClock;
     bool _unsentCountWaits = false;
+    // Set once the run ends: the count of the lines held back goes whatever the pace, as the last
+    // request. While the end waits for the last requests, the loop it waits in.
+    bool _distantLogsEnding = false;
+    QEventLoop* _lastDistantLogs = nullptr;
     // One player per sound file, kept while the file stays as it was read.
     struct SoundPlayer {
         QSoundEffect* effect = nullptr;

@@ -82,6 +82,8 @@ LogRepeats& logRepeats()
 }
 // The summaries' timer runs, or is asked for, on the main thread.
 bool logRepeatsTimed = false;
+// The run's end took the summaries left: lines are no more counted.
+bool logRepeatsOver = false;
 
 bool mayRepeat(QtMsgType type)
 {
@@ -161,6 +163,7 @@ void writeRepeatedLinesLeft()
     QMutexLocker lock(&handlerMutex());
     handlerRunning = true;
     const QString time = logTime();
+    logRepeatsOver = true;
     for (const LogRepeats::Summary& summary : logRepeats().takeAll())
         writeSummary(summary, time);
     handlerRunning = false;
@@ -173,8 +176,8 @@ void messageHandlerImplementation(QtMsgType type, const QMessageLogContext& cont
     const QString safe = maskSecretsInText(text);
     const QtMsgType effective = demotedType(type, safe);
     const QString time = logTime();
-    // Once the application object is gone, no window ends: each line is written.
-    if (App && mayRepeat(effective)
+    // Once the run is ending, no window ends: each line is written.
+    if (App && !logRepeatsOver && mayRepeat(effective)
         && !logRepeats().admit(effective, context, safe, logClockMs(), time, LogRepeats::About::contact())) {
         // Counted: the window's end writes it, on the main thread, which any thread may ask for.
         if (!logRepeatsTimed) {

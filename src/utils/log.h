@@ -29,7 +29,8 @@ class QMessageLogContext;
 namespace utils {
 void msgHandler(QtMsgType type, const QMessageLogContext& context, const QString& text);
 void messageHandlerImplementation(QtMsgType type, const QMessageLogContext& context, const QString& text);
-// At the end of the run: the lines of a kind still only counted are said with their count.
+// At the end of the run: the lines of a kind still only counted are said with their count, and
+// from then on each line is written as it comes, since no window ends any more.
 void writeRepeatedLinesLeft();
 void messageHandlerDistantlog(QtMsgType type, const QMessageLogContext& context, const QString& text,
                               const QString& time, const QString& fileTag);

@@ -32,6 +32,8 @@
 #include "SessionSupport.h"
 #include "net/KUserConnection.h"
 #include "net/KUserConnectionList.h"
+#include "utils/LogRepeats.h"
+#include "utils/log.h"
 #include "chat/KChat.h"
 #include "chat/KChatMessage.h"
 #include "chat/KNetworkChat.h"
@@ -136,6 +138,8 @@ private:
             listFat(words.value(1), words.value(2).toInt(), words.value(3).toInt(), words.value(4).toInt());
         else if (command == QLatin1String("asks"))
             report(QStringLiteral("asks %1").arg(_lister ? _lister->asks().size() : -1));
+        else if (command == QLatin1String("warn"))
+            warn(words.value(1).toInt(), words.value(2).toInt(), words.value(3));
         else if (command == QLatin1String("quit"))
             quit();
         else
@@ -289,6 +293,16 @@ private:
         report(_lister && _lister->linked() ? QStringLiteral("fatlists started") : QStringLiteral("fatlists failed"));
     }
 
+    static void warn(int kinds, int count, const QString& text)
+    {
+        for (int kind = 0; kind < kinds; ++kind) {
+            const utils::LogRepeats::About about(kind);
+            for (int n = 0; n < count; ++n)
+                qCWarning(utils::log::debug).noquote() << text << kind << n;
+        }
+        report(QStringLiteral("warned"));
+    }
+
     void quit()
     {
         _forger.reset();
@@ -433,6 +447,12 @@ QString PeerSession::shown(const QString& kind, const QString& name, const QStri
     if (!waitFor(QStringLiteral("shown "), &answer, 2 * WAIT_MS))
         return QStringLiteral("no answer");
     return answer == QLatin1String("yes") ? QString() : decoded(answer);
+}
+
+bool PeerSession::warn(int kinds, int count, const QString& text)
+{
+    send(QStringLiteral("warn %1 %2 %3").arg(kinds).arg(count).arg(text));
+    return waitFor(QStringLiteral("warned"));
 }
 
 bool PeerSession::quit()

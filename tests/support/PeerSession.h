@@ -28,6 +28,8 @@
 //                          with FOLDERS folders whose tags and comments have TEXT characters, and
 //                          announces a change every MS milliseconds (HostileLister)
 //   asks                -> "asks N": the asks for that folder list that came so far
+//   warn KINDS COUNT TEXT -> "warned": writes COUNT warnings "TEXT KIND N" from one place of the
+//                          code about each of KINDS contacts (ids 0 to KINDS - 1)
 //   quit                -> "bye", then the process ends (signs out at once)
 //   events              -> "connected USER", "disconnected USER" (a contact's computers)
 // A test program that uses it starts with QUILLMESH_PEER_TEST_MAIN (TestMain.h).
@@ -63,6 +65,7 @@ public:
     bool sendRaw(const QString& kind, const QString& name, const QString& html);
     // Empty when the page shows the text, else what its history holds.
     QString shown(const QString& kind, const QString& name, const QString& text);
+    bool warn(int kinds, int count, const QString& text);
     // Signs out and ends the process; true when it ended of itself.
     bool quit();
 

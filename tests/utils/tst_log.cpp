@@ -22,6 +22,8 @@
 #include "HttpsTestServer.h"
 #include "KMain.h"
 #include "KTranslator.h"
+#include "PeerSession.h"
+#include "StandInService.h"
 #include "TestCertificates.h"
 #include "TestMain.h"
 #include "net/ServiceEndpoint.h"
@@ -55,6 +57,8 @@ private slots:
     void distantLogBurstIsBounded();
     void aFloodOfWarningsKeepsThePace();
     void repeatedWarningsAreWrittenOnceAWindow();
+    void lastLinesReachTheServiceBeforeTheEnd_data();
+    void lastLinesReachTheServiceBeforeTheEnd();
 };
 
 // Qt Test puts its own handler in place of the application's; these tests need the real one.
@@ -637,5 +641,63 @@ void tst_log::repeatedWarningsAreWrittenOnceAWindow()
     }
 }
 
-QUILLMESH_TEST_MAIN(tst_log)
+void tst_log::lastLinesReachTheServiceBeforeTheEnd_data()
+{
+    QTest::addColumn<int>("kinds");
+    QTest::addColumn<int>("count");
+    QTest::newRow("a repeated warning") << 1 << 3;
+    // More first lines than the pace lets go at once: those it holds back go as a count.
+    QTest::newRow("past the pace") << utils::DistantLogPace::BURST + 2 << 2;
+}
+
+// A program that warns again and again, then quits within the window: before it ends, the
+// service has what the window counted, and the count of the lines the pace held back.
+void tst_log::lastLinesReachTheServiceBeforeTheEnd()
+{
+    QFETCH(int, kinds);
+    QFETCH(int, count);
+    testsupport::StandInService service;
+    QVERIFY(service.start());
+    service.useForClient();
+    const auto forgetService = qScopeGuard([] {
+        qunsetenv(net::SERVICE_HOST_ENV);
+        qunsetenv(net::DEV_CA_FILE_ENV);
+    });
+    testsupport::PeerSession program;
+    QVERIFY(program.start());
+    const QString marker = QStringLiteral("last-lines-%1").arg(kinds);
+    QVERIFY(program.warn(kinds, count, marker));
+    QVERIFY(program.quit());
+
+    // Read at once: the program is over.
+    QStringList lines;
+    qint64 notSent = 0;
+    const QRegularExpression held(QStringLiteral("^(\\d+) log lines not sent$"));
+    for (const QStringList& row : service.rows(QStringLiteral("SELECT line FROM distant_logs ORDER BY id"))) {
+        const QString text = row.first().section(u'\t', 3, 3);
+        if (text.startsWith(marker))
+            lines << text;
+        notSent += held.match(text).captured(1).toLongLong();
+    }
+    const QRegularExpression summary(QStringLiteral("^%1 (\\d+) %2 \\(the last of %3 such lines since \\d\\d:\\d\\d:\\d\\d\\)$")
+                                         .arg(marker)
+                                         .arg(count - 1)
+                                         .arg(count - 1));
+    // Both may be on their way at once: the service takes them in either order.
+    if (kinds == 1) {
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.contains(QStringLiteral("%1 0 0").arg(marker)), qPrintable(lines.join(u'\n')));
+        QVERIFY2(summary.match(lines.first()).hasMatch() || summary.match(lines.last()).hasMatch(),
+                 qPrintable(lines.join(u'\n')));
+        return;
+    }
+    // Each kind's first line and summary went, or were counted; whatever the machine's speed,
+    // the pace held some back.
+    const auto summaries = std::count_if(lines.cbegin(), lines.cend(),
+                                         [&summary](const QString& line) { return summary.match(line).hasMatch(); });
+    QVERIFY2(lines.size() - summaries <= kinds && lines.size() + notSent >= 2 * kinds && notSent > 0,
+             qPrintable(QStringLiteral("%1 not sent; sent:\n%2").arg(notSent).arg(lines.join(u'\n'))));
+}
+
+QUILLMESH_PEER_TEST_MAIN(tst_log)
 #include "tst_log.moc"
