@@ -39,6 +39,7 @@
 #include "utils/DirectoryListing.h"
 #include "utils/LowestPriority.h"
 #include "utils/assert_log.h"
+#include "utils/localFiles.h"
 #include "utils/log.h"
 #include "utils/safeName.h"
 #include "utils/saveFile.h"
@@ -163,6 +164,7 @@ bool moveFile(const QString& from, const QString& to)
 } // namespace
 
 int KSharedFolderMe::storeRetryMs = 60000;
+int KSharedFolderMe::maxWalkNodes = 1000000;
 
 // The names a walk listed in one directory, as their number and a sum of them that does not
 // depend on the order of the listing.
@@ -885,40 +887,20 @@ KUserAccepted* KSharedFolderMe::user() const
 // --- Disk scan -------------------------------------------------------------------------------
 
 struct KSharedFolderMe::WalkPath {
-    // Directory links may lead back up the tree; deeper than this no walk goes in any case.
+    // Deeper than this no walk goes: what handles a folder's tree recurses once a level (the walks,
+    // the listings sent to contacts, the nodes' own destruction), and a contact who may write into
+    // a folder can make its directories as deep as it likes.
     static constexpr int MAX_DEPTH = 64;
-    QStringList canonical;
+    // The directories on the way down, the listed one included.
+    int depth = 1;
 
-    // The walk path of a walk that starts at a directory.
-    static WalkPath from(const QString& path) { return WalkPath {{QFileInfo(path).canonicalFilePath()}}; }
     // The walk path of a walk that starts at the source and has come down to a directory below it.
     static WalkPath along(const QString& source, const QString& path)
     {
-        WalkPath walk = from(source);
-        QString at = source;
-        for (const QStringView name : QStringView(path).mid(source.size()).split(u'/', Qt::SkipEmptyParts)) {
-            at += u'/';
-            at += name;
-            walk.canonical.append(QFileInfo(at).canonicalFilePath());
-        }
-        return walk;
-    }
-    // The canonical path of a directory listed in the last one: only a link's needs the disk, any
-    // other directory's is its name below the directory listing it.
-    QString canonicalOf(const utils::DirectoryEntry& entry) const
-    {
-        const QString above = canonical.isEmpty() ? QString() : canonical.last();
-        if (entry.symLink || above.isEmpty())
-            return QFileInfo(entry.path).canonicalFilePath();
-        return above.endsWith(u'/') ? above + entry.name : above + u'/' + entry.name;
+        return WalkPath {1 + int(QStringView(path).mid(source.size()).split(u'/', Qt::SkipEmptyParts).size())};
     }
     // The walk path below a listed directory.
-    WalkPath below(const utils::DirectoryEntry& entry) const
-    {
-        WalkPath inner = *this;
-        inner.canonical.append(canonicalOf(entry));
-        return inner;
-    }
+    WalkPath below() const { return WalkPath {depth + 1}; }
 };
 
 void KSharedFolderMe::postUpdate()
@@ -926,18 +908,21 @@ void KSharedFolderMe::postUpdate()
     QMetaObject::invokeMethod(this, &KSharedFolderMe::askRescan, Qt::QueuedConnection);
 }
 
-// A directory gets a node only in a recursive folder, outside the excluded directories, and not
-// when it leads back to a directory above it (a link loop) or lies too deep.
-bool KSharedFolderMe::descends(const utils::DirectoryEntry& entry, const WalkPath& walk) const
+// A link is listed only where it leads to a file inside the source, which the uploads serve: one
+// leading out (to the share's parent, to "/", anywhere else) would tell contacts of files they
+// are then refused. A link to a directory is not followed at all: one inside the source leads to
+// a directory that the walk reaches at its own place, or leaves out there (hidden, excluded), and
+// walking it again through the link is what made a few links list a folder thousands of times.
+// A directory gets a node only in a recursive folder and outside the excluded directories.
+bool KSharedFolderMe::lists(const QString& directory, const utils::DirectoryEntry& entry, const WalkPath& walk) const
 {
-    if (!_recursive || _excludedFolders.contains(entry.path))
+    if (!isFileNameValid(entry.name) || isFolderRecord(directory, entry))
         return false;
-    if (walk.canonical.size() >= WalkPath::MAX_DEPTH)
-        return false;
-    if (!entry.symLink)
-        return true;
-    const QString canonical = walk.canonicalOf(entry);
-    return !canonical.isEmpty() && !walk.canonical.contains(canonical);
+    if (entry.directory) {
+        return !entry.symLink && _recursive && !_excludedFolders.contains(entry.path)
+            && walk.depth < WalkPath::MAX_DEPTH;
+    }
+    return !entry.symLink || utils::staysInside(QDir(directory).filePath(entry.name), _source);
 }
 
 KSharedItem* KSharedFolderMe::newNode(const utils::DirectoryEntry& entry, const QDateTime& added)
@@ -950,6 +935,39 @@ KSharedItem* KSharedFolderMe::newNode(const utils::DirectoryEntry& entry, const 
     node->moveToThread(QCoreApplication::instance()->thread());
     node->setSharedFolder(this);
     return node;
+}
+
+namespace {
+qint64 walkNodesBelow(const KSharedItem* node)
+{
+    qint64 count = 0;
+    for (const KSharedItem* child : node->children())
+        count += 1 + walkNodesBelow(child);
+    return count;
+}
+} // namespace
+
+bool KSharedFolderMe::takeWalkRoom()
+{
+    if (_walkRoom.fetch_sub(1) > 0)
+        return true;
+    if (!_walkBoundSaid.exchange(true)) {
+        qCWarning(utils::log::debug).noquote() << "the shared folder" << _source << "holds" << maxWalkNodes
+                                               << "files and folders, as many as one may: the others are not listed";
+    }
+    return false;
+}
+
+// A rescan reads the tree while the main thread leaves it alone.
+void KSharedFolderMe::startWalkRoom()
+{
+    _walkRoom.store(maxWalkNodes - walkNodesBelow(this));
+}
+
+void KSharedFolderMe::endWalkRoom()
+{
+    if (_walkRoom.load() > 0)
+        _walkBoundSaid.store(false);
 }
 
 namespace {
@@ -1029,9 +1047,11 @@ void KSharedFolderMe::readWalk()
     if (!source.isDir())
         return;
     _sourceDate = source.lastModified().toUTC();
+    startWalkRoom();
     WalkRun run;
-    run.start([&] { readSourceFromFather(run, this, _source, cacheFolder(), WalkPath::from(_source)); });
+    run.start([&] { readSourceFromFather(run, this, _source, cacheFolder(), WalkPath()); });
     run.wait();
+    endWalkRoom();
     linkDirectories(run.directories, this);
     _incompleteFiles = std::move(run.incomplete);
 }
@@ -1043,9 +1063,7 @@ void KSharedFolderMe::listDirectory(const QString& path, const WalkPath& walk, L
                                     const std::function<void(const utils::DirectoryEntry&)>& visit) const
 {
     utils::listDirectory(path, go, [&](const utils::DirectoryEntry& entry) {
-        if (!isFileNameValid(entry.name) || isFolderRecord(path, entry))
-            return;
-        if (entry.directory && !descends(entry, walk))
+        if (!lists(path, entry, walk))
             return;
         names.add(entry.name, entry.directory);
         visit(entry);
@@ -1090,11 +1108,14 @@ void KSharedFolderMe::readSourceFromFather(WalkRun& run, KSharedItem* father, co
     bool written = false;
     listDirectory(path, walk, names, reading, [&](const utils::DirectoryEntry& entry) {
         written = written || stillWritten(entry, listedMs);
-        KSharedItem* node
-            = newNode(entry, dateAdded(map, KScanCache::Key(entry.name, entry.directory), QDateTime(), changed));
+        // One the folder has no room for keeps its date added all the same.
+        const QDateTime added = dateAdded(map, KScanCache::Key(entry.name, entry.directory), QDateTime(), changed);
+        if (!takeWalkRoom())
+            return;
+        KSharedItem* node = newNode(entry, added);
         if (entry.directory) {
             run.start([this, &run, node, path = entry.path, cache = cacheDirectory + u'/' + entry.name,
-                       inner = walk.below(entry)] { readSourceFromFather(run, node, path, cache, inner); });
+                       inner = walk.below()] { readSourceFromFather(run, node, path, cache, inner); });
             directories.append(node);
         } else {
             father->addChild(node, true);
@@ -1353,10 +1374,11 @@ void KSharedFolderMe::updateWalk(const QList<Target>& targets)
         _itemsToDelete.append(this);
         return;
     }
+    startWalkRoom();
     WalkRun run;
     if (targets.isEmpty()) {
         _sourceDate = source.lastModified().toUTC();
-        run.start([&] { compareSourceFromFather(run, this, _source, cacheFolder(), WalkPath::from(_source), true); });
+        run.start([&] { compareSourceFromFather(run, this, _source, cacheFolder(), WalkPath(), true); });
     } else {
         for (const Target& target : targets)
             run.targeted.insert(target.node);
@@ -1364,17 +1386,24 @@ void KSharedFolderMe::updateWalk(const QList<Target>& targets)
             run.start([this, &run, target] { compareTarget(run, target); });
     }
     run.wait();
+    endWalkRoom();
 }
 
 // One directory whose watch showed changes, or that was listed before it was watched: listed as a
 // rescan lists it, without its subdirectories, each of which has a watch of its own. One that went
-// meanwhile is taken out by its father's listing.
+// meanwhile, or is no longer at its own place (a link took its name, or one on the way to it), is
+// taken out by its father's listing, which does not follow links to directories.
 void KSharedFolderMe::compareTarget(WalkRun& run, const Target& target)
 {
     if (_pauseCount.load() != 0)
         return;
     const QFileInfo directory(target.path);
-    if (!directory.isDir()) {
+    const auto atOwnPlace = [&] {
+        const QString below = target.path.mid(_source.size());
+        return directory.canonicalFilePath()
+            == QDir(QFileInfo(_source).canonicalFilePath()).filePath(below.startsWith(u'/') ? below.mid(1) : below);
+    };
+    if (!directory.isDir() || (target.node != this && !atOwnPlace())) {
         KSharedItem* father = target.node->father();
         if (target.node == this || !father)
             return;
@@ -1411,7 +1440,7 @@ void KSharedFolderMe::compareTarget(WalkRun& run, const Target& target)
 // may be in the file) or when the file is not known to hold exactly the names listed: a directory
 // where nothing was added or removed costs its listing and one status call.
 // Directories whose listing found files new or changed, or still being written, are listed again
-// once they are quiet. Those reached through a link are told with where the link leads now.
+// once they are quiet.
 void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
                                               const QString& cacheDirectory, const WalkPath& walk, bool deep)
 {
@@ -1423,7 +1452,6 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
     QList<QPair<KSharedItem*, KSharedItem*>> added;
     QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> modified;
     QList<QPair<KSharedItem*, QDateTime>> redated;
-    QList<QPair<QString, QString>> links;
     bool written = false;
     const QList<KSharedItem*> children = father->children();
     // The first child of each name, as searchChild() would find it, without a search per entry.
@@ -1447,11 +1475,9 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
             if (entry.directory) {
                 if (entry.modified != static_cast<const KSharedDirectory*>(existing)->fileDate())
                     redated.append(qMakePair(existing, entry.modified));
-                if (entry.symLink)
-                    links.append(qMakePair(entry.path, walk.canonicalOf(entry)));
                 if (deep) {
                     run.start([this, &run, existing, path = entry.path, cache = cacheDirectory + u'/' + entry.name,
-                               inner = walk.below(entry)] {
+                               inner = walk.below()] {
                         compareSourceFromFather(run, existing, path, cache, inner, true);
                     });
                 }
@@ -1480,11 +1506,13 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
                 dateAdded(map, KScanCache::Key(entry.name, entry.directory), start, changed);
         }
         for (const utils::DirectoryEntry& entry : std::as_const(unknown)) {
+            if (!takeWalkRoom())
+                break;
             KSharedItem* node = newNode(entry, map.value(KScanCache::Key(entry.name, entry.directory)).added);
             node->setScanMark(true);
             added.append(qMakePair(father, node));
             if (entry.directory)
-                compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk.below(entry));
+                compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk.below());
         }
         if (running()) {
             for (KSharedItem* child : children) {
@@ -1503,7 +1531,6 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
     _itemsToModify.append(modified);
     _itemsToDelete.append(deleted);
     _directoriesToRedate.append(redated);
-    _linksSeen.append(links);
     if (unsettled)
         _unsettled.append(path);
 }
@@ -1515,12 +1542,14 @@ void KSharedFolderMe::compareSourceFromCreated(KSharedItem* father, const QStrin
     ListedNames names;
     const auto running = [this] { return _pauseCount.load() == 0; };
     listDirectory(path, walk, names, running, [&](const utils::DirectoryEntry& entry) {
+        map.insert(KScanCache::Key(entry.name, entry.directory), KScanCache::Entry {false, father->addedDate()});
+        if (!takeWalkRoom())
+            return;
         KSharedItem* node = newNode(entry, father->addedDate());
         node->setScanMark(true);
         if (entry.directory)
-            compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk.below(entry));
+            compareSourceFromCreated(node, entry.path, cacheDirectory + u'/' + entry.name, walk.below());
         father->addChild(node, true);
-        map.insert(KScanCache::Key(entry.name, entry.directory), KScanCache::Entry {false, father->addedDate()});
     });
     if (running() && !map.isEmpty()) {
         const bool written = KScanCache::write(cacheDirectory, map);
@@ -1708,8 +1737,8 @@ void KSharedFolderMe::updateSourceFinished()
     watchDirectories(made, false);
     directoriesToLook(made, Look::LIST);
     directoriesToLook(unsettled, Look::LIST);
-    // A link of the folder that leads elsewhere now leads to directories that are none of those
-    // watched: a whole rescan reads them, and they are watched afresh.
+    // The source's link, pointed elsewhere while the rescan ran, leads to directories that are none
+    // of those watched: a whole rescan reads them, and they are watched afresh.
     const bool relinked = std::any_of(links.cbegin(), links.cend(), [this](const QPair<QString, QString>& link) {
         const auto known = _watchOfPath.constFind(link.first);
         return known != _watchOfPath.cend() && *known != link.second;

@@ -67,6 +67,10 @@ public:
     // again every storeRetryMs while it cannot take it.
     void movePasswordToStore();
     static int storeRetryMs;
+    // The nodes (files and directories) that walks give one folder at most: what lies beyond is
+    // not listed, and the log says so once. Ten times a folder of 100,000 files; a runaway tree (a
+    // mount that lists without end) stops there instead of taking the computer's memory.
+    static int maxWalkNodes;
 
     // The error text for a proposed name, empty when it is acceptable; the given folder's own
     // name does not count as taken.
@@ -152,8 +156,7 @@ private slots:
 
 private:
     enum StartupStep { STEP_PASSWORD = 0x1, STEP_SOURCE = 0x2 };
-    // The canonical paths of the directories on the way down, the listed one last, so that a link
-    // back to one of them is not followed again.
+    // How deep a walk has come.
     struct WalkPath;
     // The directories of one walk still being listed, and what they found.
     struct WalkRun;
@@ -169,8 +172,7 @@ private:
     // Pool side of the scan.
     void readSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
                               const WalkPath& walk);
-    // Deep: every directory below is compared too. Otherwise each of them has a watch of its own,
-    // and those reached through a link are only told with where the link leads now.
+    // Deep: every directory below is compared too. Otherwise each of them has a watch of its own.
     void compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path, const QString& cacheDirectory,
                                  const WalkPath& walk, bool deep);
     void compareSourceFromCreated(KSharedItem* father, const QString& path, const QString& cacheDirectory,
@@ -184,9 +186,16 @@ private:
     // Prunes and, when needed, writes the cache of a directory whose listing is complete.
     void finishCache(const QString& cacheDirectory, KScanCache::Map& map, bool changed, KScanCache::Stamp stamp,
                      const ListedNames& names);
-    // Whether the walk goes into a listed directory (which then gets a node).
-    bool descends(const utils::DirectoryEntry& entry, const WalkPath& walk) const;
+    // Whether a walk keeps an entry of a directory it lists (which then gets a node, and is gone
+    // into when it is a directory).
+    bool lists(const QString& directory, const utils::DirectoryEntry& entry, const WalkPath& walk) const;
     KSharedItem* newNode(const utils::DirectoryEntry& entry, const QDateTime& added);
+    // Takes room for one more node of the walk; false, said once, when the folder holds all it may.
+    bool takeWalkRoom();
+    // Before a walk: its room is what the folder may hold beyond the nodes it holds. After it: once
+    // the folder is below its bound again, reaching it is said again.
+    void startWalkRoom();
+    void endWalkRoom();
     // Main-thread side.
     void clearItemsToUpdate();
     void dropChangesInGoneDirectories();
@@ -254,8 +263,8 @@ private:
     bool _updateWanted = false;
     bool _updateRunning = false;
     // The watches of the folder's directories, by the watcher's name of each (a canonical path):
-    // the disk paths of the folder that lead there (several through links), and the reverse. The
-    // directory that holds the source is watched for the source going or coming back.
+    // the disk paths of the folder that lead there, and the reverse. The directory that holds the
+    // source is watched for the source going or coming back.
     QHash<QString, QStringList> _pathsOfWatch;
     QHash<QString, QString> _watchOfPath;
     QString _parentWatch;
@@ -281,11 +290,14 @@ private:
     QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> _itemsToModify;
     QList<KSharedItem*> _itemsToDelete;
     // Directories whose date changed, the directories where the walk found files new, changed or
-    // still being written (listed again once they are quiet), and the directories it reached
-    // through links with where the links lead now.
+    // still being written (listed again once they are quiet), and the source, when it is a link,
+    // with where it leads now.
     QList<QPair<KSharedItem*, QDateTime>> _directoriesToRedate;
     QStringList _unsettled;
     QList<QPair<QString, QString>> _linksSeen;
     // Lets a rescan of an unchanged directory skip reading its cache file.
     std::unique_ptr<KnownCaches> _knownCaches;
+    // The nodes the running walk may still make, below 1 once it has made all it may.
+    std::atomic<qint64> _walkRoom {0};
+    std::atomic<bool> _walkBoundSaid {false};
 };

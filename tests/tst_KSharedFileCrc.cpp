@@ -300,7 +300,7 @@ void tst_KSharedFileCrc::searchByCrc()
     QVERIFY(QDir().mkpath(source + QStringLiteral("/d")));
     QVERIFY(writeFile(source + QStringLiteral("/other size.bin"), randomContent(2 * BLOCK + 11, 13)));
     if (linkedOut) {
-        // A link in the share to a file elsewhere on my disk: listed, but nothing of it is told.
+        // A link in the share to a file elsewhere on my disk: neither listed nor told.
         QVERIFY(writeFile(_disk->filePath(QStringLiteral("outside.bin")), content));
         QVERIFY(QFile::link(_disk->filePath(QStringLiteral("outside.bin")), source + QStringLiteral("/d/wanted.bin")));
     } else {
@@ -321,11 +321,11 @@ void tst_KSharedFileCrc::searchByCrc()
     QTRY_VERIFY(!task);
     const QList<testsupport::SentMessage> sent = testsupport::sentTo(far, computer);
     auto* wanted = qobject_cast<KSharedFile*>(films->searchItemFromLocalPath(source + QStringLiteral("/d/wanted.bin")));
-    QVERIFY(wanted);
+    QCOMPARE(!wanted, linkedOut);
     QCOMPARE(sent.size(), answered ? 1 : 0);
     QCOMPARE(static_cast<KSharedFile*>(films->searchChild(QStringLiteral("other size.bin")))->crc(), 0u);
     if (!answered) {
-        QCOMPARE(wanted->crc(), 0u);
+        QVERIFY(!wanted || wanted->crc() == 0u);
         return;
     }
     qint32 transfer = 0;

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "KUserMe.h"
 #include "KUserShare.h"
 #include "LinkAcceptor.h"
+#include "MessageRecorder.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
 #include "net/KCnxMsgIn.h"
@@ -82,7 +84,7 @@ private slots:
     void sizesAndDatesFollowTheFiles();
     void fileStillWrittenIsListedAgain_data();
     void fileStillWrittenIsListedAgain();
-    void linkInsideLeadsElsewhere();
+    void directoryMovedOutLeavingALink();
     void changedFile();
     void fileReplacedByDirectory();
     void unchangedRescanSendsNothing();
@@ -94,8 +96,10 @@ private slots:
     void pausedRescanRunsOnceAfterLastResume();
     void rescanCutByAPauseRunsAgain();
     void excludedDirectories();
-    void linkLoopsAreNotFollowed();
+    void linksAreFollowedOnlyToFilesInside_data();
+    void linksAreFollowedOnlyToFilesInside();
     void linkLoopsBelowALinkedSourceAreNotFollowed();
+    void walkStopsAtItsBound();
     void customisationRaisesVersions();
     void downloadsIntoMyFolderShowAsIncompleteFiles();
 
@@ -370,25 +374,21 @@ void tst_KSharedFolderMeScan::fileStillWrittenIsListedAgain()
     QCOMPARE(folder->size(), 6000);
 }
 
-// A link inside the folder pointed at another directory: the folder holds what that one holds,
-// and follows its changes.
-void tst_KSharedFolderMeScan::linkInsideLeadsElsewhere()
+// A directory of the folder moved out of it, a link to it left in its place: the directory's node
+// goes, and nothing of where the link leads is listed, then or once more is put there.
+void tst_KSharedFolderMeScan::directoryMovedOutLeavingALink()
 {
-    QVERIFY(writeFile(_disk->filePath(QStringLiteral("one/one.txt"))));
-    QVERIFY(writeFile(_disk->filePath(QStringLiteral("two/two.txt"))));
-    QVERIFY(QFile::link(_disk->filePath(QStringLiteral("one")), disk(QStringLiteral("l"))));
+    QVERIFY(writeFile(disk(QStringLiteral("l/one.txt"))) && writeFile(disk(QStringLiteral("kept.txt"))));
     KSharedFolderMe* folder = share();
     QVERIFY(folder);
-    QCOMPARE(treeOf(folder), (QStringList {"l/", "l/one.txt"}));
-    // As `ln -sfn` does it: a new link renamed over the old one.
-    QVERIFY(QFile::link(_disk->filePath(QStringLiteral("two")), disk(QStringLiteral("l.new"))));
-    QVERIFY(::rename(QFile::encodeName(disk(QStringLiteral("l.new"))).constData(),
-                     QFile::encodeName(disk(QStringLiteral("l"))).constData())
-            == 0);
-    QTRY_COMPARE(treeOf(folder), (QStringList {"l/", "l/two.txt"}));
-    QTRY_VERIFY(!folder->isUpdatePending());
-    QVERIFY(writeFile(_disk->filePath(QStringLiteral("two/three.txt"))));
-    QTRY_COMPARE(treeOf(folder), (QStringList {"l/", "l/three.txt", "l/two.txt"}));
+    QCOMPARE(treeOf(folder), (QStringList {"kept.txt", "l/", "l/one.txt"}));
+    const QString moved = _disk->filePath(QStringLiteral("moved"));
+    QVERIFY(QDir().rename(disk(QStringLiteral("l")), moved));
+    QVERIFY(QFile::link(moved, disk(QStringLiteral("l"))));
+    QTRY_COMPARE(treeOf(folder), QStringList {"kept.txt"});
+    QVERIFY(writeFile(moved + QStringLiteral("/two.txt")));
+    QVERIFY(rescan(folder));
+    QCOMPARE(treeOf(folder), QStringList {"kept.txt"});
 }
 
 // A new size or time is a modification: no removal, the CRC is forgotten, the versions go up.
@@ -655,21 +655,64 @@ void tst_KSharedFolderMeScan::excludedDirectories()
     QVERIFY(folder->searchChild(QStringLiteral("d"))->addedDate() > first);
 }
 
-// Directory links that lead back up the tree are not followed, however they nest; a link to a
-// directory elsewhere is followed like a directory.
-void tst_KSharedFolderMeScan::linkLoopsAreNotFollowed()
+void tst_KSharedFolderMeScan::linksAreFollowedOnlyToFilesInside_data()
 {
-    QVERIFY(writeFile(disk(QStringLiteral("d/a.txt"))));
-    QVERIFY(writeFile(_disk->filePath(QStringLiteral("elsewhere/e.txt"))));
-    QVERIFY(QFile::link(disk(QString()), disk(QStringLiteral("d/up"))));
-    QVERIFY(QFile::link(disk(QStringLiteral("d")), disk(QStringLiteral("d/self"))));
-    QVERIFY(QFile::link(disk(QStringLiteral("d")), disk(QStringLiteral("d2"))));
-    QVERIFY(QFile::link(_disk->filePath(QStringLiteral("elsewhere")), disk(QStringLiteral("out"))));
+    // Links in the folder, by their names there, with what each points to as given to the system.
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QStringList>("targets");
+    QTest::addColumn<int>("doubled");
+    QTest::addColumn<QStringList>("listed");
+    const QStringList real {"d/", "d/a.txt", "top.txt"};
+    QTest::newRow("to the folder's parent") << QStringList {"loop"} << QStringList {".."} << 0 << real;
+    QTest::newRow("to a directory outside") << QStringList {"out"} << QStringList {"../outside"} << 0 << real;
+    QTest::newRow("to a file outside") << QStringList {"secret.txt"} << QStringList {"../outside/secret.txt"} << 0
+                                       << real;
+    QTest::newRow("to the root") << QStringList {"root"} << QStringList {"/"} << 0 << real;
+    QTest::newRow("back up the tree") << QStringList {"d/up", "d/self"} << QStringList {"..", "."} << 0 << real;
+    QTest::newRow("to a directory inside") << QStringList {"d2"} << QStringList {"d"} << 0 << real;
+    QTest::newRow("to a file inside") << QStringList {"alias.txt"} << QStringList {"d/a.txt"} << 0
+                                      << QStringList {"alias.txt", "d/", "d/a.txt", "top.txt"};
+    // c1/c2/.../c16, each beside a link to it, and a file in each.
+    QStringList chain = real;
+    QString at;
+    for (int level = 1; level <= 16; ++level) {
+        at += QStringLiteral("c%1/").arg(level);
+        chain << at << at + QStringLiteral("f.txt");
+    }
+    chain.sort();
+    QTest::newRow("a chain of directories each reached twice") << QStringList() << QStringList() << 16 << chain;
+}
+
+// A link is listed only where it leads to a file inside the folder, which a contact may then
+// download: one that leads out lists nothing, and a directory is walked only at its own place, so
+// that every file is listed once however links nest, in the read and in a rescan.
+void tst_KSharedFolderMeScan::linksAreFollowedOnlyToFilesInside()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, targets);
+    QFETCH(int, doubled);
+    QFETCH(QStringList, listed);
+    QVERIFY(writeFile(disk(QStringLiteral("d/a.txt"))) && writeFile(disk(QStringLiteral("top.txt"))));
+    QVERIFY(writeFile(_disk->filePath(QStringLiteral("outside/secret.txt"))));
+    for (qsizetype i = 0; i < links.size(); ++i)
+        QVERIFY(QFile::link(targets.at(i), disk(links.at(i))));
+    QString at = disk(QString());
+    for (int level = 1; level <= doubled; ++level) {
+        const QString name = QStringLiteral("c%1").arg(level);
+        QVERIFY(writeFile(at + name + QStringLiteral("/f.txt")));
+        QVERIFY(QFile::link(name, at + QStringLiteral("l%1").arg(level)));
+        at += name + u'/';
+    }
     KSharedFolderMe* folder = share();
     QVERIFY(folder);
-    QCOMPARE(treeOf(folder), (QStringList{"d/", "d/a.txt", "d2/", "d2/a.txt", "out/", "out/e.txt"}));
+    QCOMPARE(treeOf(folder), listed);
+    // Every file listed is one that uploads serve.
+    for (const QString& name : std::as_const(listed)) {
+        if (!name.endsWith(u'/'))
+            QVERIFY2(!KSharePath(folder->searchItemFromLocalPath(disk(name))).localPathFromPath().isEmpty(), qPrintable(name));
+    }
     QVERIFY(rescan(folder));
-    QCOMPARE(treeOf(folder), (QStringList{"d/", "d/a.txt", "d2/", "d2/a.txt", "out/", "out/e.txt"}));
+    QCOMPARE(treeOf(folder), listed);
 }
 
 // A folder shared through a link: the directories below it are known by their real paths, so a
@@ -688,6 +731,40 @@ void tst_KSharedFolderMeScan::linkLoopsBelowALinkedSourceAreNotFollowed()
     QCOMPARE(treeOf(folder), tree);
     QVERIFY(rescan(folder));
     QCOMPARE(treeOf(folder), tree);
+}
+
+// A walk gives the folder so many nodes at most, says so once, and keeps the dates added of the
+// names it has no room for; a rescan with room lists them with those dates.
+void tst_KSharedFolderMeScan::walkStopsAtItsBound()
+{
+    for (const char* name : {"a.txt", "b.txt", "d/c.txt", "d/e/f.txt", "g/h.txt", "g/i.txt"})
+        QVERIFY(writeFile(disk(QLatin1String(name))));
+    const int bound = KSharedFolderMe::maxWalkNodes;
+    const auto restore = qScopeGuard([bound] { KSharedFolderMe::maxWalkNodes = bound; });
+    KSharedFolderMe::maxWalkNodes = 5;
+    const MessageRecorder recorder;
+    const auto said = [&recorder] {
+        return recorder.warnings().size() == 1
+            && recorder.warnings().first().text.contains(QLatin1String("as many as one may"));
+    };
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    QCOMPARE(treeOf(folder).size(), 5);
+    QVERIFY(said());
+    const QDateTime read = QDateTime::currentDateTimeUtc();
+    QVERIFY(writeFile(disk(QStringLiteral("new.txt"))));
+    QVERIFY(rescan(folder));
+    QCOMPARE(treeOf(folder).size(), 5);
+    QVERIFY(said());
+
+    QTRY_VERIFY(QDateTime::currentDateTimeUtc() > read);
+    KSharedFolderMe::maxWalkNodes = 100;
+    QVERIFY(rescan(folder));
+    QCOMPARE(treeOf(folder), (QStringList {"a.txt", "b.txt", "d/", "d/c.txt", "d/e/", "d/e/f.txt", "g/", "g/h.txt",
+                                           "g/i.txt", "new.txt"}));
+    for (const char* name : {"a.txt", "b.txt", "d", "g"})
+        QVERIFY2(folder->searchChild(QLatin1String(name))->addedDate() <= read, name);
+    QVERIFY(said());
 }
 
 void tst_KSharedFolderMeScan::customisationRaisesVersions()

@@ -189,13 +189,15 @@ void tst_KThumbnails::requests()
     QFETCH(quint16, answer);
     picture(QStringLiteral("photos/cat.png"), filledImage(200, 100));
     picture(QStringLiteral("private/dog.png"), filledImage(10, 10));
+    QVERIFY(QFile::link(picture(QStringLiteral("outside.png"), filledImage(30, 30)),
+                        _disk->filePath(QStringLiteral("photos/out.png"))));
     QFile notes(_disk->filePath(QStringLiteral("photos/notes.txt")));
     QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("notes") == 5);
     notes.close();
-    QVERIFY(QFile::link(picture(QStringLiteral("outside.png"), filledImage(30, 30)),
-                        _disk->filePath(QStringLiteral("photos/out.png"))));
     QVERIFY(scanned(_photos, QStringLiteral("cat.png")) && scanned(_photos, QStringLiteral("notes.txt"))
-            && scanned(_photos, QStringLiteral("out.png")) && scanned(_private, QStringLiteral("dog.png")));
+            && scanned(_private, QStringLiteral("dog.png")));
+    // The listing that found the notes found the link too, which leads out of the share.
+    QVERIFY(!_photos->searchChild(QStringLiteral("out.png")));
     testsupport::LinkAcceptor* far = _session->link(_session->bob, 0);
     KUserConnection* computer = _session->computer(_session->bob, 0);
     QVERIFY(far);

@@ -103,6 +103,7 @@ private slots:
     void resumesFromAProtectedFolder();
     void waitDirectHoldsFolders();
     void folderOfSmallFiles();
+    void folderWithLinksComesWhole();
     void folderResumesAfterKill_data();
     void folderResumesAfterKill();
     void deletedFileStaysDeleted();
@@ -358,6 +359,44 @@ void tst_TransferEndToEnd::folderOfSmallFiles()
         QVERIFY2(testsupport::fileDigest(into + QStringLiteral("/many/") + it.key()) == it.value(), qPrintable(it.key()));
     QDirIterator left(into, {QStringLiteral("*.downloading*")}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
+}
+
+// Bob's folder holds links that lead out of it (to its parent, to a directory and a file beside it,
+// to the root) and a chain of sixteen directories each also reached through a link: his walk ends
+// (he reports the folder shared before he listens), and alice, a peer that does only what the
+// protocol makes it do, downloads the folder whole, each of his files once and nothing from
+// outside it.
+void tst_TransferEndToEnd::folderWithLinksComesWhole()
+{
+    const QString base = _root.filePath(QStringLiteral("linked"));
+    const QString shared = base + QStringLiteral("/films");
+    QStringList expected {QStringLiteral("d"), QStringLiteral("d/a.txt"), QStringLiteral("top.txt")};
+    for (const QString& file : {QStringLiteral("/d/a.txt"), QStringLiteral("/top.txt")})
+        QVERIFY(writeFile(shared + file, file.toUtf8()));
+    QVERIFY(writeFile(base + QStringLiteral("/outside/secret.txt"), "secret"));
+    for (const auto& [link, target] : {std::pair {"loop", ".."}, std::pair {"out", "../outside"},
+                                       std::pair {"secret.txt", "../outside/secret.txt"}, std::pair {"root", "/"}})
+        QVERIFY(QFile::link(QString::fromLatin1(target), shared + u'/' + QLatin1String(link)));
+    QString at;
+    for (int level = 1; level <= 16; ++level) {
+        const QString name = QStringLiteral("c%1").arg(level);
+        QVERIFY(writeFile(shared + u'/' + at + name + QStringLiteral("/f.txt"), name.toUtf8()));
+        QVERIFY(QFile::link(name, shared + u'/' + at + QStringLiteral("l%1").arg(level)));
+        at += name;
+        expected << at << at + QStringLiteral("/f.txt");
+        at += u'/';
+    }
+    expected.sort();
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    QVERIFY(testsupport::startBobSharingAliceDownloading(bob, shared, alice, QStringLiteral("bob:films/"), into, PASSWORD,
+                                                         {QStringLiteral("--strict")}));
+    QVERIFY2(alice.waitForExit() == 0, qPrintable(alice.story()));
+    QVERIFY(alice.lines().contains(QStringLiteral("complete films")));
+    QCOMPARE(testsupport::entriesBelow(into + QStringLiteral("/films")), expected);
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/films/") + at + QStringLiteral("f.txt")),
+             testsupport::fileDigest(shared + u'/' + at + QStringLiteral("f.txt")));
 }
 
 void tst_TransferEndToEnd::folderResumesAfterKill_data()
