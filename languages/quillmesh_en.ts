@@ -890,6 +890,17 @@ You cannot use %1.</translation>
         <source>%1 (%2 files)</source>
         <translation>%1 (%2 files)</translation>
     </message>
+    <message numerus="yes">
+        <source>%1: %2, and %n other file(s)</source>
+        <translation>
+            <numerusform>%1: %2, and %n other file</numerusform>
+            <numerusform>%1: %2, and %n other files</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>KTrafficDownloadFile</name>

@@ -890,6 +890,17 @@ Vous ne pouvez pas utiliser %1.</translation>
         <source>%1 (%2 files)</source>
         <translation>%1 (%2 fichiers)</translation>
     </message>
+    <message numerus="yes">
+        <source>%1: %2, and %n other file(s)</source>
+        <translation>
+            <numerusform>%1&#xa0;: %2, et %n autre fichier</numerusform>
+            <numerusform>%1&#xa0;: %2, et %n autres fichiers</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1&#xa0;: %2</translation>
+    </message>
 </context>
 <context>
     <name>KTrafficDownloadFile</name>

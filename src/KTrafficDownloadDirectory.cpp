@@ -113,6 +113,43 @@ QString KTrafficDownloadDirectory::nameString() const
     return tr("%1 (%2 files)").arg(KTrafficItem::nameString()).arg(files);
 }
 
+QString KTrafficDownloadDirectory::stateString() const
+{
+    if (state() == TRAFFICSTATE_ABORTED && error() == TRAFFICERROR_NONE) {
+        const QString failure = failureString();
+        if (!failure.isEmpty())
+            return abortedString(failure);
+    }
+    return KTrafficItem::stateString();
+}
+
+QString KTrafficDownloadDirectory::failureString() const
+{
+    if (error() != TRAFFICERROR_NONE)
+        return errorString(user(), error());
+    // Those set aside failed before those on show, each list in the order its files failed.
+    QString target;
+    int failedWith = TRAFFICERROR_NONE;
+    for (const SetAside& aside : _setAside) {
+        if (aside.error != TRAFFICERROR_NONE) {
+            target = aside.statePath.chopped(KTrafficDownloadFile::STATE_SUFFIX.size());
+            failedWith = aside.error;
+            break;
+        }
+    }
+    for (qsizetype i = 0; failedWith == TRAFFICERROR_NONE && i < _failed.size(); ++i) {
+        target = _failed.at(i)->targetPath();
+        failedWith = _failed.at(i)->error();
+    }
+    if (failedWith == TRAFFICERROR_NONE)
+        return QString();
+    const QString file = QDir(_localFolder).relativeFilePath(QDir::fromNativeSeparators(target));
+    const QString reason = errorString(user(), failedWith);
+    const int others = int(_setAside.size() + _failed.size()) - 1;
+    return others > 0 ? tr("%1: %2, and %n other file(s)", nullptr, others).arg(file, reason)
+                      : tr("%1: %2").arg(file, reason);
+}
+
 QString KTrafficDownloadDirectory::statePath() const
 {
     return KTrafficFolderState::statePath(_localFolder);
@@ -1029,8 +1066,16 @@ void KTrafficDownloadDirectory::childStateChanged(KTrafficItem* item)
         ++_inState[*counted];
         if (item->isCompleted())
             _complete.append(download);
-        else if (item->state() == TRAFFICSTATE_ABORTED && item->error() != TRAFFICERROR_PAUSED)
+        else if (item->state() == TRAFFICSTATE_ABORTED && item->error() != TRAFFICERROR_PAUSED) {
             _failed.append(download);
+            // The user's own deletion is no failure.
+            if (item->error() != TRAFFICERROR_DELETED) {
+                const QString reason = errorString(download->user(), item->error());
+                const QString target = download->targetPath();
+                const QString failed = reason.isEmpty() ? target : QStringLiteral("%1 (%2)").arg(target, reason);
+                qCWarning(utils::log::debug).noquote() << "file of a folder download failed:" << failed;
+            }
+        }
         // Room for a file that waits, and maybe a complete one to retire.
         if (item->isCompleted() || item->state() == TRAFFICSTATE_ABORTED)
             scheduleMaking();

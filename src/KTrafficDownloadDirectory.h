@@ -84,6 +84,13 @@ public:
     qint64 size() const override;
     qint64 sizeTransfered() const override;
     QString nameString() const override;
+    // Stopped because its files stopped for reasons of their own, the folder names the first of
+    // them that failed, and why.
+    QString stateString() const override;
+    // Why the folder stopped: its own error, or else the first of its files that failed, by its
+    // path below the local folder, with that file's error and how many others failed; empty when
+    // neither gives a reason.
+    QString failureString() const;
 
     // Asks the contact for the folder's listing; nothing while the contact's computer is away.
     void request();

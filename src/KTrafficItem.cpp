@@ -240,7 +240,7 @@ QString KTrafficItem::stateString(const KUserAccepted* user, int state, int erro
     case TRAFFICSTATE_ABORTED:
         if ((error & 0x7F) == TRAFFICERROR_PAUSED && error < 256)
             return errorString(user, error);
-        return error ? tr("Aborted (%1)").arg(errorString(user, error)) : tr("Aborted");
+        return error ? abortedString(errorString(user, error)) : tr("Aborted");
     case TRAFFICSTATE_QUEUED:
         return tr("Queued by me");
     case TRAFFICSTATE_REMOTEQUEUED:
@@ -256,6 +256,11 @@ QString KTrafficItem::stateString(const KUserAccepted* user, int state, int erro
     default:
         return QString();
     }
+}
+
+QString KTrafficItem::abortedString(const QString& reason)
+{
+    return tr("Aborted (%1)").arg(reason);
 }
 
 QString KTrafficItem::errorString(const KUserAccepted* user, int error)

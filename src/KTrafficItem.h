@@ -136,6 +136,8 @@ public:
     virtual QString stateString() const;
     static QString stateString(const KUserAccepted* user, int state, int error);
     static QString errorString(const KUserAccepted* user, int error);
+    // The text of a transfer stopped for that reason.
+    static QString abortedString(const QString& reason);
     // The error that a contact's refused access check (KSharePath::userIsAllowed) gives it.
     static int accessError(int check);
     // The data received so far may be opened by a player.

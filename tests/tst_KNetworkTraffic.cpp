@@ -205,6 +205,8 @@ Q_DECLARE_METATYPE(Body)
 class tst_KNetworkTraffic : public QObject {
     Q_OBJECT
 private slots:
+    // What the user reads is the English catalogue's, plural forms included.
+    void initTestCase() { QVERIFY(testsupport::useLanguage(QStringLiteral("english"))); }
     void init();
     void cleanup();
 
@@ -1368,19 +1370,32 @@ void tst_KNetworkTraffic::folderSummary_data()
     QTest::addColumn<StateList>("children");
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("error");
+    // What the transfers page says of the folder.
+    QTest::addColumn<QString>("text");
     const int aborted = TRAFFICSTATE_ABORTED;
-    QTest::newRow("one downloading") << StateList{{41, 0}, {20, 0}, {1, 0}} << 41 << 0;
-    QTest::newRow("queued and completed") << StateList{{20, 0}, {1, 0}} << 20 << 0;
-    QTest::newRow("completed and waiting") << StateList{{1, 0}, {2, 0}} << 2 << 0;
-    QTest::newRow("all completed") << StateList{{1, 0}, {1, 0}} << 1 << 0;
-    QTest::newRow("all the same error") << StateList{{aborted, 5}, {aborted, 5}, {aborted, 5}} << aborted << 5;
-    // Only an error every file stopped with is the folder's: otherwise it is stopped without one.
-    QTest::newRow("different errors") << StateList{{aborted, 5}, {aborted, 13}} << aborted << 0;
-    QTest::newRow("mostly one error") << StateList{{aborted, 5}, {aborted, 13}, {1, 0}, {aborted, 13}} << aborted << 0;
-    QTest::newRow("an error and completed") << StateList{{aborted, 5}, {1, 0}} << aborted << 0;
-    QTest::newRow("stopped without an error") << StateList{{aborted, 5}, {aborted, 0}} << aborted << 0;
-    QTest::newRow("one paused") << StateList{{aborted, TRAFFICERROR_PAUSED}} << aborted << int(TRAFFICERROR_PAUSED);
-    QTest::newRow("requesting before queued") << StateList{{20, 0}, {38, 0}, {21, 0}} << 38 << 0;
+    QTest::newRow("one downloading") << StateList{{41, 0}, {20, 0}, {1, 0}} << 41 << 0 << "Downloading...";
+    QTest::newRow("queued and completed") << StateList{{20, 0}, {1, 0}} << 20 << 0 << "Queued by me";
+    QTest::newRow("completed and waiting") << StateList{{1, 0}, {2, 0}} << 2 << 0 << "Offline user";
+    QTest::newRow("all completed") << StateList{{1, 0}, {1, 0}} << 1 << 0 << "Completed";
+    QTest::newRow("all the same error") << StateList{{aborted, 5}, {aborted, 5}, {aborted, 5}} << aborted << 5
+                                        << "Aborted (Write error)";
+    // Only an error every file stopped with is the folder's: otherwise it is stopped without one,
+    // and names the first file that failed, and why.
+    QTest::newRow("different errors") << StateList{{aborted, 5}, {aborted, 13}} << aborted << 0
+                                      << "Aborted (f0.bin: Write error, and 1 other file)";
+    QTest::newRow("mostly one error") << StateList{{aborted, 5}, {aborted, 13}, {1, 0}, {aborted, 13}} << aborted << 0
+                                      << "Aborted (f0.bin: Write error, and 2 other files)";
+    QTest::newRow("an error and completed") << StateList{{aborted, 5}, {1, 0}} << aborted << 0
+                                            << "Aborted (f0.bin: Write error)";
+    QTest::newRow("stopped without an error") << StateList{{aborted, 5}, {aborted, 0}} << aborted << 0
+                                              << "Aborted (f0.bin: Write error, and 1 other file)";
+    QTest::newRow("the first stopped without an error") << StateList{{aborted, 0}, {1, 0}, {aborted, 0x81}} << aborted
+                                                        << 0 << "Aborted (f2.bin: File not found, and 1 other file)";
+    QTest::newRow("paused and failed") << StateList{{aborted, TRAFFICERROR_PAUSED}, {aborted, 13}} << aborted << 0
+                                       << "Aborted (f1.bin: Disk full)";
+    QTest::newRow("one paused") << StateList{{aborted, TRAFFICERROR_PAUSED}} << aborted << int(TRAFFICERROR_PAUSED)
+                                << "Paused by me";
+    QTest::newRow("requesting before queued") << StateList{{20, 0}, {38, 0}, {21, 0}} << 38 << 0 << "Requesting...";
 }
 
 // A folder download stands for its files: its state sums theirs up.
@@ -1389,12 +1404,14 @@ void tst_KNetworkTraffic::folderSummary()
     QFETCH(StateList, children);
     QFETCH(int, state);
     QFETCH(int, error);
+    QFETCH(QString, text);
     QTemporaryDir disk;
     KTrafficDownloadDirectory* folder = addFolder(disk.path(), QStringLiteral("Photos"), int(children.size()));
     for (qsizetype i = 0; i < children.size(); ++i)
         folder->downloads().at(i)->setState(children.at(i).first, children.at(i).second);
     QCOMPARE(folder->state(), state);
     QCOMPARE(folder->error(), error);
+    QCOMPARE(folder->stateString(), text);
 }
 
 // Names count the files; the size follows them; a folder download whose files were all taken off
@@ -2441,6 +2458,8 @@ void tst_KNetworkTraffic::stoppedFilesMakeRoom()
     QCOMPARE(folder->size(), qint64(100 + 101 + 102 + 103 + 104 + 105 + 106 + 107 + 108 + 109));
     QCOMPARE(folder->state(), int(TRAFFICSTATE_ABORTED));
     QCOMPARE(folder->error(), int(TRAFFICERROR_NONE));
+    // The first that failed is named, set aside as it is.
+    QCOMPARE(folder->stateString(), QStringLiteral("Aborted (f0.jpg: File not found, and 8 other files)"));
     // Resumed, the folder takes them all up again as room is made, and completes.
     folder->standby();
     folder->tryQueue();

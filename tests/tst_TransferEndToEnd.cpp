@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 #include "FileTree.h"
 #include "StandInService.h"
@@ -111,6 +112,8 @@ private slots:
     void damagedFolderRecordIsSaid_data();
     void damagedFolderRecordIsSaid();
     void plantedStateFilesAreNotTakenUp();
+    void folderLosingAFileSaysWhich_data();
+    void folderLosingAFileSaysWhich();
 
 private:
     QStringList downloadArguments(const QString& to, const QString& name = QStringLiteral("big.bin")) const;
@@ -633,6 +636,84 @@ void tst_TransferEndToEnd::plantedStateFilesAreNotTakenUp()
     alice.kill();
     for (const QString& path : planted)
         QDir(QFileInfo(path).path()).removeRecursively();
+}
+
+void tst_TransferEndToEnd::folderLosingAFileSaysWhich_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("its folder renamed") << false;
+    QTest::newRow("its folder deleted") << true;
+}
+
+// Bob serves a folder slowly; once a file below a subfolder has its first bytes here, that
+// subfolder is renamed or deleted on bob's disk. The folder download ends saying which file failed
+// and why, in its text and in the log; its other file is whole, and the failed file keeps what a
+// resume needs: with the file back on bob's disk, alice started again takes the folder up and ends
+// it whole and byte-exact, nothing left beside it.
+void tst_TransferEndToEnd::folderLosingAFileSaysWhich()
+{
+    QFETCH(bool, deleted);
+    const QString shared = _root.filePath(QStringLiteral("lost"));
+    QDir(shared).removeRecursively();
+    // Below 512 KiB the file has no CRC: no further source is looked for once it is gone. At
+    // 1 KiB a second it is still on its way whatever the machine.
+    const QString away = QStringLiteral("sub/away.bin");
+    constexpr int KEPT_SIZE = 1024;
+    QRandomGenerator random(7);
+    QMap<QString, QByteArray> files;
+    for (const auto& [name, size] : {std::pair{QStringLiteral("keep.bin"), KEPT_SIZE}, std::pair{away, 500 * 1024}}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        QVERIFY(writeFile(shared + u'/' + name, bytes));
+        files.insert(name, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    }
+    // A home of its own: its computer stays the same when it starts again.
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob-lost")));
+    const QStringList sharing = testsupport::sharingArguments(QStringLiteral("bob"), shared);
+    QVERIFY(bob.start(sharing + QStringList{QStringLiteral("--upload-limit"), QStringLiteral("1")}, PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    const QStringList downloadFolder =
+        testsupport::downloadingArguments(QStringLiteral("alice"), QStringLiteral("bob:lost/"), into);
+    QVERIFY(alice.start(downloadFolder, PASSWORD));
+    // Past keep.bin's bytes: some of away.bin's are in.
+    QString progress;
+    do
+        QVERIFY2(alice.waitFor(QStringLiteral("progress lost "), &progress), qPrintable(alice.story()));
+    while (progress.section(u'/', 0, 0).toLongLong() <= KEPT_SIZE);
+    // Kept aside through a second name, with its date, to be put back later.
+    const QString kept = _root.filePath(QStringLiteral("away-kept.bin"));
+    QFile::remove(kept);
+    if (deleted) {
+        QCOMPARE(::link(QFile::encodeName(shared + u'/' + away).constData(), QFile::encodeName(kept).constData()), 0);
+        QVERIFY(QDir(shared + QStringLiteral("/sub")).removeRecursively());
+    } else {
+        QVERIFY(QDir().rename(shared + QStringLiteral("/sub"), shared + QStringLiteral("/moved")));
+    }
+    QString failure;
+    QVERIFY2(alice.waitFor(QStringLiteral("failed "), &failure), qPrintable(alice.story()));
+    QCOMPARE(failure, QStringLiteral("lost: sub/away.bin: File not found"));
+    QVERIFY(alice.waitForExit() > 0);
+    QFile log(_root.filePath(QStringLiteral("alice/peer.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY2(log.readAll().contains("file of a folder download failed: " + QFile::encodeName(into)
+                                    + "/lost/sub/away.bin (File not found)"),
+             qPrintable(alice.story()));
+    const QString folder = into + QStringLiteral("/lost");
+    QCOMPARE(testsupport::fileDigest(folder + QStringLiteral("/keep.bin")), files.value(QStringLiteral("keep.bin")));
+    QVERIFY(QFileInfo(folder + u'/' + away + QStringLiteral(".downloading")).size() > 0);
+    QVERIFY(QFile::exists(folder + u'/' + away + QStringLiteral(".downloading.state")));
+    QVERIFY(QFile::exists(folder + QStringLiteral(".downloading.state")));
+
+    bob.kill();
+    if (deleted) {
+        QVERIFY(QDir().mkpath(shared + QStringLiteral("/sub")));
+        QVERIFY(QFile::rename(kept, shared + u'/' + away));
+    } else {
+        QVERIFY(QDir().rename(shared + QStringLiteral("/moved"), shared + QStringLiteral("/sub")));
+    }
+    QVERIFY(bob.start(sharing + SLOWLY, PASSWORD));
+    resumeFolder(alice, downloadFolder, QStringLiteral("lost"), files);
 }
 
 void tst_TransferEndToEnd::resumeFolder(TestPeerProcess& alice, const QStringList& arguments, const QString& name,

@@ -1001,7 +1001,7 @@ private:
                     }
                 }
             } else if (directory->state() == TRAFFICSTATE_ABORTED && directory->error() != TRAFFICERROR_PAUSED) {
-                exitCode = fail(QStringLiteral("%1: %2").arg(name, KTrafficItem::errorString(directory->user(), directory->error())));
+                exitCode = fail(QStringLiteral("%1: %2").arg(name, directory->failureString()));
                 finish(exitCode);
             }
         };
