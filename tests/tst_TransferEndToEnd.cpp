@@ -114,6 +114,7 @@ private slots:
     void plantedStateFilesAreNotTakenUp();
     void folderLosingAFileSaysWhich_data();
     void folderLosingAFileSaysWhich();
+    void downloadCommandTakesQuotedNames();
 
 private:
     QStringList downloadArguments(const QString& to, const QString& name = QStringLiteral("big.bin")) const;
@@ -714,6 +715,37 @@ void tst_TransferEndToEnd::folderLosingAFileSaysWhich()
     }
     QVERIFY(bob.start(sharing + SLOWLY, PASSWORD));
     resumeFolder(alice, downloadFolder, QStringLiteral("lost"), files);
+}
+
+// The download command of a running peer takes a folder, and a target, whose names hold blanks
+// or quotes, each given in double quotes.
+void tst_TransferEndToEnd::downloadCommandTakesQuotedNames()
+{
+    QRandomGenerator random(8);
+    QMap<QString, QByteArray> files;
+    for (const QString& name : {QStringLiteral("my films/a b.bin"), QStringLiteral("say \"hi\"/x.bin")}) {
+        QByteArray bytes(64 * 1024, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        QVERIFY(writeFile(_root.filePath(name), bytes));
+        files.insert(name, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+    }
+    TestPeerProcess bob(_root.filePath(QStringLiteral("bob")));
+    QVERIFY(bob.start(testsupport::sharingArguments(QStringLiteral("bob"), _root.filePath(QStringLiteral("my films")))
+                          + QStringList{QStringLiteral("--share"), _root.filePath(QStringLiteral("say \"hi\""))},
+                      PASSWORD));
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice")));
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice")}, PASSWORD));
+    const QString into = _root.filePath(QStringLiteral("into"));
+    const QString blankInto = into + QStringLiteral("/with blank");
+    alice.send(QStringLiteral("download \"bob:my films/\" %1").arg(into));
+    alice.send(QStringLiteral("download \"bob:say \\\"hi\\\"/\" \"%1\"").arg(blankInto));
+    QVERIFY2(alice.waitFor(QStringLiteral("complete my films")), qPrintable(alice.story()));
+    QVERIFY2(alice.waitFor(QStringLiteral("complete say \"hi\"")), qPrintable(alice.story()));
+    alice.kill();
+    QCOMPARE(testsupport::fileDigest(into + QStringLiteral("/my films/a b.bin")),
+             files.value(QStringLiteral("my films/a b.bin")));
+    QCOMPARE(testsupport::fileDigest(blankInto + QStringLiteral("/say \"hi\"/x.bin")),
+             files.value(QStringLiteral("say \"hi\"/x.bin")));
 }
 
 void tst_TransferEndToEnd::resumeFolder(TestPeerProcess& alice, const QStringList& arguments, const QString& name,

@@ -51,7 +51,9 @@
 //                              event loop, in milliseconds; the answer itself shows the thread free
 //   download CONTACT:FOLDER/SUB/FILE DIR  a further download, reported as those of --download;
 //                              a peer started without --download or --push stays signed in when
-//                              the downloads asked for here are complete
+//                              the downloads asked for here are complete; either word may be given
+//                              in double quotes, to hold blanks (\" and \\ within stand for a
+//                              quote and a backslash)
 //   nodes CONTACT              -> "nodes CONTACT N": the nodes my mirror of the contact's shares
 //                              holds below the contact's computers; the answer shows the thread free
 //   listings                   -> "listings KIB RSS": what all contacts' listings hold, as their
@@ -215,6 +217,47 @@ struct Wanted {
     // When the listing of the file's folder was asked for.
     QElapsedTimer listingAsked;
 };
+
+// The first word of a command's text, up to the first blank, into word, and what follows that
+// blank into rest. A word that begins with a double quote runs to the closing one, blanks included,
+// and \" and \\ within it stand for a quote and a backslash. False when the quote is not closed or
+// the word's end is not the text's end or a blank.
+bool takeWord(const QString& text, QString* word, QString* rest)
+{
+    word->clear();
+    if (!text.startsWith(u'"')) {
+        *word = text.section(u' ', 0, 0);
+        *rest = text.section(u' ', 1);
+        return true;
+    }
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\\' && i + 1 < text.size() && (text.at(i + 1) == u'"' || text.at(i + 1) == u'\\')) {
+            *word += text.at(++i);
+        } else if (c == u'"') {
+            if (i + 1 < text.size() && text.at(i + 1) != u' ')
+                return false;
+            *rest = text.mid(i + 2);
+            return true;
+        } else {
+            *word += c;
+        }
+    }
+    return false;
+}
+
+// The rest of a command's text as one word: as it is, or without its quotes when it is quoted.
+bool unquoted(QString* text)
+{
+    if (!text->startsWith(u'"'))
+        return true;
+    QString word;
+    QString rest;
+    if (!takeWord(*text, &word, &rest) || !rest.isEmpty())
+        return false;
+    *text = word;
+    return true;
+}
 
 // A download as --download and --to give it: false when it names no contact or too little; its
 // folder is made.
@@ -666,11 +709,14 @@ public:
 
     int exitCode = 0;
 
-    // A download asked for on standard input: "CONTACT:FOLDER/SUB/FILE DIR".
+    // A download asked for on standard input: "CONTACT:FOLDER/SUB/FILE DIR", either in double
+    // quotes when it holds a blank.
     void addDownload(const QString& line)
     {
         Wanted w;
-        if (wantedFrom(line.section(u' ', 0, 0), line.section(u' ', 1), &w))
+        QString path;
+        QString folder;
+        if (takeWord(line, &path, &folder) && unquoted(&folder) && wantedFrom(path, folder, &w))
             _wanted.append(w);
         else
             say(QStringLiteral("failed bad download ") + line);
