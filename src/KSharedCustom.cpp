@@ -323,7 +323,8 @@ QImage KSharedCustom::resizeImage(const QImage& picture, bool container)
     else if (picture.width() <= MAX_PICTURE && picture.height() <= MAX_PICTURE)
         result = picture;
     else
-        result = picture.scaled(MAX_PICTURE, MAX_PICTURE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        result = WLabelMovie::scalable(picture).scaled(MAX_PICTURE, MAX_PICTURE, Qt::KeepAspectRatio,
+                                                       Qt::SmoothTransformation);
     QApplication::restoreOverrideCursor();
     return result;
 }

@@ -26,7 +26,8 @@ QImage fitted(const QImage& picture)
 {
     if (picture.width() <= KThumbnail::SIZE && picture.height() <= KThumbnail::SIZE)
         return picture;
-    return picture.scaled(KThumbnail::SIZE, KThumbnail::SIZE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return WLabelMovie::scalable(picture).scaled(KThumbnail::SIZE, KThumbnail::SIZE, Qt::KeepAspectRatio,
+                                                 Qt::SmoothTransformation);
 }
 } // namespace
 

@@ -387,7 +387,7 @@ QImage WLabelMovie::transform(const QImage& image, int w, int h, ETHUMBNAILBORDE
         return QImage();
     if (image.isNull())
         return image;
-    QImage picture = image;
+    QImage picture = scalable(image);
     if (border != THUMBNAILBORDER_FRAMED) {
         if (picture.width() > w || picture.height() > h)
             picture = picture.copy(centredCrop(picture.width(), picture.height(), w, h))
@@ -400,6 +400,13 @@ QImage WLabelMovie::transform(const QImage& image, int w, int h, ETHUMBNAILBORDE
     if (border == THUMBNAILBORDER_NONE || picture.isNull())
         return picture;
     return KStyle::decorateImage(picture, border, QSize(w, h));
+}
+
+QImage WLabelMovie::scalable(const QImage& image)
+{
+    if (image.depth() != 1)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 QImage WLabelMovie::transform(const QImage& image, QSize size, ETHUMBNAILBORDER border)

@@ -49,6 +49,9 @@ public:
     static QPixmap transform(const QPixmap& picture, int w, int h, ETHUMBNAILBORDER border);
     static QPixmap transform(const QPixmap& picture, QSize size, ETHUMBNAILBORDER border);
     static QPixmap transform(const QPixmap& picture, QRect box, ETHUMBNAILBORDER border);
+    // The picture in a form that smooth scaling keeps whole: Qt keeps a picture of one bit per
+    // pixel (two colours) in one bit when it reduces it to less than half, dithered into dots.
+    static QImage scalable(const QImage& image);
 
 public slots:
     // New picture bytes; an empty format is detected from the content, empty data empties the

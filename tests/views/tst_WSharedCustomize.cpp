@@ -83,6 +83,8 @@ private slots:
     void thumbnailBox();
     void folderPictureInTheBox_data();
     void folderPictureInTheBox();
+    void twoColourPictureKeepsItsColours_data();
+    void twoColourPictureKeepsItsColours();
     void placeholderTextsFit_data();
     void placeholderTextsFit();
 
@@ -541,6 +543,54 @@ void tst_WSharedCustomize::folderPictureInTheBox()
                 QVERIFY2(!isRed(shown.pixelColor(x, y)), qPrintable(QStringLiteral("%1,%2 red").arg(x).arg(y)));
         }
     }
+}
+
+void tst_WSharedCustomize::twoColourPictureKeepsItsColours_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("width");
+    for (const bool folder : {true, false}) {
+        for (const int width : {256, 1024})
+            QTest::addRow("%s, %d pixels wide", folder ? "a folder" : "a file", width) << folder << width;
+    }
+}
+
+// A picture of two colours is read in one bit per pixel: reduced to less than half, it was drawn
+// in black dots, in the dialog as on the item. It keeps its red middle in both, as stored.
+void tst_WSharedCustomize::twoColourPictureKeepsItsColours()
+{
+    QFETCH(bool, folder);
+    QFETCH(int, width);
+    QImage drawn(width, width * 3 / 4, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    painter.fillRect(QRect(width / 4, width / 8, width / 2, width / 2), QColor(220, 0, 0));
+    painter.end();
+    const QString file = _disk->filePath(QStringLiteral("logo.png"));
+    QVERIFY(drawn.convertToFormat(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(220, 0, 0)}).save(file));
+    QCOMPARE(QImage(file).depth(), 1);
+    KSharedItem* item = folder ? static_cast<KSharedItem*>(_folder)
+                               : testsupport::addFile(_folder, QStringLiteral("clip.avi"), 10);
+    const auto redMiddle = [](const QImage& image) {
+        const QPoint middle = image.rect().center();
+        for (int y = middle.y() - 3; y <= middle.y() + 3; ++y) {
+            for (int x = middle.x() - 3; x <= middle.x() + 3; ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                if (colour.red() < 180 || colour.green() > 60 || colour.blue() > 60)
+                    return false;
+            }
+        }
+        return true;
+    };
+    WSharedCustomize page({item}, false, nullptr);
+    page.thumbnailBox()->dropImageFromFile(file);
+    QVERIFY(redMiddle(page.thumbnailBox()->movie()->currentImage()));
+    item->setCustom(page.toXml());
+    QVERIFY(redMiddle(QImage(item->custom()->thumbnail())));
+    KThumbnail* thumbnail = item->thumbnail();
+    QVERIFY(thumbnail);
+    QTRY_COMPARE(thumbnail->state(), int(KThumbnail::STATE_READY));
+    QVERIFY(redMiddle(item->thumbnailPixmap().toImage()));
 }
 
 void tst_WSharedCustomize::placeholderTextsFit_data()
