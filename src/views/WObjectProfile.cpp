@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "KActionList.h"
@@ -46,8 +47,16 @@ void WObjectProfile::setObject(KObject* object)
     if (m_object)
         disconnect(m_object, &KItem::actionsChanged, this, &WObjectProfile::updateActions);
     m_object = object;
-    if (object)
-        connect(object, &KItem::actionsChanged, this, &WObjectProfile::updateActions);
+    if (!object)
+        return;
+    connect(object, &KItem::actionsChanged, this, &WObjectProfile::updateActions);
+    // The scroll area is the page's for every object: another object's profile would open as far
+    // down as the one shown before was left.
+    if (object != m_lastShown) {
+        m_scroll->verticalScrollBar()->setValue(0);
+        m_scroll->horizontalScrollBar()->setValue(0);
+        m_lastShown = object;
+    }
 }
 
 void WObjectProfile::updateActions()

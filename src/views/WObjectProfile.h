@@ -34,6 +34,8 @@ protected:
 
 private:
     QPointer<KObject> m_object;
+    // The last object shown, kept while none is: another one's profile opens at its top.
+    QPointer<KObject> m_lastShown;
     WProgress* m_progress = nullptr;
     WToolBar* m_toolBar = nullptr;
     QScrollArea* m_scroll = nullptr;

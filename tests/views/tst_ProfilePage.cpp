@@ -139,6 +139,8 @@ private slots:
     void avatarUploadEnds_data();
     void avatarUploadEnds();
     void scrollBarShowsWhereThePageIs();
+    void anotherProfileOpensAtItsTop_data();
+    void anotherProfileOpensAtItsTop();
 
 private:
     testsupport::StandInService _service;
@@ -430,6 +432,35 @@ void tst_ProfilePage::scrollBarShowsWhereThePageIs()
                  qPrintable(QStringLiteral("at %1 of %2: thumb %3 to %4, the rows from %5 to %6 stand out")
                                 .arg(value).arg(bar->maximum()).arg(thumb.top()).arg(thumb.bottom()).arg(first).arg(last)));
     }
+}
+
+void tst_ProfilePage::anotherProfileOpensAtItsTop_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("atTop");
+    QTest::newRow("a contact") << "bobby1" << true;
+    QTest::newRow("the same profile again") << "alice" << false;
+}
+
+// A profile shown for the first time opens at its top, not scrolled as far as the one shown
+// before it; the same profile shown again stays where it was.
+void tst_ProfilePage::anotherProfileOpensAtItsTop()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, atTop);
+    _page->resize(600, 300);
+    _page->setPath(userPath(QStringLiteral("alice")));
+    WUserProfile* profile = _page->userProfile();
+    QTRY_COMPARE_WITH_TIMEOUT(profile->value(QStringLiteral("User name:"))->text(), QStringLiteral("alice"), SERVICE_MS);
+    QScrollBar* bar = profile->findChild<QScrollArea*>()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    _page->setPath(userPath(then));
+    QCOMPARE(profile->user(), App->network->users()->userFromName(then));
+    QCOMPARE(bar->value() == 0, atTop);
+    // Filled from the service afterwards, it stays at its top.
+    QTRY_COMPARE_WITH_TIMEOUT(profile->value(QStringLiteral("User name:"))->text(), then, SERVICE_MS);
+    QCOMPARE(bar->value() == 0, atTop);
 }
 
 QUILLMESH_TEST_MAIN(tst_ProfilePage)
