@@ -6,7 +6,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFuture>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -31,6 +30,7 @@
 #include "KTranslator.h"
 #include "KUserShare.h"
 #include "views/WCreateDownloads.h"
+#include "views/WLabelMovie.h"
 #include "utils/assert_log.h"
 #include "utils/log.h"
 
@@ -118,9 +118,7 @@ QMessageBox::StandardButton ask(QWidget* parent, const QString& text)
 QImage readPicture(const QString& path)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
+    const QImage picture = WLabelMovie::readImageFile(path);
     QApplication::restoreOverrideCursor();
     return picture;
 }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTableView>
 #include <QLineEdit>
@@ -822,6 +823,11 @@ void tst_KAbstractSharedItemModel::dropOnMyItems()
     QMimeData image;
     image.setImageData(QImage(first));
     QVERIFY(model.dropMimeData(&image, Qt::CopyAction, -1, -1, row));
+    // An address of no local file (a picture dragged from a web page) is taken, and nothing read.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("No file name")));
+    QMimeData address;
+    address.setUrls({QUrl(QStringLiteral("https://example.org/logo.png"))});
+    QVERIFY(model.dropMimeData(&address, Qt::CopyAction, -1, -1, row));
     QVERIFY(model.dropMimeData(&two, Qt::IgnoreAction, -1, -1, row));
     QVERIFY(uploads.isEmpty());
     QCOMPARE(model.mimeTypes(), QStringList{QStringLiteral("text/uri-list")});

@@ -55,16 +55,10 @@ QImage centredOnCanvas(const QImage& picture, int w, int h)
     return canvas;
 }
 
-// Reads a local picture file, format detected from its content.
-QImage readImage(const QString& fileName)
-{
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
-}
-
 bool canReadImage(const QString& fileName)
 {
+    if (fileName.isEmpty())
+        return false;
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
     return reader.canRead();
@@ -355,7 +349,7 @@ void WLabelMovie::dropImageFromClipboard()
 void WLabelMovie::dropImageFromFile(const QString& fileName)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QImage image = readImage(fileName);
+    const QImage image = readImageFile(fileName);
     QApplication::restoreOverrideCursor();
     if (!image.isNull())
         emit imageDropped(image);
@@ -400,6 +394,16 @@ QImage WLabelMovie::transform(const QImage& image, int w, int h, ETHUMBNAILBORDE
     if (border == THUMBNAILBORDER_NONE || picture.isNull())
         return picture;
     return KStyle::decorateImage(picture, border, QSize(w, h));
+}
+
+QImage WLabelMovie::readImageFile(const QString& fileName)
+{
+    // A dropped or pasted address that is no local file gives no name: nothing to read.
+    if (fileName.isEmpty())
+        return QImage();
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
 }
 
 QImage WLabelMovie::scalable(const QImage& image)

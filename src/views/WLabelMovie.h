@@ -49,6 +49,9 @@ public:
     static QPixmap transform(const QPixmap& picture, int w, int h, ETHUMBNAILBORDER border);
     static QPixmap transform(const QPixmap& picture, QSize size, ETHUMBNAILBORDER border);
     static QPixmap transform(const QPixmap& picture, QRect box, ETHUMBNAILBORDER border);
+    // Reads a local picture file, its format told by its content; a null picture when there is
+    // none (an empty name too).
+    static QImage readImageFile(const QString& fileName);
     // The picture in a form that smooth scaling keeps whole: Qt keeps a picture of one bit per
     // pixel (two colours) in one bit when it reduces it to less than half, dithered into dots.
     static QImage scalable(const QImage& image);

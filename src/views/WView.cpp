@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QImageReader>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaMethod>
@@ -680,9 +679,7 @@ void WView::pasteImageFromClipboard()
     if (data->urls().size() != 1)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QImageReader reader(data->urls().first().toLocalFile());
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    const QImage image = WLabelMovie::readImageFile(data->urls().first().toLocalFile());
     if (!image.isNull())
         m_proxy->setData(rows.first(), image, ITEMROLE_PICTURE);
     QApplication::restoreOverrideCursor();

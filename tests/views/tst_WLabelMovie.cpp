@@ -10,7 +10,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTest>
+#include <QUrl>
 #include <QTimer>
 #include <QToolButton>
 
@@ -96,6 +98,7 @@ private slots:
     void clipboardOffers_data();
     void clipboardOffers();
     void pasteFromTheClipboard();
+    void addressOfNoFileReadsNothing();
     void fileToImage();
     void browseRemembersTheFolder();
 
@@ -394,6 +397,24 @@ void tst_WLabelMovie::pasteFromTheClipboard()
     m_picture->dropImageFromClipboard();
     QCOMPARE(files.size(), 1);
     QCOMPARE(files.first().first().toString(), QStringLiteral("/tmp/x.png"));
+}
+
+// An address that names no local file (a picture dragged or copied from a web page) gives an
+// empty file name: nothing is read, and the toolkit says nothing about a file without a name.
+void tst_WLabelMovie::addressOfNoFileReadsNothing()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("No file name")));
+    m_picture->setReadOnly(false);
+    connect(m_picture, &WLabelMovie::fileDropped, m_picture, &WLabelMovie::dropImageFromFile);
+    QSignalSpy images(m_picture, &WLabelMovie::imageDropped);
+    auto* data = new QMimeData;
+    data->setUrls({QUrl(QStringLiteral("https://example.org/logo.png"))});
+    QDropEvent drop(QPointF(40, 40), Qt::CopyAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(m_picture, &drop);
+    QApplication::clipboard()->setMimeData(data);
+    QVERIFY(!WLabelMovie::clipboardOffersImage());
+    m_picture->dropImageFromClipboard();
+    QVERIFY(images.isEmpty());
 }
 
 void tst_WLabelMovie::fileToImage()
