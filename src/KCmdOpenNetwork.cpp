@@ -1,7 +1,8 @@
 #include "KCmdOpenNetwork.h"
 
 #include <QRegularExpression>
-#include <QSettings>
+
+#include "KMain.h"
 
 namespace {
 QString connectionIdKey(const QString& userName)
@@ -39,27 +40,30 @@ void KCmdOpenNetwork::startCmd(const QString& userName, int port)
 
 ulid::ULID KCmdOpenNetwork::getConnectionId(const QString& userName)
 {
-    QSettings settings;
+    utils::SettingsStore* settings = App->GetSettings();
     const QString key = connectionIdKey(userName);
-    ulid::ULID id = proto::unmarshallULID(settings.value(key).toString());
+    ulid::ULID id = proto::unmarshallULID(settings->value(key).toString());
     if (id == 0) {
         id = proto::createULID();
-        settings.setValue(key, proto::marshallULID(id));
+        settings->setValue(key, proto::marshallULID(id));
+        settings->sync();
     }
     return id;
 }
 
 QString KCmdOpenNetwork::getDeviceName(ulid::ULID connectionId)
 {
-    const QSettings settings;
+    const QSettings* settings = App->GetSettings();
     const QString key = deviceNameKey(connectionId);
-    if (!settings.contains(key))
+    if (!settings->contains(key))
         return QString();
-    const QString name = settings.value(key).toString();
+    const QString name = settings->value(key).toString();
     return isAcceptableDeviceName(name) ? name : QString();
 }
 
 void KCmdOpenNetwork::setDeviceName(ulid::ULID connectionId, const QString& name)
 {
-    QSettings().setValue(deviceNameKey(connectionId), name);
+    utils::SettingsStore* settings = App->GetSettings();
+    settings->setValue(deviceNameKey(connectionId), name);
+    settings->sync();
 }

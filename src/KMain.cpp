@@ -139,7 +139,7 @@ KMain::KMain(int& argc, char** argv)
     setOrganizationName(QStringLiteral("Brimvale"));
     setOrganizationDomain(config::WEB_DOMAIN);
     setApplicationVersion(config::VERSION);
-    settingsStore = new QSettings(this);
+    settingsStore = new utils::SettingsStore(this);
 
     installId = settingsStore->value(QStringLiteral("InstallId")).toUInt();
     if (installId == 0) {
@@ -162,6 +162,9 @@ KMain::KMain(int& argc, char** argv)
     translator = new KTranslator(this);
     LaunchAtStartup();
     iconProvider = new QFileIconProvider;
+    // What the start stored is written now, through the store's check: the session's store, made
+    // next, would write it unchecked as it reads the file.
+    settingsStore->sync();
 }
 
 KMain::~KMain()
@@ -257,7 +260,7 @@ void KMain::setSettings(const _TMainGeneralSettings& s)
     store->setValue(QStringLiteral("FontSize"), fontSize);
 }
 
-QSettings* KMain::GetSettings() const
+utils::SettingsStore* KMain::GetSettings() const
 {
     if (!settingsStore->group().isEmpty())
         qWarning().noquote() << settingsStore->group();

@@ -12,6 +12,7 @@
 #include "IconCache.h"
 #include "utils/Colors.h"
 #include "utils/DistantLogPace.h"
+#include "utils/SettingsStore.h"
 
 class KTranslator;
 class KNetwork;
@@ -19,7 +20,6 @@ class KActionList;
 class KServerCommandList;
 class QMovie;
 class QFileIconProvider;
-class QSettings;
 class QSoundEffect;
 class QEventLoop;
 class QNetworkAccessManager;
@@ -41,7 +41,7 @@ public:
 
     _TMainGeneralSettings settings() const;
     void setSettings(const _TMainGeneralSettings& settings);
-    QSettings* GetSettings() const;
+    utils::SettingsStore* GetSettings() const;
     // Whether the session's settings store stands where it should: with true in the group of the
     // signed-in user, with false in no group. Only logs an assertion otherwise; nothing is checked
     // while there is no session store.
@@ -125,7 +125,7 @@ private:
     QPoint lastCursorPos;
     int unchangedTicks = 0;
     int idleTimerId = 0;
-    QSettings* settingsStore = nullptr;
+    utils::SettingsStore* settingsStore = nullptr;
     QNetworkAccessManager* networkManager = nullptr;
     int _distantLogsInFlight = 0;
     // The remote log's pace, on its own clock, and whether the count of the lines it held back

@@ -106,7 +106,7 @@ void raiseTopLevelWindows()
 KNetwork::KNetwork()
     : _cmdOpenNetwork(new KCmdOpenNetwork)
     , _cmdCloseNetwork(new KServerCommand)
-    , _settings(new QSettings(this))
+    , _settings(new utils::SettingsStore(this))
 {
     s_state = NETWORK_CLOSED;
     ReadNetworkSettings();
@@ -181,11 +181,13 @@ void KNetwork::ReadNetworkSettings()
 
 void KNetwork::SaveNetworkSettings() const
 {
-    QSettings store;
-    store.beginGroup(NETWORK_GROUP);
-    store.setValue(PORT_KEY, _serverPort);
-    store.setValue(NETWORK_MODE_KEY, uint(_networkMode));
-    store.setValue(MULTI_SEARCH_KEY, _multiSearch);
+    utils::SettingsStore* store = App->GetSettings();
+    store->beginGroup(NETWORK_GROUP);
+    store->setValue(PORT_KEY, _serverPort);
+    store->setValue(NETWORK_MODE_KEY, uint(_networkMode));
+    store->setValue(MULTI_SEARCH_KEY, _multiSearch);
+    store->endGroup();
+    store->sync();
 }
 
 void KNetwork::SetServerPort(quint16 port)

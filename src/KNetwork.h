@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "EServerCommandError.h"
+#include "utils/SettingsStore.h"
 
 class KChatMessage;
 class KCmdOpenNetwork;
@@ -27,7 +28,6 @@ class KUser;
 class KUserAccepted;
 class KUserList;
 class KUserSet;
-class QSettings;
 class WNetworkWindow;
 
 enum ENetworkState { NETWORK_CLOSED = 0, NETWORK_OPENING = 1, NETWORK_OPENED = 2, NETWORK_CLOSING = 3 };
@@ -93,7 +93,7 @@ public:
     // The signed-in account: its data folder (kept after sign-out) and its settings store,
     // positioned in the group of the account's user id while signed in.
     QString dataPath() const { return _dataPath; }
-    QSettings* GetSettings() const { return _settings; }
+    utils::SettingsStore* GetSettings() const { return _settings; }
     void enterAccount(int userId);
 
     // The per-session objects: all made at once (the sign-in makes them in two steps around the
@@ -203,7 +203,7 @@ private:
     // Set by reopen: the sign-out's completion signs in again, and the next session's main window
     // shows at once.
     bool _reopen = false;
-    QSettings* _settings;
+    utils::SettingsStore* _settings;
     QString _dataPath;
     KNetworkTunnel* _tunnel = nullptr;
     KNetworkUpdate* _networkUpdate = nullptr;

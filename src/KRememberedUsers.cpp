@@ -19,7 +19,7 @@ QString entryKey(const QString& name)
 
 void writeEntry(const QString& name, const QString& value)
 {
-    QSettings* settings = App->GetSettings();
+    utils::SettingsStore* settings = App->GetSettings();
     settings->setValue(entryKey(name), value);
     settings->sync();
 }

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,6 +24,7 @@
 #include "chat/KChat.h"
 #include "chat/KChatShortcuts.h"
 #include "chat/KUserChat.h"
+#include "utils/SettingsStore.h"
 
 namespace {
 QByteArray contentOf(const QString& path)
@@ -161,6 +164,32 @@ tst_StateFilesOnAFullDisk::Writer tst_StateFilesOnAFullDisk::writer(const QStrin
         };
         for (int i = 0; i < 60; ++i)
             made.write();
+    } else if (name.endsWith(QLatin1String("settings")) || name.endsWith(QLatin1String("settings, written on its own"))) {
+        // What a user's store holds: remembered users, the port, the language, device names; and
+        // the keys of the signed-in account, in its group.
+        utils::SettingsStore* store = name.startsWith(QLatin1String("account")) ? App->network->GetSettings() : App->GetSettings();
+        if (name.startsWith(QLatin1String("account")) && store->group().isEmpty())
+            return {};
+        utils::SettingsStore* general = App->GetSettings();
+        for (const QString& user : {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")})
+            general->setValue(QStringLiteral("WOpenNetwork/users/") + user, QStringLiteral("yes;"));
+        general->setValue(QStringLiteral("Network/Port"), 3728);
+        general->setValue(QStringLiteral("Kernel/Language"), QStringLiteral("fr"));
+        general->setValue(QStringLiteral("01HZX5K7Q8R9S0T1V2W3X4Y5M1_deviceName"), QStringLiteral("Laptop"));
+        if (!general->sync())
+            return {};
+        made.path = store->fileName();
+        made.tells = !name.endsWith(QLatin1String("on its own"));
+        made.write = [store, tells = made.tells] {
+            // A value no row wrote before.
+            static int writes = 0;
+            store->setValue(QStringLiteral("WView/ModeWTraffics"), ++writes);
+            if (tells)
+                return store->sync();
+            // As Qt writes it after a change, at the next turn of the event loop.
+            QCoreApplication::sendPostedEvents(store, QEvent::UpdateRequest);
+            return true;
+        };
     }
     if (made.write && !QFile::exists(made.path))
         made.write();
@@ -171,7 +200,8 @@ void tst_StateFilesOnAFullDisk::failedWriteKeepsTheFile_data()
 {
     QTest::addColumn<QString>("writer");
     QTest::addColumn<bool>("cutShort");
-    for (const char* writer : {"download state", "shared folder settings", "scan cache", "chat history", "chat shortcuts"}) {
+    for (const char* writer : {"download state", "shared folder settings", "scan cache", "chat history", "chat shortcuts",
+                               "general settings", "account settings", "general settings, written on its own"}) {
         QTest::addRow("%s, nothing written", writer) << QString::fromLatin1(writer) << false;
         // The disk takes a part: a write cut short is no error to the file.
         QTest::addRow("%s, cut short", writer) << QString::fromLatin1(writer) << true;
@@ -197,6 +227,8 @@ void tst_StateFilesOnAFullDisk::failedWriteKeepsTheFile()
         QVERIFY(full.isSet());
         if (writer == QLatin1String("shared folder settings"))
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be saved")));
+        else if (writer.contains(QLatin1String("settings")))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^settings not saved, the file stays as it was: ")));
         written = state.write();
     }
     QCOMPARE(contentOf(state.path), before);

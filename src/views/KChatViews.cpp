@@ -4,7 +4,7 @@
 #include "KNetwork.h"
 #include "chat/KNetworkChat.h"
 
-QSettings* KChatViews::settings()
+utils::SettingsStore* KChatViews::settings()
 {
     return App && App->network ? App->network->GetSettings() : nullptr;
 }

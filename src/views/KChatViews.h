@@ -4,11 +4,13 @@ class KChatShortcuts;
 class KNetworkCache;
 class KNetworkChat;
 class KUserList;
-class QSettings;
+namespace utils {
+class SettingsStore;
+}
 
 class KChatViews {
 public:
-    static QSettings* settings();
+    static utils::SettingsStore* settings();
     static KNetworkCache* cache();
     static KNetworkChat* hub();
     static KChatShortcuts* shortcuts();

@@ -147,7 +147,7 @@ void WChatTextInput::restoreState()
 
 void WChatTextInput::saveState() const
 {
-    QSettings* settings = KChatViews::settings();
+    utils::SettingsStore* settings = KChatViews::settings();
     if (!settings)
         return;
     const QTextCharFormat format = charFormatFromControls();
