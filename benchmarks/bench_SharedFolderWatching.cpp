@@ -9,12 +9,16 @@
 // each), every directory watched: the peer's processor time while nothing happens for ten seconds
 // once it has settled after sharing, as a share of one core (goal: at most a hundredth); and a file
 // made two levels down in it, the time until a contact that shows that directory, this program
-// signed in as bob, lists the file (goal: 5 s at most). Run with --benchmark_repetitions=3 (or
-// more) for medians.
+// signed in as bob, lists the file (goal: 5 s at most). Then a log in alice's folder, a line every
+// 100 ms for 30 s into a file kept open: the notices of her folder's changes bob receives meanwhile
+// and until its final size reaches his page (goal: 4 at most; her rescans that changed the folder
+// are printed), and the time from its last line until his page shows that size (goal: 3 s at
+// most). Run with --benchmark_repetitions=3 (or more) for medians.
 // Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of a Release build's bin).
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -27,6 +31,7 @@
 #include "KSharedItem.h"
 #include "KUserAccepted.h"
 #include "KUserShare.h"
+#include "MessageRecorder.h"
 #include "QuietClient.h"
 #include "RatioReporter.h"
 #include "StandInService.h"
@@ -179,8 +184,49 @@ void bigFolderIdle(benchmark::State& state)
     }
 }
 
-// This program, signed in as bob, shows alice's directory big/t5/s50 as a folder page does: it
-// lists it again whenever alice says her folder changed.
+// This program signs in as bob and shows alice's directory at that path, of that many entries, as
+// a folder page does: it lists it again whenever alice says her folder changed. The directory,
+// once that has settled; null, the run skipped and bob signed out, when it could not be shown.
+KSharedItem* showAlicesDirectory(benchmark::State& state, const testsupport::StandInService& service,
+                                 const QStringList& path, int entries)
+{
+    if (!testsupport::signIn(QStringLiteral("bob"), kWatchingPassword, 60000)) {
+        state.SkipWithError("bob did not sign in");
+        return nullptr;
+    }
+    KUserAccepted* contact = App->network->userAcceptedById(quint32(service.accountId(QStringLiteral("alice"))));
+    KSharedItem* shown = nullptr;
+    if (contact && QTest::qWaitFor([contact] { return contact->connections()->isConnected(); }, 60000)) {
+        KSharedItem* node = nullptr;
+        for (KUserConnection* computer : contact->connections()->connections()) {
+            if (computer->isConnected())
+                node = computer->connectionShare();
+        }
+        for (const QString& name : path) {
+            if (!node || !QTest::qWaitFor([node, &name] { return node->searchChild(name); }, 60000)) {
+                node = nullptr;
+                break;
+            }
+            node = node->searchChild(name);
+            KUserShare::requestChildren(KSharePath(node), QString(), 0);
+        }
+        if (node && QTest::qWaitFor([node, entries] { return node->childCount() == entries; }, 60000))
+            shown = node;
+    }
+    if (!shown) {
+        state.SkipWithError("bob could not list alice's folder");
+        testsupport::signOut();
+        return nullptr;
+    }
+    QObject::connect(contact->userShare(), &KUserShare::rootChildNeedRequest, shown, [shown](KSharedItem* changed) {
+        if (changed->isAncestorOf(shown))
+            KUserShare::requestChildren(KSharePath(shown), QString(), 0);
+    });
+    QTest::qWait(kSettleMs);
+    return shown;
+}
+
+// This program, signed in as bob, shows alice's directory big/t5/s50 as a folder page does.
 void bigFolderChangeReachesContact(benchmark::State& state)
 {
     testsupport::StandInService service;
@@ -191,39 +237,10 @@ void bigFolderChangeReachesContact(benchmark::State& state)
     testsupport::TestPeerProcess alice(root.filePath(QStringLiteral("alice")));
     if (!startSharing(state, alice, {folder}))
         return;
-    if (!testsupport::signIn(QStringLiteral("bob"), kWatchingPassword, 60000)) {
-        state.SkipWithError("bob did not sign in");
+    KSharedItem* shown = showAlicesDirectory(state, service, {QStringLiteral("big"), QStringLiteral("t5"), QStringLiteral("s50")},
+                                             kBigFiles);
+    if (!shown)
         return;
-    }
-    KUserAccepted* contact = App->network->userAcceptedById(quint32(service.accountId(QStringLiteral("alice"))));
-    KSharedItem* shown = nullptr;
-    if (contact && QTest::qWaitFor([contact] { return contact->connections()->isConnected(); }, 60000)) {
-        KSharedItem* node = nullptr;
-        for (KUserConnection* computer : contact->connections()->connections()) {
-            if (computer->isConnected())
-                node = computer->connectionShare();
-        }
-        for (const QString& name : {QStringLiteral("big"), QStringLiteral("t5"), QStringLiteral("s50")}) {
-            if (!node || !QTest::qWaitFor([node, &name] { return node->searchChild(name); }, 60000)) {
-                node = nullptr;
-                break;
-            }
-            node = node->searchChild(name);
-            KUserShare::requestChildren(KSharePath(node), QString(), 0);
-        }
-        if (node && QTest::qWaitFor([node] { return node->childCount() == kBigFiles; }, 60000))
-            shown = node;
-    }
-    if (!shown) {
-        state.SkipWithError("bob could not list alice's folder");
-        testsupport::signOut();
-        return;
-    }
-    QObject::connect(contact->userShare(), &KUserShare::rootChildNeedRequest, shown, [shown](KSharedItem* changed) {
-        if (changed->isAncestorOf(shown))
-            KUserShare::requestChildren(KSharePath(shown), QString(), 0);
-    });
-    QTest::qWait(kSettleMs);
     QStringList made;
     for (auto _ : state) {
         const QString name = QStringLiteral("new %1.txt").arg(made.size());
@@ -240,6 +257,69 @@ void bigFolderChangeReachesContact(benchmark::State& state)
     }
     for (const QString& file : std::as_const(made))
         QFile::remove(file);
+    testsupport::signOut();
+}
+constexpr int kLogLines = 300;
+constexpr int kLineMs = 100;
+
+// This program, signed in as bob, shows alice's directory logs/sub/deep as a folder page does while
+// a program of alice's writes its log there. The time is the notices bob received, or the time
+// from the last line until his page showed the log's final size.
+void growingLog(benchmark::State& state, bool notices)
+{
+    testsupport::StandInService service;
+    QTemporaryDir root;
+    if (!setUp(state, service, root))
+        return;
+    const QString folder = root.filePath(QStringLiteral("logs"));
+    QDir().mkpath(folder + QStringLiteral("/sub/deep"));
+    QFile(folder + QStringLiteral("/sub/deep/old.txt")).open(QIODevice::WriteOnly);
+    testsupport::TestPeerProcess alice(root.filePath(QStringLiteral("alice")));
+    if (!alice.start({QStringLiteral("--user"), QStringLiteral("alice"), QStringLiteral("--share"), folder,
+                      QStringLiteral("--show-rescans")},
+                     kWatchingPassword)) {
+        state.SkipWithError("the test peer did not start (QUILLMESH_TESTPEER_BIN names it)");
+        return;
+    }
+    KSharedItem* shown
+        = showAlicesDirectory(state, service, {QStringLiteral("logs"), QStringLiteral("sub"), QStringLiteral("deep")}, 1);
+    if (!shown)
+        return;
+    for (auto _ : state) {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false\nrecv.debug=true"));
+        const MessageRecorder recorder;
+        const qsizetype rescansBefore = alice.lines().filter(QStringLiteral("rescanned ")).size();
+        QFile log(folder + QStringLiteral("/sub/deep/app.log"));
+        log.open(QIODevice::WriteOnly);
+        for (int line = 0; line < kLogLines; ++line) {
+            log.write(QByteArray::number(line) + " a line of the log\n");
+            log.flush();
+            QTest::qWait(kLineMs);
+        }
+        const qint64 size = log.size();
+        log.close();
+        QElapsedTimer reached;
+        reached.start();
+        const bool seen = QTest::qWaitFor(
+            [shown, size] {
+                const KSharedItem* file = shown->searchChild(QStringLiteral("app.log"));
+                return file && file->size() == size;
+            },
+            60000);
+        const qint64 ms = reached.elapsed();
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+        qsizetype told = 0;
+        for (const MessageRecorder::Message& message : recorder.messages())
+            told += message.category == "recv" && message.text.startsWith(QLatin1String("SHARINGMSG_OBJECTSMODIFIED"));
+        const qsizetype rescans = alice.lines().filter(QStringLiteral("rescanned ")).size() - rescansBefore;
+        state.SetIterationTime(notices ? double(told) : double(ms) / 1000.0);
+        std::printf("a log written for %d s: bob received %lld notices, alice's folder changed at %lld rescans; its final "
+                    "size reached bob's page %lld ms after its last line%s\n",
+                    kLogLines * kLineMs / 1000, qint64(told), qint64(rescans), ms, seen ? "" : " (never)");
+        std::fflush(stdout);
+        QFile::remove(log.fileName());
+        QTest::qWait(kSettleMs);
+    }
     testsupport::signOut();
 }
 } // namespace
@@ -267,6 +347,16 @@ int main(int argc, char** argv)
         ->Iterations(5)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("growing log/notices bob receives",
+                                 [](benchmark::State& state) { growingLog(state, true); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("growing log/its final size reaches a contact",
+                                 [](benchmark::State& state) { growingLog(state, false); })
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("one second", bench::oneSecond)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     return bench::runWithGoals(
         argc, argv,
@@ -281,5 +371,11 @@ int main(int argc, char** argv)
           "one second/iterations:1/manual_time", 0.01, true, false},
          {"100,000 files in 1,000 folders: a change two levels down reaches a contact, seconds (goal <= 5)",
           "100,000 files in 1,000 folders/a change two levels down reaches a contact/iterations:5/manual_time",
-          "one second/iterations:1/manual_time", 5.0, true, false}});
+          "one second/iterations:1/manual_time", 5.0, true, false},
+         {"a log written for 30 s: notices a contact receives (goal <= 4)",
+          "growing log/notices bob receives/iterations:1/manual_time", "one second/iterations:1/manual_time", 4.0, true,
+          false},
+         {"a log written for 30 s: its final size reaches a contact, seconds after its last line (goal <= 3)",
+          "growing log/its final size reaches a contact/iterations:1/manual_time", "one second/iterations:1/manual_time",
+          3.0, true, false}});
 }

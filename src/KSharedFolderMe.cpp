@@ -52,15 +52,23 @@ constexpr qint64 QUIET_MS = 1000;
 // While changes keep coming, they are rescanned this long after the first of them at the latest.
 constexpr qint64 MOST_WAIT_MS = 3000;
 // A file modified this recently, or this far ahead, when a walk listed it may still be written
-// into: its directory is listed again once it is quiet.
+// into: its directory is held until it settles.
 constexpr qint64 STILL_WRITTEN_MS = 2000;
+// The files being written that hold one directory, looked at every quiet time: a directory where
+// many were just copied settles when these have.
+constexpr qsizetype WRITTEN_FILES_LOOKED_AT = 16;
 
+bool beingWritten(const utils::DirectoryEntry& entry, qint64 listedMs)
+{
+    const qint64 age = listedMs - entry.modified.toMSecsSinceEpoch();
+    return !entry.directory && age > -STILL_WRITTEN_MS && age < STILL_WRITTEN_MS;
+}
+
+// A file being written when its directory was read at start-up is looked at again once it is
+// quiet. A download's state file is written again for as long as the download runs: it is none.
 bool stillWritten(const utils::DirectoryEntry& entry, qint64 listedMs)
 {
-    if (entry.directory || entry.name.endsWith(KTrafficDownloadFile::STATE_SUFFIX))
-        return false;
-    const qint64 age = listedMs - entry.modified.toMSecsSinceEpoch();
-    return age > -STILL_WRITTEN_MS && age < STILL_WRITTEN_MS;
+    return beingWritten(entry, listedMs) && !entry.name.endsWith(KTrafficDownloadFile::STATE_SUFFIX);
 }
 
 // A download running into one of my folders shows there as its state file: that file's node
@@ -165,6 +173,7 @@ bool moveFile(const QString& from, const QString& to)
 
 int KSharedFolderMe::storeRetryMs = 60000;
 int KSharedFolderMe::maxWalkNodes = 1000000;
+int KSharedFolderMe::growingHoldMs = 10000;
 
 // The names a walk listed in one directory, as their number and a sum of them that does not
 // depend on the order of the listing.
@@ -246,6 +255,8 @@ KSharedFolderMe::KSharedFolderMe(const QDomElement& element)
     // A coarse timer may come a little early, when the changes have not been quiet long enough yet.
     _quietTimer.setTimerType(Qt::PreciseTimer);
     connect(&_quietTimer, &QTimer::timeout, this, &KSharedFolderMe::rescanForChanges);
+    _holdTimer.setInterval(int(QUIET_MS));
+    connect(&_holdTimer, &QTimer::timeout, this, &KSharedFolderMe::lookAtHolds);
     // The directory that holds the source shows the source going, coming back or being replaced;
     // the source and every directory below it show their own entries, once the read listed them.
     const QFileInfo source(_source);
@@ -727,6 +738,8 @@ void KSharedFolderMe::resumeUpdate()
 
 void KSharedFolderMe::stopUpdate()
 {
+    _holds.clear();
+    _holdTimer.stop();
     if (++_pauseCount != 1)
         return;
     _updateWatcher.waitForFinished();
@@ -1171,6 +1184,7 @@ void KSharedFolderMe::forgetDirectories(const QStringList& paths)
 {
     QStringList unwatched;
     for (const QString& path : paths) {
+        _holds.remove(path);
         const QString watch = _watchOfPath.take(path);
         const auto found = _pathsOfWatch.find(watch);
         if (found == _pathsOfWatch.end())
@@ -1235,6 +1249,57 @@ void KSharedFolderMe::directoriesToLook(const QStringList& paths, Look look)
         Look& wanted = _directoriesToLook[path];
         wanted = std::max(wanted, look);
     }
+}
+
+// A log written line by line, or a download, changes its file for minutes: listed for each change,
+// every contact would hear of it every second. Its directory waits for the file to settle instead,
+// and is listed at most once a hold meanwhile; what else changes there waits with it.
+void KSharedFolderMe::holdWhileWritten(const QList<QPair<QString, QList<Written>>>& directories)
+{
+    for (const auto& [path, files] : directories) {
+        Hold& hold = _holds[path];
+        hold.since.start();
+        hold.files = files;
+    }
+    if (!_holds.isEmpty() && !_holdTimer.isActive())
+        _holdTimer.start();
+}
+
+// A held directory has settled once none of its files that were being written was written again
+// since the last look, each a quiet time after the one before (or went): it is listed at once, as
+// it is once its hold is over.
+void KSharedFolderMe::lookAtHolds()
+{
+    QStringList released;
+    for (auto hold = _holds.begin(); hold != _holds.end();) {
+        bool settled = true;
+        for (Written& file : hold->files) {
+            const QFileInfo now(file.path);
+            if (!now.exists())
+                continue;
+            const QDateTime modified = now.lastModified().toUTC();
+            if (now.size() == file.size && modified == file.modified)
+                continue;
+            settled = false;
+            file.size = now.size();
+            file.modified = modified;
+        }
+        if (settled || hold->since.elapsed() >= growingHoldMs) {
+            released.append(hold.key());
+            hold = _holds.erase(hold);
+        } else {
+            ++hold;
+        }
+    }
+    if (_holds.isEmpty())
+        _holdTimer.stop();
+    if (released.isEmpty())
+        return;
+    directoriesToLook(released, Look::LIST);
+    // Changes that keep coming elsewhere in the folder are rescanned when their quiet time says,
+    // these with them.
+    if (!_quietTimer.isActive())
+        askRescan();
 }
 
 // A source that went and is there again (made again, or back in its place, a drive mounted) is a
@@ -1307,6 +1372,8 @@ void KSharedFolderMe::startRescan()
     _updateWanted = false;
     _walkWhole = std::exchange(_wholeRescan, false);
     _walkDirectories = std::exchange(_directoriesToLook, {});
+    // A held directory is listed when its hold ends, whatever was shown of it meanwhile.
+    _walkDirectories.removeIf([this](const QHash<QString, Look>::iterator& each) { return _holds.contains(each.key()); });
     QList<Target> targets;
     if (!_walkWhole) {
         targets = targetsOf(_walkDirectories);
@@ -1439,8 +1506,8 @@ void KSharedFolderMe::compareTarget(WalkRun& run, const Target& target)
 // The cache file is read only when the directory holds a name that has no node yet (its date added
 // may be in the file) or when the file is not known to hold exactly the names listed: a directory
 // where nothing was added or removed costs its listing and one status call.
-// Directories whose listing found files new or changed, or still being written, are listed again
-// once they are quiet.
+// Directories whose listing found files new or changed are listed again once they are quiet, those
+// where files were still being written once these have settled.
 void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father, const QString& path,
                                               const QString& cacheDirectory, const WalkPath& walk, bool deep)
 {
@@ -1452,7 +1519,7 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
     QList<QPair<KSharedItem*, KSharedItem*>> added;
     QList<QPair<KSharedFile*, QPair<qint64, QDateTime>>> modified;
     QList<QPair<KSharedItem*, QDateTime>> redated;
-    bool written = false;
+    QList<Written> writing;
     const QList<KSharedItem*> children = father->children();
     // The first child of each name, as searchChild() would find it, without a search per entry.
     QHash<QString, KSharedItem*> byName;
@@ -1468,7 +1535,8 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
     // The listed names are the marked children and these.
     QList<utils::DirectoryEntry> unknown;
     listDirectory(path, walk, names, running, [&](const utils::DirectoryEntry& entry) {
-        written = written || stillWritten(entry, startMs);
+        if (writing.size() < WRITTEN_FILES_LOOKED_AT && beingWritten(entry, startMs))
+            writing.append(Written {QDir(path).filePath(entry.name), entry.size, entry.modified});
         KSharedItem* existing = byName.value(entry.name);
         if (existing && (entry.directory ? existing->isDirectory() : existing->isFile())) {
             existing->setScanMark(true);
@@ -1523,7 +1591,7 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
                 finishCache(cacheDirectory, map, changed, stamp, names);
         }
     }
-    const bool unsettled = written || !modified.isEmpty()
+    const bool unsettled = !modified.isEmpty()
         || std::any_of(added.cbegin(), added.cend(), [](const auto& pair) { return pair.second->isFile(); });
     // Nodes made for a paused walk are still handed over, so that clearItemsToUpdate() drops them.
     QMutexLocker locker(&run.mutex);
@@ -1533,6 +1601,8 @@ void KSharedFolderMe::compareSourceFromFather(WalkRun& run, KSharedItem* father,
     _directoriesToRedate.append(redated);
     if (unsettled)
         _unsettled.append(path);
+    if (!writing.isEmpty())
+        _beingWritten.append(qMakePair(path, writing));
 }
 
 void KSharedFolderMe::compareSourceFromCreated(KSharedItem* father, const QString& path,
@@ -1593,6 +1663,7 @@ void KSharedFolderMe::clearItemsToUpdate()
     _directoriesToRedate.clear();
     _unsettled.clear();
     _linksSeen.clear();
+    _beingWritten.clear();
 }
 
 // Directories listed side by side may find changes inside one that another found gone: they go
@@ -1648,6 +1719,7 @@ void KSharedFolderMe::sourceGone()
     _itemsToDelete.clear();
     _updateWanted = false;
     _sourceBack = false;
+    _holds.clear();
     forgetDirectories(directoriesBelow(this, false));
     deleteChildren(false);
     raiseVersions();
@@ -1676,8 +1748,9 @@ void KSharedFolderMe::updateSourceFinished()
     ASSERT_LOG(!_updateWatcher.isRunning());
     const bool whole = std::exchange(_walkWhole, false);
     _walkDirectories.clear();
-    const QStringList unsettled = std::exchange(_unsettled, {});
+    QStringList unsettled = std::exchange(_unsettled, {});
     const QList<QPair<QString, QString>> links = std::exchange(_linksSeen, {});
+    const QList<QPair<QString, QList<Written>>> writing = std::exchange(_beingWritten, {});
     dropChangesInGoneDirectories();
     QStringList made;
     // Contacts dropped a folder whose source went: its return is news even when it came back empty.
@@ -1736,6 +1809,8 @@ void KSharedFolderMe::updateSourceFinished()
     // files were new, changed or still being written.
     watchDirectories(made, false);
     directoriesToLook(made, Look::LIST);
+    holdWhileWritten(writing);
+    unsettled.removeIf([this](const QString& path) { return _holds.contains(path); });
     directoriesToLook(unsettled, Look::LIST);
     // The source's link, pointed elsewhere while the rescan ran, leads to directories that are none
     // of those watched: a whole rescan reads them, and they are watched afresh.

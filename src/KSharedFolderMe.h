@@ -3,8 +3,10 @@
 // own. Its definition lives in one settings file per folder in the account's data folder, its
 // password in the desktop's credential store. It decides who may see it and at which level, and
 // tells connected contacts when that changes.
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QStringList>
@@ -114,6 +116,10 @@ public:
     // dated again in place): the whole folder is rescanned, as the watches' changes are, once
     // changes have been quiet a while.
     void watchedDirectoryChanged();
+    // A directory whose listing found files being written (a log, a download) is listed again for
+    // its changes once they have settled, and this long after that listing at the latest: contacts
+    // hear of a file that keeps growing once a hold at most.
+    static int growingHoldMs;
     // A new list of excluded directories (full disk paths); a changed list asks for a rescan.
     void setExcludedFolders(const QStringList& folders);
     // A node's customisation changed: its versions go up and contacts are told.
@@ -162,6 +168,17 @@ private:
     struct WalkRun;
     // A directory that a rescan lists for the changes its watch showed.
     struct Target;
+    // A file that a listing found being written, as last looked at.
+    struct Written {
+        QString path;
+        qint64 size = 0;
+        QDateTime modified;
+    };
+    // A directory held while files in it are being written, since its listing found them so.
+    struct Hold {
+        QElapsedTimer since;
+        QList<Written> files;
+    };
     // How a directory whose watch showed changes is looked at: listed, or first only its date
     // compared with the one known, for a directory listed before it was watched.
     enum class Look { CHECK, LIST };
@@ -213,6 +230,10 @@ private:
     void changesCame();
     void rescanForChanges();
     void directoriesToLook(const QStringList& paths, Look look);
+    // Holds the directories where the last rescan found files being written, and lists again those
+    // whose files settled or whose hold is over.
+    void holdWhileWritten(const QList<QPair<QString, QList<Written>>>& directories);
+    void lookAtHolds();
     // Asks for a rescan of what waits: the whole folder, or the directories whose changes came.
     void askRescan();
     void startRescan();
@@ -295,6 +316,10 @@ private:
     QList<QPair<KSharedItem*, QDateTime>> _directoriesToRedate;
     QStringList _unsettled;
     QList<QPair<QString, QString>> _linksSeen;
+    // The directories where the walk found files being written, with those files.
+    QList<QPair<QString, QList<Written>>> _beingWritten;
+    QHash<QString, Hold> _holds;
+    QTimer _holdTimer;
     // Lets a rescan of an unchanged directory skip reading its cache file.
     std::unique_ptr<KnownCaches> _knownCaches;
     // The nodes the running walk may still make, below 1 once it has made all it may.

@@ -1,9 +1,11 @@
 #include <QDir>
-#include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "ChatSession.h"
@@ -21,6 +23,7 @@
 #include "KSharedFolder.h"
 #include "KSharedFolderMe.h"
 #include "KTrafficDownloadFile.h"
+#include "KTrafficStateWriter.h"
 #include "KUserMe.h"
 #include "KUserShare.h"
 #include "LinkAcceptor.h"
@@ -84,6 +87,8 @@ private slots:
     void sizesAndDatesFollowTheFiles();
     void fileStillWrittenIsListedAgain_data();
     void fileStillWrittenIsListedAgain();
+    void growingFileIsToldOnceAHold_data();
+    void growingFileIsToldOnceAHold();
     void directoryMovedOutLeavingALink();
     void changedFile();
     void fileReplacedByDirectory();
@@ -372,6 +377,108 @@ void tst_KSharedFolderMeScan::fileStillWrittenIsListedAgain()
     QTRY_VERIFY(more);
     QTRY_COMPARE(folder->searchItemFromLocalPath(disk(QStringLiteral("d/copy.bin")))->size(), 6000);
     QCOMPARE(folder->size(), 6000);
+}
+
+// A file that keeps growing, a line every 100 ms (a log), is read again once a hold while it grows
+// and at once when it settles: a linked contact hears of it once a hold at most, and of its final
+// size. A writer that closes the file after each line shows each line to the directory's watch; one
+// that keeps it open shows only its first; a download shows its state file, written again every
+// half second beside the partial file that grows. The hold is shortened here, and made longer than
+// the test in the last row, where only the settling can show the final size. The writer runs on
+// this thread, between the looks at whether the file settled: nothing but a pause of its own can
+// look like one, and each such pause may cost a notice when it ends the hold and one when writing
+// starts a new one.
+void tst_KSharedFolderMeScan::growingFileIsToldOnceAHold_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<int>("writeMs");
+    QTest::newRow("closed after each line") << "closed" << 5000 << 15000;
+    QTest::newRow("kept open") << "open" << 5000 << 15000;
+    QTest::newRow("a download") << "download" << 5000 << 15000;
+    QTest::newRow("settles long before its hold ends") << "open" << 3600000 << 3000;
+}
+
+void tst_KSharedFolderMeScan::growingFileIsToldOnceAHold()
+{
+    QFETCH(QString, writer);
+    QFETCH(int, holdMs);
+    QFETCH(int, writeMs);
+    const int normalHoldMs = KSharedFolderMe::growingHoldMs;
+    KSharedFolderMe::growingHoldMs = holdMs;
+    const auto restore = qScopeGuard([normalHoldMs] { KSharedFolderMe::growingHoldMs = normalHoldMs; });
+    QVERIFY(writeFile(disk(QStringLiteral("sub/deep/old.txt"))));
+    KSharedFolderMe* folder = share();
+    QVERIFY(folder);
+    testsupport::LinkAcceptor* bob = _session->link(_session->bob, 0);
+    QVERIFY(bob);
+    KUserConnection* computer = _session->computer(_session->bob, 0);
+    QTRY_VERIFY(!folder->isUpdatePending());
+    testsupport::sentTypes(bob, computer);
+
+    const bool download = writer == QLatin1String("download");
+    const QString log = disk(QStringLiteral("sub/deep/app.log"));
+    // A download's partial file, and its state.
+    const QString partial = log + KTrafficDownloadFile::PARTIAL_SUFFIX;
+    const QString state = log + KTrafficDownloadFile::STATE_SUFFIX;
+    KTrafficStateWriter states;
+    QFile kept(download ? partial : log);
+    QVERIFY(writer == QLatin1String("closed") || kept.open(QIODevice::WriteOnly));
+    QElapsedTimer writing;
+    QElapsedTimer sinceLine;
+    qint64 written = 0;
+    qint64 lasted = 0;
+    int lines = 0;
+    int pauses = 0;
+    bool failed = false;
+    QTimer lineTimer;
+    lineTimer.setInterval(100);
+    connect(&lineTimer, &QTimer::timeout, this, [&] {
+        if (sinceLine.isValid() && sinceLine.elapsed() >= 1000)
+            ++pauses;
+        if (writing.isValid() && writing.elapsed() >= writeMs) {
+            lineTimer.stop();
+            return;
+        }
+        if (!writing.isValid())
+            writing.start();
+        sinceLine.start();
+        const QByteArray line = QByteArray::number(written) + " a line of the log\n";
+        QFile once(log);
+        QFile& file = kept.isOpen() ? kept : once;
+        failed = failed || (!file.isOpen() && !file.open(QIODevice::Append)) || file.write(line) != line.size()
+            || !file.flush();
+        written += line.size();
+        lasted = writing.elapsed();
+        if (download && lines++ % 5 == 0)
+            states.write(state, QByteArray::number(written));
+    });
+    lineTimer.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!lineTimer.isActive(), writeMs + 60000);
+    QVERIFY(!failed);
+    kept.close();
+    if (download) {
+        // Complete: the state goes, the partial file takes the file's name.
+        states.remove(state);
+        states.flush();
+        QVERIFY(QFile::rename(partial, log));
+    }
+    QCOMPARE(QFileInfo(log).size(), written);
+    const auto told = [folder, &log] {
+        const KSharedItem* file = folder->searchItemFromLocalPath(log);
+        return file ? file->size() : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(told(), written, 60000);
+    QTRY_VERIFY(!folder->isUpdatePending());
+    // The final size went out with the last notice.
+    const QList<quint16> types = testsupport::sentTypes(bob, computer);
+    QVERIFY(!types.isEmpty() && types.last() == SHARINGMSG_OBJECTSMODIFIED);
+    const qsizetype notices = types.count(SHARINGMSG_OBJECTSMODIFIED);
+    const qint64 allowed = 1 + (lasted + holdMs - 1) / holdMs + 2 * pauses;
+    QVERIFY2(notices <= allowed, qPrintable(QStringLiteral("%1 notices in %2 ms of writing, %3 pauses of the writer")
+                                                 .arg(notices)
+                                                 .arg(lasted)
+                                                 .arg(pauses)));
 }
 
 // A directory of the folder moved out of it, a link to it left in its place: the directory's node
