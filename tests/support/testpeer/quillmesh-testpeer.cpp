@@ -106,8 +106,9 @@
 //   program makes one from a link: into the download's folder, without the file's size, date or
 //   folder password (size and date come with the contact's first answer), where it is otherwise
 //   made with the size and date of its folder's listing;
-//   --unwatched-rescan-ms shortens the time after which the directories of my folders that the
-//   system refuses to watch are rescanned, 5 minutes;
+//   --unwatched-rescan-ms shortens the time after which the directories of my folders that are not
+//   watched (past half of the user's inotify watches, or refused by the system) are rescanned,
+//   5 minutes;
 //   --listing-budget sets what one contact's listings may make this computer hold (all contacts'
 //   together twice that), --relist-wait-ms the first wait before a contact's folder list that was
 //   not taken whole is asked for again on this computer's own, 4 s, twice as long after each drop)
@@ -1223,7 +1224,7 @@ int main(int argc, char* argv[])
                                     QStringLiteral("Make each file download as a link makes it: no size, no date"));
     const QCommandLineOption unwatchedRescanMs(
         QStringLiteral("unwatched-rescan-ms"),
-        QStringLiteral("How often the directories the system refuses to watch are rescanned"), QStringLiteral("MS"));
+        QStringLiteral("How often the directories that are not watched are rescanned"), QStringLiteral("MS"));
     const QCommandLineOption listingBudget(QStringLiteral("listing-budget"),
                                            QStringLiteral("What one contact's listings may make this computer hold"),
                                            QStringLiteral("KIB"));
