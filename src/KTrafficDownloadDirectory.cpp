@@ -1012,7 +1012,10 @@ void KTrafficDownloadDirectory::removeDownload(KTrafficDownloadFile* download)
     _transferred -= download->sizeTransfered();
     emit downloadRemoved(download);
     traffic()->removeTrafficItem(download);
-    downloadStateChanged();
+    // Files that go are no files completing: the folder's state follows those that stay, and one
+    // left without files keeps the state it had, as it goes with its last file.
+    if (!leftWithoutFiles())
+        downloadStateChanged();
     emit_modified();
     // Room for a file that waits; or the last file not complete went.
     if (!_deleting)
@@ -1026,12 +1029,11 @@ void KTrafficDownloadDirectory::deleteDownload(KTrafficDownloadFile* download)
     // The user deleted the last file one by one: the folder download goes with it rather than
     // standing there as if complete. Files whose state files it has still to take up are files
     // too, which it takes up next: it does not go, and never with them.
-    const auto emptied = [this] { return fileCount() == 0 && !_stateFiles; };
-    if (emptied() && !_deleting) {
+    if (leftWithoutFiles() && !_deleting) {
         QMetaObject::invokeMethod(
             this,
-            [this, emptied] {
-                if (emptied() && traffic()->trafficItem(id()) == this)
+            [this] {
+                if (leftWithoutFiles() && traffic()->trafficItem(id()) == this)
                     deleteByUser();
             },
             Qt::QueuedConnection);
@@ -1095,7 +1097,9 @@ qsizetype KTrafficDownloadDirectory::filesInState(int state) const
 
 void KTrafficDownloadDirectory::downloadStateChanged()
 {
-    if (_takingUp)
+    // While its files go with it (deleted, or at the session's end), the folder keeps the state it
+    // had: what is left of it on the way out, complete or not, is nothing it reached.
+    if (_takingUp || _deleting)
         return;
     const qint64 files = fileCount();
     // Waiting its turn with nothing taken yet: queued, not complete.

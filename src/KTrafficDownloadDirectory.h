@@ -259,6 +259,8 @@ private:
     // The folder is done with, complete or deleted: its state files go.
     void forgetRecord();
     void forgetRecordWhenDone();
+    // No file of the folder is left, and none is still to be taken up.
+    bool leftWithoutFiles() const { return fileCount() == 0 && !_stateFiles; }
     // Stops the folder with an error, or lets it go on (none).
     void setStopped(int error);
     void childStateChanged(KTrafficItem* item);

@@ -249,6 +249,8 @@ private slots:
     void folderSummary_data();
     void folderSummary();
     void folderChildren();
+    void markedTransferEnds_data();
+    void markedTransferEnds();
     void folderRequest();
     void folderListingServed();
     void folderListingKeptInside();
@@ -1415,7 +1417,8 @@ void tst_KNetworkTraffic::folderSummary()
 }
 
 // Names count the files; the size follows them; a folder download whose files were all taken off
-// is complete, and one whose last file the user deleted goes with it.
+// keeps the state it had rather than passing for complete, and one whose last file the user
+// deleted goes with it.
 void tst_KNetworkTraffic::folderChildren()
 {
     QTemporaryDir disk;
@@ -1427,8 +1430,9 @@ void tst_KNetworkTraffic::folderChildren()
     QCOMPARE(twelve->nameString(), QStringLiteral("Photos (12 files)"));
     QCOMPARE(twelve->size(), qint64(12 * 100 + 66));
     KTrafficDownloadFile* only = one->downloads().first();
+    QCOMPARE(one->state(), int(TRAFFICSTATE_STANDBY));
     one->removeDownload(only);
-    QCOMPARE(one->state(), int(TRAFFICSTATE_COMPLETED));
+    QCOMPARE(one->state(), int(TRAFFICSTATE_STANDBY));
     QCOMPARE(one->size(), qint64(0));
     QCOMPARE(one->sizeTransfered(), qint64(0));
     one->addDownload(only);
@@ -1439,6 +1443,87 @@ void tst_KNetworkTraffic::folderChildren()
         twelve->downloads().first()->deleteByUser();
     QTRY_VERIFY(!_traffic->trafficItem(id));
     QVERIFY(entriesBelow(disk.filePath(QStringLiteral("t"))).isEmpty());
+}
+
+namespace {
+// What happens to a transfer marked to shut the computer down once it is complete.
+enum MarkedStep { FirstFails, LastCompletes, AllComplete, Deleted, FilesDeletedOneByOne, SessionCloses };
+} // namespace
+
+void tst_KNetworkTraffic::markedTransferEnds_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<bool>("countdown");
+    QTest::newRow("folder deleted") << true << QList<int>{Deleted} << false;
+    QTest::newRow("folder's files deleted one by one") << true << QList<int>{FilesDeletedOneByOne} << false;
+    QTest::newRow("folder closed with the session") << true << QList<int>{SessionCloses} << false;
+    QTest::newRow("folder's file failed") << true << QList<int>{FirstFails, LastCompletes} << false;
+    QTest::newRow("folder failed, then the session closed")
+        << true << QList<int>{FirstFails, LastCompletes, SessionCloses} << false;
+    QTest::newRow("folder complete") << true << QList<int>{AllComplete} << true;
+    QTest::newRow("file deleted") << false << QList<int>{Deleted} << false;
+    QTest::newRow("file closed with the session") << false << QList<int>{SessionCloses} << false;
+    QTest::newRow("file complete") << false << QList<int>{AllComplete} << true;
+}
+
+// Only a marked transfer that comes to its end whole asks for the countdown: one that is deleted,
+// fails or goes with the session is never complete on its way out, whatever its files did.
+void tst_KNetworkTraffic::markedTransferEnds()
+{
+    QFETCH(bool, folder);
+    QFETCH(QList<int>, steps);
+    QFETCH(bool, countdown);
+    QTemporaryDir disk;
+    QPointer<KTrafficItem> marked;
+    QList<KTrafficDownloadFile*> files;
+    if (folder) {
+        KTrafficDownloadDirectory* photos = addFolder(disk.filePath(QStringLiteral("Photos")), QStringLiteral("Photos"), 2);
+        marked = photos;
+        files = photos->downloads();
+    } else {
+        auto* file = new KTrafficDownloadFile(disk.filePath(QStringLiteral("clip.avi")),
+                                              KSharePath(BOB + QStringLiteral("films\\clip.avi"), nullptr),
+                                              computerOf(_bob), 100, PUSHED, QString(), _traffic);
+        _traffic->addTrafficItem(file);
+        marked = file;
+        files = {file};
+    }
+    QVERIFY(marked->doAction(TRAFFICITEMACTION_SHUTDOWNATEND, nullptr));
+    QSignalSpy shutdown(_traffic, &KNetworkTraffic::shutdownRequested);
+    QSignalSpy completed(marked.data(), &KTrafficItem::completed);
+    QList<int> states;
+    const QObject watch;
+    connect(marked.data(), &KTrafficItem::stateChanged, &watch, [&states](KTrafficItem* item) { states << item->state(); });
+    for (int step : std::as_const(steps)) {
+        switch (step) {
+        case FirstFails:
+            files.first()->setState(TRAFFICSTATE_ABORTED, TRAFFICERROR_WRITE);
+            break;
+        case LastCompletes:
+            files.last()->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+            break;
+        case AllComplete:
+            for (KTrafficDownloadFile* file : std::as_const(files))
+                file->setState(TRAFFICSTATE_COMPLETED, TRAFFICERROR_NONE);
+            break;
+        case Deleted:
+            QVERIFY(marked->doAction(TRAFFICITEMACTION_DELETEDOWNLOAD, nullptr));
+            break;
+        case FilesDeletedOneByOne:
+            for (KTrafficDownloadFile* file : std::as_const(files))
+                QVERIFY(file->doAction(TRAFFICITEMACTION_DELETEDOWNLOAD, nullptr));
+            // The folder goes with its last file, on the next turn.
+            QTRY_VERIFY(!marked);
+            break;
+        case SessionCloses:
+            App->network->deleteSessionModel();
+            break;
+        }
+    }
+    QCOMPARE(shutdown.size(), countdown ? 1 : 0);
+    QCOMPARE(completed.size(), countdown ? 1 : 0);
+    QCOMPARE(states.contains(TRAFFICSTATE_COMPLETED), countdown);
 }
 
 // The folder is asked for over the link with its password; a refusal by the contact is the

@@ -695,6 +695,8 @@ void tst_TransferEndToEnd::folderLosingAFileSaysWhich()
     QVERIFY2(alice.waitFor(QStringLiteral("failed "), &failure), qPrintable(alice.story()));
     QCOMPARE(failure, QStringLiteral("lost: sub/away.bin: File not found"));
     QVERIFY(alice.waitForExit() > 0);
+    // Its files going with the session are none completing.
+    QVERIFY2(!alice.lines().contains(QStringLiteral("complete lost")), qPrintable(alice.story()));
     QFile log(_root.filePath(QStringLiteral("alice/peer.log")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY2(log.readAll().contains("file of a folder download failed: " + QFile::encodeName(into)
