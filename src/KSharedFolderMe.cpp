@@ -169,6 +169,28 @@ bool moveFile(const QString& from, const QString& to)
 {
     return !QFileInfo::exists(from) || QFile::rename(from, to);
 }
+
+bool holdsFiles(const KSharedItem* node)
+{
+    const QList<KSharedItem*> children = node->children();
+    return std::any_of(children.cbegin(), children.cend(), [](const KSharedItem* child) { return child->isFile(); });
+}
+
+// The disk paths of the directories below a node, depth first; those that hold files also go to
+// the second list, when one is given.
+void collectDirectories(const KSharedItem* node, const QString& path, QStringList& paths,
+                        QStringList* holdingFiles = nullptr)
+{
+    for (const KSharedItem* child : node->children()) {
+        if (!child->isDirectory())
+            continue;
+        const QString below = path + u'/' + child->name();
+        paths.append(below);
+        if (holdingFiles && holdsFiles(child))
+            holdingFiles->append(below);
+        collectDirectories(child, below, paths, holdingFiles);
+    }
+}
 } // namespace
 
 int KSharedFolderMe::storeRetryMs = 60000;
@@ -363,13 +385,21 @@ void KSharedFolderMe::startupStepDone(int step)
         // its changes meanwhile.
         const bool sourceWatched = _watchOfPath.contains(_source);
         watchSource();
-        // Each directory below was listed before it was watched: a look at its date finds what
-        // changed in between, and one holding files still being written is listed again.
-        QStringList directories = directoriesBelow(this, false);
+        // Each directory below was listed before it was watched. What came or went in between shows
+        // in its date, which a look compares; a file written into meanwhile shows only in its own,
+        // so a directory that holds files is listed again. So is any directory, the source
+        // included, that held files still being written when it was read.
+        QStringList directories;
+        QStringList holdingFiles;
+        collectDirectories(this, _source, directories, &holdingFiles);
         watchDirectories(directories, false);
-        if (!sourceWatched)
+        if (!sourceWatched) {
             directories.append(_source);
+            if (holdsFiles(this))
+                holdingFiles.append(_source);
+        }
         directoriesToLook(directories, Look::CHECK);
+        directoriesToLook(holdingFiles, Look::LIST);
         directoriesToLook(std::exchange(_unsettled, {}), Look::LIST);
         if (!_directoriesToLook.isEmpty())
             changesCame();
@@ -1198,19 +1228,6 @@ void KSharedFolderMe::forgetDirectories(const QStringList& paths)
     }
     KDirectoryWatcher::unwatch(this, unwatched);
 }
-
-namespace {
-void collectDirectories(const KSharedItem* node, const QString& path, QStringList& paths)
-{
-    for (const KSharedItem* child : node->children()) {
-        if (!child->isDirectory())
-            continue;
-        const QString below = path + u'/' + child->name();
-        paths.append(below);
-        collectDirectories(child, below, paths);
-    }
-}
-} // namespace
 
 QStringList KSharedFolderMe::directoriesBelow(const KSharedItem* node, bool withItself) const
 {

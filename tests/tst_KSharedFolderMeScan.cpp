@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,9 +31,11 @@
 #include "MessageRecorder.h"
 #include "ShareSupport.h"
 #include "TestMain.h"
+#include "TestSupport.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
+#include "utils/CredentialStore.h"
 
 namespace {
 bool writeFile(const QString& path, const QByteArray& content = QByteArray("x"))
@@ -68,6 +71,44 @@ QList<qint32> deletedIds(KCnxMsgIn& message)
     }
     return ids;
 }
+// A credential store whose reads wait until the test answers them: a password-protected folder is
+// ready only then, well after its read of the disk ended.
+class HeldStore : public utils::CredentialStore::Backend {
+public:
+    HeldStore() { utils::CredentialStore::setBackend(this); }
+    ~HeldStore() override { utils::CredentialStore::setBackend(nullptr); }
+
+    void read(const QString&, QObject* context, utils::CredentialStore::Callback done) override
+    {
+        _reads.append({context, std::move(done)});
+    }
+    void write(const QString&, const QString&, QObject* context, utils::CredentialStore::Callback done) override
+    {
+        answer(context, std::move(done), QString());
+    }
+    void remove(const QString&, QObject* context, utils::CredentialStore::Callback done) override
+    {
+        answer(context, std::move(done), QString());
+    }
+    bool asked() const { return !_reads.isEmpty(); }
+    void answerReads(const QString& secret)
+    {
+        for (auto& [context, done] : std::exchange(_reads, {})) {
+            if (context)
+                answer(context, std::move(done), secret);
+        }
+    }
+
+private:
+    static void answer(QObject* context, utils::CredentialStore::Callback done, const QString& secret)
+    {
+        QTimer::singleShot(0, context, [done = std::move(done), secret] {
+            done({utils::CredentialStore::Status::Ok, secret, QString()});
+        });
+    }
+
+    QList<QPair<QPointer<QObject>, utils::CredentialStore::Callback>> _reads;
+};
 } // namespace
 
 // The disk scan of my shared folders: the read at start-up, rescans when the disk changes, the
@@ -80,6 +121,7 @@ private slots:
 
     void readListsWhatIsShared();
     void readWritesTheCache();
+    void changeDuringTheFirstReadIsFound();
     void restartKeepsDatesAdded();
     void renameCreateAndRemove();
     void changesBelowTheTop_data();
@@ -198,6 +240,40 @@ void tst_KSharedFolderMeScan::readWritesTheCache()
 }
 
 // The cache gives back the date each name was first seen; a name it does not hold is new now.
+// A file written into after the start-up read listed its directory, before the directory was
+// watched, is found: that does not date the directory again. Here the folder's password is asked
+// of the credential store, which answers only once the file was written, and the folder takes its
+// watches only then.
+void tst_KSharedFolderMeScan::changeDuringTheFirstReadIsFound()
+{
+    const QString log = disk(QStringLiteral("d/log.txt"));
+    QVERIFY(writeFile(log, "first"));
+    QVERIFY(testsupport::setTimes(log, QDateTime::currentDateTimeUtc().addSecs(-3600)));
+    HeldStore store;
+    const int timeout = utils::CredentialStore::timeout();
+    utils::CredentialStore::setTimeout(600000);
+    const auto restore = qScopeGuard([timeout] { utils::CredentialStore::setTimeout(timeout); });
+    auto* folder = new KSharedFolderMe(testsupport::xmlElement(testsupport::folderSettings(
+        QStringLiteral("F"), _disk->filePath(QStringLiteral("F")), 3,
+        QStringLiteral("<forallgroups>1</forallgroups><haspassword>1</haspassword>"))));
+    QSignalSpy ready(folder, &KSharedFolderMe::readFinished);
+    // The read has listed the directory once it wrote the directory's scan cache.
+    QTRY_VERIFY(QFile::exists(folder->cacheFolder() + QStringLiteral("/d/d.dat")));
+    QVERIFY(store.asked());
+    const QDateTime dated = QFileInfo(disk(QStringLiteral("d"))).lastModified();
+    {
+        QFile more(log);
+        QVERIFY(more.open(QIODevice::Append) && more.write(" and more") == 9);
+    }
+    QCOMPARE(QFileInfo(disk(QStringLiteral("d"))).lastModified(), dated);
+    store.answerReads(QStringLiteral("pass-Word1"));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 30000);
+    KUserMe::me()->connectionShareMe()->addSharedFolder(folder);
+    const KSharedItem* file = folder->searchItemFromLocalPath(log);
+    QVERIFY(file);
+    QTRY_COMPARE_WITH_TIMEOUT(file->size(), 14, 30000);
+}
+
 void tst_KSharedFolderMeScan::restartKeepsDatesAdded()
 {
     QVERIFY(writeFile(disk(QStringLiteral("old.txt"))) && writeFile(disk(QStringLiteral("d/older.txt"))));
