@@ -137,6 +137,7 @@ bool KConnectionShare::msgEvent(qint16 type, KCnxMsgIn* message)
     const QPointer<KUserAccepted> owner = hers ? user() : nullptr;
     const qint64 started = owner ? utils::threadCpuNs() : 0;
     const qint64 bytes = owner ? message->remaining() : 0;
+    _pageOfUsersAsk = false;
     switch (kind) {
     case SHARINGMSG_REQUESTOBJECTS:
         onMsgRequestObjects(message);
@@ -180,9 +181,16 @@ bool KConnectionShare::msgEvent(qint16 type, KCnxMsgIn* message)
     default:
         break;
     }
-    if (owner)
+    // What the user asked for costs her nothing.
+    if (owner && !_pageOfUsersAsk)
         owner->listingBudget().spent(utils::threadCpuNs() - started + qint64(double(bytes) * KBlowFish::nsPerByte()));
     return true;
+}
+
+void KConnectionShare::askSent(const KSharedItem* target, bool byUser)
+{
+    if (byUser && target)
+        _userAsks.insert(target->id(), KListingBudget::maxBytes);
 }
 
 void KConnectionShare::OnReset()
@@ -200,6 +208,7 @@ void KConnectionShare::OnReset()
     _folderRecords = 0;
     _noticePending = false;
     _noticedFolders.clear();
+    _userAsks.clear();
     // The waits of a list dropped stay: a computer that links again is no reason to ask sooner.
     _wholeSince.invalidate();
     // What nothing needs is freed in turns: the folder lists of a computer that leaves may hold
@@ -218,7 +227,7 @@ void KConnectionShare::requestFolders()
 {
     const KSharePath path(this);
     if (path.isOk() && path.target())
-        KUserShare::requestChildren(path, QString(), 0);
+        KUserShare::requestChildren(path, QString(), 0, !_asking);
 }
 
 qint64 KConnectionShare::holdMs() const
@@ -605,6 +614,7 @@ void KConnectionShare::onMsgObjectsDeleted(KCnxMsgIn* message)
 // asked for again from the version held before it.
 void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
 {
+    const qint64 pageBytes = message->remaining();
     quint32 version = 0;
     QString text;
     qint32 count = 0;
@@ -628,13 +638,13 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
     qsizetype below = 0;
     KTrafficDownloadDirectory* directory =
         KTrafficDownloadDirectory::awaitingListing(target, _connection, &depth, &below);
-    if (directory) {
-        if (!directory->takesListing(depth, count, cost))
-            return;
-    } else if (!target->testState(SHAREDSTATE_UPDATING)) {
+    if (!directory && !target->testState(SHAREDSTATE_UPDATING)) {
         qCWarning(utils::log::recieved).noquote() << "listing nobody asked for dropped:" << target->id();
         return;
     }
+    takeAsAnswer(target, pageBytes, count == 0);
+    if (directory && !directory->takesListing(depth, count, cost))
+        return;
     // A computer's answer is read no further than the folders its list takes: pages past them, or
     // past a page that named more, cost only their deciphering, and do not keep the answer waited
     // for, so that pages sent on past them for ever hold no ask back.
@@ -700,6 +710,19 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
         return;
     updateChildrenFromMsg(message, _foldersRefused ? childrenVersion() : version, 0);
     endFolderList();
+}
+
+void KConnectionShare::takeAsAnswer(const KSharedItem* target, qint64 bytes, bool ended)
+{
+    const auto user = _userAsks.find(target->id());
+    if (user == _userAsks.end())
+        return;
+    if (*user >= bytes) {
+        *user -= bytes;
+        _pageOfUsersAsk = true;
+    }
+    if (ended)
+        _userAsks.erase(user);
 }
 
 bool KConnectionShare::fitsBudget(qint64 cost, const KSharedItem* target)

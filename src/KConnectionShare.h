@@ -5,6 +5,7 @@
 // requests are served against my own tree, its answers and notices are applied below this node.
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -41,6 +42,10 @@ public:
 
     // Takes every message of the sharing family from the computer; true for any type.
     bool msgEvent(qint16 type, KCnxMsgIn* message);
+    // An ask for the node's listing went to the computer: the user's, or one of this client's own.
+    // The pages of the answer to the user's cost her nothing (KListingBudget), up to what one
+    // contact's listings may hold.
+    void askSent(const KSharedItem* target, bool byUser);
     // Whether an ask for the computer's folder list may go out now: not while the pages of an
     // answer are coming, since a second answer could end first and cut the first short. An ask
     // held back so is made once that answer has ended.
@@ -83,6 +88,9 @@ private:
     void onMsgObjectsModified(KCnxMsgIn* message);
     void onMsgObjectsDeleted(KCnxMsgIn* message);
     void onMsgObjectList(KCnxMsgIn* message);
+    // A page of so many bytes answers an ask for the node: the user's while what its answer may
+    // bring lasts. ended: the node's listing ends with it.
+    void takeAsAnswer(const KSharedItem* target, qint64 bytes, bool ended);
     // Whether a page that costs so much for that node fits what the contact's listings may still
     // hold, once the listings nothing needs made room; said once when it does not.
     bool fitsBudget(qint64 cost, const KSharedItem* target);
@@ -162,4 +170,8 @@ private:
     // The nodes a view asked to list of which a page was dropped: the listing's end leaves their
     // version unset, so that the next opening asks for all of it again.
     QSet<qint32> _cutListings;
+    // Of the nodes the user asked to list, what their pages may still bring free of charge.
+    QHash<qint32, qint64> _userAsks;
+    // The message being read answers the user's ask.
+    bool _pageOfUsersAsk = false;
 };

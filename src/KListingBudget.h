@@ -17,7 +17,8 @@
 // burst, what they cost is paid back at a small share of one core, and until it is, nothing asks her
 // computers for their lists on this client's own (at a link-up, after a change notice, or again),
 // nor acts on her change notices: she can make this client ask her, and read what she sends,
-// no more than that share of its time. What the user asks for goes at once, and is counted.
+// no more than that share of its time. What the user asks for goes at once, and the answer is not
+// counted.
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>

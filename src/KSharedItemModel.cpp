@@ -293,20 +293,21 @@ void KSharedItemModel::setPath(const QString& path, const QVariant& data)
     } else {
         connect(_node, &KSharedItem::childrenUpdated, this, &KSharedItemModel::insertAllSharedItems);
     }
-    requestListing();
+    requestListing(true);
 }
 
-void KSharedItemModel::requestListing()
+void KSharedItemModel::requestListing(bool byUser)
 {
     const KUserAccepted* contact = _node ? _node->user() : nullptr;
     if (contact && contact->connections()->isConnected())
-        KUserShare::requestChildren(KSharePath(_node), QString(), 0);
+        KUserShare::requestChildren(KSharePath(_node), QString(), 0, byUser);
 }
 
+// Listed again on this client's own: the contact's notice asks for it.
 void KSharedItemModel::rootChildNeedRequest(KSharedItem* item)
 {
     if (_node && item && (item == _node || item->father() == _node || item->isAncestorOf(_node)))
-        requestListing();
+        requestListing(false);
 }
 
 void KSharedItemModel::cdRoot()

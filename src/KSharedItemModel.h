@@ -71,7 +71,7 @@ private:
     static bool isShowingConnections(const KSharedItem* node);
     bool updateDefaultFlags();
     void disconnectNode();
-    void requestListing();
+    void requestListing(bool byUser);
     void insertNextSharedItems(quint64 generation);
     QVariant statusText() const;
     QVariant deviceData(const KSharedItem* item, int column, int role) const;

@@ -168,7 +168,7 @@ void KUserShare::nextSharedFolderReadFinished()
     readNextSharedFolder();
 }
 
-void KUserShare::requestChildren(const KSharePath& path, const QString& password, qint32 tries)
+void KUserShare::requestChildren(const KSharePath& path, const QString& password, qint32 tries, bool byUser)
 {
     KUserAccepted* user = path.user();
     if (!user || !user->connections()->isConnected())
@@ -195,6 +195,8 @@ void KUserShare::requestChildren(const KSharePath& path, const QString& password
         logRequest(target->childrenVersion());
         computer->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, target->passwordForMsg(),
                               tries);
+        if (KConnectionShare* node = computer->connectionShare())
+            node->askSent(target, byUser);
         return;
     }
     if (!target->isUserShare()) {
@@ -212,8 +214,10 @@ void KUserShare::requestChildren(const KSharePath& path, const QString& password
     logRequest(target->childrenVersion());
     for (KSharedItem* child : std::as_const(asked)) {
         KUserConnection* computer = child->connection();
-        if (folderListMayBeAsked(child, computer))
+        if (folderListMayBeAsked(child, computer)) {
             computer->sendMessage(SHARINGMSG_REQUESTOBJECTS, target->childrenVersion(), path, QString(), tries);
+            computer->connectionShare()->askSent(child, byUser);
+        }
     }
 }
 

@@ -41,8 +41,9 @@ public:
     // Asks the owner for the children of the node a path names (every connected computer of the
     // user for a path that names the user alone, the user then updating until each of them is
     // done; nobody for a computer that is not connected). A password given is kept for the
-    // path's folder.
-    static void requestChildren(const KSharePath& path, const QString& password, qint32 tries);
+    // path's folder. byUser: the user asks, not this client on its own (after a change notice, at
+    // a link-up): what the answer brings costs the contact nothing of her budget (KListingBudget).
+    static void requestChildren(const KSharePath& path, const QString& password, qint32 tries, bool byUser = true);
 
     // The node of my shares that stands for a disk path, or null.
     static KSharedItem* sharedItemFromLocalPath(const QString& path);

@@ -155,6 +155,7 @@ private slots:
     void folderListReadNoFurtherThanItsFolders();
     void pagesPastTheFoldersHoldNoAskBack();
     void herPagesHoldBackWhatIsDoneForHer();
+    void whatTheUserAskedCostsHerNothing();
     void droppedListsTakeNoRoomBackOnTheirOwn();
     void pushedOutListComesBackWithinItsShare();
     void listsListedAgainNeedRoomForWhatTheyAdd();
@@ -1775,7 +1776,8 @@ void tst_ContactListings::pagesPastTheFoldersHoldNoAskBack()
 // What her pages cost in processor time, from either of her computers, holds back what this client
 // does for her on its own: the asks her change notices bring, from both her computers, and what
 // they start (views of her folders listing them again). Another contact's notice is acted on at
-// once, and so is the user's own ask.
+// once, and so is the user's own ask. Her pages here answer an ask of this client's own, as at a
+// link-up: what the user asks for costs her nothing.
 void tst_ContactListings::herPagesHoldBackWhatIsDoneForHer()
 {
     QVERIFY(attachB2());
@@ -1789,7 +1791,7 @@ void tst_ContactListings::herPagesHoldBackWhatIsDoneForHer()
     // after them, which is rounded up by up to 2 ms.
     QElapsedTimer since;
     since.start();
-    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0, false);
     list({{COMPUTER, {{60, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}}}});
     waitUntilRead();
     const qint64 held = _session->bob->listingBudget().paidBackInMs() - 2;
@@ -1820,6 +1822,38 @@ void tst_ContactListings::herPagesHoldBackWhatIsDoneForHer()
         QVERIFY2(since.elapsed() >= held, qPrintable(QStringLiteral("%1 of %2 ms").arg(since.elapsed()).arg(held)));
     }
     QVERIFY2(needed >= held, qPrintable(QStringLiteral("%1 of %2 ms").arg(needed).arg(held)));
+}
+
+// The user opens her computer and a large folder of hers: what the listings cost is not counted
+// against her, and a change she announces next is acted on at once, her folder list asked for
+// after the usual delay. A burst of a millisecond: any listing of that folder would pass it.
+void tst_ContactListings::whatTheUserAskedCostsHerNothing()
+{
+    KListingBudget::burstMs = 1;
+    KConnectionShare::requestDelayMs = 10;
+    KUserShare::requestChildren(KSharePath(b1()), QString(), 0);
+    list({{COMPUTER, {{60, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("films")}}}});
+    QTRY_VERIFY(!b1()->testState(SHAREDSTATE_UPDATING));
+    KSharedItem* films = b1()->searchChild(QStringLiteral("films"));
+    QVERIFY(films);
+    KUserShare::requestChildren(KSharePath(films), QString(), 0);
+    QList<ItemRecord> files;
+    for (int i = 0; i < 20000; ++i)
+        files.append({100000 + i, SHAREDTYPE_FILE, QStringLiteral("file %1.bin").arg(i)});
+    list({{FILMS, files}});
+    QTRY_VERIFY_WITH_TIMEOUT(!films->testState(SHAREDSTATE_UPDATING), 60000);
+    QCOMPARE(films->childCount(), 20000);
+    QCOMPARE(_session->bob->listingBudget().paidBackInMs(), 0);
+    askedVersions();
+
+    QSignalSpy needed(b1(), &KConnectionShare::rootChildNeedRequest);
+    auto* notice = new KCnxMsgOut;
+    *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(60);
+    _peer->send(notice);
+    QTRY_COMPARE(needed.size(), 1);
+    QList<quint32> asked;
+    QTRY_VERIFY(!(asked += askedVersions()).isEmpty());
+    QCOMPARE(asked, QList<quint32>{1});
 }
 
 // Two contacts' computers whose folder lists of the longest texts do not fit all contacts' total
