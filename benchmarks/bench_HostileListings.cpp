@@ -7,7 +7,9 @@
 // (QUILLMESH_BENCH_STAY_S seconds).
 // Rows: the folder alone (the control; bob idle during the stay); beside eight such contacts of one
 // computer each; beside sixteen; beside two contacts of three computers each, whose lists pass
-// what one contact's listings may hold.
+// what one contact's listings may hold; beside one contact whose computers (one, then four) send
+// the pages of a list of 4,096 folders without texts nobody asked for, each with a change notice,
+// as fast as their links take them.
 // Printed for each: the folder's time (from the ask to its last file), bob's processor during the
 // folder and over the stay (processor seconds per second: cores), his resident memory as the stay
 // begins and ends and its slope, the longest turn of his main thread during the folder and over the
@@ -15,6 +17,9 @@
 // Goals, beside eight contacts: the folder within 1.5 times the control's time; bob's processor at
 // most 0.2 core above the control's, during the folder and over the stay; his resident memory
 // within 20 MB over the stay; his longest turn during the folder no longer than the control's.
+// Beside sixteen: bob's processor during the folder at most 0.2 core above the control's. Beside
+// the computers that send unasked: the folder within 1.5 times the control's time, bob's processor
+// during the folder within 0.05 core of the control's.
 // Needs QUILLMESH_SERVICE_BIN and QUILLMESH_TESTPEER_BIN (the programs of a Release build's bin).
 #include <QDir>
 #include <QElapsedTimer>
@@ -150,7 +155,7 @@ double slope(const std::vector<std::pair<double, double>>& samples)
     return down > 0 ? up / down : 0;
 }
 
-void besideFatLists(benchmark::State& state, const std::string& name, int contacts, int computersEach)
+void besideFatLists(benchmark::State& state, const std::string& name, int contacts, int computersEach, bool unasked)
 {
     for (auto _ : state) {
         if (!world->ready) {
@@ -173,7 +178,8 @@ void besideFatLists(benchmark::State& state, const std::string& name, int contac
                     state.SkipWithError("a contact's computer did not sign in");
                     return;
                 }
-                computer.send(QStringLiteral("fatlists bob %1 %2 %3").arg(kFatFolders).arg(kFatText).arg(kNoticeMs));
+                computer.send(unasked ? QStringLiteral("fatlists bob %1 0 0 unasked").arg(kFatFolders)
+                                      : QStringLiteral("fatlists bob %1 %2 %3").arg(kFatFolders).arg(kFatText).arg(kNoticeMs));
                 if (!computer.waitFor(QStringLiteral("fatlists "), &answer, kHour) || answer != QLatin1String("started")) {
                     state.SkipWithError("a contact's computer did not link to bob");
                     return;
@@ -272,25 +278,54 @@ void besideFatLists(benchmark::State& state, const std::string& name, int contac
 
 const std::string kControl = "honest-folder/alone";
 const std::string kBesideEight = "honest-folder/beside-8-contacts-of-fat-lists";
+const std::string kBesideSixteen = "honest-folder/beside-16-contacts-of-fat-lists";
+const std::string kBesideOneUnasked = "honest-folder/beside-1-computer-sending-unasked";
+const std::string kBesideFourUnasked = "honest-folder/beside-4-computers-of-1-contact-sending-unasked";
 
-void registerRow(const std::string& name, int contacts, int computersEach)
+void registerRow(const std::string& name, int contacts, int computersEach, bool unasked = false)
 {
-    benchmark::RegisterBenchmark(name.c_str(), [name, contacts, computersEach](benchmark::State& state) {
-        besideFatLists(state, name, contacts, computersEach);
+    benchmark::RegisterBenchmark(name.c_str(), [name, contacts, computersEach, unasked](benchmark::State& state) {
+        besideFatLists(state, name, contacts, computersEach, unasked);
     })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+const char* said(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+// Beside contacts whose computers send unasked, and beside sixteen that re-send fat lists.
+void printOtherGoals(const Figures& c)
+{
+    for (const std::string& name : {kBesideOneUnasked, kBesideFourUnasked}) {
+        const auto row = figures.find(name);
+        if (row == figures.end())
+            continue;
+        const Figures& u = row->second;
+        const double ratio = u.folderSeconds / c.folderSeconds;
+        std::printf("%s: the folder / alone: %.2f (goal <= 1.5) %s; bob's processor during the folder: %+.3f core "
+                    "(goal within 0.05) %s\n",
+                    name.c_str(), ratio, said(ratio <= 1.5), u.folderCores - c.folderCores,
+                    said(u.folderCores - c.folderCores <= 0.05));
+    }
+    if (const auto sixteen = figures.find(kBesideSixteen); sixteen != figures.end())
+        std::printf("bob's processor during the folder beside sixteen: %+.2f core (goal <= +0.2) %s\n",
+                    sixteen->second.folderCores - c.folderCores, said(sixteen->second.folderCores - c.folderCores <= 0.2));
 }
 
 void printGoals()
 {
     const auto control = figures.find(kControl);
-    const auto eight = figures.find(kBesideEight);
-    if (control == figures.end() || eight == figures.end()) {
+    if (control == figures.end()) {
         std::printf("goals: not measured\n");
         return;
     }
     const Figures& c = control->second;
+    printOtherGoals(c);
+    const auto eight = figures.find(kBesideEight);
+    if (eight == figures.end())
+        return;
     const Figures& e = eight->second;
-    const auto said = [](bool met) { return met ? "met" : "MISSED"; };
     const double ratio = e.folderSeconds / c.folderSeconds;
     std::printf("the folder beside eight / alone: %.2f (goal <= 1.5) %s\n", ratio, said(ratio <= 1.5));
     std::printf("bob's processor during the folder beside eight: %+.2f core (goal <= +0.2) %s\n",
@@ -315,9 +350,11 @@ int main(int argc, char** argv)
     world = &own;
     registerRow(kControl, 0, 0);
     registerRow(kBesideEight, 8, 1);
-    registerRow("honest-folder/beside-16-contacts-of-fat-lists", 16, 1);
+    registerRow(kBesideSixteen, 16, 1);
     registerRow("honest-folder/beside-1-contact-of-fat-lists", 1, 1);
     registerRow("honest-folder/beside-2-contacts-of-3-computers-of-fat-lists", 2, 3);
+    registerRow(kBesideOneUnasked, 1, 1, true);
+    registerRow(kBesideFourUnasked, 1, 4, true);
     const int result = bench::runWithGoals(argc, argv, {});
     for (const auto& [name, f] : figures) {
         std::printf("%s: in the %d s after their links bob at %.2f cores (longest turn %.0f ms); %lld files in %.1f s, "

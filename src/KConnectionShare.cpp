@@ -137,7 +137,7 @@ bool KConnectionShare::msgEvent(qint16 type, KCnxMsgIn* message)
     const QPointer<KUserAccepted> owner = hers ? user() : nullptr;
     const qint64 started = owner ? utils::threadCpuNs() : 0;
     const qint64 bytes = owner ? message->remaining() : 0;
-    _pageOfUsersAsk = false;
+    _sent = Sent::Unasked;
     switch (kind) {
     case SHARINGMSG_REQUESTOBJECTS:
         onMsgRequestObjects(message);
@@ -181,14 +181,16 @@ bool KConnectionShare::msgEvent(qint16 type, KCnxMsgIn* message)
     default:
         break;
     }
-    // What the user asked for costs her nothing.
-    if (owner && !_pageOfUsersAsk)
-        owner->listingBudget().spent(utils::threadCpuNs() - started + qint64(double(bytes) * KBlowFish::nsPerByte()));
+    // What the user asked for costs her nothing; what she sent unasked holds her links as well.
+    if (owner && _sent != Sent::AskedByUser)
+        owner->listingBudget().spent(utils::threadCpuNs() - started + qint64(double(bytes) * KBlowFish::nsPerByte()),
+                                     _sent == Sent::Unasked);
     return true;
 }
 
 void KConnectionShare::askSent(const KSharedItem* target, bool byUser)
 {
+    _answerRoom = KListingBudget::maxBytes;
     if (byUser && target)
         _userAsks.insert(target->id(), KListingBudget::maxBytes);
 }
@@ -208,6 +210,7 @@ void KConnectionShare::OnReset()
     _folderRecords = 0;
     _noticePending = false;
     _noticedFolders.clear();
+    _answerRoom = 0;
     _userAsks.clear();
     // The waits of a list dropped stay: a computer that links again is no reason to ask sooner.
     _wholeSince.invalidate();
@@ -627,6 +630,7 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
     // knows its listing is not whole.
     if (!path.target()) {
         if (KTrafficDownloadDirectory* directory = belowListingLeftOut(path)) {
+            takeAsAnswer(nullptr, pageBytes, false);
             directory->listingDropped(count, cost);
             return;
         }
@@ -714,14 +718,15 @@ void KConnectionShare::onMsgObjectList(KCnxMsgIn* message)
 
 void KConnectionShare::takeAsAnswer(const KSharedItem* target, qint64 bytes, bool ended)
 {
-    const auto user = _userAsks.find(target->id());
-    if (user == _userAsks.end())
-        return;
-    if (*user >= bytes) {
+    const auto user = target ? _userAsks.find(target->id()) : _userAsks.end();
+    if (user != _userAsks.end() && *user >= bytes) {
         *user -= bytes;
-        _pageOfUsersAsk = true;
+        _sent = Sent::AskedByUser;
+    } else if (_answerRoom >= bytes) {
+        _answerRoom -= bytes;
+        _sent = Sent::Asked;
     }
-    if (ended)
+    if (ended && user != _userAsks.end())
         _userAsks.erase(user);
 }
 

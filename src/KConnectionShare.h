@@ -42,9 +42,10 @@ public:
 
     // Takes every message of the sharing family from the computer; true for any type.
     bool msgEvent(qint16 type, KCnxMsgIn* message);
-    // An ask for the node's listing went to the computer: the user's, or one of this client's own.
-    // The pages of the answer to the user's cost her nothing (KListingBudget), up to what one
-    // contact's listings may hold.
+    // An ask for a listing went to the computer: the user's, of that node, or one of this client's
+    // own (target null: a folder download's). The pages of its answer are taken as asked for, up to
+    // what one contact's listings may hold; past that, or for nodes nobody waits for, as sent
+    // unasked. The user's cost her nothing (KListingBudget).
     void askSent(const KSharedItem* target, bool byUser);
     // Whether an ask for the computer's folder list may go out now: not while the pages of an
     // answer are coming, since a second answer could end first and cut the first short. An ask
@@ -88,8 +89,9 @@ private:
     void onMsgObjectsModified(KCnxMsgIn* message);
     void onMsgObjectsDeleted(KCnxMsgIn* message);
     void onMsgObjectList(KCnxMsgIn* message);
-    // A page of so many bytes answers an ask for the node: the user's while what its answer may
-    // bring lasts. ended: the node's listing ends with it.
+    // A page of so many bytes answers an ask for the node (null: a folder download's, below what
+    // it left out): the user's while what its answer may bring lasts, else this client's while the
+    // answers' room lasts; past both it was sent unasked. ended: the node's listing ends with it.
     void takeAsAnswer(const KSharedItem* target, qint64 bytes, bool ended);
     // Whether a page that costs so much for that node fits what the contact's listings may still
     // hold, once the listings nothing needs made room; said once when it does not.
@@ -170,8 +172,11 @@ private:
     // The nodes a view asked to list of which a page was dropped: the listing's end leaves their
     // version unset, so that the next opening asks for all of it again.
     QSet<qint32> _cutListings;
-    // Of the nodes the user asked to list, what their pages may still bring free of charge.
+    // What the pages of the answers to this client's asks may still bring before they count as sent
+    // unasked, and, of the nodes the user asked to list, what their pages may bring free of charge.
+    qint64 _answerRoom = 0;
     QHash<qint32, qint64> _userAsks;
-    // The message being read answers the user's ask.
-    bool _pageOfUsersAsk = false;
+    // What the message being read was to her budget.
+    enum class Sent { Unasked, Asked, AskedByUser };
+    Sent _sent = Sent::Unasked;
 };

@@ -172,19 +172,37 @@ qint64 stillOwed(qint64 owedNs, const QElapsedTimer& since)
 }
 } // namespace
 
-void KListingBudget::spent(qint64 ns)
+void KListingBudget::Debt::add(qint64 ns)
 {
-    _owedNs = stillOwed(_owedNs, _owedSince) + qMax<qint64>(0, ns);
-    _owedSince.start();
+    owedNs = stillOwed(owedNs, since) + qMax<qint64>(0, ns);
+    since.start();
 }
 
-qint64 KListingBudget::paidBackInMs() const
+qint64 KListingBudget::Debt::holdMs() const
 {
-    const qint64 over = stillOwed(_owedNs, _owedSince) - qint64(burstMs) * 1000000;
+    const qint64 over = stillOwed(owedNs, since) - qint64(burstMs) * 1000000;
     if (over <= 0 || timeSharePerMille <= 0)
         return over <= 0 ? 0 : std::numeric_limits<int>::max();
     // Rounded up: a wait that ends early finds a little still owed and waits again.
     return (over / timeSharePerMille + 999) / 1000 + 1;
+}
+
+void KListingBudget::spent(qint64 ns, bool unasked)
+{
+    _spentNs += qMax<qint64>(0, ns);
+    _owed.add(ns);
+    if (unasked)
+        _unasked.add(ns);
+}
+
+qint64 KListingBudget::paidBackInMs() const
+{
+    return _owed.holdMs();
+}
+
+qint64 KListingBudget::readHoldMs() const
+{
+    return _unasked.holdMs();
 }
 
 qint64 KListingBudget::othersShare() const

@@ -18,7 +18,8 @@
 // computers for their lists on this client's own (at a link-up, after a change notice, or again),
 // nor acts on her change notices: she can make this client ask her, and read what she sends,
 // no more than that share of its time. What the user asks for goes at once, and the answer is not
-// counted.
+// counted. What she sends unasked is counted apart as well: beyond the burst, her computers' links
+// are not read until she has paid that back.
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -93,10 +94,14 @@ public:
     // An entry was refused for a name no file can have: true only the first time while any of
     // her listings is held.
     bool refuseName() { return !std::exchange(_refusedName, true); }
-    // Her pages or notices took that much processor time.
-    void spent(qint64 ns);
+    // Her pages or notices took that much processor time; unasked: she sent them unasked.
+    void spent(qint64 ns, bool unasked);
     // How long what they took still holds back what this client does for her on its own; 0: nothing.
     qint64 paidBackInMs() const;
+    // How long her computers' links are not read for what she sent unasked; 0: they are read.
+    qint64 readHoldMs() const;
+    // What her pages and notices were counted for in all, since her budget was made.
+    qint64 spentNs() const { return _spentNs; }
 
 private:
     // Within her own budget, and within all contacts' total.
@@ -129,7 +134,15 @@ private:
     bool _refusedName = false;
     // When her last look that found too little was made, with the others' folder lists or without.
     quint64 _lookedAt[2] = {~quint64(0), ~quint64(0)};
-    // What her listings took and is not paid back yet, as it stood when last counted.
-    qint64 _owedNs = 0;
-    QElapsedTimer _owedSince;
+    // What her listings took and is not paid back yet, as it stood when last counted; of it, what
+    // she sent unasked.
+    struct Debt {
+        void add(qint64 ns);
+        qint64 holdMs() const;
+        qint64 owedNs = 0;
+        QElapsedTimer since;
+    };
+    Debt _owed;
+    Debt _unasked;
+    qint64 _spentNs = 0;
 };

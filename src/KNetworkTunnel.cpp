@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "KListingBudget.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkUpdate.h"
@@ -221,6 +222,7 @@ void KNetworkTunnel::OnDisconnected()
 {
     _connectionTimeout.stop();
     clearQueues();
+    _heldPayloads.clear();
     _queuedFor.clear();
 }
 
@@ -465,6 +467,11 @@ void KNetworkTunnel::enqueueMsgToRead(QByteArray& payload)
     KNetwork* session = network();
     if (!session || !session->users())
         return;
+    if (_heldPayloads.remove(payload.constData())) {
+        _connectionTimeout.start(INACTIVITY_TIMEOUT_MS);
+        dropHeld(payload);
+        return;
+    }
     _received.append(new KCnxMsgIn(payload));
     OnMsgReadyToRead();
 }
@@ -478,9 +485,15 @@ void KNetworkTunnel::decipherPayloads(std::span<const KBlowFish::Stretch> payloa
     std::vector<KBlowFish::Stretch> carried;
     carried.reserve(payloads.size());
     for (const KBlowFish::Stretch& payload : payloads) {
-        if (payload.size <= ROUTED_HEADER_BYTES || !isRoutedData(qFromLittleEndian<quint16>(payload.data))
-            || qFromLittleEndian<qint32>(payload.data + ROUTED_USER_AT) <= 0)
+        const qint32 sender = payload.size > ROUTED_HEADER_BYTES ? qFromLittleEndian<qint32>(payload.data + ROUTED_USER_AT) : 0;
+        if (sender <= 0 || !isRoutedData(qFromLittleEndian<quint16>(payload.data)))
             continue;
+        // Decided here, once for each: what is deciphered is handed on, what is not is dropped.
+        if (KUserAccepted* user = network() ? network()->userAcceptedById(quint32(sender)) : nullptr;
+            user && user->listingBudget().readHoldMs() > 0) {
+            _heldPayloads.insert(payload.data);
+            continue;
+        }
         const qsizetype size = payload.size - ROUTED_HEADER_BYTES;
         // Not whole blocks: passed on as it came, for the computer's link to refuse.
         if (cipher.HasKey() && size % KBlowFish::BLOCK != 0) {
@@ -539,6 +552,21 @@ void KNetworkTunnel::OnMsgReadyToRead()
         _connectionTimeout.start(INACTIVITY_TIMEOUT_MS);
         handleMessage(type, message.get());
     }
+}
+
+void KNetworkTunnel::dropHeld(const QByteArray& payload)
+{
+    KCnxMsgIn header(payload.left(ROUTED_HEADER_BYTES));
+    quint16 type = 0;
+    qint32 userId = 0;
+    ulid::ULID connectionId = 0;
+    header >> type >> userId >> connectionId;
+    KUserConnection* computer = connectionById(quint32(userId), connectionId);
+    if (!computer || computer->tunnel()->state() != net::ConnectionState::connected)
+        return;
+    qCWarning(utils::log::tunnel).noquote() << "relayed link dropped: the contact sends more unasked than she may"
+                                            << computer->user()->name() << proto::marshallULID(connectionId);
+    computer->tunnel()->disconnectNow();
 }
 
 void KNetworkTunnel::handleMessage(qint16 type, KCnxMsgIn* message)

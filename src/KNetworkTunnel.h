@@ -5,6 +5,7 @@
 // reach directly. After each loss of the link it moves on to the next server of the list and
 // tries again after a delay drawn once per session.
 #include <QList>
+#include <QSet>
 #include <QTimer>
 #include <map>
 
@@ -103,6 +104,10 @@ private:
     void dropComputer(quint32 userId, ulid::ULID connectionId);
     void dropQueuedFor(quint32 userId, ulid::ULID connectionId);
 
+    // A message of a contact whose links are held for what she sent unasked (KListingBudget), left
+    // enciphered: it is dropped, and so is her computer's relayed link, which the relay link, read for
+    // every contact, cannot hold back.
+    void dropHeld(const QByteArray& payload);
     void handleMessage(qint16 type, KCnxMsgIn* message);
     void onComputerAnnounced(quint16 type, KCnxMsgIn* message);
     void routeToComputer(quint16 type, KCnxMsgIn* message);
@@ -120,6 +125,8 @@ private:
     QTimer _stillAliveTimer;
     QTimer _connectionTimeout;
     QList<KCnxMsgIn*> _received;
+    // The payloads read and not handed on yet that were left enciphered for that reason.
+    QSet<const char*> _heldPayloads;
     // By user and computer: a computer id is no secret, and any contact may take another's as hers.
     std::map<std::pair<quint32, ulid::ULID>, qint64> _queuedFor;
     // Keying the cipher costs as much as enciphering about 4 KiB: a relayed stream keeps the

@@ -193,6 +193,8 @@ void KTrafficDownloadDirectory::request()
     KCnxMsgOut* message = computer->newOut();
     *message << TRAFFICMSG_REQUESTDIRECTORY << qint32(id()) << sharePath() << password();
     computer->sendMsg(message, true);
+    if (KConnectionShare* node = computer->connectionShare())
+        node->askSent(nullptr, false);
     _listed = 0;
     _listedBytes = 0;
     _listingCost = 0;

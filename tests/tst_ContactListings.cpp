@@ -37,6 +37,7 @@
 #include "TestMain.h"
 #include "TestSupport.h"
 #include "net/KCnxMsgIn.h"
+#include "net/DirectConnection.h"
 #include "net/KCnxMsgOut.h"
 #include "net/KUserConnection.h"
 
@@ -156,6 +157,7 @@ private slots:
     void pagesPastTheFoldersHoldNoAskBack();
     void herPagesHoldBackWhatIsDoneForHer();
     void whatTheUserAskedCostsHerNothing();
+    void unaskedPagesHoldHerLinks();
     void droppedListsTakeNoRoomBackOnTheirOwn();
     void pushedOutListComesBackWithinItsShare();
     void listsListedAgainNeedRoomForWhatTheyAdd();
@@ -1854,6 +1856,35 @@ void tst_ContactListings::whatTheUserAskedCostsHerNothing()
     QList<quint32> asked;
     QTRY_VERIFY(!(asked += askedVersions()).isEmpty());
     QCOMPARE(asked, QList<quint32>{1});
+}
+
+// Pages of her folder list nobody asked for, past the burst, hold her link unread: nothing is
+// closed, the system's buffers hold the rest of them back, and each time she has paid back her
+// link is read again, whatever its buffers hold, until her last message: what she was counted
+// for stays within her share of the time it took. A tenth of a core, so that the test is quick.
+void tst_ContactListings::unaskedPagesHoldHerLinks()
+{
+    KListingBudget::burstMs = 1;
+    KListingBudget::timeSharePerMille = 100;
+    const KCnxVpn* link = _session->computer(_session->bob, 0)->direct()->socket();
+    QElapsedTimer since;
+    since.start();
+    // Far more than the socket's and the system's buffers hold.
+    QList<ItemRecord> folders;
+    for (int i = 0; i < 60000; ++i)
+        folders.append({200000 + i, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("unasked folder %1").arg(i)});
+    list({{COMPUTER, folders}});
+    // Read to the end: a notice sent behind them removes a node.
+    QPointer<KSharedItem> marker = testsupport::contactFolder(b1(), QStringLiteral("marker"), {});
+    auto* notice = new KCnxMsgOut;
+    *notice << SHARINGMSG_OBJECTSDELETED << qint16(1) << qint32(marker->id());
+    _peer->send(notice);
+    QTRY_VERIFY_WITH_TIMEOUT(!marker, 300000);
+    QCOMPARE(b1()->childCount(), 0);
+    QCOMPARE(_session->computer(_session->bob, 0)->direct()->socket(), link);
+    const qint64 share = KListingBudget::burstMs * 1000000LL + since.nsecsElapsed() / 10;
+    const qint64 spent = _session->bob->listingBudget().spentNs();
+    QVERIFY2(spent <= share + 5000000, qPrintable(QStringLiteral("%1 ns of %2").arg(spent).arg(share)));
 }
 
 // Two contacts' computers whose folder lists of the longest texts do not fit all contacts' total

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 #include "StandInService.h"
 #include "TestMain.h"
 #include "TestPeerProcess.h"
+#include "net/DirectConnection.h"
+#include "net/KUserConnection.h"
 
 using testsupport::HostileLister;
 using testsupport::TestPeerProcess;
@@ -30,6 +33,15 @@ constexpr int RELIST_WAIT_MS = 500;
 constexpr int NOTICE_MS = 200;
 // The asks looked at: the first, then one after each of three drops.
 constexpr int ASKS = 4;
+// How long mallory sends unasked, what she may take of alice's processor time before alice holds
+// her link (alice's burst), and at what share of a core alice counts it paid back.
+constexpr int FLOOD_MS = 30000;
+constexpr qint64 BURST_NS = 500000000;
+constexpr qint64 SHARE_PER_MILLE = 10;
+// What one of her messages may cost beyond that: the one read as her debt passed the burst.
+constexpr qint64 ONE_MESSAGE_NS = 100000000;
+// Once she stops, what alice's link still held of her flood is read as she pays it back.
+constexpr int HELD_MS = 300000;
 } // namespace
 
 // Real processes: bob's test peer, doing only what the protocol makes a peer do, shares a folder
@@ -44,6 +56,7 @@ private slots:
     void cleanupTestCase();
     void dropsLengthenTheWaits_data();
     void dropsLengthenTheWaits();
+    void unaskedFloodIsReadWithinHerShare();
 
 private:
     QString honest() const { return _root.filePath(QStringLiteral("bob-share/films")); }
@@ -138,6 +151,44 @@ void tst_HostileListings::dropsLengthenTheWaits()
         QVERIFY(alice.waitFor(QStringLiteral("nodes mallory "), &held));
         QCOMPARE(held.toLongLong(), nodes);
     }
+}
+
+// Mallory sends pages of her folder list nobody asked for, each with a change notice, as fast as
+// her link to alice takes them, for 30 s, while alice downloads bob's folder: alice reads her link
+// only as far as her share of processor time allows, the link staying up (the systems' buffers hold
+// mallory back), and bob's folder comes whole. Once mallory calms down, alice reads what her link
+// still held and acts on her last notice: she asks for mallory's folder list.
+void tst_HostileListings::unaskedFloodIsReadWithinHerShare()
+{
+    QElapsedTimer since;
+    since.start();
+    TestPeerProcess alice(_root.filePath(QStringLiteral("alice-unasked")));
+    QVERIFY(alice.start({QStringLiteral("--user"), QStringLiteral("alice")}, PASSWORD));
+    KUserConnection* computer = testsupport::ContactFlooder::directLink(_service, QStringLiteral("alice"), LINK_MS);
+    QVERIFY(computer);
+    const KCnxVpn* link = computer->direct()->socket();
+    HostileLister mallory(computer, {KConnectionShare::maxFolders, 0, 0, true});
+    QVERIFY(mallory.linked());
+    const QString into = _root.filePath(QStringLiteral("into-unasked"));
+    alice.send(QStringLiteral("download bob:films/ %1").arg(into));
+    QVERIFY2(testsupport::serveUntil([&] { return alice.lines().contains(QStringLiteral("complete films")); },
+                                     DOWNLOAD_MS),
+             qPrintable(alice.story()));
+    QVERIFY2(alice.lines().contains(QStringLiteral("files films %1").arg(HONEST_FILES)), qPrintable(alice.story()));
+    QCOMPARE(testsupport::entriesBelow(into + QStringLiteral("/films")), testsupport::entriesBelow(honest()));
+    (void)testsupport::serveUntil([&] { return since.elapsed() >= FLOOD_MS; }, FLOOD_MS);
+
+    alice.send(QStringLiteral("spent mallory"));
+    QString spent;
+    QVERIFY(alice.waitFor(QStringLiteral("spent mallory "), &spent));
+    const qint64 share = BURST_NS + since.nsecsElapsed() / 1000 * SHARE_PER_MILLE + ONE_MESSAGE_NS;
+    QVERIFY2(spent.toLongLong() <= share, qPrintable(QStringLiteral("%1 ns of %2").arg(spent).arg(share)));
+    QVERIFY(mallory.linked());
+    QCOMPARE(computer->direct()->socket(), link);
+
+    const qsizetype asked = mallory.asks().size();
+    mallory.calm();
+    QVERIFY2(testsupport::serveUntil([&] { return mallory.asks().size() > asked; }, HELD_MS), qPrintable(alice.story()));
 }
 
 QUILLMESH_TEST_MAIN(tst_HostileListings)

@@ -9,6 +9,7 @@
 
 #include "FakeRelay.h"
 #include "KConnectionShare.h"
+#include "KListingBudget.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KNetworkTunnel.h"
@@ -24,6 +25,7 @@
 #include "RelayServer.h"
 #include "RelayWire.h"
 #include "SessionSupport.h"
+#include "ShareSupport.h"
 #include "StandInService.h"
 #include "Store.h"
 #include "TestMain.h"
@@ -115,6 +117,7 @@ private slots:
     void relayedLinkCarriesWrappedMessages();
     void fullReadBufferEndingInALength_data();
     void fullReadBufferEndingInALength();
+    void unaskedPagesDropTheRelayedLink();
     void pacingPerComputer();
     void relayedBytesLeaveWithTheRelaysReport();
     void computerThatDoesNotDrainIsBounded();
@@ -622,6 +625,53 @@ void tst_KNetworkTunnel::fullReadBufferEndingInALength()
     QCOMPARE(texts, sent);
     relay.send(Writer(ERROR).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)));
     QTRY_VERIFY_WITH_TIMEOUT(!computer->isConnected(), WAIT_MS);
+}
+
+// Pages of bob's folder list nobody asked for, past the burst, through the relay: the relay link,
+// read for every contact, cannot hold his messages back, so his relayed link is dropped and said
+// so, and what he sends until he has paid back is dropped unread. Once he has, his messages are
+// read again.
+void tst_KNetworkTunnel::unaskedPagesDropTheRelayedLink()
+{
+    testsupport::FakeRelay relay;
+    useRelays(relay.tunnelXml(1), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(App->network->isTunnelConnected(), WAIT_MS);
+    KUserConnection* computer = acceptRelayedLink(relay, BOB_COMPUTER);
+    QVERIFY(computer);
+    const auto restore = qScopeGuard([] {
+        KListingBudget::burstMs = 500;
+        KListingBudget::timeSharePerMille = 10;
+    });
+    // Paid back never, for now.
+    KListingBudget::burstMs = 1;
+    KListingBudget::timeSharePerMille = 0;
+    KBlowFish myCipher;
+    myCipher.setKey(KUserMe::me()->address()->_key);
+    const auto fromBob = [&](const KCnxMsgOut& message) {
+        QByteArray payload = message.toByteArray();
+        myCipher.encode(payload);
+        relay.send(Writer(MESSAGEFROM).i32(qint32(_bobId)).id(testsupport::connectionIdBytes(BOB_COMPUTER)).bytes(payload));
+    };
+    const auto statusText = [](const QString& text) {
+        KCnxMsgOut message;
+        message << NETWORKMSG_STATUSTEXTCHANGED << text;
+        return message;
+    };
+    const QString bobsComputer = QStringLiteral("\\\\bob\\") + BOB_COMPUTER;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("listing nobody asked for dropped"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("relayed link dropped: the contact sends more unasked than she may bob"));
+    for (int page = 0; page < 500; ++page)
+        fromBob(testsupport::objectList(bobsComputer, 1, {{9000 + page, SHAREDTYPE_SHAREDFOLDER, QStringLiteral("unasked")}}));
+    fromBob(statusText(QStringLiteral("while held")));
+    testsupport::RefreshWatcher refreshes;
+    sendMarkerAndWait(relay, refreshes);
+    QVERIFY(!computer->isConnected());
+    QVERIFY(bob()->statusText() != QStringLiteral("while held"));
+
+    KListingBudget::timeSharePerMille = 1000;
+    QTRY_COMPARE(bob()->listingBudget().readHoldMs(), 0);
+    fromBob(statusText(QStringLiteral("paid back")));
+    QTRY_COMPARE_WITH_TIMEOUT(bob()->statusText(), QStringLiteral("paid back"), WAIT_MS);
 }
 
 // The relay wraps a peer message, padded for the receiver's key, in a message of its own: the

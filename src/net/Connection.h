@@ -30,6 +30,8 @@ class MsgReciever {
 public:
     virtual ~MsgReciever() = default;
     virtual bool onMessage(qint16 type, KCnxMsgIn* msg, Connection& link) = 0;
+    // How long what the link brings waits unread; 0: it is read.
+    virtual qint64 readHeldMs() const { return 0; }
 };
 
 class Connection : public QObject {

@@ -122,6 +122,9 @@ void DirectConnection::connectSlots()
                                         [this](QAbstractSocket::SocketState s) { onSocketStateChanged(s); });
     _readConnection = QObject::connect(_cnx, &KCnxVpn::MsgReadyRead, this, &DirectConnection::onMessageReadyRead);
     _writeConnection = QObject::connect(_cnx, &KCnxVpn::MsgReadyWrite, this, &DirectConnection::onSocketReadyWrite);
+    _cnx->setReadHold([link = QPointer<DirectConnection>(this)] {
+        return link && link->receiver() ? link->receiver()->readHeldMs() : 0;
+    });
 }
 
 void DirectConnection::disconnectSlots()
@@ -129,8 +132,10 @@ void DirectConnection::disconnectSlots()
     QObject::disconnect(_stateConnection);
     QObject::disconnect(_readConnection);
     QObject::disconnect(_writeConnection);
-    if (_cnx)
+    if (_cnx) {
+        _cnx->setReadHold({});
         _cnx->deleteLater();
+    }
     _cnx = nullptr;
 }
 

@@ -5,7 +5,9 @@
 #include <QScopedValueRollback>
 #include <QHostAddress>
 #include <QPointer>
+#include <QTimer>
 #include <QtEndian>
+#include <limits>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -234,6 +236,8 @@ void KCnxVpn::readTurn(quint64 heldBackIn)
     const QPointer<KCnxVpn> alive(this);
     bool handedOn = false;
     while (alive && isOpen() && !_refused) {
+        if (readingHeld())
+            return;
         if (_received.empty()) {
             // A frame length that cannot be ends the link once the frames before it are handed on.
             if (_badFrame) {
@@ -253,6 +257,20 @@ void KCnxVpn::readTurn(quint64 heldBackIn)
         enqueueMsgToRead(payload);
         handedOn = true;
     }
+}
+
+bool KCnxVpn::readingHeld()
+{
+    const qint64 hold = _readHold ? _readHold() : 0;
+    if (hold <= 0)
+        return false;
+    if (!std::exchange(_holdEndScheduled, true)) {
+        QTimer::singleShot(int(qMin<qint64>(hold, std::numeric_limits<int>::max())), this, [this] {
+            _holdEndScheduled = false;
+            readTurn();
+        });
+    }
+    return true;
 }
 
 bool KCnxVpn::takeFrames()

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -51,6 +52,10 @@ public:
     qint64 unsentBytes() const;
     // The oldest received message, now the caller's; null when none is pending.
     KCnxMsgIn* nextPendingMsg();
+    // Asked before each received message is handed on: how long reading waits, what the socket
+    // holds staying where it is and the peer held back by the system (0: reading goes on). Once that
+    // time is over reading goes on by itself, whatever the socket's buffers hold.
+    void setReadHold(std::function<qint64()> hold) { _readHold = std::move(hold); }
 
     // What the system knows of the peer's side of the connection, which tells a live peer from a
     // vanished one without its answering anything: the bytes it acknowledged and the bytes it sent
@@ -127,6 +132,8 @@ private:
     bool takeFrames();
     void readFramePart(QList<QByteArray>& frames);
     bool fitsInFrame(const QByteArray& payload) const;
+    // Whether reading waits now; the turn that ends the wait is asked for.
+    bool readingHeld();
 
     std::uint32_t _peerIp = 0;
     bool _writeScheduled = false;
@@ -136,6 +143,9 @@ private:
     bool _inBytesWritten = false;
     // The next turn of reading is asked for: the read signal leaves the bytes to it.
     bool _readScheduled = false;
+    std::function<qint64()> _readHold;
+    // The turn at the end of a wait is asked for.
+    bool _holdEndScheduled = false;
     qint64 _queuedBytes = 0;
     // The link is being closed for what piled up on it: nothing more is queued.
     bool _refused = false;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "KConnectionShare.h"
+#include "KListingBudget.h"
 #include "KMain.h"
 #include "KNetwork.h"
 #include "KUserAccepted.h"
@@ -861,6 +862,11 @@ bool KUserConnection::onTunnelMessage(qint16 type, KCnxMsgIn* msg)
 {
     tunnelLink()->onMessage(quint16(type), msg);
     return true;
+}
+
+qint64 KUserConnection::readHeldMs() const
+{
+    return _user ? _user->listingBudget().readHoldMs() : 0;
 }
 
 bool KUserConnection::onMessage(qint16 type, KCnxMsgIn* msg, net::Connection& link)

@@ -162,6 +162,8 @@ public:
     void resetTransitingMessageCount();
 
     bool onMessage(qint16 type, KCnxMsgIn* msg, net::Connection& link) override;
+    // While the contact owes for what she sent unasked (KListingBudget).
+    qint64 readHeldMs() const override;
     template <class... Values>
     void sendMessage(quint16 type, const Values&... values)
     {

@@ -1,5 +1,7 @@
 #include "HostileLister.h"
 
+#include <memory>
+
 #include "KSharedItem.h"
 #include "KUserMe.h"
 #include "ShareSupport.h"
@@ -55,9 +57,20 @@ HostileLister::HostileLister(KUserConnection* computer, const Shape& shape)
     _reader = connect(_socket, &KCnxVpn::MsgReadyRead, this, &HostileLister::read);
     _writer = connect(_socket, &QIODevice::bytesWritten, this, &HostileLister::pump);
     _clock.start();
-    connect(&_notices, &QTimer::timeout, this, &HostileLister::announce);
-    _notices.start(shape.noticeEveryMs);
+    _floods = shape.unasked;
+    _answersAsks = !shape.unasked;
+    if (_answersAsks) {
+        connect(&_notices, &QTimer::timeout, this, &HostileLister::announce);
+        _notices.start(shape.noticeEveryMs);
+    }
     read();
+    pump();
+}
+
+void HostileLister::calm()
+{
+    _floods = false;
+    announce();
 }
 
 HostileLister::~HostileLister()
@@ -95,9 +108,11 @@ void HostileLister::onMessage(qint16 type, KCnxMsgIn* message)
         // Her computer's folders, asked for by her computer's path or by her name alone.
         if (path == _path || path == _path.section(u'\\', 0, 2)) {
             _asks.append({_clock.elapsed(), version});
-            _queue.insert(_queue.end(), _answer.cbegin(), _answer.cend());
-            pump();
-            return;
+            if (_answersAsks) {
+                _queue.insert(_queue.end(), _answer.cbegin(), _answer.cend());
+                pump();
+                return;
+            }
         }
     }
     if (_computer)
@@ -106,8 +121,14 @@ void HostileLister::onMessage(qint16 type, KCnxMsgIn* message)
 
 void HostileLister::pump()
 {
-    while (_socket && _computer && _socket->state() == QAbstractSocket::ConnectedState && !_queue.empty()
+    while (_socket && _computer && _socket->state() == QAbstractSocket::ConnectedState
            && _socket->queuedBytes() + _socket->bytesToWrite() < LISTER_WINDOW_BYTES) {
+        if (_queue.empty() && _floods) {
+            _queue.push_back(_answer.at(_nextPage++ % _answer.size()));
+            _queue.push_back(notice());
+        }
+        if (_queue.empty())
+            break;
         auto* page = new KCnxMsgOut(std::move(_queue.front()));
         _queue.pop_front();
         _sentBytes += page->length();
@@ -115,12 +136,17 @@ void HostileLister::pump()
     }
 }
 
+KCnxMsgOut HostileLister::notice()
+{
+    const std::unique_ptr<KCnxMsgOut> notice(_computer->newOut());
+    *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(LISTER_FIRST_ID + (_noticed++ % 16));
+    return *notice;
+}
+
 void HostileLister::announce()
 {
     if (!_socket || !_computer || _socket->state() != QAbstractSocket::ConnectedState)
         return;
-    KCnxMsgOut* notice = _computer->newOut();
-    *notice << SHARINGMSG_OBJECTSMODIFIED << qint32(LISTER_FIRST_ID + (_noticed++ % 16));
-    _socket->sendMsg(notice, true);
+    _socket->sendMsg(new KCnxMsgOut(notice()), true);
 }
 } // namespace testsupport

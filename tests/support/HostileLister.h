@@ -5,7 +5,9 @@
 // so many shared folders, each with tags and comments of so many characters, paged as a client
 // pages its own listings (KSharedItem::LIST_RECORDS records, KSharedItem::LIST_BYTES bytes at
 // most) and closed by an empty page, whatever version was asked for; every so often she sends
-// SHARINGMSG_OBJECTSMODIFIED. Every other message on the link still reaches the session.
+// SHARINGMSG_OBJECTSMODIFIED. Or she sends those pages nobody asked for, each followed by a notice,
+// as fast as the link takes them, and leaves the asks to the session. Every other message on the
+// link still reaches the session.
 #include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
@@ -29,6 +31,7 @@ public:
         // Tags and comments of each folder; 0: no customisation.
         int textLength = 4000;
         int noticeEveryMs = 2000;
+        bool unasked = false;
     };
     // One ask for her folder list: when it came, in milliseconds since she began, and the version
     // it carried.
@@ -42,6 +45,8 @@ public:
     ~HostileLister() override;
 
     bool linked() const;
+    // She sends nothing more unasked, but one notice: her client would list her folders again.
+    void calm();
     QList<Ask> asks() const { return _asks; }
     // The pages of one answer, and what all the answers handed to the link.
     int pagesPerAnswer() const { return int(_answer.size()); }
@@ -52,6 +57,7 @@ private:
     void onMessage(qint16 type, KCnxMsgIn* message);
     void pump();
     void announce();
+    KCnxMsgOut notice();
 
     QPointer<KUserConnection> _computer;
     QPointer<KCnxVpn> _socket;
@@ -61,6 +67,9 @@ private:
     // One answer, built once; what is still to be handed to the link.
     QList<KCnxMsgOut> _answer;
     std::deque<KCnxMsgOut> _queue;
+    bool _floods = false;
+    bool _answersAsks = true;
+    qsizetype _nextPage = 0;
     QList<Ask> _asks;
     QElapsedTimer _clock;
     QTimer _notices;

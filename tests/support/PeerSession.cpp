@@ -135,7 +135,8 @@ private:
         else if (command == QLatin1String("forged"))
             forged();
         else if (command == QLatin1String("fatlists"))
-            listFat(words.value(1), words.value(2).toInt(), words.value(3).toInt(), words.value(4).toInt());
+            listFat(words.value(1), words.value(2).toInt(), words.value(3).toInt(), words.value(4).toInt(),
+                    words.value(5) == QLatin1String("unasked"));
         else if (command == QLatin1String("asks"))
             report(QStringLiteral("asks %1").arg(_lister ? _lister->asks().size() : -1));
         else if (command == QLatin1String("warn"))
@@ -283,13 +284,14 @@ private:
     }
 
     // Over a direct link to the contact's computer, this computer answers every ask for its
-    // folder list with that many folders of such texts, and announces a change that often.
-    void listFat(const QString& userName, int folders, int textLength, int everyMs)
+    // folder list with that many folders of such texts, and announces a change that often; or,
+    // unasked, sends the pages of that list and notices unasked, as fast as the link takes them.
+    void listFat(const QString& userName, int folders, int textLength, int everyMs, bool unasked)
     {
         auto* contact = qobject_cast<KUserAccepted*>(App->network->users() ? App->network->users()->userFromName(userName) : nullptr);
         KUserConnection* computer = ContactFlooder::directLink(linkedComputer(contact, PeerSession::WAIT_MS), PeerSession::WAIT_MS);
         if (computer)
-            _lister = std::make_unique<HostileLister>(computer, HostileLister::Shape{folders, textLength, everyMs});
+            _lister = std::make_unique<HostileLister>(computer, HostileLister::Shape{folders, textLength, everyMs, unasked});
         report(_lister && _lister->linked() ? QStringLiteral("fatlists started") : QStringLiteral("fatlists failed"));
     }
 

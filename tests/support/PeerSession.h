@@ -23,10 +23,12 @@
 //                          holds the file FILE under PATH ("films/a.bin") of my share
 //   forged              -> "forged ASKS FORGED STOPPED ERROR": what that source was asked and
 //                          sent, and what it was told (HostileSource.h)
-//   fatlists USER FOLDERS TEXT MS  -> "fatlists started" or "fatlists failed": over a direct link to
-//                          the contact's computer, answers every ask for this computer's folder list
-//                          with FOLDERS folders whose tags and comments have TEXT characters, and
-//                          announces a change every MS milliseconds (HostileLister)
+//   fatlists USER FOLDERS TEXT MS [unasked] -> "fatlists started" or "fatlists failed": over a direct
+//                          link to the contact's computer, answers every ask for this computer's
+//                          folder list with FOLDERS folders whose tags and comments have TEXT
+//                          characters, and announces a change every MS milliseconds; with unasked,
+//                          sends the pages of that list and notices nobody asked for as fast as the
+//                          link takes them (HostileLister)
 //   asks                -> "asks N": the asks for that folder list that came so far
 //   warn KINDS COUNT TEXT -> "warned": writes COUNT warnings "TEXT KIND N" from one place of the
 //                          code about each of KINDS contacts (ids 0 to KINDS - 1)

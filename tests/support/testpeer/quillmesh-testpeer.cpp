@@ -58,6 +58,8 @@
 //                              holds below the contact's computers; the answer shows the thread free
 //   listings                   -> "listings KIB RSS": what all contacts' listings hold, as their
 //                              budget counts it, and the resident memory now, both in KiB
+//   spent CONTACT              -> "spent CONTACT NS": the processor time the contact's listings and
+//                              notices were counted for so far, in nanoseconds (-1: no such contact)
 //   delete NAME                -> "deleted NAME yes": the user deletes the download of the file of
 //                              that name from a folder download ("deleted NAME no" when there is
 //                              none that is not complete)
@@ -604,6 +606,8 @@ private:
                 countNodes(QString::fromUtf8(command.mid(6)));
             else if (command == "listings")
                 say(QStringLiteral("listings %1 %2").arg(KListingBudget::totalUsed() / 1024).arg(statusKib("VmRSS:")));
+            else if (command.startsWith("spent "))
+                spent(QString::fromUtf8(command.mid(6)));
             else if (command.startsWith("delete "))
                 _deleteFile(QString::fromUtf8(command.mid(7)));
             else if (command.startsWith("row "))
@@ -651,6 +655,12 @@ private:
     void measure()
     {
         say(QStringLiteral("measured %1 %2").arg(statusKib("VmHWM:")).arg(_turns.longestMicroseconds() / 1000));
+    }
+
+    void spent(const QString& name)
+    {
+        KUserAccepted* contact = contactNamed(name);
+        say(QStringLiteral("spent %1 %2").arg(name).arg(contact ? contact->listingBudget().spentNs() : -1));
     }
 
     void countNodes(const QString& name)
