@@ -7,6 +7,7 @@
 
 #include "KMain.h"
 #include "KObject.h"
+#include "KStyle.h"
 #include "utils/resources.h"
 
 KCmdPutAvatar::KCmdPutAvatar()
@@ -50,7 +51,7 @@ void KCmdPutAvatar::send(KObject* object)
 
 QImage KCmdPutAvatar::scaledToThumbnail(const QImage& image)
 {
-    return image.scaled(THUMBNAIL_SIZE, THUMBNAIL_SIZE, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return KStyle::scalableImage(image).scaled(THUMBNAIL_SIZE, THUMBNAIL_SIZE, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
 }
 
 QImage KCmdPutAvatar::thumbnail(const QImage& image, const QColor& background)

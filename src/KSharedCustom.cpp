@@ -17,6 +17,7 @@
 #include "KNetwork.h"
 #include "KSharePath.h"
 #include "KSharedItem.h"
+#include "KStyle.h"
 #include "KUserMe.h"
 #include "net/KCnxMsgIn.h"
 #include "net/KCnxMsgOut.h"
@@ -323,7 +324,7 @@ QImage KSharedCustom::resizeImage(const QImage& picture, bool container)
     else if (picture.width() <= MAX_PICTURE && picture.height() <= MAX_PICTURE)
         result = picture;
     else
-        result = WLabelMovie::scalable(picture).scaled(MAX_PICTURE, MAX_PICTURE, Qt::KeepAspectRatio,
+        result = KStyle::scalableImage(picture).scaled(MAX_PICTURE, MAX_PICTURE, Qt::KeepAspectRatio,
                                                        Qt::SmoothTransformation);
     QApplication::restoreOverrideCursor();
     return result;

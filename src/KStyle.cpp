@@ -303,6 +303,13 @@ void KStyle::drawProgressBar(QPainter* painter, QRect rect, double fraction, con
     painter->restore();
 }
 
+QImage KStyle::scalableImage(const QImage& image)
+{
+    if (image.depth() != 1)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
 QImage KStyle::decorateImage(const QImage& image, int border, QSize size)
 {
     if (border == THUMBNAILBORDER_AVATAR || border == THUMBNAILBORDER_ROUNDED)

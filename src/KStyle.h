@@ -38,6 +38,9 @@ public:
     // A new picture: the image plain or framed and fitted into `size` (styles 0 and 1; a negative
     // size keeps the image's size), or rounded on the 81 x 81 avatar background (styles 2 and 3).
     static QImage decorateImage(const QImage& image, int border, QSize size);
+    // The picture in a form that smooth scaling keeps whole: Qt keeps a picture of one bit per
+    // pixel (two colours) in one bit when it reduces it to less than half, dithered into dots.
+    static QImage scalableImage(const QImage& image);
     // Adds every image of a (multi-size) icon file to the icon; an unreadable file adds nothing.
     static void addIcoToIcon(QIcon& icon, const QString& fileName);
 };

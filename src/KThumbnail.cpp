@@ -11,6 +11,7 @@
 #include "KNetwork.h"
 #include "KSharedCustom.h"
 #include "KSharedItem.h"
+#include "KStyle.h"
 #include "KThumbnails.h"
 #include "KUserAccepted.h"
 #include "net/KCnxMsgIn.h"
@@ -26,7 +27,7 @@ QImage fitted(const QImage& picture)
 {
     if (picture.width() <= KThumbnail::SIZE && picture.height() <= KThumbnail::SIZE)
         return picture;
-    return WLabelMovie::scalable(picture).scaled(KThumbnail::SIZE, KThumbnail::SIZE, Qt::KeepAspectRatio,
+    return KStyle::scalableImage(picture).scaled(KThumbnail::SIZE, KThumbnail::SIZE, Qt::KeepAspectRatio,
                                                  Qt::SmoothTransformation);
 }
 } // namespace

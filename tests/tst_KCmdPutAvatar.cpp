@@ -35,6 +35,7 @@ class tst_KCmdPutAvatar : public QObject {
 private slots:
     void initTestCase();
     void thumbnailIsCentredAndCropped();
+    void twoColourPictureKeepsItsColours();
     void largeStillPicturesAreShrunk_data();
     void largeStillPicturesAreShrunk();
     void nothingToSendIsAFailure();
@@ -62,6 +63,27 @@ void tst_KCmdPutAvatar::thumbnailIsCentredAndCropped()
     const QImage thumbnail = KCmdPutAvatar::thumbnail(wide, Qt::white);
     QCOMPARE(thumbnail.size(), QSize(81, 81));
     QCOMPARE(thumbnail.pixelColor(2, 40), QColor(Qt::blue));
+}
+
+// A picture of two colours is read in one bit per pixel: reduced to less than half, it came out
+// in black dots. Its red middle stays red.
+void tst_KCmdPutAvatar::twoColourPictureKeepsItsColours()
+{
+    QImage drawn(400, 400, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    for (int y = 100; y < 300; ++y)
+        for (int x = 100; x < 300; ++x)
+            drawn.setPixel(x, y, qRgb(220, 0, 0));
+    const QImage twoColours = drawn.convertToFormat(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(220, 0, 0)});
+    QCOMPARE(twoColours.depth(), 1);
+    const QImage thumbnail = KCmdPutAvatar::thumbnail(twoColours, Qt::white);
+    for (int y = 36; y <= 44; ++y) {
+        for (int x = 36; x <= 44; ++x) {
+            const QColor colour = thumbnail.pixelColor(x, y);
+            QVERIFY2(colour.red() >= 180 && colour.green() <= 60 && colour.blue() <= 60,
+                     qPrintable(QStringLiteral("%1,%2: %3").arg(x).arg(y).arg(colour.name())));
+        }
+    }
 }
 
 void tst_KCmdPutAvatar::largeStillPicturesAreShrunk_data()

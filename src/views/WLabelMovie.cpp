@@ -381,7 +381,7 @@ QImage WLabelMovie::transform(const QImage& image, int w, int h, ETHUMBNAILBORDE
         return QImage();
     if (image.isNull())
         return image;
-    QImage picture = scalable(image);
+    QImage picture = KStyle::scalableImage(image);
     if (border != THUMBNAILBORDER_FRAMED) {
         if (picture.width() > w || picture.height() > h)
             picture = picture.copy(centredCrop(picture.width(), picture.height(), w, h))
@@ -404,13 +404,6 @@ QImage WLabelMovie::readImageFile(const QString& fileName)
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
     return reader.read();
-}
-
-QImage WLabelMovie::scalable(const QImage& image)
-{
-    if (image.depth() != 1)
-        return image;
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 QImage WLabelMovie::transform(const QImage& image, QSize size, ETHUMBNAILBORDER border)

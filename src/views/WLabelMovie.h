@@ -52,9 +52,6 @@ public:
     // Reads a local picture file, its format told by its content; a null picture when there is
     // none (an empty name too).
     static QImage readImageFile(const QString& fileName);
-    // The picture in a form that smooth scaling keeps whole: Qt keeps a picture of one bit per
-    // pixel (two colours) in one bit when it reduces it to less than half, dithered into dots.
-    static QImage scalable(const QImage& image);
 
 public slots:
     // New picture bytes; an empty format is detected from the content, empty data empties the
